@@ -1,0 +1,8 @@
+// The executable's entry point.
+#include <cstdio>
+
+int main()
+{
+    std::puts("vk2chess: the game itself is not built yet.");
+    return 0;
+}
