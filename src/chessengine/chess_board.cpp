@@ -1,0 +1,827 @@
+#include "chessengine/chess_board.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vk2 {
+
+namespace {
+
+const int kFileCentre[8] = {0, 0, 1, 2, 2, 1, 0, 0};
+
+// Order of equal pieces in a list: advancement, then centrality.
+int AdvanceRank(int code, int sq)
+{
+    int r = PieceColor(code) == kWhite ? SqRank(sq) : 7 - SqRank(sq);
+    return r == 0 ? 0 : r + kFileCentre[SqFile(sq)];
+}
+
+void SetSideBit(ChessKey& k, int side)
+{
+    if (side) k.hi |= 1u;
+    else k.hi &= ~1u;
+}
+
+}  // namespace
+
+ChessBoard::ChessBoard()
+{
+    InitChessTables();
+    states = new ChessPlyState[kMaxPly];
+    frames = new ChessPlyFrame[kMaxPly];
+    pawnCache = new PawnCacheEntry[kPawnCacheSize];
+    history = new int32_t[kHistorySize];
+    std::memset(pawnCache, 0, sizeof(PawnCacheEntry) * kPawnCacheSize);
+    std::memset(history, 0, sizeof(int32_t) * kHistorySize);
+    std::memset(states, 0, sizeof(ChessPlyState) * kMaxPly);
+    for (int i = 0; i < kMaxPly; ++i) {
+        ChessPlyFrame& f = frames[i];
+        std::memset(&f.pawns, 0, sizeof(f.pawns));
+        f.inCheck = 0;
+        f.move = kEmptyMove;
+        f.capturedSlot = kNoSlot;
+        f.promoPrev = kNoLink;
+        f.capturesOnly = 0;
+        f.stage = 7;
+        f.next = f.end = f.count = f.captureEnd = f.selections = 0;
+        f.hashMove = kEmptyMove;
+        f.killer = kEmptyMove;
+        f.evasions = f.evasionsGood = f.evasionsEven = 0;
+        f.triedCount = 0;
+    }
+    state = states;
+    frame = frames;
+    ChessPosition start;
+    SetPosition(start);
+}
+
+ChessBoard::~ChessBoard()
+{
+    delete[] states;
+    delete[] frames;
+    delete[] pawnCache;
+    delete[] history;
+}
+
+bool ChessBoard::SetFen(const char* text)
+{
+    ChessPosition pos;
+    if (!pos.ReadFen(text)) return false;
+    return SetPosition(pos);
+}
+
+bool ChessBoard::SetPosition(const ChessPosition& pos)
+{
+    const char* why = nullptr;
+    if (!pos.IsSound(&why)) return false;
+    for (int sq = 0; sq < 128; ++sq) squares[sq] = OnBoard(sq) ? pos.board[sq] : kNoSlot;
+    side = pos.side;
+    opponent = uint8_t(side ^ 1);
+    ply = 0;
+    state = states;
+    frame = frames;
+    std::memset(state, 0, sizeof(ChessPlyState));
+    state->castling = pos.castling;
+    state->enPassant = pos.enPassant;
+    state->clock = 0;
+    Rebuild();
+    return true;
+}
+
+void ChessBoard::GetPosition(ChessPosition& out) const
+{
+    for (int sq = 0; sq < 128; ++sq) out.board[sq] = OnBoard(sq) ? squares[sq] : uint8_t(kOffBoard);
+    out.side = side;
+    out.opponent = opponent;
+    out.castling = state->castling;
+    out.enPassant = state->enPassant;
+}
+
+void ChessBoard::Rebuild()
+{
+    struct Item {
+        uint8_t code, sq;
+    };
+    Item items[2][32];
+    int n[2] = {0, 0};
+    for (int sq = 0; sq < 128; ++sq) {
+        if (!OnBoard(sq)) continue;
+        squares[sq + 8] = kNoSlot;
+        int c = squares[sq];
+        if (c == kEmptySquare) continue;
+        int color = PieceColor(c);
+        items[color][n[color]++] = {uint8_t(c), uint8_t(sq)};
+    }
+    std::memset(masks, 0, sizeof(masks));
+    for (int color = 0; color < 2; ++color) {
+        Item* it = items[color];
+        std::stable_sort(it, it + n[color], [](const Item& a, const Item& b) {
+            int va = kPieceValue[a.code], vb = kPieceValue[b.code];
+            if (va != vb) return va < vb;
+            if (a.code != b.code) return a.code < b.code;
+            return AdvanceRank(a.code, a.sq) < AdvanceRank(b.code, b.sq);
+        });
+        for (int i = 0; i < 16; ++i) slots[color * 16 + i] = ChessPieceSlot();
+        for (int i = 0; i < n[color]; ++i) {
+            int s = color * 16 + i;
+            ChessPieceSlot& slot = slots[s];
+            slot.piece = it[i].code;
+            slot.square = it[i].sq;
+            slot.prev = i > 0 ? uint8_t(s - 1) : kNoLink;
+            slot.next = i + 1 < n[color] ? uint8_t(s + 1) : kNoLink;
+            squares[it[i].sq + 8] = uint8_t(s);
+            masks[it[i].code] |= uint16_t(1u << i);
+        }
+        head[color] = n[color] ? uint8_t(color * 16) : kNoLink;
+        tail[color] = n[color] ? uint8_t(color * 16 + n[color] - 1) : kNoLink;
+        kingSquare[color] = n[color] ? slots[tail[color]].square : 0;
+    }
+    ChessPlyState& s = *state;
+    std::memset(s.attacks, 0, sizeof(s.attacks));
+    s.material[0] = s.material[1] = 0;
+    for (int color = 0; color < 2; ++color) {
+        s.count[color] = uint8_t(n[color]);
+        for (int i = 0; i < n[color]; ++i) {
+            const ChessPieceSlot& slot = slots[color * 16 + i];
+            ToggleAttacks(slot.square, true);
+            if (PieceType(slot.piece) != kKing) s.material[color] += kPieceValue[slot.piece];
+        }
+    }
+    s.balance = s.material[0] - s.material[1];
+    ComputeKeys(s);
+    ComputePawnSummary(frame->pawns);
+    PawnCacheEntry& e = pawnCache[s.pawnKey.hi & (kPawnCacheSize - 1)];
+    e.key = s.pawnKey;
+    e.summary = frame->pawns;
+    ResetSearchState();
+}
+
+void ChessBoard::ComputeKeys(ChessPlyState& s) const
+{
+    ChessKey main{0x12345678u, 0x9ABCDEF0u};
+    ChessKey pawn = main;
+    ChessKey kp{0, 0};
+    uint32_t material = 0x12345678u;
+    for (int sq = 0; sq < 128; ++sq) {
+        if (!OnBoard(sq)) continue;
+        int c = squares[sq];
+        if (c == kEmptySquare) continue;
+        const ChessKey& e = PieceKey(c, sq);
+        main ^= e;
+        if (PieceType(c) == kPawn) {
+            pawn ^= e;
+            kp ^= e;
+        } else if (PieceType(c) == kKing) {
+            kp ^= e;
+        }
+    }
+    main ^= CastleKey(s.castling);
+    kp ^= CastleKey(s.castling);
+    if (s.enPassant) {
+        const ChessKey& e = EnPassantKey(s.enPassant);
+        main ^= e;
+        pawn ^= e;
+        kp ^= e;
+    }
+    SetSideBit(main, side);
+    SetSideBit(pawn, side);
+    SetSideBit(kp, side);
+    for (int c = 0; c < 14; ++c) {
+        if (c == 6 || c == 7) continue;
+        material ^= MaterialKeyPart(c, PopCount16(masks[c]));
+    }
+    s.mainKey = main;
+    s.pawnKey = pawn;
+    s.kpKey = kp;
+    s.materialKey = material;
+}
+
+void ChessBoard::ComputePawnSummary(PawnSummary& out) const
+{
+    std::memset(&out, 0, sizeof(out));
+    for (int color = 0; color < 2; ++color) {
+        uint32_t m = masks[color * 8 + kPawn];
+        while (m) {
+            int i = __builtin_ctz(m);
+            m &= m - 1;
+            int sq = slots[color * 16 + i].square;
+            int f = SqFile(sq), r = SqRank(sq);
+            out.pawns[color] |= SquareMask(sq);
+            out.rankMask[color][f] |= uint8_t(1u << r);
+            out.count[color]++;
+            out.files[color] |= uint8_t(1u << f);
+            if (r == (color == kWhite ? 6 : 1)) out.seventh[color] = 1;
+        }
+    }
+    for (int f = 0; f < 8; ++f) {
+        int lo = f > 0 ? f - 1 : 0, hi = f < 7 ? f + 1 : 7;
+        if (out.rankMask[0][f]) {
+            int r = 31 - __builtin_clz(out.rankMask[0][f]);
+            bool passed = true;
+            for (int g = lo; g <= hi && passed; ++g)
+                if (out.rankMask[1][g] >> (r + 1)) passed = false;
+            if (passed) out.passedFiles[0] |= uint8_t(1u << f);
+        }
+        if (out.rankMask[1][f]) {
+            int r = __builtin_ctz(out.rankMask[1][f]);
+            bool passed = true;
+            for (int g = lo; g <= hi && passed; ++g)
+                if (out.rankMask[0][g] & ((1u << r) - 1)) passed = false;
+            if (passed) out.passedFiles[1] |= uint8_t(1u << f);
+        }
+    }
+}
+
+void ChessBoard::UpdatePawnSummary()
+{
+    const ChessKey& k = state->pawnKey;
+    const ChessKey& pk = (state - 1)->pawnKey;
+    if (k.lo == pk.lo && ((k.hi ^ pk.hi) & ~1u) == 0) {
+        frame->pawns = (frame - 1)->pawns;
+        return;
+    }
+    PawnCacheEntry& e = pawnCache[k.hi & (kPawnCacheSize - 1)];
+    if (e.key == k) {
+        frame->pawns = e.summary;
+        return;
+    }
+    ComputePawnSummary(frame->pawns);
+    e.key = k;
+    e.summary = frame->pawns;
+}
+
+void ChessBoard::ResetSearchState()
+{
+    ply = 0;
+    state = states;
+    frame = frames;
+    frame->inCheck = IsAttacked(opponent, kingSquare[side]) ? 1 : 0;
+    for (int i = 0; i < kMaxPly; ++i) frames[i].killer = kEmptyMove;
+}
+
+void ChessBoard::ClearCaches()
+{
+    ResetSearchState();
+    std::memset(pawnCache, 0, sizeof(PawnCacheEntry) * kPawnCacheSize);
+    std::memset(history, 0, sizeof(int32_t) * kHistorySize);
+    // The root summary stays valid; keep it findable.
+    PawnCacheEntry& e = pawnCache[state->pawnKey.hi & (kPawnCacheSize - 1)];
+    e.key = state->pawnKey;
+    e.summary = frame->pawns;
+}
+
+void ChessBoard::ToggleAttacks(int sq, bool skipRay)
+{
+    int code = squares[sq];
+    int color = PieceColor(code);
+    uint16_t bit = uint16_t(1u << (squares[sq + 8] & 15));
+    uint16_t* att = state->attacks + color * 8;
+    switch (PieceType(code)) {
+    case kKing:
+        for (int step : kKingSteps) {
+            int t = sq + step;
+            if (OnBoard(t)) att[t] ^= bit;
+        }
+        break;
+    case kKnight:
+        for (int step : kKnightSteps) {
+            int t = sq + step;
+            if (OnBoard(t)) att[t] ^= bit;
+        }
+        break;
+    case kPawn:
+        if (color == kWhite) {
+            if (OnBoard(sq - 15)) att[sq - 15] ^= bit;
+            if (OnBoard(sq + 17)) att[sq + 17] ^= bit;
+        } else {
+            if (OnBoard(sq - 17)) att[sq - 17] ^= bit;
+            if (OnBoard(sq + 15)) att[sq + 15] ^= bit;
+        }
+        break;
+    default: {
+        int first = PieceType(code) == kRook ? 4 : 0;
+        int last = PieceType(code) == kBishop ? 4 : 8;
+        for (int d = first; d < last; ++d) {
+            int step = kKingSteps[d];
+            for (int t = sq + step; OnBoard(t); t += step) {
+                att[t] ^= bit;
+                if (squares[t] != kEmptySquare) break;
+            }
+        }
+        break;
+    }
+    }
+    if (skipRay) return;
+    for (int c = 0; c < 2; ++c) {
+        uint32_t m = state->attacks[sq + c * 8] & SliderMask(c);
+        uint16_t* catt = state->attacks + c * 8;
+        while (m) {
+            int i = __builtin_ctz(m);
+            m &= m - 1;
+            int step = LineStep(slots[c * 16 + i].square, sq);
+            uint16_t b = uint16_t(1u << i);
+            for (int t = sq + step; OnBoard(t); t += step) {
+                catt[t] ^= b;
+                if (squares[t] != kEmptySquare) break;
+            }
+        }
+    }
+}
+
+void ChessBoard::UnlinkSlot(int s)
+{
+    ChessPieceSlot& slot = slots[s];
+    int color = s >> 4;
+    if (slot.prev != kNoLink) slots[slot.prev].next = slot.next;
+    else head[color] = slot.next;
+    if (slot.next != kNoLink) slots[slot.next].prev = slot.prev;
+    else tail[color] = slot.prev;
+}
+
+// Links a slot after `prev` (at the head when prev is kNoLink).
+void ChessBoard::LinkSlotAfter(int s, int prev)
+{
+    ChessPieceSlot& slot = slots[s];
+    int color = s >> 4;
+    int next = prev != kNoLink ? slots[prev].next : head[color];
+    slot.prev = uint8_t(prev);
+    slot.next = uint8_t(next);
+    if (prev != kNoLink) slots[prev].next = uint8_t(s);
+    else head[color] = uint8_t(s);
+    if (next != kNoLink) slots[next].prev = uint8_t(s);
+    else tail[color] = uint8_t(s);
+}
+
+void ChessBoard::MakeMove(ChessMove m)
+{
+    ++nodes;
+    ChessPlyFrame* f = frame;
+    f->move = m;
+    ChessPlyState* prev = state;
+    state = prev + 1;
+    std::memcpy(state, prev, sizeof(ChessPlyState));
+    ++ply;
+    frame = f + 1;
+    uint8_t mover = side;
+    side = opponent;
+    opponent = mover;
+    ChessPlyState& s = *state;
+    if (s.enPassant) {
+        const ChessKey& e = EnPassantKey(s.enPassant);
+        s.mainKey ^= e;
+        s.pawnKey ^= e;
+        s.kpKey ^= e;
+        s.enPassant = 0;
+    }
+    ++s.clock;
+    if (!m.IsNull()) {
+        int from = m.from, to = m.to;
+        if (s.castling) {
+            uint8_t nr = uint8_t(s.castling & Tables().castleMask[from] & Tables().castleMask[to]);
+            if (nr != s.castling) {
+                ChessKey d = CastleKey(s.castling);
+                d ^= CastleKey(nr);
+                s.mainKey ^= d;
+                s.kpKey ^= d;
+                s.castling = nr;
+            }
+        }
+        if (m.flags & kMoveEnPassant) {
+            int vs = mover == kWhite ? to - 1 : to + 1;
+            RemovePiece(vs, false, squares[vs + 8], squares[vs]);
+            f->capturedSlot = squares[vs + 8];
+            squares[vs] = kEmptySquare;
+            squares[vs + 8] = kNoSlot;
+            int code = squares[from], slot = squares[from + 8];
+            ToggleAttacks(from, false);
+            squares[from] = kEmptySquare;
+            squares[from + 8] = kNoSlot;
+            squares[to] = uint8_t(code);
+            squares[to + 8] = uint8_t(slot);
+            slots[slot].square = uint8_t(to);
+            ChessKey d = PieceKey(code, from);
+            d ^= PieceKey(code, to);
+            s.mainKey ^= d;
+            s.pawnKey ^= d;
+            s.kpKey ^= d;
+            ToggleAttacks(to, false);
+            s.clock = 0;
+        } else if (m.flags & kMoveCastle) {
+            int rank = SqRank(from);
+            int rookFrom, rookTo;
+            if (SqFile(to) > SqFile(from)) {
+                rookFrom = MakeSq(7, rank);
+                rookTo = MakeSq(5, rank);
+            } else {
+                rookFrom = MakeSq(0, rank);
+                rookTo = MakeSq(3, rank);
+            }
+            int kcode = squares[from], kslot = squares[from + 8];
+            int rcode = squares[rookFrom], rslot = squares[rookFrom + 8];
+            ToggleAttacks(rookFrom, false);
+            squares[rookFrom] = kEmptySquare;
+            squares[rookFrom + 8] = kNoSlot;
+            ToggleAttacks(from, false);
+            squares[from] = kEmptySquare;
+            squares[from + 8] = kNoSlot;
+            squares[to] = uint8_t(kcode);
+            squares[to + 8] = uint8_t(kslot);
+            slots[kslot].square = uint8_t(to);
+            kingSquare[mover] = uint8_t(to);
+            ToggleAttacks(to, false);
+            squares[rookTo] = uint8_t(rcode);
+            squares[rookTo + 8] = uint8_t(rslot);
+            slots[rslot].square = uint8_t(rookTo);
+            ToggleAttacks(rookTo, false);
+            ChessKey kd = PieceKey(kcode, from);
+            kd ^= PieceKey(kcode, to);
+            ChessKey rd = PieceKey(rcode, rookFrom);
+            rd ^= PieceKey(rcode, rookTo);
+            s.kpKey ^= kd;
+            s.mainKey ^= kd;
+            s.mainKey ^= rd;
+            s.clock = 0;
+        } else {
+            bool capture = (m.flags & kMoveCapture) != 0;
+            if (capture) {
+                f->capturedSlot = squares[to + 8];
+                RemovePiece(to, true, squares[to + 8], squares[to]);
+            }
+            int code = squares[from], slot = squares[from + 8];
+            ToggleAttacks(from, false);
+            squares[from] = kEmptySquare;
+            squares[from + 8] = kNoSlot;
+            slots[slot].square = uint8_t(to);
+            squares[to + 8] = uint8_t(slot);
+            if (m.flags & kMovePromotion) {
+                int newCode = m.piece;
+                squares[to] = uint8_t(newCode);
+                slots[slot].piece = uint8_t(newCode);
+                f->promoPrev = slots[slot].prev;
+                // Relink before the first piece not cheaper than the new one.
+                int value = kPieceValue[newCode];
+                int w = slots[slot].next;
+                while (w != kNoLink && kPieceValue[slots[w].piece] < value) w = slots[w].next;
+                if (w != slots[slot].next) {
+                    UnlinkSlot(slot);
+                    int before = w != kNoLink ? slots[w].prev : tail[mover];
+                    LinkSlotAfter(slot, before);
+                }
+                const ChessKey& pe = PieceKey(code, from);
+                s.mainKey ^= pe;
+                s.pawnKey ^= pe;
+                s.kpKey ^= pe;
+                s.mainKey ^= PieceKey(newCode, to);
+                uint16_t bit = uint16_t(1u << (slot & 15));
+                masks[code] &= uint16_t(~bit);
+                masks[newCode] |= bit;
+                s.material[mover] += value - 100;
+                int np = PopCount16(masks[code]);
+                int nq = PopCount16(masks[newCode]);
+                s.materialKey ^= MaterialKeyPart(code, np + 1) ^ MaterialKeyPart(code, np);
+                s.materialKey ^= MaterialKeyPart(newCode, nq - 1) ^ MaterialKeyPart(newCode, nq);
+                s.clock = 0;
+            } else {
+                squares[to] = uint8_t(code);
+                ChessKey d = PieceKey(code, from);
+                d ^= PieceKey(code, to);
+                int type = PieceType(code);
+                if (type == kPawn) {
+                    if (to - from == 2 || from - to == 2) {
+                        int mid = (from + to) >> 1;
+                        if (state->attacks[mid + side * 8] & masks[side * 8 + kPawn]) {
+                            s.enPassant = uint8_t(mid);
+                            d ^= EnPassantKey(mid);
+                        }
+                    }
+                    s.pawnKey ^= d;
+                    s.kpKey ^= d;
+                    s.clock = 0;
+                } else if (type == kKing) {
+                    s.kpKey ^= d;
+                    kingSquare[mover] = uint8_t(to);
+                }
+                s.mainKey ^= d;
+            }
+            ToggleAttacks(to, capture);
+        }
+        s.balance = s.material[0] - s.material[1];
+    }
+    SetSideBit(s.mainKey, side);
+    SetSideBit(s.pawnKey, side);
+    SetSideBit(s.kpKey, side);
+    UpdatePawnSummary();
+    frame->inCheck = IsAttacked(opponent, kingSquare[side]) ? 1 : 0;
+}
+
+// Takes a captured piece out of the tables (its square keeps its bytes).
+void ChessBoard::RemovePiece(int sq, bool skipRay, int slot, int code)
+{
+    ChessPlyState& s = *state;
+    int color = PieceColor(code);
+    s.clock = 0;
+    ToggleAttacks(sq, skipRay);
+    masks[code] &= uint16_t(~(1u << (slot & 15)));
+    s.material[color] -= kPieceValue[code];
+    s.count[color]--;
+    const ChessKey& e = PieceKey(code, sq);
+    s.mainKey ^= e;
+    if (PieceType(code) == kPawn) {
+        s.pawnKey ^= e;
+        s.kpKey ^= e;
+    }
+    int n = PopCount16(masks[code]);
+    s.materialKey ^= MaterialKeyPart(code, n + 1) ^ MaterialKeyPart(code, n);
+    UnlinkSlot(slot);
+}
+
+void ChessBoard::UnmakeMove()
+{
+    --frame;
+    --state;
+    --ply;
+    uint8_t mover = opponent;
+    opponent = side;
+    side = mover;
+    ChessPlyFrame* f = frame;
+    ChessMove m = f->move;
+    if (m.IsNull()) return;
+    int from = m.from, to = m.to;
+    int slot = squares[to + 8];
+    if (m.flags & kMoveCastle) {
+        int rank = SqRank(from);
+        int rookFrom, rookTo;
+        if (SqFile(to) > SqFile(from)) {
+            rookFrom = MakeSq(7, rank);
+            rookTo = MakeSq(5, rank);
+        } else {
+            rookFrom = MakeSq(0, rank);
+            rookTo = MakeSq(3, rank);
+        }
+        int rslot = squares[rookTo + 8];
+        squares[rookFrom] = squares[rookTo];
+        squares[rookFrom + 8] = uint8_t(rslot);
+        slots[rslot].square = uint8_t(rookFrom);
+        squares[rookTo] = kEmptySquare;
+        squares[rookTo + 8] = kNoSlot;
+        squares[from] = squares[to];
+        squares[from + 8] = uint8_t(slot);
+        slots[slot].square = uint8_t(from);
+        squares[to] = kEmptySquare;
+        squares[to + 8] = kNoSlot;
+        kingSquare[mover] = uint8_t(from);
+        return;
+    }
+    if (m.flags & kMovePromotion) {
+        int pawn = MakePiece(mover, kPawn);
+        int newCode = squares[to];
+        uint16_t bit = uint16_t(1u << (slot & 15));
+        masks[newCode] &= uint16_t(~bit);
+        masks[pawn] |= bit;
+        slots[slot].piece = uint8_t(pawn);
+        if (slots[slot].prev != f->promoPrev) {
+            UnlinkSlot(slot);
+            LinkSlotAfter(slot, f->promoPrev);
+        }
+        squares[from] = uint8_t(pawn);
+    } else {
+        squares[from] = squares[to];
+        if (PieceType(squares[from]) == kKing) kingSquare[mover] = uint8_t(from);
+    }
+    squares[from + 8] = uint8_t(slot);
+    slots[slot].square = uint8_t(from);
+    if (m.flags & kMoveEnPassant) {
+        squares[to] = kEmptySquare;
+        squares[to + 8] = kNoSlot;
+        int cs = f->capturedSlot;
+        int vs = slots[cs].square;
+        squares[vs] = slots[cs].piece;
+        squares[vs + 8] = uint8_t(cs);
+        masks[slots[cs].piece] |= uint16_t(1u << (cs & 15));
+        LinkSlotAfter(cs, slots[cs].prev);
+    } else if (m.flags & kMoveCapture) {
+        int cs = f->capturedSlot;
+        squares[to] = slots[cs].piece;
+        squares[to + 8] = uint8_t(cs);
+        masks[slots[cs].piece] |= uint16_t(1u << (cs & 15));
+        LinkSlotAfter(cs, slots[cs].prev);
+    } else {
+        squares[to] = kEmptySquare;
+        squares[to + 8] = kNoSlot;
+    }
+}
+
+bool ChessBoard::IsPinned(int sq, int kingSq) const
+{
+    int step = LineStep(kingSq, sq);
+    if (step == 0) return false;
+    for (int t = kingSq + step; t != sq; t += step)
+        if (squares[t] != kEmptySquare) return false;
+    int color = PieceColor(squares[sq]);
+    bool diag = (step == 15 || step == -15 || step == 17 || step == -17);
+    for (int t = sq + step; OnBoard(t); t += step) {
+        int c = squares[t];
+        if (c == kEmptySquare) continue;
+        if (PieceColor(c) == color) return false;
+        int type = PieceType(c);
+        return type == kQueen || (diag ? type == kBishop : type == kRook);
+    }
+    return false;
+}
+
+bool ChessBoard::GivesDirectCheck(ChessMove m) const
+{
+    int king = kingSquare[opponent];
+    int code = m.piece;
+    int diff = king - m.to;
+    uint8_t v = AttackTypesFor(diff);
+    switch (PieceType(code)) {
+    case kKing: return false;
+    case kKnight: return (v & kVecKnight) != 0;
+    case kPawn: return (v & (PieceColor(code) == kWhite ? kVecWhitePawn : kVecBlackPawn)) != 0;
+    case kBishop: if (!(v & kVecBishop)) return false; break;
+    case kRook: if (!(v & kVecRook)) return false; break;
+    case kQueen: if (!(v & (kVecBishop | kVecRook))) return false; break;
+    default: return false;
+    }
+    int step = LineStep(m.to, king);
+    for (int t = m.to + step; t != king; t += step)
+        if (squares[t] != kEmptySquare && t != m.from) return false;
+    return true;
+}
+
+bool ChessBoard::GivesDiscoveredCheck(ChessMove m) const
+{
+    int king = kingSquare[opponent];
+    int step = LineStep(king, m.from);
+    if (step == 0) return false;
+    if (m.to != king && LineStep(king, m.to) == step) return false;
+    if (LineStep(m.from, m.to) == -step) return false;
+    for (int t = king + step; t != m.from; t += step)
+        if (squares[t] != kEmptySquare) return false;
+    bool diag = (step == 15 || step == -15 || step == 17 || step == -17);
+    for (int t = m.from + step; OnBoard(t); t += step) {
+        int c = squares[t];
+        if (c == kEmptySquare) continue;
+        if (PieceColor(c) != side) return false;
+        int type = PieceType(c);
+        return type == kQueen || (diag ? type == kBishop : type == kRook);
+    }
+    return false;
+}
+
+bool ChessBoard::IsMoveSafeForKing(ChessMove m) const
+{
+    int code = squares[m.from];
+    int king = kingSquare[side];
+    if (PieceType(code) == kKing) return !IsAttacked(opponent, m.to);
+    int step = LineStep(king, m.from);
+    if (step == 0) return true;
+    if (LineStep(king, m.to) == step || LineStep(m.to, king) == -step) return true;
+    return !IsPinned(m.from, king);
+}
+
+bool ChessBoard::IsStoredMovePlayable(ChessMove m) const
+{
+    int from = m.from, to = m.to;
+    if (!OnBoard(from) || !OnBoard(to) || from == to || m.IsNull()) return false;
+    int pc = squares[from];
+    if (pc == kEmptySquare || PieceColor(pc) != side) return false;
+    if (m.flags & kMoveEnPassant) {
+        uint8_t expect = side == kWhite ? 0xCC : 0xC4;
+        return m.flags == expect && to == state->enPassant && pc == m.piece &&
+               PieceType(pc) == kPawn && (AttackTypesFor(to - from) & (side == kWhite ? kVecWhitePawn : kVecBlackPawn));
+    }
+    int victim = m.flags & 15;
+    if (victim != squares[to]) return false;
+    if (victim != kEmptySquare) {
+        if (!(m.flags & kMoveCapture) || PieceColor(victim) == side || PieceType(victim) == kKing) return false;
+    } else if (m.flags & kMoveCapture) {
+        return false;
+    }
+    int diff = to - from;
+    if (m.flags & kMovePromotion) {
+        if (pc != MakePiece(side, kPawn)) return false;
+        int np = m.piece;
+        if (!IsPiece(np) || PieceColor(np) != side || PieceType(np) == kPawn || PieceType(np) == kKing) return false;
+        if (SqRank(to) != (side == kWhite ? 7 : 0)) return false;
+        if (victim == kEmptySquare) return diff == (side == kWhite ? 1 : -1);
+        return (AttackTypesFor(diff) & (side == kWhite ? kVecWhitePawn : kVecBlackPawn)) != 0;
+    }
+    if (pc != m.piece) return false;
+    switch (PieceType(pc)) {
+    case kKing:
+        if (m.flags & kMoveCastle) {
+            if (frame->inCheck) return false;
+            int opp = opponent;
+            if (m == kCastleWhiteShort)
+                return (state->castling & kCastleWK) && squares[0x50] == kEmptySquare && squares[0x60] == kEmptySquare &&
+                       !IsAttacked(opp, 0x50) && !IsAttacked(opp, 0x60);
+            if (m == kCastleWhiteLong)
+                return (state->castling & kCastleWQ) && squares[0x10] == kEmptySquare && squares[0x20] == kEmptySquare &&
+                       squares[0x30] == kEmptySquare && !IsAttacked(opp, 0x30) && !IsAttacked(opp, 0x20);
+            if (m == kCastleBlackShort)
+                return (state->castling & kCastleBK) && squares[0x57] == kEmptySquare && squares[0x67] == kEmptySquare &&
+                       !IsAttacked(opp, 0x57) && !IsAttacked(opp, 0x67);
+            if (m == kCastleBlackLong)
+                return (state->castling & kCastleBQ) && squares[0x17] == kEmptySquare && squares[0x27] == kEmptySquare &&
+                       squares[0x37] == kEmptySquare && !IsAttacked(opp, 0x37) && !IsAttacked(opp, 0x27);
+            return false;
+        }
+        return (AttackTypesFor(diff) & kVecKing) != 0;
+    case kKnight: return (AttackTypesFor(diff) & kVecKnight) != 0;
+    case kPawn: {
+        int fwd = side == kWhite ? 1 : -1;
+        if (SqRank(to) == (side == kWhite ? 7 : 0)) return false;
+        if (victim != kEmptySquare) return (AttackTypesFor(diff) & (side == kWhite ? kVecWhitePawn : kVecBlackPawn)) != 0;
+        if (diff == fwd) return true;
+        if (diff == 2 * fwd) return SqRank(from) == (side == kWhite ? 1 : 6) && squares[from + fwd] == kEmptySquare;
+        return false;
+    }
+    default: {
+        uint8_t v = AttackTypesFor(diff);
+        int type = PieceType(pc);
+        uint8_t need = type == kBishop ? kVecBishop : type == kRook ? kVecRook : uint8_t(kVecBishop | kVecRook);
+        if (!(v & need)) return false;
+        int step = LineStep(from, to);
+        for (int t = from + step; t != to; t += step)
+            if (squares[t] != kEmptySquare) return false;
+        return true;
+    }
+    }
+}
+
+bool ChessBoard::VerifyAgainstRebuild(const char** why) const
+{
+    // Attack tables from scratch.
+    uint16_t att[128];
+    std::memset(att, 0, sizeof(att));
+    int count[2] = {0, 0}, material[2] = {0, 0};
+    uint16_t m2[16];
+    std::memset(m2, 0, sizeof(m2));
+    for (int sq = 0; sq < 128; ++sq) {
+        if (!OnBoard(sq)) continue;
+        int code = squares[sq];
+        int slot = squares[sq + 8];
+        if (code == kEmptySquare) {
+            if (slot != kNoSlot) { *why = "slot on an empty square"; return false; }
+            continue;
+        }
+        if (slot >= 32 || slots[slot].square != sq || slots[slot].piece != code) { *why = "slot board"; return false; }
+        int color = PieceColor(code);
+        if ((slot >> 4) != color) { *why = "slot colour"; return false; }
+        m2[code] |= uint16_t(1u << (slot & 15));
+        ++count[color];
+        if (PieceType(code) != kKing) material[color] += kPieceValue[code];
+        else if (kingSquare[color] != sq) { *why = "king square"; return false; }
+        uint16_t bit = uint16_t(1u << (slot & 15));
+        uint16_t* a = att + color * 8;
+        int type = PieceType(code);
+        auto add = [&](int t) { if (OnBoard(t)) a[t] |= bit; };
+        if (type == kKing) for (int s : kKingSteps) add(sq + s);
+        else if (type == kKnight) for (int s : kKnightSteps) add(sq + s);
+        else if (type == kPawn) {
+            if (color == kWhite) { add(sq - 15); add(sq + 17); }
+            else { add(sq - 17); add(sq + 15); }
+        } else {
+            int first = type == kRook ? 4 : 0, last = type == kBishop ? 4 : 8;
+            for (int d = first; d < last; ++d)
+                for (int t = sq + kKingSteps[d]; OnBoard(t); t += kKingSteps[d]) {
+                    a[t] |= bit;
+                    if (squares[t] != kEmptySquare) break;
+                }
+        }
+    }
+    if (std::memcmp(att, state->attacks, sizeof(att)) != 0) { *why = "attack tables"; return false; }
+    for (int c = 0; c < 16; ++c)
+        if (c != 6 && c != 7 && m2[c] != masks[c]) { *why = "piece masks"; return false; }
+    for (int c = 0; c < 2; ++c) {
+        if (count[c] != state->count[c]) { *why = "piece counts"; return false; }
+        if (material[c] != state->material[c]) { *why = "material"; return false; }
+        // The list holds every piece of the side in value order, the king last.
+        int n = 0, prevValue = 0, prev = kNoLink;
+        for (int s = head[c]; s != kNoLink; s = slots[s].next) {
+            if (++n > 16 || slots[s].prev != prev) { *why = "piece list links"; return false; }
+            if (squares[slots[s].square] != slots[s].piece || SlotAt(slots[s].square) != s) { *why = "piece list squares"; return false; }
+            int v = kPieceValue[slots[s].piece];
+            if (v < prevValue) { *why = "piece list order"; return false; }
+            prevValue = v;
+            prev = s;
+        }
+        if (n != count[c] || tail[c] != prev || PieceType(slots[prev].piece) != kKing) { *why = "piece list length"; return false; }
+    }
+    if (state->balance != material[0] - material[1]) { *why = "balance"; return false; }
+    ChessPlyState fresh = *state;
+    ComputeKeys(fresh);
+    if (fresh.mainKey != state->mainKey) { *why = "main key"; return false; }
+    if (fresh.pawnKey != state->pawnKey) { *why = "pawn key"; return false; }
+    if (fresh.kpKey != state->kpKey) { *why = "king-and-pawn key"; return false; }
+    if (fresh.materialKey != state->materialKey) { *why = "material key"; return false; }
+    PawnSummary ps;
+    ComputePawnSummary(ps);
+    if (std::memcmp(&ps, &frame->pawns, sizeof(ps)) != 0) { *why = "pawn summary"; return false; }
+    if ((frame->inCheck != 0) != IsAttacked(opponent, kingSquare[side])) { *why = "in-check flag"; return false; }
+    return true;
+}
+
+}  // namespace vk2

@@ -1,0 +1,439 @@
+#include "chessengine/chess_movegen.h"
+
+namespace vk2 {
+
+namespace {
+
+
+inline bool IsDiagonal(int step) { return step == 15 || step == -15 || step == 17 || step == -17; }
+
+// Adds the pieces behind `sq` (seen from `to`) that x-ray onto `to`.
+inline void AddXray(const ChessBoard& b, int to, int sq, uint32_t atts[2])
+{
+    int step = LineStep(to, sq);
+    if (step == 0) return;
+    bool diag = IsDiagonal(step);
+    for (int t = sq + step; OnBoard(t); t += step) {
+        int c = b.squares[t];
+        if (c == kEmptySquare) continue;
+        int type = PieceType(c);
+        if (type == kQueen || (diag ? type == kBishop : type == kRook))
+            atts[PieceColor(c)] |= 1u << (b.squares[t + 8] & 15);
+        return;
+    }
+}
+
+inline void Push(ChessMove* out, int& n, ChessMove m) { out[n++] = m; }
+
+void AddPromotions(ChessMove* out, int& n, int from, int to, int color, uint8_t flags, bool capturesOnly)
+{
+    int base = color << 3;
+    Push(out, n, ChessMove(uint8_t(from), uint8_t(base | kQueen), uint8_t(to), flags));
+    if (!capturesOnly) {
+        Push(out, n, ChessMove(uint8_t(from), uint8_t(base | kRook), uint8_t(to), flags));
+        Push(out, n, ChessMove(uint8_t(from), uint8_t(base | kBishop), uint8_t(to), flags));
+    }
+    Push(out, n, ChessMove(uint8_t(from), uint8_t(base | kKnight), uint8_t(to), flags));
+}
+
+void AddEnPassant(const ChessBoard& b, ChessMove* out, int& n)
+{
+    int t = b.state->enPassant;
+    if (!t) return;
+    int us = b.side;
+    int pawn = MakePiece(us, kPawn);
+    uint8_t flags = us == kWhite ? 0xCC : 0xC4;
+    int a = us == kWhite ? t - 17 : t + 17;
+    int c = us == kWhite ? t + 15 : t - 15;
+    if (OnBoard(a) && b.squares[a] == pawn) Push(out, n, ChessMove(uint8_t(a), uint8_t(pawn), uint8_t(t), flags));
+    if (OnBoard(c) && b.squares[c] == pawn) Push(out, n, ChessMove(uint8_t(c), uint8_t(pawn), uint8_t(t), flags));
+}
+
+// Stable sort by score, highest first.
+void SortByScore(ChessMove* moves, int32_t* scores, int n)
+{
+    for (int i = 1; i < n; ++i) {
+        ChessMove m = moves[i];
+        int32_t s = scores[i];
+        int j = i - 1;
+        while (j >= 0 && scores[j] < s) {
+            moves[j + 1] = moves[j];
+            scores[j + 1] = scores[j];
+            --j;
+        }
+        moves[j + 1] = m;
+        scores[j + 1] = s;
+    }
+}
+
+}  // namespace
+
+int StaticExchange(const ChessBoard& b, ChessMove m)
+{
+    int to = m.to, from = m.from;
+    int gain[40];
+    int captured = m.flags & 15;
+    gain[0] = captured == kEmptySquare ? 0 : kPieceValue[captured];
+    int victimValue = kPieceValue[m.piece];
+    if (m.flags & kMovePromotion) gain[0] += kPieceValue[m.piece] - 100;
+    int mover = PieceColor(b.squares[from]);
+    // Nobody can answer on the square (not even through the mover): the gain stands.
+    if (!b.Attacks(mover ^ 1, to) && !(b.SliderMask(mover ^ 1) && LineStep(to, from))) return gain[0];
+    uint32_t atts[2] = {b.Attacks(kWhite, to), b.Attacks(kBlack, to)};
+    atts[mover] &= ~(1u << (b.squares[from + 8] & 15));
+    AddXray(b, to, from, atts);
+    int stm = mover ^ 1;
+    int d = 1;
+    bool lastRank = SqRank(to) == 0 || SqRank(to) == 7;
+    while (d < 40) {
+        uint32_t a = atts[stm];
+        if (!a) break;
+        int slot = -1;
+        static const int kOrder[5] = {kPawn, kKnight, kBishop, kRook, kQueen};
+        for (int type : kOrder) {
+            uint32_t mm = a & b.masks[stm * 8 + type];
+            if (mm) {
+                slot = __builtin_ctz(mm);
+                break;
+            }
+        }
+        if (slot < 0) {
+            uint32_t km = a & b.masks[stm * 8 + kKing];
+            if (!km || atts[stm ^ 1]) break;
+            slot = __builtin_ctz(km);
+        }
+        gain[d++] = victimValue;
+        const ChessPieceSlot& ps = b.slots[stm * 16 + slot];
+        victimValue = (PieceType(ps.piece) == kPawn && lastRank) ? kPieceValue[kWhiteQueen] : kPieceValue[ps.piece];
+        atts[stm] &= ~(1u << slot);
+        AddXray(b, to, ps.square, atts);
+        stm ^= 1;
+    }
+    for (int k = d - 1; k >= 2; --k) {
+        int v = gain[k - 1] - gain[k];
+        gain[k - 1] = v > 0 ? v : 0;
+    }
+    return d > 1 ? gain[0] - gain[1] : gain[0];
+}
+
+int GenerateCaptures(const ChessBoard& b, ChessMove* out, int32_t* scores, bool capturesOnly)
+{
+    int n = 0;
+    int us = b.side, them = b.opponent;
+    int lastRank = us == kWhite ? 7 : 0;
+    for (int v = b.tail[them] != kNoLink ? b.slots[b.tail[them]].prev : kNoLink; v != kNoLink; v = b.slots[v].prev) {
+        int vsq = b.slots[v].square;
+        uint8_t vcode = b.slots[v].piece;
+        uint32_t att = b.Attacks(us, vsq);
+        while (att) {
+            int i = __builtin_ctz(att);
+            att &= att - 1;
+            const ChessPieceSlot& ps = b.slots[us * 16 + i];
+            if (PieceType(ps.piece) == kPawn && SqRank(vsq) == lastRank)
+                AddPromotions(out, n, ps.square, vsq, us, uint8_t(vcode | 0x90), capturesOnly);
+            else
+                Push(out, n, ChessMove(ps.square, ps.piece, uint8_t(vsq), uint8_t(vcode | kMoveCapture)));
+        }
+    }
+    if (b.frame->pawns.seventh[us]) {
+        int pawn = MakePiece(us, kPawn);
+        int rank7 = us == kWhite ? 6 : 1;
+        int fwd = us == kWhite ? 1 : -1;
+        for (int f = 0; f < 8; ++f) {
+            int sq = MakeSq(f, rank7);
+            if (b.squares[sq] == pawn && b.squares[sq + fwd] == kEmptySquare)
+                AddPromotions(out, n, sq, sq + fwd, us, 0x17, capturesOnly);
+        }
+    }
+    AddEnPassant(b, out, n);
+    if (scores)
+        for (int i = 0; i < n; ++i) scores[i] = StaticExchange(b, out[i]);
+    return n;
+}
+
+int GenerateQuiets(const ChessBoard& b, ChessMove* out, int32_t* scores)
+{
+    int n = 0;
+    int us = b.side, them = b.opponent;
+    for (int s = b.head[us]; s != kNoLink; s = b.slots[s].next) {
+        const ChessPieceSlot& ps = b.slots[s];
+        int sq = ps.square;
+        uint8_t pc = ps.piece;
+        switch (PieceType(pc)) {
+        case kPawn: {
+            int fwd = us == kWhite ? 1 : -1;
+            int r = SqRank(sq);
+            if (r == (us == kWhite ? 6 : 1)) break;
+            if (b.squares[sq + fwd] == kEmptySquare) {
+                Push(out, n, ChessMove(uint8_t(sq), pc, uint8_t(sq + fwd), kQuietFlags));
+                if (r == (us == kWhite ? 1 : 6) && b.squares[sq + 2 * fwd] == kEmptySquare)
+                    Push(out, n, ChessMove(uint8_t(sq), pc, uint8_t(sq + 2 * fwd), kQuietFlags));
+            }
+            break;
+        }
+        case kKnight:
+            for (int step : kKnightSteps) {
+                int t = sq + step;
+                if (OnBoard(t) && b.squares[t] == kEmptySquare) Push(out, n, ChessMove(uint8_t(sq), pc, uint8_t(t), kQuietFlags));
+            }
+            break;
+        case kKing:
+            for (int step : kKingSteps) {
+                int t = sq + step;
+                if (OnBoard(t) && b.squares[t] == kEmptySquare) Push(out, n, ChessMove(uint8_t(sq), pc, uint8_t(t), kQuietFlags));
+            }
+            break;
+        default: {
+            int type = PieceType(pc);
+            int first = type == kRook ? 4 : 0, last = type == kBishop ? 4 : 8;
+            for (int d = first; d < last; ++d) {
+                int step = kKingSteps[d];
+                for (int t = sq + step; OnBoard(t) && b.squares[t] == kEmptySquare; t += step)
+                    Push(out, n, ChessMove(uint8_t(sq), pc, uint8_t(t), kQuietFlags));
+            }
+            break;
+        }
+        }
+    }
+    uint8_t rights = b.state->castling;
+    if (us == kWhite) {
+        if ((rights & kCastleWK) && b.squares[0x50] == kEmptySquare && b.squares[0x60] == kEmptySquare &&
+            !b.IsAttacked(them, 0x50) && !b.IsAttacked(them, 0x60))
+            Push(out, n, kCastleWhiteShort);
+        if ((rights & kCastleWQ) && b.squares[0x10] == kEmptySquare && b.squares[0x20] == kEmptySquare &&
+            b.squares[0x30] == kEmptySquare && !b.IsAttacked(them, 0x20) && !b.IsAttacked(them, 0x30))
+            Push(out, n, kCastleWhiteLong);
+    } else {
+        if ((rights & kCastleBK) && b.squares[0x57] == kEmptySquare && b.squares[0x67] == kEmptySquare &&
+            !b.IsAttacked(them, 0x57) && !b.IsAttacked(them, 0x67))
+            Push(out, n, kCastleBlackShort);
+        if ((rights & kCastleBQ) && b.squares[0x17] == kEmptySquare && b.squares[0x27] == kEmptySquare &&
+            b.squares[0x37] == kEmptySquare && !b.IsAttacked(them, 0x27) && !b.IsAttacked(them, 0x37))
+            Push(out, n, kCastleBlackLong);
+    }
+    if (scores)
+        for (int i = 0; i < n; ++i) scores[i] = out[i].IsCastle() ? 0 : b.history[HistoryIndex(out[i])];
+    return n;
+}
+
+int GenerateEvasions(const ChessBoard& b, ChessMove* out, int32_t* scores, bool capturesOnly)
+{
+    int n = 0;
+    int us = b.side, them = b.opponent;
+    int king = b.kingSquare[us];
+    uint8_t kingCode = uint8_t(MakePiece(us, kKing));
+    uint32_t checkers = b.Attacks(them, king);
+    int nchecks = PopCount16(checkers);
+    int lastRank = us == kWhite ? 7 : 0;
+    int csq = -1;
+    if (nchecks == 1) {
+        const ChessPieceSlot& cs = b.slots[them * 16 + __builtin_ctz(checkers)];
+        csq = cs.square;
+        uint8_t ccode = cs.piece;
+        uint32_t att = b.Attacks(us, csq) & ~(1u << (b.SlotAt(king) & 15));
+        int lineToChecker = LineStep(king, csq);
+        while (att) {
+            int i = __builtin_ctz(att);
+            att &= att - 1;
+            const ChessPieceSlot& ps = b.slots[us * 16 + i];
+            if (b.IsPinned(ps.square, king) && LineStep(king, ps.square) != lineToChecker) continue;
+            if (PieceType(ps.piece) == kPawn && SqRank(csq) == lastRank)
+                AddPromotions(out, n, ps.square, csq, us, uint8_t(ccode | 0x90), false);
+            else
+                Push(out, n, ChessMove(ps.square, ps.piece, uint8_t(csq), uint8_t(ccode | kMoveCapture)));
+        }
+    }
+    for (int step : kKingSteps) {
+        int t = king + step;
+        if (!OnBoard(t)) continue;
+        int c = b.squares[t];
+        if (c != kEmptySquare && PieceColor(c) == us) continue;
+        if (b.IsAttacked(them, t)) continue;
+        bool behind = false;
+        uint32_t sl = checkers & b.SliderMask(them);
+        while (sl) {
+            int i = __builtin_ctz(sl);
+            sl &= sl - 1;
+            if (LineStep(b.slots[them * 16 + i].square, king) == step) behind = true;
+        }
+        if (behind) continue;
+        if (c != kEmptySquare) Push(out, n, ChessMove(uint8_t(king), kingCode, uint8_t(t), uint8_t(c | kMoveCapture)));
+        else if (!capturesOnly) Push(out, n, ChessMove(uint8_t(king), kingCode, uint8_t(t), kQuietFlags));
+    }
+    if (nchecks == 1) {
+        if (IsSlider(b.squares[csq])) {
+            int step = LineStep(king, csq);
+            int pawn = MakePiece(us, kPawn);
+            int fwd = us == kWhite ? 1 : -1;
+            uint32_t pieceMask = b.masks[us * 8 + kKnight] | b.masks[us * 8 + kBishop] | b.masks[us * 8 + kRook] |
+                                 b.masks[us * 8 + kQueen];
+            for (int t = king + step; t != csq; t += step) {
+                if (!capturesOnly) {
+                    uint32_t att = b.Attacks(us, t) & pieceMask;
+                    while (att) {
+                        int i = __builtin_ctz(att);
+                        att &= att - 1;
+                        const ChessPieceSlot& ps = b.slots[us * 16 + i];
+                        if (b.IsPinned(ps.square, king)) continue;
+                        Push(out, n, ChessMove(ps.square, ps.piece, uint8_t(t), kQuietFlags));
+                    }
+                }
+                int p1 = t - fwd;
+                if (OnBoard(p1) && b.squares[p1] == pawn) {
+                    if (SqRank(t) == lastRank) AddPromotions(out, n, p1, t, us, 0x17, false);
+                    else if (!capturesOnly) Push(out, n, ChessMove(uint8_t(p1), uint8_t(pawn), uint8_t(t), kQuietFlags));
+                } else if (!capturesOnly && SqRank(t) == (us == kWhite ? 3 : 4) && b.squares[p1] == kEmptySquare &&
+                           b.squares[t - 2 * fwd] == pawn) {
+                    Push(out, n, ChessMove(uint8_t(t - 2 * fwd), uint8_t(pawn), uint8_t(t), kQuietFlags));
+                }
+            }
+        }
+        AddEnPassant(b, out, n);
+    }
+    if (scores) {
+        for (int i = 0; i < n; ++i) scores[i] = StaticExchange(b, out[i]);
+        SortByScore(out, scores, n);
+    }
+    return n;
+}
+
+int GenerateAllMoves(const ChessBoard& b, ChessMove* out)
+{
+    if (b.InCheck()) return GenerateEvasions(b, out, nullptr, false);
+    int n = GenerateCaptures(b, out, nullptr, false);
+    return n + GenerateQuiets(b, out + n, nullptr);
+}
+
+bool IsLegalMove(ChessBoard& b, ChessMove m)
+{
+    int us = b.side;
+    int king = b.kingSquare[us];
+    if (!b.InCheck() && !(m.flags & kMoveEnPassant)) {
+        if (m.from == king) return (m.flags & kMoveCastle) || !b.IsAttacked(b.opponent, m.to);
+        int step = LineStep(king, m.from);
+        if (step == 0 || LineStep(king, m.to) == step) return true;
+        return !b.IsPinned(m.from, king);
+    }
+    b.MakeMove(m);
+    bool ok = !b.LastMoveIllegal();
+    b.UnmakeMove();
+    return ok;
+}
+
+void InitMovePicker(ChessBoard& b, bool capturesOnly)
+{
+    ChessPlyFrame* f = b.frame;
+    f->capturesOnly = capturesOnly ? 1 : 0;
+    f->stage = kStageStart;
+    f->next = f->end = f->count = f->captureEnd = 0;
+    f->selections = 0;
+    f->hashMove = kEmptyMove;
+    f->triedCount = 0;
+    f->evasions = f->evasionsGood = f->evasionsEven = 0;
+    if (f->inCheck) {
+        int n = GenerateEvasions(b, f->moves, f->scores, capturesOnly);
+        int good = 0, even = 0;
+        for (int i = 0; i < n; ++i) {
+            if (f->scores[i] > 10) ++good;
+            else if (f->scores[i] >= -10) {
+                ++even;
+                f->scores[i] = 0;
+            }
+        }
+        f->count = f->end = f->captureEnd = int16_t(n);
+        f->evasions = int16_t(n);
+        f->evasionsGood = int16_t(good);
+        f->evasionsEven = int16_t(even);
+    }
+}
+
+ChessMove NextMove(ChessBoard& b, int32_t* score)
+{
+    ChessPlyFrame* f = b.frame;
+    for (;;) {
+        while (f->next < f->end) {
+            int i = f->next++;
+            ChessMove m = f->moves[i];
+            if (m == f->hashMove) continue;
+            if (m == f->killer) {
+                if (f->stage >= kStageKillerDone) continue;
+                f->killer = kEmptyMove;
+            }
+            if (score) *score = f->scores[i];
+            return m;
+        }
+        switch (f->stage) {
+        case kStageStart: {
+            if (f->inCheck) {
+                f->stage = kStageDone;
+                return kNoMove;
+            }
+            int n = GenerateCaptures(b, f->moves, f->scores, f->capturesOnly != 0);
+            SortByScore(f->moves, f->scores, n);
+            int good = 0;
+            while (good < n && f->scores[good] >= 1) ++good;
+            f->next = 0;
+            f->end = int16_t(good);
+            f->count = f->captureEnd = int16_t(n);
+            f->stage = kStageGoodCaptures;
+            break;
+        }
+        case kStageGoodCaptures:
+            f->stage = kStageKillerDone;
+            if (!f->capturesOnly && f->killer.IsValid() && f->killer != f->hashMove && b.IsStoredMovePlayable(f->killer)) {
+                if (score) *score = 30000;
+                return f->killer;
+            }
+            break;
+        case kStageKillerDone:
+            f->stage = kStageBadCaptures;
+            f->end = f->captureEnd;
+            break;
+        case kStageBadCaptures:
+            f->stage = kStageQuietGenerate;
+            break;
+        case kStageQuietGenerate: {
+            if (f->capturesOnly) {
+                f->stage = kStageDone;
+                return kNoMove;
+            }
+            f->stage = kStageQuietSelect;
+            f->selections = 5;
+            int n = GenerateQuiets(b, f->moves + f->captureEnd, f->scores + f->captureEnd);
+            f->count = int16_t(f->captureEnd + n);
+            f->next = f->end = f->captureEnd;
+            break;
+        }
+        case kStageQuietSelect:
+            if (f->selections > 0 && f->next < f->count) {
+                int best = f->next;
+                for (int i = f->next + 1; i < f->count; ++i)
+                    if (f->scores[i] > f->scores[best]) best = i;
+                if (best != f->next) {
+                    ChessMove tm = f->moves[best];
+                    int32_t ts = f->scores[best];
+                    // Keep the others in generation order.
+                    for (int i = best; i > f->next; --i) {
+                        f->moves[i] = f->moves[i - 1];
+                        f->scores[i] = f->scores[i - 1];
+                    }
+                    f->moves[f->next] = tm;
+                    f->scores[f->next] = ts;
+                }
+                --f->selections;
+                f->end = int16_t(f->next + 1);
+            } else {
+                f->stage = kStageQuietRest;
+                f->end = f->count;
+            }
+            break;
+        case kStageQuietRest:
+            f->stage = kStageDone;
+            return kNoMove;
+        default:
+            return kNoMove;
+        }
+    }
+}
+
+}  // namespace vk2

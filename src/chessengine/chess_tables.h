@@ -1,0 +1,61 @@
+#pragma once
+// Tables computed once for the whole engine: position-key randoms, castling
+// masks, square-set bits, attack vectors and the king-and-pawn bitbase.
+#include <cstdint>
+
+#include "chessengine/chess_types.h"
+
+namespace vk2 {
+
+// A two-word position key; the second word selects cache buckets.
+struct ChessKey {
+    uint32_t lo;  // verifies
+    uint32_t hi;  // selects the bucket
+    bool operator==(const ChessKey& o) const { return lo == o.lo && hi == o.hi; }
+    bool operator!=(const ChessKey& o) const { return !(*this == o); }
+    ChessKey& operator^=(const ChessKey& o) { lo ^= o.lo; hi ^= o.hi; return *this; }
+};
+
+struct ChessTables {
+    ChessKey keys[1024];
+    uint8_t castleMask[128];
+    // Attack vectors by square difference + 119.
+    uint8_t attackTypes[240];
+    int8_t direction[240];
+    // King-and-pawn bitbase, 6144 words.
+    uint32_t kpk[6144];
+};
+
+// Bits of ChessTables::attackTypes.
+constexpr uint8_t kVecKing = 1, kVecBishop = 2, kVecKnight = 4, kVecRook = 8, kVecWhitePawn = 16,
+                  kVecBlackPawn = 32;
+
+// Builds the tables on first call (thread safe); later calls do nothing.
+void InitChessTables();
+// The tables live for the whole process; kept for symmetry with InitChessTables.
+void FreeChessTables();
+extern ChessTables g_chessTables;
+inline const ChessTables& Tables() { return g_chessTables; }
+
+// Key entry of a piece code on a square.
+inline int KeyIndex(int code, int sq) { return ((sq | (code & 8)) << 3) | (code & 7); }
+inline const ChessKey& PieceKey(int code, int sq) { return Tables().keys[KeyIndex(code, sq)]; }
+inline const ChessKey& CastleKey(int rights) { return Tables().keys[rights * 8 + 6]; }
+inline const ChessKey& EnPassantKey(int sq) { return Tables().keys[sq * 8 + 7]; }
+// First word of the material-key entry for `count` pieces of `code`.
+inline uint32_t MaterialKeyPart(int code, int count) { return Tables().keys[(count * 16 + code) & 1023].lo; }
+
+// Bit of a square in a 64-bit square set: a1 bit 0, a2 bit 1, ..., h8 bit 63.
+inline int SquareBit(int sq) { return (sq >> 4) * 8 + (sq & 7); }
+inline uint64_t SquareMask(int sq) { return uint64_t(1) << ((sq >> 4) * 8 + (sq & 7)); }
+
+inline uint8_t AttackTypesFor(int diff) { return Tables().attackTypes[diff + 119]; }
+// Unit step from the first square toward the second, 0 when not on a line.
+inline int LineStep(int fromSq, int toSq) { return Tables().direction[toSq - fromSq + 119]; }
+
+inline int LowBit16(uint32_t m) { return m ? __builtin_ctz(m) : 127; }
+// Population count of a 16-bit value from a table (no processor instruction assumed).
+extern uint8_t g_popCount16[65536];
+inline int PopCount16(uint32_t m) { return g_popCount16[m & 0xFFFF]; }
+
+}  // namespace vk2

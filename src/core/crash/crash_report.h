@@ -1,0 +1,57 @@
+#pragma once
+// Crash reports. A fault that nothing handles reaches CrashFilter, which
+// writes a report folder "Exceptions/<local time>" in the user folder: copies
+// of the user folder's "*.log" files, "<program>.stack.txt" with the fault,
+// the registers and the call stack, and "<program>.report.txt", a report of
+// our own in place of a minidump (signal, fault details, every general
+// register, the raw bytes at the stack pointer and the process's memory
+// map). With fault messages suppressed the stack text goes to stderr and no
+// folder is made. Everything runs on stack storage: no engine heap, no locks.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/text/fixed_string.h"
+#include "platform/crash/crash_signals.h"
+
+namespace vk2 {
+
+struct CrashReport {
+    PathString folder;
+    PathString stackPath;
+    PathString dumpPath;
+    bool folderMade = false;
+
+    // Builds the paths; with makeFolder, creates the folder and copies the
+    // user folder's log files into it.
+    bool Init(bool makeFolder);
+    void Cleanup();
+    // Writes the stack text to fd, or to stackPath when fd is -1.
+    bool WriteStackText(const plat::CrashInfo* info, int fd);
+    // Writes the report of our own to dumpPath.
+    bool WriteMinidump(const plat::CrashInfo* info);
+};
+
+// The unhandled-fault filter; returns 0 (continue the search), so that the
+// system's own handling ends the process.
+int CrashFilter(const plat::CrashInfo& info);
+// The handler of pure virtual calls: a message box, then the process ends
+// with exit code 3.
+[[noreturn]] void PureCallHandler();
+
+const char* ExceptionCodeName(uint32_t code);
+// "Write to inaccessible address 0x..." / "Read from inaccessible address
+// 0x..." for an access violation, "None" for every other code.
+void AccessViolationDetail(const plat::CrashInfo& info, char* out, size_t capacity);
+
+// The folder that holds "Exceptions" and the log files: the user folder of
+// the system folders unless one is set here (null goes back to it).
+void SetCrashUserFolder(const char* folder);
+
+// The handlers the kernel installs at start-up and removes at shutdown.
+void InstallCrashHandlers();
+void RemoveCrashHandlers();
+
+// Build text shown in the stack text's header.
+const char* CrashBuildText();
+
+}  // namespace vk2

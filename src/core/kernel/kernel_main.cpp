@@ -1,0 +1,51 @@
+#include "core/kernel/kernel.h"
+#include "core/kernel/kernel_hooks.h"
+#include "core/kernel/option_list.h"
+#include "core/registry/class_registry.h"
+
+namespace vk2 {
+
+namespace {
+
+// The class registry is below the kernel's start in the same library: its
+// reset joins here, with the start function that calls it.
+__attribute__((constructor)) void JoinClassRegistry()
+{
+    if (!KernelHooks().resetClassRegistry)
+        KernelHooks().resetClassRegistry = ResetClassRegistry;
+}
+
+}  // namespace
+
+bool HasApplication()
+{
+    return KernelHooks().runApplication != nullptr;
+}
+
+int KernelMain(const char* commandLine)
+{
+    KernelHookTable& hooks = KernelHooks();
+    if (hooks.startWorkerThreads)
+        hooks.startWorkerThreads();
+    if (hooks.resetClassRegistry)
+        hooks.resetClassRegistry();
+    if (hooks.createLexerPools)
+        hooks.createLexerPools();
+    if (hooks.registerStaticCVars)
+        hooks.registerStaticCVars();
+
+    OptionList options(commandLine);
+    int result = 0;
+    if (hooks.runApplication)
+        result = hooks.runApplication(options);
+
+    if (hooks.freeCVarTexts)
+        hooks.freeCVarTexts();
+    if (hooks.destroyLexerPools)
+        hooks.destroyLexerPools();
+    if (hooks.stopWorkerThreads)
+        hooks.stopWorkerThreads();
+    return result;
+}
+
+}  // namespace vk2

@@ -1,0 +1,296 @@
+#include "physics/heightfield_collision.h"
+
+#include <BulletCollision/BroadphaseCollision/btDispatcher.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btConcaveShape.h>
+#include <BulletCollision/CollisionShapes/btConvexShape.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btSubSimplexConvexCast.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <LinearMath/btIDebugDraw.h>
+
+namespace vk2 {
+
+namespace {
+
+bool IsConvexType(int type)
+{
+    return type < CONCAVE_SHAPES_START_HERE;
+}
+
+bool IsConcaveType(int type)
+{
+    return type > CONCAVE_SHAPES_START_HERE && type < CONCAVE_SHAPES_END_HERE;
+}
+
+}  // namespace
+
+btConvexHeightfieldTriangleCallback::btConvexHeightfieldTriangleCallback(
+    btDispatcher* dispatcher, const btCollisionObjectWrapper* convexWrap,
+    const btCollisionObjectWrapper* heightfieldWrap)
+    : m_convexWrap(convexWrap), m_heightfieldWrap(heightfieldWrap), m_dispatcher(dispatcher)
+{
+    m_manifold = m_dispatcher->getNewManifold(convexWrap->getCollisionObject(),
+                                              heightfieldWrap->getCollisionObject());
+    m_dispatcher->clearManifold(m_manifold);
+}
+
+btConvexHeightfieldTriangleCallback::~btConvexHeightfieldTriangleCallback()
+{
+    m_dispatcher->clearManifold(m_manifold);
+    m_dispatcher->releaseManifold(m_manifold);
+}
+
+void btConvexHeightfieldTriangleCallback::Prepare(btScalar triangleMargin,
+                                                  const btDispatcherInfo& dispatchInfo,
+                                                  const btCollisionObjectWrapper* convexWrap,
+                                                  const btCollisionObjectWrapper* heightfieldWrap,
+                                                  btManifoldResult* resultOut)
+{
+    m_convexWrap = convexWrap;
+    m_heightfieldWrap = heightfieldWrap;
+    m_dispatchInfo = &dispatchInfo;
+    m_triangleMargin = triangleMargin;
+    m_resultOut = resultOut;
+
+    const btTransform convexInField =
+        heightfieldWrap->getWorldTransform().inverse() * convexWrap->getWorldTransform();
+    convexWrap->getCollisionShape()->getAabb(convexInField, m_aabbMin, m_aabbMax);
+    const btVector3 extra(triangleMargin, triangleMargin, triangleMargin);
+    m_aabbMin -= extra;
+    m_aabbMax += extra;
+}
+
+void btConvexHeightfieldTriangleCallback::processTriangle(btVector3* triangle, int partId,
+                                                          int triangleIndex)
+{
+    const btTransform& fieldTransform = m_heightfieldWrap->getWorldTransform();
+    const btTransform& convexTransform = m_convexWrap->getWorldTransform();
+
+    if (m_dispatchInfo && m_dispatchInfo->m_debugDraw &&
+        (m_dispatchInfo->m_debugDraw->getDebugMode() & btIDebugDraw::DBG_DrawWireframe)) {
+        btIDebugDraw* draw = m_dispatchInfo->m_debugDraw;
+        const btVector3 yellow(255, 255, 0);
+        const btVector3 w0 = fieldTransform(triangle[0]);
+        const btVector3 w1 = fieldTransform(triangle[1]);
+        const btVector3 w2 = fieldTransform(triangle[2]);
+        draw->drawLine(w0, w1, yellow);
+        draw->drawLine(w1, w2, yellow);
+        draw->drawLine(w2, w0, yellow);
+    }
+
+    const btCollisionShape* shape = m_convexWrap->getCollisionShape();
+    if (!IsConvexType(shape->getShapeType()))
+        return;
+    const btConvexShape* convex = static_cast<const btConvexShape*>(shape);
+
+    btTriangleShape triangleShape(triangle[0], triangle[1], triangle[2]);
+    triangleShape.setMargin(m_triangleMargin);
+
+    // Does the body reach into the triangle at all?
+    btVoronoiSimplexSolver simplexSolver;
+    btGjkEpaPenetrationDepthSolver epaSolver;
+    btGjkPairDetector gjk(convex, &triangleShape, &simplexSolver, &epaSolver);
+    btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+    input.m_transformA = convexTransform;
+    input.m_transformB = fieldTransform;
+    input.m_maximumDistanceSquared = btScalar(1e18);
+    btPointCollector collector;
+    gjk.getClosestPoints(input, collector, nullptr);
+    if (!collector.m_hasResult || !(collector.m_distance < 0))
+        return;
+    const btVector3 witness = collector.m_pointInWorld;
+
+    // The triangle's plane in the heightfield's frame; its normal faces up,
+    // out of the ground (a heightfield has no faces that look down).
+    btVector3 n = (triangle[2] - triangle[0]).cross(triangle[1] - triangle[0]);
+    if (n.length2() <= SIMD_EPSILON * SIMD_EPSILON)
+        return;
+    n.normalize();
+    const btCollisionShape* fieldShape = m_heightfieldWrap->getCollisionShape();
+    const int upAxis = fieldShape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE
+                           ? static_cast<const btHeightfieldTerrainShape*>(fieldShape)->getUpAxis()
+                           : 1;
+    if (n[upAxis] < 0)
+        n = -n;
+    const btScalar c = n.dot(triangle[1]);
+
+    // The identifiers of the triangle go to the heightfield's side.
+    if (m_resultOut->getBody0Internal() == m_heightfieldWrap->getCollisionObject())
+        m_resultOut->setShapeIdentifiersA(partId, triangleIndex);
+    else
+        m_resultOut->setShapeIdentifiersB(partId, triangleIndex);
+
+    // Convex against the plane: the body's deepest point below the surface.
+    const btTransform planeInConvex = convexTransform.inverse() * fieldTransform;
+    const btTransform convexInPlane = fieldTransform.inverse() * convexTransform;
+    const btVector3 support =
+        convex->localGetSupportingVertex(planeInConvex.getBasis() * -n);
+    const btVector3 supportInPlane = convexInPlane(support);
+    const btScalar d = n.dot(supportInPlane) - c;
+
+    m_resultOut->setPersistentManifold(m_manifold);
+    if (!(d < m_manifold->getContactBreakingThreshold()))
+        return;
+
+    // How deep the body reaches at the witness point: a point moves up from
+    // 2|d| below the surface to the witness and enters the body at f.
+    btSphereShape point(0);
+    point.setMargin(0);
+    btVoronoiSimplexSolver castSimplex;
+    btSubsimplexConvexCast cast(&point, convex, &castSimplex);
+    btConvexCast::CastResult castResult;
+    castResult.m_fraction = btScalar(1e18);
+    castResult.m_allowedPenetration = 0;
+    btTransform from = btTransform::getIdentity();
+    btTransform to = btTransform::getIdentity();
+    from.setOrigin(witness + n * (2 * d));
+    to.setOrigin(witness);
+    if (cast.calcTimeOfImpact(from, to, convexTransform, convexTransform, castResult)) {
+        const btVector3 normalOnB = fieldTransform.getBasis() * n;
+        m_resultOut->addContactPoint(normalOnB, witness, d * (1 - castResult.m_fraction));
+    }
+}
+
+btConvexHeightfieldCollisionAlgorithm::btConvexHeightfieldCollisionAlgorithm(
+    const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0Wrap,
+    const btCollisionObjectWrapper* body1Wrap, bool isSwapped)
+    : btActivatingCollisionAlgorithm(ci, body0Wrap, body1Wrap),
+      m_isSwapped(isSwapped),
+      m_callback(ci.m_dispatcher1, isSwapped ? body1Wrap : body0Wrap,
+                 isSwapped ? body0Wrap : body1Wrap)
+{
+}
+
+btConvexHeightfieldCollisionAlgorithm::~btConvexHeightfieldCollisionAlgorithm() = default;
+
+void btConvexHeightfieldCollisionAlgorithm::processCollision(
+    const btCollisionObjectWrapper* body0Wrap, const btCollisionObjectWrapper* body1Wrap,
+    const btDispatcherInfo& dispatchInfo, btManifoldResult* resultOut)
+{
+    const btCollisionObjectWrapper* convexWrap = m_isSwapped ? body1Wrap : body0Wrap;
+    const btCollisionObjectWrapper* fieldWrap = m_isSwapped ? body0Wrap : body1Wrap;
+    if (!IsConcaveType(fieldWrap->getCollisionShape()->getShapeType()) ||
+        !IsConvexType(convexWrap->getCollisionShape()->getShapeType()))
+        return;
+    const btConcaveShape* field = static_cast<const btConcaveShape*>(fieldWrap->getCollisionShape());
+
+    resultOut->setPersistentManifold(m_callback.m_manifold);
+    m_callback.Prepare(field->getMargin(), dispatchInfo, convexWrap, fieldWrap, resultOut);
+    m_callback.m_manifold->setBodies(convexWrap->getCollisionObject(),
+                                     fieldWrap->getCollisionObject());
+    field->processAllTriangles(&m_callback, m_callback.AabbMin(), m_callback.AabbMax());
+    resultOut->setPersistentManifold(m_callback.m_manifold);
+    if (m_callback.m_manifold->getNumContacts())
+        resultOut->refreshContactPoints();
+    m_callback.ClearWrappers();
+}
+
+namespace {
+
+// Casts the body's swept sphere against each triangle in the swept box.
+struct SweptSphereTriangleCallback : public btTriangleCallback {
+    btTransform m_from;
+    btTransform m_to;
+    btScalar m_radius;
+    btScalar m_hitFraction;
+
+    SweptSphereTriangleCallback(const btTransform& from, const btTransform& to, btScalar radius,
+                                btScalar hitFraction)
+        : m_from(from), m_to(to), m_radius(radius), m_hitFraction(hitFraction)
+    {
+    }
+
+    void processTriangle(btVector3* triangle, int, int) override
+    {
+        const btTransform identity = btTransform::getIdentity();
+        btConvexCast::CastResult result;
+        result.m_fraction = m_hitFraction;
+        btSphereShape sphere(m_radius);
+        btTriangleShape triangleShape(triangle[0], triangle[1], triangle[2]);
+        btVoronoiSimplexSolver simplex;
+        btSubsimplexConvexCast cast(&sphere, &triangleShape, &simplex);
+        if (cast.calcTimeOfImpact(m_from, m_to, identity, identity, result) &&
+            result.m_fraction < m_hitFraction)
+            m_hitFraction = result.m_fraction;
+    }
+};
+
+}  // namespace
+
+btScalar btConvexHeightfieldCollisionAlgorithm::calculateTimeOfImpact(
+    btCollisionObject* body0, btCollisionObject* body1, const btDispatcherInfo&,
+    btManifoldResult*)
+{
+    btCollisionObject* convex = m_isSwapped ? body1 : body0;
+    btCollisionObject* field = m_isSwapped ? body0 : body1;
+
+    const btScalar motionSq = (convex->getInterpolationWorldTransform().getOrigin() -
+                               convex->getWorldTransform().getOrigin())
+                                  .length2();
+    if (motionSq < convex->getCcdSquareMotionThreshold())
+        return 1;
+    const btCollisionShape* fieldShape = field->getCollisionShape();
+    if (!IsConcaveType(fieldShape->getShapeType()))
+        return 1;
+
+    const btTransform fieldInverse = field->getWorldTransform().inverse();
+    const btTransform from = fieldInverse * convex->getWorldTransform();
+    const btTransform to = fieldInverse * convex->getInterpolationWorldTransform();
+    const btScalar radius = convex->getCcdSweptSphereRadius();
+
+    btVector3 boxMin = from.getOrigin();
+    btVector3 boxMax = from.getOrigin();
+    boxMin.setMin(to.getOrigin());
+    boxMax.setMax(to.getOrigin());
+    const btVector3 grow(radius, radius, radius);
+    boxMin -= grow;
+    boxMax += grow;
+
+    SweptSphereTriangleCallback callback(from, to, radius, convex->getHitFraction());
+    static_cast<const btConcaveShape*>(fieldShape)->processAllTriangles(&callback, boxMin, boxMax);
+    if (callback.m_hitFraction < convex->getHitFraction()) {
+        convex->setHitFraction(callback.m_hitFraction);
+        return callback.m_hitFraction;
+    }
+    return 1;
+}
+
+void btConvexHeightfieldCollisionAlgorithm::getAllContactManifolds(btManifoldArray& manifoldArray)
+{
+    if (m_callback.m_manifold)
+        manifoldArray.push_back(m_callback.m_manifold);
+}
+
+btCollisionAlgorithm* btConvexHeightfieldCollisionAlgorithm::CreateFunc::CreateCollisionAlgorithm(
+    btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0Wrap,
+    const btCollisionObjectWrapper* body1Wrap)
+{
+    void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(
+        sizeof(btConvexHeightfieldCollisionAlgorithm));
+    if (!mem)
+        return nullptr;
+    return new (mem) btConvexHeightfieldCollisionAlgorithm(ci, body0Wrap, body1Wrap, false);
+}
+
+btCollisionAlgorithm*
+btConvexHeightfieldCollisionAlgorithm::SwappedCreateFunc::CreateCollisionAlgorithm(
+    btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0Wrap,
+    const btCollisionObjectWrapper* body1Wrap)
+{
+    void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(
+        sizeof(btConvexHeightfieldCollisionAlgorithm));
+    if (!mem)
+        return nullptr;
+    return new (mem) btConvexHeightfieldCollisionAlgorithm(ci, body0Wrap, body1Wrap, true);
+}
+
+}  // namespace vk2

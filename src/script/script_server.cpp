@@ -1,0 +1,344 @@
+#include "script/script_server.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/kernel/heap.h"
+#include "core/kernel/logger.h"
+#include "core/registry/class_registry.h"
+#include "script/bit_library.h"
+#include "script/object_binding.h"
+#include "script/system_natives.h"
+#include "script/value_types.h"
+
+namespace vk2 {
+
+ScriptServer g_scriptServer;
+
+namespace {
+
+// Drops a reference an engine object held. When it names an object's
+// userdata, the userdata forgets the object first, so a script that still
+// holds it gets an error instead of reaching freed memory.
+void ReleaseScriptRef(int32_t ref) {
+    lua_State* L = g_scriptServer.GetState();
+    if (!L || ref == LUA_NOREF || ref == LUA_REFNIL) return;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    const bool isObject = ToTaggedUserdata(L, -1, kObjectTag) != nullptr;
+    if (isObject) ForgetScriptObject(L, -1);
+    lua_pop(L, 1);
+    if (isObject) luaL_unref(L, LUA_REGISTRYINDEX, ref);
+}
+
+}  // namespace
+
+ScriptServer::ScriptServer(MemPool* pool) : m_pool(pool) {
+    if (this == &g_scriptServer) SetScriptRefReleaseHook(&ReleaseScriptRef);
+}
+
+ScriptServer::~ScriptServer() {
+    Shutdown();
+    if (this == &g_scriptServer && GetScriptRefReleaseHook() == &ReleaseScriptRef)
+        SetScriptRefReleaseHook(nullptr);
+}
+
+namespace {
+// The servers whose state is open. A process has one; tests make a few more.
+constexpr int kMaxRunningServers = 8;
+ScriptServer* g_running[kMaxRunningServers] = {};
+}  // namespace
+
+void ScriptServer::SetRunning(bool running) {
+    for (ScriptServer*& slot : g_running) {
+        if (slot == this) slot = nullptr;
+    }
+    if (!running) return;
+    for (ScriptServer*& slot : g_running) {
+        if (!slot) {
+            slot = this;
+            return;
+        }
+    }
+    VK2_ERROR("ScriptServer: more than %d script states are open", kMaxRunningServers);
+}
+
+bool ScriptServer::IsLiveState(lua_State* L, uint32_t stateId) {
+    for (const ScriptServer* s : g_running) {
+        if (s && s->m_state == L && s->m_stateId == stateId) return true;
+    }
+    return false;
+}
+
+ScriptServer* ScriptServer::FromState(lua_State* L) {
+    void* ud = nullptr;
+    lua_getallocf(L, &ud);
+    return static_cast<ScriptServer*>(ud);
+}
+
+void* ScriptServer::Allocate(void* ud, void* ptr, size_t oldSize, size_t newSize) {
+    MemPool* pool = static_cast<ScriptServer*>(ud)->m_pool;
+    if (newSize == 0) {
+        if (oldSize != 0) pool->Free(ptr);
+        return nullptr;
+    }
+    if (oldSize == 0) return pool->Alloc(newSize);
+    void* block = pool->Alloc(newSize);
+    if (!block) return nullptr;  // Lua keeps the old block and raises its memory error
+    std::memcpy(block, ptr, oldSize < newSize ? oldSize : newSize);
+    pool->Free(ptr);
+    return block;
+}
+
+int ScriptServer::OnPanic(lua_State* L) {
+    const int t = lua_type(L, -1);
+    if (t == LUA_TSTRING || t == LUA_TNUMBER)
+        VK2_FATAL("Script server is panic! %s!", lua_tostring(L, -1));
+    else
+        VK2_FATAL("Script server is panic! Unknown error!");
+    // The library ends the process next. The state is unusable now, so the
+    // server lets go of it: closing it during exit would fault.
+    if (ScriptServer* server = FromState(L)) server->AbandonState();
+    return 0;
+}
+
+int ScriptServer::ErrorHandler(lua_State* L) {
+    // The message and the heading are joined first: a message that is no
+    // string or number fails here, as an error in the error handler.
+    lua_settop(L, 1);
+    lua_pushstring(L, "\nStack trace:\n");
+    lua_concat(L, 2);
+    // The lines go through a buffer, so that the trace of a runaway
+    // recursion costs neither stack slots nor repeated copying.
+    luaL_Buffer trace;
+    luaL_buffinit(L, &trace);
+    lua_Debug ar;
+    char line[LUA_IDSIZE + 32];
+    for (int level = 0; lua_getstack(L, level, &ar); ++level) {
+        if (!lua_getinfo(L, "lS", &ar)) break;
+        std::snprintf(line, sizeof(line), "\t%s(%d)\n", ar.short_src, ar.currentline);
+        luaL_addstring(&trace, line);
+    }
+    luaL_pushresult(&trace);
+    lua_concat(L, 2);
+    return 1;
+}
+
+int ScriptServer::NativeTrampoline(lua_State* L) {
+    auto fn = reinterpret_cast<ScriptNativeFn>(lua_touserdata(L, lua_upvalueindex(1)));
+    NativeArgs args{L, lua_gettop(L)};
+    const int result = fn(&args);
+    if (result != -1) {
+        const int pushed = lua_gettop(L) - args.count;
+        return pushed > 0 ? pushed : 0;
+    }
+    const int t = lua_type(L, -1);
+    if (t == LUA_TNUMBER)
+        lua_tostring(L, -1);  // raised as its text
+    else if (t != LUA_TSTRING)
+        lua_pushstring(L, "#undefined error#");
+    return lua_error(L);
+}
+
+// Everything after the state exists runs protected, so that running out of
+// memory while setting up fails Init instead of ending the process.
+int ScriptServer::SetUpState(lua_State* L) {
+    ScriptServer& server = *static_cast<ScriptServer*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+
+    static const luaL_Reg kLibraries[] = {
+        {"", luaopen_base},  // also opens "coroutine"
+        {LUA_TABLIBNAME, luaopen_table},
+        {LUA_STRLIBNAME, luaopen_string},
+        {LUA_MATHLIBNAME, luaopen_math},
+        {LUA_DBLIBNAME, luaopen_debug},
+        {"bit", luaopen_bit},
+    };
+    for (const luaL_Reg& lib : kLibraries) {
+        lua_pushcfunction(L, lib.func);
+        lua_pushstring(L, lib.name);
+        lua_call(L, 1, 0);
+    }
+
+    InitObjectBinding(L, server);
+    InstallScriptValueTypes(L, server);
+    RegisterSystemNatives(server);
+
+    lua_pushcfunction(L, &ScriptServer::ErrorHandler);
+    server.m_errorHandlerRef = luaL_ref(L, LUA_REGISTRYINDEX);
+
+    lua_getfield(L, LUA_GLOBALSINDEX, "_G");
+    server.m_globals = ScriptDict::FromStack(L, -1);
+    lua_pop(L, 1);
+    return 0;
+}
+
+bool ScriptServer::Init() {
+    if (m_state) Shutdown();
+    if (!m_pool) m_pool = &LuaScriptPool();
+    RegisterMemPool(m_pool);
+    m_nativeCount = 0;
+    m_lastError[0] = 0;
+
+    m_allocLink = this;
+    m_state = lua_newstate(&ScriptServer::Allocate, m_allocLink);
+    if (!m_state) {
+        m_allocLink = nullptr;
+        UnregisterMemPool(m_pool);
+        SetLastError("Initialization error: failed to create new lua state");
+        return false;
+    }
+    SetRunning(true);
+    lua_gc(m_state, LUA_GCSETPAUSE, 150);
+    lua_atpanic(m_state, &ScriptServer::OnPanic);
+
+    if (lua_cpcall(m_state, &ScriptServer::SetUpState, this) != 0) {
+        const char* msg = lua_tostring(m_state, -1);
+        char reason[256];
+        std::snprintf(reason, sizeof(reason), "%s", msg ? msg : "unknown error");
+        Shutdown();
+        SetLastError("Initialization error: %s", reason);
+        return false;
+    }
+    SetLastError("Operation success");
+    return true;
+}
+
+void ScriptServer::Shutdown() {
+    if (m_state) {
+        m_globals.Release();
+        m_nativeCount = 0;
+        lua_sethook(m_state, nullptr, 0, 0);
+        SetRunning(false);
+        lua_close(m_state);
+        m_state = nullptr;
+        m_allocLink = nullptr;
+        m_stateId = 0;
+        m_errorHandlerRef = m_methodMetatableRef = LUA_NOREF;
+        m_vec3MetatableRef = m_vec2MetatableRef = m_quatMetatableRef = LUA_NOREF;
+        UnregisterMemPool(m_pool);
+    }
+    m_lastError[0] = 0;
+}
+
+void ScriptServer::AbandonState() {
+    SetRunning(false);
+    m_globals.Forget();
+    m_state = nullptr;
+    m_allocLink = nullptr;
+    m_stateId = 0;
+    m_nativeCount = 0;
+    m_errorHandlerRef = m_methodMetatableRef = LUA_NOREF;
+    m_vec3MetatableRef = m_vec2MetatableRef = m_quatMetatableRef = LUA_NOREF;
+}
+
+void ScriptServer::SetLastError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(m_lastError, sizeof(m_lastError), format, args);
+    va_end(args);
+}
+
+void ScriptServer::PushErrorHandler() const {
+    lua_rawgeti(m_state, LUA_REGISTRYINDEX, m_errorHandlerRef);
+}
+
+bool ScriptServer::RunLoadedChunk(const char* name, int status, int top) {
+    lua_State* L = m_state;
+    if (status != 0) {
+        if (status == LUA_ERRSYNTAX || status == LUA_ERRMEM) {
+            const char* msg = lua_tostring(L, -1);
+            SetLastError("%s", msg ? msg : "(no message)");
+        } else {
+            SetLastError("'%s': UNKNOWN ERROR CODE!", name);
+        }
+        lua_settop(L, top);
+        return false;
+    }
+    PushErrorHandler();
+    lua_insert(L, -2);
+    status = lua_pcall(L, 0, 0, -2);
+    if (status == 0) {
+        SetLastError("Operation success");
+    } else if (status == LUA_ERRRUN || status == LUA_ERRMEM || status == LUA_ERRERR) {
+        const char* msg = lua_tostring(L, -1);
+        SetLastError("%s", msg ? msg : "(error object is not a string)");
+        VK2_ERROR("%s", m_lastError);
+    } else {
+        SetLastError("'%s': UNKNOWN ERROR CODE!", name);
+    }
+    lua_settop(L, top);
+    return status == 0;
+}
+
+bool ScriptServer::ExecString(const char* text, const char* chunkName) {
+    if (!m_state) {
+        SetLastError("script server is not running");
+        return false;
+    }
+    const char* name = chunkName ? chunkName : "?";
+    if (!text) text = "";
+    const int top = lua_gettop(m_state);
+    const int status = luaL_loadbuffer(m_state, text, std::strlen(text), name);
+    return RunLoadedChunk(name, status, top);
+}
+
+void ScriptServer::GetGlobals(ScriptDict& out) const { out = m_globals; }
+
+void ScriptServer::CreateTable(ScriptDict& out) const {
+    if (m_state)
+        ScriptDict::CreateTable(m_state, out);
+    else
+        out.Release();
+}
+
+ScriptDict ScriptServer::CreateGlobalTable(const char* name) {
+    ScriptDict dict;
+    if (!m_state || !name) return dict;
+    lua_State* L = m_state;
+    lua_newtable(L);
+    dict = ScriptDict::FromStack(L, -1);
+    lua_setfield(L, LUA_GLOBALSINDEX, name);
+    return dict;
+}
+
+size_t ScriptServer::GetMemoryUsage() const {
+    if (!m_state) return 0;
+    return static_cast<size_t>(lua_gc(m_state, LUA_GCCOUNT, 0)) * 1024u +
+           static_cast<size_t>(lua_gc(m_state, LUA_GCCOUNTB, 0));
+}
+
+bool ScriptServer::RegisterNative(const char* name, const char* signature,
+                                  const char* description, ScriptNativeFn function) {
+    if (!m_state || !name || !function) {
+        VK2_ERROR("ScriptServer::RegisterNative(): cannot register '%s'", name ? name : "(null)");
+        return false;
+    }
+    for (int i = 0; i < m_nativeCount; ++i) {
+        if (std::strcmp(m_natives[i].name, name) == 0) return false;
+    }
+    if (m_nativeCount >= kMaxNatives) {
+        VK2_ERROR("ScriptServer::RegisterNative(): native table is full (%d), '%s' refused",
+                  kMaxNatives, name);
+        return false;
+    }
+    m_natives[m_nativeCount++] = {name, signature ? signature : "",
+                                  description ? description : "", function};
+    lua_pushlightuserdata(m_state, reinterpret_cast<void*>(function));
+    lua_pushcclosure(m_state, &ScriptServer::NativeTrampoline, 1);
+    lua_setfield(m_state, LUA_GLOBALSINDEX, name);
+    return true;
+}
+
+void ScriptServer::EnumNatives(ScriptNativeVisitor& visitor) const {
+    for (int i = 0; i < m_nativeCount; ++i) {
+        const ScriptNative& n = m_natives[i];
+        if (!visitor.Visit(n.name, n.signature, n.description)) return;
+    }
+}
+
+const ScriptNative* ScriptServer::NativeAt(int index) const {
+    return index >= 0 && index < m_nativeCount ? &m_natives[index] : nullptr;
+}
+
+}  // namespace vk2

@@ -1,0 +1,130 @@
+#pragma once
+// The one embedded Lua state of the process: creation on the "LuaScript"
+// pool, the opened libraries, running files and texts under a common error
+// handler, the last-error text, the registry of global natives and the
+// script console commands.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "script/native_args.h"
+#include "script/script_dict.h"
+#include "script/script_types.h"
+
+namespace vk2 {
+
+class MemPool;
+
+// One record of the native table. The texts are constants and not copied.
+struct ScriptNative {
+    const char* name;
+    const char* signature;
+    const char* description;
+    ScriptNativeFn function;
+};
+
+class ScriptNativeVisitor {
+public:
+    virtual ~ScriptNativeVisitor() = default;
+    // Returns false to stop the walk.
+    virtual bool Visit(const char* name, const char* signature, const char* description) = 0;
+};
+
+class ScriptServer {
+public:
+    static constexpr int kMaxNatives = 256;
+    static constexpr int kLastErrorSize = 2048;
+
+    // The process's server runs on the "LuaScript" pool; another pool can be
+    // given for a server of one's own (tests).
+    explicit ScriptServer(MemPool* pool = nullptr);
+    ~ScriptServer();
+    ScriptServer(const ScriptServer&) = delete;
+    ScriptServer& operator=(const ScriptServer&) = delete;
+
+    bool Init();
+    // Closes the state; harmless when there is none. Always clears the last error.
+    void Shutdown();
+    bool IsRunning() const { return m_state != nullptr; }
+
+    // Loads through the file server; the chunk is named by the absolute path.
+    bool ExecFile(const char* path);
+    // A null chunk name becomes "?".
+    bool ExecString(const char* text, const char* chunkName);
+
+    void SetLastError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    const char* GetLastError() const { return m_lastError; }
+
+    void GetGlobals(ScriptDict& out) const;
+    ScriptDict& Globals() { return m_globals; }
+    void CreateTable(ScriptDict& out) const;
+    // A new empty table stored in the global `name`.
+    ScriptDict CreateGlobalTable(const char* name);
+    // Bytes held by the state.
+    size_t GetMemoryUsage() const;
+
+    // False (nothing changes) for a name already registered (case-sensitive),
+    // without a running state, or when the table is full.
+    bool RegisterNative(const char* name, const char* signature, const char* description,
+                        ScriptNativeFn function);
+    void EnumNatives(ScriptNativeVisitor& visitor) const;
+    int NativeCount() const { return m_nativeCount; }
+    const ScriptNative* NativeAt(int index) const;
+
+    // scriptRun, scriptRunFile, scriptForceGC, scriptSaveExports.
+    void RegisterCommands();
+    // Writes the script interface (classes and natives) to a file through the
+    // file server; false when it cannot be opened.
+    bool SaveExports(const char* fileName, bool listAncestors, bool skipEmptyClasses) const;
+
+    lua_State* GetState() const { return m_state; }
+    uint32_t GetStateId() const { return m_stateId; }
+    int ErrorHandlerRef() const { return m_errorHandlerRef; }
+    int MethodMetatableRef() const { return m_methodMetatableRef; }
+    int Vec3MetatableRef() const { return m_vec3MetatableRef; }
+    int Vec2MetatableRef() const { return m_vec2MetatableRef; }
+    int QuatMetatableRef() const { return m_quatMetatableRef; }
+    // Pushes the error handler function.
+    void PushErrorHandler() const;
+
+    // The server that owns a state (through the state's allocator data).
+    static ScriptServer* FromState(lua_State* L);
+    // Whether a state with that id is still open (references taken from a
+    // state that has been closed since are meaningless).
+    static bool IsLiveState(lua_State* L, uint32_t stateId);
+
+    // Runs a chunk that was just loaded with `status`, restoring `top`.
+    bool RunLoadedChunk(const char* name, int status, int top);
+
+private:
+    static void* Allocate(void* ud, void* ptr, size_t oldSize, size_t newSize);
+    static int OnPanic(lua_State* L);
+    static int ErrorHandler(lua_State* L);
+    static int NativeTrampoline(lua_State* L);
+    static int SetUpState(lua_State* L);
+    // Forgets the state without closing it.
+    void AbandonState();
+    void SetRunning(bool running);
+
+    lua_State* m_state = nullptr;
+    ScriptServer* m_allocLink = nullptr;
+    uint32_t m_stateId = 0;
+    int m_errorHandlerRef = LUA_NOREF;
+    int m_methodMetatableRef = LUA_NOREF;
+    int m_vec3MetatableRef = LUA_NOREF;
+    int m_vec2MetatableRef = LUA_NOREF;
+    int m_quatMetatableRef = LUA_NOREF;
+    ScriptDict m_globals;
+    int m_nativeCount = 0;
+    ScriptNative m_natives[kMaxNatives] = {};
+    char m_lastError[kLastErrorSize] = {};
+    MemPool* m_pool;
+
+    friend void InitObjectBinding(lua_State* L, ScriptServer& server);
+    friend void InstallScriptValueTypes(lua_State* L, ScriptServer& server);
+};
+
+// The process's script server.
+extern ScriptServer g_scriptServer;
+
+}  // namespace vk2

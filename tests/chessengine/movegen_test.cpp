@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "chessengine/chess_board.h"
+#include "chessengine/chess_movegen.h"
+
+namespace vk2 {
+namespace {
+
+ChessMove Capture(const ChessBoard& b, int from, int to)
+{
+    return ChessMove(uint8_t(from), uint8_t(b.PieceAt(from)), uint8_t(to), uint8_t(b.PieceAt(to) | kMoveCapture));
+}
+
+TEST(ChessStaticExchange, PawnTakesKnight)
+{
+    struct Case {
+        const char* fen;
+        int value;
+    } cases[] = {
+        {"4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", 330},    // undefended
+        {"4k3/8/2p5/3n4/4P3/8/8/4K3 w - - 0 1", 230},  // defended by a pawn
+        {"4k3/8/2p5/3n4/4P3/5B2/8/4K3 w - - 0 1", 330},  // own bishop behind the pawn
+    };
+    ChessBoard board;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(board.SetFen(c.fen));
+        EXPECT_EQ(StaticExchange(board, Capture(board, 0x43, 0x34)), c.value) << c.fen;
+    }
+}
+
+std::vector<ChessMove> Drain(ChessBoard& b)
+{
+    std::vector<ChessMove> out;
+    ChessMove m;
+    int32_t score;
+    while ((m = NextMove(b, &score)).IsValid()) out.push_back(m);
+    return out;
+}
+
+TEST(ChessMovePicker, StartPositionServesHistoryBestThenGenerationOrder)
+{
+    ChessBoard board;
+    ChessMove all[kMaxMoves];
+    int n = GenerateQuiets(board, all, nullptr);
+    ASSERT_EQ(n, 20);
+    // Give five moves rising history scores, out of generation order.
+    const int chosen[5] = {17, 3, 11, 0, 8};
+    for (int i = 0; i < 5; ++i) board.history[HistoryIndex(all[chosen[i]])] = 100 * (i + 1);
+    InitMovePicker(board, false);
+    std::vector<ChessMove> got = Drain(board);
+    ASSERT_EQ(got.size(), 20u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(got[i], all[chosen[4 - i]]) << i;
+    std::vector<ChessMove> rest;
+    for (int i = 0; i < n; ++i) {
+        bool picked = false;
+        for (int c : chosen) picked |= c == i;
+        if (!picked) rest.push_back(all[i]);
+    }
+    for (size_t i = 0; i < rest.size(); ++i) EXPECT_EQ(got[5 + i], rest[i]) << i;
+    for (ChessMove m : got) {
+        EXPECT_FALSE(m.IsCapture());
+        EXPECT_FALSE(m.IsCastle());
+    }
+}
+
+TEST(ChessMovePicker, PromotionsAllFourOrQueenAndKnightInCapturesOnly)
+{
+    ChessBoard board;
+    ASSERT_TRUE(board.SetFen("4k3/P7/8/8/8/8/8/4K3 w - - 0 1"));
+    InitMovePicker(board, false);
+    std::vector<ChessMove> all = Drain(board);
+    std::vector<int> promos;
+    for (ChessMove m : all)
+        if (m.IsPromotion()) {
+            promos.push_back(m.piece);
+            EXPECT_EQ(m.flags, 0x17);
+        }
+    EXPECT_EQ(promos, (std::vector<int>{kWhiteQueen, kWhiteRook, kWhiteBishop, kWhiteKnight}));
+    InitMovePicker(board, true);
+    std::vector<ChessMove> caps = Drain(board);
+    ASSERT_EQ(caps.size(), 2u);
+    EXPECT_EQ(caps[0].piece, kWhiteQueen);
+    EXPECT_EQ(caps[1].piece, kWhiteKnight);
+}
+
+TEST(ChessMovePicker, DoubleCheckAllowsOnlyKingMoves)
+{
+    ChessBoard board;
+    // Rook e8 and knight d3 both check; the bishop could take the knight.
+    ASSERT_TRUE(board.SetFen("4r1k1/8/8/8/8/3n4/2B5/4K3 w - - 0 1"));
+    ASSERT_TRUE(board.InCheck());
+    InitMovePicker(board, false);
+    std::vector<ChessMove> got = Drain(board);
+    ASSERT_FALSE(got.empty());
+    for (ChessMove m : got) EXPECT_EQ(m.from, 0x40);
+    EXPECT_EQ(board.frame->evasions, int(got.size()));
+}
+
+TEST(ChessMovePicker, KillerServedOnceAndHashMoveSkipped)
+{
+    ChessBoard board;
+    ChessMove e4(0x41, kWhitePawn, 0x43, kQuietFlags), nf3(0x60, kWhiteKnight, 0x52, kQuietFlags);
+    InitMovePicker(board, false);
+    board.frame->killer = nf3;
+    board.frame->hashMove = e4;
+    std::vector<ChessMove> got = Drain(board);
+    ASSERT_EQ(got.size(), 19u);
+    EXPECT_EQ(got[0], nf3);
+    int seen = 0;
+    for (ChessMove m : got) {
+        EXPECT_NE(m, e4);
+        seen += m == nf3;
+    }
+    EXPECT_EQ(seen, 1);
+    // A killer equal to the hash move is not served by the killer stage.
+    InitMovePicker(board, false);
+    board.frame->killer = e4;
+    board.frame->hashMove = e4;
+    got = Drain(board);
+    EXPECT_EQ(got.size(), 19u);
+    board.frame->killer = kEmptyMove;
+}
+
+}  // namespace
+}  // namespace vk2

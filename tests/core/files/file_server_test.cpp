@@ -1,0 +1,326 @@
+#include "core/files/file_server.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/console/console_commands.h"
+#include "core/files/file_access_listener.h"
+#include "core/files/files_test_support.h"
+#include "core/files/pack_writer.h"
+#include "core/files/read_buffers.h"
+#include "platform/fs/file_system.h"
+
+namespace vk2 {
+namespace {
+
+std::string Load(const char* name)
+{
+    void* buffer = nullptr;
+    uint32_t size = 0;
+    if (!FileServer::LoadFile(name, &buffer, &size))
+        return "<absent>";
+    std::string text(static_cast<char*>(buffer), size);
+    ReleaseTempBuffer(buffer);
+    return text;
+}
+
+std::vector<uint8_t> PackOf(std::initializer_list<std::pair<const char*, const char*>> entries)
+{
+    PackWriter writer;
+    for (auto [name, text] : entries)
+        writer.AddEntry(name, text, static_cast<uint32_t>(std::strlen(text)));
+    return writer.Build();
+}
+
+// Mounts a datasource list written into a scratch directory and restores
+// the current directory (which the file server sets) afterwards.
+class FileServerTest : public ::testing::Test {
+protected:
+    void SetUp() override { plat::GetCurrentDirectory(m_savedCwd, sizeof m_savedCwd); }
+    void TearDown() override
+    {
+        FileServer::SetFileAccessListener(nullptr);
+        FileServer::Shutdown();
+        plat::ChangeDirectory(m_savedCwd);
+    }
+    bool Mount(const std::string& listText)
+    {
+        dir.Write("datasources.txt", listText);
+        return FileServer::Init(dir.Path("datasources.txt").c_str());
+    }
+    std::string Q(const std::string& relative) const { return "\"" + dir.Path(relative) + "\"\n"; }
+
+    files_test::TempDir dir;
+    char m_savedCwd[4096] = {};
+};
+
+TEST_F(FileServerTest, MountsDirectoriesAndPacksFromTheList)
+{
+    dir.Write("data/Textures/A.DDS", "loose a");
+    dir.Write("data/Textures/Stone.DDS", "stone");
+    dir.Write("data/.svn/entries", "svn");
+    dir.Write("data/sub/.svn/x.txt", "svn");
+    dir.Write("data/sub/keep.txt", "keep");
+    dir.Write("textures.pak", PackOf({{"textures/a.dds", "packed a"}}));
+    dir.Write("loose.txt", "x");
+    files_test::LogCapture log;
+    // A missing entry keeps its (empty) root so the roots stay numbered in
+    // list order; the list goes on after it and after a refused loose file.
+    ASSERT_TRUE(Mount(Q("missing") + Q("data") + Q("loose.txt") + Q("textures.pak")));
+    EXPECT_TRUE(log.Contains("File pack or directory '" + dir.Path("missing") + "' from datasource file is absent"));
+    EXPECT_TRUE(log.Contains("FileServer do not accept direct file in Datasource.txt now (" + dir.Path("loose.txt") + ")"));
+    EXPECT_TRUE(log.Contains("File pack or directory '" + dir.Path("loose.txt") + "'"));
+
+    EXPECT_EQ(Load("Textures/A.DDS"), "packed a");  // a pack entry wins over a loose file
+    EXPECT_EQ(Load("textures\\stone.dds"), "stone");  // keys ignore case, the disk keeps it
+    EXPECT_EQ(Load("SUB/keep.txt"), "keep");
+    EXPECT_EQ(Load("entries"), "<absent>");
+    EXPECT_FALSE(FileServer::FileExists("sub\\.svn\\x.txt"));
+    EXPECT_FALSE(FileServer::FileExists(".svn\\entries"));
+    int32_t source = 0;
+    ASSERT_TRUE(FileServer::LookupSource("sub\\keep.txt", &source));
+    EXPECT_EQ(source, 1);
+    EXPECT_EQ(FileServer::GetSourceCount(), 3);  // missing, data, "."
+    EXPECT_EQ(FileServer::GetDotSource(), 2);
+    EXPECT_STREQ(FileServer::GetSourceRoot(2), ".\\");
+    ASSERT_TRUE(FileServer::LookupSource("textures\\a.dds", &source));
+    EXPECT_EQ(source, -1);  // pack slot 0
+
+    // The remount the texture reload uses: forget everything, mount again.
+    FileServer::ClearTables();
+    EXPECT_FALSE(FileServer::FileExists("textures\\a.dds"));
+    EXPECT_TRUE(FileServer::MountDatasources());
+    EXPECT_EQ(Load("textures/a.dds"), "packed a");
+    EXPECT_TRUE(FileServer::Remount());
+    EXPECT_EQ(Load("sub/keep.txt"), "keep");
+}
+
+TEST_F(FileServerTest, TheLaterPackWinsWhateverWasReadBefore)
+{
+    dir.Write("one.pak", PackOf({{"a.txt", "first"}, {"b.txt", "only in one"}}));
+    dir.Write("two.pak", PackOf({{"a.txt", "second"}}));
+    ASSERT_TRUE(Mount(Q("one.pak") + Q("two.pak")));
+    EXPECT_EQ(Load("a.txt"), "second");
+    EXPECT_EQ(Load("b.txt"), "only in one");
+    // The pack that answered last must not answer for a name the table
+    // gives to another pack.
+    EXPECT_EQ(Load("a.txt"), "second");
+    FileHandle handle;
+    FileServer::OpenFile("b.txt", handle, kStreamRead);
+    ASSERT_TRUE(handle.IsOpen());
+    FileServer::OpenFile("a.txt", handle, kStreamRead);
+    ASSERT_TRUE(handle.IsOpen());
+    char text[16] = {};
+    EXPECT_EQ(handle.GetStream()->Read(text, sizeof text), 6u);
+    EXPECT_STREQ(text, "second");
+}
+
+TEST_F(FileServerTest, AMissingListFallsBackToTheDataDirectory)
+{
+    dir.Write("data/config.cfg", "cfg");
+    EXPECT_TRUE(FileServer::Init(dir.Path("nolist.txt").c_str()));
+    EXPECT_EQ(Load("config.cfg"), "cfg");
+    FileServer::Shutdown();
+
+    files_test::TempDir empty;
+    files_test::LogCapture log;
+    EXPECT_FALSE(FileServer::Init(empty.Path("nolist.txt").c_str()));
+    EXPECT_TRUE(log.Contains("Directory 'data' is absent"));
+    // The server still answers, from "." only.
+    EXPECT_FALSE(FileServer::FileExists("config.cfg"));
+}
+
+TEST_F(FileServerTest, UnreadableBytesInTheListAreSkipped)
+{
+    dir.Write("a/x.txt", "x");
+    dir.Write("b/y.txt", "y");
+    files_test::LogCapture log;
+    ASSERT_TRUE(Mount("// roots\n" + Q("a") + "@ `\n" + Q("b")));
+    EXPECT_TRUE(log.Contains("invalid punctuation '@'"));
+    EXPECT_TRUE(FileServer::FileExists("x.txt"));
+    EXPECT_TRUE(FileServer::FileExists("y.txt"));
+}
+
+TEST_F(FileServerTest, FilesAreCreatedFoundDeletedAndPathsConverted)
+{
+    dir.Write("data/cams/One.cam", "1");
+    dir.Write("data/cams/two.CAM", "2");
+    dir.Write("data/other.txt", "o");
+    ASSERT_TRUE(Mount(Q("data")));
+    files_test::TempDir work;
+    ASSERT_TRUE(plat::ChangeDirectory(work.Path().c_str()));
+
+    // Absolute paths go to the disk with their own spelling.
+    work.Write("Mixed/Case.TXT", "abs");
+    EXPECT_TRUE(FileServer::IsAbsolutePath(work.Path("Mixed/Case.TXT").c_str()));
+    EXPECT_TRUE(FileServer::IsAbsolutePath("c:\\x"));
+    EXPECT_FALSE(FileServer::IsAbsolutePath("data\\x"));
+    EXPECT_EQ(Load(work.Path("Mixed/Case.TXT").c_str()), "abs");
+    EXPECT_TRUE(FileServer::FileExists(work.Path("Mixed/Case.TXT").c_str()));
+
+    // A write open of an unlisted name creates it, directories included.
+    EXPECT_FALSE(FileServer::FileExists("saves\\slot1\\game.sav"));
+    {
+        FileHandle handle;
+        FileServer::OpenFile("Saves/Slot1/game.sav", handle, kStreamWrite);
+        ASSERT_TRUE(handle.IsOpen());
+        EXPECT_TRUE(handle.WriteString("saved"));
+    }
+    EXPECT_TRUE(FileServer::FileExists("saves\\slot1\\game.sav"));
+    EXPECT_EQ(work.Read("saves/slot1/game.sav"), "saved");
+    EXPECT_EQ(Load("SAVES/slot1/Game.sav"), "saved");
+    FileHandle reader;
+    FileServer::OpenFile("never/written.txt", reader, kStreamRead);
+    EXPECT_FALSE(reader.IsOpen());
+
+    EXPECT_TRUE(FileServer::DeleteFile("saves/slot1/game.sav"));
+    EXPECT_FALSE(work.Exists("saves/slot1/game.sav"));
+    EXPECT_FALSE(FileServer::FileExists("saves\\slot1\\game.sav"));
+    EXPECT_TRUE(FileServer::DeleteFile("saves/slot1/game.sav"));  // already gone: true
+    EXPECT_FALSE(FileServer::DeleteFile(""));
+
+    EXPECT_TRUE(FileServer::CreateDirectoryTree("a\\b\\c"));
+    EXPECT_EQ(plat::GetPathKind(work.Path("a/b/c").c_str()), plat::PathKind::kDirectory);
+    EXPECT_TRUE(FileServer::CreateDirectoryTree("a\\b\\c"));
+
+    std::set<std::string> found;
+    for (const char* name = FileServer::FindFirst("*.cam"); name; name = FileServer::FindNext())
+        found.insert(name);
+    EXPECT_EQ(found, (std::set<std::string>{"cams\\one.cam", "cams\\two.cam"}));
+    EXPECT_EQ(FileServer::FindFirst("*.none"), nullptr);
+
+    PathString full;
+    FileServer::GetFullPath("CAMS\\one.cam", full);
+    char real[4096];
+    ASSERT_TRUE(plat::RealPath(dir.Path("data").c_str(), real, sizeof real));
+    EXPECT_EQ(std::string(full.CStr()), std::string(real) + "/cams/One.cam");
+    PathString relative;
+    EXPECT_TRUE(FileServer::MakeRelativePath(full.CStr(), relative));
+    EXPECT_EQ(relative, "cams\\one.cam");
+    EXPECT_FALSE(FileServer::MakeRelativePath("/elsewhere/x.cam", relative));
+    EXPECT_EQ(relative, "\\elsewhere\\x.cam");
+
+    // A file made at run time joins the table by its absolute path.
+    dir.Write("data/late/New.txt", "late");
+    EXPECT_FALSE(FileServer::FileExists("late\\new.txt"));
+    EXPECT_TRUE(FileServer::AddDiskFile(dir.Path("data/late/New.txt").c_str()));
+    EXPECT_EQ(Load("late/new.txt"), "late");
+    EXPECT_FALSE(FileServer::AddFile(dir.Path("data/late/none.txt").c_str()));
+    FileServer::RemoveFile("LATE/new.txt");
+    EXPECT_FALSE(FileServer::FileExists("late\\new.txt"));
+
+    // Directories mounted and unmounted at run time.
+    work.Write("mod/other.txt", "mod");
+    EXPECT_TRUE(FileServer::AddDirectory(work.Path("mod").c_str()));
+    EXPECT_FALSE(FileServer::AddDirectory(work.Path("mod/").c_str()));  // already a root
+    EXPECT_EQ(Load("other.txt"), "o");  // the lower root wins among directories
+    FileServer::RemoveDirectory(work.Path("mod").c_str());
+    EXPECT_EQ(FileServer::FindSource(work.Path("mod").c_str()), -1);
+}
+
+TEST_F(FileServerTest, ProfileSearchListsTheFolderOnDisk)
+{
+    dir.Write("profiles/Alice.prfl", "a");
+    dir.Write("profiles/bob.prfl", "b");
+    dir.Write("profiles/notes.txt", "n");
+    std::string folder = dir.Path("profiles") + "/";
+    std::set<std::string> found;
+    for (const char* name = FileServer::FindFirstProfile(folder.c_str()); name; name = FileServer::FindNextProfile())
+        found.insert(name);
+    EXPECT_EQ(found, (std::set<std::string>{folder + "Alice.prfl", folder + "bob.prfl"}));
+}
+
+class Recorder : public FileAccessListener {
+public:
+    void OnFileOpen(const char* path, const char* flag) override { opens.push_back(std::string(flag) + " " + path); }
+    void OnAsyncRead(const char* path, int offset, int size) override
+    {
+        reads.push_back(std::string(path) + " " + std::to_string(offset) + " " + std::to_string(size));
+    }
+    std::vector<std::string> opens, reads;
+};
+
+TEST_F(FileServerTest, TheAccessRecordHearsOfEveryOpen)
+{
+    dir.Write("data/a.txt", "aaaa");
+    dir.Write("p.pak", PackOf({{"b.txt", "bbbb"}}));
+    ASSERT_TRUE(Mount(Q("data") + Q("p.pak")));
+    files_test::TempDir work;
+    plat::ChangeDirectory(work.Path().c_str());
+    Recorder recorder;
+    FileServer::SetFileAccessListener(&recorder);
+    Load("A.txt");
+    Load("b.txt");
+    FileHandle handle;
+    FileServer::OpenFile("written.txt", handle, kStreamWrite);
+    handle.Close();
+    FileServer::OpenFile("a.txt", handle, kStreamRead);
+    char bytes[4];
+    ASSERT_TRUE(handle.GetStream()->ReadAsync(bytes, 1, 2, nullptr, nullptr, 0));
+    EXPECT_EQ(recorder.opens, (std::vector<std::string>{"r a.txt", "r b.txt", "w written.txt", "r a.txt"}));
+    ASSERT_EQ(recorder.reads.size(), 1u);
+    EXPECT_NE(recorder.reads[0].find("a.txt 1 2"), std::string::npos) << recorder.reads[0];
+    FileServer::SetFileAccessListener(nullptr);
+    Load("a.txt");
+    EXPECT_EQ(recorder.opens.size(), 4u);
+}
+
+TEST_F(FileServerTest, ThreadsLoadFromOnePackAtOnce)
+{
+    PackWriter writer;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 16; ++i) {
+        texts.push_back(std::string(3000 + i * 100, static_cast<char>('a' + i)));
+        writer.AddEntry(("f" + std::to_string(i)).c_str(), texts.back().data(), static_cast<uint32_t>(texts.back().size()));
+    }
+    dir.Write("many.pak", writer.Build());
+    ASSERT_TRUE(Mount(Q("many.pak")));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 200; ++k) {
+                int i = (k + t) % 16;
+                if (Load(("f" + std::to_string(i)).c_str()) != texts[static_cast<size_t>(i)])
+                    ++wrong;
+                FileHandle handle;
+                FileServer::OpenFile(("f" + std::to_string(i)).c_str(), handle, kStreamRead);
+                std::string text(texts[static_cast<size_t>(i)].size(), 0);
+                if (!handle.IsOpen() || handle.GetStream()->Read(text.data(), static_cast<uint32_t>(text.size())) != text.size() ||
+                    text != texts[static_cast<size_t>(i)])
+                    ++wrong;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(FileServerTest, ExecReadsItsFileThroughTheFileServer)
+{
+    dir.Write("data/autoexec.cfg", "alias fromDisk \"echo disk\"\n");
+    dir.Write("cfg.pak", PackOf({{"packed.cfg", "alias fromPack \"echo pack\"\n"}}));
+    ASSERT_TRUE(Mount(Q("data") + Q("cfg.pak")));
+    if (!FindCommand("exec"))
+        RegisterBuiltinCommands();
+    ClearCommandBuffer();
+    ExecuteCommandLine("exec autoexec");
+    ExecuteCommandLine("exec PACKED.txt");  // the extension becomes "cfg"
+    ExecuteCommandBuffer();
+    EXPECT_NE(FindAlias("fromDisk"), nullptr);
+    EXPECT_NE(FindAlias("fromPack"), nullptr);
+    files_test::LogCapture log;
+    ExecuteCommandLine("exec missing");
+    EXPECT_TRUE(log.Contains("failed to read file 'missing.cfg'")) << log.All();
+    RemoveAlias("fromDisk");
+    RemoveAlias("fromPack");
+}
+
+}  // namespace
+}  // namespace vk2

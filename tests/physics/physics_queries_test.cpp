@@ -1,0 +1,275 @@
+#include <vector>
+
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btCylinderShape.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletDynamics/ConstraintSolver/btConeTwistConstraint.h>
+#include <BulletDynamics/ConstraintSolver/btPoint2PointConstraint.h>
+
+#include "physics_test_support.h"
+
+namespace vk2::test {
+namespace {
+
+using World = PhysicsWorld;
+
+struct HitList : RayHitCallback {
+    void Report(const RayHit* hit) override { hits.push_back(*hit); }
+    std::vector<RayHit> hits;
+};
+
+struct FoundList : OverlapCallback {
+    void Report(PhysicsObject* object) override { found.push_back(object); }
+    std::vector<PhysicsObject*> found;
+};
+
+class PhysicsQueryTest : public PhysicsTest {};
+
+TEST_F(PhysicsQueryTest, RayOntoTheFloorPlane)
+{
+    PhysicsObject* floor = World::CreatePlane(1.0f, 0.0f);
+    ASSERT_NE(floor, nullptr);
+    RayHit hit;
+    ASSERT_EQ(World::RayTest(Vec3(0, 10, 0), Vec3(0, -10, 0), hit, QueryKinds::kAll, ~0u), floor);
+    EXPECT_NEAR(hit.distance, 10.0f, 1e-4f);
+    EXPECT_TRUE(Vec3::IsNear(hit.point, Vec3(0, 0, 0), 1e-4f));
+    EXPECT_TRUE(Vec3::IsNear(hit.normal, Vec3(0, 1, 0), 1e-5f));
+    EXPECT_EQ(hit.material, World::DefaultMaterial());
+
+    // A miss leaves the hit as it was.
+    RayHit untouched;
+    untouched.distance = 123.0f;
+    EXPECT_EQ(World::RayTest(Vec3(0, 10, 0), Vec3(0, 5, 0), untouched, QueryKinds::kAll, ~0u), nullptr);
+    EXPECT_EQ(untouched.distance, 123.0f);
+    EXPECT_EQ(untouched.object, nullptr);
+}
+
+TEST_F(PhysicsQueryTest, KindsMaskAndCollisionsOffFilterCandidates)
+{
+    PhysicsObject* floor = StaticBox(Vec3(0, -1, 0), Vec3(5, 1, 5), 1);
+    PhysicsObject* crate = DynamicBox(Vec3(0, 2, 0), Vec3(0.5f, 0.5f, 0.5f), 2);
+    const struct {
+        uint32_t kinds;
+        uint32_t mask;
+        PhysicsObject* expected;
+    } cases[] = {
+        {QueryKinds::kAll, ~0u, crate},
+        {QueryKinds::kStatic, ~0u, floor},
+        {QueryKinds::kMoving, ~0u, crate},
+        {0, ~0u, nullptr},
+        {QueryKinds::kAll, 1u << 1, floor},  // only group 1
+        {QueryKinds::kAll, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        RayHit hit;
+        EXPECT_EQ(World::RayTest(Vec3(0, 10, 0), Vec3(0, -10, 0), hit, c.kinds, c.mask), c.expected)
+            << c.kinds << " " << c.mask;
+    }
+    crate->EnableCollision(false);
+    RayHit hit;
+    EXPECT_EQ(World::RayTest(Vec3(0, 10, 0), Vec3(0, -10, 0), hit, QueryKinds::kAll, ~0u), floor);
+    FoundList found;
+    World::QuerySphere(Vec3(0, 2, 0), found, 0.5f, QueryKinds::kAll, ~0u, true);
+    EXPECT_TRUE(found.found.empty());
+}
+
+TEST_F(PhysicsQueryTest, ObjectsWithoutAPhysicsObjectAreNeverReported)
+{
+    btSphereShape shape(1.0f);
+    btCollisionObject raw;
+    raw.setCollisionShape(&shape);
+    World::GetBulletWorld()->addCollisionObject(&raw);
+    RayHit hit;
+    EXPECT_EQ(World::RayTest(Vec3(0, 10, 0), Vec3(0, -10, 0), hit, QueryKinds::kAll, ~0u), nullptr);
+    FoundList found;
+    World::QuerySphere(Vec3(), found, 2.0f, QueryKinds::kAll, ~0u, false);
+    World::QuerySphere(Vec3(), found, 2.0f, QueryKinds::kAll, ~0u, true);
+    EXPECT_TRUE(found.found.empty());
+    World::GetBulletWorld()->removeCollisionObject(&raw);
+}
+
+TEST_F(PhysicsQueryTest, RayTestAllReportsEveryBodyOnce)
+{
+    PhysicsObject* near = StaticBox(Vec3(0, 0, 2), Vec3(1, 1, 0.5f));
+    PhysicsObject* far = StaticBox(Vec3(0, 0, 6), Vec3(1, 1, 0.5f));
+    HitList list;
+    World::RayTestAll(Vec3(0, 0, 0), Vec3(0, 0, 10), list, QueryKinds::kAll, ~0u);
+    ASSERT_EQ(list.hits.size(), 2u);
+    int nearCount = 0;
+    int farCount = 0;
+    for (const RayHit& h : list.hits) {
+        nearCount += h.object == near;
+        farCount += h.object == far;
+        const float expected = h.object == near ? 1.5f : 5.5f;
+        EXPECT_NEAR(h.distance, expected, 1e-3f);
+        EXPECT_NEAR(h.point.z, expected, 1e-3f);
+        EXPECT_TRUE(Vec3::IsNear(h.normal, Vec3(0, 0, -1), 1e-4f));
+    }
+    EXPECT_EQ(nearCount, 1);
+    EXPECT_EQ(farCount, 1);
+}
+
+TEST_F(PhysicsQueryTest, SweptSphereReportsItsHitFraction)
+{
+    PhysicsObject* wall = StaticBox(Vec3(10, 0, 0), Vec3(1, 5, 5));
+    HitList list;
+    World::SweepSphereTest(Vec3(0, 0, 0), Vec3(20, 0, 0), 1.0f, list, QueryKinds::kAll, ~0u);
+    ASSERT_EQ(list.hits.size(), 1u);
+    EXPECT_EQ(list.hits[0].object, wall);
+    EXPECT_NEAR(list.hits[0].distance, 8.0f / 20.0f, 1e-3f);
+    EXPECT_NEAR(list.hits[0].normal.x, -1.0f, 1e-3f);
+    EXPECT_NEAR(list.hits[0].point.x, 9.0f, 1e-2f);
+    HitList none;
+    World::SweepSphereTest(Vec3(0, 0, 0), Vec3(0, 20, 0), 1.0f, none, QueryKinds::kAll, ~0u);
+    EXPECT_TRUE(none.hits.empty());
+}
+
+TEST_F(PhysicsQueryTest, SphereQueryByBoxesOrExactly)
+{
+    PhysicsObject* ball = World::CreateStaticSphere(nullptr, 1.0f, Vec3(0, 0, 0), 0);
+    // The query sphere reaches the ball's bounding box, not the ball.
+    const Vec3 corner(1.5f, 1.5f, 0.0f);
+    FoundList byBoxes;
+    World::QuerySphere(corner, byBoxes, 0.8f, QueryKinds::kAll, ~0u, false);
+    ASSERT_EQ(byBoxes.found.size(), 1u);
+    EXPECT_EQ(byBoxes.found[0], ball);
+    FoundList exact;
+    World::QuerySphere(corner, exact, 0.8f, QueryKinds::kAll, ~0u, true);
+    EXPECT_TRUE(exact.found.empty());
+    // Touching for real: reported once, though the contact has several points.
+    PhysicsObject* crate = StaticBox(Vec3(3, 0, 0), Vec3(1, 1, 1));
+    FoundList both;
+    World::QuerySphere(Vec3(1.5f, 0, 0), both, 1.0f, QueryKinds::kAll, ~0u, true);
+    ASSERT_EQ(both.found.size(), 2u);
+    EXPECT_NE(both.found[0], both.found[1]);
+    (void)crate;
+}
+
+TEST_F(PhysicsQueryTest, OrientedBoxQuery)
+{
+    PhysicsObject* post = StaticBox(Vec3(2.2f, 0, 0), Vec3(0.5f, 3, 0.5f));
+    OrientedBox box;
+    box.halfExtents = Vec3(2, 0.2f, 0.2f);
+    FoundList along;
+    World::QueryBox(along, QueryKinds::kAll, box, ~0u);
+    ASSERT_EQ(along.found.size(), 1u);
+    EXPECT_EQ(along.found[0], post);
+    // Turned a quarter about y the long side points along z and misses.
+    box.orientation = Quat::FromAxisAngle(Vec3(0, 1, 0), kPi / 2);
+    FoundList turned;
+    World::QueryBox(turned, QueryKinds::kAll, box, ~0u);
+    EXPECT_TRUE(turned.found.empty());
+}
+
+class PhysicsFactoryTest : public PhysicsTest {};
+
+TEST_F(PhysicsFactoryTest, CylinderAxes)
+{
+    const struct {
+        int axis;
+        int shapeUp;
+        Vec3 half;
+    } cases[] = {{0, 0, Vec3(2, 0.5f, 0.5f)}, {1, 1, Vec3(0.5f, 2, 0.5f)},
+                 {2, 2, Vec3(0.5f, 0.5f, 2)}, {7, 1, Vec3(0.5f, 2, 0.5f)}};
+    for (const auto& c : cases) {
+        PhysicsObject* post = World::CreateStaticCylinder(nullptr, 0.5f, 2.0f, Matrix44{}, c.axis, 0);
+        ASSERT_NE(post, nullptr);
+        const btCylinderShape* shape =
+            static_cast<const btCylinderShape*>(post->GetBody()->getCollisionShape());
+        EXPECT_EQ(shape->getUpAxis(), c.shapeUp) << c.axis;
+        EXPECT_TRUE(Vec3::IsNear(ToVec3(shape->getHalfExtentsWithMargin()), c.half, 1e-5f)) << c.axis;
+        World::RemoveObject(post);
+    }
+    World::DeletePendingObjects();
+}
+
+TEST_F(PhysicsFactoryTest, StaticSphereIgnoresTheCallersRotation)
+{
+    PhysicsObject* ball = World::CreateStaticSphere(nullptr, 0.5f, Vec3(1, 2, 3), 4);
+    const btTransform& t = ball->GetBody()->getWorldTransform();
+    EXPECT_EQ(ToVec3(t.getOrigin()), Vec3(1, 2, 3));
+    EXPECT_EQ(t.getBasis(), btMatrix3x3::getIdentity());
+    EXPECT_EQ(ball->GetCollisionGroup(), 4);
+}
+
+TEST_F(PhysicsFactoryTest, PlanesBoxesCoverTheirSolidSide)
+{
+    PhysicsObject* floor = World::CreatePlane(1.0f, 2.0f);
+    PhysicsObject* ceiling = World::CreatePlane(-1.0f, -7.0f);
+    btVector3 mn, mx;
+    floor->GetBody()->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
+    EXPECT_FLOAT_EQ(mx.y(), 2.0f);
+    EXPECT_LT(mn.y(), -1e17f);
+    ceiling->GetBody()->getCollisionShape()->getAabb(btTransform::getIdentity(), mn, mx);
+    EXPECT_FLOAT_EQ(mn.y(), 7.0f);
+    EXPECT_GT(mx.y(), 1e17f);
+    EXPECT_EQ(floor->GetCollisionGroup(), 0);
+}
+
+TEST_F(PhysicsFactoryTest, HeightfieldTakesOneMoreSampleEachWay)
+{
+    std::vector<float> samples(33 * 33, 0.0f);
+    samples[33 * 33 - 1] = 3.0f;
+    PhysicsObject* land =
+        World::CreateHeightfield(32, 32, 2.0f, 1.0f, samples.data(), 4.0f, At(100, 0, 0));
+    ASSERT_NE(land, nullptr);
+    const auto* shape =
+        static_cast<const btHeightfieldTerrainShape*>(land->GetBody()->getCollisionShape());
+    btVector3 mn, mx;
+    shape->getAabb(btTransform::getIdentity(), mn, mx);
+    EXPECT_NEAR(mx.y(), 4.01f, 1e-4f);
+    EXPECT_NEAR(mn.y(), -4.01f, 1e-4f);
+    EXPECT_NEAR(mx.x(), 32.0f, 1e-4f);  // 32 cells of 2 across, centred
+    EXPECT_NEAR(mx.z(), 16.0f, 1e-4f);
+    btVector3 corner;
+    shape->getVertex(32, 32, corner);
+    EXPECT_FLOAT_EQ(corner.y(), 3.0f);  // the last of 33 x 33 samples
+    EXPECT_EQ(land->GetCollisionGroup(), 1);
+    EXPECT_FLOAT_EQ(land->GetBody()->getRestitution(), 0.1f);
+}
+
+TEST_F(PhysicsFactoryTest, PointJointPinsToTheWorld)
+{
+    PhysicsObject* lamp = World::CreateBox(At(0, 1, 0), At(3, 4, 5), Vec3(0.5f, 0.5f, 0.5f), 0, Params());
+    PhysicsJoint* joint = World::CreatePointJoint(Vec3(0, 2, 0), Vec3(), lamp, nullptr);
+    ASSERT_NE(joint, nullptr);
+    ASSERT_NE(joint->constraint, nullptr);
+    auto* p2p = static_cast<btPoint2PointConstraint*>(joint->constraint);
+    EXPECT_EQ(&p2p->getRigidBodyB(), World::FixedBody());
+    EXPECT_EQ(ToVec3(p2p->getPivotInA()), Vec3(0, 1, 0));  // in the body's own frame
+    EXPECT_EQ(ToVec3(p2p->getPivotInB()), Vec3(3, 6, 5));  // where it is in the world
+    EXPECT_EQ(joint->GetWorldPivot(), Vec3(3, 6, 5));
+    EXPECT_EQ(joint->GetFrameA().GetTranslation(), Vec3(0, 2, 0));
+    EXPECT_EQ(joint->GetObjectB(), nullptr);
+    EXPECT_EQ(World::GetBulletWorld()->getNumConstraints(), 1);
+    World::RemoveJoint(joint);
+    EXPECT_EQ(World::GetBulletWorld()->getNumConstraints(), 0);
+    World::DeletePendingObjects();
+
+    LogCapture log;
+    EXPECT_EQ(World::CreatePointJoint(Vec3(), Vec3(), nullptr, nullptr), nullptr);
+    EXPECT_EQ(World::CreateConeTwistJoint(Matrix44{}, nullptr, nullptr, Matrix44{}, 1, 1, 1, 1, 1, 1),
+              nullptr);
+    EXPECT_EQ(log.errors.size(), 2u);
+}
+
+TEST_F(PhysicsFactoryTest, ConeTwistSpansInTheirOrder)
+{
+    PhysicsObject* a = DynamicBox(Vec3(0, 0, 0), Vec3(0.5f, 0.5f, 0.5f));
+    PhysicsObject* b = DynamicBox(Vec3(0, 2, 0), Vec3(0.5f, 0.5f, 0.5f));
+    PhysicsJoint* joint =
+        World::CreateConeTwistJoint(At(0, 1, 0), a, b, At(0, -1, 0), 0.5f, 0.3f, 0.2f, 0.9f, 0.3f, 1.0f);
+    ASSERT_NE(joint, nullptr);
+    auto* cone = static_cast<btConeTwistConstraint*>(joint->constraint);
+    EXPECT_FLOAT_EQ(cone->getSwingSpan1(), 0.2f);
+    EXPECT_FLOAT_EQ(cone->getSwingSpan2(), 0.3f);
+    EXPECT_FLOAT_EQ(cone->getTwistSpan(), 0.5f);
+    EXPECT_EQ(joint->GetObjectB(), b);
+    EXPECT_EQ(joint->GetWorldPivot(), Vec3(0, 1, 0));
+    EXPECT_EQ(joint->GetFrameB().GetTranslation(), Vec3(0, -1, 0));
+    World::RemoveJoint(joint);
+}
+
+}  // namespace
+}  // namespace vk2::test

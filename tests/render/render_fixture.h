@@ -1,0 +1,109 @@
+#pragma once
+// The render device on the recording backend, with the engine services it
+// reaches (console variables, logger, message bus) and a log capture.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/console/cvar_table.h"
+#include "core/kernel/logger.h"
+#include "core/kernel/message_bus.h"
+#include "core/lexan/lexan.h"
+#include "platform/gpu/recording_device.h"
+#include "render/device/device_features.h"
+#include "render/device/render_device.h"
+
+namespace vk2::rend::test {
+
+class LogCapture : public LogSink {
+public:
+    struct Line {
+        uint32_t level;
+        std::string text;
+    };
+    void Write(uint32_t level, const char*, int, const char* message) override { lines.push_back({level, message}); }
+    int Count(uint32_t level, const std::string& needle) const {
+        int n = 0;
+        for (const Line& l : lines)
+            if (l.level == level && l.text.find(needle) != std::string::npos) ++n;
+        return n;
+    }
+    std::vector<Line> lines;
+};
+
+class BusRecorder : public BusListener {
+public:
+    void OnMessage(const BusMessage& m) override { ids.push_back(m.id); }
+    int Count(int32_t id) const {
+        int n = 0;
+        for (int32_t i : ids) n += i == id;
+        return n;
+    }
+    std::vector<int32_t> ids;
+};
+
+// Engine services every render test needs, started once.
+inline void StartEngineServices() {
+    if (!AreStaticCVarsRegistered()) RegisterStaticCVars();
+    CreateLogger();
+    CreateMessageBus();
+    static bool pools = (Lexan::InitPools(), true);
+    (void)pools;
+}
+
+inline std::string TestFolder() {
+    std::string dir = (std::filesystem::temp_directory_path() / "vk2_render_tests").string();
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+class RecordingDeviceFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartEngineServices();
+        GetLogger()->AddSink(&m_log, kLogMaskAll);
+        m_busSlot = GetMessageBus()->AddListener(&m_bus);
+        for (int32_t id : {106, 107, 125}) GetMessageBus()->Subscribe(m_busSlot, id);
+        cvars::r_msaa.SetInt(1);
+        cvars::r_msaaMode.SetString("4xMSAA");
+        cvars::r_fullscreen.SetInt(0);
+        cvars::r_vsync.SetInt(0);
+        SetDeviceCapsLogFolder(TestFolder().c_str());
+        SetDeviceCreateRetryDelay(0);
+        ConfigureAdapter(m_config);
+        plat::RecordingGpuConfig config = m_config;
+        SetGpuSystemFactory([this, config] {
+            auto system = std::make_unique<plat::RecordingGpuSystem>(config);
+            m_system = system.get();
+            return system;
+        });
+        ASSERT_TRUE(InitDeviceGlobals());
+        if (CreateOnSetUp()) {
+            ASSERT_TRUE(CreateDevice(320, 240, false)) << m_system->CallText();
+        }
+    }
+
+    void TearDown() override {
+        DestroyDevice();
+        SetGpuSystemFactory(nullptr);
+        GetMessageBus()->RemoveListener(m_busSlot);
+        GetLogger()->RemoveSink(&m_log);
+    }
+
+    // Adapter settings before the device is made.
+    virtual void ConfigureAdapter(plat::RecordingGpuConfig&) {}
+    virtual bool CreateOnSetUp() const { return true; }
+
+    plat::RecordingGpuDevice* Recorder() const { return m_system->Device(); }
+
+    plat::RecordingGpuConfig m_config;
+    plat::RecordingGpuSystem* m_system = nullptr;
+    LogCapture m_log;
+    BusRecorder m_bus;
+    int m_busSlot = -1;
+};
+
+}  // namespace vk2::rend::test

@@ -1,0 +1,162 @@
+// The script server: state set-up, running texts, errors, traces, memory.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/kernel/heap.h"
+#include "script_fixture.h"
+
+namespace vk2::test {
+namespace {
+
+class ScriptServerTest : public ScriptTest {};
+
+TEST_F(ScriptServerTest, OnlyTheSafeLibrariesAreOpen) {
+    for (const char* absent : {"io", "os", "package", "require", "module", "loadlib"})
+        EXPECT_EQ(Show(absent), "nil") << absent;
+    for (const char* present : {"coroutine", "table", "string", "math", "debug", "bit"})
+        EXPECT_EQ(Show(std::string("type(") + present + ")"), "table") << present;
+    EXPECT_EQ(Show("type(bit.mod)"), "function");
+    EXPECT_STREQ(g_scriptServer.GetLastError(), "Operation success");
+}
+
+TEST_F(ScriptServerTest, OutcomeOfARunIsTheLastError) {
+    LogCapture errors(static_cast<uint32_t>(LogLevel::ERROR));
+    EXPECT_TRUE(g_scriptServer.ExecString("x = 1", nullptr));
+    EXPECT_STREQ(g_scriptServer.GetLastError(), "Operation success");
+
+    // Syntax errors: the compiler's message, nothing logged.
+    EXPECT_FALSE(g_scriptServer.ExecString("x = = 1", nullptr));
+    EXPECT_STREQ(g_scriptServer.GetLastError(), "[string \"?\"]:1: unexpected symbol near '='");
+    EXPECT_TRUE(errors.lines.empty());
+
+    // Run-time errors: the message, the trace, and an ERROR line.
+    EXPECT_FALSE(g_scriptServer.ExecString("local function f()\n  error('boom')\nend\nf()", "chunk"));
+    const std::string err = g_scriptServer.GetLastError();
+    EXPECT_EQ(err.rfind("[string \"chunk\"]:2: boom\nStack trace:\n", 0), 0u) << err;
+    EXPECT_NE(err.find("\t[string \"chunk\"](2)\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("\t[string \"chunk\"](4)\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("\t[C](-1)\n"), std::string::npos) << err;
+    ASSERT_EQ(errors.lines.size(), 1u);
+    EXPECT_EQ(errors.lines[0], err);
+
+    EXPECT_TRUE(g_scriptServer.ExecString("x = 2", "chunk"));
+    EXPECT_STREQ(g_scriptServer.GetLastError(), "Operation success");
+    EXPECT_EQ(lua_gettop(L()), 0);
+}
+
+TEST_F(ScriptServerTest, BadErrorValuesAndRunawayScriptsAreReported) {
+    LogCapture errors(static_cast<uint32_t>(LogLevel::ERROR));
+    // The handler cannot join a table to the trace: its own failure is
+    // reported (the library hands that one to the handler again).
+    EXPECT_FALSE(Run("error({})"));
+    EXPECT_EQ(std::string(g_scriptServer.GetLastError()).rfind("attempt to concatenate a table value", 0),
+              0u) << g_scriptServer.GetLastError();
+    EXPECT_FALSE(Run("error()"));
+    EXPECT_FALSE(Run("local function f() return 1 + f() end f()"));
+    EXPECT_NE(std::string(g_scriptServer.GetLastError()).find("stack overflow"), std::string::npos);
+    EXPECT_EQ(errors.lines.size(), 3u);
+    EXPECT_EQ(lua_gettop(L()), 0);
+    // The state is still usable.
+    EXPECT_EQ(Show("1 + 1"), "2");
+}
+
+TEST_F(ScriptServerTest, LongErrorsAreCutToTheBuffer) {
+    EXPECT_FALSE(Run("error(string.rep('e', 5000))"));
+    EXPECT_EQ(std::strlen(g_scriptServer.GetLastError()),
+              static_cast<size_t>(ScriptServer::kLastErrorSize - 1));
+}
+
+TEST_F(ScriptServerTest, GlobalsAndTables) {
+    ScriptDict settings = g_scriptServer.CreateGlobalTable("Settings");
+    ASSERT_TRUE(settings.IsValid());
+    settings.SetInt("speed", 3);
+    EXPECT_EQ(Show("Settings.speed"), "3");
+    ScriptDict globals;
+    g_scriptServer.GetGlobals(globals);
+    EXPECT_EQ(globals.GetFieldType("Settings"), kScriptTable);
+    ScriptDict table;
+    g_scriptServer.CreateTable(table);
+    EXPECT_EQ(table.CountEntries(), 0);
+    const size_t before = g_scriptServer.GetMemoryUsage();
+    EXPECT_GT(before, 0u);
+    ASSERT_TRUE(Run("big = string.rep('x', 100000)"));
+    EXPECT_GE(g_scriptServer.GetMemoryUsage(), before + 100000);
+}
+
+TEST(ScriptServerLifecycle, ShutdownTwiceIsHarmlessAndInitStartsAfresh) {
+    ScriptServer& s = g_scriptServer;
+    ASSERT_TRUE(s.Init());
+    const uint32_t firstId = s.GetStateId();
+    EXPECT_NE(firstId, 0u);
+    s.Shutdown();
+    EXPECT_FALSE(s.IsRunning());
+    EXPECT_STREQ(s.GetLastError(), "");
+    s.Shutdown();
+    EXPECT_EQ(s.GetStateId(), 0u);
+    EXPECT_FALSE(s.ExecString("x = 1", nullptr));
+    ASSERT_TRUE(s.Init());
+    EXPECT_NE(s.GetStateId(), firstId);
+    EXPECT_EQ(s.NativeCount(), 4);  // the system natives only
+    s.Shutdown();
+}
+
+// A system allocator that refuses pages once its budget is spent.
+size_t g_budget = 0;
+void* BudgetAlloc(size_t bytes) {
+    if (bytes > g_budget) return nullptr;
+    g_budget -= bytes;
+    return std::malloc(bytes);
+}
+void BudgetFree(void* p) { std::free(p); }
+
+TEST(ScriptServerMemory, PoolExhaustionIsLuasMemoryError) {
+    LogCapture errors(static_cast<uint32_t>(LogLevel::ERROR));
+    g_budget = 4u << 20;
+    {
+        MemPool pool("LimitedScript", 0x100000, SystemAllocator{BudgetAlloc, BudgetFree});
+        ScriptServer server(&pool);
+        ASSERT_TRUE(server.Init()) << server.GetLastError();
+        EXPECT_FALSE(server.ExecString(
+            "local t = {} for i = 1, 1e8 do t[i] = string.rep('x', 64) .. i end", "fill"));
+        EXPECT_STREQ(server.GetLastError(), "not enough memory");
+        // Once the garbage is gone the state works again.
+        EXPECT_TRUE(server.ExecString("collectgarbage() x = 1 + 1", "after"));
+        server.Shutdown();
+    }
+    g_budget = 64u << 10;  // too little to set the state up
+    {
+        MemPool pool("TinyScript", 0x100000, SystemAllocator{BudgetAlloc, BudgetFree});
+        ScriptServer server(&pool);
+        EXPECT_FALSE(server.Init());
+        EXPECT_NE(std::string(server.GetLastError()).find("Initialization error"), std::string::npos)
+            << server.GetLastError();
+        EXPECT_FALSE(server.IsRunning());
+    }
+}
+
+// Writes FATAL lines to stderr, for the death test below.
+class StderrSink : public LogSink {
+public:
+    void Write(uint32_t, const char*, int, const char* message) override {
+        std::fprintf(stderr, "%s\n", message);
+    }
+};
+
+TEST(ScriptServerDeathTest, AnUnprotectedErrorReachesThePanicFunction) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            static StderrSink sink;
+            Logger* logger = GetLogger() ? GetLogger() : CreateLogger();
+            logger->AddSink(&sink, static_cast<uint32_t>(LogLevel::FATAL));
+            g_scriptServer.Init();
+            lua_State* L = g_scriptServer.GetState();
+            lua_pushstring(L, "unguarded");
+            lua_error(L);
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "Script server is panic! unguarded!");
+}
+
+}  // namespace
+}  // namespace vk2::test
