@@ -567,7 +567,7 @@ int ChessSearcher::AlphaBeta(int d, int alpha, int beta, bool nullAllowed)
 
     if (d < kOnePly) {
         int r = Quiesce(alpha, beta);
-        if (r <= alpha && !core_.Aborted() && false && HasMateInOne(b)) {
+        if (r <= alpha && !core_.Aborted() && HasMateInOne(b)) {
             r = kBetaMax - p;
             StoreNodeResult(table_, b.state->mainKey, r, threat, p, 0, kEmptyMove, alpha0, beta0);
         }

@@ -32,10 +32,12 @@ struct EventPool {
     std::atomic<uint32_t> next{0};
 };
 
+// Never destroyed: background threads that nobody stopped may still wait on
+// these events while the process runs its static destructors.
 EventPool& Events()
 {
-    static EventPool pool;
-    return pool;
+    static EventPool* pool = new EventPool;
+    return *pool;
 }
 
 struct JobSlot {
