@@ -82,6 +82,9 @@ std::vector<std::string> ReportFolders(const std::string& user)
 
 TEST(CrashReportDeathTest, AFaultLeavesAReportFolderAndEndsTheProcess)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer owns the fault signals";
+#endif
     GTEST_FLAG_SET(death_test_style, "fast");
     files_test::TempDir user;
     user.Write("game.log", "the game's log");
@@ -131,6 +134,9 @@ TEST(CrashReportDeathTest, AFaultLeavesAReportFolderAndEndsTheProcess)
 
 TEST(CrashReportDeathTest, WithMessagesSuppressedTheStackGoesToStderrOnly)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer owns the fault signals";
+#endif
     GTEST_FLAG_SET(death_test_style, "fast");
     files_test::TempDir user;
     EXPECT_EXIT(
