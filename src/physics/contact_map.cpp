@@ -28,18 +28,7 @@ bool ContactMap::Init(int capacity)
         bucketMask_ = kBucketMask;
     }
     Clear();
-    if (capacity > capacity_) {
-        void* records = PhysicsRealloc(records_, sizeof(ContactRecord) * capacity);
-        if (!records)
-            return false;
-        records_ = static_cast<ContactRecord*>(records);
-        void* links = PhysicsRealloc(links_, sizeof(int32_t) * capacity);
-        if (!links)
-            return false;
-        links_ = static_cast<int32_t*>(links);
-        capacity_ = capacity;
-    }
-    return true;
+    return capacity <= capacity_ || Resize(capacity);
 }
 
 void ContactMap::Clear()
@@ -66,7 +55,11 @@ void ContactMap::Free()
 
 bool ContactMap::Grow()
 {
-    const int capacity = capacity_ == 0 ? 2 : capacity_ * 4;
+    return Resize(capacity_ == 0 ? 2 : capacity_ * 4);
+}
+
+bool ContactMap::Resize(int capacity)
+{
     void* records = PhysicsRealloc(records_, sizeof(ContactRecord) * capacity);
     if (!records)
         return false;

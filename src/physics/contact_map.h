@@ -40,6 +40,8 @@ public:
 
 private:
     bool Grow();
+    // Moves the records and their links to room for `capacity` records.
+    bool Resize(int capacity);
 
     int32_t count_ = 0;
     int32_t capacity_ = 0;

@@ -270,15 +270,27 @@ void btConvexHeightfieldCollisionAlgorithm::getAllContactManifolds(btManifoldArr
         manifoldArray.push_back(m_callback.m_manifold);
 }
 
-btCollisionAlgorithm* btConvexHeightfieldCollisionAlgorithm::CreateFunc::CreateCollisionAlgorithm(
-    btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0Wrap,
-    const btCollisionObjectWrapper* body1Wrap)
+namespace {
+
+// An algorithm in the dispatcher's own memory; null when it has none left.
+btCollisionAlgorithm* NewHeightfieldAlgorithm(btCollisionAlgorithmConstructionInfo& ci,
+                                              const btCollisionObjectWrapper* body0Wrap,
+                                              const btCollisionObjectWrapper* body1Wrap, bool swapped)
 {
     void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(
         sizeof(btConvexHeightfieldCollisionAlgorithm));
     if (!mem)
         return nullptr;
-    return new (mem) btConvexHeightfieldCollisionAlgorithm(ci, body0Wrap, body1Wrap, false);
+    return new (mem) btConvexHeightfieldCollisionAlgorithm(ci, body0Wrap, body1Wrap, swapped);
+}
+
+}  // namespace
+
+btCollisionAlgorithm* btConvexHeightfieldCollisionAlgorithm::CreateFunc::CreateCollisionAlgorithm(
+    btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0Wrap,
+    const btCollisionObjectWrapper* body1Wrap)
+{
+    return NewHeightfieldAlgorithm(ci, body0Wrap, body1Wrap, false);
 }
 
 btCollisionAlgorithm*
@@ -286,11 +298,7 @@ btConvexHeightfieldCollisionAlgorithm::SwappedCreateFunc::CreateCollisionAlgorit
     btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* body0Wrap,
     const btCollisionObjectWrapper* body1Wrap)
 {
-    void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(
-        sizeof(btConvexHeightfieldCollisionAlgorithm));
-    if (!mem)
-        return nullptr;
-    return new (mem) btConvexHeightfieldCollisionAlgorithm(ci, body0Wrap, body1Wrap, true);
+    return NewHeightfieldAlgorithm(ci, body0Wrap, body1Wrap, true);
 }
 
 }  // namespace vk2

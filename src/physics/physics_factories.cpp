@@ -227,6 +227,26 @@ btTransform BodyOffsetOf(const btRigidBody* body)
     return ms ? ms->m_bodyOffset : btTransform::getIdentity();
 }
 
+// Moves the anchors (points or frames) from the objects' frames into their
+// bodies' frames. A missing body becomes the world's fixed body, anchored
+// where the other body's anchor is now.
+template <class Anchor>
+void AnchorJoint(btRigidBody*& bodyA, btRigidBody*& bodyB, Anchor& inA, Anchor& inB, btRigidBody* fixedBody)
+{
+    if (bodyA)
+        inA = BodyOffsetOf(bodyA).inverse() * inA;
+    if (bodyB)
+        inB = BodyOffsetOf(bodyB).inverse() * inB;
+    if (!bodyA) {
+        inA = bodyB->getWorldTransform() * inB;
+        bodyA = fixedBody;
+    }
+    if (!bodyB) {
+        inB = bodyA->getWorldTransform() * inA;
+        bodyB = fixedBody;
+    }
+}
+
 }  // namespace
 
 PhysicsJoint* PhysicsWorld::CreatePointJoint(const Vec3& pivotA, const Vec3& pivotB,
@@ -241,18 +261,7 @@ PhysicsJoint* PhysicsWorld::CreatePointJoint(const Vec3& pivotA, const Vec3& piv
     }
     btVector3 inA = ToBt(pivotA);
     btVector3 inB = ToBt(pivotB);
-    if (bodyA)
-        inA = BodyOffsetOf(bodyA).inverse() * inA;
-    if (bodyB)
-        inB = BodyOffsetOf(bodyB).inverse() * inB;
-    if (!bodyA) {
-        inA = bodyB->getWorldTransform() * inB;
-        bodyA = s.fixedBody;
-    }
-    if (!bodyB) {
-        inB = bodyA->getWorldTransform() * inA;
-        bodyB = s.fixedBody;
-    }
+    AnchorJoint(bodyA, bodyB, inA, inB, s.fixedBody);
     return PhysicsJoint::Create(new btPoint2PointConstraint(*bodyA, *bodyB, inA, inB));
 }
 
@@ -271,18 +280,7 @@ PhysicsJoint* PhysicsWorld::CreateConeTwistJoint(const Matrix44& frameA, Physics
     }
     btTransform inA = Matrix44ToBtTransform(frameA);
     btTransform inB = Matrix44ToBtTransform(frameB);
-    if (bodyA)
-        inA = BodyOffsetOf(bodyA).inverse() * inA;
-    if (bodyB)
-        inB = BodyOffsetOf(bodyB).inverse() * inB;
-    if (!bodyA) {
-        inA = bodyB->getWorldTransform() * inB;
-        bodyA = s.fixedBody;
-    }
-    if (!bodyB) {
-        inB = bodyA->getWorldTransform() * inA;
-        bodyB = s.fixedBody;
-    }
+    AnchorJoint(bodyA, bodyB, inA, inB, s.fixedBody);
     btConeTwistConstraint* cone = new btConeTwistConstraint(*bodyA, *bodyB, inA, inB);
     cone->setLimit(swingSpan1, swingSpan2, twistSpan, softness, biasFactor, relaxationFactor);
     return PhysicsJoint::Create(cone);

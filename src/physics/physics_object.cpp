@@ -717,60 +717,55 @@ Matrix44 FrameInEntity(const btRigidBody& body, const btTransform& frame)
     return BtTransformToMatrix44(offset * frame);
 }
 
+// The joint's anchor on one side, in that side's body frame (a point joint's
+// pivot as a frame without rotation). False for the other joint types.
+bool AnchorFrame(const btTypedConstraint& constraint, bool sideB, btTransform* out)
+{
+    if (constraint.getConstraintType() == POINT2POINT_CONSTRAINT_TYPE) {
+        const auto& p2p = static_cast<const btPoint2PointConstraint&>(constraint);
+        *out = btTransform(btMatrix3x3::getIdentity(), sideB ? p2p.getPivotInB() : p2p.getPivotInA());
+        return true;
+    }
+    if (constraint.getConstraintType() == CONETWIST_CONSTRAINT_TYPE) {
+        const auto& cone = static_cast<const btConeTwistConstraint&>(constraint);
+        *out = sideB ? cone.getBFrame() : cone.getAFrame();
+        return true;
+    }
+    return false;
+}
+
+Matrix44 JointFrame(const btTypedConstraint* constraint, bool sideB)
+{
+    btTransform frame;
+    if (!PhysicsThreadAllowed() || !constraint || !AnchorFrame(*constraint, sideB, &frame))
+        return {};
+    return FrameInEntity(sideB ? constraint->getRigidBodyB() : constraint->getRigidBodyA(), frame);
+}
+
 }  // namespace
 
 Vec3 PhysicsJoint::GetWorldPivot() const
 {
     if (!PhysicsThreadAllowed() || !constraint)
         return {};
-    const btRigidBody& a = constraint->getRigidBodyA();
-    const btRigidBody& b = constraint->getRigidBodyB();
-    const PhysicsMotionState* msA = MotionStateOf(a);
-    const PhysicsMotionState* msB = MotionStateOf(b);
-    if (constraint->getConstraintType() == POINT2POINT_CONSTRAINT_TYPE) {
-        const auto* p2p = static_cast<const btPoint2PointConstraint*>(constraint);
-        if (msA)
-            return ToVec3(EntityOf(msA) * p2p->getPivotInA());
-        if (msB)
-            return ToVec3(EntityOf(msB) * p2p->getPivotInB());
-        return {};
-    }
-    if (constraint->getConstraintType() == CONETWIST_CONSTRAINT_TYPE) {
-        const auto* cone = static_cast<const btConeTwistConstraint*>(constraint);
-        if (msA)
-            return ToVec3(EntityOf(msA) * cone->getAFrame().getOrigin());
-        if (msB)
-            return ToVec3(EntityOf(msB) * cone->getBFrame().getOrigin());
-    }
+    const PhysicsMotionState* msA = MotionStateOf(constraint->getRigidBodyA());
+    const PhysicsMotionState* msB = MotionStateOf(constraint->getRigidBodyB());
+    btTransform frame;
+    if (msA && AnchorFrame(*constraint, false, &frame))
+        return ToVec3(EntityOf(msA) * frame.getOrigin());
+    if (msB && AnchorFrame(*constraint, true, &frame))
+        return ToVec3(EntityOf(msB) * frame.getOrigin());
     return {};
 }
 
 Matrix44 PhysicsJoint::GetFrameA() const
 {
-    if (!PhysicsThreadAllowed() || !constraint)
-        return {};
-    const btRigidBody& a = constraint->getRigidBodyA();
-    if (constraint->getConstraintType() == POINT2POINT_CONSTRAINT_TYPE) {
-        const auto* p2p = static_cast<const btPoint2PointConstraint*>(constraint);
-        return FrameInEntity(a, btTransform(btMatrix3x3::getIdentity(), p2p->getPivotInA()));
-    }
-    if (constraint->getConstraintType() == CONETWIST_CONSTRAINT_TYPE)
-        return FrameInEntity(a, static_cast<const btConeTwistConstraint*>(constraint)->getAFrame());
-    return {};
+    return JointFrame(constraint, false);
 }
 
 Matrix44 PhysicsJoint::GetFrameB() const
 {
-    if (!PhysicsThreadAllowed() || !constraint)
-        return {};
-    const btRigidBody& b = constraint->getRigidBodyB();
-    if (constraint->getConstraintType() == POINT2POINT_CONSTRAINT_TYPE) {
-        const auto* p2p = static_cast<const btPoint2PointConstraint*>(constraint);
-        return FrameInEntity(b, btTransform(btMatrix3x3::getIdentity(), p2p->getPivotInB()));
-    }
-    if (constraint->getConstraintType() == CONETWIST_CONSTRAINT_TYPE)
-        return FrameInEntity(b, static_cast<const btConeTwistConstraint*>(constraint)->getBFrame());
-    return {};
+    return JointFrame(constraint, true);
 }
 
 }  // namespace vk2

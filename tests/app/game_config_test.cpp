@@ -4,6 +4,7 @@
 #include "core/files/file_server.h"
 #include "core/kernel/message_bus.h"
 #include "core/kernel/startup_services.h"
+#include "support/log_capture.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -219,7 +220,7 @@ TEST_F(Config, ValuesNoLineCanCarryAreLeftOutAndNamed)
     std::string text;
     BuildConfigText(false, text);
     EXPECT_EQ(text.find("test_cfgText"), std::string::npos);
-    EXPECT_TRUE(log.HasPart(LogLevel::ERROR, "'test_cfgText'"));
+    EXPECT_TRUE(log.Contains(LogLevel::ERROR, "'test_cfgText'"));
 
     g_text.SetString("both \" and '");
     text.clear();
@@ -230,7 +231,7 @@ TEST_F(Config, ValuesNoLineCanCarryAreLeftOutAndNamed)
     text.clear();
     BuildConfigText(false, text);
     EXPECT_EQ(text.find("alias weird"), std::string::npos);
-    EXPECT_TRUE(log.HasPart(LogLevel::ERROR, "'weird'"));
+    EXPECT_TRUE(log.Contains(LogLevel::ERROR, "'weird'"));
 }
 
 TEST_F(Config, FailedSaveKeepsThePreviousFile)
@@ -367,5 +368,5 @@ TEST_F(Config, QuitReloadAndTestCrash)
 
     test::LogCapture log;
     EXPECT_TRUE(ExecuteCommandLine("testCrash"));
-    EXPECT_TRUE(log.entries.empty());
+    EXPECT_TRUE(log.Entries().empty());
 }

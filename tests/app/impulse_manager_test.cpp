@@ -1,6 +1,7 @@
 #include "app/input/impulse_manager.h"
 
 #include "app/input/key_names.h"
+#include "support/log_capture.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -256,7 +257,7 @@ TEST_F(Bindings, WrittenSortedByKeyTextWithModesAndQuotes)
               "bind a 'say \"hi\"'\r\n"
               "bind ctrl+a \"+camRotateLeft\" 3\r\n"
               "bind w \"+forward\"\r\n");
-    EXPECT_TRUE(log.HasPart(LogLevel::ERROR, "say #1"));
+    EXPECT_TRUE(log.Contains(LogLevel::ERROR, "say #1"));
 }
 
 TEST_F(Bindings, BindListFormatsAndFilters)

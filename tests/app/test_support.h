@@ -1,69 +1,17 @@
 #pragma once
-// Shared helpers of the shell's tests: a log capture, the registered console
-// variables and commands, and a fixture with the input side started.
+// Shared helpers of the shell's tests: the registered console variables and
+// commands, and a fixture with the input side started.
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "app/input/impulse_manager.h"
 #include "app/input/input_devices.h"
 #include "core/console/console_commands.h"
 #include "core/console/cvar.h"
-#include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
 
 namespace vk2::test {
-
-// Captures what the logger writes while the object lives.
-class LogCapture : public LogSink {
-public:
-    LogCapture()
-    {
-        if (Logger* logger = GetLogger())
-            logger->AddSink(this, kLogMaskAll);
-    }
-    ~LogCapture() override
-    {
-        if (Logger* logger = GetLogger())
-            logger->RemoveSink(this);
-    }
-    void Write(uint32_t level, const char*, int, const char* message) override
-    {
-        entries.push_back({level, message});
-    }
-    bool Has(LogLevel level, const std::string& text) const
-    {
-        for (const auto& e : entries) {
-            if (e.level == static_cast<uint32_t>(level) && e.text == text)
-                return true;
-        }
-        return false;
-    }
-    bool HasPart(LogLevel level, const std::string& part) const
-    {
-        for (const auto& e : entries) {
-            if (e.level == static_cast<uint32_t>(level) && e.text.find(part) != std::string::npos)
-                return true;
-        }
-        return false;
-    }
-    // The console lines, in order.
-    std::vector<std::string> Console() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : entries) {
-            if (e.level == static_cast<uint32_t>(LogLevel::CONSOLE))
-                out.push_back(e.text);
-        }
-        return out;
-    }
-    struct Entry {
-        uint32_t level;
-        std::string text;
-    };
-    std::vector<Entry> entries;
-};
 
 // Closes the static variable list and registers the built-in commands, once.
 inline void StartConsole()

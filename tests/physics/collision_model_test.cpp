@@ -13,6 +13,7 @@
 #include "core/files/chunk_file.h"
 #include "physics/collision_model.h"
 #include "physics_test_support.h"
+#include "support/log_capture.h"
 
 namespace vk2::test {
 namespace {
@@ -48,9 +49,9 @@ TEST_F(CollisionModelTest, HeaderChecks)
         EXPECT_FALSE(LoadImage(model, image.Build())) << c.what;
         EXPECT_FALSE(model.IsLoaded()) << c.what;
         if (c.message) {
-            EXPECT_EQ(log.Count(c.message), 1) << c.what;
+            EXPECT_EQ(log.Count(LogLevel::ERROR, c.message), 1) << c.what;
         } else {
-            EXPECT_TRUE(log.errors.empty()) << c.what;
+            EXPECT_TRUE(log.Errors().empty()) << c.what;
         }
     }
 }
@@ -162,7 +163,7 @@ TEST_F(CollisionModelTest, RecordsOutsideTheImageAreRefused)
         CollisionModel model;
         EXPECT_FALSE(LoadImage(model, bytes)) << c.what;
         EXPECT_FALSE(model.IsLoaded()) << c.what;
-        EXPECT_EQ(log.errors.size(), 1u) << c.what;
+        EXPECT_EQ(log.Errors().size(), 1u) << c.what;
     }
 }
 
@@ -248,7 +249,7 @@ TEST_F(CollisionModelTest, LoadFileReadsTheCollisionChunk)
     LogCapture log;
     CollisionModel missing;
     EXPECT_FALSE(missing.LoadFile("/tmp/vk2_collision_missing_file"));
-    EXPECT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.Errors().size(), 1u);
 }
 
 // The fuzzer's seed images are models the reader takes whole.

@@ -10,6 +10,7 @@
 #include "physics/heightfield_collision.h"
 #include "physics/physics_dispatch.h"
 #include "physics_test_support.h"
+#include "support/log_capture.h"
 
 namespace vk2::test {
 namespace {
@@ -129,7 +130,7 @@ TEST_F(PhysicsDispatchTest, DebugColoursArePackedFromWholeComponents)
 
     LogCapture log;
     drawer.reportErrorWarning("bad pair");
-    EXPECT_EQ(log.Count("[PHYSICS ERROR] : bad pair"), 1);
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "[PHYSICS ERROR] : bad pair"), 1);
 }
 
 TEST_F(PhysicsDispatchTest, CompoundBoxReachesDownToItsExtraBox)

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "physics_test_support.h"
+#include "support/log_capture.h"
 
 namespace vk2::test {
 namespace {
@@ -49,7 +50,7 @@ TEST_F(PhysicsObjectTest, NonFiniteArgumentsAreLoggedAndNotApplied)
         LogCapture log;
         const btTransform before = box->GetBody()->getWorldTransform();
         c.call(box);
-        EXPECT_EQ(log.Count(std::string(c.name) + ": NaN or INF!"), c.messages) << c.name;
+        EXPECT_EQ(log.Count(LogLevel::ERROR, std::string(c.name) + ": NaN or INF!"), c.messages) << c.name;
         EXPECT_EQ(box->GetBody()->getWorldTransform().getOrigin(), before.getOrigin()) << c.name;
         EXPECT_EQ(box->GetBody()->getLinearVelocity(), btVector3(0, 0, 0)) << c.name;
         EXPECT_EQ(box->GetBody()->getAngularVelocity(), btVector3(0, 0, 0)) << c.name;
@@ -60,7 +61,7 @@ TEST_F(PhysicsObjectTest, NonFiniteArgumentsAreLoggedAndNotApplied)
     box->SetKinematic(true);
     LogCapture log;
     box->MoveKinematic(bad);
-    EXPECT_EQ(log.Count("vk2::PhysicsObject::MoveKinematic: NaN or INF!"), 1);
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "vk2::PhysicsObject::MoveKinematic: NaN or INF!"), 1);
     Matrix44 shown;
     box->GetTransform(shown);
     EXPECT_EQ(shown.GetTranslation(), Vec3(0, 5, 0));
@@ -171,7 +172,7 @@ TEST_F(PhysicsObjectTest, CollisionGroups)
         EXPECT_FALSE(box->SetCollisionGroup(bad)) << bad;
         EXPECT_EQ(box->GetCollisionGroup(), 5);
     }
-    EXPECT_EQ(log.errors.size(), 3u);
+    EXPECT_EQ(log.Errors().size(), 3u);
     // Re-adding keeps a body's own gravity.
     box->GetBody()->setGravity(btVector3(0, -20, 0));
     box->EnableCollision(false);

@@ -8,6 +8,7 @@
 #include <BulletDynamics/ConstraintSolver/btPoint2PointConstraint.h>
 
 #include "physics_test_support.h"
+#include "support/log_capture.h"
 
 namespace vk2::test {
 namespace {
@@ -251,7 +252,7 @@ TEST_F(PhysicsFactoryTest, PointJointPinsToTheWorld)
     EXPECT_EQ(World::CreatePointJoint(Vec3(), Vec3(), nullptr, nullptr), nullptr);
     EXPECT_EQ(World::CreateConeTwistJoint(Matrix44{}, nullptr, nullptr, Matrix44{}, 1, 1, 1, 1, 1, 1),
               nullptr);
-    EXPECT_EQ(log.errors.size(), 2u);
+    EXPECT_EQ(log.Errors().size(), 2u);
 }
 
 TEST_F(PhysicsFactoryTest, ConeTwistSpansInTheirOrder)

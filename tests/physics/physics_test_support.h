@@ -1,7 +1,6 @@
 #pragma once
-// A fresh physics world for each test, a capture of logged lines, a capture
-// of the contact and touch records, and small helpers to place bodies.
-#include <string>
+// A fresh physics world for each test, a capture of the contact and touch
+// records, and small helpers to place bodies.
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,34 +13,6 @@
 #include "physics/physics_world_hooks.h"
 
 namespace vk2::test {
-
-class LogCapture : public LogSink {
-public:
-    LogCapture()
-    {
-        Logger* logger = GetLogger() ? GetLogger() : CreateLogger();
-        logger->AddSink(this, kLogMaskAll);
-    }
-    ~LogCapture() override
-    {
-        if (GetLogger())
-            GetLogger()->RemoveSink(this);
-    }
-    void Write(uint32_t level, const char*, int, const char* message) override
-    {
-        if (level == static_cast<uint32_t>(LogLevel::ERROR))
-            errors.push_back(message);
-    }
-    int Count(const std::string& text) const
-    {
-        int n = 0;
-        for (const std::string& line : errors)
-            if (line.find(text) != std::string::npos)
-                ++n;
-        return n;
-    }
-    std::vector<std::string> errors;
-};
 
 // Records handed to the entity layer's collections.
 struct RecordCapture {

@@ -4,9 +4,10 @@
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
 #include "physics/contact_weight.h"
+#include "physics_test_support.h"
 #include "script/script_dict.h"
 #include "script/script_server.h"
-#include "physics_test_support.h"
+#include "support/log_capture.h"
 
 namespace vk2::test {
 namespace {
@@ -236,7 +237,7 @@ TEST_F(PhysicsMaterialTest, SixtyThreeSlotsBesideDefault)
     for (int i = 0; i < 63; ++i)
         ASSERT_NE(World::CreatePhysicsMaterial("stone", none, nullptr), nullptr) << i;
     EXPECT_EQ(World::CreatePhysicsMaterial("stone", none, nullptr), nullptr);
-    EXPECT_EQ(log.Count("Failed to create material! Too many materials! Used default material!"), 1);
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "Failed to create material! Too many materials! Used default material!"), 1);
     // "Default" always has its slot.
     EXPECT_EQ(World::CreatePhysicsMaterial("Default", none, nullptr), World::DefaultMaterial());
     EXPECT_EQ(World::GetMaterialSlot(64), nullptr);
@@ -276,7 +277,7 @@ TEST_F(PhysicsMaterialTest, RemovingAMaterialInUseMovesItsUsersToDefault)
     PhysicsObject* b = World::CreateStaticBox(mud, Vec3(1, 1, 1), At(5, 0, 0), 0);
     EXPECT_FLOAT_EQ(a->GetBody()->getFriction(), 0.9f);
     World::RemovePhysicsMaterial(mud);
-    EXPECT_EQ(log.Count("Shape is referenced on removing material!"), 1);
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "Shape is referenced on removing material!"), 1);
     for (PhysicsObject* o : {a, b}) {
         EXPECT_EQ(o->GetMaterial(), World::DefaultMaterial());
         EXPECT_FLOAT_EQ(o->GetBody()->getFriction(), 0.5f);

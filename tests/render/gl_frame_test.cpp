@@ -21,7 +21,6 @@ class GlFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         StartEngineServices();
-        GetLogger()->AddSink(&m_log, kLogMaskAll);
         plat::WindowDesc desc;
         desc.title = "render test";
         desc.width = int(kSize);
@@ -42,7 +41,6 @@ protected:
         if (GetDevice()) GetDevice()->Release(m_readback);
         DestroyDevice();
         m_window.reset();
-        GetLogger()->RemoveSink(&m_log);
     }
     // Runs one frame of the shell's order with what was recorded.
     void Frame() {

@@ -15,24 +15,11 @@
 #include "platform/gpu/recording_device.h"
 #include "render/device/device_features.h"
 #include "render/device/render_device.h"
+#include "support/log_capture.h"
 
 namespace vk2::rend::test {
 
-class LogCapture : public LogSink {
-public:
-    struct Line {
-        uint32_t level;
-        std::string text;
-    };
-    void Write(uint32_t level, const char*, int, const char* message) override { lines.push_back({level, message}); }
-    int Count(uint32_t level, const std::string& needle) const {
-        int n = 0;
-        for (const Line& l : lines)
-            if (l.level == level && l.text.find(needle) != std::string::npos) ++n;
-        return n;
-    }
-    std::vector<Line> lines;
-};
+using ::vk2::test::LogCapture;
 
 class BusRecorder : public BusListener {
 public:
@@ -64,7 +51,6 @@ class RecordingDeviceFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         StartEngineServices();
-        GetLogger()->AddSink(&m_log, kLogMaskAll);
         m_busSlot = GetMessageBus()->AddListener(&m_bus);
         for (int32_t id : {106, 107, 125}) GetMessageBus()->Subscribe(m_busSlot, id);
         cvars::r_msaa.SetInt(1);
@@ -90,7 +76,6 @@ protected:
         DestroyDevice();
         SetGpuSystemFactory(nullptr);
         GetMessageBus()->RemoveListener(m_busSlot);
-        GetLogger()->RemoveSink(&m_log);
     }
 
     // Adapter settings before the device is made.

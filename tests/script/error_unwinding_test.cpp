@@ -9,6 +9,7 @@
 #include "script/object_binding.h"
 #include "script/script_method_args.h"
 #include "script_fixture.h"
+#include "support/log_capture.h"
 
 namespace vk2::test {
 namespace {

@@ -2,6 +2,7 @@
 #include "core/console/cvar.h"
 #include "script/global_natives.h"
 #include "script_fixture.h"
+#include "support/log_capture.h"
 
 namespace vk2::test {
 namespace {
@@ -107,10 +108,10 @@ TEST_F(GeneralNativesTest, SystemNatives) {
     RunCases(kSystemCases);
     LogCapture console(static_cast<uint32_t>(LogLevel::CONSOLE));
     ASSERT_TRUE(Run("ScriptPrint('a', 1, 'b', {}, '%d')"));
-    EXPECT_EQ(console.lines, (std::vector<std::string>{"a", "b", "%d"}));
-    console.lines.clear();
+    EXPECT_EQ(console.Lines(), (std::vector<std::string>{"a", "b", "%d"}));
+    console.Clear();
     ASSERT_TRUE(Run("RuleConsole() RuleConsole(1) RuleConsole('a', 'b')"));
-    EXPECT_EQ(console.lines, (std::vector<std::string>(3, "RuleConsole: bad argument")));
+    EXPECT_EQ(console.Lines(), (std::vector<std::string>(3, "RuleConsole: bad argument")));
 }
 
 const Case kGlobalCases[] = {
@@ -193,10 +194,10 @@ TEST_F(GeneralNativesTest, ProfiledScriptText) {
     // Three scopes so far; fill the table to 32, then the 33rd fails.
     for (int i = 3; i < kMaxProfiledScripts; ++i)
         EXPECT_EQ(ErrorOf("ExecAndProfileCode('p" + std::to_string(i) + " = 1')"), "") << i;
-    errors.lines.clear();
+    errors.Clear();
     EXPECT_EQ(ErrorOf("ExecAndProfileCode('one_too_many = 1')"), "one_too_many = 1");
     EXPECT_EQ(Show("one_too_many"), "nil");
-    EXPECT_EQ(errors.lines, (std::vector<std::string>{"Can not profile more then 32 funcs"}));
+    EXPECT_EQ(errors.Lines(), (std::vector<std::string>{"Can not profile more then 32 funcs"}));
     // Known texts still run.
     EXPECT_EQ(ErrorOf("ExecAndProfileCode('shared_prefix_1 = 3')"), "");
     EXPECT_EQ(Show("shared_prefix_1"), "3");

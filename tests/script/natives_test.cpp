@@ -1,6 +1,7 @@
 // The native registry, the trampoline, type codes and native arguments.
 #include "script/native_args.h"
 #include "script_fixture.h"
+#include "support/log_capture.h"
 
 namespace vk2::test {
 namespace {

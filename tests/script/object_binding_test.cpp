@@ -4,6 +4,7 @@
 #include "script/object_binding.h"
 #include "script/script_method_args.h"
 #include "script_fixture.h"
+#include "support/log_capture.h"
 
 namespace vk2::test {
 namespace {
@@ -188,7 +189,7 @@ TEST_F(ObjectBindingTest, ADestroyedObjectIsForgottenByItsUserdata) {
     SetGlobal("second", &second);
     EXPECT_EQ(Show("second == kept"), "false");
     EXPECT_EQ(Show("second:GetName()"), "Dog");
-    EXPECT_TRUE(errors.lines.empty());
+    EXPECT_TRUE(errors.Lines().empty());
 }
 
 TEST_F(ObjectBindingTest, UserdataHoldFullPointers) {

@@ -7,6 +7,7 @@
 #include "core/console/console_commands.h"
 #include "core/registry/class_registry.h"
 #include "file_fixture.h"
+#include "support/log_capture.h"
 
 namespace vk2::test {
 namespace {
@@ -27,19 +28,19 @@ TEST_F(ScriptCommandsTest, RunAndRunFile) {
     EXPECT_EQ(Show("fromConsole"), "42");
     EXPECT_TRUE(ExecuteCommandLine("scriptRun \"error('bad')\""));
     EXPECT_TRUE(console.Contains("Script error: [string \"concmd_string\"]:1: bad"));
-    console.lines.clear();
+    console.Clear();
     EXPECT_TRUE(ExecuteCommandLine("scriptRun"));
     EXPECT_TRUE(ExecuteCommandLine("scriptRun a b"));
-    EXPECT_EQ(console.lines,
+    EXPECT_EQ(console.Lines(),
               (std::vector<std::string>(2, "usage: /scriptRun '<script command>'")));
 
-    console.lines.clear();
+    console.Clear();
     EXPECT_TRUE(ExecuteCommandLine("scriptRunFile scripts/hello.lua"));
     EXPECT_EQ(Show("greeting"), "hello from a file");
-    EXPECT_TRUE(console.lines.empty());
+    EXPECT_TRUE(console.Lines().empty());
     EXPECT_TRUE(ExecuteCommandLine("scriptRunFile scripts/missing.lua"));
     EXPECT_TRUE(ExecuteCommandLine("scriptRunFile"));
-    EXPECT_EQ(console.lines,
+    EXPECT_EQ(console.Lines(),
               (std::vector<std::string>{"Script error: could not read file 'scripts/missing.lua'",
                                         "usage: /scriptRunFile '<script file>'"}));
 }

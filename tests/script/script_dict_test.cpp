@@ -2,6 +2,7 @@
 #include <set>
 
 #include "script_fixture.h"
+#include "support/log_capture.h"
 
 namespace vk2::test {
 namespace {
@@ -140,7 +141,7 @@ TEST_F(ScriptDictTest, MetamethodsApplyAndTheirErrorsAreContained) {
     ScriptDict strict = Global("strict");
     EXPECT_FALSE(strict.GetInt("x", n));
     strict.SetInt("x", 1);
-    EXPECT_EQ(errors.lines.size(), 2u);
+    EXPECT_EQ(errors.Lines().size(), 2u);
     EXPECT_TRUE(errors.Contains("no field x"));
     EXPECT_TRUE(errors.Contains("read only"));
     EXPECT_EQ(lua_gettop(L()), 0);
@@ -227,7 +228,7 @@ TEST_F(ScriptDictTest, CallsRestoreTheStack) {
     EXPECT_FALSE(obj.Call());
     EXPECT_NE(std::string(g_scriptServer.GetLastError()).find("bad call\nStack trace:"),
               std::string::npos);
-    EXPECT_EQ(errors.lines.size(), 1u);
+    EXPECT_EQ(errors.Lines().size(), 1u);
     EXPECT_EQ(lua_gettop(L), top);
 
     ScriptDict fn;

@@ -4,6 +4,7 @@
 
 #include "core/registry/class_registry.h"
 #include "file_fixture.h"
+#include "support/log_capture.h"
 
 namespace vk2::test {
 namespace {
@@ -21,14 +22,14 @@ TEST_F(ScriptFilesTest, FailuresNameTheFileByItsFullPath) {
     LogCapture errors(static_cast<uint32_t>(LogLevel::ERROR));
     EXPECT_FALSE(g_scriptServer.ExecFile("scripts/missing.lua"));
     EXPECT_STREQ(g_scriptServer.GetLastError(), "could not read file 'scripts/missing.lua'");
-    EXPECT_TRUE(errors.lines.empty());
+    EXPECT_TRUE(errors.Lines().empty());
 
     PathString full;
     FileServer::GetFullPath("scripts/broken.lua", full);
     EXPECT_FALSE(g_scriptServer.ExecFile("scripts/broken.lua"));
     EXPECT_EQ(std::string(g_scriptServer.GetLastError()),
               ShortSource(full.CStr(), 80) + ":1: unexpected symbol near '='");
-    EXPECT_TRUE(errors.lines.empty());
+    EXPECT_TRUE(errors.Lines().empty());
 
     FileServer::GetFullPath("scripts/fails.lua", full);
     ASSERT_EQ(full.CStr()[0], '/');
@@ -38,7 +39,7 @@ TEST_F(ScriptFilesTest, FailuresNameTheFileByItsFullPath) {
     EXPECT_EQ(err.rfind(src + ":4: exploded\nStack trace:\n", 0), 0u) << err;
     EXPECT_NE(err.find("\t" + src + "(4)\n"), std::string::npos) << err;
     EXPECT_NE(err.find("\t" + src + "(6)\n"), std::string::npos) << err;
-    ASSERT_EQ(errors.lines.size(), 1u);  // run-time errors are logged
+    ASSERT_EQ(errors.Lines().size(), 1u);  // run-time errors are logged
 }
 
 TEST_F(ScriptFilesTest, FileNatives) {
@@ -61,7 +62,7 @@ TEST_F(ScriptFilesTest, FileNatives) {
     EXPECT_EQ(Show("table.concat(GetFileList('scripts\\\\*.lua'), ' ')"),
               "scripts\\broken.lua scripts\\fails.lua scripts\\hello.lua scripts\\nested.lua");
     EXPECT_EQ(Show("#GetFileList('nothing*')"), "0");
-    console.lines.clear();
+    console.Clear();
     EXPECT_EQ(Show("#GetFileList()"), "0");
     EXPECT_TRUE(console.Contains("GetFileList: bad argument"));
     EXPECT_EQ(Show("#GetFileList(5)"), "0");

@@ -1,37 +1,14 @@
-// A running script server for each test, a capture of logged lines and
-// helpers that run script text and read back results and error messages.
+// A running script server for each test and helpers that run script text
+// and read back results and error messages.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/kernel/logger.h"
 #include "script/script_server.h"
 
 namespace vk2::test {
-
-class LogCapture : public LogSink {
-public:
-    explicit LogCapture(uint32_t mask) {
-        Logger* logger = GetLogger() ? GetLogger() : CreateLogger();
-        logger->AddSink(this, mask);
-    }
-    ~LogCapture() override {
-        if (GetLogger()) GetLogger()->RemoveSink(this);
-    }
-    void Write(uint32_t, const char*, int, const char* message) override {
-        lines.push_back(message);
-    }
-    bool Contains(const std::string& text) const {
-        for (const std::string& l : lines)
-            if (l.find(text) != std::string::npos) return true;
-        return false;
-    }
-
-    std::vector<std::string> lines;
-};
 
 class ScriptTest : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 
 #include "core/kernel/heap.h"
 #include "script_fixture.h"
+#include "support/log_capture.h"
 
 namespace vk2::test {
 namespace {
@@ -28,7 +29,7 @@ TEST_F(ScriptServerTest, OutcomeOfARunIsTheLastError) {
     // Syntax errors: the compiler's message, nothing logged.
     EXPECT_FALSE(g_scriptServer.ExecString("x = = 1", nullptr));
     EXPECT_STREQ(g_scriptServer.GetLastError(), "[string \"?\"]:1: unexpected symbol near '='");
-    EXPECT_TRUE(errors.lines.empty());
+    EXPECT_TRUE(errors.Lines().empty());
 
     // Run-time errors: the message, the trace, and an ERROR line.
     EXPECT_FALSE(g_scriptServer.ExecString("local function f()\n  error('boom')\nend\nf()", "chunk"));
@@ -37,8 +38,8 @@ TEST_F(ScriptServerTest, OutcomeOfARunIsTheLastError) {
     EXPECT_NE(err.find("\t[string \"chunk\"](2)\n"), std::string::npos) << err;
     EXPECT_NE(err.find("\t[string \"chunk\"](4)\n"), std::string::npos) << err;
     EXPECT_NE(err.find("\t[C](-1)\n"), std::string::npos) << err;
-    ASSERT_EQ(errors.lines.size(), 1u);
-    EXPECT_EQ(errors.lines[0], err);
+    ASSERT_EQ(errors.Lines().size(), 1u);
+    EXPECT_EQ(errors.Lines()[0], err);
 
     EXPECT_TRUE(g_scriptServer.ExecString("x = 2", "chunk"));
     EXPECT_STREQ(g_scriptServer.GetLastError(), "Operation success");
@@ -55,7 +56,7 @@ TEST_F(ScriptServerTest, BadErrorValuesAndRunawayScriptsAreReported) {
     EXPECT_FALSE(Run("error()"));
     EXPECT_FALSE(Run("local function f() return 1 + f() end f()"));
     EXPECT_NE(std::string(g_scriptServer.GetLastError()).find("stack overflow"), std::string::npos);
-    EXPECT_EQ(errors.lines.size(), 3u);
+    EXPECT_EQ(errors.Lines().size(), 3u);
     EXPECT_EQ(lua_gettop(L()), 0);
     // The state is still usable.
     EXPECT_EQ(Show("1 + 1"), "2");

@@ -34,17 +34,6 @@ bool IsBlank(char c)
     return b >= 1 && b <= 32;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The integer syntax: blanks, sign, then hex ("0x" and at least one digit),
 // octal (a leading 0) or decimal. Large values saturate rather than wrap so
 // that clamping sees them as large. `end` receives the first unread byte.
@@ -65,10 +54,10 @@ bool ParseIntText(const char* text, int64_t& out, bool& negative, const char*& e
     constexpr uint64_t kSaturate = 0xFFFFFFFFFFull;
     uint64_t value = 0;
     if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        if (HexDigit(p[2]) < 0)
+        if (HexDigitValue(p[2]) < 0)
             return false;
         p += 2;
-        for (int d; (d = HexDigit(*p)) >= 0; ++p)
+        for (int d; (d = HexDigitValue(*p)) >= 0; ++p)
             value = std::min(value * 16 + static_cast<uint64_t>(d), kSaturate);
     } else if (p[0] == '0') {
         for (; *p >= '0' && *p <= '7'; ++p)

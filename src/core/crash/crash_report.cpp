@@ -16,6 +16,7 @@
 #include "platform/crash/backtrace.h"
 #include "platform/crash/crash_files.h"
 #include "platform/fs/file_system.h"
+#include "platform/os/executable_path.h"
 #include "platform/os/message_box.h"
 
 namespace vk2 {
@@ -156,7 +157,9 @@ bool CrashReport::Init(bool makeFolder)
     }
     char exe[512];
     PathString base("program");
-    if (plat::GetExecutablePath(exe, sizeof exe))
+    // A path that fills the buffer may have been cut, and with it the name.
+    size_t exeLength = plat::ReadExecutablePath(exe, sizeof exe);
+    if (exeLength > 0 && exeLength + 1 < sizeof exe)
         base = PathGetBaseName(PathString(exe));
     stackPath.Printf("%s/%s.stack.txt", folder.CStr(), base.CStr());
     dumpPath.Printf("%s/%s.report.txt", folder.CStr(), base.CStr());

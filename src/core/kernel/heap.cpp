@@ -433,10 +433,37 @@ void FreePoolArray(void* p)
 
 namespace {
 
-MemPool* g_statPools[kMaxStatPools];
-int g_statPoolCount = 0;
-MemHeap* g_statHeaps[kMaxStatHeaps];
-int g_statHeapCount = 0;
+// A fixed table of registered objects; the last one takes a removed one's
+// place. Zero-initialised, so it is ready before any constructor runs.
+template <class T, int N>
+struct StatRegistry {
+    T* items[N];
+    int count;
+
+    bool Add(T* item, const char* kind)
+    {
+        if (!item)
+            return false;
+        if (count >= N) {
+            VK2_ERROR("memory %s registry full (%d %ss): \"%s\" not registered", kind, N, kind, item->Name());
+            return false;
+        }
+        items[count++] = item;
+        return true;
+    }
+    void Remove(T* item)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (items[i] == item) {
+                items[i] = items[--count];
+                return;
+            }
+        }
+    }
+};
+
+StatRegistry<MemPool, kMaxStatPools> g_statPools;
+StatRegistry<MemHeap, kMaxStatHeaps> g_statHeaps;
 
 void FillEntry(MemoryStatEntry& entry, const char* name)
 {
@@ -448,64 +475,38 @@ void FillEntry(MemoryStatEntry& entry, const char* name)
 
 bool RegisterMemPool(MemPool* pool)
 {
-    if (!pool)
-        return false;
-    if (g_statPoolCount >= kMaxStatPools) {
-        VK2_ERROR("memory pool registry full (%d pools): \"%s\" not registered", kMaxStatPools,
-                  pool->Name());
-        return false;
-    }
-    g_statPools[g_statPoolCount++] = pool;
-    return true;
+    return g_statPools.Add(pool, "pool");
 }
 
 void UnregisterMemPool(MemPool* pool)
 {
-    for (int i = 0; i < g_statPoolCount; ++i) {
-        if (g_statPools[i] == pool) {
-            g_statPools[i] = g_statPools[--g_statPoolCount];
-            return;
-        }
-    }
+    g_statPools.Remove(pool);
 }
 
 bool RegisterMemHeap(MemHeap* heap)
 {
-    if (!heap)
-        return false;
-    if (g_statHeapCount >= kMaxStatHeaps) {
-        VK2_ERROR("memory heap registry full (%d heaps): \"%s\" not registered", kMaxStatHeaps,
-                  heap->Name());
-        return false;
-    }
-    g_statHeaps[g_statHeapCount++] = heap;
-    return true;
+    return g_statHeaps.Add(heap, "heap");
 }
 
 void UnregisterMemHeap(MemHeap* heap)
 {
-    for (int i = 0; i < g_statHeapCount; ++i) {
-        if (g_statHeaps[i] == heap) {
-            g_statHeaps[i] = g_statHeaps[--g_statHeapCount];
-            return;
-        }
-    }
+    g_statHeaps.Remove(heap);
 }
 
 int RegisteredMemPoolCount()
 {
-    return g_statPoolCount;
+    return g_statPools.count;
 }
 
 int RegisteredMemHeapCount()
 {
-    return g_statHeapCount;
+    return g_statHeaps.count;
 }
 
 void ResetMemoryRegistries()
 {
-    g_statPoolCount = 0;
-    g_statHeapCount = 0;
+    g_statPools.count = 0;
+    g_statHeaps.count = 0;
 }
 
 int GetMemoryStatNames(MemoryStatEntry* out, int capacity)
@@ -514,10 +515,10 @@ int GetMemoryStatNames(MemoryStatEntry* out, int capacity)
         return 0;
     int n = 0;
     FillEntry(out[n++], "Global");
-    for (int i = 0; i < g_statHeapCount && n < capacity; ++i)
-        FillEntry(out[n++], g_statHeaps[i]->Name());
-    for (int i = 0; i < g_statPoolCount && n < capacity; ++i)
-        FillEntry(out[n++], g_statPools[i]->Name());
+    for (int i = 0; i < g_statHeaps.count && n < capacity; ++i)
+        FillEntry(out[n++], g_statHeaps.items[i]->Name());
+    for (int i = 0; i < g_statPools.count && n < capacity; ++i)
+        FillEntry(out[n++], g_statPools.items[i]->Name());
     return n;
 }
 

@@ -127,6 +127,30 @@ void Lexan::PopSource()
     m_freeSources = s;
 }
 
+bool Lexan::PushFileSource(const char* text, uint32_t size, void* fileBuffer, const char* name, uint32_t flags)
+{
+    Source* s = NewSource();
+    if (!s)
+        return false;
+    s->start = s->pos = text;
+    s->end = text + size;
+    s->fileBuffer = fileBuffer;
+    s->line = 1;
+    s->isFile = true;
+    s->flags = flags;
+    s->name.Assign(name);
+    PushSource(s);
+    return true;
+}
+
+void Lexan::StartReading(uint32_t flags)
+{
+    m_flags = flags;
+    m_depth = 0;
+    m_includes = 0;
+    m_taken = m_active = ~0ull;
+}
+
 int Lexan::FileDepth() const
 {
     int n = 0;
@@ -152,23 +176,11 @@ bool Lexan::OpenFile(const char* path, uint32_t flags)
     uint32_t size = 0;
     if (!FileServer::LoadFile(path, &buffer, &size))
         return false;
-    Source* s = NewSource();
-    if (!s) {
+    if (!PushFileSource(static_cast<const char*>(buffer), size, buffer, path, flags)) {
         ReleaseTempBuffer(buffer);
         return false;
     }
-    s->start = s->pos = static_cast<const char*>(buffer);
-    s->end = s->start + size;
-    s->fileBuffer = buffer;
-    s->line = 1;
-    s->isFile = true;
-    s->flags = flags;
-    s->name.Assign(path);
-    PushSource(s);
-    m_flags = flags;
-    m_depth = 0;
-    m_includes = 0;
-    m_taken = m_active = ~0ull;
+    StartReading(flags);
     return true;
 }
 
@@ -177,20 +189,9 @@ bool Lexan::OpenMemory(uint32_t size, const char* name, const char* text, uint32
     Close();
     if (!text || !name || size == 0)
         return false;
-    Source* s = NewSource();
-    if (!s)
+    if (!PushFileSource(text, size, nullptr, name, flags))
         return false;
-    s->start = s->pos = text;
-    s->end = text + size;
-    s->line = 1;
-    s->isFile = true;
-    s->flags = flags;
-    s->name.Assign(name);
-    PushSource(s);
-    m_flags = flags;
-    m_depth = 0;
-    m_includes = 0;
-    m_taken = m_active = ~0ull;
+    StartReading(flags);
     return true;
 }
 

@@ -153,6 +153,11 @@ private:
     Source* NewSource();
     void PushSource(Source* source);
     void PopSource();
+    // Pushes a new file source over text; fileBuffer (a file server buffer,
+    // or null) stays with it. False when no source record is free.
+    bool PushFileSource(const char* text, uint32_t size, void* fileBuffer, const char* name, uint32_t flags);
+    // The reading state of a newly opened top-level source.
+    void StartReading(uint32_t flags);
     int ReadFromSource(Source* source, LexanToken* token);
     bool ReadRawTokenHere(LexanToken* token);
     int ReadNumber(Source* source, const char* p, LexanToken* token);
@@ -174,6 +179,14 @@ private:
     bool Expand(Define* define, const LexanToken& invoking);
     void FreeDefines();
     bool ReadOperand(LexanToken* token);
+    // The next raw token of the directive's line; false (a token that begins
+    // the next line pushed back) at the end of the line.
+    bool ReadRawTokenOnLine(LexanToken* token);
+    // A number token after an optional sign; false when none follows.
+    bool ReadSignedNumber(LexanToken* token, bool* negative);
+    // "(" then count items, item i read by readItem(i), then ")".
+    template <class ReadItem>
+    bool ReadParenthesised(int count, ReadItem readItem);
 
     Source* m_current = nullptr;
     uint32_t m_flags = 0;

@@ -356,14 +356,20 @@ bool Lexan::Evaluate(int level, bool* result)
     return true;
 }
 
+bool Lexan::ReadRawTokenOnLine(LexanToken* token)
+{
+    if (ReadRawToken(token) && !token->BeginsLine())
+        return true;
+    if (token->begin && token->BeginsLine())
+        UnreadToken(*token);
+    return false;
+}
+
 bool Lexan::DirectiveInclude()
 {
     LexanToken t;
-    if (!ReadRawToken(&t) || t.BeginsLine()) {
-        if (t.begin && t.BeginsLine())
-            UnreadToken(t);
+    if (!ReadRawTokenOnLine(&t))
         return Error("#include - expected a filename, found 'newline'");
-    }
     PathString path;
     if (t.Kind() == kTokenString) {
         PathString file(t.begin, t.end);
@@ -415,30 +421,18 @@ bool Lexan::DirectiveInclude()
     uint32_t size = 0;
     if (!FileServer::LoadFile(path.CStr(), &buffer, &size))
         return Error("'#include' - file '%s' not found", path.CStr());
-    Source* s = NewSource();
-    if (!s) {
+    if (!PushFileSource(static_cast<const char*>(buffer), size, buffer, path.CStr(), m_flags)) {
         ReleaseTempBuffer(buffer);
         return Error("'#include' - out of memory");
     }
-    s->start = s->pos = static_cast<const char*>(buffer);
-    s->end = s->start + size;
-    s->fileBuffer = buffer;
-    s->line = 1;
-    s->isFile = true;
-    s->flags = m_flags;
-    s->name = path;
-    PushSource(s);
     return true;
 }
 
 bool Lexan::DirectiveDefine()
 {
     LexanToken name;
-    if (!ReadRawToken(&name) || name.BeginsLine()) {
-        if (name.begin && name.BeginsLine())
-            UnreadToken(name);
+    if (!ReadRawTokenOnLine(&name))
         return Error("#define - expected a define name, found 'newline'");
-    }
     LexanToken parameters[kLexanMaxParameters];
     int count = 0;
     LexanToken t;
@@ -446,22 +440,16 @@ bool Lexan::DirectiveDefine()
     if (have && !t.BeginsLine() && IsPunct(t, "(")) {
         for (;;) {
             LexanToken p;
-            if (!ReadRawToken(&p) || p.BeginsLine()) {
-                if (p.begin && p.BeginsLine())
-                    UnreadToken(p);
+            if (!ReadRawTokenOnLine(&p))
                 return Error("#define - expected argument name, found 'newline'");
-            }
             if (count == 0 && IsPunct(p, ")"))
                 break;  // an empty list: a define without parameters
             if (count >= kLexanMaxParameters)
                 return Error("#define - more than %d parameters", kLexanMaxParameters);
             parameters[count++] = p;
             LexanToken separator;
-            if (!ReadRawToken(&separator) || separator.BeginsLine()) {
-                if (separator.begin && separator.BeginsLine())
-                    UnreadToken(separator);
+            if (!ReadRawTokenOnLine(&separator))
                 return Error("#define - expected ',' or ')' while arguments enumerating, found 'newline'");
-            }
             if (IsPunct(separator, ")"))
                 break;
         }

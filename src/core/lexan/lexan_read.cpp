@@ -52,18 +52,24 @@ bool Lexan::SkipLine()
     return false;
 }
 
+bool Lexan::ReadSignedNumber(LexanToken* token, bool* negative)
+{
+    if (!ReadToken(token))
+        return false;
+    *negative = false;
+    if (IsPunct(*token, '-') || IsPunct(*token, '+')) {
+        *negative = IsPunct(*token, '-');
+        if (!ReadToken(token))
+            return false;
+    }
+    return token->Kind() == kTokenNumber;
+}
+
 bool Lexan::ReadInt(int* value)
 {
     LexanToken t;
-    if (!ReadToken(&t))
-        return false;
     bool negative = false;
-    if (IsPunct(t, '-') || IsPunct(t, '+')) {
-        negative = IsPunct(t, '-');
-        if (!ReadToken(&t))
-            return false;
-    }
-    if (t.Kind() != kTokenNumber)
+    if (!ReadSignedNumber(&t, &negative))
         return false;
     int v = t.ToInt();
     if (value)
@@ -74,15 +80,8 @@ bool Lexan::ReadInt(int* value)
 bool Lexan::ReadFloat(float* value)
 {
     LexanToken t;
-    if (!ReadToken(&t))
-        return false;
     bool negative = false;
-    if (IsPunct(t, '-') || IsPunct(t, '+')) {
-        negative = IsPunct(t, '-');
-        if (!ReadToken(&t))
-            return false;
-    }
-    if (t.Kind() != kTokenNumber)
+    if (!ReadSignedNumber(&t, &negative))
         return false;
     float v = t.ToFloat();
     if (value)
@@ -90,7 +89,8 @@ bool Lexan::ReadFloat(float* value)
     return true;
 }
 
-bool Lexan::ReadFloatList(int count, float* out)
+template <class ReadItem>
+bool Lexan::ReadParenthesised(int count, ReadItem readItem)
 {
     LexanToken t;
     if (!ReadToken(&t))
@@ -98,26 +98,21 @@ bool Lexan::ReadFloatList(int count, float* out)
     if (!IsPunct(t, '('))
         return false;
     for (int i = 0; i < count; ++i)
-        if (!ReadFloat(out + i))
+        if (!readItem(i))
             return false;
     if (!ReadToken(&t))
         return Error("failed read expected token");
     return IsPunct(t, ')');
 }
 
+bool Lexan::ReadFloatList(int count, float* out)
+{
+    return ReadParenthesised(count, [&](int i) { return ReadFloat(out + i); });
+}
+
 bool Lexan::ReadFloatListList(int count, float* out)
 {
-    LexanToken t;
-    if (!ReadToken(&t))
-        return Error("failed read expected token");
-    if (!IsPunct(t, '('))
-        return false;
-    for (int i = 0; i < count; ++i)
-        if (!ReadFloatList(4, out + 4 * i))
-            return false;
-    if (!ReadToken(&t))
-        return Error("failed read expected token");
-    return IsPunct(t, ')');
+    return ReadParenthesised(count, [&](int i) { return ReadFloatList(4, out + 4 * i); });
 }
 
 bool Lexan::ReadString(int maximumSize, char* out)
@@ -137,17 +132,7 @@ bool Lexan::ReadString(int maximumSize, char* out)
 
 bool Lexan::ReadStringList4(char out[4][64])
 {
-    LexanToken t;
-    if (!ReadToken(&t))
-        return Error("failed read expected token");
-    if (!IsPunct(t, '('))
-        return false;
-    for (int i = 0; i < 4; ++i)
-        if (!ReadString(64, out[i]))
-            return false;
-    if (!ReadToken(&t))
-        return Error("failed read expected token");
-    return IsPunct(t, ')');
+    return ReadParenthesised(4, [&](int i) { return ReadString(64, out[i]); });
 }
 
 bool Lexan::ReadRestOfLine(std::string* out)

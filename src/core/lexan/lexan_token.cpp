@@ -1,21 +1,11 @@
 #include <cstring>
 
 #include "core/lexan/lexan.h"
+#include "core/text/text_parse.h"
 
 namespace vk2 {
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool IsOctal(char c)
 {
@@ -48,7 +38,7 @@ bool LexanToken::ParseInt(int* value) const
         break;
     case kNumberHex:
         for (const char* p = begin + 2; p < end; ++p) {
-            int h = HexValue(*p);
+            int h = HexDigitValue(*p);
             if (h < 0)
                 break;
             v = v * 16u + static_cast<uint32_t>(h);
@@ -172,11 +162,11 @@ int LexanToken::GetString(char* destination, int maximum) const
         case 'x':
             if (end - p < 4)
                 return written;
-            if (HexValue(p[2]) < 0 || HexValue(p[3]) < 0) {
+            if (HexDigitValue(p[2]) < 0 || HexDigitValue(p[3]) < 0) {
                 out = c;
                 break;
             }
-            out = static_cast<char>(HexValue(p[2]) * 16 + HexValue(p[3]));
+            out = static_cast<char>(HexDigitValue(p[2]) * 16 + HexDigitValue(p[3]));
             used = 4;
             break;
         default:

@@ -18,6 +18,13 @@ int StrToInt(const char* s) {
     return static_cast<int>(v);
 }
 
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 uint32_t StrToUInt(const char* s) {
     if (!s) return 0;
     // strtoul semantics of a 32-bit unsigned long: overflow gives the maximum,

@@ -8,6 +8,7 @@ namespace vk2 {
 int StrToInt(const char* s);         // atoi; 0 for null; clamped to the int range
 uint32_t StrToUInt(const char* s);   // strtoul base 0 as a 32-bit value; 0 for null
 bool StrToBool(const char* s);       // "1", "true", "yes" in any case; false for null
+int HexDigitValue(char c);           // 0 to 15 for 0-9, a-f, A-F; -1 for any other byte
 
 // The engine's decimal parser: optional sign, digits, fraction, exponent.
 // Stops at the first byte that does not fit; leading whitespace is not skipped.

@@ -32,6 +32,30 @@ void SetError(FileError* out, FileError e)
         *out = e;
 }
 
+// Reads until count bytes, the end of the file or an error, retrying
+// interrupted calls; readSome(to, n, done) is one read or pread call.
+// Returns the bytes read, or -1 when an error came before any byte.
+template <class ReadSome>
+int64_t ReadFully(void* buffer, size_t count, FileError* error, ReadSome readSome)
+{
+    SetError(error, FileError::kNone);
+    size_t done = 0;
+    auto* bytes = static_cast<char*>(buffer);
+    while (done < count) {
+        ssize_t n = readSome(bytes + done, count - done, done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            SetError(error, MapErrno(errno));
+            return done > 0 ? static_cast<int64_t>(done) : -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
 }  // namespace
 
 uint64_t UnixToFileTime(int64_t seconds, int64_t nanoseconds)
@@ -88,42 +112,15 @@ void FileClose(int fd)
 
 int64_t FileRead(int fd, void* buffer, size_t count, FileError* error)
 {
-    SetError(error, FileError::kNone);
-    size_t done = 0;
-    auto* bytes = static_cast<char*>(buffer);
-    while (done < count) {
-        ssize_t n = read(fd, bytes + done, count - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            SetError(error, MapErrno(errno));
-            return done > 0 ? static_cast<int64_t>(done) : -1;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<int64_t>(done);
+    return ReadFully(buffer, count, error,
+                     [fd](char* to, size_t n, size_t) { return read(fd, to, n); });
 }
 
 int64_t FileReadAt(int fd, void* buffer, size_t count, uint64_t offset, FileError* error)
 {
-    SetError(error, FileError::kNone);
-    size_t done = 0;
-    auto* bytes = static_cast<char*>(buffer);
-    while (done < count) {
-        ssize_t n = pread(fd, bytes + done, count - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            SetError(error, MapErrno(errno));
-            return done > 0 ? static_cast<int64_t>(done) : -1;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    return static_cast<int64_t>(done);
+    return ReadFully(buffer, count, error, [fd, offset](char* to, size_t n, size_t done) {
+        return pread(fd, to, n, static_cast<off_t>(offset + done));
+    });
 }
 
 int64_t FileWrite(int fd, const void* buffer, size_t count)

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/fs/file_io.h"
+#include "platform/os/executable_path.h"
 
 namespace vk2::plat {
 
@@ -167,6 +168,18 @@ bool ToDiskPath(const char* path, char* out, size_t capacity)
         while (*p == '/')
             ++p;
     }
+    // Appends a component as `name` and steps p over its spelling and slash.
+    auto take = [&](const char* name, size_t nameLength, size_t count) {
+        if (!Append(out, capacity, &length, name, nameLength))
+            return false;
+        p += count;
+        if (*p == '/') {
+            if (!Append(out, capacity, &length, "/", 1))
+                return false;
+            ++p;
+        }
+        return true;
+    };
     bool resolving = true;
     while (*p) {
         const char* end = strchr(p, '/');
@@ -180,27 +193,15 @@ bool ToDiskPath(const char* path, char* out, size_t capacity)
                 char dir[kMaxPath];
                 snprintf(dir, sizeof dir, "%s", out);
                 if (FindCaseInsensitive(dir, p, count, found, sizeof found)) {
-                    if (!Append(out, capacity, &length, found, strlen(found)))
+                    if (!take(found, strlen(found), count))
                         return false;
-                    p += count;
-                    if (*p == '/') {
-                        if (!Append(out, capacity, &length, "/", 1))
-                            return false;
-                        ++p;
-                    }
                     continue;
                 }
                 resolving = false;
             }
         }
-        if (!Append(out, capacity, &length, p, count))
+        if (!take(p, count, count))
             return false;
-        p += count;
-        if (*p == '/') {
-            if (!Append(out, capacity, &length, "/", 1))
-                return false;
-            ++p;
-        }
     }
     return true;
 }
@@ -349,21 +350,13 @@ bool GetCurrentDirectory(char* out, size_t capacity)
     return getcwd(out, capacity) != nullptr;
 }
 
-bool GetExecutablePath(char* out, size_t capacity)
-{
-    if (capacity == 0)
-        return false;
-    ssize_t n = readlink("/proc/self/exe", out, capacity - 1);
-    if (n <= 0 || static_cast<size_t>(n) >= capacity - 1)
-        return false;
-    out[n] = 0;
-    return true;
-}
-
 bool ChangeToExecutableDirectory()
 {
     char exe[kMaxPath];
-    if (!GetExecutablePath(exe, sizeof exe))
+    // A path that fills the buffer may have been cut: it would name the
+    // wrong directory.
+    size_t length = ReadExecutablePath(exe, sizeof exe);
+    if (length == 0 || length + 1 >= sizeof exe)
         return false;
     char* slash = strrchr(exe, '/');
     if (!slash)

@@ -36,7 +36,6 @@ bool AbsolutePath(const char* path, char* out, size_t capacity);
 bool RenamePath(const char* from, const char* to);
 bool ChangeDirectory(const char* path);
 bool GetCurrentDirectory(char* out, size_t capacity);
-bool GetExecutablePath(char* out, size_t capacity);
 // Makes the executable's directory the current directory.
 bool ChangeToExecutableDirectory();
 // Copies a file, replacing the target.

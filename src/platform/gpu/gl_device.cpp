@@ -6,21 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gpu/gpu_checks.h"
 #include "platform/window/window.h"
 
 namespace vk2::plat::gl {
 
 namespace {
-
-uint32_t FullMipCount(uint32_t w, uint32_t h) {
-    uint32_t n = 1;
-    while (w > 1 || h > 1) {
-        w = std::max(1u, w / 2);
-        h = std::max(1u, h / 2);
-        ++n;
-    }
-    return n;
-}
 
 size_t LevelBytes(uint32_t format, uint32_t w, uint32_t h) {
     return size_t(GetFormatPitch(format, w)) * GetFormatRows(format, h);
@@ -155,22 +146,7 @@ GpuResult GlDevice::Reset(const GpuPresentParams& params) {
     if (params.backBufferWidth == 0 || params.backBufferHeight == 0) return GPUERR_INVALIDCALL;
     bool blocked = false;
     m_objects.ForEach([&](GpuHandle, const Object& o) {
-        if (o.implicit) {
-            if (o.refs > 1) blocked = true;
-            return;
-        }
-        if (o.parent) return;
-        switch (o.desc.kind) {
-            case GpuObjectKind::VertexBuffer:
-            case GpuObjectKind::IndexBuffer:
-            case GpuObjectKind::Texture:
-            case GpuObjectKind::CubeTexture:
-            case GpuObjectKind::Surface:
-                if (o.desc.pool == POOL_DEFAULT) blocked = true;
-                break;
-            case GpuObjectKind::Query: blocked = true; break;
-            default: break;
-        }
+        if (BlocksReset(o.desc, o.implicit, o.refs, o.parent != kNoGpuHandle)) blocked = true;
     });
     if (blocked) {
         GpuMessage(4, "Reset refused: default-pool objects are still alive");
@@ -372,30 +348,11 @@ GpuResult GlDevice::GetDesc(GpuHandle object, GpuResourceDesc* out) {
 // ---------------------------------------------------------------------------
 // Buffers
 
-GpuResult GlDevice::CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint32_t pool, GpuHandle* out) {
+GpuResult GlDevice::NewBuffer(GpuObjectKind kind, uint32_t bytes, uint32_t usage, uint32_t format, uint32_t pool,
+                               GpuHandle* out) {
     if (!out || bytes == 0 || pool > POOL_SYSTEMMEM) return GPUERR_INVALIDCALL;
     auto o = std::make_unique<Object>();
-    o->desc.kind = GpuObjectKind::VertexBuffer;
-    o->desc.size = bytes;
-    o->desc.usage = usage;
-    o->desc.pool = pool;
-    api.GenBuffers(1, &o->buffer);
-    api.BindBuffer(GL_COPY_WRITE_BUFFER, o->buffer);
-    api.BufferData(GL_COPY_WRITE_BUFFER, bytes, nullptr, (usage & USAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-    if (api.GetError() == GL_OUT_OF_MEMORY) {
-        api.DeleteBuffers(1, &o->buffer);
-        return GPUERR_OUTOFVIDEOMEMORY;
-    }
-    *out = m_objects.Add(std::move(o));
-    return *out ? GPU_OK : GPUERR_OUTOFMEMORY;
-}
-
-GpuResult GlDevice::CreateIndexBuffer(uint32_t bytes, uint32_t usage, uint32_t format, uint32_t pool,
-                                      GpuHandle* out) {
-    if (!out || bytes == 0 || pool > POOL_SYSTEMMEM || (format != FMT_INDEX16 && format != FMT_INDEX32))
-        return GPUERR_INVALIDCALL;
-    auto o = std::make_unique<Object>();
-    o->desc.kind = GpuObjectKind::IndexBuffer;
+    o->desc.kind = kind;
     o->desc.size = bytes;
     o->desc.usage = usage;
     o->desc.pool = pool;
@@ -409,6 +366,16 @@ GpuResult GlDevice::CreateIndexBuffer(uint32_t bytes, uint32_t usage, uint32_t f
     }
     *out = m_objects.Add(std::move(o));
     return *out ? GPU_OK : GPUERR_OUTOFMEMORY;
+}
+
+GpuResult GlDevice::CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint32_t pool, GpuHandle* out) {
+    return NewBuffer(GpuObjectKind::VertexBuffer, bytes, usage, FMT_UNKNOWN, pool, out);
+}
+
+GpuResult GlDevice::CreateIndexBuffer(uint32_t bytes, uint32_t usage, uint32_t format, uint32_t pool,
+                                      GpuHandle* out) {
+    if (format != FMT_INDEX16 && format != FMT_INDEX32) return GPUERR_INVALIDCALL;
+    return NewBuffer(GpuObjectKind::IndexBuffer, bytes, usage, format, pool, out);
 }
 
 GpuResult GlDevice::LockBuffer(GpuHandle buffer, uint32_t offset, uint32_t size, uint32_t flags, void** out) {
@@ -455,8 +422,7 @@ GpuResult GlDevice::CreateVertexDeclaration(const GpuVertexElement* elements, Gp
     auto o = std::make_unique<Object>();
     o->desc.kind = GpuObjectKind::VertexDeclaration;
     for (const GpuVertexElement* e = elements; e->stream != 0xFF; ++e) {
-        if (e->type >= DECLTYPE_UNUSED || e->stream >= kGpuMaxStreams || o->elements.size() >= 64)
-            return GPUERR_INVALIDCALL;
+        if (!IsVertexElementValid(*e) || o->elements.size() >= kGpuMaxVertexElements) return GPUERR_INVALIDCALL;
         o->elements.push_back(*e);
     }
     api.GenVertexArrays(1, &o->vao);
@@ -485,8 +451,7 @@ GpuResult GlDevice::NewTexture(GpuObjectKind kind, uint32_t w, uint32_t h, uint3
     if ((usage & USAGE_RENDERTARGET) && !fmt->renderable) return GPUERR_NOTAVAILABLE;
     if ((usage & USAGE_DEPTHSTENCIL) && !fmt->depth) return GPUERR_NOTAVAILABLE;
     if ((usage & (USAGE_RENDERTARGET | USAGE_DEPTHSTENCIL)) && pool != POOL_DEFAULT) return GPUERR_INVALIDCALL;
-    uint32_t full = FullMipCount(w, h);
-    if (levels == 0 || levels > full) levels = full;
+    levels = MipLevelCount(levels, w, h);
     auto o = std::make_unique<Object>();
     o->desc.kind = kind;
     o->desc.width = w;
@@ -637,11 +602,7 @@ GpuResult GlDevice::GetSurfaceLevel(GpuHandle texture, uint32_t face, uint32_t l
         return GPU_OK;
     }
     auto s = std::make_unique<Object>();
-    s->desc = t->desc;
-    s->desc.kind = GpuObjectKind::Surface;
-    s->desc.width = std::max(1u, t->desc.width >> level);
-    s->desc.height = std::max(1u, t->desc.height >> level);
-    s->desc.levels = 1;
+    s->desc = LevelSurfaceDesc(t->desc, level);
     s->fmt = t->fmt;
     s->parent = texture;
     s->face = face;
@@ -721,10 +682,8 @@ GpuResult GlDevice::LockRect(GpuHandle object, uint32_t face, uint32_t level, co
         uint32_t pitch = GetFormatPitch(o->desc.format, o->desc.width);
         size_t offset = 0;
         if (rect) {
-            if (rect->left < 0 || rect->top < 0 || rect->right > int32_t(o->desc.width) ||
-                rect->bottom > int32_t(o->desc.height) || rect->left >= rect->right || rect->top >= rect->bottom)
-                return GPUERR_INVALIDCALL;
-            offset = size_t(rect->top) * pitch + size_t(rect->left) * GetFormatBytes(o->desc.format);
+            if (!IsRectWithin(*rect, o->desc.width, o->desc.height)) return GPUERR_INVALIDCALL;
+            offset = RectByteOffset(o->desc.format, pitch, *rect);
         }
         o->cpuLocked = true;
         out->pitch = int32_t(pitch);
@@ -744,14 +703,8 @@ GpuResult GlDevice::LockRect(GpuHandle object, uint32_t face, uint32_t level, co
     uint32_t pitch = GetFormatPitch(d.format, w);
     size_t offset = 0;
     if (rect) {
-        if (rect->left < 0 || rect->top < 0 || rect->right > int32_t(w) || rect->bottom > int32_t(h) ||
-            rect->left >= rect->right || rect->top >= rect->bottom)
-            return GPUERR_INVALIDCALL;
-        bool compressed = tex->fmt->compressed;
-        uint32_t row = compressed ? uint32_t(rect->top) / 4 : uint32_t(rect->top);
-        uint32_t col = compressed ? (uint32_t(rect->left) / 4) * GetFormatBytes(d.format)
-                                  : uint32_t(rect->left) * GetFormatBytes(d.format);
-        offset = size_t(row) * pitch + col;
+        if (!IsRectWithin(*rect, w, h)) return GPUERR_INVALIDCALL;
+        offset = RectByteOffset(d.format, pitch, *rect);
     }
     // The contents come back from GL unless the caller discards them.
     if (flags & LOCK_DISCARD)
@@ -929,10 +882,7 @@ GpuResult GlDevice::StretchRect(GpuHandle source, const GpuRect* sr, GpuHandle d
     SurfaceSize(dest, &dw, &dh);
     GpuRect a = sr ? *sr : GpuRect{0, 0, int32_t(sw), int32_t(sh)};
     GpuRect b = dr ? *dr : GpuRect{0, 0, int32_t(dw), int32_t(dh)};
-    if (a.left < 0 || a.top < 0 || a.right > int32_t(sw) || a.bottom > int32_t(sh) || a.left >= a.right ||
-        a.top >= a.bottom || b.left < 0 || b.top < 0 || b.right > int32_t(dw) || b.bottom > int32_t(dh) ||
-        b.left >= b.right || b.top >= b.bottom)
-        return GPUERR_INVALIDCALL;
+    if (!IsRectWithin(a, sw, sh) || !IsRectWithin(b, dw, dh)) return GPUERR_INVALIDCALL;
     bool resolve = SurfaceSamples(source) > 1;
     bool sameSize = a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
     if ((resolve || SurfaceSamples(dest) > 1) && !sameSize) return GPUERR_INVALIDCALL;

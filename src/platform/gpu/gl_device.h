@@ -193,6 +193,8 @@ private:
     void DestroyImplicitSurfaces();
     void DestroyObject(GpuHandle h);
     void DeleteGlObjects(Object& o);
+    GpuResult NewBuffer(GpuObjectKind kind, uint32_t bytes, uint32_t usage, uint32_t format, uint32_t pool,
+                        GpuHandle* out);
     GpuResult NewTexture(GpuObjectKind kind, uint32_t w, uint32_t h, uint32_t levels, uint32_t usage,
                          uint32_t format, uint32_t pool, GpuHandle* out);
     GpuResult NewRenderbufferSurface(uint32_t w, uint32_t h, uint32_t format, uint32_t samples, uint32_t usage,

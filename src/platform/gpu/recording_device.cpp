@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/gpu/gpu_checks.h"
 #include "platform/gpu/gpu_object_table.h"
 
 namespace vk2::plat {
@@ -83,16 +84,6 @@ std::string LockFlagNames(uint32_t flags) {
 }
 
 std::string Handle(GpuHandle h) { return h ? Format("#%u", h) : std::string("none"); }
-
-uint32_t FullMipCount(uint32_t w, uint32_t h) {
-    uint32_t n = 1;
-    while (w > 1 || h > 1) {
-        w = std::max(1u, w / 2);
-        h = std::max(1u, h / 2);
-        ++n;
-    }
-    return n;
-}
 
 struct RecObject {
     GpuResourceDesc desc;
@@ -241,22 +232,7 @@ public:
         if (m_lossState == 1) return Refuse(line, GPUERR_DEVICELOST);
         bool blocked = false;
         m_objects.ForEach([&](GpuHandle, const RecObject& o) {
-            if (o.implicit) {
-                if (o.refs > 1) blocked = true;
-                return;
-            }
-            if (o.parent) return;  // counted with its texture
-            switch (o.desc.kind) {
-                case GpuObjectKind::VertexBuffer:
-                case GpuObjectKind::IndexBuffer:
-                case GpuObjectKind::Texture:
-                case GpuObjectKind::CubeTexture:
-                case GpuObjectKind::Surface:
-                    if (o.desc.pool == POOL_DEFAULT) blocked = true;
-                    break;
-                case GpuObjectKind::Query: blocked = true; break;
-                default: break;
-            }
+            if (BlocksReset(o.desc, o.implicit, o.refs, o.parent != kNoGpuHandle)) blocked = true;
         });
         if (blocked) return Refuse(line, GPUERR_INVALIDCALL);
         m_objects.Remove(m_backBuffer);
@@ -509,10 +485,10 @@ public:
         auto o = std::make_unique<RecObject>();
         o->desc.kind = GpuObjectKind::VertexDeclaration;
         for (const GpuVertexElement* e = elements; e->stream != 0xFF; ++e) {
-            if (o->elements.size() >= 64) return Refuse(line + ")", GPUERR_INVALIDCALL);
+            if (o->elements.size() >= kGpuMaxVertexElements) return Refuse(line + ")", GPUERR_INVALIDCALL);
             if (!o->elements.empty()) line += ", ";
             line += Format("%u:%u:%u:%u:%u", e->stream, e->offset, e->type, e->usage, e->usageIndex);
-            if (e->type >= DECLTYPE_UNUSED || e->stream >= kGpuMaxStreams) return Refuse(line + ")", GPUERR_INVALIDCALL);
+            if (!IsVertexElementValid(*e)) return Refuse(line + ")", GPUERR_INVALIDCALL);
             o->elements.push_back(*e);
         }
         line += ")";
@@ -568,8 +544,7 @@ public:
         if (!FormatUsable(format)) return Refuse(line, GPUERR_NOTAVAILABLE);
         if ((usage & (USAGE_RENDERTARGET | USAGE_DEPTHSTENCIL)) && pool != POOL_DEFAULT)
             return Refuse(line, GPUERR_INVALIDCALL);
-        uint32_t full = FullMipCount(w, h);
-        if (levels == 0 || levels > full) levels = full;
+        levels = MipLevelCount(levels, w, h);
         auto o = std::make_unique<RecObject>();
         o->desc.kind = kind;
         o->desc.width = w;
@@ -646,11 +621,7 @@ public:
             return GPU_OK;
         }
         auto s = std::make_unique<RecObject>();
-        s->desc = t->desc;
-        s->desc.kind = GpuObjectKind::Surface;
-        s->desc.width = std::max(1u, t->desc.width >> level);
-        s->desc.height = std::max(1u, t->desc.height >> level);
-        s->desc.levels = 1;
+        s->desc = LevelSurfaceDesc(t->desc, level);
         s->parent = texture;
         s->face = face;
         s->level = level;
@@ -704,14 +675,8 @@ public:
         size_t offset = owner->imageOffsets[index];
         uint32_t pitch = owner->imagePitch[index];
         if (rect) {
-            if (rect->left < 0 || rect->top < 0 || rect->right > int32_t(lw) || rect->bottom > int32_t(lh) ||
-                rect->left >= rect->right || rect->top >= rect->bottom)
-                return Refuse(line, GPUERR_INVALIDCALL);
-            bool compressed = IsCompressedFormat(d.format);
-            uint32_t row = compressed ? uint32_t(rect->top) / 4 : uint32_t(rect->top);
-            uint32_t col = compressed ? (uint32_t(rect->left) / 4) * GetFormatBytes(d.format)
-                                      : uint32_t(rect->left) * GetFormatBytes(d.format);
-            offset += size_t(row) * pitch + col;
+            if (!IsRectWithin(*rect, lw, lh)) return Refuse(line, GPUERR_INVALIDCALL);
+            offset += RectByteOffset(d.format, pitch, *rect);
         }
         owner->imageLocked[index] = 1;
         out->pitch = int32_t(pitch);

@@ -126,87 +126,59 @@ uint16_t BuffersManager::AllocateRow(BufferObject* object, uint32_t count) {
     return id;
 }
 
-uint16_t BuffersManager::CreateIndexRow(uint32_t count, bool dynamic) {
-    if (count == 0) return kNoRow;
+template <class Buffer, class Shares>
+uint16_t BuffersManager::CreateRow(std::vector<Buffer*>& list, bool index, uint32_t count, bool dynamic,
+                                   uint32_t staticSize, uint32_t vertexSize, Shares shares) {
     if (dynamic) {
-        auto slot = std::find(m_indexBuffers.begin(), m_indexBuffers.end(), nullptr);
-        auto* ib = new DynamicIb();
-        ib->listIndex = uint16_t(slot - m_indexBuffers.begin());
-        if (!InitBuffer(ib, true, true, count, 0)) {
-            delete ib;
+        auto slot = std::find(list.begin(), list.end(), nullptr);
+        auto* buffer = new Buffer();
+        buffer->listIndex = uint16_t(slot - list.begin());
+        if (!InitBuffer(buffer, index, true, count, vertexSize)) {
+            delete buffer;
             return kNoRow;
         }
-        if (slot == m_indexBuffers.end())
-            m_indexBuffers.push_back(ib);
+        if (slot == list.end())
+            list.push_back(buffer);
         else
-            *slot = ib;
-        return AllocateRow(ib, count);
+            *slot = buffer;
+        return AllocateRow(buffer, count);
     }
-    if (count > kStaticIndexBufferSize) return kNoRow;
+    if (count > staticSize) return kNoRow;
     int empty = -1;
-    for (int i = int(m_indexBuffers.size()) - 1; i >= 0; --i) {
-        DynamicIb* ib = m_indexBuffers[size_t(i)];
-        if (!ib) {
+    for (int i = int(list.size()) - 1; i >= 0; --i) {
+        Buffer* buffer = list[size_t(i)];
+        if (!buffer) {
             empty = i;
             continue;
         }
-        if (ib->dynamic || !ib->buffer) continue;
-        uint16_t row = AllocateRow(ib, count);
+        if (buffer->dynamic || !buffer->buffer || !shares(*buffer)) continue;
+        uint16_t row = AllocateRow(buffer, count);
         if (row != kNoRow) return row;
     }
-    auto* ib = new DynamicIb();
-    ib->listIndex = uint16_t(empty >= 0 ? empty : int(m_indexBuffers.size()));
-    if (!InitBuffer(ib, true, false, kStaticIndexBufferSize, 0)) {
-        delete ib;
+    auto* buffer = new Buffer();
+    buffer->listIndex = uint16_t(empty >= 0 ? empty : int(list.size()));
+    if (!InitBuffer(buffer, index, false, staticSize, vertexSize)) {
+        delete buffer;
         return kNoRow;
     }
     if (empty >= 0)
-        m_indexBuffers[size_t(empty)] = ib;
+        list[size_t(empty)] = buffer;
     else
-        m_indexBuffers.push_back(ib);
-    return AllocateRow(ib, count);
+        list.push_back(buffer);
+    return AllocateRow(buffer, count);
+}
+
+uint16_t BuffersManager::CreateIndexRow(uint32_t count, bool dynamic) {
+    if (count == 0) return kNoRow;
+    return CreateRow(m_indexBuffers, true, count, dynamic, kStaticIndexBufferSize, 0,
+                     [](const DynamicIb&) { return true; });
 }
 
 uint16_t BuffersManager::CreateVertexRow(uint32_t count, bool dynamic, uint32_t typeId) {
     if (count == 0 || typeId == 0 || typeId >= uint32_t(kVertexTypeCount)) return kNoRow;
     uint32_t vertexSize = m_basic[typeId].stride;
-    if (dynamic) {
-        auto slot = std::find(m_vertexBuffers.begin(), m_vertexBuffers.end(), nullptr);
-        auto* vb = new DynamicVb();
-        vb->listIndex = uint16_t(slot - m_vertexBuffers.begin());
-        if (!InitBuffer(vb, false, true, count, vertexSize)) {
-            delete vb;
-            return kNoRow;
-        }
-        if (slot == m_vertexBuffers.end())
-            m_vertexBuffers.push_back(vb);
-        else
-            *slot = vb;
-        return AllocateRow(vb, count);
-    }
-    if (count > kStaticVertexBufferSize) return kNoRow;
-    int empty = -1;
-    for (int i = int(m_vertexBuffers.size()) - 1; i >= 0; --i) {
-        DynamicVb* vb = m_vertexBuffers[size_t(i)];
-        if (!vb) {
-            empty = i;
-            continue;
-        }
-        if (vb->dynamic || !vb->buffer || vb->vertexSize != vertexSize) continue;
-        uint16_t row = AllocateRow(vb, count);
-        if (row != kNoRow) return row;
-    }
-    auto* vb = new DynamicVb();
-    vb->listIndex = uint16_t(empty >= 0 ? empty : int(m_vertexBuffers.size()));
-    if (!InitBuffer(vb, false, false, kStaticVertexBufferSize, vertexSize)) {
-        delete vb;
-        return kNoRow;
-    }
-    if (empty >= 0)
-        m_vertexBuffers[size_t(empty)] = vb;
-    else
-        m_vertexBuffers.push_back(vb);
-    return AllocateRow(vb, count);
+    return CreateRow(m_vertexBuffers, false, count, dynamic, kStaticVertexBufferSize, vertexSize,
+                     [vertexSize](const DynamicVb& vb) { return vb.vertexSize == vertexSize; });
 }
 
 void BuffersManager::FreeRow(uint16_t id, bool index) {

@@ -87,6 +87,12 @@ private:
     void ReturnRowId(uint16_t id);
     bool InitBuffer(BufferObject* object, bool index, bool dynamic, uint32_t count, uint32_t vertexSize);
     uint16_t AllocateRow(BufferObject* object, uint32_t count);
+    // A row of count elements in a buffer of the list: a dynamic row gets a
+    // buffer of its own; a static one shares a static buffer that `shares`
+    // accepts, or starts a new one of staticSize elements.
+    template <class Buffer, class Shares>
+    uint16_t CreateRow(std::vector<Buffer*>& list, bool index, uint32_t count, bool dynamic, uint32_t staticSize,
+                       uint32_t vertexSize, Shares shares);
     void FreeRow(uint16_t row, bool index);
     void DestroyBuffer(BufferObject* object, bool index);
     void ForgetBindingsOf(const BufferObject* object);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/console/cvar_table.h"
-#include "log_lines.h"
+#include "support/log_capture.h"
 
 namespace vk2 {
 namespace {
@@ -131,7 +131,7 @@ protected:
         ASSERT_TRUE(AppendCommandText(text));
         ExecuteCommandBuffer();
     }
-    test::LogLines log;
+    test::LogCapture log;
 };
 
 TEST_F(Console, LinesSplitAtSeparatorsOutsideQuotes)
@@ -140,7 +140,7 @@ TEST_F(Console, LinesSplitAtSeparatorsOutsideQuotes)
     EXPECT_EQ(g_recorded, (std::vector<std::string>{"a 1", "b 2", "c", "d;e"}));
     EXPECT_EQ(CommandBufferLength(), 0);
     Run("echo \"x;y\"");
-    EXPECT_TRUE(log.ConsoleHas("x;y "));
+    EXPECT_TRUE(log.Has(LogLevel::CONSOLE, "x;y "));
 }
 
 TEST_F(Console, CommentsEndTheLineAndTheExpansion)
@@ -196,9 +196,9 @@ TEST_F(Console, AliasRunsBeforeTheRestOfTheBuffer)
     Run("alias greet \"rec hi\" ignored\ngreet");
     EXPECT_EQ(g_recorded.back(), "hi");
     Run("alias greet");
-    EXPECT_TRUE(log.ConsoleHas("greet ^5: rec hi"));
+    EXPECT_TRUE(log.Has(LogLevel::CONSOLE, "greet ^5: rec hi"));
     Run("unalias greet\nalias greet");
-    EXPECT_TRUE(log.ConsoleHas("alias not found"));
+    EXPECT_TRUE(log.Has(LogLevel::CONSOLE, "alias not found"));
     EXPECT_EQ(FindAlias("greet"), nullptr);
 }
 
@@ -208,8 +208,8 @@ TEST_F(Console, SelfInvokingAliasIsStoppedAndLogged)
     Run("loop\nrec after");
     EXPECT_EQ(g_recorded.back(), "after");
     EXPECT_GT(g_recorded.size(), 2u);
-    ASSERT_FALSE(log.errors.empty());
-    EXPECT_NE(log.errors[0].find("loop"), std::string::npos);
+    ASSERT_FALSE(log.Errors().empty());
+    EXPECT_NE(log.Errors()[0].find("loop"), std::string::npos);
     EXPECT_EQ(CommandBufferLength(), 0);
 }
 
@@ -218,12 +218,12 @@ TEST_F(Console, OverlongLineIsCutTheSameWayEveryTime)
     std::string line = "rec " + std::string(1500, 'x');
     for (int round = 0; round < 2; ++round) {
         g_recorded.clear();
-        log.errors.clear();
+        log.Clear(LogLevel::ERROR);
         Run((line + "\nrec next").c_str());
         ASSERT_EQ(g_recorded.size(), 2u);
         EXPECT_EQ(g_recorded[0], std::string(1019, 'x'));
         EXPECT_EQ(g_recorded[1], "next");
-        EXPECT_EQ(log.errors.size(), 1u);
+        EXPECT_EQ(log.Errors().size(), 1u);
     }
 }
 
@@ -235,7 +235,7 @@ TEST_F(Console, TextThatDoesNotFitIsRefusedWithAnError)
     EXPECT_EQ(CommandBufferLength(), 40000);
     EXPECT_FALSE(InsertCommandText(big.c_str()));
     EXPECT_EQ(CommandBufferLength(), 40000);
-    EXPECT_EQ(log.errors.size(), 2u);
+    EXPECT_EQ(log.Errors().size(), 2u);
     std::string fits(65535 - 40000, ' ');
     EXPECT_TRUE(AppendCommandText(fits.c_str()));
     EXPECT_FALSE(AppendCommandText(" "));
@@ -248,7 +248,7 @@ TEST_F(Console, SetAndSeta)
     Run("set cam_mode");
     EXPECT_EQ(cvars::cam_mode.GetInt(), 0);
     Run("set");
-    EXPECT_TRUE(log.ConsoleHas("usage: /set <cvar> [value]\n"));
+    EXPECT_TRUE(log.Has(LogLevel::CONSOLE, "usage: /set <cvar> [value]\n"));
 
     cvars::cam_mode.SetChangeCallback(Refuse);
     EXPECT_FALSE(cvars::cam_mode.HasFlag(CVarFlags::kArchived));
@@ -257,9 +257,9 @@ TEST_F(Console, SetAndSeta)
     EXPECT_TRUE(cvars::cam_mode.HasFlag(CVarFlags::kArchived));
 
     Run("seta nope 1");
-    EXPECT_TRUE(log.ConsoleHas("^1cvar 'nope' not found"));
+    EXPECT_TRUE(log.Has(LogLevel::CONSOLE, "^1cvar 'nope' not found"));
     Run("seta a b c d");
-    EXPECT_TRUE(log.ConsoleHas("usage: /seta <cvar> [value]\n"));
+    EXPECT_TRUE(log.Has(LogLevel::CONSOLE, "usage: /seta <cvar> [value]\n"));
 }
 
 TEST_F(Console, ToggleStepsThroughValues)
@@ -306,17 +306,17 @@ TEST_F(Console, ToggleAndIncVarRefuseOtherTypesAndBadArguments)
 {
     const char* commands[] = {"toggle cam_cabinRelative", "incVar g_backColor 0 1"};
     for (const char* command : commands) {
-        log.console.clear();
+        log.Clear(LogLevel::CONSOLE);
         Run(command);
-        EXPECT_TRUE(log.ConsoleHas("^1only int/float cvars are supported")) << command;
+        EXPECT_TRUE(log.Has(LogLevel::CONSOLE, "^1only int/float cvars are supported")) << command;
     }
     EXPECT_STREQ(cvars::cam_cabinRelative.GetString(), "fps9");
     Run("toggle nope");
-    EXPECT_TRUE(log.ConsoleHas("^1cound not find cvar 'nope'"));
+    EXPECT_TRUE(log.Has(LogLevel::CONSOLE, "^1cound not find cvar 'nope'"));
     Run("toggle");
-    EXPECT_TRUE(log.ConsoleHas("usage: /toggle <cvar> <values...>"));
+    EXPECT_TRUE(log.Has(LogLevel::CONSOLE, "usage: /toggle <cvar> <values...>"));
     Run("incVar cam_mode 1");
-    EXPECT_TRUE(log.ConsoleHas("usage: incVar <cvar> <startValue> <endValue> [<step>]"));
+    EXPECT_TRUE(log.Has(LogLevel::CONSOLE, "usage: incVar <cvar> <startValue> <endValue> [<step>]"));
 }
 
 TEST_F(Console, ExecRunsTheConfigurationFileFirst)
@@ -324,16 +324,16 @@ TEST_F(Console, ExecRunsTheConfigurationFileFirst)
     g_files["autoexec.cfg"] = "rec from file; rec second";
     Run("exec autoexec.txt\nrec later");
     EXPECT_EQ(g_opened, (std::vector<std::string>{"autoexec.cfg"}));
-    EXPECT_TRUE(log.ConsoleHas("executing 'autoexec.cfg'"));
+    EXPECT_TRUE(log.Has(LogLevel::CONSOLE, "executing 'autoexec.cfg'"));
     EXPECT_EQ(g_recorded, (std::vector<std::string>{"from file", "second", "later"}));
 
     Run("exec autoexec");
     EXPECT_EQ(g_opened.back(), "autoexec.cfg");
 
     Run("exec missing");
-    EXPECT_TRUE(log.ConsoleHas("failed to read file 'missing.cfg'"));
+    EXPECT_TRUE(log.Has(LogLevel::CONSOLE, "failed to read file 'missing.cfg'"));
     Run("exec");
-    EXPECT_TRUE(log.ConsoleHas("usage: /exec <filename>"));
+    EXPECT_TRUE(log.Has(LogLevel::CONSOLE, "usage: /exec <filename>"));
 
     // A file larger than the local buffer.
     std::string big;
@@ -350,37 +350,37 @@ TEST_F(Console, ExecReportsAFileThatDoesNotFitTheBuffer)
 {
     g_files["huge.cfg"] = std::string(70000, ' ');
     Run("exec huge");
-    EXPECT_FALSE(log.ConsoleHas("executing 'huge.cfg'"));
-    EXPECT_TRUE(log.ConsoleHas("^1failed to execute 'huge.cfg': the command buffer is full"));
-    EXPECT_FALSE(log.errors.empty());
+    EXPECT_FALSE(log.Has(LogLevel::CONSOLE, "executing 'huge.cfg'"));
+    EXPECT_TRUE(log.Has(LogLevel::CONSOLE, "^1failed to execute 'huge.cfg': the command buffer is full"));
+    EXPECT_FALSE(log.Errors().empty());
 }
 
 TEST_F(Console, ListsFormatFilterAndCount)
 {
     ASSERT_TRUE(cvars::net_password.SetString("hunter2"));
     Run("cvarList");
-    EXPECT_TRUE(log.ConsoleHas("r_width ^5= \"1024\""));
-    EXPECT_TRUE(log.ConsoleHas("cl_lastLanguage ^5= \"ENGLISH\""));
-    EXPECT_EQ(log.console.back(), "\n" + std::to_string(CVarCount()) + " cvars");
-    EXPECT_EQ(log.console.size(), static_cast<size_t>(CVarCount()) + 1);
-    for (const std::string& line : log.console)
+    EXPECT_TRUE(log.Has(LogLevel::CONSOLE, "r_width ^5= \"1024\""));
+    EXPECT_TRUE(log.Has(LogLevel::CONSOLE, "cl_lastLanguage ^5= \"ENGLISH\""));
+    EXPECT_EQ(log.Console().back(), "\n" + std::to_string(CVarCount()) + " cvars");
+    EXPECT_EQ(log.Console().size(), static_cast<size_t>(CVarCount()) + 1);
+    for (const std::string& line : log.Console())
         EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
 
-    log.console.clear();
+    log.Clear(LogLevel::CONSOLE);
     Run("cvarList net_pass");
-    ASSERT_EQ(log.console.size(), 2u);
-    EXPECT_EQ(log.console[0].find("net_password ^5= \""), 0u);
-    EXPECT_EQ(log.console[1], "\n1 cvars");
+    ASSERT_EQ(log.Console().size(), 2u);
+    EXPECT_EQ(log.Console()[0].find("net_password ^5= \""), 0u);
+    EXPECT_EQ(log.Console()[1], "\n1 cvars");
 
-    log.console.clear();
+    log.Clear(LogLevel::CONSOLE);
     Run("cmdList List");
-    EXPECT_EQ(log.console, (std::vector<std::string>{"cvarList", "cmdList", "aliasList", "\n3 commands"}));
+    EXPECT_EQ(log.Console(), (std::vector<std::string>{"cvarList", "cmdList", "aliasList", "\n3 commands"}));
 
     SetAlias("one", "rec 1");
     SetAlias("two", "rec 2");
-    log.console.clear();
+    log.Clear(LogLevel::CONSOLE);
     Run("aliasList two");
-    EXPECT_EQ(log.console, (std::vector<std::string>{"two ^5: rec 2", "1 aliases"}));
+    EXPECT_EQ(log.Console(), (std::vector<std::string>{"two ^5: rec 2", "1 aliases"}));
 }
 
 TEST_F(Console, TablesRefuseWhenFullWithAnError)
@@ -393,7 +393,7 @@ TEST_F(Console, TablesRefuseWhenFullWithAnError)
         ASSERT_NE(RegisterCommand(names[i].c_str(), CmdRecord), nullptr);
     EXPECT_EQ(RegisterCommand(names[kMaxCommands].c_str(), CmdRecord), nullptr);
     EXPECT_EQ(CommandCount(), kMaxCommands);
-    EXPECT_EQ(log.errors.size(), 1u);
+    EXPECT_EQ(log.Errors().size(), 1u);
     EXPECT_EQ(FindCommand("C255"), GetCommandByIndex(255));
     EXPECT_EQ(GetCommandByIndex(256), nullptr);
 
@@ -403,7 +403,7 @@ TEST_F(Console, TablesRefuseWhenFullWithAnError)
     EXPECT_TRUE(SetAlias("C5", "replaced"));  // an existing name still changes
     EXPECT_STREQ(FindAlias("c5"), "replaced");
     EXPECT_EQ(AliasCount(), kMaxAliases);
-    EXPECT_EQ(log.errors.size(), 2u);
+    EXPECT_EQ(log.Errors().size(), 2u);
     EXPECT_FALSE(SetAlias("", "x"));
 
     RemoveAlias("c0");

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/text/string_util.h"
-#include "log_lines.h"
+#include "support/log_capture.h"
 
 namespace vk2 {
 namespace {
@@ -213,13 +213,13 @@ TEST(CVarRegistry, RecordsPastTheCapacityAreRefusedWithAnError)
     for (const std::string& name : names)
         own.Add(name.c_str(), "0");
     std::vector<CVar*> out(kMaxCVars + 8, nullptr);
-    test::LogLines log;
+    test::LogCapture log;
     int n = BuildCVarRegistry(own.list.data(), static_cast<int>(own.list.size()), out.data(),
                               kMaxCVars);
     EXPECT_EQ(n, kMaxCVars);
     EXPECT_EQ(out[kMaxCVars], nullptr);
-    ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_NE(log.errors[0].find("640"), std::string::npos);
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("640"), std::string::npos);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/files/pak_entry_stream.h"
 #include "core/files/read_buffers.h"
 #include "core/jobs/jobs.h"
+#include "support/log_capture.h"
 
 namespace vk2 {
 namespace {
@@ -195,7 +196,7 @@ TEST_F(AsyncReadsTest, StoppingDropsUnreadRequestsAndTheirCallbacks)
     EXPECT_FALSE(check.ran);
 
     // The queue refuses rather than overwrite requests not yet dispatched.
-    files_test::LogCapture log;
+    test::LogCapture log;
     int queued = 0;
     while (queued <= static_cast<int>(kAsyncReadSlots) && stream->ReadAsync(into.data(), 0, 0, nullptr, nullptr, 0))
         ++queued;

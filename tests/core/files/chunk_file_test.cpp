@@ -11,16 +11,8 @@
 namespace vk2 {
 namespace {
 
-uint32_t U32(const std::vector<uint8_t>& b, size_t at)
-{
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using files_test::Put32;
+using files_test::U32;
 
 std::vector<uint8_t> TwoChunks()
 {

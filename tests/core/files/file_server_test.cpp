@@ -15,6 +15,7 @@
 #include "core/files/pack_writer.h"
 #include "core/files/read_buffers.h"
 #include "platform/fs/file_system.h"
+#include "support/log_capture.h"
 
 namespace vk2 {
 namespace {
@@ -69,7 +70,7 @@ TEST_F(FileServerTest, MountsDirectoriesAndPacksFromTheList)
     dir.Write("data/sub/keep.txt", "keep");
     dir.Write("textures.pak", PackOf({{"textures/a.dds", "packed a"}}));
     dir.Write("loose.txt", "x");
-    files_test::LogCapture log;
+    test::LogCapture log;
     // A missing entry keeps its (empty) root so the roots stay numbered in
     // list order; the list goes on after it and after a refused loose file.
     ASSERT_TRUE(Mount(Q("missing") + Q("data") + Q("loose.txt") + Q("textures.pak")));
@@ -129,7 +130,7 @@ TEST_F(FileServerTest, AMissingListFallsBackToTheDataDirectory)
     FileServer::Shutdown();
 
     files_test::TempDir empty;
-    files_test::LogCapture log;
+    test::LogCapture log;
     EXPECT_FALSE(FileServer::Init(empty.Path("nolist.txt").c_str()));
     EXPECT_TRUE(log.Contains("Directory 'data' is absent"));
     // The server still answers, from "." only.
@@ -140,7 +141,7 @@ TEST_F(FileServerTest, UnreadableBytesInTheListAreSkipped)
 {
     dir.Write("a/x.txt", "x");
     dir.Write("b/y.txt", "y");
-    files_test::LogCapture log;
+    test::LogCapture log;
     ASSERT_TRUE(Mount("// roots\n" + Q("a") + "@ `\n" + Q("b")));
     EXPECT_TRUE(log.Contains("invalid punctuation '@'"));
     EXPECT_TRUE(FileServer::FileExists("x.txt"));
@@ -315,7 +316,7 @@ TEST_F(FileServerTest, ExecReadsItsFileThroughTheFileServer)
     ExecuteCommandBuffer();
     EXPECT_NE(FindAlias("fromDisk"), nullptr);
     EXPECT_NE(FindAlias("fromPack"), nullptr);
-    files_test::LogCapture log;
+    test::LogCapture log;
     ExecuteCommandLine("exec missing");
     EXPECT_TRUE(log.Contains("failed to read file 'missing.cfg'")) << log.All();
     RemoveAlias("fromDisk");

@@ -1,16 +1,14 @@
 #pragma once
-// Shared helpers of the file-layer tests: a scratch directory, a log sink
-// that keeps what was logged, and small file helpers.
+// Shared helpers of the file-layer tests: a scratch directory and small
+// file helpers.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "core/kernel/logger.h"
 #include "platform/fs/file_system.h"
 
 namespace vk2::files_test {
@@ -56,61 +54,16 @@ private:
     std::string m_path;
 };
 
-// Keeps every message logged while it exists.
-class LogCapture : public LogSink {
-public:
-    LogCapture()
-    {
-        if (Logger* logger = GetLogger())
-            logger->AddSink(this, kLogMaskAll);
-    }
-    ~LogCapture() override
-    {
-        if (Logger* logger = GetLogger())
-            logger->RemoveSink(this);
-    }
-    void Write(uint32_t level, const char*, int, const char* message) override
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.push_back({level, message});
-    }
-    bool Contains(const std::string& text) const
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (const auto& line : m_lines)
-            if (line.second.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    size_t Count(uint32_t levelMask) const
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        size_t n = 0;
-        for (const auto& line : m_lines)
-            n += (line.first & levelMask) ? 1 : 0;
-        return n;
-    }
-    std::string All() const
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        std::string all;
-        for (const auto& line : m_lines)
-            all += line.second + "\n";
-        return all;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_lines.clear();
-    }
+// Little-endian 32-bit values in a byte image.
+inline uint32_t U32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
 
-private:
-    mutable std::mutex m_lock;
-    std::vector<std::pair<uint32_t, std::string>> m_lines;
-};
-
-inline constexpr uint32_t kProblemLevels =
-    static_cast<uint32_t>(LogLevel::WARNING) | static_cast<uint32_t>(LogLevel::ERROR) |
-    static_cast<uint32_t>(LogLevel::FATAL);
+inline void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
 
 }  // namespace vk2::files_test

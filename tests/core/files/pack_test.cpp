@@ -12,20 +12,13 @@
 #include "core/files/pack_writer.h"
 #include "core/files/pak_entry_stream.h"
 #include "core/files/read_buffers.h"
+#include "support/log_capture.h"
 
 namespace vk2 {
 namespace {
 
-uint32_t U32(const std::vector<uint8_t>& b, size_t at)
-{
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using files_test::Put32;
+using files_test::U32;
 
 void Append32(std::vector<uint8_t>& b, uint32_t v)
 {
@@ -194,7 +187,7 @@ TEST_F(PackTest, EntriesReadWholeAndBlockByBlock)
 
 TEST_F(PackTest, ForeignFilesAreRefusedSilently)
 {
-    files_test::LogCapture log;
+    test::LogCapture log;
     Pack pack;
     std::vector<uint8_t> shortHeader(image.begin(), image.begin() + 10);
     EXPECT_FALSE(OpenImage(shortHeader, pack));
@@ -205,7 +198,7 @@ TEST_F(PackTest, ForeignFilesAreRefusedSilently)
     Put32(version, 4, 0x00050000);
     EXPECT_FALSE(OpenImage(version, pack));
     EXPECT_FALSE(pack.Open(dir.Path("none.pak").c_str()));
-    EXPECT_EQ(log.Count(files_test::kProblemLevels), 0u) << log.All();
+    EXPECT_EQ(log.Lines(kLogMaskProblems).size(), 0u) << log.All();
 }
 
 TEST_F(PackTest, DamagedTablesAreRefusedWithTheirMessages)
@@ -260,7 +253,7 @@ TEST_F(PackTest, DamagedTablesAreRefusedWithTheirMessages)
          }), &tableMessage},
     };
     for (const Case& c : cases) {
-        files_test::LogCapture log;
+        test::LogCapture log;
         Pack pack;
         EXPECT_FALSE(OpenImage(c.build(), pack)) << c.what;
         EXPECT_TRUE(log.Contains(*c.message + dir.Path("test.pak"))) << c.what << "\n" << log.All();

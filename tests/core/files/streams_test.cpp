@@ -8,9 +8,10 @@
 #include "core/files/compression.h"
 #include "core/files/file_handle.h"
 #include "core/files/file_stream.h"
-#include "core/files/read_buffers.h"
 #include "core/files/files_test_support.h"
+#include "core/files/read_buffers.h"
 #include "core/kernel/message_bus.h"
+#include "support/log_capture.h"
 
 namespace vk2 {
 namespace {
@@ -190,7 +191,7 @@ TEST(ReadBuffers, SizesChooseTheBufferAndClaimsAreExclusive)
         t.join();
     EXPECT_EQ(clashes.load(), 0);
 
-    files_test::LogCapture log;
+    test::LogCapture log;
     void* held = GetTempBuffer(10);
     FreeTempBuffers();
     EXPECT_TRUE(log.Contains("FileServer: FreeTempBuffers: Ultimate buffer still in use"));

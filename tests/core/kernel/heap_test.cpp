@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/kernel/heap.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 namespace vk2 {
 namespace {
@@ -196,7 +196,7 @@ TEST(MemoryStatistics, PoolRegistryRefusesThe11thAndReportsNames)
     for (int i = 0; i < kMaxStatPools; ++i)
         ASSERT_TRUE(RegisterMemPool(pools[i].get()));
     {
-        kernel_test::LogCapture log;
+        test::LogCapture log;
         EXPECT_FALSE(RegisterMemPool(pools[kMaxStatPools].get()));
         EXPECT_TRUE(log.Contains(8, "memory pool registry full"));
     }

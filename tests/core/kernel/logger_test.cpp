@@ -12,7 +12,7 @@
 #include "core/kernel/game_log_sink.h"
 #include "core/kernel/log_sinks.h"
 #include "core/kernel/logger.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 namespace vk2 {
 namespace {
@@ -135,7 +135,7 @@ TEST(Logger, The21stSinkIsRefused)
     RecordingSink sinks[Logger::kMaxSinks + 1];
     for (int i = 0; i < Logger::kMaxSinks; ++i)
         ASSERT_TRUE(logger.AddSink(&sinks[i], kLogMaskAll));
-    kernel_test::LogCapture log;
+    test::LogCapture log;
     EXPECT_FALSE(logger.AddSink(&sinks[Logger::kMaxSinks], kLogMaskAll));
     EXPECT_TRUE(log.Contains(kError, "log sink table full"));
     EXPECT_EQ(logger.SinkCount(), Logger::kMaxSinks);
@@ -148,11 +148,12 @@ TEST(KernelLogger, ConsolePrintfAndMacros)
 {
     ASSERT_NE(GetLogger(), nullptr);
     EXPECT_EQ(GetLogger()->GlobalMask(), kLogMaskAll);
-    kernel_test::LogCapture log;
+    test::LogCapture log;
     ConsolePrintf("%s", "100%d sure");
-    ASSERT_EQ(log.messages.size(), 1u);
-    EXPECT_EQ(log.messages[0], "100%d sure");
-    EXPECT_EQ(log.levels[0], kConsole);
+    std::vector<test::LogCapture::Line> lines = log.Entries();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "100%d sure");
+    EXPECT_EQ(lines[0].level, kConsole);
 
     RecordingSink sink;
     GetLogger()->AddSink(&sink, kLogMaskAll);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/kernel/message_bus.h"
-#include "log_capture.h"
 #include "recording_listener.h"
+#include "support/log_capture.h"
 
 namespace vk2 {
 namespace {
@@ -134,7 +134,7 @@ TEST(MessageBus, The31stListenerIsRefused)
     RecordingListener listeners[MessageBus::kMaxListeners + 1];
     for (int i = 0; i < MessageBus::kMaxListeners; ++i)
         ASSERT_EQ(bus.AddListener(&listeners[i]), i);
-    kernel_test::LogCapture log;
+    test::LogCapture log;
     EXPECT_EQ(bus.AddListener(&listeners[MessageBus::kMaxListeners]), -1);
     EXPECT_TRUE(log.Contains(8, "listener table full"));
     EXPECT_EQ(bus.ListenerCount(), static_cast<uint32_t>(MessageBus::kMaxListeners));

@@ -5,21 +5,11 @@
 
 #include "core/kernel/kernel_hooks.h"
 #include "core/kernel/stack_overflow_report.h"
+#include "platform/os/overflow_stack.h"
 #include "platform/os/run_child.h"
 
 namespace vk2 {
 namespace {
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winfinite-recursion"
-__attribute__((noinline)) int Recurse(int depth)
-{
-    volatile char frame[512];
-    frame[0] = static_cast<char>(depth);
-    frame[511] = frame[0];
-    return Recurse(depth + 1) + frame[511];
-}
-#pragma GCC diagnostic pop
 
 TEST(StackOverflowReport, ShowsTheMessageAndExitsWithOne)
 {
@@ -35,7 +25,7 @@ TEST(StackOverflowReport, ShowsTheMessageAndExitsWithOne)
                     return code == kStackOverflowCode ? "Stack overflow" : "?";
                 };
             ASSERT_TRUE(InstallStackOverflowReport());
-            Recurse(0);
+            os_test::OverflowStack(0);
         });
         EXPECT_TRUE(r.exited);
         EXPECT_EQ(r.exitCode, 1);

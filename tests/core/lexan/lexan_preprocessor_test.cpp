@@ -6,6 +6,7 @@
 #include "core/console/cvar.h"
 #include "core/files/files_test_support.h"
 #include "core/lexan/lexan.h"
+#include "support/log_capture.h"
 
 namespace vk2 {
 namespace {
@@ -31,7 +32,7 @@ std::string Describe(const LexanToken& t)
 std::vector<std::string> Tokens(const std::string& text, const char* name = "pp.txt")
 {
     RegisterStaticCVars();
-    files_test::LogCapture log;
+    test::LogCapture log;
     Lexan lexan;
     std::vector<std::string> out;
     lexan.OpenMemory(static_cast<uint32_t>(text.size()), name, text.data(), 0);
@@ -151,7 +152,7 @@ TEST(LexanPreprocessor, IncludesNameTheirFileInErrorsAndStopAtADepth)
     dir.Write("lib/common.h", "fromlib\n");
     dir.Write("angle.txt", "#include <common.h>\n");
 
-    files_test::LogCapture log;
+    test::LogCapture log;
     Lexan lexan;
     ASSERT_TRUE(lexan.OpenFile(dir.Path("main.txt").c_str(), 0));
     LexanToken t;
@@ -249,7 +250,7 @@ TEST(LexanReading, NumbersListsStringsLinesAndBlocks)
     EXPECT_FALSE(lexan.SkipLine());
 
     const std::string open = "{ a";
-    files_test::LogCapture log;
+    test::LogCapture log;
     ASSERT_TRUE(lexan.OpenMemory(static_cast<uint32_t>(open.size()), "open", open.data(), 0));
     EXPECT_FALSE(lexan.ReadBlockText(0, &block));
     EXPECT_TRUE(log.Contains("open(1)Parser: missing closing brace"));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/files/files_test_support.h"
+#include "support/log_capture.h"
 
 namespace vk2 {
 namespace {
@@ -24,7 +25,7 @@ std::string Describe(const LexanToken& t)
 // Every raw token of a text, then "ERROR <message>" when the lexer logged one.
 std::vector<std::string> RawTokens(const std::string& text, uint32_t flags = 0)
 {
-    files_test::LogCapture log;
+    test::LogCapture log;
     Lexan lexan;
     std::vector<std::string> out;
     if (!lexan.OpenMemory(static_cast<uint32_t>(text.size()), "raw", text.data(), flags))
@@ -101,7 +102,7 @@ TEST(LexanTokenizer, CountsLinesAndReportsThem)
     EXPECT_EQ(d.lineBreaks, 2);
     EXPECT_FALSE(lexan.ReadRawToken(&d));
 
-    files_test::LogCapture log;
+    test::LogCapture log;
     EXPECT_FALSE(lexan.Error("bad %s", "thing"));
     EXPECT_TRUE(log.Contains("lines.txt(4)Parser: bad thing")) << log.All();
     lexan.Warning("dropped %d", 1);

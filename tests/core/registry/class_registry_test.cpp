@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/registry/log_capture.h"
+#include "support/log_capture.h"
 
 namespace vk2 {
 namespace {
@@ -94,19 +94,19 @@ TEST_F(ClassRegistry, RefusesAFullTableAndAMissingParent) {
     EXPECT_EQ(ClassRegistryCount(), kMaxClasses);
     EXPECT_TRUE(IsKindOf(records[kMaxClasses - 2], &vk2Unk::s_classInfo));
 
-    test::ErrorCapture errors;
+    test::LogCapture errors;
     EXPECT_FALSE(RegisterClassInfo(*records[kMaxClasses - 1]));  // the 257th class
     EXPECT_EQ(records[kMaxClasses - 1]->classIndex, -1);
     EXPECT_EQ(ClassRegistryCount(), kMaxClasses);
-    ASSERT_EQ(errors.lines.size(), 1u);
-    EXPECT_NE(errors.lines[0].find("class registry full"), std::string::npos);
+    ASSERT_EQ(errors.Errors().size(), 1u);
+    EXPECT_NE(errors.Errors()[0].find("class registry full"), std::string::npos);
 
     ResetClassRegistry();
     ClassInfo& orphanParent = MakeRecord("P", &vk2Unk::s_classInfo);
     ClassInfo& orphan = MakeRecord("O", &orphanParent);
     EXPECT_FALSE(RegisterClassInfo(orphan));
     EXPECT_EQ(orphan.classIndex, -1);
-    EXPECT_EQ(errors.lines.size(), 2u);
+    EXPECT_EQ(errors.Errors().size(), 2u);
 }
 
 // An engine object of a test class, with its script reference released through the hook.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/registry/log_capture.h"
+#include "support/log_capture.h"
 
 namespace vk2 {
 namespace {
@@ -57,11 +57,11 @@ TEST_F(GlobalObjects, UnregisterKeepsTheOrder) {
 TEST_F(GlobalObjects, RefusesA129thEntryAndOverlongNames) {
     for (int i = 0; i < kMaxGlobalObjects; ++i)
         ASSERT_TRUE(RegisterGlobalObject(("obj" + std::to_string(i)).c_str(), &a));
-    test::ErrorCapture errors;
+    test::LogCapture errors;
     EXPECT_FALSE(RegisterGlobalObject("one too many", &b));
     EXPECT_EQ(GlobalObjectCount(), kMaxGlobalObjects);
-    ASSERT_EQ(errors.lines.size(), 1u);
-    EXPECT_NE(errors.lines[0].find("named object table full"), std::string::npos);
+    ASSERT_EQ(errors.Errors().size(), 1u);
+    EXPECT_NE(errors.Errors()[0].find("named object table full"), std::string::npos);
 
     UnregisterGlobalObject(GlobalObjectsBegin(), GlobalObjectsEnd());
     std::string name31(31, 'n');
@@ -69,7 +69,7 @@ TEST_F(GlobalObjects, RefusesA129thEntryAndOverlongNames) {
     EXPECT_FALSE(RegisterGlobalObject((name31 + "x").c_str(), &b));  // would be cut into a clash
     EXPECT_FALSE(RegisterGlobalObject(nullptr, &b));
     EXPECT_EQ(GlobalObjectCount(), 1);
-    EXPECT_EQ(errors.lines.size(), 3u);
+    EXPECT_EQ(errors.Errors().size(), 3u);
 }
 
 }  // namespace

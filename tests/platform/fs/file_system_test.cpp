@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/fs/file_io.h"
+#include "platform/os/executable_path.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ TEST_F(DiskTest, PathsResolveAgainstTheCurrentDirectory)
     EXPECT_FALSE(RealPath("missing/thing", out, sizeof out));
 
     char exe[4096];
-    ASSERT_TRUE(GetExecutablePath(exe, sizeof exe));
+    ASSERT_GT(ReadExecutablePath(exe, sizeof exe), 0u);
     ASSERT_TRUE(ChangeToExecutableDirectory());
     ASSERT_TRUE(GetCurrentDirectory(out, sizeof out));
     EXPECT_EQ(std::string(exe).substr(0, std::string(exe).rfind('/')), std::string(out));

@@ -277,6 +277,28 @@ TEST_F(GlDeviceTest, BadInputIsRefused) {
     EXPECT_EQ(m_device->SetTexture(0, tex), GPUERR_INVALIDCALL);
 }
 
+// A locked rectangle of a system-memory surface starts at its own pixel, or at
+// its own 4x4 block for a compressed format, inside the surface's memory.
+TEST_F(GlDeviceTest, LockedRectOfAPlainSurfaceAddressesItsCorner) {
+    struct Case {
+        uint32_t format;
+        ptrdiff_t offset;  // of [8 8 16 16] in a 16x16 surface
+    } cases[] = {{FMT_X8R8G8B8, 8 * 64 + 8 * 4}, {FMT_DXT1, 2 * 32 + 2 * 8}};
+    const GpuRect rect{8, 8, 16, 16};
+    for (const Case& c : cases) {
+        GpuHandle s = 0;
+        ASSERT_EQ(m_device->CreateOffscreenPlainSurface(16, 16, c.format, POOL_SYSTEMMEM, &s), GPU_OK);
+        GpuLockedRect whole, part;
+        ASSERT_EQ(m_device->LockRect(s, 0, 0, nullptr, 0, &whole), GPU_OK);
+        m_device->UnlockRect(s, 0, 0);
+        ASSERT_EQ(m_device->LockRect(s, 0, 0, &rect, 0, &part), GPU_OK);
+        m_device->UnlockRect(s, 0, 0);
+        EXPECT_EQ(static_cast<uint8_t*>(part.bits) - static_cast<uint8_t*>(whole.bits), c.offset)
+            << GetFormatName(c.format);
+        m_device->Release(s);
+    }
+}
+
 TEST_F(GlDeviceTest, ResetNeedsDefaultPoolObjectsReleased) {
     GpuPresentParams pp;
     pp.backBufferWidth = 48;

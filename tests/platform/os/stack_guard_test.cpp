@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "platform/os/overflow_stack.h"
 #include "platform/os/run_child.h"
 #include "platform/os/stack_guard.h"
 
@@ -24,19 +25,6 @@ void ReportOverflow()
     _exit(3);
 }
 
-// Each frame keeps a buffer alive across the call, so the recursion can be
-// neither a loop nor a tail call.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winfinite-recursion"
-__attribute__((noinline)) int Recurse(int depth)
-{
-    volatile char frame[512];
-    frame[0] = static_cast<char>(depth);
-    frame[511] = frame[0];
-    return Recurse(depth + 1) + frame[511];
-}
-#pragma GCC diagnostic pop
-
 __attribute__((noinline)) void WriteThroughNull()
 {
     // Read through a volatile so that the compiler cannot see the null.
@@ -49,7 +37,7 @@ TEST(StackGuard, ReportsStackOverflow)
     SKIP_UNDER_ASAN();
     os_test::ChildResult r = os_test::RunInChild([] {
         ASSERT_TRUE(InstallStackOverflowGuard(ReportOverflow));
-        Recurse(0);
+        os_test::OverflowStack(0);
     });
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.exitCode, 3);
@@ -61,7 +49,7 @@ TEST(StackGuard, ExitsWithOneWhenHandlerReturns)
     SKIP_UNDER_ASAN();
     os_test::ChildResult r = os_test::RunInChild([] {
         ASSERT_TRUE(InstallStackOverflowGuard([] {}));
-        Recurse(0);
+        os_test::OverflowStack(0);
     });
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.exitCode, 1);
