@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vk2 {
 
@@ -14,6 +17,22 @@ int AdvanceRank(int code, int sq)
 {
     int r = PieceColor(code) == kWhite ? SqRank(sq) : 7 - SqRank(sq);
     return r == 0 ? 0 : r + kFileCentre[SqFile(sq)];
+}
+
+// The per-ply copy of the state. A plain memcpy of this size becomes a string
+// move, whose start-up costs more than the copy itself.
+inline void CopyPlyState(ChessPlyState* dst, const ChessPlyState* src)
+{
+#if defined(__SSE2__)
+    static_assert(sizeof(ChessPlyState) % 16 == 0, "whole vectors");
+    constexpr int kVectors = int(sizeof(ChessPlyState) / 16);
+    const __m128i* s = reinterpret_cast<const __m128i*>(src);
+    __m128i* d = reinterpret_cast<__m128i*>(dst);
+#pragma GCC unroll 32
+    for (int i = 0; i < kVectors; ++i) _mm_store_si128(d + i, _mm_load_si128(s + i));
+#else
+    std::memcpy(dst, src, sizeof(ChessPlyState));
+#endif
 }
 
 void SetSideBit(ChessKey& k, int side)
@@ -277,18 +296,16 @@ void ChessBoard::ToggleAttacks(int sq, bool skipRay)
     uint16_t bit = uint16_t(1u << (squares[sq + 8] & 15));
     uint16_t* att = state->attacks + color * 8;
     switch (PieceType(code)) {
-    case kKing:
-        for (int step : kKingSteps) {
-            int t = sq + step;
-            if (OnBoard(t)) att[t] ^= bit;
-        }
+    case kKing: {
+        const ChessStepTargets& st = Tables().kingTargets[sq];
+        for (int i = 0; i < st.count; ++i) att[st.to[i]] ^= bit;
         break;
-    case kKnight:
-        for (int step : kKnightSteps) {
-            int t = sq + step;
-            if (OnBoard(t)) att[t] ^= bit;
-        }
+    }
+    case kKnight: {
+        const ChessStepTargets& st = Tables().knightTargets[sq];
+        for (int i = 0; i < st.count; ++i) att[st.to[i]] ^= bit;
         break;
+    }
     case kPawn:
         if (color == kWhite) {
             if (OnBoard(sq - 15)) att[sq - 15] ^= bit;
@@ -301,11 +318,17 @@ void ChessBoard::ToggleAttacks(int sq, bool skipRay)
     default: {
         int first = PieceType(code) == kRook ? 4 : 0;
         int last = PieceType(code) == kBishop ? 4 : 8;
+        // Every ray is walked to the edge, the bit dropping out after the
+        // first occupied square: fixed trip counts instead of a hard-to-predict
+        // exit at each blocker.
+        const ChessTables& tb = Tables();
         for (int d = first; d < last; ++d) {
-            int step = kKingSteps[d];
-            for (int t = sq + step; OnBoard(t); t += step) {
-                att[t] ^= bit;
-                if (squares[t] != kEmptySquare) break;
+            const uint8_t* ray = tb.rays[sq][d];
+            uint16_t cur = bit;
+            for (int k = 0, n = tb.rayLength[sq][d]; k < n; ++k) {
+                int t = ray[k];
+                att[t] ^= cur;
+                cur &= uint16_t(-(squares[t] == kEmptySquare));
             }
         }
         break;
@@ -359,7 +382,7 @@ void ChessBoard::MakeMove(ChessMove m)
     f->move = m;
     ChessPlyState* prev = state;
     state = prev + 1;
-    std::memcpy(state, prev, sizeof(ChessPlyState));
+    CopyPlyState(state, prev);
     ++ply;
     frame = f + 1;
     uint8_t mover = side;

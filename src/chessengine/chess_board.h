@@ -36,7 +36,8 @@ struct PawnCacheEntry {
     PawnSummary summary;
 };
 
-struct ChessPlyState {
+// Sixteen-byte aligned and sized so that MakeMove copies it in whole vectors.
+struct alignas(16) ChessPlyState {
     // White attacks of square s at entry s, black attacks at entry s + 8.
     uint16_t attacks[128];
     ChessKey mainKey;

@@ -172,17 +172,15 @@ int GenerateQuiets(const ChessBoard& b, ChessMove* out, int32_t* scores)
             break;
         }
         case kKnight:
-            for (int step : kKnightSteps) {
-                int t = sq + step;
-                if (OnBoard(t) && b.squares[t] == kEmptySquare) Push(out, n, ChessMove(uint8_t(sq), pc, uint8_t(t), kQuietFlags));
+        case kKing: {
+            const ChessStepTargets& st =
+                PieceType(pc) == kKnight ? Tables().knightTargets[sq] : Tables().kingTargets[sq];
+            for (int i = 0; i < st.count; ++i) {
+                int t = st.to[i];
+                if (b.squares[t] == kEmptySquare) Push(out, n, ChessMove(uint8_t(sq), pc, uint8_t(t), kQuietFlags));
             }
             break;
-        case kKing:
-            for (int step : kKingSteps) {
-                int t = sq + step;
-                if (OnBoard(t) && b.squares[t] == kEmptySquare) Push(out, n, ChessMove(uint8_t(sq), pc, uint8_t(t), kQuietFlags));
-            }
-            break;
+        }
         default: {
             int type = PieceType(pc);
             int first = type == kRook ? 4 : 0, last = type == kBishop ? 4 : 8;

@@ -84,6 +84,29 @@ int CaptureValue(const ChessBoard& b, int color, int sq)
     return StaticExchange(b, ChessMove(ps.square, ps.piece, uint8_t(sq), uint8_t(victim | kMoveCapture)));
 }
 
+// The bucket word of the main key after m, for prefetching the table entries
+// of the child before the move is made. Castling moves are left out (the rook
+// is not followed): a rare wrong guess only costs a wasted prefetch.
+inline uint32_t ChildBucketWord(const ChessBoard& b, ChessMove m)
+{
+    const ChessPlyState& s = *b.state;
+    uint32_t hi = s.mainKey.hi;
+    if (s.enPassant) hi ^= EnPassantKey(s.enPassant).hi;
+    if (s.castling) {
+        int nr = s.castling & Tables().castleMask[m.from] & Tables().castleMask[m.to];
+        if (nr != s.castling) hi ^= CastleKey(s.castling).hi ^ CastleKey(nr).hi;
+    }
+    int code = b.squares[m.from];
+    hi ^= PieceKey(code, m.from).hi ^ PieceKey(m.piece, m.to).hi;
+    int victim = m.flags & 15;
+    if ((m.flags & kMoveCapture) && victim != kEmptySquare) hi ^= PieceKey(victim, m.to).hi;
+    if (PieceType(code) == kPawn && (m.to - m.from == 2 || m.from - m.to == 2)) {
+        int mid = (m.from + m.to) >> 1;
+        if (b.Attacks(b.opponent, mid) & b.masks[b.opponent * 8 + kPawn]) hi ^= EnPassantKey(mid).hi;
+    }
+    return (hi & ~1u) | uint32_t(b.opponent);
+}
+
 }  // namespace
 
 const uint8_t* ReductionThresholds() { return Reductions().v; }
@@ -641,6 +664,11 @@ int ChessSearcher::AlphaBeta(int d, int alpha, int beta, bool nullAllowed)
             int idx = PieceType(m.piece) * 128 + m.to + (PieceColor(m.piece) ? 8 : 0);
             if (pct < thresholds[idx] && !b.GivesDirectCheck(m) && !b.GivesDiscoveredCheck(m)) reduce = true;
         }
+        {
+            uint32_t hi = ChildBucketWord(b, m);
+            __builtin_prefetch(&table_.entries[hi & table_.mask]);
+            __builtin_prefetch(&eval_.evalCache[hi & eval_.evalMask]);
+        }
         b.MakeMove(m);
         if (b.LastMoveIllegal()) {
             b.UnmakeMove();
@@ -739,6 +767,7 @@ int ChessSearcher::Quiesce(int alpha, int beta)
             else if (b.GivesDiscoveredCheck(m)) search = true;
         }
         if (!search) continue;
+        __builtin_prefetch(&eval_.evalCache[ChildBucketWord(b, m) & eval_.evalMask]);
         b.MakeMove(m);
         if (b.LastMoveIllegal()) {
             b.UnmakeMove();

@@ -4,8 +4,8 @@
 
 namespace vk2 {
 
-uint8_t g_popCount16[65536];
 ChessTables g_chessTables;
+uint8_t g_popCount8[256];
 
 void BuildKpkBitbase(uint32_t* words);  // chess_endgame.cpp
 
@@ -46,7 +46,7 @@ private:
 
 void Build()
 {
-    for (int i = 0; i < 65536; ++i) g_popCount16[i] = uint8_t(g_popCount16[i >> 1] + (i & 1));
+    for (int i = 0; i < 256; ++i) g_popCount8[i] = uint8_t(g_popCount8[i >> 1] + (i & 1));
     ChessTables& t = g_chessTables;
     KeyRandom rnd;
     for (ChessKey& k : t.keys) {
@@ -61,6 +61,20 @@ void Build()
     t.castleMask[0x77] = 11;  // h8
     t.castleMask[0x47] = 3;   // e8
 
+    for (int sq = 0; sq < 128; ++sq) {
+        ChessStepTargets& kn = t.knightTargets[sq];
+        ChessStepTargets& kg = t.kingTargets[sq];
+        kn.count = kg.count = 0;
+        for (int d = 0; d < 8; ++d) t.rayLength[sq][d] = 0;
+        if (!OnBoard(sq)) continue;
+        for (int d = 0; d < 8; ++d)
+            for (int r = sq + kKingSteps[d]; OnBoard(r); r += kKingSteps[d])
+                t.rays[sq][d][t.rayLength[sq][d]++] = uint8_t(r);
+        for (int s : kKnightSteps)
+            if (OnBoard(sq + s)) kn.to[kn.count++] = uint8_t(sq + s);
+        for (int s : kKingSteps)
+            if (OnBoard(sq + s)) kg.to[kg.count++] = uint8_t(sq + s);
+    }
     for (int i = 0; i < 240; ++i) {
         t.attackTypes[i] = 0;
         t.direction[i] = 0;

@@ -16,8 +16,20 @@ struct ChessKey {
     ChessKey& operator^=(const ChessKey& o) { lo ^= o.lo; hi ^= o.hi; return *this; }
 };
 
+// The on-board squares a knight or a king on a square reaches, in the order of
+// kKnightSteps / kKingSteps.
+struct ChessStepTargets {
+    uint8_t count;
+    uint8_t to[8];
+};
+
 struct ChessTables {
     ChessKey keys[1024];
+    ChessStepTargets knightTargets[128];
+    ChessStepTargets kingTargets[128];
+    // Squares from a square to the edge along each of the eight king steps.
+    uint8_t rayLength[128][8];
+    uint8_t rays[128][8][7];
     uint8_t castleMask[128];
     // Attack vectors by square difference + 119.
     uint8_t attackTypes[240];
@@ -54,8 +66,10 @@ inline uint8_t AttackTypesFor(int diff) { return Tables().attackTypes[diff + 119
 inline int LineStep(int fromSq, int toSq) { return Tables().direction[toSq - fromSq + 119]; }
 
 inline int LowBit16(uint32_t m) { return m ? __builtin_ctz(m) : 127; }
-// Population count of a 16-bit value from a table (no processor instruction assumed).
-extern uint8_t g_popCount16[65536];
-inline int PopCount16(uint32_t m) { return g_popCount16[m & 0xFFFF]; }
+// Population count of a 16-bit value from a byte table (no processor
+// instruction assumed); the table is small enough to stay in the first-level
+// cache.
+extern uint8_t g_popCount8[256];
+inline int PopCount16(uint32_t m) { return g_popCount8[m & 0xFF] + g_popCount8[(m >> 8) & 0xFF]; }
 
 }  // namespace vk2

@@ -13,6 +13,40 @@ ChessMove Capture(const ChessBoard& b, int from, int to)
     return ChessMove(uint8_t(from), uint8_t(b.PieceAt(from)), uint8_t(to), uint8_t(b.PieceAt(to) | kMoveCapture));
 }
 
+// The precomputed step and ray tables and the population count, against the
+// plain 0x88 walks they replace.
+TEST(ChessTables, StepTargetsRaysAndPopCountMatchDirectComputation)
+{
+    InitChessTables();
+    const ChessTables& t = Tables();
+    for (int sq = 0; sq < 128; ++sq) {
+        if (!OnBoard(sq)) continue;
+        auto expectTargets = [&](const ChessStepTargets& got, const int* steps, const char* what) {
+            int n = 0;
+            for (int i = 0; i < 8; ++i) {
+                int to = sq + steps[i];
+                if (!OnBoard(to)) continue;
+                ASSERT_LT(n, int(got.count)) << what << " " << sq;
+                EXPECT_EQ(got.to[n], to) << what << " " << sq;
+                ++n;
+            }
+            EXPECT_EQ(n, int(got.count)) << what << " " << sq;
+        };
+        expectTargets(t.knightTargets[sq], kKnightSteps, "knight");
+        expectTargets(t.kingTargets[sq], kKingSteps, "king");
+        for (int d = 0; d < 8; ++d) {
+            int n = 0;
+            for (int to = sq + kKingSteps[d]; OnBoard(to); to += kKingSteps[d]) {
+                ASSERT_LT(n, int(t.rayLength[sq][d])) << sq << " dir " << d;
+                EXPECT_EQ(t.rays[sq][d][n], to);
+                ++n;
+            }
+            EXPECT_EQ(n, int(t.rayLength[sq][d])) << sq << " dir " << d;
+        }
+    }
+    for (uint32_t m = 0; m < 0x20000; m += 7) EXPECT_EQ(PopCount16(m), __builtin_popcount(m & 0xFFFF)) << m;
+}
+
 TEST(ChessStaticExchange, PawnTakesKnight)
 {
     struct Case {

@@ -167,6 +167,24 @@ TEST_F(GeometryTest, DynamicRingAppendsThenWraps) {
     ReleaseGeometry(g);
 }
 
+TEST_F(GeometryTest, DynamicIndexLockOfMinusOneRepeatsTheLastBatch) {
+    Geometry* g = CreateDynamicGeometry(16, 100, kPrimTriangleList, FindVertexType("X"));
+    ASSERT_NE(g, nullptr);
+    BuffersManager* m = GetBuffersManager();
+    EXPECT_EQ(m->LockDynamicIndexBuffer(g->indexRow, -1), nullptr);  // no batch yet
+    ASSERT_NE(m->LockDynamicIndexBuffer(g->indexRow, 30), nullptr);
+    m->UnlockRowBuffer(g->indexRow);
+    m_system->ClearCalls();
+    ASSERT_NE(m->LockDynamicIndexBuffer(g->indexRow, -1), nullptr);
+    EXPECT_EQ(m->LockedCount(), 30u);
+    EXPECT_EQ(m->Row(g->indexRow)->offset, 30u);
+    ASSERT_EQ(m_system->CountCalls("LockBuffer"), 1u);
+    EXPECT_NE(m_system->CallText().find(", 60, 60, NOSYSLOCK|NOOVERWRITE)"), std::string::npos) << m_system->CallText();
+    m->UnlockRowBuffer(g->indexRow);
+    AddGeometryRef(g);
+    ReleaseGeometry(g);
+}
+
 TEST_F(GeometryTest, StaticGeometriesShareOneBufferAndOneBinding) {
     uint32_t xt = FindVertexType("XT");
     m_system->ClearCalls();

@@ -200,8 +200,14 @@ TEST_F(CommandsTest, ViewStackAtTheTopReplacesIt) {
     EXPECT_EQ(ViewStack().levels[6].GetTranslation(), Vec3(1, 2, 3));
     EXPECT_EQ(GlobalParamDirtyBits() & 7u, 7u);
     for (int i = 0; i < 9; ++i) CmdPopViewMatrix();
+    for (int i = 0; i < 9; ++i) CmdPushProjMatrix(b);
+    for (int i = 0; i < 10; ++i) CmdPopProjMatrix();
     Frame();
     EXPECT_EQ(ViewStack().depth, 0);
+    EXPECT_EQ(ProjStack().depth, 0);
+    EXPECT_GE(m_log.Count(uint32_t(LogLevel::ERROR), "PopViewMatrix: the matrix stack is empty"), 1);
+    EXPECT_GE(m_log.Count(uint32_t(LogLevel::ERROR), "PushProjMatrix: the matrix stack is full"), 1);
+    EXPECT_GE(m_log.Count(uint32_t(LogLevel::ERROR), "PopProjMatrix: the matrix stack is empty"), 1);
 }
 
 TEST_F(CommandsTest, SetPinToItsValueKeepsTheSelection) {
