@@ -214,6 +214,41 @@ TEST_F(PhysicsDispatchTest, HeightfieldContactsUseFaceNormalsOnly)
     EXPECT_TRUE(triangles[0] && triangles[1]);
 }
 
+TEST_F(PhysicsDispatchTest, SphereOnASlopeKeepsTheFaceNormalAcrossEdges)
+{
+    // A plane of slope 0.5 along x, split into coplanar triangles: every
+    // edge between them lies in the face, so no contact may take a normal
+    // that leans towards an edge (that would kick a rolling ball upward).
+    const int cells = 4;
+    const float slope = 0.5f;
+    std::vector<float> samples(size_t(cells + 1) * (cells + 1));
+    for (int z = 0; z <= cells; ++z)
+        for (int x = 0; x <= cells; ++x)
+            samples[size_t(z) * (cells + 1) + x] = slope * float(x - cells / 2);
+    PhysicsObject* land =
+        World::CreateHeightfield(cells, cells, 1.0f, 1.0f, samples.data(), 1.5f, Matrix44{});
+    ASSERT_NE(land, nullptr);
+    const Vec3 face = Vec3(-slope, 1.0f, 0.0f).GetNormalized();
+    // Points on the surface just beside a cell edge or a cell diagonal.
+    const struct {
+        float x, z;
+    } spots[] = {{0.05f, 0.5f},  {-0.05f, 0.5f}, {0.5f, 0.05f},  {0.5f, -0.05f},
+                 {0.55f, 0.45f}, {0.45f, 0.55f}, {0.55f, 0.55f}, {0.45f, 0.45f}};
+    for (const auto& spot : spots) {
+        const Vec3 onSurface(spot.x, slope * spot.x, spot.z);
+        PhysicsObject* ball =
+            World::CreateSphere(Matrix44{}, onSurface + face * 0.8f, 1.0f, 0, Params());
+        const std::vector<btManifoldPoint> points = Points(ball, land);
+        EXPECT_FALSE(points.empty()) << spot.x << ", " << spot.z;
+        for (const btManifoldPoint& p : points)
+            EXPECT_TRUE(Vec3::IsNear(ToVec3(p.m_normalWorldOnB), face, 1e-4f))
+                << spot.x << ", " << spot.z << ": " << p.m_normalWorldOnB.x() << " "
+                << p.m_normalWorldOnB.y() << " " << p.m_normalWorldOnB.z();
+        World::RemoveObject(ball);
+        World::DeletePendingObjects();
+    }
+}
+
 TEST_F(PhysicsDispatchTest, SunkSphereDepthMeasuresTheBodyAtTheWitness)
 {
     std::vector<float> samples = FlatSamples(4);

@@ -1,8 +1,11 @@
+#include <functional>
 #include <thread>
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 
+#include "collision_image.h"
+#include "physics/collision_model.h"
 #include "physics/contact_weight.h"
 #include "physics_test_support.h"
 #include "script/script_dict.h"
@@ -302,7 +305,38 @@ protected:
         ball->SetLinearVelocity(Vec3(7, 0, 0));
         bodyDuringStep = World::CreateSphere(Matrix44{}, Vec3(), 1.0f, 0, Params());
         staticDuringStep = World::CreatePlane(1.0f, -10.0f);
+        for (const auto& factory : bodyFactories)
+            if (factory.make())
+                madeDuringStep.push_back(factory.name);
     }
+    // Every body factory, each making a small body far from the ball.
+    struct Factory {
+        const char* name;
+        std::function<PhysicsObject*()> make;
+    };
+    void MakeFactories()
+    {
+        image = CollisionImage::OneBox().Build();
+        ASSERT_TRUE(model.Load(image.data(), static_cast<uint32_t>(image.size())));
+        const CollisionBodyRecord& body = model.Body(0);
+        const Matrix44 far = At(50, 0, 0);
+        bodyFactories = {
+            {"CreateStaticBox", [=] { return World::CreateStaticBox(nullptr, Vec3(1, 1, 1), far, 0); }},
+            {"CreateStaticSphere", [] { return World::CreateStaticSphere(nullptr, 1.0f, Vec3(50, 0, 0), 0); }},
+            {"CreateStaticCapsule", [=] { return World::CreateStaticCapsule(nullptr, 0.5f, 1.0f, far, 0); }},
+            {"CreateStaticCylinder", [=] { return World::CreateStaticCylinder(nullptr, 0.5f, 1.0f, far, 1, 0); }},
+            {"CreateStaticModel", [=, &body] { return World::CreateStaticModel(nullptr, body, far, 0); }},
+            {"CreateHeightfield", [=, this] { return World::CreateHeightfield(2, 2, 1.0f, 1.0f, samples, 1.0f, far); }},
+            {"CreateBox", [=] { return World::CreateBox(Matrix44{}, far, Vec3(1, 1, 1), 0, Params()); }},
+            {"CreateCylinder", [=] { return World::CreateCylinder(Matrix44{}, far, 0.5f, 1.0f, 0, Params(), 1); }},
+            {"CreateModel", [=, &body] { return World::CreateModel(body, far, Params()); }},
+        };
+    }
+    std::vector<Factory> bodyFactories;
+    std::vector<const char*> madeDuringStep;
+    std::vector<uint8_t> image;
+    CollisionModel model;
+    float samples[9] = {};
     PhysicsObject* ball = nullptr;
     PhysicsJoint* otherJoint = nullptr;
     PhysicsObject* bodyDuringStep = reinterpret_cast<PhysicsObject*>(1);
@@ -315,6 +349,7 @@ TEST_F(PhysicsThreadTest, OtherThreadsAreIgnoredDuringAStep)
 {
     ball = World::CreateSphere(Matrix44{}, Vec3(), 0.5f, 0, Params());
     NoGravity(ball);
+    MakeFactories();
     current = this;
     PhysicsWorldHooks hooks;
     hooks.preStep = PreStep;
@@ -326,6 +361,10 @@ TEST_F(PhysicsThreadTest, OtherThreadsAreIgnoredDuringAStep)
     EXPECT_NEAR(ball->GetLinearVelocity().x, 7.0f, 1e-5f);
     EXPECT_EQ(bodyDuringStep, nullptr);
     EXPECT_EQ(staticDuringStep, nullptr);
+    EXPECT_TRUE(madeDuringStep.empty()) << madeDuringStep.front() << " made a body during a step";
+    // Outside the step the same calls make their bodies.
+    for (const auto& factory : bodyFactories)
+        EXPECT_NE(factory.make(), nullptr) << factory.name;
     ASSERT_NE(otherJoint, nullptr);
     EXPECT_EQ(otherJoint->constraint, nullptr);
     EXPECT_EQ(World::GetBulletWorld()->getNumConstraints(), 0);

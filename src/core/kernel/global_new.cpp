@@ -1,13 +1,14 @@
 // Global operator new and delete go through the "Global" heap, so the
 // standard containers share the engine's allocator. Requests aligned beyond
-// 16 bytes go to the system. Under AddressSanitizer the sanitizer's own
-// operators stay in place, so that it keeps checking every allocation.
+// 16 bytes go to the system. Under AddressSanitizer or ThreadSanitizer the
+// sanitizer's own operators stay in place, so that it keeps checking every
+// allocation.
 #include <cstdlib>
 #include <new>
 
 #include "core/kernel/heap.h"
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 
 namespace {
 

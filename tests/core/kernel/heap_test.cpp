@@ -166,7 +166,7 @@ TEST(MemHeapDeathTest, RefusedPageIsFatal)
 
 TEST(GlobalHeap, ServesOperatorNewAlignedTo16)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer's own operator new is in place";
 #else
     EXPECT_STREQ(GlobalHeap().Name(), "Global");
