@@ -92,8 +92,9 @@ int main(int argc, char** argv)
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; ++i) {
         if (std::strcmp(argv[i], "-b") == 0 && i + 1 < argc) {
-            long size = std::strtol(argv[++i], nullptr, 10);
-            if (size <= 0)
+            char* end = nullptr;
+            long size = std::strtol(argv[++i], &end, 10);
+            if (size <= 0 || size > 0x7FFFFFFF || *end != 0)
                 return Usage();
             options.blockSize = static_cast<uint32_t>(size);
         } else if (std::strcmp(argv[i], "-stored") == 0) {

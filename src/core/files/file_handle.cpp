@@ -12,7 +12,8 @@ FileHandle::FileHandle(FileHandle&& other) noexcept
     : m_stream(std::exchange(other.m_stream, nullptr)),
       m_buffer(std::exchange(other.m_buffer, nullptr)),
       m_count(std::exchange(other.m_count, 0u)),
-      m_unbuffered(std::exchange(other.m_unbuffered, false))
+      m_unbuffered(std::exchange(other.m_unbuffered, false)),
+      m_writeFailed(std::exchange(other.m_writeFailed, false))
 {
 }
 
@@ -24,15 +25,24 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
         m_buffer = std::exchange(other.m_buffer, nullptr);
         m_count = std::exchange(other.m_count, 0u);
         m_unbuffered = std::exchange(other.m_unbuffered, false);
+        m_writeFailed = std::exchange(other.m_writeFailed, false);
     }
     return *this;
 }
 
 void FileHandle::WriteOut()
 {
-    if (m_stream && m_count > 0)
-        m_stream->Write(m_buffer, m_count);
+    if (m_stream && m_count > 0 && m_stream->Write(m_buffer, m_count) != m_count)
+        m_writeFailed = true;
     m_count = 0;
+}
+
+uint32_t FileHandle::WriteThrough(const void* bytes, uint32_t count)
+{
+    uint32_t n = m_stream->Write(bytes, count);
+    if (n != count)
+        m_writeFailed = true;
+    return n;
 }
 
 uint32_t FileHandle::Write(const void* bytes, uint32_t count)
@@ -42,14 +52,14 @@ uint32_t FileHandle::Write(const void* bytes, uint32_t count)
     if (!m_buffer) {
         m_buffer = static_cast<char*>(::operator new(kFileHandleBufferSize, std::nothrow));
         if (!m_buffer)
-            return m_stream->Write(bytes, count);
+            return WriteThrough(bytes, count);
     }
     if (static_cast<uint64_t>(m_count) + count > kFileHandleBufferSize) {
         WriteOut();
         m_stream->Flush();
     }
     if (m_unbuffered || count > kFileHandleBufferSize - 1)
-        return m_stream->Write(bytes, count);
+        return WriteThrough(bytes, count);
     std::memcpy(m_buffer + m_count, bytes, count);
     m_count += count;
     return count;
@@ -75,6 +85,15 @@ bool FileHandle::Printf(const char* format, ...)
     return WriteString(text);
 }
 
+bool FileHandle::Flush()
+{
+    if (!m_stream)
+        return false;
+    WriteOut();
+    bool flushed = m_stream->Flush();
+    return flushed && !m_writeFailed;
+}
+
 void FileHandle::Close()
 {
     if (m_stream) {
@@ -87,6 +106,7 @@ void FileHandle::Close()
     m_buffer = nullptr;
     m_count = 0;
     m_unbuffered = false;
+    m_writeFailed = false;
 }
 
 void FileHandle::Attach(Stream* stream)

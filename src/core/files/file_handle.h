@@ -26,6 +26,10 @@ public:
     bool WriteString(const char* text);
     // Formats into 1024 bytes (at most 1023 characters) and writes the text.
     bool Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Writes the buffered bytes and flushes the stream. False when the flush
+    // failed or any byte written through the handle since it was opened did
+    // not reach the stream (a buffered write only fails when it goes out).
+    bool Flush();
     // Writes the buffered bytes, flushes and releases the stream, frees the
     // buffer. A second call does nothing.
     void Close();
@@ -44,11 +48,13 @@ public:
 
 private:
     void WriteOut();
+    uint32_t WriteThrough(const void* bytes, uint32_t count);
 
     Stream* m_stream = nullptr;
     char* m_buffer = nullptr;
     uint32_t m_count = 0;
     bool m_unbuffered = false;
+    bool m_writeFailed = false;
 };
 
 }  // namespace vk2

@@ -338,9 +338,6 @@ void RemoveSource(State& s, int index)
     s.roots[static_cast<size_t>(index)] = nullptr;
 }
 
-// The pack that holds a table entry. The table decides which pack answers:
-// the entry's own slot is asked, never a pack that merely answered the
-// previous lookup, so equal names always resolve the same way.
 // "exec" reads its configuration files through the file server.
 bool ReadCommandFile(const char* path, CommandFileText& contents)
 {
@@ -361,6 +358,9 @@ void OnLogNumOpens(const CommandArgs&)
 {
 }
 
+// The pack that holds a table entry. The table decides which pack answers:
+// the entry's own slot is asked, never a pack that merely answered the
+// previous lookup, so equal names always resolve the same way.
 Pack* FindInPacks(State& s, const char* key, int32_t source, int* entry)
 {
     size_t slot = static_cast<size_t>(~source);

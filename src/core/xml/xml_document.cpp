@@ -98,8 +98,10 @@ bool Document::Save(const char* path) const
         return false;
     CarriageReturnWriter writer(handle);
     m_document.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
+    // The handle buffers: a failed write shows only once the text goes out.
+    bool written = handle.Flush() && !writer.Failed();
     handle.Close();
-    return !writer.Failed();
+    return written;
 }
 
 Node AppendChild(Node parent, const char* name)

@@ -263,6 +263,51 @@ TEST_F(PackTest, DamagedTablesAreRefusedWithTheirMessages)
     EXPECT_TRUE(OpenImage(PackParts(image).Join(), pack));
 }
 
+// The tables can be checked at open, the compressed data only when it is
+// read: a damaged block fails that read with an error and nothing else.
+TEST_F(PackTest, ADamagedDeflatedBlockFailsItsReadOnly)
+{
+    uint32_t offset = 0, packedSize = 0;
+    {
+        Pack pack;
+        ASSERT_TRUE(OpenImage(image, pack));
+        FileHandle handle;
+        ASSERT_TRUE(pack.OpenEntry(pack.FindEntry("blocks\\deflated.bin"), handle));
+        const PackBlock& block = static_cast<PakEntryStream*>(handle.GetStream())->GetBlock(1);
+        offset = block.offset;
+        packedSize = block.packedSize;
+        ASSERT_NE(packedSize, block.unpackedSize);
+    }
+    std::vector<uint8_t> damaged = image;
+    ASSERT_LE(offset + packedSize, damaged.size());
+    for (uint32_t i = 0; i < packedSize; ++i)
+        damaged[offset + i] = 0xFF;  // a reserved deflate block type
+
+    test::LogCapture log;
+    Pack pack;
+    ASSERT_TRUE(OpenImage(damaged, pack));
+    void* buffer = nullptr;
+    uint32_t size = 0;
+    EXPECT_FALSE(pack.ReadEntry(pack.FindEntry("blocks\\deflated.bin"), &buffer, &size, nullptr));
+    EXPECT_TRUE(log.Contains("Failed to read 'blocks\\deflated.bin' from pak '")) << log.All();
+
+    FileHandle handle;
+    ASSERT_TRUE(pack.OpenEntry(pack.FindEntry("blocks\\deflated.bin"), handle));
+    auto* entry = static_cast<PakEntryStream*>(handle.GetStream());
+    std::vector<uint8_t> out(2000);
+    entry->SetBlockCursor(0);
+    EXPECT_EQ(entry->ReadAt(out.data(), 0, 2000), 2000u);  // the blocks around it still read
+    entry->SetBlockCursor(1);
+    EXPECT_EQ(entry->ReadAt(out.data(), 0, 2000), 0u);
+    EXPECT_TRUE(log.Contains("damaged block")) << log.All();
+    entry->SetBlockCursor(2);
+    EXPECT_EQ(entry->ReadAt(out.data(), 0, 2000), 1000u);
+    // The other entries are untouched.
+    ASSERT_TRUE(pack.ReadEntry(pack.FindEntry("blocks\\stored.bin"), &buffer, &size, nullptr));
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + size), stored);
+    ReleaseTempBuffer(buffer);
+}
+
 TEST(PackWriter, EmptyPackOpensAndLimitsAreKept)
 {
     files_test::TempDir dir;

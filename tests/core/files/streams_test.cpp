@@ -28,6 +28,8 @@ public:
     uint32_t ReadRaw(void*, uint32_t) override { return 0; }
     uint32_t Write(const void* data, uint32_t count) override
     {
+        if (refuseWrites)
+            return 0;
         writes.push_back(count);
         bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + count);
         return count;
@@ -43,6 +45,7 @@ public:
     std::vector<uint8_t> bytes;
     int flushes = 0;
     bool destroyed = false;
+    bool refuseWrites = false;
 };
 
 TEST(FileHandle, BatchesSmallWritesAndPassesLargeOnesStraightThrough)
@@ -90,7 +93,29 @@ TEST(FileHandle, BatchesSmallWritesAndPassesLargeOnesStraightThrough)
         handle.Close();
         stream.Release();
     }
+    {
+        // A buffered write is accepted at once; its failure shows when it
+        // goes out, and stays reported until the handle is closed.
+        CountingStream stream;
+        FileHandle handle;
+        handle.Attach(&stream);
+        EXPECT_TRUE(handle.WriteString("kept"));
+        EXPECT_TRUE(handle.Flush());
+        stream.refuseWrites = true;
+        EXPECT_TRUE(handle.WriteString("lost"));
+        EXPECT_FALSE(handle.Flush());
+        stream.refuseWrites = false;
+        EXPECT_TRUE(handle.WriteString("later"));
+        EXPECT_FALSE(handle.Flush());
+        handle.Close();
+        handle.Attach(&stream);
+        EXPECT_TRUE(handle.Flush());
+        handle.Close();
+        EXPECT_EQ(std::string(stream.bytes.begin(), stream.bytes.end()), "keptlater");
+        stream.Release();
+    }
     FileHandle closed;
+    EXPECT_FALSE(closed.Flush());
     EXPECT_EQ(closed.Write("x", 1), 0u);
     EXPECT_FALSE(closed.WriteString("x"));
 }

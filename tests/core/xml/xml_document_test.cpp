@@ -19,6 +19,10 @@ TEST(XmlDocument, SavesTheFixedLayoutWithCarriageReturns)
     ASSERT_TRUE(doc.Save(dir.Path("out/saved.xml").c_str()));
     EXPECT_EQ(dir.Read("out/saved.xml"), "<?xml version=\"1.0\"?>\r<Root>\r  <Child name=\"a\" />\r</Root>\r");
     EXPECT_FALSE(doc.Save("/proc/none/saved.xml"));
+    // A device that takes no bytes: the buffered text never reaches it.
+    if (plat::PathExists("/dev/full")) {
+        EXPECT_FALSE(doc.Save("/dev/full"));
+    }
 
     Document back;
     ASSERT_TRUE(back.Load(dir.Path("out/saved.xml").c_str()));
