@@ -1,6 +1,7 @@
 #include "chessengine/chess_board.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -157,6 +158,9 @@ void ChessBoard::Rebuild()
     }
     ChessPlyState& s = *state;
     std::memset(s.attacks, 0, sizeof(s.attacks));
+    s.occupied = 0;
+    for (int sq = 0; sq < 128; ++sq)
+        if (OnBoard(sq) && squares[sq] != kEmptySquare) s.occupied |= SquareMask(sq);
     s.material[0] = s.material[1] = 0;
     for (int color = 0; color < 2; ++color) {
         s.count[color] = uint8_t(n[color]);
@@ -316,20 +320,31 @@ void ChessBoard::ToggleAttacks(int sq, bool skipRay)
         }
         break;
     default: {
-        int first = PieceType(code) == kRook ? 4 : 0;
-        int last = PieceType(code) == kBishop ? 4 : 8;
-        // Every ray is walked to the edge, the bit dropping out after the
-        // first occupied square: fixed trip counts instead of a hard-to-predict
-        // exit at each blocker.
+        // Each ray runs to its first occupied square, found from the
+        // occupancy set: the nearest blocker is the lowest set bit on rays of
+        // rising squares (positive steps) and the highest on falling ones.
         const ChessTables& tb = Tables();
-        for (int d = first; d < last; ++d) {
-            const uint8_t* ray = tb.rays[sq][d];
-            uint16_t cur = bit;
-            for (int k = 0, n = tb.rayLength[sq][d]; k < n; ++k) {
-                int t = ray[k];
-                att[t] ^= cur;
-                cur &= uint16_t(-(squares[t] == kEmptySquare));
-            }
+        const uint64_t occ = state->occupied;
+        const uint8_t* distance = tb.bitDistance[SquareBit(sq)];
+        auto ray = [&](int d, bool rising) {
+            const uint8_t* to = tb.rays[sq][d];
+            int n = tb.rayLength[sq][d];
+            uint64_t blockers = tb.rayMasks[sq][d] & occ;
+            if (blockers) n = distance[rising ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers)];
+            for (int k = 0; k < n; ++k) att[to[k]] ^= bit;
+        };
+        // Directions in the order of kKingSteps: -15, 17, -17, 15, 1, -16, 16, -1.
+        if (PieceType(code) != kRook) {
+            ray(0, false);
+            ray(1, true);
+            ray(2, false);
+            ray(3, true);
+        }
+        if (PieceType(code) != kBishop) {
+            ray(4, true);
+            ray(5, false);
+            ray(6, true);
+            ray(7, false);
         }
         break;
     }
@@ -415,12 +430,14 @@ void ChessBoard::MakeMove(ChessMove m)
             f->capturedSlot = squares[vs + 8];
             squares[vs] = kEmptySquare;
             squares[vs + 8] = kNoSlot;
+            s.occupied &= ~SquareMask(vs);
             int code = squares[from], slot = squares[from + 8];
             ToggleAttacks(from, false);
             squares[from] = kEmptySquare;
             squares[from + 8] = kNoSlot;
             squares[to] = uint8_t(code);
             squares[to + 8] = uint8_t(slot);
+            s.occupied ^= SquareMask(from) | SquareMask(to);
             slots[slot].square = uint8_t(to);
             ChessKey d = PieceKey(code, from);
             d ^= PieceKey(code, to);
@@ -444,16 +461,19 @@ void ChessBoard::MakeMove(ChessMove m)
             ToggleAttacks(rookFrom, false);
             squares[rookFrom] = kEmptySquare;
             squares[rookFrom + 8] = kNoSlot;
+            s.occupied &= ~SquareMask(rookFrom);
             ToggleAttacks(from, false);
             squares[from] = kEmptySquare;
             squares[from + 8] = kNoSlot;
             squares[to] = uint8_t(kcode);
             squares[to + 8] = uint8_t(kslot);
+            s.occupied = (s.occupied & ~SquareMask(from)) | SquareMask(to);
             slots[kslot].square = uint8_t(to);
             kingSquare[mover] = uint8_t(to);
             ToggleAttacks(to, false);
             squares[rookTo] = uint8_t(rcode);
             squares[rookTo + 8] = uint8_t(rslot);
+            s.occupied |= SquareMask(rookTo);
             slots[rslot].square = uint8_t(rookTo);
             ToggleAttacks(rookTo, false);
             ChessKey kd = PieceKey(kcode, from);
@@ -474,6 +494,7 @@ void ChessBoard::MakeMove(ChessMove m)
             ToggleAttacks(from, false);
             squares[from] = kEmptySquare;
             squares[from + 8] = kNoSlot;
+            s.occupied = (s.occupied & ~SquareMask(from)) | SquareMask(to);
             slots[slot].square = uint8_t(to);
             squares[to + 8] = uint8_t(slot);
             if (m.flags & kMovePromotion) {
@@ -816,6 +837,10 @@ bool ChessBoard::VerifyAgainstRebuild(const char** why) const
         }
     }
     if (std::memcmp(att, state->attacks, sizeof(att)) != 0) { *why = "attack tables"; return false; }
+    uint64_t occ = 0;
+    for (int sq = 0; sq < 128; ++sq)
+        if (OnBoard(sq) && squares[sq] != kEmptySquare) occ |= SquareMask(sq);
+    if (occ != state->occupied) { *why = "occupancy"; return false; }
     for (int c = 0; c < 16; ++c)
         if (c != 6 && c != 7 && m2[c] != masks[c]) { *why = "piece masks"; return false; }
     for (int c = 0; c < 2; ++c) {

@@ -50,6 +50,7 @@ struct alignas(16) ChessPlyState {
     int32_t balance;       // white material - black material
     int32_t material[2];   // piece values without the king
     uint8_t count[2];      // pieces including the king
+    uint64_t occupied;     // squares holding a piece (square-set bits)
 };
 
 // Per-ply frame: the move made from this ply, and the move picker's lists.

@@ -402,12 +402,106 @@ bool HasMateInOne(ChessBoard& b)
     if (b.CanCaptureKing()) return true;
     if (b.ply >= kMaxPly - 3) return false;
     ChessMove moves[kMaxMoves];
-    int n = GenerateAllMoves(b, moves);
     ChessMove replies[kMaxMoves];
+    const int us = b.side;
+    const int king = b.kingSquare[b.opponent];
+    // Squares a piece of each type must reach to check the king directly
+    // (before the path test), and the squares of our pieces that alone screen
+    // one of our sliders from the king: only those can uncover a check. Both
+    // reject most moves without the full tests.
+    uint8_t checkVec[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    checkVec[kPawn] = us == kWhite ? kVecWhitePawn : kVecBlackPawn;
+    checkVec[kKnight] = kVecKnight;
+    checkVec[kBishop] = kVecBishop;
+    checkVec[kRook] = kVecRook;
+    checkVec[kQueen] = kVecBishop | kVecRook;
+    uint64_t screens = 0;
+    for (int d = 0; d < 8; ++d) {
+        int step = kKingSteps[d];
+        int t = king + step;
+        while (OnBoard(t) && b.squares[t] == kEmptySquare) t += step;
+        if (!OnBoard(t) || PieceColor(b.squares[t]) != us) continue;
+        int screen = t;
+        for (t += step; OnBoard(t) && b.squares[t] == kEmptySquare; t += step) {
+        }
+        if (!OnBoard(t)) continue;
+        int c = b.squares[t];
+        bool diag = (step == 15 || step == -15 || step == 17 || step == -17);
+        if (PieceColor(c) == us && (PieceType(c) == kQueen || PieceType(c) == (diag ? kBishop : kRook)))
+            screens |= SquareMask(screen);
+    }
+    // The captures, then the quiet moves in the order of GenerateQuiets, but
+    // only those that can check at all (castling never mates here).
+    int n = GenerateCaptures(b, moves, nullptr, false);
+    const uint64_t* kingRays = Tables().rayMasks[king];
+    const uint64_t kingBishopLines = kingRays[0] | kingRays[1] | kingRays[2] | kingRays[3];
+    const uint64_t kingRookLines = kingRays[4] | kingRays[5] | kingRays[6] | kingRays[7];
+    auto mayCheck = [&](int from, int type, int to) {
+        return (AttackTypesFor(king - to) & checkVec[type]) || (screens & SquareMask(from));
+    };
+    for (int s = b.head[us]; s != kNoLink; s = b.slots[s].next) {
+        const ChessPieceSlot& ps = b.slots[s];
+        int sq = ps.square;
+        uint8_t pc = ps.piece;
+        int type = PieceType(pc);
+        switch (type) {
+        case kPawn: {
+            int fwd = us == kWhite ? 1 : -1;
+            int r = SqRank(sq);
+            if (r == (us == kWhite ? 6 : 1)) break;
+            if (b.squares[sq + fwd] == kEmptySquare) {
+                if (mayCheck(sq, type, sq + fwd)) moves[n++] = ChessMove(uint8_t(sq), pc, uint8_t(sq + fwd), kQuietFlags);
+                if (r == (us == kWhite ? 1 : 6) && b.squares[sq + 2 * fwd] == kEmptySquare &&
+                    mayCheck(sq, type, sq + 2 * fwd))
+                    moves[n++] = ChessMove(uint8_t(sq), pc, uint8_t(sq + 2 * fwd), kQuietFlags);
+            }
+            break;
+        }
+        case kKnight:
+        case kKing: {
+            const ChessStepTargets& st = type == kKnight ? Tables().knightTargets[sq] : Tables().kingTargets[sq];
+            for (int i = 0; i < st.count; ++i) {
+                int t = st.to[i];
+                if (b.squares[t] == kEmptySquare && mayCheck(sq, type, t))
+                    moves[n++] = ChessMove(uint8_t(sq), pc, uint8_t(t), kQuietFlags);
+            }
+            break;
+        }
+        default: {
+            // Along each ray, the empty squares before the first piece, and of
+            // those the ones on a line through the king (all of them for a
+            // screening piece), in the order of the walk outward.
+            const ChessTables& tb = Tables();
+            const uint64_t occ = b.state->occupied;
+            const uint64_t lines = (screens & SquareMask(sq)) ? ~uint64_t(0)
+                                   : type == kRook ? kingRookLines
+                                   : type == kBishop ? kingBishopLines
+                                   : kingRookLines | kingBishopLines;
+            int first = type == kRook ? 4 : 0, last = type == kBishop ? 4 : 8;
+            for (int d = first; d < last; ++d) {
+                uint64_t ray = tb.rayMasks[sq][d];
+                uint64_t blockers = ray & occ;
+                bool rising = kKingSteps[d] > 0;
+                if (blockers) {
+                    if (rising) ray &= (blockers & (0 - blockers)) - 1;
+                    else ray &= ~((uint64_t(2) << (63 - __builtin_clzll(blockers))) - 1);
+                }
+                uint64_t targets = ray & lines;
+                while (targets) {
+                    int bit = rising ? __builtin_ctzll(targets) : 63 - __builtin_clzll(targets);
+                    targets &= ~(uint64_t(1) << bit);
+                    moves[n++] = ChessMove(uint8_t(sq), pc, uint8_t(MakeSq(bit >> 3, bit & 7)), kQuietFlags);
+                }
+            }
+            break;
+        }
+        }
+    }
     for (int i = 0; i < n; ++i) {
         ChessMove m = moves[i];
         if (m.IsCastle() || m.IsEnPassant()) continue;
-        if (!b.GivesDirectCheck(m) && !b.GivesDiscoveredCheck(m)) continue;
+        bool direct = (AttackTypesFor(king - m.to) & checkVec[PieceType(m.piece)]) && b.GivesDirectCheck(m);
+        if (!direct && !((screens & SquareMask(m.from)) && b.GivesDiscoveredCheck(m))) continue;
         b.MakeMove(m);
         bool mate = false;
         if (!b.LastMoveIllegal() && b.InCheck()) {

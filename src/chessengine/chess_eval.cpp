@@ -380,6 +380,9 @@ int TermRooks(ChessEvalContext& ctx)
         int prevRook = -1;
         int ownPawn = MakePiece(c, kPawn);
         uint32_t rooks = b.masks[c * 8 + kRook];
+        const int kf = SqFile(b.kingSquare[c]);
+        const bool kingOnBackRank = RelRank(c, b.kingSquare[c]) == 0;
+        const bool enemyKingOnBackRank = RelRank(c, b.kingSquare[e]) == 7;
         while (rooks) {
             int s = c * 16 + __builtin_ctz(rooks);
             rooks &= rooks - 1;
@@ -390,16 +393,15 @@ int TermRooks(ChessEvalContext& ctx)
             prevRook = s;
             if (!ps.rankMask[c][f]) sum += ps.rankMask[e][f] ? 8 : 20;
             // A corner rook hemmed in by its own pawns and its king on that wing.
-            int kf = SqFile(b.kingSquare[c]);
-            bool kingBlocks = RelRank(c, b.kingSquare[c]) == 0 && (f == 0 ? kf >= 1 && kf <= 3 : kf >= 5 && kf <= 6);
-            if (rr == 0 && (f == 0 || f == 7) && kingBlocks) {
+            if (rr == 0 && (f == 0 || f == 7) && kingOnBackRank &&
+                (f == 0 ? kf >= 1 && kf <= 3 : kf >= 5 && kf <= 6)) {
                 int beside = MakeSq(f == 0 ? 1 : 6, SqRank(sq) + Forward(c));
                 if (b.squares[beside] == ownPawn) {
                     if (b.squares[sq + Forward(c)] == ownPawn) sum -= 50;
                     else if (ps.rankMask[c][f]) sum -= 25;
                 }
             }
-            if (rr == 6) sum += RelRank(c, b.kingSquare[e]) == 7 ? 20 : 10;
+            if (rr == 6) sum += enemyKingOnBackRank ? 20 : 10;
             if (phase < 6) {
                 uint16_t bit = uint16_t(1u << (s & 15));
                 uint64_t own = ctx.pawns.passed[c], their = ctx.pawns.passed[e];
@@ -446,20 +448,29 @@ int TermKingSafety(ChessEvalContext& ctx)
         int k = b.kingSquare[c];
         int fwd = Forward(c);
         uint32_t bishops = b.masks[c * 8 + kBishop];
-        for (int t : {k + fwd - 16, k + fwd, k + fwd + 16}) {
-            if (!OnBoard(t) || SqRank(t) != SqRank(k + fwd) || !OnBoard(k + fwd)) continue;
-            int pc = b.squares[t];
-            bool held = pc == MakePiece(c, kPawn) || pc == MakePiece(c, kBishop);
-            if (!held && !(b.Attacks(c, t) & bishops)) shelterSum[c] -= 5;
+        // The three squares in front of the king (one file either side stays
+        // on the same rank, so only the board edges need checking).
+        if (OnBoard(k + fwd)) {
+            for (int t : {k + fwd - 16, k + fwd, k + fwd + 16}) {
+                if (!OnBoard(t)) continue;
+                int pc = b.squares[t];
+                bool held = pc == MakePiece(c, kPawn) || pc == MakePiece(c, kBishop);
+                if (!held && !(b.Attacks(c, t) & bishops)) shelterSum[c] -= 5;
+            }
         }
         uint16_t kingBit = uint16_t(1u << (b.SlotAt(k) & 15));
-        for (int step : kKingSteps) {
-            int t = k + step;
-            if (!OnBoard(t)) continue;
-            int a = PopCount16(b.Attacks(e, t));
-            int d = PopCount16(b.Attacks(c, t) & ~kingBit);
-            if (a > 0 && a >= d) ctx.attackUnits[e] += 1;
+        const ChessStepTargets& zone = Tables().kingTargets[k];
+        int units = 0;
+        for (int i = 0; i < zone.count; ++i) {
+            int t = zone.to[i];
+            uint32_t att = b.Attacks(e, t);
+            if (!att) continue;
+            uint32_t def = b.Attacks(c, t) & ~kingBit;
+            // Attackers at least as many as defenders; one attacker needs at
+            // most one defender, which needs no count.
+            if (!(att & (att - 1)) ? !(def & (def - 1)) : PopCount16(att) >= PopCount16(def)) ++units;
         }
+        ctx.attackUnits[e] += units;
     }
     for (int c = 0; c < 2; ++c) {
         uint8_t rights = b.state->castling & (c == kWhite ? (kCastleWK | kCastleWQ) : (kCastleBK | kCastleBQ));
@@ -478,10 +489,10 @@ int TermKingMobility(ChessEvalContext& ctx)
     const ChessBoard& b = *ctx.board;
     int safe[2] = {0, 0};
     for (int c = 0; c < 2; ++c) {
-        int k = b.kingSquare[c];
-        for (int step : kKingSteps) {
-            int t = k + step;
-            if (OnBoard(t) && b.squares[t] == kEmptySquare && !b.IsAttacked(c ^ 1, t)) ++safe[c];
+        const ChessStepTargets& zone = Tables().kingTargets[b.kingSquare[c]];
+        for (int i = 0; i < zone.count; ++i) {
+            int t = zone.to[i];
+            if (b.squares[t] == kEmptySquare && !b.IsAttacked(c ^ 1, t)) ++safe[c];
         }
     }
     return kEvalWeights[96 + safe[1]] - kEvalWeights[96 + safe[0]];

@@ -12,15 +12,15 @@ inline void AddXray(const ChessBoard& b, int to, int sq, uint32_t atts[2])
 {
     int step = LineStep(to, sq);
     if (step == 0) return;
-    bool diag = IsDiagonal(step);
-    for (int t = sq + step; OnBoard(t); t += step) {
-        int c = b.squares[t];
-        if (c == kEmptySquare) continue;
-        int type = PieceType(c);
-        if (type == kQueen || (diag ? type == kBishop : type == kRook))
-            atts[PieceColor(c)] |= 1u << (b.squares[t + 8] & 15);
-        return;
-    }
+    // The first piece behind sq, from the occupancy set.
+    uint64_t blockers = Tables().rayMasks[sq][StepDirection(step)] & b.state->occupied;
+    if (!blockers) return;
+    int bit = step > 0 ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+    int t = MakeSq(bit >> 3, bit & 7);
+    int c = b.squares[t];
+    int type = PieceType(c);
+    if (type == kQueen || (IsDiagonal(step) ? type == kBishop : type == kRook))
+        atts[PieceColor(c)] |= 1u << (b.squares[t + 8] & 15);
 }
 
 inline void Push(ChessMove* out, int& n, ChessMove m) { out[n++] = m; }

@@ -1,5 +1,7 @@
 #include "chessengine/chess_tables.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 namespace vk2 {
@@ -65,16 +67,24 @@ void Build()
         ChessStepTargets& kn = t.knightTargets[sq];
         ChessStepTargets& kg = t.kingTargets[sq];
         kn.count = kg.count = 0;
-        for (int d = 0; d < 8; ++d) t.rayLength[sq][d] = 0;
+        for (int d = 0; d < 8; ++d) {
+            t.rayLength[sq][d] = 0;
+            t.rayMasks[sq][d] = 0;
+        }
         if (!OnBoard(sq)) continue;
         for (int d = 0; d < 8; ++d)
-            for (int r = sq + kKingSteps[d]; OnBoard(r); r += kKingSteps[d])
+            for (int r = sq + kKingSteps[d]; OnBoard(r); r += kKingSteps[d]) {
                 t.rays[sq][d][t.rayLength[sq][d]++] = uint8_t(r);
+                t.rayMasks[sq][d] |= SquareMask(r);
+            }
         for (int s : kKnightSteps)
             if (OnBoard(sq + s)) kn.to[kn.count++] = uint8_t(sq + s);
         for (int s : kKingSteps)
             if (OnBoard(sq + s)) kg.to[kg.count++] = uint8_t(sq + s);
     }
+    for (int a = 0; a < 64; ++a)
+        for (int b = 0; b < 64; ++b)
+            t.bitDistance[a][b] = uint8_t(std::max(std::abs((a >> 3) - (b >> 3)), std::abs((a & 7) - (b & 7))));
     for (int i = 0; i < 240; ++i) {
         t.attackTypes[i] = 0;
         t.direction[i] = 0;

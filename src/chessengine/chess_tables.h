@@ -30,6 +30,10 @@ struct ChessTables {
     // Squares from a square to the edge along each of the eight king steps.
     uint8_t rayLength[128][8];
     uint8_t rays[128][8][7];
+    // The same rays as square sets.
+    uint64_t rayMasks[128][8];
+    // King distance between two squares, by square-set bit.
+    uint8_t bitDistance[64][64];
     uint8_t castleMask[128];
     // Attack vectors by square difference + 119.
     uint8_t attackTypes[240];
@@ -64,6 +68,14 @@ inline uint64_t SquareMask(int sq) { return uint64_t(1) << ((sq >> 4) * 8 + (sq 
 inline uint8_t AttackTypesFor(int diff) { return Tables().attackTypes[diff + 119]; }
 // Unit step from the first square toward the second, 0 when not on a line.
 inline int LineStep(int fromSq, int toSq) { return Tables().direction[toSq - fromSq + 119]; }
+
+// Direction index (order of kKingSteps) of a unit step.
+inline int StepDirection(int step)
+{
+    static constexpr int8_t kByStep[35] = {2, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0,
+                                           4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 6, 1};
+    return kByStep[step + 17];
+}
 
 inline int LowBit16(uint32_t m) { return m ? __builtin_ctz(m) : 127; }
 // Population count of a 16-bit value from a byte table (no processor

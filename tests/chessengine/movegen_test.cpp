@@ -42,6 +42,14 @@ TEST(ChessTables, StepTargetsRaysAndPopCountMatchDirectComputation)
                 ++n;
             }
             EXPECT_EQ(n, int(t.rayLength[sq][d])) << sq << " dir " << d;
+            uint64_t mask = 0;
+            for (int i = 0; i < n; ++i) mask |= SquareMask(t.rays[sq][d][i]);
+            EXPECT_EQ(t.rayMasks[sq][d], mask) << sq << " dir " << d;
+            EXPECT_EQ(StepDirection(kKingSteps[d]), d);
+        }
+        for (int to = 0; to < 128; ++to) {
+            if (!OnBoard(to)) continue;
+            EXPECT_EQ(int(t.bitDistance[SquareBit(sq)][SquareBit(to)]), SqDistance(sq, to)) << sq << " " << to;
         }
     }
     for (uint32_t m = 0; m < 0x20000; m += 7) EXPECT_EQ(PopCount16(m), __builtin_popcount(m & 0xFFFF)) << m;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "chessengine/chess_board.h"
+#include "chessengine/chess_endgame.h"
 #include "chessengine/chess_movegen.h"
 #include "chessengine/chess_perft.h"
 #include "platform/random.h"
@@ -112,6 +113,73 @@ TEST(ChessMakeUnmake, RandomGamesKeepEverythingEqualToARebuild)
         ++games;
     }
     EXPECT_EQ(games, 3000);
+}
+
+// The plain form of the mate-in-one test: every generated checking move made in
+// turn. The engine's filtered form must give the same answer after making the
+// same moves (the search counts them as nodes).
+bool PlainMateInOne(ChessBoard& b)
+{
+    if (b.InCheck()) return false;
+    if (b.CanCaptureKing()) return true;
+    if (b.ply >= kMaxPly - 3) return false;
+    ChessMove moves[kMaxMoves], replies[kMaxMoves];
+    int n = GenerateAllMoves(b, moves);
+    for (int i = 0; i < n; ++i) {
+        ChessMove m = moves[i];
+        if (m.IsCastle() || m.IsEnPassant()) continue;
+        if (!b.GivesDirectCheck(m) && !b.GivesDiscoveredCheck(m)) continue;
+        b.MakeMove(m);
+        bool mate = false;
+        if (!b.LastMoveIllegal() && b.InCheck()) {
+            mate = true;
+            int rn = GenerateEvasions(b, replies, nullptr, false);
+            for (int j = 0; j < rn && mate; ++j)
+                if (IsLegalMove(b, replies[j])) mate = false;
+        }
+        b.UnmakeMove();
+        if (mate) return true;
+    }
+    return false;
+}
+
+TEST(ChessMateInOne, SameAnswerAndSameMovesMadeAsThePlainTest)
+{
+    const char* starts[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+        "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1",          // back-rank mate
+        "k7/8/1K6/8/8/8/8/7Q w - - 0 1",                 // queen mates on the long diagonal
+        "4k3/8/4K3/8/8/8/8/B6R w - - 0 1",               // discovered and direct checks
+        "r1bqkbnr/pppp1ppp/2n5/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 0 1",
+    };
+    plat::SeedRandom(777);
+    ChessBoard board;
+    int mates = 0, positions = 0;
+    for (int g = 0; g < 400; ++g) {
+        ASSERT_TRUE(board.SetFen(starts[g % 5]));
+        int made = 0;
+        for (int ply = 0; ply < 40; ++ply) {
+            uint64_t before = board.nodes;
+            bool plain = PlainMateInOne(board);
+            uint64_t plainNodes = board.nodes - before;
+            before = board.nodes;
+            bool fast = HasMateInOne(board);
+            ASSERT_EQ(fast, plain) << "game " << g << " ply " << ply;
+            ASSERT_EQ(board.nodes - before, plainNodes) << "game " << g << " ply " << ply;
+            mates += plain;
+            ++positions;
+            ChessMove moves[kMaxMoves], legal[kMaxMoves];
+            int n = GenerateAllMoves(board, moves), ln = 0;
+            for (int i = 0; i < n; ++i)
+                if (IsLegalMove(board, moves[i])) legal[ln++] = moves[i];
+            if (ln == 0) break;
+            board.MakeMove(legal[plat::Random() % ln]);
+            ++made;
+        }
+        while (made--) board.UnmakeMove();
+    }
+    EXPECT_GT(mates, 50);
+    EXPECT_GT(positions, 5000);
 }
 
 TEST(ChessMakeUnmake, EnPassantTargetOnlyWhenAPawnCanTake)
