@@ -269,6 +269,31 @@ namespace {
     abort();
 }
 
+// Shared by the heap and the pools: a block that still fits keeps its place,
+// else it moves and keeps what fits. A refused move leaves the old block as it
+// was. The block belongs to the caller, so its header is read without a lock.
+template <class Owner>
+void* ReallocBlock(Owner& owner, void* p, size_t size)
+{
+    if (!p)
+        return owner.Alloc(size);
+    if (size == 0) {
+        owner.Free(p);
+        return nullptr;
+    }
+    if (size <= heap_detail::SizeClassAllocator::Capacity(p)) {
+        HeaderOf(p)->size = size;
+        return p;
+    }
+    void* q = owner.Alloc(size);
+    if (!q)
+        return nullptr;
+    size_t old = BlockSize(p);
+    memcpy(q, p, old < size ? old : size);
+    owner.Free(p);
+    return q;
+}
+
 }  // namespace
 
 MemHeap::MemHeap(const char* name, uint32_t sizeHint, const SystemAllocator& system)
@@ -304,22 +329,7 @@ void MemHeap::Free(void* p)
 
 void* MemHeap::Realloc(void* p, size_t size)
 {
-    if (!p)
-        return Alloc(size);
-    if (size == 0) {
-        Free(p);
-        return nullptr;
-    }
-    // The block belongs to the caller: its header is read without the lock.
-    if (size <= heap_detail::SizeClassAllocator::Capacity(p)) {
-        HeaderOf(p)->size = size;
-        return p;
-    }
-    void* q = Alloc(size);
-    size_t old = BlockSize(p);
-    memcpy(q, p, old < size ? old : size);
-    Free(p);
-    return q;
+    return ReallocBlock(*this, p, size);
 }
 
 size_t MemHeap::PageCount() const
@@ -353,23 +363,7 @@ void MemPool::Free(void* p)
 
 void* MemPool::Realloc(void* p, size_t size)
 {
-    if (!p)
-        return Alloc(size);
-    if (size == 0) {
-        Free(p);
-        return nullptr;
-    }
-    if (size <= heap_detail::SizeClassAllocator::Capacity(p)) {
-        HeaderOf(p)->size = size;
-        return p;
-    }
-    void* q = Alloc(size);
-    if (!q)
-        return nullptr;
-    size_t old = BlockSize(p);
-    memcpy(q, p, old < size ? old : size);
-    Free(p);
-    return q;
+    return ReallocBlock(*this, p, size);
 }
 
 // ---------------------------------------------------------------------------
