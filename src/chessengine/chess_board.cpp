@@ -36,11 +36,91 @@ inline void CopyPlyState(ChessPlyState* dst, const ChessPlyState* src)
 #endif
 }
 
-void SetSideBit(ChessKey& k, int side)
+// XORs `bit` into the entries of the step targets of a king or a knight.
+inline void XorTargets(uint16_t* att, const ChessStepTargets& st, uint16_t bit)
 {
-    if (side) k.hi |= 1u;
-    else k.hi &= ~1u;
+    const uint8_t* to = st.to;
+    switch (st.count) {
+    case 8: att[to[7]] ^= bit; [[fallthrough]];
+    case 7: att[to[6]] ^= bit; [[fallthrough]];
+    case 6: att[to[5]] ^= bit; [[fallthrough]];
+    case 5: att[to[4]] ^= bit; [[fallthrough]];
+    case 4: att[to[3]] ^= bit; [[fallthrough]];
+    case 3: att[to[2]] ^= bit; [[fallthrough]];
+    case 2: att[to[1]] ^= bit; [[fallthrough]];
+    case 1: att[to[0]] ^= bit; [[fallthrough]];
+    default: break;
+    }
 }
+
+// XORs `bit` into the squares of ray D from `sq` up to and including the
+// first occupied one (to the edge when none). The nearest blocker is the
+// lowest set bit on rays of rising squares (positive steps) and the highest
+// on falling ones; the ray's stop bit makes the set never empty. `rays` and
+// `stops` are the square's rows of rayMasks and rayStops, `distance` its row
+// of bitDistance, `a` its entry in the colour's attack table.
+template <int D>
+inline void XorRay(uint16_t* a, const uint64_t* rays, const uint64_t* stops, const uint8_t* distance,
+                   uint64_t occ, uint16_t bit)
+{
+    constexpr int step = kKingSteps[D];
+    uint64_t set = (rays[D] & occ) | stops[D];
+    // Falls through from the farthest square toward `sq`.
+    switch (distance[step > 0 ? __builtin_ctzll(set) : 63 - __builtin_clzll(set)]) {
+    case 7: a[7 * step] ^= bit; [[fallthrough]];
+    case 6: a[6 * step] ^= bit; [[fallthrough]];
+    case 5: a[5 * step] ^= bit; [[fallthrough]];
+    case 4: a[4 * step] ^= bit; [[fallthrough]];
+    case 3: a[3 * step] ^= bit; [[fallthrough]];
+    case 2: a[2 * step] ^= bit; [[fallthrough]];
+    case 1: a[step] ^= bit; [[fallthrough]];
+    case 0: break;
+    default: __builtin_unreachable();
+    }
+}
+
+// XORs the attacks of piece `code` on `sq` (slot bit `bit`) into its
+// colour's attack table `att`; sliders' rays stop at the pieces of `occ`.
+__attribute__((always_inline)) inline void XorOwnAttacks(uint16_t* att, int sq, int code, uint16_t bit,
+                                                         uint64_t occ)
+{
+    switch (PieceType(code)) {
+    case kKing: XorTargets(att, Tables().kingTargets[sq], bit); break;
+    case kKnight: XorTargets(att, Tables().knightTargets[sq], bit); break;
+    case kPawn:
+        if (PieceColor(code) == kWhite) {
+            if (OnBoard(sq - 15)) att[sq - 15] ^= bit;
+            if (OnBoard(sq + 17)) att[sq + 17] ^= bit;
+        } else {
+            if (OnBoard(sq - 17)) att[sq - 17] ^= bit;
+            if (OnBoard(sq + 15)) att[sq + 15] ^= bit;
+        }
+        break;
+    default: {
+        const ChessTables& tb = Tables();
+        const uint64_t* rays = tb.rayMasks[sq];
+        const uint64_t* stops = tb.rayStops[sq];
+        const uint8_t* distance = tb.bitDistance[SquareBit(sq)];
+        uint16_t* a = att + sq;
+        // Directions in the order of kKingSteps: -15, 17, -17, 15, 1, -16, 16, -1.
+        if (PieceType(code) != kRook) {
+            XorRay<0>(a, rays, stops, distance, occ, bit);
+            XorRay<1>(a, rays, stops, distance, occ, bit);
+            XorRay<2>(a, rays, stops, distance, occ, bit);
+            XorRay<3>(a, rays, stops, distance, occ, bit);
+        }
+        if (PieceType(code) != kBishop) {
+            XorRay<4>(a, rays, stops, distance, occ, bit);
+            XorRay<5>(a, rays, stops, distance, occ, bit);
+            XorRay<6>(a, rays, stops, distance, occ, bit);
+            XorRay<7>(a, rays, stops, distance, occ, bit);
+        }
+        break;
+    }
+    }
+}
+
+void SetSideBit(ChessKey& k, int side) { k.hi = (k.hi & ~1u) | uint32_t(side); }
 
 }  // namespace
 
@@ -162,6 +242,8 @@ void ChessBoard::Rebuild()
     for (int sq = 0; sq < 128; ++sq)
         if (OnBoard(sq) && squares[sq] != kEmptySquare) s.occupied |= SquareMask(sq);
     s.material[0] = s.material[1] = 0;
+    s.sliders = uint32_t(masks[kWhiteBishop] | masks[kWhiteRook] | masks[kWhiteQueen]) |
+                uint32_t(masks[kBlackBishop] | masks[kBlackRook] | masks[kBlackQueen]) << 16;
     for (int color = 0; color < 2; ++color) {
         s.count[color] = uint8_t(n[color]);
         for (int i = 0; i < n[color]; ++i) {
@@ -222,47 +304,55 @@ void ChessBoard::ComputeKeys(ChessPlyState& s) const
 void ChessBoard::ComputePawnSummary(PawnSummary& out) const
 {
     std::memset(&out, 0, sizeof(out));
+    // In a square set a file is one byte, rank 1 its lowest bit.
+    constexpr uint64_t kNotRank8 = 0x7F7F7F7F7F7F7F7Full, kNotRank1 = 0xFEFEFEFEFEFEFEFEull;
+    // Squares strictly below (above) a square of `x` on the same file.
+    auto below = [](uint64_t x) {
+        x = (x >> 1) & kNotRank8;
+        x |= (x >> 1) & kNotRank8;
+        x |= (x >> 2) & 0x3F3F3F3F3F3F3F3Full;
+        x |= (x >> 4) & 0x0F0F0F0F0F0F0F0Full;
+        return x;
+    };
+    auto above = [](uint64_t x) {
+        x = (x << 1) & kNotRank1;
+        x |= (x << 1) & kNotRank1;
+        x |= (x << 2) & 0xFCFCFCFCFCFCFCFCull;
+        x |= (x << 4) & 0xF0F0F0F0F0F0F0F0ull;
+        return x;
+    };
+    // Bit f set when byte f of `x` is not zero.
+    auto fileBits = [](uint64_t x) {
+        x |= x >> 4;
+        x |= x >> 2;
+        x |= x >> 1;
+        return uint8_t(((x & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56);
+    };
     for (int color = 0; color < 2; ++color) {
         uint32_t m = masks[color * 8 + kPawn];
+        uint64_t set = 0;
         while (m) {
             int i = __builtin_ctz(m);
             m &= m - 1;
-            int sq = slots[color * 16 + i].square;
-            int f = SqFile(sq), r = SqRank(sq);
-            out.pawns[color] |= SquareMask(sq);
-            out.rankMask[color][f] |= uint8_t(1u << r);
-            out.count[color]++;
-            out.files[color] |= uint8_t(1u << f);
-            if (r == (color == kWhite ? 6 : 1)) out.seventh[color] = 1;
+            set |= SquareMask(slots[color * 16 + i].square);
         }
+        out.pawns[color] = set;
+        for (int f = 0; f < 8; ++f) out.rankMask[color][f] = uint8_t(set >> (f * 8));
+        out.count[color] = uint8_t(PopCount16(masks[color * 8 + kPawn]));
+        out.files[color] = fileBits(set);
+        out.seventh[color] = (set & (color == kWhite ? 0x4040404040404040ull : 0x0202020202020202ull)) != 0;
     }
-    for (int f = 0; f < 8; ++f) {
-        int lo = f > 0 ? f - 1 : 0, hi = f < 7 ? f + 1 : 7;
-        if (out.rankMask[0][f]) {
-            int r = 31 - __builtin_clz(out.rankMask[0][f]);
-            bool passed = true;
-            for (int g = lo; g <= hi && passed; ++g)
-                if (out.rankMask[1][g] >> (r + 1)) passed = false;
-            if (passed) out.passedFiles[0] |= uint8_t(1u << f);
-        }
-        if (out.rankMask[1][f]) {
-            int r = __builtin_ctz(out.rankMask[1][f]);
-            bool passed = true;
-            for (int g = lo; g <= hi && passed; ++g)
-                if (out.rankMask[0][g] & ((1u << r) - 1)) passed = false;
-            if (passed) out.passedFiles[1] |= uint8_t(1u << f);
-        }
-    }
+    // The most advanced pawn of a file is passed when no enemy pawn stands
+    // ahead of it on its own or a neighbouring file.
+    const uint64_t w = out.pawns[0], b = out.pawns[1];
+    const uint64_t wSpread = w | (w << 8) | (w >> 8), bSpread = b | (b << 8) | (b >> 8);
+    out.passedFiles[0] = fileBits(w & ~below(w) & ~below(bSpread));
+    out.passedFiles[1] = fileBits(b & ~above(b) & ~above(wSpread));
 }
 
 void ChessBoard::UpdatePawnSummary()
 {
     const ChessKey& k = state->pawnKey;
-    const ChessKey& pk = (state - 1)->pawnKey;
-    if (k.lo == pk.lo && ((k.hi ^ pk.hi) & ~1u) == 0) {
-        frame->pawns = (frame - 1)->pawns;
-        return;
-    }
     PawnCacheEntry& e = pawnCache[k.hi & (kPawnCacheSize - 1)];
     if (e.key == k) {
         frame->pawns = e.summary;
@@ -293,77 +383,33 @@ void ChessBoard::ClearCaches()
     e.summary = frame->pawns;
 }
 
+__attribute__((always_inline)) inline void ChessBoard::ToggleRaysThrough(int sq)
+{
+    // A slider attacking `sq` sees past it once it empties and stops at it
+    // once it fills: toggle its ray beyond `sq` up to the next piece. With
+    // white's entry in the low half and black's in the high half, bit i of
+    // the pair is slot i.
+    uint16_t* attacks = state->attacks;
+    uint32_t m = (attacks[sq] | uint32_t(attacks[sq + 8]) << 16) & state->sliders;
+    while (m) {
+        int i = __builtin_ctz(m);
+        m &= m - 1;
+        int step = LineStep(slots[i].square, sq);
+        uint16_t* catt = attacks + (i >> 4) * 8;
+        uint16_t b = uint16_t(1u << (i & 15));
+        for (int t = sq + step; OnBoard(t); t += step) {
+            catt[t] ^= b;
+            if (squares[t] != kEmptySquare) break;
+        }
+    }
+}
+
 void ChessBoard::ToggleAttacks(int sq, bool skipRay)
 {
     int code = squares[sq];
-    int color = PieceColor(code);
-    uint16_t bit = uint16_t(1u << (squares[sq + 8] & 15));
-    uint16_t* att = state->attacks + color * 8;
-    switch (PieceType(code)) {
-    case kKing: {
-        const ChessStepTargets& st = Tables().kingTargets[sq];
-        for (int i = 0; i < st.count; ++i) att[st.to[i]] ^= bit;
-        break;
-    }
-    case kKnight: {
-        const ChessStepTargets& st = Tables().knightTargets[sq];
-        for (int i = 0; i < st.count; ++i) att[st.to[i]] ^= bit;
-        break;
-    }
-    case kPawn:
-        if (color == kWhite) {
-            if (OnBoard(sq - 15)) att[sq - 15] ^= bit;
-            if (OnBoard(sq + 17)) att[sq + 17] ^= bit;
-        } else {
-            if (OnBoard(sq - 17)) att[sq - 17] ^= bit;
-            if (OnBoard(sq + 15)) att[sq + 15] ^= bit;
-        }
-        break;
-    default: {
-        // Each ray runs to its first occupied square, found from the
-        // occupancy set: the nearest blocker is the lowest set bit on rays of
-        // rising squares (positive steps) and the highest on falling ones.
-        const ChessTables& tb = Tables();
-        const uint64_t occ = state->occupied;
-        const uint8_t* distance = tb.bitDistance[SquareBit(sq)];
-        auto ray = [&](int d, bool rising) {
-            const uint8_t* to = tb.rays[sq][d];
-            int n = tb.rayLength[sq][d];
-            uint64_t blockers = tb.rayMasks[sq][d] & occ;
-            if (blockers) n = distance[rising ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers)];
-            for (int k = 0; k < n; ++k) att[to[k]] ^= bit;
-        };
-        // Directions in the order of kKingSteps: -15, 17, -17, 15, 1, -16, 16, -1.
-        if (PieceType(code) != kRook) {
-            ray(0, false);
-            ray(1, true);
-            ray(2, false);
-            ray(3, true);
-        }
-        if (PieceType(code) != kBishop) {
-            ray(4, true);
-            ray(5, false);
-            ray(6, true);
-            ray(7, false);
-        }
-        break;
-    }
-    }
-    if (skipRay) return;
-    for (int c = 0; c < 2; ++c) {
-        uint32_t m = state->attacks[sq + c * 8] & SliderMask(c);
-        uint16_t* catt = state->attacks + c * 8;
-        while (m) {
-            int i = __builtin_ctz(m);
-            m &= m - 1;
-            int step = LineStep(slots[c * 16 + i].square, sq);
-            uint16_t b = uint16_t(1u << i);
-            for (int t = sq + step; OnBoard(t); t += step) {
-                catt[t] ^= b;
-                if (squares[t] != kEmptySquare) break;
-            }
-        }
-    }
+    XorOwnAttacks(state->attacks + PieceColor(code) * 8, sq, code, uint16_t(1u << (squares[sq + 8] & 15)),
+                  state->occupied);
+    if (!skipRay) ToggleRaysThrough(sq);
 }
 
 void ChessBoard::UnlinkSlot(int s)
@@ -390,6 +436,29 @@ void ChessBoard::LinkSlotAfter(int s, int prev)
     else tail[color] = uint8_t(s);
 }
 
+// Takes a captured piece out of the tables (its square keeps its bytes).
+__attribute__((always_inline)) inline void ChessBoard::RemovePiece(int sq, bool skipRay, int slot, int code)
+{
+    ChessPlyState& s = *state;
+    int color = PieceColor(code);
+    s.clock = 0;
+    XorOwnAttacks(s.attacks + color * 8, sq, code, uint16_t(1u << (slot & 15)), s.occupied);
+    if (!skipRay) ToggleRaysThrough(sq);
+    masks[code] &= uint16_t(~(1u << (slot & 15)));
+    s.sliders &= ~(1u << slot);
+    s.material[color] -= kPieceValue[code];
+    s.count[color]--;
+    const ChessKey& e = PieceKey(code, sq);
+    s.mainKey ^= e;
+    if (PieceType(code) == kPawn) {
+        s.pawnKey ^= e;
+        s.kpKey ^= e;
+    }
+    int n = PopCount16(masks[code]);
+    s.materialKey ^= MaterialKeyPart(code, n + 1) ^ MaterialKeyPart(code, n);
+    UnlinkSlot(slot);
+}
+
 void ChessBoard::MakeMove(ChessMove m)
 {
     ++nodes;
@@ -412,6 +481,8 @@ void ChessBoard::MakeMove(ChessMove m)
         s.enPassant = 0;
     }
     ++s.clock;
+    // Whether a pawn moved or was taken: otherwise the pawn summary carries over.
+    bool pawnsMoved = false;
     if (!m.IsNull()) {
         int from = m.from, to = m.to;
         if (s.castling) {
@@ -446,6 +517,7 @@ void ChessBoard::MakeMove(ChessMove m)
             s.kpKey ^= d;
             ToggleAttacks(to, false);
             s.clock = 0;
+            pawnsMoved = true;
         } else if (m.flags & kMoveCastle) {
             int rank = SqRank(from);
             int rookFrom, rookTo;
@@ -487,14 +559,21 @@ void ChessBoard::MakeMove(ChessMove m)
         } else {
             bool capture = (m.flags & kMoveCapture) != 0;
             if (capture) {
+                int victim = squares[to];
                 f->capturedSlot = squares[to + 8];
-                RemovePiece(to, true, squares[to + 8], squares[to]);
+                RemovePiece(to, true, squares[to + 8], victim);
+                pawnsMoved = PieceType(victim) == kPawn;
             }
             int code = squares[from], slot = squares[from + 8];
-            ToggleAttacks(from, false);
+            pawnsMoved |= PieceType(code) == kPawn;
+            uint16_t* att = s.attacks + mover * 8;
+            uint16_t bit = uint16_t(1u << (slot & 15));
+            XorOwnAttacks(att, from, code, bit, s.occupied);
+            ToggleRaysThrough(from);
             squares[from] = kEmptySquare;
             squares[from + 8] = kNoSlot;
-            s.occupied = (s.occupied & ~SquareMask(from)) | SquareMask(to);
+            const uint64_t occ = (s.occupied & ~SquareMask(from)) | SquareMask(to);
+            s.occupied = occ;
             slots[slot].square = uint8_t(to);
             squares[to + 8] = uint8_t(slot);
             if (m.flags & kMovePromotion) {
@@ -516,9 +595,9 @@ void ChessBoard::MakeMove(ChessMove m)
                 s.pawnKey ^= pe;
                 s.kpKey ^= pe;
                 s.mainKey ^= PieceKey(newCode, to);
-                uint16_t bit = uint16_t(1u << (slot & 15));
                 masks[code] &= uint16_t(~bit);
                 masks[newCode] |= bit;
+                s.sliders |= uint32_t(newCode & 1) << slot;
                 s.material[mover] += value - 100;
                 int np = PopCount16(masks[code]);
                 int nq = PopCount16(masks[newCode]);
@@ -547,36 +626,18 @@ void ChessBoard::MakeMove(ChessMove m)
                 }
                 s.mainKey ^= d;
             }
-            ToggleAttacks(to, capture);
+            XorOwnAttacks(att, to, squares[to], bit, occ);
+            if (!capture) ToggleRaysThrough(to);
         }
         s.balance = s.material[0] - s.material[1];
     }
-    SetSideBit(s.mainKey, side);
-    SetSideBit(s.pawnKey, side);
-    SetSideBit(s.kpKey, side);
-    UpdatePawnSummary();
+    // The side bit of the keys flips (the key entries keep it clear).
+    s.mainKey.hi ^= 1u;
+    s.pawnKey.hi ^= 1u;
+    s.kpKey.hi ^= 1u;
+    if (pawnsMoved) UpdatePawnSummary();
+    else frame->pawns = f->pawns;
     frame->inCheck = IsAttacked(opponent, kingSquare[side]) ? 1 : 0;
-}
-
-// Takes a captured piece out of the tables (its square keeps its bytes).
-void ChessBoard::RemovePiece(int sq, bool skipRay, int slot, int code)
-{
-    ChessPlyState& s = *state;
-    int color = PieceColor(code);
-    s.clock = 0;
-    ToggleAttacks(sq, skipRay);
-    masks[code] &= uint16_t(~(1u << (slot & 15)));
-    s.material[color] -= kPieceValue[code];
-    s.count[color]--;
-    const ChessKey& e = PieceKey(code, sq);
-    s.mainKey ^= e;
-    if (PieceType(code) == kPawn) {
-        s.pawnKey ^= e;
-        s.kpKey ^= e;
-    }
-    int n = PopCount16(masks[code]);
-    s.materialKey ^= MaterialKeyPart(code, n + 1) ^ MaterialKeyPart(code, n);
-    UnlinkSlot(slot);
 }
 
 void ChessBoard::UnmakeMove()
@@ -592,6 +653,17 @@ void ChessBoard::UnmakeMove()
     if (m.IsNull()) return;
     int from = m.from, to = m.to;
     int slot = squares[to + 8];
+    if (m.IsQuiet()) {
+        // No capture, promotion, castling or en passant: the piece steps back.
+        int code = squares[to];
+        squares[from] = uint8_t(code);
+        squares[from + 8] = uint8_t(slot);
+        slots[slot].square = uint8_t(from);
+        squares[to] = kEmptySquare;
+        squares[to + 8] = kNoSlot;
+        if (PieceType(code) == kKing) kingSquare[mover] = uint8_t(from);
+        return;
+    }
     if (m.flags & kMoveCastle) {
         int rank = SqRank(from);
         int rookFrom, rookTo;
@@ -659,9 +731,11 @@ bool ChessBoard::IsPinned(int sq, int kingSq) const
 {
     int step = LineStep(kingSq, sq);
     if (step == 0) return false;
+    int color = PieceColor(squares[sq]);
+    // A pinner is the first piece beyond `sq`, so it attacks `sq`.
+    if (!(Attacks(color ^ 1, sq) & SliderMask(color ^ 1))) return false;
     for (int t = kingSq + step; t != sq; t += step)
         if (squares[t] != kEmptySquare) return false;
-    int color = PieceColor(squares[sq]);
     bool diag = (step == 15 || step == -15 || step == 17 || step == -17);
     for (int t = sq + step; OnBoard(t); t += step) {
         int c = squares[t];
@@ -675,19 +749,14 @@ bool ChessBoard::IsPinned(int sq, int kingSq) const
 
 bool ChessBoard::GivesDirectCheck(ChessMove m) const
 {
+    // The attack vectors by which each piece code can check.
+    static constexpr uint8_t kChecks[16] = {0, kVecBishop, kVecKnight, kVecRook, kVecWhitePawn, kVecBishop | kVecRook, 0, 0,
+                                            0, kVecBishop, kVecKnight, kVecRook, kVecBlackPawn, kVecBishop | kVecRook, 0, 0};
     int king = kingSquare[opponent];
-    int code = m.piece;
-    int diff = king - m.to;
-    uint8_t v = AttackTypesFor(diff);
-    switch (PieceType(code)) {
-    case kKing: return false;
-    case kKnight: return (v & kVecKnight) != 0;
-    case kPawn: return (v & (PieceColor(code) == kWhite ? kVecWhitePawn : kVecBlackPawn)) != 0;
-    case kBishop: if (!(v & kVecBishop)) return false; break;
-    case kRook: if (!(v & kVecRook)) return false; break;
-    case kQueen: if (!(v & (kVecBishop | kVecRook))) return false; break;
-    default: return false;
-    }
+    uint8_t v = AttackTypesFor(king - m.to) & kChecks[m.piece & 15];
+    if (!v) return false;
+    // Knights and pawns check from next to the king or a jump away.
+    if (!(v & (kVecBishop | kVecRook))) return true;
     int step = LineStep(m.to, king);
     for (int t = m.to + step; t != king; t += step)
         if (squares[t] != kEmptySquare && t != m.from) return false;
@@ -843,6 +912,9 @@ bool ChessBoard::VerifyAgainstRebuild(const char** why) const
     if (occ != state->occupied) { *why = "occupancy"; return false; }
     for (int c = 0; c < 16; ++c)
         if (c != 6 && c != 7 && m2[c] != masks[c]) { *why = "piece masks"; return false; }
+    uint32_t sliders = uint32_t(m2[kWhiteBishop] | m2[kWhiteRook] | m2[kWhiteQueen]) |
+                       uint32_t(m2[kBlackBishop] | m2[kBlackRook] | m2[kBlackQueen]) << 16;
+    if (sliders != state->sliders) { *why = "slider slots"; return false; }
     for (int c = 0; c < 2; ++c) {
         if (count[c] != state->count[c]) { *why = "piece counts"; return false; }
         if (material[c] != state->material[c]) { *why = "material"; return false; }

@@ -51,6 +51,7 @@ struct alignas(16) ChessPlyState {
     int32_t material[2];   // piece values without the king
     uint8_t count[2];      // pieces including the king
     uint64_t occupied;     // squares holding a piece (square-set bits)
+    uint32_t sliders;      // slots holding a bishop, rook or queen (white bits 0-15, black 16-31)
 };
 
 // Per-ply frame: the move made from this ply, and the move picker's lists.
@@ -112,10 +113,7 @@ public:
     bool LastMoveIllegal() const { return IsAttacked(side, kingSquare[opponent]); }
     // True when the side to move can capture the enemy king.
     bool CanCaptureKing() const { return IsAttacked(side, kingSquare[opponent]); }
-    uint16_t SliderMask(int color) const
-    {
-        return uint16_t(masks[color * 8 + kBishop] | masks[color * 8 + kRook] | masks[color * 8 + kQueen]);
-    }
+    uint16_t SliderMask(int color) const { return uint16_t(state->sliders >> (color * 16)); }
     uint16_t PieceMask(int code) const { return masks[code]; }
     int CountOf(int code) const { return PopCount16(masks[code]); }
 
@@ -151,8 +149,11 @@ private:
     void Rebuild();
     void ComputeKeys(ChessPlyState& s) const;
     void ComputePawnSummary(PawnSummary& out) const;
+    // The summary of a changed pawn structure, from the cache or computed.
     void UpdatePawnSummary();
     void RemovePiece(int sq, bool skipRay, int slot, int code);
+    // The rays half of ToggleAttacks: the sliders through `sq`, both colours.
+    void ToggleRaysThrough(int sq);
     void UnlinkSlot(int slot);
     void LinkSlotAfter(int slot, int prev);
 };

@@ -13,9 +13,6 @@ namespace vk2 {
 namespace {
 
 
-inline int RelRank(int color, int sq) { return color == kWhite ? SqRank(sq) : 7 - SqRank(sq); }
-inline int Forward(int color) { return color == kWhite ? 1 : -1; }
-inline int Mirror(int color, int sq) { return color == kWhite ? sq : (sq ^ 7); }
 inline int SquareOfBit(int bit) { return MakeSq(bit >> 3, bit & 7); }
 
 // Slot of the cheapest attacker of `color` on sq, or -1.
@@ -47,30 +44,38 @@ int UnitScale(int units, int attackWeight)
     return kEvalWeights[119 + std::min(units, 48)] * attackWeight / 31;
 }
 
-// King-attack units of a rook or queen on its file (per unit `weight`).
-int FileAttackUnits(const ChessBoard& b, int color, int sq, int weight)
+// The side-specific parts of the terms below take the colour as a template
+// argument so that every colour choice (rank flips, steps, piece codes) is
+// folded at compile time. Relative ranks are rank ^ kFlip.
+template <int C>
+constexpr int kFlipOf = C == kWhite ? 0 : 7;
+template <int C>
+constexpr int kForwardOf = C == kWhite ? 1 : -1;
+
+constexpr uint64_t BitOfSquare(int sq) { return uint64_t(1) << ((sq >> 4) * 8 + (sq & 7)); }
+
+// Whether a file lies within one file of the enemy king's file.
+inline bool NearKingFile(int f, int kingFile) { return unsigned(f - kingFile + 1) <= 2u; }
+
+// King-attack units of a rook or queen of side C (slot bit `bit`) on sq, per
+// unit `weight`, for a piece within a file of the enemy king (NearKingFile):
+// it counts only with no pawn ahead of it on its file.
+template <int C>
+int FileUnitsOf(const ChessBoard& b, int sq, uint32_t bit, int weight)
 {
+    constexpr int E = C ^ 1;
+    const int ek = b.kingSquare[E];
+    const int f = SqFile(sq);
     const PawnSummary& ps = b.frame->pawns;
-    int e = color ^ 1;
-    int ek = b.kingSquare[e];
-    int f = SqFile(sq);
-    if (std::abs(f - SqFile(ek)) > 1) return 0;
-    int rr = RelRank(color, sq);
-    uint32_t own = ps.rankMask[color][f], their = ps.rankMask[e][f];
-    if (own) {
-        int mostOwn = color == kWhite ? 31 - __builtin_clz(own) : 7 - __builtin_ctz(own);
-        if (rr <= mostOwn) return 0;
-    }
-    if (their) {
-        // The enemy's rearmost pawn there, in this side's ranks.
-        int rear = color == kWhite ? 31 - __builtin_clz(their) : 7 - __builtin_ctz(their);
-        if (rr <= rear) return 0;
-    }
-    int g = MakeSq(f, SqRank(ek));
-    uint16_t bit = uint16_t(1u << (b.SlotAt(sq) & 15));
-    if ((b.Attacks(color, g) & bit) && PopCount16(b.Attacks(color, g)) > PopCount16(b.Attacks(e, g))) return weight;
+    // No pawn of either side ahead on the file (none stands on the piece's rank).
+    const uint32_t pawns = ps.rankMask[C][f] | ps.rankMask[E][f];
+    const int r = SqRank(sq);
+    if (C == kWhite ? (pawns >> r) != 0 : (pawns & ((2u << r) - 1)) != 0) return 0;
+    const int g = MakeSq(f, SqRank(ek));
+    const uint32_t ownAtG = b.Attacks(C, g);
+    if ((ownAtG & bit) && PopCount16(ownAtG) > PopCount16(b.Attacks(E, g))) return weight;
     int units = 0;
-    int step = Forward(color);
+    constexpr int step = kForwardOf<C>;
     for (int t = sq + step; OnBoard(t); t += step) {
         int c = b.squares[t];
         if (t == g) {
@@ -79,7 +84,7 @@ int FileAttackUnits(const ChessBoard& b, int color, int sq, int weight)
             continue;
         }
         if (c == kEmptySquare) continue;
-        if (PieceColor(c) == e) break;
+        if (PieceColor(c) == E) break;
         if (PieceType(c) == kQueen || PieceType(c) == kRook) units += 1;
     }
     return units;
@@ -194,8 +199,11 @@ int Evaluate(ChessEvalContext& ctx)
             int v = PawnEndingValue(ctx);
             score = v == kDrawnRace ? 0 : v;
         } else {
-            score += TermPassedPawns(ctx) + TermWeakPawns(ctx) + TermKnights(ctx) + TermBishops(ctx) +
-                     TermRooks(ctx) + TermQueens(ctx);
+            // The pawn terms are zero without passed or weak pawns; skip their calls.
+            const ChessPawnStructure& p = ctx.pawns;
+            if (p.passed[0] | p.passed[1]) score += TermPassedPawns(ctx);
+            if ((p.weak[0] & ~p.passed[0]) | (p.weak[1] & ~p.passed[1])) score += TermWeakPawns(ctx);
+            score += TermKnights(ctx) + TermBishops(ctx) + TermRooks(ctx) + TermQueens(ctx);
             if (phase < 4) {
                 if (ctx.material.attackWeight[0] > 8 || ctx.material.attackWeight[1] > 8) score += TermKingMobility(ctx);
             } else {
@@ -204,7 +212,9 @@ int Evaluate(ChessEvalContext& ctx)
             if (phase > 5) score += TermDevelopment(ctx);
             score += ctx.material.score;
         }
-        ChessClassRule rule = ApplyEndgameClass(ctx, positional);
+        // Without a class, only a bare king's rule applies.
+        ChessClassRule rule;
+        if (cls != 0 || st.count[0] == 1 || st.count[1] == 1) rule = ApplyEndgameClass(ctx, positional);
         if (rule.whiteCannotWin && rule.blackCannotWin) score = 0;
         else if (rule.whiteCannotWin && score > 0) score = -rule.score;
         else if (rule.blackCannotWin && score < 0) score = rule.score;
@@ -222,219 +232,353 @@ int Evaluate(ChessEvalContext& ctx)
     return score;
 }
 
+namespace {
+
+template <int C>
+int PassedPawnsOf(const ChessEvalContext& ctx, const ChessBoard& b)
+{
+    constexpr int E = C ^ 1;
+    uint64_t set = ctx.pawns.passed[C];
+    if (!set) return 0;
+    int sum = ctx.kp.passedScore[C];
+    while (set) {
+        int bit = __builtin_ctzll(set);
+        set &= set - 1;
+        int sq = SquareOfBit(bit);
+        if (b.Attacks(E, sq) && CanBeWon(b, E, sq)) sum -= 25;
+        int front = sq + kForwardOf<C>;
+        if ((SqRank(sq) ^ kFlipOf<C>) == 6 && b.squares[front] == kEmptySquare) {
+            ChessMove promo(uint8_t(sq), uint8_t(C * 8 + kQueen), uint8_t(front), 0x17);
+            int v = StaticExchange(b, promo);
+            if (v > 0) sum += v / 4;
+        } else if (OnBoard(front) && PopCount16(b.Attacks(C, front)) >= PopCount16(b.Attacks(E, front))) {
+            sum += 4;
+        }
+    }
+    return sum * kPassedScale[ctx.material.attackWeight[E]] / 10;
+}
+
+template <int C>
+int WeakPawnsOf(const ChessEvalContext& ctx, const ChessBoard& b)
+{
+    constexpr int E = C ^ 1;
+    constexpr int enemyPawn = E * 8 + kPawn;
+    uint64_t set = ctx.pawns.weak[C] & ~ctx.pawns.passed[C];
+    if (!set) return 0;
+    const uint32_t enemyFiles = b.frame->pawns.files[E];
+    int sum = 0;
+    while (set) {
+        int bit = __builtin_ctzll(set);
+        set &= set - 1;
+        int sq = SquareOfBit(bit);
+        int f = bit >> 3;
+        int front = sq + kForwardOf<C>;
+        bool blocked = OnBoard(front) && b.squares[front] == enemyPawn;
+        int v = blocked ? -13 : -5;
+        const uint32_t att = b.Attacks(E, sq);
+        v -= kEvalWeights[std::min(15, PopCount16(att))];
+        // Half-open for the enemy, with an enemy pawn on a neighbour file.
+        const uint32_t fileBit = 1u << f;
+        if (!(enemyFiles & fileBit) && (enemyFiles & ((fileBit << 1) | (fileBit >> 1)))) {
+            const uint32_t heavy = b.masks[E * 8 + kRook] | b.masks[E * 8 + kQueen];
+            v -= 7 + 2 * (b.CountOf(E * 8 + kRook) + b.CountOf(E * 8 + kQueen));
+            if (att & heavy) {
+                // Whether the first piece ahead on the file is an enemy rook.
+                const uint64_t file = uint64_t(0xFF) << (bit & 56);
+                const uint64_t ahead = b.state->occupied & file &
+                                       (C == kWhite ? ~((uint64_t(2) << bit) - 1) : (uint64_t(1) << bit) - 1);
+                bool inFront = false;
+                if (ahead) {
+                    int first = C == kWhite ? __builtin_ctzll(ahead) : 63 - __builtin_clzll(ahead);
+                    inFront = b.squares[SquareOfBit(first)] == E * 8 + kRook;
+                }
+                v -= inFront ? 15 : 7;
+            }
+        }
+        sum += v;
+    }
+    return sum;
+}
+
+template <int C>
+int KnightsOf(const ChessEvalContext& ctx, const ChessBoard& b, const int8_t* pst, int phase)
+{
+    constexpr int E = C ^ 1;
+    constexpr int kFlip = kFlipOf<C>;
+    // The far corners, where an enemy pawn beside the knight traps it.
+    constexpr uint64_t kCorners = BitOfSquare(0x07 ^ kFlip) | BitOfSquare(0x77 ^ kFlip);
+    uint32_t m = b.masks[C * 8 + kKnight];
+    const uint64_t outposts = ~ctx.pawns.controllable[E];
+    int sum = 0;
+    while (m) {
+        int i = __builtin_ctz(m);
+        m &= m - 1;
+        int sq = b.slots[C * 16 + i].square;
+        sum += pst[sq ^ kFlip];
+        const uint64_t sm = SquareMask(sq);
+        if (outposts & sm) sum += phase;
+        if (kCorners & sm) {
+            int w = sq ^ kFlip;
+            if ((w == 0x07 && b.squares[0x06 ^ kFlip] == E * 8 + kPawn) ||
+                (w == 0x77 && b.squares[0x76 ^ kFlip] == E * 8 + kPawn))
+                sum -= 130;
+        }
+    }
+    return sum;
+}
+
+// Bishop squares and outposts of side C; `colours` gets bit 0 for a bishop on
+// a dark square and bit 1 for one on a light square.
+template <int C>
+int BishopsOf(const ChessEvalContext& ctx, const ChessBoard& b, const int8_t* pst, int phase, int& colours)
+{
+    constexpr int E = C ^ 1;
+    constexpr int kFlip = kFlipOf<C>;
+    constexpr int enemyPawn = E * 8 + kPawn;
+    // a7 / h7 (trapped by a pawn on b6 / g6) and a1 / h1 (blocked by a pawn on c3 / f3).
+    constexpr uint64_t kSpecial = BitOfSquare(0x06 ^ kFlip) | BitOfSquare(0x76 ^ kFlip) |
+                                  BitOfSquare(0x00 ^ kFlip) | BitOfSquare(0x70 ^ kFlip);
+    uint32_t m = b.masks[C * 8 + kBishop];
+    const uint64_t outposts = ~ctx.pawns.controllable[E];
+    int sum = 0, col = 0;
+    while (m) {
+        int i = __builtin_ctz(m);
+        m &= m - 1;
+        int sq = b.slots[C * 16 + i].square;
+        col |= IsLightSquare(sq) ? 2 : 1;
+        sum += pst[sq ^ kFlip];
+        const uint64_t sm = SquareMask(sq);
+        if (outposts & sm) sum += phase / 2;
+        if (kSpecial & sm) {
+            int w = sq ^ kFlip;
+            auto pawnAt = [&](int wsq) { return b.squares[wsq ^ kFlip] == enemyPawn; };
+            auto safePawn = [&](int wsq) { return pawnAt(wsq) && !CanBeWon(b, C, wsq ^ kFlip); };
+            if ((w == 0x06 && safePawn(0x15)) || (w == 0x76 && safePawn(0x65))) sum -= 130;
+            if ((w == 0x00 && pawnAt(0x22)) || (w == 0x70 && pawnAt(0x52))) sum -= 50;
+        }
+    }
+    colours = col;
+    return sum;
+}
+
+// The bishop pair, and a lone bishop's own and enemy pawns on its colour.
+template <int C>
+int BishopColoursOf(const ChessEvalContext& ctx, int own, int enemy, int phase)
+{
+    constexpr int E = C ^ 1;
+    if (own == 3) return 11;
+    if (own == 0) return 0;
+    const ChessPawnStructure& p = ctx.pawns;
+    bool light = own == 2;
+    int sum = 0;
+    bool enemyOther = (enemy & (light ? 1 : 2)) != 0;
+    if (!enemyOther) {
+        int ownOnColour = light ? p.onLight[C] : p.onDark[C];
+        sum -= ownOnColour * kPassedScale[ctx.material.attackWeight[C]] / 2;
+    }
+    if (phase == 1) sum += 3 * (light ? p.onLight[E] : p.onDark[E]);
+    return sum;
+}
+
+template <int C>
+int RooksOf(ChessEvalContext& ctx, const ChessBoard& b, const int8_t* pst, int phase)
+{
+    constexpr int E = C ^ 1;
+    constexpr int kFlip = kFlipOf<C>;
+    constexpr int kFwd = kForwardOf<C>;
+    constexpr int ownPawn = C * 8 + kPawn;
+    uint32_t rooks = b.masks[C * 8 + kRook];
+    if (!rooks) return 0;
+    const PawnSummary& ps = b.frame->pawns;
+    // The corner where a rook is hemmed in by its king on the back rank of
+    // that wing (b1-d1 for a1, f1-g1 for h1), or none.
+    const int kf = SqFile(b.kingSquare[C]);
+    int hemmedCorner = -1;
+    if ((SqRank(b.kingSquare[C]) ^ kFlip) == 0) {
+        if (kf >= 1 && kf <= 3) hemmedCorner = 0x00 ^ kFlip;
+        else if (kf >= 5 && kf <= 6) hemmedCorner = 0x70 ^ kFlip;
+    }
+    const int seventhBonus = (SqRank(b.kingSquare[E]) ^ kFlip) == 7 ? 20 : 10;
+    const int enemyKingFile = SqFile(b.kingSquare[E]);
+    int sum = 0, units = 0, prevSq = -1;
+    do {
+        const int i = __builtin_ctz(rooks);
+        rooks &= rooks - 1;
+        const uint32_t bit = 1u << i;
+        const int sq = b.slots[C * 16 + i].square;
+        const int f = SqFile(sq), rr = SqRank(sq) ^ kFlip;
+        sum += pst[sq ^ kFlip];
+        // Connected with the previous rook.
+        if (prevSq >= 0 && (b.Attacks(C, prevSq) & bit)) sum += 10;
+        prevSq = sq;
+        const uint32_t own = ps.rankMask[C][f];
+        if (!own) sum += ps.rankMask[E][f] ? 8 : 20;
+        // A corner rook hemmed in by its own pawns and its king on that wing.
+        if (sq == hemmedCorner) {
+            int beside = MakeSq(f == 0 ? 1 : 6, SqRank(sq) + kFwd);
+            if (b.squares[beside] == ownPawn) {
+                if (b.squares[sq + kFwd] == ownPawn) sum -= 50;
+                else if (own) sum -= 25;
+            }
+        }
+        if (rr == 6) sum += seventhBonus;
+        if (phase < 6) {
+            // Behind a passed pawn on its file; the passed sets hold only the
+            // most advanced pawn of a side on a file.
+            const uint32_t mine = uint32_t(ctx.pawns.passed[C] >> (f * 8)) & 0xFF;
+            if (mine) {
+                int ar = __builtin_ctz(mine);
+                if ((ar ^ kFlip) > rr && (b.Attacks(C, MakeSq(f, ar)) & bit)) sum += 15;
+            }
+            const uint32_t theirs = uint32_t(ctx.pawns.passed[E] >> (f * 8)) & 0xFF;
+            if (theirs) {
+                int ar = __builtin_ctz(theirs);
+                if ((ar ^ kFlip) < rr && (b.Attacks(C, MakeSq(f, ar)) & bit)) sum += 25;
+            }
+        }
+        if (NearKingFile(f, enemyKingFile)) units += FileUnitsOf<C>(b, sq, bit, 1);
+    } while (rooks);
+    ctx.attackUnits[C] += units;
+    return sum;
+}
+
+template <int C>
+void QueensOf(ChessEvalContext& ctx, const ChessBoard& b)
+{
+    uint32_t m = b.masks[C * 8 + kQueen];
+    const int enemyKingFile = SqFile(b.kingSquare[C ^ 1]);
+    int units = 0;
+    while (m) {
+        int i = __builtin_ctz(m);
+        m &= m - 1;
+        const int sq = b.slots[C * 16 + i].square;
+        if (NearKingFile(SqFile(sq), enemyKingFile)) units += FileUnitsOf<C>(b, sq, 1u << i, 2);
+    }
+    ctx.attackUnits[C] += units;
+}
+
+// The squares in front of C's king, and the enemy's units on the king's
+// neighbour squares (added to the enemy's count).
+template <int C>
+int KingZoneOf(ChessEvalContext& ctx, const ChessBoard& b)
+{
+    constexpr int E = C ^ 1;
+    const int k = b.kingSquare[C];
+    int shelter = 0;
+    // The three squares in front of the king (one file either side stays on
+    // the same rank, so only the board edges need checking).
+    const int front = k + kForwardOf<C>;
+    if (OnBoard(front)) {
+        const uint32_t bishops = b.masks[C * 8 + kBishop];
+        for (int t : {front - 16, front, front + 16}) {
+            if (!OnBoard(t)) continue;
+            int pc = b.squares[t];
+            bool held = pc == C * 8 + kPawn || pc == C * 8 + kBishop;
+            if (!held && !(b.Attacks(C, t) & bishops)) shelter -= 5;
+        }
+    }
+    const uint32_t kingBit = 1u << (b.SlotAt(k) & 15);
+    const ChessStepTargets& zone = Tables().kingTargets[k];
+    int units = 0;
+    for (int i = 0; i < zone.count; ++i) {
+        int t = zone.to[i];
+        uint32_t att = b.Attacks(E, t);
+        if (!att) continue;
+        uint32_t def = b.Attacks(C, t) & ~kingBit;
+        // Attackers at least as many as defenders; one attacker needs at
+        // most one defender, which needs no count.
+        if (!(att & (att - 1)) ? !(def & (def - 1)) : PopCount16(att) >= PopCount16(def)) ++units;
+    }
+    ctx.attackUnits[E] += units;
+    return shelter;
+}
+
+template <int C>
+int DevelopmentOf(const ChessBoard& b, int phase)
+{
+    constexpr int kFlip = kFlipOf<C>;
+    constexpr uint8_t ks = C == kWhite ? kCastleWK : kCastleBK, qs = C == kWhite ? kCastleWQ : kCastleBQ;
+    constexpr int pawn = C * 8 + kPawn, rook = C * 8 + kRook, knight = C * 8 + kKnight,
+                  bishop = C * 8 + kBishop, queen = C * 8 + kQueen;
+    auto at = [&](int wsq) { return b.squares[wsq ^ kFlip]; };
+    int sum = 0;
+    const uint8_t rights = b.state->castling;
+    if (rights & (ks | qs)) {
+        if ((rights & ks) && !(rights & qs)) sum -= phase / 4;
+        else if ((rights & qs) && !(rights & ks)) sum -= phase / 2;
+    } else {
+        int kf = SqFile(b.kingSquare[C]);
+        if (kf <= 2 || kf >= 6) sum += phase;
+        else sum -= phase;
+        int k = b.kingSquare[C] ^ kFlip;
+        if ((k == 0x50 && (at(0x60) == rook || at(0x70) == rook)) || (k == 0x60 && at(0x70) == rook) ||
+            (k == 0x20 && (at(0x00) == rook || at(0x10) == rook)) || (k == 0x10 && at(0x00) == rook))
+            sum -= 25;
+    }
+    for (int wsq : {0x31, 0x41})
+        if (at(wsq) == pawn && at(wsq + 1) != kEmptySquare) sum -= 2 * phase;
+    int minors = 0;
+    for (int wsq : {0x10, 0x60})
+        if (at(wsq) == knight) {
+            sum -= phase / 2;
+            ++minors;
+        }
+    for (int wsq : {0x20, 0x50})
+        if (at(wsq) == bishop) {
+            sum -= phase / 3;
+            ++minors;
+        }
+    if (minors && at(0x30) != queen) sum -= phase * minors / 2;
+    return sum;
+}
+
+}  // namespace
+
 int TermPassedPawns(ChessEvalContext& ctx)
 {
     const ChessBoard& b = *ctx.board;
-    int total = 0;
-    for (int c = 0; c < 2; ++c) {
-        uint64_t set = ctx.pawns.passed[c];
-        if (!set) continue;
-        int e = c ^ 1;
-        int sum = ctx.kp.passedScore[c];
-        while (set) {
-            int bit = __builtin_ctzll(set);
-            set &= set - 1;
-            int sq = SquareOfBit(bit);
-            if (b.Attacks(e, sq) && CanBeWon(b, e, sq)) sum -= 25;
-            int front = sq + Forward(c);
-            if (RelRank(c, sq) == 6 && b.squares[front] == kEmptySquare) {
-                ChessMove promo(uint8_t(sq), uint8_t(MakePiece(c, kQueen)), uint8_t(front), 0x17);
-                int v = StaticExchange(b, promo);
-                if (v > 0) sum += v / 4;
-            } else if (OnBoard(front) && PopCount16(b.Attacks(c, front)) >= PopCount16(b.Attacks(e, front))) {
-                sum += 4;
-            }
-        }
-        sum = sum * kPassedScale[ctx.material.attackWeight[e]] / 10;
-        total += c == kWhite ? sum : -sum;
-    }
-    return total;
+    return PassedPawnsOf<kWhite>(ctx, b) - PassedPawnsOf<kBlack>(ctx, b);
 }
 
 int TermWeakPawns(ChessEvalContext& ctx)
 {
     const ChessBoard& b = *ctx.board;
-    const PawnSummary& ps = b.frame->pawns;
-    int total = 0;
-    for (int c = 0; c < 2; ++c) {
-        uint64_t set = ctx.pawns.weak[c] & ~ctx.pawns.passed[c];
-        int e = c ^ 1;
-        int heavy = b.CountOf(e * 8 + kRook) + b.CountOf(e * 8 + kQueen);
-        int sum = 0;
-        while (set) {
-            int bit = __builtin_ctzll(set);
-            set &= set - 1;
-            int sq = SquareOfBit(bit);
-            int f = SqFile(sq);
-            int front = sq + Forward(c);
-            bool blocked = OnBoard(front) && b.squares[front] == MakePiece(e, kPawn);
-            int v = blocked ? -13 : -5;
-            v -= kEvalWeights[std::min(15, PopCount16(b.Attacks(e, sq)))];
-            bool halfOpen = ps.rankMask[e][f] == 0;
-            bool sideSupport = (f > 0 && ps.rankMask[e][f - 1]) || (f < 7 && ps.rankMask[e][f + 1]);
-            if (halfOpen && sideSupport) {
-                v -= 7 + 2 * heavy;
-                uint32_t att = b.Attacks(e, sq) & (b.masks[e * 8 + kRook] | b.masks[e * 8 + kQueen]);
-                if (att) {
-                    bool inFront = false;
-                    for (int t = front; OnBoard(t); t += Forward(c)) {
-                        int pc = b.squares[t];
-                        if (pc == kEmptySquare) continue;
-                        inFront = pc == MakePiece(e, kRook);
-                        break;
-                    }
-                    v -= inFront ? 15 : 7;
-                }
-            }
-            sum += v;
-        }
-        total += c == kWhite ? sum : -sum;
-    }
-    return total;
+    return WeakPawnsOf<kWhite>(ctx, b) - WeakPawnsOf<kBlack>(ctx, b);
 }
 
 int TermKnights(ChessEvalContext& ctx)
 {
     const ChessBoard& b = *ctx.board;
+    const int8_t* pst = kPieceSquare[kKnight];
     int phase = ctx.material.phase;
-    int total = 0;
-    for (int c = 0; c < 2; ++c) {
-        int e = c ^ 1;
-        int sum = 0;
-        uint32_t m = b.masks[c * 8 + kKnight];
-        while (m) {
-            int i = __builtin_ctz(m);
-            m &= m - 1;
-            int sq = b.slots[c * 16 + i].square;
-            sum += PieceSquareValue(MakePiece(c, kKnight), sq);
-            if (!(ctx.pawns.controllable[e] & SquareMask(sq))) sum += phase;
-            int w = Mirror(c, sq);
-            int enemyPawn = MakePiece(e, kPawn);
-            if ((w == 0x07 && b.squares[Mirror(c, 0x06)] == enemyPawn) ||
-                (w == 0x77 && b.squares[Mirror(c, 0x76)] == enemyPawn))
-                sum -= 130;
-        }
-        total += c == kWhite ? sum : -sum;
-    }
-    return total;
+    return KnightsOf<kWhite>(ctx, b, pst, phase) - KnightsOf<kBlack>(ctx, b, pst, phase);
 }
 
 int TermBishops(ChessEvalContext& ctx)
 {
     const ChessBoard& b = *ctx.board;
+    const int8_t* pst = kPieceSquare[kBishop];
     int phase = ctx.material.phase;
-    int total = 0;
-    int colours[2] = {0, 0};
-    for (int c = 0; c < 2; ++c) {
-        uint32_t m = b.masks[c * 8 + kBishop];
-        while (m) {
-            int i = __builtin_ctz(m);
-            m &= m - 1;
-            colours[c] |= IsLightSquare(b.slots[c * 16 + i].square) ? 2 : 1;
-        }
-    }
-    for (int c = 0; c < 2; ++c) {
-        int e = c ^ 1;
-        int sum = 0;
-        uint32_t m = b.masks[c * 8 + kBishop];
-        int enemyPawn = MakePiece(e, kPawn);
-        while (m) {
-            int i = __builtin_ctz(m);
-            m &= m - 1;
-            int sq = b.slots[c * 16 + i].square;
-            sum += PieceSquareValue(MakePiece(c, kBishop), sq);
-            if (!(ctx.pawns.controllable[e] & SquareMask(sq))) sum += phase / 2;
-            int w = Mirror(c, sq);
-            auto pawnAt = [&](int wsq) { return b.squares[Mirror(c, wsq)] == enemyPawn; };
-            auto safePawn = [&](int wsq) { return pawnAt(wsq) && !CanBeWon(b, c, Mirror(c, wsq)); };
-            if ((w == 0x06 && safePawn(0x15)) || (w == 0x76 && safePawn(0x65))) sum -= 130;
-            if ((w == 0x00 && pawnAt(0x22)) || (w == 0x70 && pawnAt(0x52))) sum -= 50;
-        }
-        if (colours[c] == 3) sum += 11;
-        if (colours[c] == 1 || colours[c] == 2) {
-            const ChessPawnStructure& p = ctx.pawns;
-            bool light = colours[c] == 2;
-            bool enemyOther = (colours[e] & (light ? 1 : 2)) != 0;
-            if (!enemyOther) {
-                int ownOnColour = light ? p.onLight[c] : p.onDark[c];
-                sum -= ownOnColour * kPassedScale[ctx.material.attackWeight[c]] / 2;
-            }
-            if (phase == 1) sum += 3 * (light ? p.onLight[e] : p.onDark[e]);
-        }
-        total += c == kWhite ? sum : -sum;
-    }
-    if ((colours[0] == 1 || colours[0] == 2) && (colours[1] == 1 || colours[1] == 2) && colours[0] != colours[1])
-        ctx.oppositeBishops = true;
+    int cw = 0, cb = 0;
+    int total = BishopsOf<kWhite>(ctx, b, pst, phase, cw) - BishopsOf<kBlack>(ctx, b, pst, phase, cb);
+    total += BishopColoursOf<kWhite>(ctx, cw, cb, phase) - BishopColoursOf<kBlack>(ctx, cb, cw, phase);
+    if ((cw == 1 || cw == 2) && (cb == 1 || cb == 2) && cw != cb) ctx.oppositeBishops = true;
     return total;
 }
 
 int TermRooks(ChessEvalContext& ctx)
 {
     const ChessBoard& b = *ctx.board;
-    const PawnSummary& ps = b.frame->pawns;
+    const int8_t* pst = kPieceSquare[kRook];
     int phase = ctx.material.phase;
-    int total = 0;
-    for (int c = 0; c < 2; ++c) {
-        int e = c ^ 1;
-        int sum = 0;
-        int prevRook = -1;
-        int ownPawn = MakePiece(c, kPawn);
-        uint32_t rooks = b.masks[c * 8 + kRook];
-        const int kf = SqFile(b.kingSquare[c]);
-        const bool kingOnBackRank = RelRank(c, b.kingSquare[c]) == 0;
-        const bool enemyKingOnBackRank = RelRank(c, b.kingSquare[e]) == 7;
-        while (rooks) {
-            int s = c * 16 + __builtin_ctz(rooks);
-            rooks &= rooks - 1;
-            int sq = b.slots[s].square;
-            int f = SqFile(sq), rr = RelRank(c, sq);
-            sum += PieceSquareValue(MakePiece(c, kRook), sq);
-            if (prevRook >= 0 && (b.Attacks(c, b.slots[prevRook].square) & (1u << (s & 15)))) sum += 10;
-            prevRook = s;
-            if (!ps.rankMask[c][f]) sum += ps.rankMask[e][f] ? 8 : 20;
-            // A corner rook hemmed in by its own pawns and its king on that wing.
-            if (rr == 0 && (f == 0 || f == 7) && kingOnBackRank &&
-                (f == 0 ? kf >= 1 && kf <= 3 : kf >= 5 && kf <= 6)) {
-                int beside = MakeSq(f == 0 ? 1 : 6, SqRank(sq) + Forward(c));
-                if (b.squares[beside] == ownPawn) {
-                    if (b.squares[sq + Forward(c)] == ownPawn) sum -= 50;
-                    else if (ps.rankMask[c][f]) sum -= 25;
-                }
-            }
-            if (rr == 6) sum += enemyKingOnBackRank ? 20 : 10;
-            if (phase < 6) {
-                uint16_t bit = uint16_t(1u << (s & 15));
-                uint64_t own = ctx.pawns.passed[c], their = ctx.pawns.passed[e];
-                int ownMost = ps.rankMask[c][f] ? (c == kWhite ? 31 - __builtin_clz(ps.rankMask[c][f]) : __builtin_ctz(ps.rankMask[c][f])) : -1;
-                if (ownMost >= 0 && (own & SquareMask(MakeSq(f, ownMost)))) {
-                    int psq = MakeSq(f, ownMost);
-                    if (RelRank(c, psq) > rr && (b.Attacks(c, psq) & bit)) sum += 15;
-                }
-                uint32_t em = ps.rankMask[e][f];
-                if (em) {
-                    int eMost = e == kWhite ? 31 - __builtin_clz(em) : __builtin_ctz(em);
-                    int psq = MakeSq(f, eMost);
-                    if ((their & SquareMask(psq)) && RelRank(c, psq) < rr && (b.Attacks(c, psq) & bit)) sum += 25;
-                }
-            }
-            ctx.attackUnits[c] += FileAttackUnits(b, c, sq, 1);
-        }
-        total += c == kWhite ? sum : -sum;
-    }
-    return total;
+    return RooksOf<kWhite>(ctx, b, pst, phase) - RooksOf<kBlack>(ctx, b, pst, phase);
 }
 
 int TermQueens(ChessEvalContext& ctx)
 {
     const ChessBoard& b = *ctx.board;
-    for (int c = 0; c < 2; ++c) {
-        uint32_t m = b.masks[c * 8 + kQueen];
-        while (m) {
-            int i = __builtin_ctz(m);
-            m &= m - 1;
-            ctx.attackUnits[c] += FileAttackUnits(b, c, b.slots[c * 16 + i].square, 2);
-        }
-    }
+    QueensOf<kWhite>(ctx, b);
+    QueensOf<kBlack>(ctx, b);
     return 0;
 }
 
@@ -442,36 +586,7 @@ int TermKingSafety(ChessEvalContext& ctx)
 {
     const ChessBoard& b = *ctx.board;
     int phase = ctx.material.phase;
-    int shelterSum[2] = {0, 0};
-    for (int c = 0; c < 2; ++c) {
-        int e = c ^ 1;
-        int k = b.kingSquare[c];
-        int fwd = Forward(c);
-        uint32_t bishops = b.masks[c * 8 + kBishop];
-        // The three squares in front of the king (one file either side stays
-        // on the same rank, so only the board edges need checking).
-        if (OnBoard(k + fwd)) {
-            for (int t : {k + fwd - 16, k + fwd, k + fwd + 16}) {
-                if (!OnBoard(t)) continue;
-                int pc = b.squares[t];
-                bool held = pc == MakePiece(c, kPawn) || pc == MakePiece(c, kBishop);
-                if (!held && !(b.Attacks(c, t) & bishops)) shelterSum[c] -= 5;
-            }
-        }
-        uint16_t kingBit = uint16_t(1u << (b.SlotAt(k) & 15));
-        const ChessStepTargets& zone = Tables().kingTargets[k];
-        int units = 0;
-        for (int i = 0; i < zone.count; ++i) {
-            int t = zone.to[i];
-            uint32_t att = b.Attacks(e, t);
-            if (!att) continue;
-            uint32_t def = b.Attacks(c, t) & ~kingBit;
-            // Attackers at least as many as defenders; one attacker needs at
-            // most one defender, which needs no count.
-            if (!(att & (att - 1)) ? !(def & (def - 1)) : PopCount16(att) >= PopCount16(def)) ++units;
-        }
-        ctx.attackUnits[e] += units;
-    }
+    int shelterSum[2] = {KingZoneOf<kWhite>(ctx, b), KingZoneOf<kBlack>(ctx, b)};
     for (int c = 0; c < 2; ++c) {
         uint8_t rights = b.state->castling & (c == kWhite ? (kCastleWK | kCastleWQ) : (kCastleBK | kCastleBQ));
         if (rights) continue;
@@ -502,43 +617,7 @@ int TermDevelopment(ChessEvalContext& ctx)
 {
     const ChessBoard& b = *ctx.board;
     int phase = ctx.material.phase;
-    int total = 0;
-    for (int c = 0; c < 2; ++c) {
-        int sum = 0;
-        auto at = [&](int wsq) { return b.squares[Mirror(c, wsq)]; };
-        int pawn = MakePiece(c, kPawn), rook = MakePiece(c, kRook);
-        uint8_t ks = c == kWhite ? kCastleWK : kCastleBK, qs = c == kWhite ? kCastleWQ : kCastleBQ;
-        uint8_t rights = b.state->castling;
-        if (rights & (ks | qs)) {
-            if ((rights & ks) && !(rights & qs)) sum -= phase / 4;
-            else if ((rights & qs) && !(rights & ks)) sum -= phase / 2;
-        } else {
-            int kf = SqFile(b.kingSquare[c]);
-            if (kf <= 2 || kf >= 6) sum += phase;
-            else sum -= phase;
-            int k = Mirror(c, b.kingSquare[c]);
-            if ((k == 0x50 && (at(0x60) == rook || at(0x70) == rook)) || (k == 0x60 && at(0x70) == rook) ||
-                (k == 0x20 && (at(0x00) == rook || at(0x10) == rook)) || (k == 0x10 && at(0x00) == rook))
-                sum -= 25;
-        }
-        for (int wsq : {0x31, 0x41})
-            if (at(wsq) == pawn && at(wsq + 1) != kEmptySquare) sum -= 2 * phase;
-        int knight = MakePiece(c, kKnight), bishop = MakePiece(c, kBishop);
-        int minors = 0;
-        for (int wsq : {0x10, 0x60})
-            if (at(wsq) == knight) {
-                sum -= phase / 2;
-                ++minors;
-            }
-        for (int wsq : {0x20, 0x50})
-            if (at(wsq) == bishop) {
-                sum -= phase / 3;
-                ++minors;
-            }
-        if (minors && at(0x30) != MakePiece(c, kQueen)) sum -= phase * minors / 2;
-        total += c == kWhite ? sum : -sum;
-    }
-    return total;
+    return DevelopmentOf<kWhite>(b, phase) - DevelopmentOf<kBlack>(b, phase);
 }
 
 }  // namespace vk2

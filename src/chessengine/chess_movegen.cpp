@@ -1,29 +1,64 @@
 #include "chessengine/chess_movegen.h"
 
+#include <algorithm>
+
 namespace vk2 {
 
 namespace {
 
+// Direction index (order of kKingSteps) of the line from one square to
+// another by their difference + 119, -1 off the lines. Directions 1, 3, 4 and
+// 6 run toward higher square-set bits.
+struct DirectionTable {
+    int8_t index[240];
+};
+constexpr DirectionTable MakeDirectionTable()
+{
+    DirectionTable t{};
+    for (int i = 0; i < 240; ++i) t.index[i] = -1;
+    for (int d = 0; d < 8; ++d)
+        for (int k = 1; k < 8; ++k) t.index[kKingSteps[d] * k + 119] = int8_t(d);
+    return t;
+}
+constexpr DirectionTable kDirections = MakeDirectionTable();
+inline bool Rising(int d) { return (0x5A >> d) & 1; }
 
-inline bool IsDiagonal(int step) { return step == 15 || step == -15 || step == 17 || step == -17; }
+// The piece behind `sq` seen from `to` when it slides onto `to` through `sq`:
+// its square, or -1.
+inline int SliderBehind(const ChessBoard& b, int to, int sq)
+{
+    int d = kDirections.index[sq - to + 119];
+    if (d < 0) return -1;
+    // The first piece behind sq, from the occupancy set.
+    uint64_t blockers = Tables().rayMasks[sq][d] & b.state->occupied;
+    if (!blockers) return -1;
+    int bit = Rising(d) ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+    int t = MakeSq(bit >> 3, bit & 7);
+    int type = PieceType(b.squares[t]);
+    return type == kQueen || type == (d < 4 ? kBishop : kRook) ? t : -1;
+}
 
 // Adds the pieces behind `sq` (seen from `to`) that x-ray onto `to`.
 inline void AddXray(const ChessBoard& b, int to, int sq, uint32_t atts[2])
 {
-    int step = LineStep(to, sq);
-    if (step == 0) return;
-    // The first piece behind sq, from the occupancy set.
-    uint64_t blockers = Tables().rayMasks[sq][StepDirection(step)] & b.state->occupied;
-    if (!blockers) return;
-    int bit = step > 0 ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
-    int t = MakeSq(bit >> 3, bit & 7);
-    int c = b.squares[t];
-    int type = PieceType(c);
-    if (type == kQueen || (IsDiagonal(step) ? type == kBishop : type == kRook))
-        atts[PieceColor(c)] |= 1u << (b.squares[t + 8] & 15);
+    int t = SliderBehind(b, to, sq);
+    if (t >= 0) atts[PieceColor(b.squares[t])] |= 1u << (b.squares[t + 8] & 15);
 }
 
 inline void Push(ChessMove* out, int& n, ChessMove m) { out[n++] = m; }
+
+// Piece values on a first or last rank, where a pawn that takes promotes.
+struct ValueTable {
+    int value[16];
+};
+constexpr ValueTable MakeLastRankValues()
+{
+    ValueTable t{};
+    for (int code = 0; code < 16; ++code)
+        t.value[code] = (code & 7) == kPawn ? kPieceValue[kWhiteQueen] : kPieceValue[code];
+    return t;
+}
+constexpr ValueTable kLastRankValues = MakeLastRankValues();
 
 void AddPromotions(ChessMove* out, int& n, int from, int to, int color, uint8_t flags, bool capturesOnly)
 {
@@ -70,41 +105,44 @@ void SortByScore(ChessMove* moves, int32_t* scores, int n)
 
 int StaticExchange(const ChessBoard& b, ChessMove m)
 {
-    int to = m.to, from = m.from;
-    int gain[40];
-    int captured = m.flags & 15;
-    gain[0] = captured == kEmptySquare ? 0 : kPieceValue[captured];
-    int victimValue = kPieceValue[m.piece];
-    if (m.flags & kMovePromotion) gain[0] += kPieceValue[m.piece] - 100;
-    int mover = PieceColor(b.squares[from]);
-    // Nobody can answer on the square (not even through the mover): the gain stands.
-    if (!b.Attacks(mover ^ 1, to) && !(b.SliderMask(mover ^ 1) && LineStep(to, from))) return gain[0];
+    const int to = m.to, from = m.from;
+    // The empty-square code has value 0.
+    int gain0 = kPieceValue[m.flags & 15];
+    if (m.flags & kMovePromotion) gain0 += kPieceValue[m.piece] - 100;
+    const int mover = PieceColor(b.squares[from]);
     uint32_t atts[2] = {b.Attacks(kWhite, to), b.Attacks(kBlack, to)};
+    if (!atts[mover ^ 1]) {
+        // No direct answer on the square: only a slider of the other side
+        // behind the mover can take back; otherwise the gain stands.
+        if (!b.SliderMask(mover ^ 1)) return gain0;
+        int t = SliderBehind(b, to, from);
+        if (t < 0 || PieceColor(b.squares[t]) == mover) return gain0;
+    }
+    int gain[40];
+    gain[0] = gain0;
+    int victimValue = kPieceValue[m.piece];
     atts[mover] &= ~(1u << (b.squares[from + 8] & 15));
     AddXray(b, to, from, atts);
     int stm = mover ^ 1;
     int d = 1;
-    bool lastRank = SqRank(to) == 0 || SqRank(to) == 7;
+    // A pawn taking on the first or last rank stands there as a queen.
+    const int* values = ((to + 1) & 6) ? kPieceValue : kLastRankValues.value;
     while (d < 40) {
         uint32_t a = atts[stm];
         if (!a) break;
-        int slot = -1;
-        static const int kOrder[5] = {kPawn, kKnight, kBishop, kRook, kQueen};
-        for (int type : kOrder) {
-            uint32_t mm = a & b.masks[stm * 8 + type];
-            if (mm) {
-                slot = __builtin_ctz(mm);
-                break;
-            }
+        // The least valuable attacker: pawn, knight, bishop, rook, queen, and
+        // the king only when nothing attacks the square any more.
+        const uint16_t* mk = b.masks + stm * 8;
+        uint32_t mm;
+        if (!(mm = a & mk[kPawn]) && !(mm = a & mk[kKnight]) && !(mm = a & mk[kBishop]) && !(mm = a & mk[kRook]) &&
+            !(mm = a & mk[kQueen])) {
+            mm = a & mk[kKing];
+            if (!mm || atts[stm ^ 1]) break;
         }
-        if (slot < 0) {
-            uint32_t km = a & b.masks[stm * 8 + kKing];
-            if (!km || atts[stm ^ 1]) break;
-            slot = __builtin_ctz(km);
-        }
+        int slot = __builtin_ctz(mm);
         gain[d++] = victimValue;
         const ChessPieceSlot& ps = b.slots[stm * 16 + slot];
-        victimValue = (PieceType(ps.piece) == kPawn && lastRank) ? kPieceValue[kWhiteQueen] : kPieceValue[ps.piece];
+        victimValue = values[ps.piece];
         atts[stm] &= ~(1u << slot);
         AddXray(b, to, ps.square, atts);
         stm ^= 1;
@@ -145,7 +183,7 @@ int GenerateCaptures(const ChessBoard& b, ChessMove* out, int32_t* scores, bool 
                 AddPromotions(out, n, sq, sq + fwd, us, 0x17, capturesOnly);
         }
     }
-    AddEnPassant(b, out, n);
+    if (b.state->enPassant) AddEnPassant(b, out, n);
     if (scores)
         for (int i = 0; i < n; ++i) scores[i] = StaticExchange(b, out[i]);
     return n;
@@ -345,7 +383,11 @@ void InitMovePicker(ChessBoard& b, bool capturesOnly)
     }
 }
 
-ChessMove NextMove(ChessBoard& b, int32_t* score)
+namespace {
+
+// The picker's stages: fill the next batch of moves and serve from it. Kept
+// out of line so that serving from a filled batch stays a short call.
+__attribute__((noinline)) ChessMove NextMoveRefill(ChessBoard& b, int32_t* score)
 {
     ChessPlyFrame* f = b.frame;
     for (;;) {
@@ -404,22 +446,44 @@ ChessMove NextMove(ChessBoard& b, int32_t* score)
         }
         case kStageQuietSelect:
             if (f->selections > 0 && f->next < f->count) {
-                int best = f->next;
-                for (int i = f->next + 1; i < f->count; ++i)
-                    if (f->scores[i] > f->scores[best]) best = i;
-                if (best != f->next) {
-                    ChessMove tm = f->moves[best];
-                    int32_t ts = f->scores[best];
-                    // Keep the others in generation order.
-                    for (int i = best; i > f->next; --i) {
-                        f->moves[i] = f->moves[i - 1];
-                        f->scores[i] = f->scores[i - 1];
+                // The best few quiet moves by history, found in one pass (the
+                // first of equal scores ranks first), go to the front in that
+                // order; the others keep their generation order.
+                const int first = f->next;
+                const int k = std::min(int(f->selections), f->count - first);
+                int top[8];
+                int32_t topScore[8];
+                int nt = 0;
+                for (int i = first; i < f->count; ++i) {
+                    int32_t sc = f->scores[i];
+                    if (nt == k && sc <= topScore[k - 1]) continue;
+                    int j = nt < k ? nt++ : k - 1;
+                    for (; j > 0 && topScore[j - 1] < sc; --j) {
+                        top[j] = top[j - 1];
+                        topScore[j] = topScore[j - 1];
                     }
-                    f->moves[f->next] = tm;
-                    f->scores[f->next] = ts;
+                    top[j] = i;
+                    topScore[j] = sc;
                 }
-                --f->selections;
-                f->end = int16_t(f->next + 1);
+                for (int j = 0; j < k; ++j) {
+                    // Where the j-th best stands now: later-generated picks
+                    // moved ahead of it.
+                    int pos = top[j];
+                    for (int i = 0; i < j; ++i) pos += top[i] > top[j];
+                    const int dst = first + j;
+                    if (pos != dst) {
+                        ChessMove tm = f->moves[pos];
+                        int32_t ts = f->scores[pos];
+                        for (int i = pos; i > dst; --i) {
+                            f->moves[i] = f->moves[i - 1];
+                            f->scores[i] = f->scores[i - 1];
+                        }
+                        f->moves[dst] = tm;
+                        f->scores[dst] = ts;
+                    }
+                }
+                f->selections = 0;
+                f->end = int16_t(first + k);
             } else {
                 f->stage = kStageQuietRest;
                 f->end = f->count;
@@ -432,6 +496,25 @@ ChessMove NextMove(ChessBoard& b, int32_t* score)
             return kNoMove;
         }
     }
+}
+
+}  // namespace
+
+ChessMove NextMove(ChessBoard& b, int32_t* score)
+{
+    ChessPlyFrame* f = b.frame;
+    while (f->next < f->end) {
+        int i = f->next++;
+        ChessMove m = f->moves[i];
+        if (m == f->hashMove) continue;
+        if (m == f->killer) {
+            if (f->stage >= kStageKillerDone) continue;
+            f->killer = kEmptyMove;
+        }
+        if (score) *score = f->scores[i];
+        return m;
+    }
+    return NextMoveRefill(b, score);
 }
 
 }  // namespace vk2

@@ -49,6 +49,8 @@ namespace {
 struct Pst {
     int8_t pawn[128], knight[128], bishop[128], rook[128], kingMg[128], kingEg[128], kingQueenWing[128],
         kingKingWing[128];
+    // The pawn table of each colour by square-set bit.
+    int8_t pawnByBit[2][64];
     Pst()
     {
         static const int kPawnRank[8] = {0, 0, 1, 2, 3, 5, 7, 0};
@@ -74,6 +76,11 @@ struct Pst {
             kingQueenWing[sq] = int8_t(kWingFile[f] + kWingRank[r]);
             kingKingWing[sq] = int8_t(kWingFile[7 - f] + kWingRank[r]);
         }
+        for (int bit = 0; bit < 64; ++bit) {
+            int sq = MakeSq(bit >> 3, bit & 7);
+            pawnByBit[kWhite][bit] = pawn[sq];
+            pawnByBit[kBlack][bit] = pawn[sq ^ 7];
+        }
     }
 };
 
@@ -92,50 +99,152 @@ inline bool PawnAt(const PawnSummary& ps, int color, int f, int rr)
     return (ps.rankMask[color][f] >> AbsRank(color, rr)) & 1;
 }
 
-// A pawn of either side on file f, rank rr relative to `color`.
-inline bool AnyPawnAt(const PawnSummary& ps, int color, int f, int rr)
-{
-    return PawnAt(ps, color, f, rr) || PawnAt(ps, color ^ 1, f, 7 - rr);
-}
+// Square sets of the pawn structure (bit = file * 8 + rank). A shift by one
+// bit moves a square one rank, by eight bits one file.
+constexpr uint64_t kRank0Bits = 0x0101010101010101ull;
+constexpr uint64_t kRank7Bits = 0x8080808080808080ull;
+constexpr uint64_t kLightBits = 0x55AA55AA55AA55AAull;  // a1 is dark
 
-// The enemy's pawns attack file f, relative rank rr (relative to `color`).
-inline bool EnemyPawnAttacks(const PawnSummary& ps, int color, int f, int rr)
-{
-    int e = color ^ 1;
-    // An enemy pawn one rank further up (from `color`'s view) on a neighbour file.
-    return PawnAt(ps, e, f - 1, 7 - (rr + 1)) || PawnAt(ps, e, f + 1, 7 - (rr + 1));
-}
+inline uint64_t RankUp(uint64_t s) { return (s << 1) & ~kRank0Bits; }
+inline uint64_t RankDown(uint64_t s) { return (s >> 1) & ~kRank7Bits; }
+inline uint64_t FileUp(uint64_t s) { return s << 8; }
+inline uint64_t FileDown(uint64_t s) { return s >> 8; }
+// One rank toward C's promotion rank, and one away from it.
+template <int C>
+inline uint64_t Ahead(uint64_t s) { return C == kWhite ? RankUp(s) : RankDown(s); }
+template <int C>
+inline uint64_t Behind(uint64_t s) { return C == kWhite ? RankDown(s) : RankUp(s); }
+// C's relative rank k on every file.
+template <int C>
+constexpr uint64_t RelRankBits(int k) { return kRank0Bits << (C == kWhite ? k : 7 - k); }
 
-inline uint64_t Bit(int f, int absRank) { return uint64_t(1) << (f * 8 + absRank); }
-
-bool IsWeakPawn(const PawnSummary& ps, int c, int f, int r)
+// Every square strictly in front of a square of the set on its file, for C.
+template <int C>
+inline uint64_t FrontSpan(uint64_t s)
 {
-    // 1. nothing protects it or stands beside it
-    if (PawnAt(ps, c, f - 1, r - 1) || PawnAt(ps, c, f + 1, r - 1) || PawnAt(ps, c, f - 1, r) || PawnAt(ps, c, f + 1, r))
-        return false;
-    // 2. no neighbour pawn can come up to protect it
-    for (int g = f - 1; g <= f + 1; g += 2) {
-        if (g < 0 || g > 7) continue;
-        if (PawnAt(ps, c, g, r - 2)) {
-            bool blocked = PawnAt(ps, c ^ 1, g, 7 - (r - 1));
-            bool covered = PawnAt(ps, c, g + (g - f), r - 2) || PawnAt(ps, c, f, r - 2);
-            bool attacked = EnemyPawnAttacks(ps, c, g, r - 1) && !covered;
-            if (!blocked && !attacked) return false;
-        }
-        if (r == 4 && PawnAt(ps, c, g, 1) && !AnyPawnAt(ps, c, g, 2) && !AnyPawnAt(ps, c, g, 3) &&
-            !EnemyPawnAttacks(ps, c, g, 3))
-            return false;
+    if (C == kWhite) {
+        s = RankUp(s);
+        s |= (s << 1) & 0xFEFEFEFEFEFEFEFEull;
+        s |= (s << 2) & 0xFCFCFCFCFCFCFCFCull;
+        s |= (s << 4) & 0xF0F0F0F0F0F0F0F0ull;
+    } else {
+        s = RankDown(s);
+        s |= (s >> 1) & 0x7F7F7F7F7F7F7F7Full;
+        s |= (s >> 2) & 0x3F3F3F3F3F3F3F3Full;
+        s |= (s >> 4) & 0x0F0F0F0F0F0F0F0Full;
     }
-    // 3. it cannot step up beside an own pawn
-    if (!AnyPawnAt(ps, c, f, r + 1) && (PawnAt(ps, c, f - 1, r + 1) || PawnAt(ps, c, f + 1, r + 1)) &&
-        !EnemyPawnAttacks(ps, c, f, r + 1))
-        return false;
-    // 4. nor make the double step to stand beside one
-    if (r == 1 && !AnyPawnAt(ps, c, f, 2) && !AnyPawnAt(ps, c, f, 3) &&
-        (PawnAt(ps, c, f - 1, 3) || PawnAt(ps, c, f + 1, 3)) && !EnemyPawnAttacks(ps, c, f, 3) &&
-        !EnemyPawnAttacks(ps, c, f, 2))
-        return false;
-    return true;
+    return s;
+}
+
+inline int PopCount64(uint64_t x)
+{
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return int((x * 0x0101010101010101ull) >> 56);
+}
+
+// The weak pawns of C among `own`: a pawn is strong when
+//  1. an own pawn protects it or stands beside it;
+//  2. a neighbour pawn two ranks back can come up to protect it (not blocked,
+//     and not stopped by an enemy pawn unless covered itself), or, for a pawn
+//     on the fifth rank, a neighbour pawn at home can make the double step;
+//  3. it can step up beside an own pawn without being taken on the way;
+//  4. from its home rank, the double step brings it beside an own pawn.
+// Ranks are seen from C. Each condition shifts the set it tests onto the
+// pawns' squares: a square one rank in front of a pawn is Behind<C>(set), one
+// two ranks back is Ahead<C>(Ahead<C>(set)). An enemy pawn on a pawn's own
+// square cannot exist, so no rule needs to test for one.
+template <int C>
+uint64_t WeakPawnSet(uint64_t own, uint64_t enemy)
+{
+    const uint64_t all = own | enemy;
+    const uint64_t ownSides = FileUp(own) | FileDown(own);
+    const uint64_t enemySides = FileUp(enemy) | FileDown(enemy);
+    // 1.
+    uint64_t strong = ownSides | Ahead<C>(ownSides);
+    // 2. The neighbour on the lower file (its pawn two ranks back maps onto the
+    // pawn by one file up and two ranks ahead), then on the higher file.
+    const uint64_t twoBack = Ahead<C>(Ahead<C>(own));
+    {
+        const uint64_t support = Ahead<C>(Ahead<C>(FileUp(own)));
+        const uint64_t blocked = Ahead<C>(FileUp(enemy));
+        const uint64_t covered = Ahead<C>(Ahead<C>(FileUp(FileUp(own)))) | twoBack;
+        const uint64_t attacked = FileUp(FileUp(enemy)) & ~covered;
+        strong |= support & ~blocked & ~attacked;
+        const uint64_t upAll = FileUp(all);
+        strong |= RelRankBits<C>(4) & Ahead<C>(Ahead<C>(Ahead<C>(FileUp(own)))) & ~Ahead<C>(Ahead<C>(upAll)) &
+                  ~Ahead<C>(upAll) & ~FileUp(FileUp(enemy));
+    }
+    {
+        const uint64_t support = Ahead<C>(Ahead<C>(FileDown(own)));
+        const uint64_t blocked = Ahead<C>(FileDown(enemy));
+        const uint64_t covered = Ahead<C>(Ahead<C>(FileDown(FileDown(own)))) | twoBack;
+        const uint64_t attacked = FileDown(FileDown(enemy)) & ~covered;
+        strong |= support & ~blocked & ~attacked;
+        const uint64_t downAll = FileDown(all);
+        strong |= RelRankBits<C>(4) & Ahead<C>(Ahead<C>(Ahead<C>(FileDown(own)))) &
+                  ~Ahead<C>(Ahead<C>(downAll)) & ~Ahead<C>(downAll) & ~FileDown(FileDown(enemy));
+    }
+    // 3.
+    const uint64_t frontAll = Behind<C>(all);
+    const uint64_t frontAll2 = Behind<C>(frontAll);
+    const uint64_t enemySides2 = Behind<C>(Behind<C>(enemySides));
+    strong |= Behind<C>(ownSides) & ~frontAll & ~enemySides2;
+    // 4.
+    strong |= RelRankBits<C>(1) & ~frontAll & ~frontAll2 & Behind<C>(Behind<C>(ownSides)) &
+              ~Behind<C>(enemySides2) & ~enemySides2;
+    return own & ~strong;
+}
+
+// Pawn-structure record of one side: its score part (white's sign) and sets.
+template <int C>
+void PawnStructureOf(const PawnSummary& ps, ChessPawnStructure* out, int& score, int& doubled, int& isolated)
+{
+    constexpr int E = C ^ 1;
+    constexpr int sign = C == kWhite ? 1 : -1;
+    const uint64_t own = ps.pawns[C], enemy = ps.pawns[E];
+    if (!own) return;
+    const int8_t* pst = PstTables().pawnByBit[C];
+    int squares = 0;
+    for (uint64_t set = own; set; set &= set - 1) squares += pst[__builtin_ctzll(set)];
+    score += sign * squares;
+    const uint32_t files = ps.files[C];
+    for (uint32_t fs = files; fs; fs &= fs - 1) {
+        int f = __builtin_ctz(fs);
+        int onFile = PopCount16(ps.rankMask[C][f]);
+        if (onFile > 1) {
+            doubled -= sign * onFile * kEvalWeights[16 + f];
+            score -= sign * onFile * kEvalWeights[16 + f];
+        }
+        uint32_t fileBit = 1u << f;
+        if (!(files & ((fileBit << 1) | (fileBit >> 1)))) {
+            isolated -= sign * onFile * kEvalWeights[24 + f];
+            score -= sign * onFile * kEvalWeights[24 + f];
+        }
+    }
+    out->onLight[C] = uint8_t(PopCount64(own & kLightBits));
+    out->onDark[C] = uint8_t(PopCount64(own & ~kLightBits));
+    out->weak[C] = WeakPawnSet<C>(own, enemy);
+    // The most advanced pawn of each passed file.
+    const uint32_t passedFiles = ps.passedFiles[C];
+    for (uint32_t fs = passedFiles; fs; fs &= fs - 1) {
+        int f = __builtin_ctz(fs);
+        uint32_t m = ps.rankMask[C][f];
+        int most = C == kWhite ? 31 - __builtin_clz(m) : __builtin_ctz(m);
+        out->passed[C] |= uint64_t(1) << (f * 8 + most);
+    }
+    if (passedFiles) {
+        out->passedFlags |= uint8_t(1u << C);
+        if (passedFiles & 0x07) out->passedFlags |= uint8_t(C == kWhite ? 0x10 : 0x40);
+        if (passedFiles & 0xE0) out->passedFlags |= uint8_t(C == kWhite ? 0x20 : 0x80);
+    }
+    // Every pawn blocked: an enemy pawn right in front and none to take.
+    const uint64_t enemySides = FileUp(enemy) | FileDown(enemy);
+    if (!(own & ~(Behind<C>(enemy) & ~Behind<C>(enemySides)))) out->passedFlags |= uint8_t(C == kWhite ? 0x04 : 0x08);
+    // Squares the pawns can still attack: those ahead on the neighbour files.
+    const uint64_t front = FrontSpan<C>(own);
+    out->controllable[C] = FileUp(front) | FileDown(front);
 }
 
 }  // namespace
@@ -148,54 +257,95 @@ void EvaluatePawnStructure(const ChessEvalContext& ctx, ChessPawnStructure* out)
     const PawnSummary& ps = ctx.board->frame->pawns;
     *out = ChessPawnStructure{};
     int score = 0, doubled = 0, isolated = 0;
-    bool allBlocked[2] = {true, true};
-    for (int c = 0; c < 2; ++c) {
-        int sign = c == kWhite ? 1 : -1;
-        for (int f = 0; f < 8; ++f) {
-            uint32_t m = ps.rankMask[c][f];
-            if (!m) continue;
-            int onFile = PopCount16(m);
-            bool isolatedFile = !(f > 0 && ps.rankMask[c][f - 1]) && !(f < 7 && ps.rankMask[c][f + 1]);
-            int mostAdvanced = c == kWhite ? 31 - __builtin_clz(m) : __builtin_ctz(m);
-            while (m) {
-                int ar = __builtin_ctz(m);
-                m &= m - 1;
-                int r = c == kWhite ? ar : 7 - ar;
-                int sq = MakeSq(f, ar);
-                score += sign * PieceSquareValue(MakePiece(c, kPawn), sq);
-                if (onFile > 1) {
-                    doubled -= sign * kEvalWeights[16 + f];
-                    score -= sign * kEvalWeights[16 + f];
-                }
-                if (isolatedFile) {
-                    isolated -= sign * kEvalWeights[24 + f];
-                    score -= sign * kEvalWeights[24 + f];
-                }
-                if (IsLightSquare(sq)) out->onLight[c]++;
-                else out->onDark[c]++;
-                if (IsWeakPawn(ps, c, f, r)) out->weak[c] |= Bit(f, ar);
-                if (ar == mostAdvanced && ((ps.passedFiles[c] >> f) & 1)) {
-                    out->passed[c] |= Bit(f, ar);
-                    out->passedFlags |= uint8_t(1u << c);
-                    if (f <= 2) out->passedFlags |= uint8_t(c == kWhite ? 0x10 : 0x40);
-                    if (f >= 5) out->passedFlags |= uint8_t(c == kWhite ? 0x20 : 0x80);
-                }
-                // Blocked: an enemy pawn right in front and no enemy pawn to take.
-                bool front = PawnAt(ps, c ^ 1, f, 7 - (r + 1));
-                bool capture = PawnAt(ps, c ^ 1, f - 1, 7 - (r + 1)) || PawnAt(ps, c ^ 1, f + 1, 7 - (r + 1));
-                if (!front || capture) allBlocked[c] = false;
-                // Ranks ahead of the pawn on both neighbour files.
-                uint64_t ahead = c == kWhite ? (0xFFu << (ar + 1)) & 0xFFu : (1u << ar) - 1u;
-                if (f > 0) out->controllable[c] |= ahead << ((f - 1) * 8);
-                if (f < 7) out->controllable[c] |= ahead << ((f + 1) * 8);
-            }
-        }
-        if (ps.count[c] && allBlocked[c]) out->passedFlags |= uint8_t(c == kWhite ? 0x04 : 0x08);
-    }
+    PawnStructureOf<kWhite>(ps, out, score, doubled, isolated);
+    PawnStructureOf<kBlack>(ps, out, score, doubled, isolated);
     out->score = score;
     out->doubled = int16_t(doubled);
     out->isolated = int16_t(isolated);
 }
+
+namespace {
+
+// One side's part of the king-and-pawn record: king squares, shelter, the
+// castling side's pawns, the pawn storm and the passed pawns.
+template <int C>
+void KingAndPawnsOf(const ChessBoard& b, const PawnSummary& ps, const Pst& t, int& mg, int& eg,
+                    ChessKingPawnRecord* out)
+{
+    constexpr int sign = C == kWhite ? 1 : -1;
+    constexpr int E = C ^ 1;
+    constexpr int kFlip = C == kWhite ? 0 : 7;
+    const int k = b.kingSquare[C];
+    const int ks = k ^ kFlip;  // king square seen from white
+    const int kf = SqFile(k), kr = SqRank(k) ^ kFlip;
+    mg += sign * t.kingMg[ks];
+    const bool enemyQueenWing = (ps.files[E] & 0x0F) != 0, enemyKingWing = (ps.files[E] & 0xF0) != 0;
+    if (enemyQueenWing && !enemyKingWing) eg += sign * t.kingQueenWing[ks];
+    else if (enemyKingWing && !enemyQueenWing) eg += sign * t.kingKingWing[ks];
+    else eg += sign * t.kingEg[ks];
+    // Shelter of the three squares in front.
+    int shelter = 0;
+    for (int f = kf - 1; f <= kf + 1; ++f) {
+        if (f < 0 || f > 7 || kr + 1 > 7) {
+            shelter -= 12;
+            continue;
+        }
+        if (PawnAt(ps, C, f, kr + 1)) continue;
+        if (PawnAt(ps, C, f, kr + 2)) shelter -= 8;
+        else shelter -= ps.rankMask[C][f] ? 26 : 43;
+    }
+    if (kf == 3 || kf == 4) shelter -= 20;
+    out->shelter[C] = shelter;
+    // While castling is still possible, the pawns of the castling side count.
+    constexpr uint8_t kingSide = C == kWhite ? kCastleWK : kCastleBK, queenSide = C == kWhite ? kCastleWQ : kCastleBQ;
+    const uint8_t rights = b.state->castling;
+    if (rights & kingSide)
+        for (int f = 5; f <= 7; ++f)
+            if (!PawnAt(ps, C, f, 1)) mg -= sign * 6;
+    if (rights & queenSide)
+        for (int f = 0; f <= 1; ++f)
+            if (!PawnAt(ps, C, f, 1)) mg -= sign * 6;
+    // Pawn storm against a king on the other wing.
+    const int ek = b.kingSquare[E];
+    if (std::abs(SqFile(ek) - kf) > 3) {
+        int lo = SqFile(ek) <= 3 ? 0 : 5;
+        for (int f = lo; f < lo + 3; ++f) {
+            uint32_t m = ps.rankMask[C][f];
+            if (!m) continue;
+            int ar = C == kWhite ? 31 - __builtin_clz(m) : __builtin_ctz(m);
+            int rr = ar ^ kFlip;
+            mg += sign * (2 * (rr - 1) - 10);
+        }
+    }
+    // Passed pawns and the kings around them.
+    int passed = 0;
+    const uint32_t passedFiles = ps.passedFiles[C];
+    for (uint32_t fs = passedFiles; fs; fs &= fs - 1) {
+        const int f = __builtin_ctz(fs);
+        uint32_t m = ps.rankMask[C][f];
+        int ar = C == kWhite ? 31 - __builtin_clz(m) : __builtin_ctz(m);
+        int rr = ar ^ kFlip;
+        int sq = MakeSq(f, ar);
+        int v = kEvalWeights[32 + rr];
+        bool partner = false;
+        for (int g = f - 1; g <= f + 1; g += 2) {
+            if (g < 0 || g > 7 || !((passedFiles >> g) & 1)) continue;
+            if (PawnAt(ps, C, g, rr - 1) || PawnAt(ps, C, g, rr)) partner = true;
+        }
+        if (partner) v += kEvalWeights[40 + rr];
+        if (kr >= rr && std::abs(kf - f) <= 1) {
+            if (rr == 5) v += 15;
+            else if (rr == 6) v += 30;
+        }
+        int front = sq + (C == kWhite ? 1 : -1);
+        if (OnBoard(front)) v += 2 * SqDistance(ek, front);
+        v -= SqDistance(k, sq);
+        passed += v;
+    }
+    out->passedScore[C] = passed;
+}
+
+}  // namespace
 
 void EvaluateKingsAndPawns(const ChessEvalContext& ctx, ChessKingPawnRecord* out)
 {
@@ -203,80 +353,11 @@ void EvaluateKingsAndPawns(const ChessEvalContext& ctx, ChessKingPawnRecord* out
     const PawnSummary& ps = b.frame->pawns;
     const Pst& t = PstTables();
     *out = ChessKingPawnRecord{};
-    for (int f = 0; f < 8; ++f)
-        out->openFiles[f] = uint8_t((ps.rankMask[0][f] ? 0 : 1) | (ps.rankMask[1][f] ? 0 : 2));
+    const uint32_t noWhite = ~uint32_t(ps.files[0]), noBlack = ~uint32_t(ps.files[1]);
+    for (int f = 0; f < 8; ++f) out->openFiles[f] = uint8_t(((noWhite >> f) & 1) | (((noBlack >> f) & 1) << 1));
     int mg = 0, eg = 0;
-    uint8_t rights = b.state->castling;
-    for (int c = 0; c < 2; ++c) {
-        int sign = c == kWhite ? 1 : -1;
-        int e = c ^ 1;
-        int k = b.kingSquare[c];
-        int ks = c == kWhite ? k : (k ^ 7);  // king square seen from white
-        int kf = SqFile(k), kr = c == kWhite ? SqRank(k) : 7 - SqRank(k);
-        mg += sign * t.kingMg[ks];
-        bool enemyQueenWing = (ps.files[e] & 0x0F) != 0, enemyKingWing = (ps.files[e] & 0xF0) != 0;
-        if (enemyQueenWing && !enemyKingWing) eg += sign * t.kingQueenWing[ks];
-        else if (enemyKingWing && !enemyQueenWing) eg += sign * t.kingKingWing[ks];
-        else eg += sign * t.kingEg[ks];
-        // Shelter of the three squares in front.
-        int shelter = 0;
-        for (int f = kf - 1; f <= kf + 1; ++f) {
-            if (f < 0 || f > 7 || kr + 1 > 7) {
-                shelter -= 12;
-                continue;
-            }
-            if (PawnAt(ps, c, f, kr + 1)) continue;
-            if (PawnAt(ps, c, f, kr + 2)) shelter -= 8;
-            else shelter -= ps.rankMask[c][f] ? 26 : 43;
-        }
-        if (kf == 3 || kf == 4) shelter -= 20;
-        out->shelter[c] = shelter;
-        // While castling is still possible, the pawns of the castling side count.
-        uint8_t kingSide = c == kWhite ? kCastleWK : kCastleBK, queenSide = c == kWhite ? kCastleWQ : kCastleBQ;
-        if (rights & kingSide)
-            for (int f = 5; f <= 7; ++f)
-                if (!PawnAt(ps, c, f, 1)) mg -= sign * 6;
-        if (rights & queenSide)
-            for (int f = 0; f <= 1; ++f)
-                if (!PawnAt(ps, c, f, 1)) mg -= sign * 6;
-        // Pawn storm against a king on the other wing.
-        int ek = b.kingSquare[e];
-        if (std::abs(SqFile(ek) - kf) > 3) {
-            int lo = SqFile(ek) <= 3 ? 0 : 5;
-            for (int f = lo; f < lo + 3; ++f) {
-                uint32_t m = ps.rankMask[c][f];
-                if (!m) continue;
-                int ar = c == kWhite ? 31 - __builtin_clz(m) : __builtin_ctz(m);
-                int rr = c == kWhite ? ar : 7 - ar;
-                mg += sign * (2 * (rr - 1) - 10);
-            }
-        }
-        // Passed pawns and the kings around them.
-        int passed = 0;
-        for (int f = 0; f < 8; ++f) {
-            if (!((ps.passedFiles[c] >> f) & 1)) continue;
-            uint32_t m = ps.rankMask[c][f];
-            int ar = c == kWhite ? 31 - __builtin_clz(m) : __builtin_ctz(m);
-            int rr = c == kWhite ? ar : 7 - ar;
-            int sq = MakeSq(f, ar);
-            int v = kEvalWeights[32 + rr];
-            bool partner = false;
-            for (int g = f - 1; g <= f + 1; g += 2) {
-                if (g < 0 || g > 7 || !((ps.passedFiles[c] >> g) & 1)) continue;
-                if (PawnAt(ps, c, g, rr - 1) || PawnAt(ps, c, g, rr)) partner = true;
-            }
-            if (partner) v += kEvalWeights[40 + rr];
-            if (kr >= rr && std::abs(kf - f) <= 1) {
-                if (rr == 5) v += 15;
-                else if (rr == 6) v += 30;
-            }
-            int front = sq + (c == kWhite ? 1 : -1);
-            if (OnBoard(front)) v += 2 * SqDistance(ek, front);
-            v -= SqDistance(k, sq);
-            passed += v;
-        }
-        out->passedScore[c] = passed;
-    }
+    KingAndPawnsOf<kWhite>(b, ps, t, mg, eg, out);
+    KingAndPawnsOf<kBlack>(b, ps, t, mg, eg, out);
     out->mgKing = mg;
     out->egKing = eg;
     out->raceKnown = false;

@@ -51,9 +51,11 @@ void Build()
     for (int i = 0; i < 256; ++i) g_popCount8[i] = uint8_t(g_popCount8[i >> 1] + (i & 1));
     ChessTables& t = g_chessTables;
     KeyRandom rnd;
+    // The lowest bit of a position key's second word is the side to move, so
+    // the entries leave it clear: XORing them in keeps it, and a move flips it.
     for (ChessKey& k : t.keys) {
         k.lo = rnd.Next();
-        k.hi = rnd.Next();
+        k.hi = rnd.Next() & ~1u;
     }
     for (uint8_t& m : t.castleMask) m = 15;
     t.castleMask[0x00] = 13;  // a1
@@ -70,6 +72,7 @@ void Build()
         for (int d = 0; d < 8; ++d) {
             t.rayLength[sq][d] = 0;
             t.rayMasks[sq][d] = 0;
+            t.rayStops[sq][d] = 0;
         }
         if (!OnBoard(sq)) continue;
         for (int d = 0; d < 8; ++d)
@@ -77,6 +80,10 @@ void Build()
                 t.rays[sq][d][t.rayLength[sq][d]++] = uint8_t(r);
                 t.rayMasks[sq][d] |= SquareMask(r);
             }
+        for (int d = 0; d < 8; ++d) {
+            int n = t.rayLength[sq][d];
+            t.rayStops[sq][d] = n ? SquareMask(t.rays[sq][d][n - 1]) : SquareMask(sq);
+        }
         for (int s : kKnightSteps)
             if (OnBoard(sq + s)) kn.to[kn.count++] = uint8_t(sq + s);
         for (int s : kKingSteps)

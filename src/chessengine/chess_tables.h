@@ -32,6 +32,9 @@ struct ChessTables {
     uint8_t rays[128][8][7];
     // The same rays as square sets.
     uint64_t rayMasks[128][8];
+    // The bit of each ray's last square (of the square itself for an empty
+    // ray): ORed into the blockers, it makes every ray end at a set bit.
+    uint64_t rayStops[128][8];
     // King distance between two squares, by square-set bit.
     uint8_t bitDistance[64][64];
     uint8_t castleMask[128];
@@ -63,7 +66,17 @@ inline uint32_t MaterialKeyPart(int code, int count) { return Tables().keys[(cou
 
 // Bit of a square in a 64-bit square set: a1 bit 0, a2 bit 1, ..., h8 bit 63.
 inline int SquareBit(int sq) { return (sq >> 4) * 8 + (sq & 7); }
-inline uint64_t SquareMask(int sq) { return uint64_t(1) << ((sq >> 4) * 8 + (sq & 7)); }
+// The single-square sets by 0x88 square, built at compile time: a load is
+// cheaper than the shifts, and no initialisation order to mind.
+struct ChessSquareMasks {
+    uint64_t bits[128];
+    constexpr ChessSquareMasks() : bits()
+    {
+        for (int sq = 0; sq < 128; ++sq) bits[sq] = uint64_t(1) << ((sq >> 4) * 8 + (sq & 7));
+    }
+};
+inline constexpr ChessSquareMasks kSquareMasks{};
+inline uint64_t SquareMask(int sq) { return kSquareMasks.bits[sq]; }
 
 inline uint8_t AttackTypesFor(int diff) { return Tables().attackTypes[diff + 119]; }
 // Unit step from the first square toward the second, 0 when not on a line.

@@ -96,6 +96,36 @@ TEST_F(ChessEval, PawnStructureDoubledAndIsolated)
     EXPECT_EQ(s.isolated, -8);
 }
 
+TEST_F(ChessEval, WeakPawnRules)
+{
+    // Square sets of the named squares (bit = file * 8 + rank).
+    auto set = [](std::initializer_list<const char*> squares) {
+        uint64_t out = 0;
+        for (const char* sq : squares) out |= uint64_t(1) << ((sq[0] - 'a') * 8 + (sq[1] - '1'));
+        return out;
+    };
+    struct Case {
+        const char* fen;
+        uint64_t white, black;
+    } cases[] = {
+        {"4k3/8/8/8/3P4/8/8/4K3 w - - 0 1", set({"d4"}), 0},                 // alone
+        {"4k3/8/8/8/3P4/2P5/8/4K3 w - - 0 1", 0, 0},                         // protected; steps up beside
+        {"4k3/8/8/4p3/2P5/3P4/8/4K3 w - - 0 1", set({"d3"}), set({"e5"})},   // its step up is attacked
+        {"4k3/8/8/8/3P4/8/2P5/4K3 w - - 0 1", 0, 0},                         // support comes up; double step
+        {"4k3/8/8/8/3P4/2p5/2P5/4K3 w - - 0 1", set({"c2", "d4"}), set({"c3"})},  // the support is blocked
+        {"4k3/8/8/4P3/8/8/3P4/4K3 w - - 0 1", set({"d2"}), 0},               // a fifth-rank pawn's double-step support
+        {"4k3/8/8/2p1P3/8/8/3P4/4K3 w - - 0 1", set({"d2", "e5"}), set({"c5"})},  // ... stopped by c5
+        {"4k3/8/3p4/2p5/4P3/8/8/4K3 b - - 0 1", set({"e4"}), set({"d6"})},   // the colour mirror of the third
+    };
+    for (const Case& k : cases) {
+        ChessEvalContext& c = Set(k.fen);
+        ChessPawnStructure s;
+        EvaluatePawnStructure(c, &s);
+        EXPECT_EQ(s.weak[0], k.white) << k.fen;
+        EXPECT_EQ(s.weak[1], k.black) << k.fen;
+    }
+}
+
 TEST_F(ChessEval, KnightTrappedInTheCorner)
 {
     auto knights = [&](const char* fen) {
