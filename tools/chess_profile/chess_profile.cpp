@@ -1,7 +1,8 @@
 // chess_profile: the training run for the chess engine's profile-guided build.
-// It searches a handful of positions (openings, middle games, endings; not the
-// benchmark's own set) to a fixed depth and counts a short perft, so that the
-// compiler sees the engine's usual branch and call frequencies.
+// It searches twenty positions (openings, middle games and endings with either
+// side to move; not the benchmark's own set) to a fixed depth and counts a
+// short perft, so that the compiler sees the engine's usual branch and call
+// frequencies.
 #include <cstdio>
 
 #include "chessengine/chess_board.h"
@@ -22,6 +23,16 @@ const char* const kPositions[] = {
     "8/5pk1/6p1/8/3R4/6P1/5PKP/1r6 w - - 0 40",
     "6k1/pp3ppp/8/3n4/8/2N5/PP3PPP/6K1 w - - 0 30",
     "8/8/3k4/3p4/3P4/3K4/8/8 w - - 0 1",
+    "r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3",
+    "rnbqkb1r/pp2pppp/3p1n2/8/3NP3/2N5/PPP2PPP/R1BQKB1R b KQkq - 2 5",
+    "r1bq1rk1/pp3ppp/2nbpn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R b KQ - 3 8",
+    "r2qr1k1/1b1nbppp/p2p1n2/1pp1p3/4P3/2PP1N1P/PPBN1PP1/R1BQR1K1 b - - 0 13",
+    "r4rk1/pp2qppp/2p2n2/3p4/3P4/2NBP3/PP3PPP/R2Q1RK1 b - - 0 12",
+    "2kr3r/ppp2ppp/2n5/2b1p3/4P1b1/2NP1N2/PPP2PPP/R1B1KB1R w KQ - 0 9",
+    "8/8/1p3k2/p1p2p2/P1P2P2/1P3K2/8/8 b - - 0 40",
+    "3r2k1/5ppp/8/8/8/8/5PPP/2R3K1 b - - 0 30",
+    "4k3/8/8/3PP3/8/8/8/4K3 w - - 0 1",
+    "8/3k4/8/8/8/8/4KQ2/8 w - - 0 1",
 };
 
 }  // namespace
