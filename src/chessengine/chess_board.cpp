@@ -569,9 +569,6 @@ void ChessBoard::MakeMove(ChessMove m)
             uint16_t* att = s.attacks + mover * 8;
             uint16_t bit = uint16_t(1u << (slot & 15));
             XorOwnAttacks(att, from, code, bit, s.occupied);
-            ToggleRaysThrough(from);
-            squares[from] = kEmptySquare;
-            squares[from + 8] = kNoSlot;
             const uint64_t occ = (s.occupied & ~SquareMask(from)) | SquareMask(to);
             s.occupied = occ;
             slots[slot].square = uint8_t(to);
@@ -626,8 +623,15 @@ void ChessBoard::MakeMove(ChessMove m)
                 }
                 s.mainKey ^= d;
             }
-            XorOwnAttacks(att, to, squares[to], bit, occ);
+            // The rays through `to` are cut while `from` still holds the
+            // piece, and then those through `from` reopened up to `to`: a
+            // slider behind a move along its line (a pawn push in front of a
+            // rook) is toggled once instead of past `to` and back.
             if (!capture) ToggleRaysThrough(to);
+            squares[from] = kEmptySquare;
+            squares[from + 8] = kNoSlot;
+            ToggleRaysThrough(from);
+            XorOwnAttacks(att, to, squares[to], bit, occ);
         }
         s.balance = s.material[0] - s.material[1];
     }
@@ -731,19 +735,20 @@ bool ChessBoard::IsPinned(int sq, int kingSq) const
 {
     int step = LineStep(kingSq, sq);
     if (step == 0) return false;
-    int color = PieceColor(squares[sq]);
+    const int enemy = PieceColor(squares[sq]) ^ 1;
     // A pinner is the first piece beyond `sq`, so it attacks `sq`.
-    if (!(Attacks(color ^ 1, sq) & SliderMask(color ^ 1))) return false;
-    for (int t = kingSq + step; t != sq; t += step)
-        if (squares[t] != kEmptySquare) return false;
-    bool diag = (step == 15 || step == -15 || step == 17 || step == -17);
-    for (int t = sq + step; OnBoard(t); t += step) {
-        int c = squares[t];
-        if (c == kEmptySquare) continue;
-        if (PieceColor(c) == color) return false;
-        int type = PieceType(c);
-        return type == kQueen || (diag ? type == kBishop : type == kRook);
-    }
+    uint32_t sliders = Attacks(enemy, sq) & SliderMask(enemy);
+    if (!sliders) return false;
+    const int d = StepDirection(step);
+    const uint64_t beyond = Tables().rayMasks[sq][d];
+    // Nothing between the king and `sq`.
+    if ((Tables().rayMasks[kingSq][d] ^ beyond ^ SquareMask(sq)) & state->occupied) return false;
+    // An enemy slider on the ray beyond `sq` that attacks `sq` is the first
+    // piece there and attacks along the ray, so it pins.
+    do {
+        if (beyond & SquareMask(slots[enemy * 16 + __builtin_ctz(sliders)].square)) return true;
+        sliders &= sliders - 1;
+    } while (sliders);
     return false;
 }
 
@@ -770,16 +775,16 @@ bool ChessBoard::GivesDiscoveredCheck(ChessMove m) const
     if (step == 0) return false;
     if (m.to != king && LineStep(king, m.to) == step) return false;
     if (LineStep(m.from, m.to) == -step) return false;
-    for (int t = king + step; t != m.from; t += step)
-        if (squares[t] != kEmptySquare) return false;
-    bool diag = (step == 15 || step == -15 || step == 17 || step == -17);
-    for (int t = m.from + step; OnBoard(t); t += step) {
-        int c = squares[t];
-        if (c == kEmptySquare) continue;
-        if (PieceColor(c) != side) return false;
-        int type = PieceType(c);
-        return type == kQueen || (diag ? type == kBishop : type == kRook);
-    }
+    // The uncovered slider is the first piece beyond m.from, so it attacks m.from.
+    uint32_t sliders = Attacks(side, m.from) & SliderMask(side);
+    if (!sliders) return false;
+    const int d = StepDirection(step);
+    const uint64_t beyond = Tables().rayMasks[m.from][d];
+    if ((Tables().rayMasks[king][d] ^ beyond ^ SquareMask(m.from)) & state->occupied) return false;
+    do {
+        if (beyond & SquareMask(slots[side * 16 + __builtin_ctz(sliders)].square)) return true;
+        sliders &= sliders - 1;
+    } while (sliders);
     return false;
 }
 

@@ -372,9 +372,12 @@ bool HasNoMove(const ChessBoard& b)
             break;
         case kPawn: {
             int fwd = us == kWhite ? 1 : -1;
-            bool pinned = b.IsPinned(sq, king);
-            int pinStep = pinned ? LineStep(king, sq) : 0;
-            if ((!pinned || pinStep == fwd || pinStep == -fwd) && b.squares[sq + fwd] == kEmptySquare) return false;
+            // The push needs an empty square and no pin off the pawn's file.
+            if (b.squares[sq + fwd] == kEmptySquare) {
+                if (!b.IsPinned(sq, king)) return false;
+                int pinStep = LineStep(king, sq);
+                if (pinStep == fwd || pinStep == -fwd) return false;
+            }
             for (int d : {us == kWhite ? -15 : -17, us == kWhite ? 17 : 15}) {
                 int t = sq + d;
                 if (!OnBoard(t)) continue;

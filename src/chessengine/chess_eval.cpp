@@ -41,7 +41,8 @@ bool CanBeWon(const ChessBoard& b, int color, int sq)
 int UnitScale(int units, int attackWeight)
 {
     if (units <= 0) return 0;
-    return kEvalWeights[119 + std::min(units, 48)] * attackWeight / 31;
+    // Both factors are non-negative: an unsigned division is shorter.
+    return int(unsigned(kEvalWeights[119 + std::min(units, 48)] * attackWeight) / 31u);
 }
 
 // The side-specific parts of the terms below take the colour as a template
@@ -262,26 +263,28 @@ template <int C>
 int WeakPawnsOf(const ChessEvalContext& ctx, const ChessBoard& b)
 {
     constexpr int E = C ^ 1;
-    constexpr int enemyPawn = E * 8 + kPawn;
     uint64_t set = ctx.pawns.weak[C] & ~ctx.pawns.passed[C];
     if (!set) return 0;
-    const uint32_t enemyFiles = b.frame->pawns.files[E];
+    const PawnSummary& ps = b.frame->pawns;
+    // Pawns with an enemy pawn right in front (no pawn stands on a back rank,
+    // so the shift never carries a pawn across files).
+    const uint64_t enemyPawns = ps.pawns[E];
+    const uint64_t blockedSet = set & (C == kWhite ? enemyPawns >> 1 : enemyPawns << 1);
+    // Files without an enemy pawn but with one on a neighbour file.
+    const uint32_t enemyFiles = ps.files[E];
+    const uint32_t halfOpen = ~enemyFiles & ((enemyFiles << 1) | (enemyFiles >> 1));
     int sum = 0;
     while (set) {
-        int bit = __builtin_ctzll(set);
+        const int bit = __builtin_ctzll(set);
+        const uint64_t sm = set & (0 - set);
         set &= set - 1;
-        int sq = SquareOfBit(bit);
-        int f = bit >> 3;
-        int front = sq + kForwardOf<C>;
-        bool blocked = OnBoard(front) && b.squares[front] == enemyPawn;
-        int v = blocked ? -13 : -5;
+        const int sq = SquareOfBit(bit);
+        int v = (blockedSet & sm) ? -13 : -5;
         const uint32_t att = b.Attacks(E, sq);
         v -= kEvalWeights[std::min(15, PopCount16(att))];
-        // Half-open for the enemy, with an enemy pawn on a neighbour file.
-        const uint32_t fileBit = 1u << f;
-        if (!(enemyFiles & fileBit) && (enemyFiles & ((fileBit << 1) | (fileBit >> 1)))) {
+        if ((halfOpen >> (bit >> 3)) & 1) {
             const uint32_t heavy = b.masks[E * 8 + kRook] | b.masks[E * 8 + kQueen];
-            v -= 7 + 2 * (b.CountOf(E * 8 + kRook) + b.CountOf(E * 8 + kQueen));
+            v -= 7 + 2 * PopCount16(heavy);
             if (att & heavy) {
                 // Whether the first piece ahead on the file is an enemy rook.
                 const uint64_t file = uint64_t(0xFF) << (bit & 56);
@@ -380,6 +383,26 @@ int BishopColoursOf(const ChessEvalContext& ctx, int own, int enemy, int phase)
     return sum;
 }
 
+// By side and king square: the corner where a rook is hemmed in by its king
+// on the back rank of that wing (b1-d1 for a1, f1-g1 for h1), 0xFF for none.
+struct RookHemmedCornerTable {
+    uint8_t corner[2][128];
+    constexpr RookHemmedCornerTable() : corner()
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int sq = 0; sq < 128; ++sq) {
+                const int flip = c == kWhite ? 0 : 7, kf = sq >> 4;
+                uint8_t v = 0xFF;
+                if ((sq & 0x88) == 0 && ((sq & 7) ^ flip) == 0) {
+                    if (kf >= 1 && kf <= 3) v = uint8_t(0x00 ^ flip);
+                    else if (kf >= 5 && kf <= 6) v = uint8_t(0x70 ^ flip);
+                }
+                corner[c][sq] = v;
+            }
+    }
+};
+constexpr RookHemmedCornerTable kRookHemmedCorners{};
+
 template <int C>
 int RooksOf(ChessEvalContext& ctx, const ChessBoard& b, const int8_t* pst, int phase)
 {
@@ -390,15 +413,8 @@ int RooksOf(ChessEvalContext& ctx, const ChessBoard& b, const int8_t* pst, int p
     uint32_t rooks = b.masks[C * 8 + kRook];
     if (!rooks) return 0;
     const PawnSummary& ps = b.frame->pawns;
-    // The corner where a rook is hemmed in by its king on the back rank of
-    // that wing (b1-d1 for a1, f1-g1 for h1), or none.
-    const int kf = SqFile(b.kingSquare[C]);
-    int hemmedCorner = -1;
-    if ((SqRank(b.kingSquare[C]) ^ kFlip) == 0) {
-        if (kf >= 1 && kf <= 3) hemmedCorner = 0x00 ^ kFlip;
-        else if (kf >= 5 && kf <= 6) hemmedCorner = 0x70 ^ kFlip;
-    }
-    const int seventhBonus = (SqRank(b.kingSquare[E]) ^ kFlip) == 7 ? 20 : 10;
+    const int hemmedCorner = kRookHemmedCorners.corner[C][b.kingSquare[C]];
+    const int seventhBonus = (b.kingSquare[E] & 7) == (7 ^ kFlip) ? 20 : 10;
     const int enemyKingFile = SqFile(b.kingSquare[E]);
     int sum = 0, units = 0, prevSq = -1;
     do {
@@ -479,15 +495,28 @@ int KingZoneOf(ChessEvalContext& ctx, const ChessBoard& b)
     }
     const uint32_t kingBit = 1u << (b.SlotAt(k) & 15);
     const ChessStepTargets& zone = Tables().kingTargets[k];
+    const uint16_t* attacks = b.state->attacks;
     int units = 0;
-    for (int i = 0; i < zone.count; ++i) {
-        int t = zone.to[i];
-        uint32_t att = b.Attacks(E, t);
-        if (!att) continue;
-        uint32_t def = b.Attacks(C, t) & ~kingBit;
+    auto count = [&](int t) {
+        uint32_t att = attacks[t + E * 8];
+        if (!att) return;
+        uint32_t def = attacks[t + C * 8] & ~kingBit;
         // Attackers at least as many as defenders; one attacker needs at
         // most one defender, which needs no count.
         if (!(att & (att - 1)) ? !(def & (def - 1)) : PopCount16(att) >= PopCount16(def)) ++units;
+    };
+    // Unrolled over the neighbour count (3 to 8), like the attack updates.
+    const uint8_t* to = zone.to;
+    switch (zone.count) {
+    case 8: count(to[7]); [[fallthrough]];
+    case 7: count(to[6]); [[fallthrough]];
+    case 6: count(to[5]); [[fallthrough]];
+    case 5: count(to[4]); [[fallthrough]];
+    case 4: count(to[3]); [[fallthrough]];
+    case 3: count(to[2]); [[fallthrough]];
+    case 2: count(to[1]); [[fallthrough]];
+    case 1: count(to[0]); [[fallthrough]];
+    default: break;
     }
     ctx.attackUnits[E] += units;
     return shelter;

@@ -33,9 +33,11 @@ inline int SliderBehind(const ChessBoard& b, int to, int sq)
     uint64_t blockers = Tables().rayMasks[sq][d] & b.state->occupied;
     if (!blockers) return -1;
     int bit = Rising(d) ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
-    int t = MakeSq(bit >> 3, bit & 7);
-    int type = PieceType(b.squares[t]);
-    return type == kQueen || type == (d < 4 ? kBishop : kRook) ? t : -1;
+    int t = bit + (bit & 0x38);  // the 0x88 square of a square-set bit
+    // Bishops and queens slide along diagonals (0-3), rooks and queens along
+    // files and ranks.
+    const unsigned sliders = d < 4 ? (1u << kBishop | 1u << kQueen) : (1u << kRook | 1u << kQueen);
+    return (sliders >> PieceType(b.squares[t])) & 1 ? t : -1;
 }
 
 // Adds the pieces behind `sq` (seen from `to`) that x-ray onto `to`.
@@ -123,28 +125,37 @@ int StaticExchange(const ChessBoard& b, ChessMove m)
     int victimValue = kPieceValue[m.piece];
     atts[mover] &= ~(1u << (b.squares[from + 8] & 15));
     AddXray(b, to, from, atts);
+    // The attackers of the side to capture next and of the other side.
+    uint32_t own = atts[mover ^ 1], other = atts[mover];
     int stm = mover ^ 1;
     int d = 1;
     // A pawn taking on the first or last rank stands there as a queen.
     const int* values = ((to + 1) & 6) ? kPieceValue : kLastRankValues.value;
     while (d < 40) {
-        uint32_t a = atts[stm];
-        if (!a) break;
+        if (!own) break;
         // The least valuable attacker: pawn, knight, bishop, rook, queen, and
         // the king only when nothing attacks the square any more.
         const uint16_t* mk = b.masks + stm * 8;
         uint32_t mm;
-        if (!(mm = a & mk[kPawn]) && !(mm = a & mk[kKnight]) && !(mm = a & mk[kBishop]) && !(mm = a & mk[kRook]) &&
-            !(mm = a & mk[kQueen])) {
-            mm = a & mk[kKing];
-            if (!mm || atts[stm ^ 1]) break;
+        if (!(mm = own & mk[kPawn]) && !(mm = own & mk[kKnight]) && !(mm = own & mk[kBishop]) &&
+            !(mm = own & mk[kRook]) && !(mm = own & mk[kQueen])) {
+            mm = own & mk[kKing];
+            if (!mm || other) break;
         }
         int slot = __builtin_ctz(mm);
         gain[d++] = victimValue;
         const ChessPieceSlot& ps = b.slots[stm * 16 + slot];
         victimValue = values[ps.piece];
-        atts[stm] &= ~(1u << slot);
-        AddXray(b, to, ps.square, atts);
+        own &= ~(1u << slot);
+        int t = SliderBehind(b, to, ps.square);
+        if (t >= 0) {
+            uint32_t bit = 1u << (b.squares[t + 8] & 15);
+            if (PieceColor(b.squares[t]) == stm) own |= bit;
+            else other |= bit;
+        }
+        uint32_t x = own;
+        own = other;
+        other = x;
         stm ^= 1;
     }
     for (int k = d - 1; k >= 2; --k) {
@@ -189,10 +200,21 @@ int GenerateCaptures(const ChessBoard& b, ChessMove* out, int32_t* scores, bool 
     return n;
 }
 
-int GenerateQuiets(const ChessBoard& b, ChessMove* out, int32_t* scores)
+namespace {
+
+// GenerateQuiets; with kScored each move gets its history score as it is
+// listed (castling 0).
+template <bool kScored>
+int CollectQuiets(const ChessBoard& b, ChessMove* out, int32_t* scores)
 {
     int n = 0;
     int us = b.side, them = b.opponent;
+    const int32_t* history = b.history;
+    // History index of a move from `sq` to t: t * 128 + colour bit + sq.
+    auto add = [&](int sq, uint8_t pc, int t) {
+        if (kScored) scores[n] = history[t * 128 + (pc & 8) + sq];
+        Push(out, n, ChessMove(uint8_t(sq), pc, uint8_t(t), kQuietFlags));
+    };
     for (int s = b.head[us]; s != kNoLink; s = b.slots[s].next) {
         const ChessPieceSlot& ps = b.slots[s];
         int sq = ps.square;
@@ -203,9 +225,8 @@ int GenerateQuiets(const ChessBoard& b, ChessMove* out, int32_t* scores)
             int r = SqRank(sq);
             if (r == (us == kWhite ? 6 : 1)) break;
             if (b.squares[sq + fwd] == kEmptySquare) {
-                Push(out, n, ChessMove(uint8_t(sq), pc, uint8_t(sq + fwd), kQuietFlags));
-                if (r == (us == kWhite ? 1 : 6) && b.squares[sq + 2 * fwd] == kEmptySquare)
-                    Push(out, n, ChessMove(uint8_t(sq), pc, uint8_t(sq + 2 * fwd), kQuietFlags));
+                add(sq, pc, sq + fwd);
+                if (r == (us == kWhite ? 1 : 6) && b.squares[sq + 2 * fwd] == kEmptySquare) add(sq, pc, sq + 2 * fwd);
             }
             break;
         }
@@ -215,7 +236,7 @@ int GenerateQuiets(const ChessBoard& b, ChessMove* out, int32_t* scores)
                 PieceType(pc) == kKnight ? Tables().knightTargets[sq] : Tables().kingTargets[sq];
             for (int i = 0; i < st.count; ++i) {
                 int t = st.to[i];
-                if (b.squares[t] == kEmptySquare) Push(out, n, ChessMove(uint8_t(sq), pc, uint8_t(t), kQuietFlags));
+                if (b.squares[t] == kEmptySquare) add(sq, pc, t);
             }
             break;
         }
@@ -224,32 +245,40 @@ int GenerateQuiets(const ChessBoard& b, ChessMove* out, int32_t* scores)
             int first = type == kRook ? 4 : 0, last = type == kBishop ? 4 : 8;
             for (int d = first; d < last; ++d) {
                 int step = kKingSteps[d];
-                for (int t = sq + step; OnBoard(t) && b.squares[t] == kEmptySquare; t += step)
-                    Push(out, n, ChessMove(uint8_t(sq), pc, uint8_t(t), kQuietFlags));
+                for (int t = sq + step; OnBoard(t) && b.squares[t] == kEmptySquare; t += step) add(sq, pc, t);
             }
             break;
         }
         }
     }
+    auto castle = [&](ChessMove m) {
+        if (kScored) scores[n] = 0;
+        Push(out, n, m);
+    };
     uint8_t rights = b.state->castling;
     if (us == kWhite) {
         if ((rights & kCastleWK) && b.squares[0x50] == kEmptySquare && b.squares[0x60] == kEmptySquare &&
             !b.IsAttacked(them, 0x50) && !b.IsAttacked(them, 0x60))
-            Push(out, n, kCastleWhiteShort);
+            castle(kCastleWhiteShort);
         if ((rights & kCastleWQ) && b.squares[0x10] == kEmptySquare && b.squares[0x20] == kEmptySquare &&
             b.squares[0x30] == kEmptySquare && !b.IsAttacked(them, 0x20) && !b.IsAttacked(them, 0x30))
-            Push(out, n, kCastleWhiteLong);
+            castle(kCastleWhiteLong);
     } else {
         if ((rights & kCastleBK) && b.squares[0x57] == kEmptySquare && b.squares[0x67] == kEmptySquare &&
             !b.IsAttacked(them, 0x57) && !b.IsAttacked(them, 0x67))
-            Push(out, n, kCastleBlackShort);
+            castle(kCastleBlackShort);
         if ((rights & kCastleBQ) && b.squares[0x17] == kEmptySquare && b.squares[0x27] == kEmptySquare &&
             b.squares[0x37] == kEmptySquare && !b.IsAttacked(them, 0x27) && !b.IsAttacked(them, 0x37))
-            Push(out, n, kCastleBlackLong);
+            castle(kCastleBlackLong);
     }
-    if (scores)
-        for (int i = 0; i < n; ++i) scores[i] = out[i].IsCastle() ? 0 : b.history[HistoryIndex(out[i])];
     return n;
+}
+
+}  // namespace
+
+int GenerateQuiets(const ChessBoard& b, ChessMove* out, int32_t* scores)
+{
+    return scores ? CollectQuiets<true>(b, out, scores) : CollectQuiets<false>(b, out, nullptr);
 }
 
 int GenerateEvasions(const ChessBoard& b, ChessMove* out, int32_t* scores, bool capturesOnly)
@@ -279,20 +308,20 @@ int GenerateEvasions(const ChessBoard& b, ChessMove* out, int32_t* scores, bool 
                 Push(out, n, ChessMove(ps.square, ps.piece, uint8_t(csq), uint8_t(ccode | kMoveCapture)));
         }
     }
-    for (int step : kKingSteps) {
-        int t = king + step;
-        if (!OnBoard(t)) continue;
+    // The squares behind the king on the lines of sliding checkers stay
+    // attacked once the king steps there.
+    uint64_t behind = 0;
+    for (uint32_t sl = checkers & b.SliderMask(them); sl; sl &= sl - 1) {
+        int t = king + LineStep(b.slots[them * 16 + __builtin_ctz(sl)].square, king);
+        if (OnBoard(t)) behind |= SquareMask(t);
+    }
+    const ChessStepTargets& steps = Tables().kingTargets[king];
+    for (int k = 0; k < steps.count; ++k) {
+        int t = steps.to[k];
         int c = b.squares[t];
         if (c != kEmptySquare && PieceColor(c) == us) continue;
         if (b.IsAttacked(them, t)) continue;
-        bool behind = false;
-        uint32_t sl = checkers & b.SliderMask(them);
-        while (sl) {
-            int i = __builtin_ctz(sl);
-            sl &= sl - 1;
-            if (LineStep(b.slots[them * 16 + i].square, king) == step) behind = true;
-        }
-        if (behind) continue;
+        if (behind & SquareMask(t)) continue;
         if (c != kEmptySquare) Push(out, n, ChessMove(uint8_t(king), kingCode, uint8_t(t), uint8_t(c | kMoveCapture)));
         else if (!capturesOnly) Push(out, n, ChessMove(uint8_t(king), kingCode, uint8_t(t), kQuietFlags));
     }
@@ -327,7 +356,11 @@ int GenerateEvasions(const ChessBoard& b, ChessMove* out, int32_t* scores, bool 
         AddEnPassant(b, out, n);
     }
     if (scores) {
-        for (int i = 0; i < n; ++i) scores[i] = StaticExchange(b, out[i]);
+        // A king step goes to a square the other side does not attack, and no
+        // checking slider stands behind the king on its line, so nothing can
+        // take back: its exchange value is what it takes.
+        for (int i = 0; i < n; ++i)
+            scores[i] = out[i].from == king ? kPieceValue[out[i].flags & 15] : StaticExchange(b, out[i]);
         SortByScore(out, scores, n);
     }
     return n;
@@ -385,11 +418,73 @@ void InitMovePicker(ChessBoard& b, bool capturesOnly)
 
 namespace {
 
+// A capture whose exchange value is not computed yet holds its bound minus
+// this offset, far below any exchange value.
+constexpr int32_t kMovegenSeePending = 1 << 24;
+
+// By move flags, the pending score of a capture: the most it can gain (what
+// it takes, and a queen's gain for a promotion; the exchange value never
+// exceeds it) minus kMovegenSeePending.
+struct PendingScoreTable {
+    int32_t score[256];
+};
+constexpr PendingScoreTable MakePendingScores()
+{
+    PendingScoreTable t{};
+    for (int flags = 0; flags < 256; ++flags) {
+        int g = kPieceValue[flags & 15];
+        if (flags & kMovePromotion) g += kPieceValue[kWhiteQueen] - kPieceValue[kWhitePawn];
+        t.score[flags] = g - kMovegenSeePending;
+    }
+    return t;
+}
+constexpr PendingScoreTable kPendingScores = MakePendingScores();
+
+// Moves the first capture of the highest exchange value in
+// [next, captureEnd) to `next`, the ones before it moving up one place (so
+// the captures come out as from a stable sort), and returns its value. Only
+// captures whose bound beats the best value so far get their exchange value
+// computed; `pending` tells whether any of the others still waits for its
+// value. kFresh: the first pass over new captures, which writes every score.
+template <bool kFresh>
+int32_t SelectBestCapture(const ChessBoard& b, ChessPlyFrame* f, bool* pending)
+{
+    const int first = f->next, end = f->captureEnd;
+    int32_t best = INT32_MIN;
+    int at = first;
+    for (int j = first; j < end; ++j) {
+        int32_t s = kFresh ? kPendingScores.score[f->moves[j].flags] : f->scores[j];
+        if (kFresh) f->scores[j] = s;
+        if (s < -kMovegenSeePending / 2) {
+            if (s + kMovegenSeePending <= best) {
+                *pending = true;
+                continue;
+            }
+            s = f->scores[j] = StaticExchange(b, f->moves[j]);
+        }
+        if (s > best) {
+            best = s;
+            at = j;
+        }
+    }
+    if (at != first) {
+        ChessMove m = f->moves[at];
+        for (int i = at; i > first; --i) {
+            f->moves[i] = f->moves[i - 1];
+            f->scores[i] = f->scores[i - 1];
+        }
+        f->moves[first] = m;
+        f->scores[first] = best;
+    }
+    return best;
+}
+
 // The picker's stages: fill the next batch of moves and serve from it. Kept
 // out of line so that serving from a filled batch stays a short call.
 __attribute__((noinline)) ChessMove NextMoveRefill(ChessBoard& b, int32_t* score)
 {
     ChessPlyFrame* f = b.frame;
+    bool fresh = false;  // captures just generated, no scores written yet
     for (;;) {
         while (f->next < f->end) {
             int i = f->next++;
@@ -408,29 +503,65 @@ __attribute__((noinline)) ChessMove NextMoveRefill(ChessBoard& b, int32_t* score
                 f->stage = kStageDone;
                 return kNoMove;
             }
-            int n = GenerateCaptures(b, f->moves, f->scores, f->capturesOnly != 0);
-            SortByScore(f->moves, f->scores, n);
-            int good = 0;
-            while (good < n && f->scores[good] >= 1) ++good;
-            f->next = 0;
-            f->end = int16_t(good);
+            // Captures are scored lazily: each starts as pending with its bound
+            // (written by the first selection pass) and gets its exchange value
+            // only when it could be the next best.
+            int n = GenerateCaptures(b, f->moves, nullptr, f->capturesOnly != 0);
+            f->next = f->end = 0;
             f->count = f->captureEnd = int16_t(n);
             f->stage = kStageGoodCaptures;
-            break;
+            fresh = true;
+            [[fallthrough]];
         }
         case kStageGoodCaptures:
+        case kStageBadCaptures: {
+            // Serve the captures best first, the winning ones (value 1 or more)
+            // before the killer and the rest after it.
+            bool listed = false;
+            while (f->next < f->captureEnd) {
+                bool pending = false;
+                int32_t best = fresh ? SelectBestCapture<true>(b, f, &pending) : SelectBestCapture<false>(b, f, &pending);
+                fresh = false;
+                if (f->stage == kStageGoodCaptures && best < 1) break;
+                if (!pending) {
+                    // Every value is known: sort the rest once and serve the
+                    // stage's part from the list.
+                    int rest = f->next + 1;
+                    SortByScore(f->moves + rest, f->scores + rest, f->captureEnd - rest);
+                    if (f->stage == kStageGoodCaptures)
+                        while (rest < f->captureEnd && f->scores[rest] >= 1) ++rest;
+                    else
+                        rest = f->captureEnd;
+                    f->end = int16_t(rest);
+                    listed = true;
+                    break;
+                }
+                int i = f->next++;
+                ChessMove m = f->moves[i];
+                if (m == f->hashMove) continue;
+                if (m == f->killer) {
+                    if (f->stage >= kStageKillerDone) continue;
+                    f->killer = kEmptyMove;
+                }
+                if (score) *score = best;
+                f->end = f->next;
+                return m;
+            }
+            if (listed) break;
+            f->end = f->next;
+            if (f->stage == kStageBadCaptures) {
+                f->stage = kStageQuietGenerate;
+                break;
+            }
             f->stage = kStageKillerDone;
             if (!f->capturesOnly && f->killer.IsValid() && f->killer != f->hashMove && b.IsStoredMovePlayable(f->killer)) {
                 if (score) *score = 30000;
                 return f->killer;
             }
             break;
+        }
         case kStageKillerDone:
             f->stage = kStageBadCaptures;
-            f->end = f->captureEnd;
-            break;
-        case kStageBadCaptures:
-            f->stage = kStageQuietGenerate;
             break;
         case kStageQuietGenerate: {
             if (f->capturesOnly) {

@@ -2,6 +2,7 @@
 // piece-square tables of the positional evaluation.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "chessengine/chess_endgame.h"
 #include "chessengine/chess_eval.h"
@@ -345,6 +346,20 @@ void KingAndPawnsOf(const ChessBoard& b, const PawnSummary& ps, const Pst& t, in
     out->passedScore[C] = passed;
 }
 
+// Bit f of a file set spread to byte f (as its bit 0), for the per-file
+// bytes of the record; the record's bytes are in memory order, so this
+// relies on a little-endian target.
+struct FileBitSpreadTable {
+    uint64_t bytes[256];
+    constexpr FileBitSpreadTable() : bytes()
+    {
+        for (int m = 0; m < 256; ++m)
+            for (int f = 0; f < 8; ++f)
+                if ((m >> f) & 1) bytes[m] |= uint64_t(1) << (f * 8);
+    }
+};
+constexpr FileBitSpreadTable kFileBitSpread{};
+
 }  // namespace
 
 void EvaluateKingsAndPawns(const ChessEvalContext& ctx, ChessKingPawnRecord* out)
@@ -353,8 +368,8 @@ void EvaluateKingsAndPawns(const ChessEvalContext& ctx, ChessKingPawnRecord* out
     const PawnSummary& ps = b.frame->pawns;
     const Pst& t = PstTables();
     *out = ChessKingPawnRecord{};
-    const uint32_t noWhite = ~uint32_t(ps.files[0]), noBlack = ~uint32_t(ps.files[1]);
-    for (int f = 0; f < 8; ++f) out->openFiles[f] = uint8_t(((noWhite >> f) & 1) | (((noBlack >> f) & 1) << 1));
+    const uint64_t open = kFileBitSpread.bytes[uint8_t(~ps.files[0])] | kFileBitSpread.bytes[uint8_t(~ps.files[1])] << 1;
+    std::memcpy(out->openFiles, &open, sizeof(out->openFiles));
     int mg = 0, eg = 0;
     KingAndPawnsOf<kWhite>(b, ps, t, mg, eg, out);
     KingAndPawnsOf<kBlack>(b, ps, t, mg, eg, out);

@@ -54,11 +54,8 @@ struct ReductionTable {
     }
 };
 
-const ReductionTable& Reductions()
-{
-    static const ReductionTable t;
-    return t;
-}
+// Built at start-up, so that the search reads it without a guard.
+const ReductionTable g_searchReductions;
 
 int CheapestAttackerSlot(const ChessBoard& b, int color, int sq)
 {
@@ -84,9 +81,26 @@ int CaptureValue(const ChessBoard& b, int color, int sq)
     return StaticExchange(b, ChessMove(ps.square, ps.piece, uint8_t(sq), uint8_t(victim | kMoveCapture)));
 }
 
+// Whether CaptureValue(b, color, sq) exceeds `threshold`. The exchange is at
+// most the victim's value and at least that less the first attacker's (the
+// capturing side need not go on after the recapture), so it is worked out
+// only when the threshold falls between the two.
+bool SearchCaptureValueAbove(const ChessBoard& b, int color, int sq, int threshold)
+{
+    int slot = CheapestAttackerSlot(b, color, sq);
+    if (slot < 0) return 0 > threshold;
+    int victim = b.squares[sq];
+    if (victim == kEmptySquare || PieceType(victim) == kKing) return 0 > threshold;
+    const ChessPieceSlot& ps = b.slots[slot];
+    if (kPieceValue[victim] <= threshold) return false;
+    if (kPieceValue[victim] - kPieceValue[ps.piece] > threshold) return true;
+    return StaticExchange(b, ChessMove(ps.square, ps.piece, uint8_t(sq), uint8_t(victim | kMoveCapture))) > threshold;
+}
+
 // The bucket word of the main key after m, for prefetching the table entries
-// of the child before the move is made. Castling moves are left out (the rook
-// is not followed): a rare wrong guess only costs a wasted prefetch.
+// of the child before the move is made. Castling moves and en-passant
+// captures are left out (the rook and the captured pawn are not followed):
+// the caller prefetches again after making those.
 inline uint32_t ChildBucketWord(const ChessBoard& b, ChessMove m)
 {
     const ChessPlyState& s = *b.state;
@@ -109,7 +123,7 @@ inline uint32_t ChildBucketWord(const ChessBoard& b, ChessMove m)
 
 }  // namespace
 
-const uint8_t* ReductionThresholds() { return Reductions().v; }
+const uint8_t* ReductionThresholds() { return g_searchReductions.v; }
 
 ChessSearchCore::ChessSearchCore()
 {
@@ -396,6 +410,29 @@ bool ChessSearcher::IsRepetition() const
     return false;
 }
 
+namespace {
+
+// Whether m gives a discovered check; the call is skipped for the many moves
+// whose from-square shares no line with the enemy king.
+inline bool SearchGivesDiscoveredCheck(const ChessBoard& b, ChessMove m)
+{
+    return LineStep(b.kingSquare[b.opponent], m.from) != 0 && b.GivesDiscoveredCheck(m);
+}
+
+// Whether a move at a frontier node cannot lift the score by the margin: no
+// capture or promotion worth it, no pawn push to the seventh that might, no check.
+inline bool SearchFutilityPrunes(const ChessBoard& b, int margin, ChessMove m)
+{
+    int captured = m.flags & 15;
+    int c = 120 + (m.IsCapture() && captured != kEmptySquare ? kPieceValue[captured] : 0);
+    if (m.IsPromotion()) c += kPieceValue[m.piece] - 100;
+    if (margin < c) return false;
+    if (PieceType(m.piece) == kPawn && SqRank(m.to) == (b.side == kWhite ? 6 : 1) && margin < c + 840) return false;
+    return !b.GivesDirectCheck(m) && !SearchGivesDiscoveredCheck(b, m);
+}
+
+}  // namespace
+
 bool ChessSearcher::ThreatTest(int margin)
 {
     const ChessBoard& b = board_;
@@ -405,41 +442,36 @@ bool ChessSearcher::ThreatTest(int margin)
         const ChessPieceSlot& ps = b.slots[s];
         if (PieceType(ps.piece) == kPawn) break;
         if (margin >= kPieceValue[ps.piece]) return false;
-        if (b.IsAttacked(b.opponent, ps.square) && CaptureValue(b, b.opponent, ps.square) > margin) return true;
+        if (b.IsAttacked(b.opponent, ps.square) && SearchCaptureValueAbove(b, b.opponent, ps.square, margin))
+            return true;
     }
     return false;
 }
 
-bool ChessSearcher::FutilityPrunes(int margin, ChessMove m)
+namespace {
+
+// In check: the extension by the evasion situation of the current frame.
+__attribute__((noinline)) int SearchCheckExtension(const ChessBoard& b, ChessMove m)
 {
-    int captured = m.flags & 15;
-    int c = 120 + (m.IsCapture() && captured != kEmptySquare ? kPieceValue[captured] : 0);
-    if (m.IsPromotion()) c += kPieceValue[m.piece] - 100;
-    if (margin < c) return false;
-    if (PieceType(m.piece) == kPawn && SqRank(m.to) == (board_.side == kWhite ? 6 : 1) && margin < c + 840) return false;
-    if (board_.GivesDirectCheck(m) || board_.GivesDiscoveredCheck(m)) return false;
-    return true;
+    int us = b.side, them = b.opponent;  // them made m
+    const ChessPlyFrame& f = *b.frame;
+    int c = 0;
+    if (f.evasions == 1) c |= 1;
+    if (f.evasionsGood == 0) c |= 2;
+    if (f.evasionsEven == 0) c |= 12;
+    else if (f.evasionsEven <= 2) c |= 4;
+    if (PopCount16(b.Attacks(them, b.kingSquare[us])) >= 2) c |= 16;
+    if (m.IsValid() && !m.IsNull() && !SearchCaptureValueAbove(b, us, m.to, 0)) c |= 32;
+    return kCheckExtension[c];
 }
 
-int ChessSearcher::ExtensionForMove()
+// The extension for the real move m that led here when not in check: pawn
+// advances, seventh-rank support, recaptures and threatened pieces stepping
+// to safety. SearchMoveExtension sends here only the moves it cannot settle.
+__attribute__((noinline)) int SearchFullMoveExtension(const ChessBoard& b, ChessMove m)
 {
-    ChessBoard& b = board_;
     int p = b.ply;
-    if (p < 1) return 0;
-    ChessMove m = b.frames[p - 1].move;
     int us = b.side, them = b.opponent;  // them made m
-    if (b.InCheck()) {
-        const ChessPlyFrame& f = *b.frame;
-        int c = 0;
-        if (f.evasions == 1) c |= 1;
-        if (f.evasionsGood == 0) c |= 2;
-        if (f.evasionsEven == 0) c |= 12;
-        else if (f.evasionsEven <= 2) c |= 4;
-        if (PopCount16(b.Attacks(them, b.kingSquare[us])) >= 2) c |= 16;
-        if (m.IsValid() && !m.IsNull() && CaptureValue(b, us, m.to) <= 0) c |= 32;
-        return kCheckExtension[c];
-    }
-    if (!m.IsValid() || m.IsNull()) return 0;
     const PawnSummary& ps = b.frame->pawns;
     int moverType = PieceType(b.squares[m.to]);
     // Pawn advances.
@@ -450,7 +482,7 @@ int ChessSearcher::ExtensionForMove()
         if ((ps.passedFiles[them] >> f) & 1) {
             uint32_t mask = ps.rankMask[them][f];
             int most = them == kWhite ? 31 - __builtin_clz(mask) : __builtin_ctz(mask);
-            if (most == SqRank(m.to) && CaptureValue(b, us, m.to) <= 0) return 90;
+            if (most == SqRank(m.to) && !SearchCaptureValueAbove(b, us, m.to, 0)) return 90;
         }
     }
     // Pawns on the seventh rank gaining support.
@@ -458,7 +490,7 @@ int ChessSearcher::ExtensionForMove()
         int rank7 = them == kWhite ? 6 : 1;
         int fwd = them == kWhite ? 1 : -1;
         int pawn = MakePiece(them, kPawn);
-        bool movedSafe = CaptureValue(b, us, m.to) <= 0;
+        bool movedSafe = !SearchCaptureValueAbove(b, us, m.to, 0);
         for (int f = 0; f < 8; ++f) {
             int sq = MakeSq(f, rank7);
             if (b.squares[sq] != pawn) continue;
@@ -488,7 +520,7 @@ int ChessSearcher::ExtensionForMove()
         }
         if (v1 == v0 && v1 > 329) return 32;
         if (p > 3 && b.state->balance == (b.state - 4)->balance && m.to != prev.to &&
-            CaptureValue(b, us, m.to) <= 0) {
+            !SearchCaptureValueAbove(b, us, m.to, 0)) {
             return 96;
         }
     }
@@ -518,6 +550,49 @@ int ChessSearcher::ExtensionForMove()
     return 0;
 }
 
+// The extension (1/128 ply) for the move that led to the current position.
+// The common cases that give none are settled here, inline in the search.
+inline int SearchMoveExtension(const ChessBoard& b)
+{
+    int p = b.ply;
+    if (p < 1) return 0;
+    ChessMove m = (b.frame - 1)->move;  // the frame of ply p - 1
+    if (b.InCheck()) return SearchCheckExtension(b, m);
+    if (!m.IsValid() || m.IsNull() || m.IsPromotion()) return 0;
+    int them = b.opponent;
+    const PawnSummary& ps = b.frame->pawns;
+    const bool pawn = PieceType(b.squares[m.to]) == kPawn;
+    if (pawn) {
+        int rank = SqRank(m.to);
+        if ((them == kWhite ? rank : 7 - rank) == 6) return 90;
+        if ((ps.passedFiles[them] >> SqFile(m.to)) & 1) return SearchFullMoveExtension(b, m);
+    }
+    if (ps.seventh[them]) return SearchFullMoveExtension(b, m);
+    if (pawn) {
+        // Past the advance tests a pawn move counts only as a recapture.
+        if (!m.IsCapture() || m.IsEnPassant()) return 0;
+    } else if (m.IsCastle()) {
+        return 0;
+    }
+    if (p <= 1) return 0;
+    if (m.IsCapture()) {
+        // Only a capture answering a capture can be extended.
+        ChessMove prev = (b.frame - 2)->move;
+        if (!prev.IsValid() || prev.IsNull() || !prev.IsCapture()) return 0;
+        return SearchFullMoveExtension(b, m);
+    }
+    // A quiet piece move: only one leaving a square that came under more attack.
+    int us = b.side;
+    if (b.IsAttacked(us, m.to)) return 0;
+    if (PopCount16((b.state - 1)->attacks[m.from + us * 8]) <= PopCount16((b.state - 2)->attacks[m.from + us * 8]))
+        return 0;
+    return SearchFullMoveExtension(b, m);
+}
+
+}  // namespace
+
+int ChessSearcher::ExtensionForMove() { return SearchMoveExtension(board_); }
+
 int ChessSearcher::AlphaBeta(int d, int alpha, int beta, bool nullAllowed)
 {
     ChessBoard& b = board_;
@@ -540,7 +615,7 @@ int ChessSearcher::AlphaBeta(int d, int alpha, int beta, bool nullAllowed)
     const bool inCheck = b.InCheck();
     if (inCheck) InitMovePicker(b, false);
 
-    int e = ExtensionForMove();
+    int e = SearchMoveExtension(b);
     if (e > 0) {
         if (p > 2 * iteration_) e /= 2;
         else if (extensionDivisor_ > 256) e = e * 256 / extensionDivisor_;
@@ -635,7 +710,6 @@ int ChessSearcher::AlphaBeta(int d, int alpha, int beta, bool nullAllowed)
     if (useHash) frame->hashMove = hashMove;
 
     const int pd = d / kOnePly;
-    const uint8_t* thresholds = ReductionThresholds();
     int best = -kKingCaptureScore;
     ChessMove bestMove = kNoMove;
     int legal = 0;
@@ -650,8 +724,8 @@ int ChessSearcher::AlphaBeta(int d, int alpha, int beta, bool nullAllowed)
             m = NextMove(b, &sc);
             if (!m.IsValid()) break;
         }
-        if (legal > 0 && futility && FutilityPrunes(margin, m)) {
-            if (b.IsMoveSafeForKing(m) && alpha >= best && alpha + 1 == beta && best < v) {
+        if (legal > 0 && futility && SearchFutilityPrunes(b, margin, m)) {
+            if (alpha >= best && alpha + 1 == beta && best < v && b.IsMoveSafeForKing(m)) {
                 best = v;
                 bestMove = m;
             }
@@ -662,7 +736,8 @@ int ChessSearcher::AlphaBeta(int d, int alpha, int beta, bool nullAllowed)
         int pct = 0;
         if (legal > 0 && e == 0 && quiet && d >= 384 && frame->triedCount >= 3 && stats.SuccessPercent(m, &pct)) {
             int idx = PieceType(m.piece) * 128 + m.to + (PieceColor(m.piece) ? 8 : 0);
-            if (pct < thresholds[idx] && !b.GivesDirectCheck(m) && !b.GivesDiscoveredCheck(m)) reduce = true;
+            if (pct < g_searchReductions.v[idx] && !b.GivesDirectCheck(m) && !SearchGivesDiscoveredCheck(b, m))
+                reduce = true;
         }
         {
             uint32_t hi = ChildBucketWord(b, m);
@@ -674,8 +749,11 @@ int ChessSearcher::AlphaBeta(int d, int alpha, int beta, bool nullAllowed)
             b.UnmakeMove();
             continue;
         }
-        __builtin_prefetch(&table_.entries[b.state->mainKey.hi & table_.mask]);
-        __builtin_prefetch(&eval_.evalCache[b.state->mainKey.hi & eval_.evalMask]);
+        if (m.flags & (kMoveCastle | kMoveEnPassant)) {
+            // The early guess left out the rook or the captured pawn.
+            __builtin_prefetch(&table_.entries[b.state->mainKey.hi & table_.mask]);
+            __builtin_prefetch(&eval_.evalCache[b.state->mainKey.hi & eval_.evalMask]);
+        }
         ++legal;
         int s;
         if (legal == 1) {
@@ -764,7 +842,7 @@ int ChessSearcher::Quiesce(int alpha, int beta)
             int captured = m.flags & 15;
             int cv = captured == kEmptySquare ? 0 : kPieceValue[captured];
             if (sc >= 0 && cv + v - 20 > alpha && b.GivesDirectCheck(m)) search = true;
-            else if (b.GivesDiscoveredCheck(m)) search = true;
+            else if (SearchGivesDiscoveredCheck(b, m)) search = true;
         }
         if (!search) continue;
         __builtin_prefetch(&eval_.evalCache[ChildBucketWord(b, m) & eval_.evalMask]);
@@ -773,7 +851,7 @@ int ChessSearcher::Quiesce(int alpha, int beta)
             b.UnmakeMove();
             continue;
         }
-        __builtin_prefetch(&eval_.evalCache[b.state->mainKey.hi & eval_.evalMask]);
+        if (m.IsEnPassant()) __builtin_prefetch(&eval_.evalCache[b.state->mainKey.hi & eval_.evalMask]);
         int s = -Quiesce(-beta, -alpha);
         b.UnmakeMove();
         if (core_.Aborted()) return 0;

@@ -102,7 +102,6 @@ private:
     void Prepare();
     void ReportRootLine(int score);
     bool ThreatTest(int margin);
-    bool FutilityPrunes(int margin, ChessMove m);
     int ReSearchRising(ChessMove m, int depth, int score);
     bool IsRepetition() const;
 

@@ -56,8 +56,10 @@ void FreeChessTables();
 extern ChessTables g_chessTables;
 inline const ChessTables& Tables() { return g_chessTables; }
 
-// Key entry of a piece code on a square.
-inline int KeyIndex(int code, int sq) { return ((sq | (code & 8)) << 3) | (code & 7); }
+// Key entry of a piece code on a square. An on-board square has bit 3 clear,
+// so the square and code parts add; as a sum, the code part is computed once
+// for both squares of a move.
+inline int KeyIndex(int code, int sq) { return sq * 8 + (((code & 8) << 3) | (code & 7)); }
 inline const ChessKey& PieceKey(int code, int sq) { return Tables().keys[KeyIndex(code, sq)]; }
 inline const ChessKey& CastleKey(int rights) { return Tables().keys[rights * 8 + 6]; }
 inline const ChessKey& EnPassantKey(int sq) { return Tables().keys[sq * 8 + 7]; }

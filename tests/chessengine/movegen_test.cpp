@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "chessengine/chess_board.h"
@@ -163,6 +164,51 @@ TEST(ChessMovePicker, KillerServedOnceAndHashMoveSkipped)
     got = Drain(board);
     EXPECT_EQ(got.size(), 19u);
     board.frame->killer = kEmptyMove;
+}
+
+// The picker scores captures only when they can be next; what it serves must
+// still be every capture in the order of a stable sort by exchange value
+// (ties in generation order), with those values, the hash move left out.
+TEST(ChessMovePicker, CapturesServedInStableExchangeOrder)
+{
+    const char* fens[] = {
+        "r3k1nr/1b3ppp/p1q1pn2/1pbpP3/3P1B2/P1N2N2/1PQ1BPPP/R3K2R w KQkq d6 0 1",  // en passant among ties
+        "4k3/8/2n1p3/1P1r1p2/2N1P1B1/3R4/8/4K3 w - - 0 1",                           // defended and loose victims
+        "1r2k3/P1P5/8/8/8/8/8/4K3 w - - 0 1",                                         // promotions, taking and not
+        "rnbqkbnr/ppp2ppp/8/3pp3/2PPP3/8/PP3PPP/RNBQKBNR b KQkq - 0 3",               // black, many equal trades
+    };
+    ChessBoard board;
+    for (const char* fen : fens) {
+        ASSERT_TRUE(board.SetFen(fen)) << fen;
+        ASSERT_FALSE(board.InCheck()) << fen;
+        for (bool capturesOnly : {true, false}) {
+            ChessMove moves[kMaxMoves];
+            int32_t scores[kMaxMoves];
+            const int n = GenerateCaptures(board, moves, scores, capturesOnly);
+            ASSERT_GE(n, 3) << fen;
+            std::vector<int> order(n);
+            for (int i = 0; i < n; ++i) order[i] = i;
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return scores[a] > scores[b]; });
+            for (bool withHash : {false, true}) {
+                InitMovePicker(board, capturesOnly);
+                const ChessMove hash = moves[order[1]];
+                if (withHash) board.frame->hashMove = hash;
+                std::vector<int> expected;
+                for (int i : order)
+                    if (!withHash || moves[i] != hash) expected.push_back(i);
+                for (size_t k = 0; k < expected.size(); ++k) {
+                    int32_t score = 0;
+                    ChessMove m = NextMove(board, &score);
+                    ASSERT_EQ(m, moves[expected[k]]) << fen << " capture " << k;
+                    EXPECT_EQ(score, scores[expected[k]]) << fen << " capture " << k;
+                }
+                if (capturesOnly) {
+                    EXPECT_FALSE(NextMove(board, nullptr).IsValid()) << fen;
+                }
+                board.frame->hashMove = kEmptyMove;
+            }
+        }
+    }
 }
 
 }  // namespace
