@@ -58,7 +58,7 @@ inline void XorTargets(uint16_t* att, const ChessStepTargets& st, uint16_t bit)
 // lowest set bit on rays of rising squares (positive steps) and the highest
 // on falling ones; the ray's stop bit makes the set never empty. `rays` and
 // `stops` are the square's rows of rayMasks and rayStops, `distance` its row
-// of bitDistance, `a` its entry in the colour's attack table.
+// of squareBitDistance, `a` its entry in the colour's attack table.
 template <int D>
 inline void XorRay(uint16_t* a, const uint64_t* rays, const uint64_t* stops, const uint8_t* distance,
                    uint64_t occ, uint16_t bit)
@@ -100,7 +100,7 @@ __attribute__((always_inline)) inline void XorOwnAttacks(uint16_t* att, int sq, 
         const ChessTables& tb = Tables();
         const uint64_t* rays = tb.rayMasks[sq];
         const uint64_t* stops = tb.rayStops[sq];
-        const uint8_t* distance = tb.bitDistance[SquareBit(sq)];
+        const uint8_t* distance = tb.squareBitDistance[sq];
         uint16_t* a = att + sq;
         // Directions in the order of kKingSteps: -15, 17, -17, 15, 1, -16, 16, -1.
         if (PieceType(code) != kRook) {
@@ -497,7 +497,9 @@ void ChessBoard::MakeMove(ChessMove m)
         }
         if (m.flags & kMoveEnPassant) {
             int vs = mover == kWhite ? to - 1 : to + 1;
-            RemovePiece(vs, false, squares[vs + 8], squares[vs]);
+            // The victim is known to be a pawn: the inlined removal keeps
+            // only the pawn case, which keeps MakeMove smaller.
+            RemovePiece(vs, false, squares[vs + 8], MakePiece(mover ^ 1, kPawn));
             f->capturedSlot = squares[vs + 8];
             squares[vs] = kEmptySquare;
             squares[vs + 8] = kNoSlot;

@@ -135,101 +135,103 @@ int ScaleForOppositeBishops(int score, int balance, int pieces)
     return int(score * f);
 }
 
-int Evaluate(ChessEvalContext& ctx)
+int EvaluateUncached(ChessEvalContext& ctx, ChessEvalCacheEntry* ec)
 {
     ChessBoard& b = *ctx.board;
     const ChessPlyState& st = *b.state;
-    ctx.oppositeBishops = false;
     ctx.attackUnits[0] = ctx.attackUnits[1] = 0;
     ctx.kingSquare[0] = b.kingSquare[0];
     ctx.kingSquare[1] = b.kingSquare[1];
-    int score;
-    ChessEvalCacheEntry* ec = ctx.evalCache ? &ctx.evalCache[st.mainKey.hi & ctx.evalMask] : nullptr;
-    if (ctx.useCaches && ec && ec->key == st.mainKey) {
-        score = ec->score;
-    } else {
-        // Material.
-        ChessMaterialCacheEntry* mc = ctx.materialCache ? &ctx.materialCache[st.materialKey & ctx.materialMask] : nullptr;
-        if (ctx.useCaches && mc && mc->key1 == st.materialKey && mc->key2 == st.materialKey) {
-            ctx.material = mc->entry;
-        } else {
-            EvaluateMaterial(ctx, &ctx.material);
-            if (mc) {
-                mc->key1 = mc->key2 = st.materialKey;
-                mc->entry = ctx.material;
-            }
-        }
-        auto store = [&](int v) {
-            if (ec) {
-                ec->key = st.mainKey;
-                ec->score = v;
-            }
-            return v;
-        };
-        if (ctx.material.flags & kMaterialDrawn) return store(0);
-        if ((ctx.material.flags & kMaterialFewPieces) && HasNoMove(b)) return store(0);
-        // Pawn structure and kings and pawns.
-        // The structure does not depend on the side to move: both share an entry.
-        ChessKey pawnKey{st.pawnKey.lo, st.pawnKey.hi | 1u};
-        ChessPawnCacheEntry* pc = ctx.pawnCache ? &ctx.pawnCache[(st.pawnKey.hi >> 1) & ctx.pawnMask] : nullptr;
-        if (ctx.useCaches && pc && pc->key == pawnKey) {
-            ctx.pawns = pc->record;
-        } else {
-            EvaluatePawnStructure(ctx, &ctx.pawns);
-            if (pc) {
-                pc->key = pawnKey;
-                pc->record = ctx.pawns;
-            }
-        }
-        ChessKingPawnCacheEntry* kc = ctx.kpCache ? &ctx.kpCache[st.kpKey.hi & ctx.kpMask] : nullptr;
-        if (ctx.useCaches && kc && kc->key == st.kpKey) {
-            ctx.kp = kc->record;
-        } else {
-            EvaluateKingsAndPawns(ctx, &ctx.kp);
-            if (kc) {
-                kc->key = st.kpKey;
-                kc->record = ctx.kp;
-            }
-        }
-        const int phase = ctx.material.phase;
-        int kingScore = phase > 5 ? ctx.kp.mgKing : ctx.kp.egKing;
-        score = ctx.pawns.score + kingScore;
-        int cls = ctx.material.endgameClass;
-        int positional = ctx.kp.passedScore[0] - ctx.kp.passedScore[1] + kingScore + ctx.pawns.score;
-        if (cls >= 5 && cls <= 7) {
-            int v = PawnEndingValue(ctx);
-            score = v == kDrawnRace ? 0 : v;
-        } else {
-            // The pawn terms are zero without passed or weak pawns; skip their calls.
-            const ChessPawnStructure& p = ctx.pawns;
-            if (p.passed[0] | p.passed[1]) score += TermPassedPawns(ctx);
-            if ((p.weak[0] & ~p.passed[0]) | (p.weak[1] & ~p.passed[1])) score += TermWeakPawns(ctx);
-            score += TermKnights(ctx) + TermBishops(ctx) + TermRooks(ctx) + TermQueens(ctx);
-            if (phase < 4) {
-                if (ctx.material.attackWeight[0] > 8 || ctx.material.attackWeight[1] > 8) score += TermKingMobility(ctx);
-            } else {
-                score += 2 * TermKingSafety(ctx);
-            }
-            if (phase > 5) score += TermDevelopment(ctx);
-            score += ctx.material.score;
-        }
-        // Without a class, only a bare king's rule applies.
-        ChessClassRule rule;
-        if (cls != 0 || st.count[0] == 1 || st.count[1] == 1) rule = ApplyEndgameClass(ctx, positional);
-        if (rule.whiteCannotWin && rule.blackCannotWin) score = 0;
-        else if (rule.whiteCannotWin && score > 0) score = -rule.score;
-        else if (rule.blackCannotWin && score < 0) score = rule.score;
-        // Opposite-coloured bishops.
-        int balance = st.balance;
-        if (ctx.oppositeBishops && phase < 6 && std::abs(balance) <= 400) {
-            int ahead = balance > 0 ? 0 : balance < 0 ? 1 : -1;
-            auto pieces = [&](int c) { return st.count[c] - b.frame->pawns.count[c]; };
-            int k = ahead >= 0 ? pieces(ahead) : std::max(pieces(0), pieces(1));
-            score = ScaleForOppositeBishops(score, balance, k);
-        }
-        store(score);
+    // Start the loads of the pawn and kings-and-pawns entries (a pawn
+    // entry spans two cache lines) while the material is looked up.
+    ChessPawnCacheEntry* pc = ctx.pawnCache ? &ctx.pawnCache[(st.pawnKey.hi >> 1) & ctx.pawnMask] : nullptr;
+    ChessKingPawnCacheEntry* kc = ctx.kpCache ? &ctx.kpCache[st.kpKey.hi & ctx.kpMask] : nullptr;
+    if (pc) {
+        __builtin_prefetch(pc);
+        __builtin_prefetch(reinterpret_cast<const char*>(pc + 1) - 1);
     }
-    if (st.clock > 80) score = (100 - st.clock) * score / 20;
+    if (kc) {
+        __builtin_prefetch(kc);
+        __builtin_prefetch(reinterpret_cast<const char*>(kc + 1) - 1);
+    }
+    // Material.
+    ChessMaterialCacheEntry* mc = ctx.materialCache ? &ctx.materialCache[st.materialKey & ctx.materialMask] : nullptr;
+    if (ctx.useCaches && mc && mc->key1 == st.materialKey && mc->key2 == st.materialKey) {
+        ctx.material = mc->entry;
+    } else {
+        EvaluateMaterial(ctx, &ctx.material);
+        if (mc) {
+            mc->key1 = mc->key2 = st.materialKey;
+            mc->entry = ctx.material;
+        }
+    }
+    auto store = [&](int v) {
+        if (ec) {
+            ec->key = st.mainKey;
+            ec->score = v;
+        }
+        return v;
+    };
+    if (ctx.material.flags & kMaterialDrawn) return store(0);
+    if ((ctx.material.flags & kMaterialFewPieces) && HasNoMove(b)) return store(0);
+    // Pawn structure and kings and pawns.
+    // The structure does not depend on the side to move: both share an entry.
+    ChessKey pawnKey{st.pawnKey.lo, st.pawnKey.hi | 1u};
+    if (ctx.useCaches && pc && pc->key == pawnKey) {
+        ctx.pawns = pc->record;
+    } else {
+        EvaluatePawnStructure(ctx, &ctx.pawns);
+        if (pc) {
+            pc->key = pawnKey;
+            pc->record = ctx.pawns;
+        }
+    }
+    if (ctx.useCaches && kc && kc->key == st.kpKey) {
+        ctx.kp = kc->record;
+    } else {
+        EvaluateKingsAndPawns(ctx, &ctx.kp);
+        if (kc) {
+            kc->key = st.kpKey;
+            kc->record = ctx.kp;
+        }
+    }
+    const int phase = ctx.material.phase;
+    int kingScore = phase > 5 ? ctx.kp.mgKing : ctx.kp.egKing;
+    int score = ctx.pawns.score + kingScore;
+    int cls = ctx.material.endgameClass;
+    int positional = ctx.kp.passedScore[0] - ctx.kp.passedScore[1] + kingScore + ctx.pawns.score;
+    if (cls >= 5 && cls <= 7) {
+        int v = PawnEndingValue(ctx);
+        score = v == kDrawnRace ? 0 : v;
+    } else {
+        // The pawn terms are zero without passed or weak pawns; skip their calls.
+        const ChessPawnStructure& p = ctx.pawns;
+        if (p.passed[0] | p.passed[1]) score += TermPassedPawns(ctx);
+        if ((p.weak[0] & ~p.passed[0]) | (p.weak[1] & ~p.passed[1])) score += TermWeakPawns(ctx);
+        score += TermKnights(ctx) + TermBishops(ctx) + TermRooks(ctx) + TermQueens(ctx);
+        if (phase < 4) {
+            if (ctx.material.attackWeight[0] > 8 || ctx.material.attackWeight[1] > 8) score += TermKingMobility(ctx);
+        } else {
+            score += 2 * TermKingSafety(ctx);
+        }
+        if (phase > 5) score += TermDevelopment(ctx);
+        score += ctx.material.score;
+    }
+    // Without a class, only a bare king's rule applies.
+    ChessClassRule rule;
+    if (cls != 0 || st.count[0] == 1 || st.count[1] == 1) rule = ApplyEndgameClass(ctx, positional);
+    if (rule.whiteCannotWin && rule.blackCannotWin) score = 0;
+    else if (rule.whiteCannotWin && score > 0) score = -rule.score;
+    else if (rule.blackCannotWin && score < 0) score = rule.score;
+    // Opposite-coloured bishops.
+    int balance = st.balance;
+    if (ctx.oppositeBishops && phase < 6 && std::abs(balance) <= 400) {
+        int ahead = balance > 0 ? 0 : balance < 0 ? 1 : -1;
+        auto pieces = [&](int c) { return st.count[c] - b.frame->pawns.count[c]; };
+        int k = ahead >= 0 ? pieces(ahead) : std::max(pieces(0), pieces(1));
+        score = ScaleForOppositeBishops(score, balance, k);
+    }
+    store(score);
     return score;
 }
 
@@ -493,7 +495,7 @@ int KingZoneOf(ChessEvalContext& ctx, const ChessBoard& b)
             if (!held && !(b.Attacks(C, t) & bishops)) shelter -= 5;
         }
     }
-    const uint32_t kingBit = 1u << (b.SlotAt(k) & 15);
+    const uint32_t kingBit = b.masks[C * 8 + kKing];  // the king's slot bit
     const ChessStepTargets& zone = Tables().kingTargets[k];
     const uint16_t* attacks = b.state->attacks;
     int units = 0;

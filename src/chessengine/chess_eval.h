@@ -94,8 +94,22 @@ struct ChessEvalContext {
     int attackUnits[2] = {0, 0};  // units of each side against the enemy king
 };
 
-// The whole evaluation, white's view.
-int Evaluate(ChessEvalContext& ctx);
+// The evaluation of a position missing from the final-score cache, before
+// the fifty-move scaling; stores the score into `ec` when that is non-null.
+int EvaluateUncached(ChessEvalContext& ctx, ChessEvalCacheEntry* ec);
+
+// The whole evaluation, white's view. A final-score cache hit needs no
+// set-up, so it is answered inline without a call.
+inline int Evaluate(ChessEvalContext& ctx)
+{
+    const ChessPlyState& st = *ctx.board->state;
+    ctx.oppositeBishops = false;
+    ChessEvalCacheEntry* ec = ctx.evalCache ? &ctx.evalCache[st.mainKey.hi & ctx.evalMask] : nullptr;
+    int score = ctx.useCaches && ec && ec->key == st.mainKey ? ec->score : EvaluateUncached(ctx, ec);
+    if (st.clock > 80) score = (100 - st.clock) * score / 20;
+    return score;
+}
+
 // The same from the side to move's view.
 inline int EvaluateForSide(ChessEvalContext& ctx)
 {

@@ -1,6 +1,9 @@
 #include "chessengine/chess_movegen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 
 namespace vk2 {
 
@@ -38,13 +41,6 @@ inline int SliderBehind(const ChessBoard& b, int to, int sq)
     // files and ranks.
     const unsigned sliders = d < 4 ? (1u << kBishop | 1u << kQueen) : (1u << kRook | 1u << kQueen);
     return (sliders >> PieceType(b.squares[t])) & 1 ? t : -1;
-}
-
-// Adds the pieces behind `sq` (seen from `to`) that x-ray onto `to`.
-inline void AddXray(const ChessBoard& b, int to, int sq, uint32_t atts[2])
-{
-    int t = SliderBehind(b, to, sq);
-    if (t >= 0) atts[PieceColor(b.squares[t])] |= 1u << (b.squares[t + 8] & 15);
 }
 
 inline void Push(ChessMove* out, int& n, ChessMove m) { out[n++] = m; }
@@ -112,8 +108,10 @@ int StaticExchange(const ChessBoard& b, ChessMove m)
     int gain0 = kPieceValue[m.flags & 15];
     if (m.flags & kMovePromotion) gain0 += kPieceValue[m.piece] - 100;
     const int mover = PieceColor(b.squares[from]);
-    uint32_t atts[2] = {b.Attacks(kWhite, to), b.Attacks(kBlack, to)};
-    if (!atts[mover ^ 1]) {
+    // The attackers of the side to capture next and of the other side; the
+    // mover leaves the second set and may uncover a slider behind it.
+    uint32_t own = b.Attacks(mover ^ 1, to);
+    if (!own) {
         // No direct answer on the square: only a slider of the other side
         // behind the mover can take back; otherwise the gain stands.
         if (!b.SliderMask(mover ^ 1)) return gain0;
@@ -123,10 +121,12 @@ int StaticExchange(const ChessBoard& b, ChessMove m)
     int gain[40];
     gain[0] = gain0;
     int victimValue = kPieceValue[m.piece];
-    atts[mover] &= ~(1u << (b.squares[from + 8] & 15));
-    AddXray(b, to, from, atts);
-    // The attackers of the side to capture next and of the other side.
-    uint32_t own = atts[mover ^ 1], other = atts[mover];
+    uint32_t other = b.Attacks(mover, to) & ~(1u << (b.squares[from + 8] & 15));
+    if (int t = SliderBehind(b, to, from); t >= 0) {
+        uint32_t bit = 1u << (b.squares[t + 8] & 15);
+        if (PieceColor(b.squares[t]) == mover) other |= bit;
+        else own |= bit;
+    }
     int stm = mover ^ 1;
     int d = 1;
     // A pawn taking on the first or last rank stands there as a queen.
@@ -170,19 +170,42 @@ int GenerateCaptures(const ChessBoard& b, ChessMove* out, int32_t* scores, bool 
     int n = 0;
     int us = b.side, them = b.opponent;
     int lastRank = us == kWhite ? 7 : 0;
-    for (int v = b.tail[them] != kNoLink ? b.slots[b.tail[them]].prev : kNoLink; v != kNoLink; v = b.slots[v].prev) {
-        int vsq = b.slots[v].square;
-        uint8_t vcode = b.slots[v].piece;
-        uint32_t att = b.Attacks(us, vsq);
-        while (att) {
-            int i = __builtin_ctz(att);
-            att &= att - 1;
-            const ChessPieceSlot& ps = b.slots[us * 16 + i];
-            if (PieceType(ps.piece) == kPawn && SqRank(vsq) == lastRank)
-                AddPromotions(out, n, ps.square, vsq, us, uint8_t(vcode | 0x90), capturesOnly);
-            else
-                Push(out, n, ChessMove(ps.square, ps.piece, uint8_t(vsq), uint8_t(vcode | kMoveCapture)));
+    // The victims from the most valuable down (the king excluded); most are
+    // not attacked, so the walk reads only the link and the square first.
+    const uint16_t* ourAttacks = b.state->attacks + us * 8;
+    for (size_t v = b.tail[them] != kNoLink ? b.slots[b.tail[them]].prev : kNoLink; v != kNoLink;) {
+        const ChessPieceSlot& vs = b.slots[v];
+        const size_t vsq = vs.square;
+        v = vs.prev;
+        uint32_t att = ourAttacks[vsq];
+        if (!att) continue;
+        const uint8_t vcode = vs.piece;
+        if (SqRank(int(vsq)) == lastRank) {
+            // Pawns that take here promote.
+            while (att) {
+                int i = __builtin_ctz(att);
+                att &= att - 1;
+                const ChessPieceSlot& ps = b.slots[us * 16 + i];
+                if (PieceType(ps.piece) == kPawn)
+                    AddPromotions(out, n, ps.square, vsq, us, uint8_t(vcode | 0x90), capturesOnly);
+                else
+                    Push(out, n, ChessMove(ps.square, ps.piece, uint8_t(vsq), uint8_t(vcode | kMoveCapture)));
+            }
+            continue;
         }
+        // The move word's target and flags bytes are the victim's; its low
+        // half is the attacker's slot (piece, square) with the bytes swapped.
+        static_assert(std::endian::native == std::endian::little && offsetof(ChessPieceSlot, piece) == 0 &&
+                      offsetof(ChessPieceSlot, square) == 1 && sizeof(ChessMove) == 4);
+        const uint32_t high = vsq << 16 | uint32_t(vcode | kMoveCapture) << 24;
+        const ChessPieceSlot* ourSlots = b.slots + us * 16;
+        do {
+            uint16_t pieceSquare;
+            std::memcpy(&pieceSquare, ourSlots + __builtin_ctz(att), sizeof pieceSquare);
+            const uint32_t w = high | __builtin_bswap16(pieceSquare);
+            std::memcpy(static_cast<void*>(out + n++), &w, sizeof w);
+            att &= att - 1;
+        } while (att);
     }
     if (b.frame->pawns.seventh[us]) {
         int pawn = MakePiece(us, kPawn);
@@ -584,17 +607,31 @@ __attribute__((noinline)) ChessMove NextMoveRefill(ChessBoard& b, int32_t* score
                 const int k = std::min(int(f->selections), f->count - first);
                 int top[8];
                 int32_t topScore[8];
-                int nt = 0;
-                for (int i = first; i < f->count; ++i) {
+                // The first k fill the list; a later move enters only above
+                // the k-th best so far.
+                const int count = f->count;
+                for (int i = first; i < first + k; ++i) {
                     int32_t sc = f->scores[i];
-                    if (nt == k && sc <= topScore[k - 1]) continue;
-                    int j = nt < k ? nt++ : k - 1;
+                    int j = i - first;
                     for (; j > 0 && topScore[j - 1] < sc; --j) {
                         top[j] = top[j - 1];
                         topScore[j] = topScore[j - 1];
                     }
                     top[j] = i;
                     topScore[j] = sc;
+                }
+                int32_t kthBest = topScore[k - 1];
+                for (int i = first + k; i < count; ++i) {
+                    int32_t sc = f->scores[i];
+                    if (sc <= kthBest) continue;
+                    int j = k - 1;
+                    for (; j > 0 && topScore[j - 1] < sc; --j) {
+                        top[j] = top[j - 1];
+                        topScore[j] = topScore[j - 1];
+                    }
+                    top[j] = i;
+                    topScore[j] = sc;
+                    kthBest = topScore[k - 1];
                 }
                 for (int j = 0; j < k; ++j) {
                     // Where the j-th best stands now: later-generated picks

@@ -92,6 +92,8 @@ void Build()
     for (int a = 0; a < 64; ++a)
         for (int b = 0; b < 64; ++b)
             t.bitDistance[a][b] = uint8_t(std::max(std::abs((a >> 3) - (b >> 3)), std::abs((a & 7) - (b & 7))));
+    for (int sq = 0; sq < 128; ++sq)
+        for (int b = 0; b < 64; ++b) t.squareBitDistance[sq][b] = OnBoard(sq) ? t.bitDistance[SquareBit(sq)][b] : 0;
     for (int i = 0; i < 240; ++i) {
         t.attackTypes[i] = 0;
         t.direction[i] = 0;

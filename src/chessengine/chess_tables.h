@@ -37,6 +37,9 @@ struct ChessTables {
     uint64_t rayStops[128][8];
     // King distance between two squares, by square-set bit.
     uint8_t bitDistance[64][64];
+    // The same distances with the first square by its 0x88 number, which
+    // saves the slider updates converting it.
+    uint8_t squareBitDistance[128][64];
     uint8_t castleMask[128];
     // Attack vectors by square difference + 119.
     uint8_t attackTypes[240];
