@@ -502,6 +502,25 @@ int32_t SelectBestCapture(const ChessBoard& b, ChessPlyFrame* f, bool* pending)
     return best;
 }
 
+// Serves the next move of the filled batch, passing over the hash move and a
+// killer already served; false once the batch is used up.
+__attribute__((always_inline)) inline bool ServeFromBatch(ChessPlyFrame* f, int32_t* score, ChessMove* out)
+{
+    while (f->next < f->end) {
+        int i = f->next++;
+        ChessMove m = f->moves[i];
+        if (m == f->hashMove) continue;
+        if (m == f->killer) {
+            if (f->stage >= kStageKillerDone) continue;
+            f->killer = kEmptyMove;
+        }
+        if (score) *score = f->scores[i];
+        *out = m;
+        return true;
+    }
+    return false;
+}
+
 // The picker's stages: fill the next batch of moves and serve from it. Kept
 // out of line so that serving from a filled batch stays a short call.
 __attribute__((noinline)) ChessMove NextMoveRefill(ChessBoard& b, int32_t* score)
@@ -509,17 +528,8 @@ __attribute__((noinline)) ChessMove NextMoveRefill(ChessBoard& b, int32_t* score
     ChessPlyFrame* f = b.frame;
     bool fresh = false;  // captures just generated, no scores written yet
     for (;;) {
-        while (f->next < f->end) {
-            int i = f->next++;
-            ChessMove m = f->moves[i];
-            if (m == f->hashMove) continue;
-            if (m == f->killer) {
-                if (f->stage >= kStageKillerDone) continue;
-                f->killer = kEmptyMove;
-            }
-            if (score) *score = f->scores[i];
-            return m;
-        }
+        ChessMove served;
+        if (ServeFromBatch(f, score, &served)) return served;
         switch (f->stage) {
         case kStageStart: {
             if (f->inCheck) {
@@ -670,18 +680,8 @@ __attribute__((noinline)) ChessMove NextMoveRefill(ChessBoard& b, int32_t* score
 
 ChessMove NextMove(ChessBoard& b, int32_t* score)
 {
-    ChessPlyFrame* f = b.frame;
-    while (f->next < f->end) {
-        int i = f->next++;
-        ChessMove m = f->moves[i];
-        if (m == f->hashMove) continue;
-        if (m == f->killer) {
-            if (f->stage >= kStageKillerDone) continue;
-            f->killer = kEmptyMove;
-        }
-        if (score) *score = f->scores[i];
-        return m;
-    }
+    ChessMove served;
+    if (ServeFromBatch(b.frame, score, &served)) return served;
     return NextMoveRefill(b, score);
 }
 
