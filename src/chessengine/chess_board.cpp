@@ -120,6 +120,15 @@ __attribute__((always_inline)) inline void XorOwnAttacks(uint16_t* att, int sq, 
     }
 }
 
+// The rook's squares of a castling move by the king from `from` to `to`.
+inline void CastleRookSquares(int from, int to, int& rookFrom, int& rookTo)
+{
+    int rank = SqRank(from);
+    bool kingSide = SqFile(to) > SqFile(from);
+    rookFrom = MakeSq(kingSide ? 7 : 0, rank);
+    rookTo = MakeSq(kingSide ? 5 : 3, rank);
+}
+
 void SetSideBit(ChessKey& k, int side) { k.hi = (k.hi & ~1u) | uint32_t(side); }
 
 }  // namespace
@@ -521,15 +530,8 @@ void ChessBoard::MakeMove(ChessMove m)
             s.clock = 0;
             pawnsMoved = true;
         } else if (m.flags & kMoveCastle) {
-            int rank = SqRank(from);
             int rookFrom, rookTo;
-            if (SqFile(to) > SqFile(from)) {
-                rookFrom = MakeSq(7, rank);
-                rookTo = MakeSq(5, rank);
-            } else {
-                rookFrom = MakeSq(0, rank);
-                rookTo = MakeSq(3, rank);
-            }
+            CastleRookSquares(from, to, rookFrom, rookTo);
             int kcode = squares[from], kslot = squares[from + 8];
             int rcode = squares[rookFrom], rslot = squares[rookFrom + 8];
             ToggleAttacks(rookFrom, false);
@@ -671,15 +673,8 @@ void ChessBoard::UnmakeMove()
         return;
     }
     if (m.flags & kMoveCastle) {
-        int rank = SqRank(from);
         int rookFrom, rookTo;
-        if (SqFile(to) > SqFile(from)) {
-            rookFrom = MakeSq(7, rank);
-            rookTo = MakeSq(5, rank);
-        } else {
-            rookFrom = MakeSq(0, rank);
-            rookTo = MakeSq(3, rank);
-        }
+        CastleRookSquares(from, to, rookFrom, rookTo);
         int rslot = squares[rookTo + 8];
         squares[rookFrom] = squares[rookTo];
         squares[rookFrom + 8] = uint8_t(rslot);

@@ -591,8 +591,6 @@ inline int SearchMoveExtension(const ChessBoard& b)
 
 }  // namespace
 
-int ChessSearcher::ExtensionForMove() { return SearchMoveExtension(board_); }
-
 int ChessSearcher::AlphaBeta(int d, int alpha, int beta, bool nullAllowed)
 {
     ChessBoard& b = board_;

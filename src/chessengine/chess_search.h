@@ -87,7 +87,6 @@ public:
     int SearchRoot(int depth, int alpha, int beta, ChessMove* outMove, int* outScore);
     int AlphaBeta(int depth, int alpha, int beta, bool nullAllowed);
     int Quiesce(int alpha, int beta);
-    int ExtensionForMove();
 
     // Root list after preparation (for tests and tools).
     int RootCount() const { return rootCount_; }
