@@ -44,6 +44,14 @@ struct Options {
 
 bool AddOne(Options& options, const std::string& name, const std::string& path)
 {
+    if (!vk2::PackWriter::IsAcceptedName(name.c_str())) {
+        std::fprintf(stderr,
+                     "pakwriter: refusing the entry name '%s' (empty, absolute, a drive prefix, "
+                     "or an empty, '.' or '..' component)\n",
+                     name.c_str());
+        ++options.errors;
+        return false;
+    }
     std::vector<uint8_t> data;
     if (!ReadWhole(path, &data)) {
         std::fprintf(stderr, "pakwriter: cannot read '%s'\n", path.c_str());
