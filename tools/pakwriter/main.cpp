@@ -6,7 +6,9 @@
 // to the directory; "name=path" adds one file under that name; a plain file
 // path adds the file under its file name. With -b, files larger than the
 // given size are stored as blocks of that size, each raw-deflated unless
-// -stored is given or deflating does not make it smaller.
+// -stored is given or deflating does not make it smaller. Names are stored
+// in the normal key form; one that is empty, absolute, has a drive prefix
+// or an empty, "." or ".." component is refused and nothing is written.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
