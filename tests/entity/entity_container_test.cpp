@@ -183,11 +183,12 @@ TEST_F(ContainerTest, AlwaysThinkListThinksDirectly) {
     Frame();
     EXPECT_EQ(late->thinks, 1);
     EXPECT_EQ(both->thinks, 3);
+    recruiter->recruit = nullptr;
     late->Remove();
     Frame();
     Frame();
     Frame();  // its handle no longer resolves and is skipped
-    recruiter->recruit = nullptr;
+    EXPECT_EQ(both->thinks, 6);  // the always-think list every frame
 
     LogCapture log(static_cast<uint32_t>(LogLevel::ERROR));
     list.Clear();
