@@ -77,6 +77,7 @@ protected:
     void SetUp() override
     {
         ScriptTest::SetUp();
+        RegisterStaticCVars();
         cvars::chess_useThreading.SetInt(1);
         FakeNet::Install();
         StartManager(kDefaultChessAi);
