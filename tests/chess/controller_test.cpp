@@ -13,6 +13,8 @@ protected:
     void SetUp() override
     {
         BoardTest::SetUp();
+        // The members were built before the settings were read.
+        cam.ResetToDefaults();
         FakeApp::Install(&cam);
         ctl.camera = &cam;
     }
