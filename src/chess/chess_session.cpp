@@ -169,7 +169,6 @@ void ChessSession::ApplyMove(int32_t moveIndex, bool changePlayer)
         return;
     }
     StopThink();
-    const bool entered = current->kind != kChessPlayerAi;
     const ChessGameHooks& hooks = GetChessGameHooks();
     const bool toPeer = HasRemotePlayer() && current->kind != kChessPlayerRemote;
     ChessPlayer* waiting = players[1 - currentColour];
@@ -181,9 +180,9 @@ void ChessSession::ApplyMove(int32_t moveIndex, bool changePlayer)
         if (listed) move = ChessMove::FromWord(moves.items[moveIndex]);
         ChessMoveQuery query;
         if (!move.IsValid() || !engine || !engine->QueryMove(move, query) || !query.moveLegal) {
-            // An entered move that is no legal move is forgotten, so another can be entered.
+            // A move that is no legal move is forgotten, so another can be entered.
             VK2_ERROR("Next move is not available");
-            if (entered) current->Reset();
+            current->Reset();
             return;
         }
         if (listed) current->SelectMove(moveIndex);
@@ -195,7 +194,7 @@ void ChessSession::ApplyMove(int32_t moveIndex, bool changePlayer)
         ChessPosition pos;
         if (!text || !*text || !pos.ReadFen(text)) {
             VK2_ERROR("Next move is not available");
-            if (entered) current->Reset();
+            current->Reset();
             return;
         }
         FixedString<128> copy = text;
@@ -204,6 +203,9 @@ void ChessSession::ApplyMove(int32_t moveIndex, bool changePlayer)
         if (toPeer && hooks.sendMoveText) hooks.sendMoveText(kSessionByte, copy.CStr());
     }
     if (changePlayer) currentColour = OtherColour(currentColour);
+    // The same side again: a computer player's kept line still starts with the
+    // move just played, so it thinks anew.
+    else current->Reset();
     AlignEngineSide();
     StartTurns();
 }

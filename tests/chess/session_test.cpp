@@ -133,6 +133,11 @@ TEST_F(ChessSessionTest, TheSideOnTurnAlwaysMovesOnTheEnginesBoard)
     PlayComputer();
     S().SetCurrentPlayer(1);
     EXPECT_EQ(EngineSide(), 1);
+    // The computer keeps the turn (changePlayer false) and moves black again.
+    ASSERT_TRUE(WaitForCurrentMove());
+    S().ApplyMove(-1, false);
+    EXPECT_EQ(S().currentColour, 1);
+    EXPECT_EQ(EngineSide(), 1);
     PlayComputer();
     EXPECT_EQ(S().currentColour, 0);
     // A replaced position naming the other side: the engine follows the turn.
