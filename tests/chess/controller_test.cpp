@@ -232,6 +232,32 @@ TEST_F(ChessControllerTest, SideChangeTurnsToTheOtherSidesView)
     EXPECT_NEAR(cam.verticalAngle, black.vertical, 1e-3);
 }
 
+TEST_F(ChessControllerTest, FollowsTheSelectionAndLeavesTheBoardMode)
+{
+    static Vec3 selection{6, 0.3f, -10};
+    static bool present = true;
+    GetChessGameHooks().entityPosition = [](const char* name, Vec3& out) {
+        if (std::string(name) != "Selection_Current" || !present) return false;
+        out = selection;
+        return true;
+    };
+    ctl.Activate(true);
+    EXPECT_FLOAT_EQ(cam.nearLookPoint.x, 6.0f);
+    EXPECT_FLOAT_EQ(cam.nearLookPoint.y, 1.5f);
+    EXPECT_FLOAT_EQ(cam.nearLookPoint.z, -10.0f);
+    selection = Vec3{-2, 0, 2};
+    Frames(1);
+    EXPECT_FLOAT_EQ(cam.nearLookPoint.x, -2.0f);
+    present = false;
+    Frames(1);
+    EXPECT_FALSE(ctl.followed);
+    // Leaving hides a shown cursor.
+    ctl.inputMode = 1;
+    ctl.Activate(false);
+    EXPECT_EQ(ctl.inputMode, 0);
+    EXPECT_EQ(FakeApp::Cursor(), (std::vector<bool>{false}));
+}
+
 TEST(ChessControllerTurn, SplitScreenTable)
 {
     // {mode, side on turn is the main side} -> controller 0, controller 1 (two-headed).

@@ -228,6 +228,23 @@ TEST_F(ChessNativesTest, ComputerMovesAndHelpMovesAsTables)
     EXPECT_TRUE(IsLegalNow(ChessEngine::MoveFromText(help.c_str())));
 }
 
+TEST_F(ChessNativesTest, LocalPlayersTakeTheProfileOrTheNetworkName)
+{
+    ChessGameHooks& h = GetChessGameHooks();
+    h.profileName = [] { return "Anna"; };
+    h.networkNickname = [] { return "anna@lan"; };
+    static bool connected = false;
+    h.isNetworkConnected = [] { return connected; };
+    StartLocalGame();
+    EXPECT_EQ(Show("Chess_GetPlayerName(w)"), "Anna");
+    // In a network game that is connected, the nickname.
+    FakeNet::NetworkGame() = true;
+    connected = true;
+    ASSERT_TRUE(Run("Chess_StopSession(0) Chess_StartSession(0)"));
+    EXPECT_EQ(Show("Chess_GetPlayerName(b)"), "anna@lan");
+    connected = false;
+}
+
 TEST_F(ChessNativesTest, PeerMessagesOnlyInANetworkGame)
 {
     const char* calls = "Chess_SendTacticFen('8/8 w') Chess_SendSpawnPiece('Qe4') Chess_OfferGameEnd(1, 7)"
