@@ -148,15 +148,17 @@ bool ReadUiValueFromScript(const ScriptDict& table, const ScriptDictIterator& it
         value.SetVector3(v3.x, v3.y, v3.z);
     } else if (iteration.GetValueQuat(q)) {
         value.SetQuaternion(q.x, q.y, q.z, q.w);
-    } else if (iteration.GetValueString(s)) {
-        // On an entry the iteration keeps the value just below the key's copy.
+    } else if (float f = 0.0f; iteration.GetValueFloat(f)) {
+        // A number or a numeric string; on an entry the iteration keeps the
+        // value just below the key's copy. (Reading it as text first would
+        // turn a number into a string in place.)
         if (GetScriptType(table.GetState(), -2) == kScriptNumber) {
-            float f = 0.0f;
-            iteration.GetValueFloat(f);
             value.SetFloat(f);
-        } else {
+        } else if (iteration.GetValueString(s)) {
             value.SetString(s);
         }
+    } else if (iteration.GetValueString(s)) {
+        value.SetString(s);
     } else {
         return false;
     }
