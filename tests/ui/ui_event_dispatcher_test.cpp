@@ -88,6 +88,21 @@ TEST_F(UiEventDispatcherTest, FullQueueIsDeliveredFirst) {
     d.SwapQueues();
     d.DeliverThisFrame();
     EXPECT_EQ(Values(r), Range(0, 65));
+
+    // Handlers of a flushed next-frame queue that post for the next frame
+    // find their events still queued afterwards, behind the 65th.
+    r->received.clear();
+    r->onEvent = [&](const UiEvent& e) {
+        if (e.value1.AsInt() < 2) d.PostEvent(3, -1, -1, 1, Int(100 + e.value1.AsInt()));
+    };
+    for (int i = 0; i < 65; ++i) d.PostEvent(3, -1, -1, 1, Int(i));
+    EXPECT_EQ(Values(r), Range(0, 64));
+    EXPECT_EQ(d.NextFrameCount(), 3);
+    d.SwapQueues();
+    d.DeliverThisFrame();
+    std::vector<int> expected = Range(0, 64);
+    for (int v : {100, 101, 64}) expected.push_back(v);
+    EXPECT_EQ(Values(r), expected);
 }
 
 TEST_F(UiEventDispatcherTest, TheThisFrameWindow) {

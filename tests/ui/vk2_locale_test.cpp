@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/console/cvar_table.h"
 #include "core/files/file_server.h"
 #include "core/kernel/message_bus.h"
 #include "support/log_capture.h"
@@ -164,7 +165,11 @@ TEST_F(LocaleTest, SelectingLanguages) {
 TEST_F(LocaleTest, TheBundledDefaultSelectsEnglish) {
     Mount(VK2_FIXTURES_DIR "/../../data");
     Vk2Locale::Init();
-    ASSERT_TRUE(Vk2Locale::SetLanguage("ENGLISH"));
+    // An empty cl_lastLanguage selects ENGLISH.
+    ASSERT_TRUE(cvars::cl_lastLanguage.SetString(""));
+    ASSERT_TRUE(Vk2Locale::SelectStartupLanguage());
+    cvars::cl_lastLanguage.SetString("ENGLISH");
+    EXPECT_STREQ(Vk2Locale::GetLanguage(), "ENGLISH");
     EXPECT_EQ(Vk2Locale::GetCodePage(), 1252);
     EXPECT_FALSE(Vk2Locale::IsHieroglyphic());
 }

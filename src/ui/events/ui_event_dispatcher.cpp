@@ -70,23 +70,29 @@ void UiEventDispatcher::PostEvent(int32_t id, int32_t sender, int32_t target, in
     Queue& q = (mode == kDeliverThisFrame && m_swapped) ? *m_thisFrame : *m_nextFrame;
     // A full queue is delivered first, unless it is the one being delivered:
     // then the event joins that delivery after the ones posted before it.
-    if (!q.delivering && q.last >= kQueueSize - 1) Drain(q);
+    if (!q.delivering && q.last >= kQueueSize - 1) Drain(q, &q == m_thisFrame);
     Append(q, id, sender, target, value1, value2);
 }
 
-void UiEventDispatcher::Drain(Queue& q) {
+void UiEventDispatcher::Drain(Queue& q, bool deliverPosted) {
     q.delivering = true;
     // The last index and the overflow are read again after every event:
     // handlers may post into this queue.
     for (int32_t i = 0; i <= q.last; ++i) Deliver(q.records[i]);
-    for (size_t j = 0; j < q.overflow.size(); ++j) {
-        UiEvent e = std::move(q.overflow[j]);  // the vector may grow meanwhile
-        Deliver(e);
+    if (deliverPosted) {
+        for (size_t j = 0; j < q.overflow.size(); ++j) {
+            UiEvent e = std::move(q.overflow[j]);  // the vector may grow meanwhile
+            Deliver(e);
+        }
+        q.overflow.clear();
     }
-    q.overflow.clear();
     for (int32_t i = 0; i <= q.last; ++i) q.records[i].Reset();
     q.last = -1;
     q.delivering = false;
+    // Events for the next frame posted during its flush stay queued, in order.
+    std::vector<UiEvent> later = std::move(q.overflow);
+    q.overflow.clear();
+    for (UiEvent& e : later) Append(q, e.id, e.sender, e.target, e.value1, e.value2);
     CompactIfIdle();
 }
 
@@ -158,7 +164,7 @@ void UiEventDispatcher::DeliverTo(UiHandle handle, const UiEvent& event) {
 
 void UiEventDispatcher::SwapQueues() {
     if (m_thisFrame->delivering || m_nextFrame->delivering) return;
-    if (m_thisFrame->last >= 0 || !m_thisFrame->overflow.empty()) Drain(*m_thisFrame);
+    if (m_thisFrame->last >= 0 || !m_thisFrame->overflow.empty()) Drain(*m_thisFrame, true);
     std::swap(m_thisFrame, m_nextFrame);
     m_swapped = true;
 }
@@ -166,7 +172,7 @@ void UiEventDispatcher::SwapQueues() {
 void UiEventDispatcher::DeliverThisFrame() {
     Queue& q = *m_thisFrame;
     if (q.delivering) return;  // already being delivered further up
-    if (q.last >= 0) Drain(q);
+    if (q.last >= 0) Drain(q, true);
     m_swapped = false;
 }
 

@@ -67,8 +67,8 @@ private:
     struct Queue {
         UiEvent records[kQueueSize];
         int32_t last = -1;
-        // Events posted to this queue while it is being delivered and full:
-        // delivered in the same pass, after the records, in posting order.
+        // Events posted to this queue while it is being delivered and full,
+        // in posting order (see Drain).
         std::vector<UiEvent> overflow;
         bool delivering = false;
     };
@@ -78,8 +78,10 @@ private:
     };
 
     void DeliverTo(UiHandle handle, const UiEvent& event);
-    // Delivers every queued event of q, also those posted meanwhile.
-    void Drain(Queue& q);
+    // Delivers the queued events of q. Events posted into q meanwhile are
+    // delivered too (deliverPosted, the this-frame queue), or stay queued
+    // after it (a next-frame queue flushed because it was full).
+    void Drain(Queue& q, bool deliverPosted);
     void CompactIfIdle();
     void Append(Queue& q, int32_t id, int32_t sender, int32_t target, const UiValue& v1,
                 const UiValue& v2);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/console/cvar_table.h"
 #include "core/files/file_server.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
@@ -39,6 +40,11 @@ bool RunLocaleScript(const char* path) {
 void Vk2Locale::Init() {
     RunLocaleScript("gamedata/locale_default.lua");
     if (FileServer::FileExists("gamedata/locale.lua")) RunLocaleScript("gamedata/locale.lua");
+}
+
+bool Vk2Locale::SelectStartupLanguage() {
+    const char* name = cvars::cl_lastLanguage.GetString();
+    return SetLanguage(name && *name ? name : "ENGLISH");
 }
 
 void Vk2Locale::Shutdown() {

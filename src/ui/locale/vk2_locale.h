@@ -26,6 +26,9 @@ public:
     // Runs "gamedata/locale_default.lua", then "gamedata/locale.lua" when the
     // file server knows it. A failing script is logged and skipped.
     static void Init();
+    // Selects the language of cl_lastLanguage, "ENGLISH" when it is empty
+    // (the start-up step after Init).
+    static bool SelectStartupLanguage();
     // Back to the initial state: no language, code page 0, not hieroglyphic.
     static void Shutdown();
 
