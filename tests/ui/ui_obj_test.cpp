@@ -17,6 +17,8 @@ TEST_F(UiObjTest, NativeBehaviour) {
     EXPECT_STREQ(obj.GetName(), "");
     obj.SetName(std::string(70, 'n').c_str());
     EXPECT_EQ(std::string(obj.GetName()), std::string(59, 'n'));
+    obj.SetName(obj.GetName() + 50);  // a part of its own name
+    EXPECT_STREQ(obj.GetName(), "nnnnnnnnn");
     EXPECT_STREQ(obj.GetClass()->name, "UiObj");
 
     IUiInterface* root = &obj;

@@ -22,8 +22,8 @@ public:
     void* QueryInterface(int32_t id) override { return IUiInterface::QueryInterface(id); }
 
     virtual const ClassInfo* GetClass() const { return GetClassInfo(); }
-    // Copies the name, cut to 59 characters.
-    virtual void SetName(const char* name) { m_name = name; }
+    // Copies the name, cut to 59 characters (the object's own name included).
+    virtual void SetName(const char* name) { m_name = FixedString<kNameCapacity>(name); }
     virtual bool Init() { return true; }
     virtual void Shutdown() {}
 
