@@ -181,6 +181,7 @@ TEST_F(UiEventDispatcherTest, BroadcastsDuringChanges) {
     EXPECT_TRUE(late->received.empty());
     EXPECT_EQ(a->received[0].sender, 7);
     EXPECT_FALSE(d.IsSubscribed(b->GetUiHandle(), 3));
+    EXPECT_EQ(d.ListSize(3), 3);  // compacted once the broadcast ended
     a->onEvent = nullptr;
     d.PostEvent(3, -1, -1, 2);
     EXPECT_EQ(late->received.size(), 1u);
@@ -214,7 +215,9 @@ TEST_F(UiEventDispatcherTest, Subscriptions) {
     TestReceiver* r = NewReceiver(4);
     ASSERT_TRUE(d.Subscribe(r->GetUiHandle(), 9));
     d.UnsubscribeAll(r->GetUiHandle());
+    EXPECT_EQ(d.ListSize(4), 1);
     d.Compact();
+    EXPECT_EQ(d.ListSize(4), 0);
     EXPECT_FALSE(d.IsSubscribed(r->GetUiHandle(), 4));
     EXPECT_FALSE(d.IsSubscribed(r->GetUiHandle(), 9));
 }

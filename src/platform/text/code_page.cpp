@@ -154,38 +154,65 @@ char32_t DecodeUtf16(const char16_t*& p) {
 
 bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-class Iconv {
+// Open conversion descriptors, a few per thread, so that converting opens
+// (and allocates) nothing once a page is in use.
+class IconvCache {
 public:
-    Iconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-    ~Iconv() {
-        if (Ok()) iconv_close(m_cd);
+    static constexpr int kSize = 4;
+    ~IconvCache() {
+        for (Entry& e : m_entries)
+            if (e.cd != kNone) iconv_close(e.cd);
     }
-    Iconv(const Iconv&) = delete;
-    Iconv& operator=(const Iconv&) = delete;
-    bool Ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    size_t Run(char** in, size_t* inLeft, char** out, size_t* outLeft) {
-        return iconv(m_cd, in, inLeft, out, outLeft);
+    // The descriptor in its initial state, or kNone when the page cannot be opened.
+    iconv_t Get(const char* name, bool toWide) {
+        for (Entry& e : m_entries) {
+            if (e.cd != kNone && e.name == name && e.toWide == toWide) {
+                iconv(e.cd, nullptr, nullptr, nullptr, nullptr);
+                return e.cd;
+            }
+        }
+        iconv_t cd = toWide ? iconv_open("UTF-32LE", name) : iconv_open(name, "UTF-32LE");
+        if (cd == kNone) return kNone;
+        Entry& slot = m_entries[m_next];
+        m_next = (m_next + 1) % kSize;
+        if (slot.cd != kNone) iconv_close(slot.cd);
+        slot = {name, toWide, cd};
+        return cd;
     }
-    void ResetState() { iconv(m_cd, nullptr, nullptr, nullptr, nullptr); }
+
+    static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
 
 private:
-    iconv_t m_cd;
+    struct Entry {
+        const char* name = nullptr;  // one of kPageNames' texts
+        bool toWide = false;
+        iconv_t cd = kNone;
+    };
+    Entry m_entries[kSize];
+    int m_next = 0;
 };
+
+iconv_t CachedIconv(const char* name, bool toWide) {
+    thread_local IconvCache cache;
+    return cache.Get(name, toWide);
+}
+
+bool IsAsciiSuperset(int codePage) { return codePage >= 1250 && codePage <= 1258; }
 
 uint32_t ReadLe32(const unsigned char* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 void DecodeWithIconv(int codePage, const char* name, const char* text, Utf16Writer& w) {
-    Iconv cd("UTF-32LE", name);
-    if (!cd.Ok()) return;
+    iconv_t cd = CachedIconv(name, true);
+    if (cd == IconvCache::kNone) return;
     char* in = const_cast<char*>(text);
     size_t inLeft = std::strlen(text);
     unsigned char chunk[1024];
     while (inLeft > 0) {
         char* o = reinterpret_cast<char*>(chunk);
         size_t oLeft = sizeof(chunk);
-        const size_t r = cd.Run(&in, &inLeft, &o, &oLeft);
+        const size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
         const int err = errno;
         const size_t got = (sizeof(chunk) - oLeft) / 4;
         for (size_t i = 0; i < got; ++i)
@@ -199,7 +226,7 @@ void DecodeWithIconv(int codePage, const char* name, const char* text, Utf16Writ
         if (!w.Put(c)) return;
         ++in;
         --inLeft;
-        cd.ResetState();
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
 }
 
@@ -215,9 +242,7 @@ bool IsCodePageSupported(int codePage) {
     codePage = ResolveCodePage(codePage);
     if (codePage == kCodePageUtf8) return true;
     const char* name = IconvName(codePage);
-    if (!name) return false;
-    Iconv cd("UTF-32LE", name);
-    return cd.Ok();
+    return name && CachedIconv(name, true) != IconvCache::kNone;
 }
 
 size_t MultiByteToUtf16(int codePage, const char* text, char16_t* out, size_t capacity) {
@@ -246,8 +271,9 @@ size_t Utf16ToMultiByte(int codePage, const char16_t* text, char* out, size_t ca
     const bool utf8 = codePage == kCodePageUtf8;
     const char* name = utf8 ? nullptr : IconvName(codePage);
     if (!utf8 && !name) return 0;
-    Iconv cd(name ? name : "UTF-8", "UTF-32LE");
-    if (!utf8 && !cd.Ok()) return 0;
+    iconv_t cd = utf8 ? IconvCache::kNone : CachedIconv(name, false);
+    if (!utf8 && cd == IconvCache::kNone) return 0;
+    const bool ascii = IsAsciiSuperset(codePage);
 
     const size_t room = capacity - 1;
     size_t count = 0;
@@ -258,6 +284,9 @@ size_t Utf16ToMultiByte(int codePage, const char16_t* text, char* out, size_t ca
         int len = 0;
         if (utf8) {
             len = EncodeUtf8(IsSurrogate(c) ? kReplacement : c, bytes);
+        } else if (ascii && c < 0x80) {
+            bytes[0] = static_cast<unsigned char>(c);
+            len = 1;
         } else if (codePage == kCodePageWestern && IsUndefined1252(c)) {
             bytes[0] = static_cast<unsigned char>(c);
             len = 1;
@@ -269,10 +298,10 @@ size_t Utf16ToMultiByte(int codePage, const char16_t* text, char* out, size_t ca
             size_t inLeft = 4;
             char* o = reinterpret_cast<char*>(bytes);
             size_t oLeft = sizeof(bytes);
-            if (cd.Run(&in, &inLeft, &o, &oLeft) != static_cast<size_t>(-1) && inLeft == 0)
+            if (iconv(cd, &in, &inLeft, &o, &oLeft) != static_cast<size_t>(-1) && inLeft == 0)
                 len = static_cast<int>(sizeof(bytes) - oLeft);
             else
-                cd.ResetState();
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
         if (len == 0) {  // the page lacks the character
             bytes[0] = '?';

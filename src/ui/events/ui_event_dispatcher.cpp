@@ -207,6 +207,11 @@ bool UiEventDispatcher::IsSubscribed(UiHandle handle, int32_t eventId) const {
     return std::find(subs.begin(), subs.end(), handle) != subs.end();
 }
 
+int32_t UiEventDispatcher::ListSize(int32_t eventId) const {
+    if (eventId < 0 || eventId >= NumEvents()) return 0;
+    return static_cast<int32_t>(m_lists[eventId].subscribers.size());
+}
+
 void UiEventDispatcher::Compact() {
     for (SubscriberList& list : m_lists) std::erase(list.subscribers, kUiHandleNone);
 }

@@ -60,6 +60,8 @@ public:
     void Unsubscribe(UiHandle handle, int32_t eventId);
     void UnsubscribeAll(UiHandle handle);
     bool IsSubscribed(UiHandle handle, int32_t eventId) const;
+    // Entries of an id's list, removed ones included until compaction.
+    int32_t ListSize(int32_t eventId) const;
     // Drops the removed entries of every list, keeping the order.
     void Compact();
 
