@@ -32,7 +32,11 @@ public:
     // Back to the initial state: no language, code page 0, not hieroglyphic.
     static void Shutdown();
 
-    // Selects a language of locale.languages (see the source for the rules).
+    // Selects a language of locale.languages: the current name again is true
+    // at once; an empty name, a missing table or entry, or an entry without a
+    // numeric codePage (a number or numeric text) is false and changes nothing.
+    // Otherwise takes the code page, the name and isHieroglyphic (a boolean;
+    // anything else counts as false) and sends {50051, 0, 0} on the bus.
     static bool SetLanguage(const char* name);
     // The entry of locale.languages for the name; false (out released) when
     // there is none or it is not a table.

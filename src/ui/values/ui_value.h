@@ -120,8 +120,12 @@ private:
     int32_t m_tag = 0;
 };
 
-// Arithmetic (the result starts as the empty value; see the source for the
-// types that take part).
+// Arithmetic; the result has the type of the first value, or is the empty
+// value for a type without arithmetic. Integers wrap modulo 2^32.
+// Scale: INT, UINT and POINTI times the factor truncated toward zero (0.5
+// gives 0, 2.9 doubles); FLOAT, POINTF, VECTOR2, VECTOR3 and QUATERNION times
+// the factor. Add and Subtract convert b to a's type first and work on INT,
+// UINT, FLOAT, POINTF, VECTOR2, POINTI, VECTOR3 and QUATERNION (component-wise).
 UiValue Scale(const UiValue& value, float factor);
 UiValue Add(const UiValue& a, const UiValue& b);
 UiValue Subtract(const UiValue& a, const UiValue& b);
