@@ -87,6 +87,10 @@ TEST_F(UiCallbacksTest, CallingScriptCallbacks) {
     EXPECT_TRUE(CallUiScriptCallback(t, r.FindCallbackInfo(31), nullptr, {child, true}));
     ASSERT_TRUE(Run("s = got[1] .. ',' .. tostring(got[2])"));
     EXPECT_EQ(GlobalString("s"), "kid,true");
+    // A table given by pointer, and a declared argument left out: nil.
+    EXPECT_TRUE(CallUiScriptCallback(t, r.FindCallbackInfo(31), nullptr, {&child}));
+    ASSERT_TRUE(Run("s = got[1] .. ',' .. tostring(got[2])"));
+    EXPECT_EQ(GlobalString("s"), "kid,nil");
 
     // A result of another kind leaves the value alone; the call still counts.
     UiValue size;

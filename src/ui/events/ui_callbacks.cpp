@@ -219,7 +219,7 @@ void PushArg(ScriptDict& call, int32_t type, const UiCallbackArg* a) {
             call.PushBool(a->kind == UiCallbackArg::kBool ? a->b : ArgInt(*a) != 0);
             break;
         case kCallbackTable:
-            if (a->kind == UiCallbackArg::kTable)
+            if (a->kind == UiCallbackArg::kTable && a->table)
                 call.PushDict(*a->table);
             else
                 lua_pushnil(L);

@@ -96,6 +96,7 @@ struct UiCallbackArg {
     UiCallbackArg(bool v) : kind(kBool), b(v) {}
     UiCallbackArg(const char* v) : kind(kText), text(v) {}
     UiCallbackArg(const ScriptDict& v) : kind(kTable), table(&v) {}
+    UiCallbackArg(const ScriptDict* v) : kind(kTable), table(v) {}  // null: nil
     UiCallbackArg(vk2Unk* v) : kind(kObject), object(v) {}
     UiCallbackArg(const Vec3& v) : kind(kVec3), vec3(v) {}
     UiCallbackArg(const Quat& v) : kind(kQuat), quat(v) {}
