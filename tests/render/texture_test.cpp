@@ -12,6 +12,13 @@
 #include "render/texture/render_to_texture.h"
 #include "render/texture_fixture.h"
 
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
 namespace vk2::rend::test {
 namespace {
 
@@ -128,6 +135,16 @@ TEST(DdsHeader, ReadsAndRefusesByTheTable) {
     auto wide = BuildDdsHeader(plat::FMT_A8R8G8B8, 16384, 1, 1, 1, false);
     ASSERT_EQ(ParseDdsHeader(wide.data(), uint64_t(1) << 20, &info), DdsStatus::kOk);
     EXPECT_EQ(info.level[0][0].pitch, 65536u);
+}
+
+TEST(DdsHeader, TheBundledDefaultTextureReads) {
+    std::ifstream in(VK2_FIXTURES_DIR "/../../data/textures/misc/no_texture.dds", std::ios::binary);
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+    DdsInfo info;
+    ASSERT_EQ(ParseDdsHeader(file.data(), file.size(), &info), DdsStatus::kOk);
+    EXPECT_EQ(info.format, uint32_t(plat::FMT_A8R8G8B8));
+    EXPECT_EQ(info.levels, 6u);
+    EXPECT_EQ(info.dataEnd, file.size());
 }
 
 TEST_F(TextureTest, RefusedFilesLogTheirMessage) {
@@ -492,6 +509,54 @@ TEST_F(TextureTest, NonPowerOfTwoDxtLoadsConvertedOnConditionalDevices) {
     uint32_t px = 0;
     ASSERT_TRUE(ReadTexturePixels(&px, 1, t, 1));
     EXPECT_EQ(px, 0xFFFF0000u);
+}
+
+TEST_F(TextureTest, ExportWritesImagesThatReadBack) {
+    Texture* t = CreateDynamicTexture("export", 4, 2, kDynTexA8R8G8B8Managed, false);
+    ASSERT_TRUE(t);
+    const uint32_t pixels[8] = {0xFF102030u, 0x80405060u, 0xFFFFFFFFu, 0x00000000u,
+                                0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0x7F7F7F7Fu};
+    ASSERT_TRUE(WriteTexturePixels(pixels, 4, t, 2));
+    struct Case {
+        uint32_t type;
+        const char* file;
+    } cases[] = {{kExportTga, "out/a.tga"}, {3, "out/deeper/a.bmp"}, {kExportBmp, "out/b.bmp"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ExportTexMap(t->texMap, Path(c.file).c_str(), c.type)) << c.file;
+        int w = 0, h = 0, n = 0;
+        stbi_uc* img = stbi_load(Path(c.file).c_str(), &w, &h, &n, 4);
+        ASSERT_TRUE(img) << c.file << ": " << stbi_failure_reason();
+        ASSERT_EQ(w, 4);
+        ASSERT_EQ(h, 2);
+        for (int i = 0; i < 8; ++i) {
+            uint32_t argb = uint32_t(img[4 * i + 3]) << 24 | uint32_t(img[4 * i]) << 16 | uint32_t(img[4 * i + 1]) << 8 |
+                            img[4 * i + 2];
+            EXPECT_EQ(argb, pixels[i]) << c.file << " pixel " << i;
+        }
+        stbi_image_free(img);
+    }
+    // A DDS export reads back through the loader.
+    ASSERT_TRUE(ExportTexMap(t->texMap, Path("textures/exported.dds").c_str(), kExportDds));
+    Texture* back = LoadTextureFromFile("textures/exported", kSync);
+    ASSERT_TRUE(back);
+    EXPECT_STREQ(back->texMap->name.CStr(), "textures\\exported");
+    uint32_t read[8] = {};
+    ASSERT_TRUE(ReadTexturePixels(read, 2, back, 4));
+    EXPECT_EQ(std::memcmp(read, pixels, sizeof(read)), 0);
+    // JPEG keeps the colours roughly.
+    ASSERT_TRUE(ExportTexMap(t->texMap, Path("out/a.jpg").c_str(), kExportJpeg));
+    int w = 0, h = 0, n = 0;
+    stbi_uc* img = stbi_load(Path("out/a.jpg").c_str(), &w, &h, &n, 3);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(w, 4);
+    stbi_image_free(img);
+    // A file texture in the default pool is not exported; a dynamic one always is.
+    TexMap fake;
+    fake.kind = kTexMap2D;
+    fake.pool = plat::POOL_DEFAULT;
+    fake.texture = t->texMap->texture;
+    EXPECT_FALSE(ExportTexMap(&fake, Path("out/no.bmp").c_str(), kExportBmp));
+    EXPECT_FALSE(std::filesystem::exists(Path("out/no.bmp")));
 }
 
 }  // namespace
