@@ -4,6 +4,7 @@
 
 #include "platform/window/window.h"
 #include "render/commands/render_commands.h"
+#include "render/material/shader_table.h"
 #include "render/render_fixture.h"
 #include "render/texture/dds.h"
 #include "render/texture/render_to_texture.h"
@@ -185,6 +186,63 @@ void main() { vk2_Color0 = texture(image_s0, vUv); }
         d->Release(tex);
     }
     for (plat::GpuHandle h : {vsh, psh, decl, vb, readback}) d->Release(h);
+}
+
+TEST_F(TextureGlTest, ACachedProgramCompilesAndDraws) {
+    const char* vs = R"(
+layout(location = VK2_ATTR_POSITION) in vec3 inPos;
+void main() { gl_Position = vec4(inPos, 1.0); }
+)";
+    const char* ps = R"(
+void main() { vk2_Color0 = vec4(TINT, 1.0); }
+)";
+    std::vector<uint8_t> cache = BuildShaderCache(
+        7, 0,
+        {{{{"flat_v", 1}}, BuildShaderBlob(vs, {})},
+         {{{"flat GREEN", 2}}, BuildShaderBlob(std::string("#define TINT vec3(0.0, 1.0, 0.0)\n") + ps, {{39, 0, 1, 0}})}});
+    ShaderTable table;
+    ASSERT_TRUE(table.LoadFromMemory(cache.data(), cache.size(), "flat.sc12", 7));
+    ShaderEntry* v = table.GetShader("flat_v", true);
+    ShaderEntry* p = table.GetShader("flat GREEN", false);
+    ASSERT_TRUE(v && p);
+    ASSERT_NE(v->shader, plat::kNoGpuHandle);
+    ASSERT_NE(p->shader, plat::kNoGpuHandle);
+    plat::GpuDevice* d = GetDevice();
+    plat::GpuHandle decl = 0, vb = 0, readback = 0;
+    const plat::GpuVertexElement elements[] = {{0, 0, plat::DECLTYPE_FLOAT3, 0, plat::DECLUSAGE_POSITION, 0},
+                                               plat::kGpuDeclEnd};
+    ASSERT_EQ(d->CreateVertexDeclaration(elements, &decl), plat::GPU_OK);
+    ASSERT_EQ(d->CreateVertexBuffer(36, plat::USAGE_WRITEONLY, plat::POOL_MANAGED, &vb), plat::GPU_OK);
+    void* mem = nullptr;
+    ASSERT_EQ(d->LockBuffer(vb, 0, 36, 0, &mem), plat::GPU_OK);
+    const float tri[9] = {-1, -1, 0.5f, -1, 3, 0.5f, 3, -1, 0.5f};
+    std::memcpy(mem, tri, sizeof(tri));
+    d->UnlockBuffer(vb);
+    ASSERT_TRUE(DeviceBeginScene());
+    d->SetRenderState(plat::RS_CULLMODE, plat::CULL_NONE);
+    d->SetRenderState(plat::RS_ZENABLE, 0);
+    d->SetVertexShader(v->shader);
+    d->SetPixelShader(p->shader);
+    d->SetVertexDeclaration(decl);
+    d->SetStreamSource(0, vb, 0, 12);
+    ASSERT_EQ(d->DrawPrimitive(plat::PT_TRIANGLELIST, 0, 1), plat::GPU_OK);
+    d->EndScene();
+    ASSERT_EQ(d->CreateOffscreenPlainSurface(kSize, kSize, plat::FMT_X8R8G8B8, plat::POOL_SYSTEMMEM, &readback),
+              plat::GPU_OK);
+    ASSERT_EQ(d->GetRenderTargetData(BackBufferSurface(), readback), plat::GPU_OK);
+    plat::GpuLockedRect lr;
+    ASSERT_EQ(d->LockRect(readback, 0, 0, nullptr, plat::LOCK_READONLY, &lr), plat::GPU_OK);
+    uint32_t px = 0;
+    std::memcpy(&px, static_cast<uint8_t*>(lr.bits) + 40 * uint32_t(lr.pitch) + 40 * 4, 4);
+    d->UnlockRect(readback, 0, 0);
+    EXPECT_EQ(px & 0xFFFFFF, 0x00FF00u);
+    d->SetVertexShader(0);
+    d->SetPixelShader(0);
+    // The built-in default program compiles too.
+    plat::GpuHandle dv = 0, dp = 0;
+    EXPECT_EQ(d->CreateVertexShader(kDefaultVertexShaderGlsl, &dv), plat::GPU_OK);
+    EXPECT_EQ(d->CreatePixelShader(kDefaultPixelShaderGlsl, &dp), plat::GPU_OK);
+    for (plat::GpuHandle h : {decl, vb, readback, dv, dp}) d->Release(h);
 }
 
 }  // namespace
