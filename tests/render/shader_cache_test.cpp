@@ -105,6 +105,7 @@ TEST_F(ShaderCacheTest, RefusalsAndDamage) {
         {"a record with more names than the file", 28 + 80 + 28 + 12, 0x1000},
         {"a blob past its area", 28 + 80 + 28 + 12 + 4, 0x1000},
         {"a blob without binding table", 28 + 80 + 28 + 12 + 4, 4},
+        {"a blob size that wraps when padded", 28 + 80 + 28 + 12 + 4, 0xFFFFFFF8u},
     };
     for (const Case& c : cases) {
         auto bad = Cache();
@@ -172,6 +173,35 @@ TEST_F(ShaderCacheTest, LoadThroughTheCacheMapAndDumpRoundTrips) {
     // Any change to the shaders folder makes the cache stale.
     WriteFile("shaders/b.ps", std::vector<uint8_t>{'b'});
     EXPECT_FALSE(again.Load());
+}
+
+}  // namespace
+}  // namespace vk2::rend::test
+
+namespace vk2::rend::test {
+namespace {
+
+TEST_F(ShaderCacheTest, ACacheBuiltFromTheSourcesLoads) {
+    auto text = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    WriteFile("shaders/flat.vs", text("void main() { gl_Position = vec4(0.0); }\n"));
+    WriteFile("shaders/flat.ps", text("//@bind 39 2 1\nvoid main() { vk2_Color0 = vec4(1.0); }\n"));
+    WriteFile("shaders/global.fx", text("// globals\n"));
+    WriteFile("shaders/variants.txt", text("# every variant\nflat_v\nflat FOG\nflat\n\nmissing\n"));
+    std::vector<uint8_t> cache;
+    EXPECT_EQ(BuildShaderCacheFromSources(&cache), 1);  // "missing" has no source
+    EXPECT_EQ(CountLines("No shader source for variant 'missing'"), 1);
+    WriteFile("shaders_cache/cacheMap.dat", text("\"shaders_cache/shaders.sc12\"\n"));
+    WriteFile("shaders_cache/shaders.sc12", cache);
+    ShaderTable table;
+    table.globalFxChecksum = ComputeGlobalFxChecksum();
+    ASSERT_TRUE(table.Load());
+    EXPECT_EQ(table.EntryCount(), 3u);
+    ShaderEntry* p = table.GetShader("flat FOG", false);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p->blob), 18), "#define FOG 1\n//@b");
+    ASSERT_EQ(ShaderEntryBindings(*p).size(), 1u);
+    EXPECT_EQ(ShaderEntryBindings(*p)[0].firstRegister, 2u);
+    EXPECT_TRUE(table.GetShader("flat_v", true));
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ void ShaderTable::RenumberPixelShaderSortIds() {
 ShaderEntry* ShaderTable::AddShader(const char* name, uint32_t checksum, const std::vector<uint8_t>& blob) {
     size_t nameBytes = std::strlen(name) + 1;
     if (m_count >= kShaderTableEntries || m_namesUsed + nameBytes > kShaderNamesBytes ||
-        uint64_t(m_codeUsed) + Pad16(uint32_t(blob.size())) > kShaderCodeBytes || !BlobIsSound(blob.data(), uint32_t(blob.size()))) {
+        uint64_t(m_codeUsed) + ((uint64_t(blob.size()) + 15) & ~uint64_t(15)) > kShaderCodeBytes || !BlobIsSound(blob.data(), uint32_t(blob.size()))) {
         VK2_ERROR("Shader '%s' does not fit the shader table", name);
         return nullptr;
     }
@@ -272,10 +272,10 @@ bool ShaderTable::LoadFromMemory(const uint8_t* data, size_t size, const char* n
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* r = data + recordsAt + 8 * i;
         uint32_t names = Le32(r), blobSize = Le32(r + 4);
-        if (names == 0 || blobSize == 0 || blobBytes + Pad16(blobSize) > b ||
-            !BlobIsSound(data + 28 + blobBytes, blobSize))
+        uint64_t padded = (uint64_t(blobSize) + 15) & ~uint64_t(15);
+        if (names == 0 || blobSize == 0 || blobBytes + padded > b || !BlobIsSound(data + 28 + blobBytes, blobSize))
             return damaged();
-        blobBytes += Pad16(blobSize);
+        blobBytes += padded;
         nameCount += names;
     }
     if (blobBytes != b || nameCount != k) return damaged();

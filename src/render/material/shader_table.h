@@ -143,6 +143,16 @@ uint32_t ComputeGlobalFxChecksum(const char* shadersFolder = kShadersFolder);
 bool BuildShaderSourcePath(const char* variant, bool vertex, std::string* path,
                            const char* shadersFolder = kShadersFolder);
 
+// The cache of the mounted shaders folder's GLSL sources: "variants.txt"
+// lists one variant name a line ('#' starts a comment), "<base> [DEFINE ...]"
+// for a pixel program of "<base>.fx" or "<base>.ps", "<base>_v [DEFINE ...]"
+// for a vertex program of "<base>.fx" or "<base>.vs"; each define becomes
+// "#define DEFINE 1" before the source, and a source line
+// "//@bind <parameter id> <first register> <count>" adds a binding record.
+// Variants whose code comes out the same share one record. Returns the
+// number of variants without a source (logged), -1 without a list.
+int BuildShaderCacheFromSources(std::vector<uint8_t>* cache, const char* shadersFolder = kShadersFolder);
+
 // The built-in default program (position, colour and one texture), GLSL.
 extern const char* const kDefaultVertexShaderGlsl;
 extern const char* const kDefaultPixelShaderGlsl;
