@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/files/async_reads.h"
+#include "core/files/file_handle.h"
 #include "core/jobs/jobs.h"
 #include "core/lexan/lexan.h"
 #include "render/commands/render_commands.h"
@@ -477,17 +478,6 @@ TEST_F(TextureTest, PixelsWriteReadAndConvert) {
     uint32_t small[4] = {};
     ASSERT_TRUE(ReadTexturePixels(small, 2, t, 2));
     EXPECT_EQ(small[0], 0x80030508u);  // pixels 0, 1, 4 and 5, rounded
-    // R5G6B5 keeps the top bits of each channel.
-    struct Case {
-        uint32_t format;
-        uint16_t expected;
-    } cases[] = {{plat::FMT_R5G6B5, 0xFC08}, {plat::FMT_A1R5G5B5, 0xFE08}, {plat::FMT_A4R4G4B4, 0xFF84}};
-    for (const Case& c : cases) {
-        uint32_t argb = 0xFFFF8040u;
-        uint8_t out[2];
-        ASSERT_TRUE(EncodeFromArgb(c.format, &argb, 1, 1, out, 2));
-        EXPECT_EQ(uint16_t(out[0] | out[1] << 8), c.expected) << c.format;
-    }
     Texture* r32 = CreateDynamicTexture("r32", 4, 4, kDynTexR32FManaged, false);
     EXPECT_FALSE(WriteTexturePixels(pixels, 4, r32, 4));
 }
@@ -557,6 +547,99 @@ TEST_F(TextureTest, ExportWritesImagesThatReadBack) {
     fake.texture = t->texMap->texture;
     EXPECT_FALSE(ExportTexMap(&fake, Path("out/no.bmp").c_str(), kExportBmp));
     EXPECT_FALSE(std::filesystem::exists(Path("out/no.bmp")));
+}
+
+int g_progressCalls = 0;
+
+TEST_F(TextureTest, LoadingReportsProgressThroughTheHook) {
+    WriteFile("textures/p.dds", MakeDds(plat::FMT_A8R8G8B8, 4, 4, 1));
+    WriteFile("textures/q.dds", MakeDds(plat::FMT_A8R8G8B8, 4, 4, 1));
+    g_progressCalls = 0;
+    SetLoadingProgressHook([](int step) { g_progressCalls += step == 2; });
+    ASSERT_TRUE(LoadTextureFromFile("textures/p", kSync));
+    ASSERT_TRUE(LoadTextureFromFile("textures/p", kSync));  // already loaded: no file read
+    EXPECT_EQ(g_progressCalls, 1);
+    SetLoadingProgressHook(nullptr);
+    ASSERT_TRUE(LoadTextureFromFile("textures/q", kSync));
+    EXPECT_EQ(g_progressCalls, 1);
+    RenderStats stats;
+    GetRenderStats(&stats);
+    EXPECT_EQ(stats.textureHandles, TextureHandleCount());
+    EXPECT_EQ(stats.textureMaps, 2);
+}
+
+TEST_F(TextureTest, ShowTextureMipsColoursEveryLevel) {
+    std::vector<uint8_t> mips, plain(4 * 4 * 4 + 2 * 2 * 4 + 4, 0x11);
+    for (uint32_t l = 0; l < 3; ++l)
+        for (uint32_t i = 0; i < (4u >> l) * (4u >> l); ++i) {
+            const uint8_t px[4] = {uint8_t(l == 0 ? 255 : 0), uint8_t(l == 1 ? 255 : 0), uint8_t(l == 2 ? 255 : 0), 255};
+            mips.insert(mips.end(), px, px + 4);
+        }
+    WriteFile("textures/misc/mips.dds", MakeDds(plat::FMT_A8R8G8B8, 4, 4, 3, false, mips));
+    WriteFile("textures/plain.dds", MakeDds(plat::FMT_A8R8G8B8, 4, 4, 3, false, plain));
+    Texture* t = LoadTextureFromFile("textures/plain", kSync | 2);
+    ASSERT_TRUE(t);
+    ShowTextureMips();
+    for (uint32_t l = 0; l < 3; ++l) {
+        plat::GpuLockedRect lr;
+        ASSERT_EQ(GetDevice()->LockRect(t->texMap->texture, 0, l, nullptr, plat::LOCK_READONLY, &lr), plat::GPU_OK);
+        uint32_t px;
+        std::memcpy(&px, lr.bits, 4);
+        GetDevice()->UnlockRect(t->texMap->texture, 0, l);
+        EXPECT_EQ(px, 0xFF000000u | (0xFFu << (8 * l))) << l;
+    }
+    EXPECT_EQ(FindTexMapByName("textures\\misc\\mips"), nullptr);  // its reference was dropped
+}
+
+TEST_F(TextureTest, LevelsTheFullReadQueueRefusesAreReadAtOnce) {
+    std::vector<uint8_t> payload;
+    for (uint32_t l = 0; l < 3; ++l) payload.insert(payload.end(), (4u >> l) * (4u >> l) * 4, uint8_t(0x40 + l));
+    WriteFile("textures/full.dds", MakeDds(plat::FMT_A8R8G8B8, 4, 4, 3, false, payload));
+    FileHandle fh;
+    FileServer::OpenFile("textures\\full.dds", fh, kStreamRead);
+    ASSERT_TRUE(fh.IsOpen());
+    static uint8_t sink[kAsyncReadSlots];
+    uint32_t queued = 0;
+    while (QueueRead(fh.GetStream(), &sink[queued % kAsyncReadSlots], 0, 1, [](void*, intptr_t) {}, nullptr, 0))
+        ++queued;
+    EXPECT_EQ(queued, kAsyncReadSlots);
+    Texture* t = LoadTextureFromFile("textures/full", 2);
+    ASSERT_TRUE(t);
+    plat::GpuHandle tex = t->texMap->texture;
+    EXPECT_EQ(GetDevice()->GetLOD(tex), 0u);  // every level is in and unlocked
+    EXPECT_EQ(t->texMap->streaming, nullptr);
+    plat::GpuLockedRect lr;
+    ASSERT_EQ(GetDevice()->LockRect(tex, 0, 2, nullptr, plat::LOCK_READONLY, &lr), plat::GPU_OK);
+    EXPECT_EQ(static_cast<uint8_t*>(lr.bits)[0], 0x42);
+    GetDevice()->UnlockRect(tex, 0, 2);
+    for (int i = 0; i < 20000 && DispatchAsyncLoadCallbacks(); ++i) {
+        StartAsyncLoading(nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TEST_F(TextureTest, WritingConvertsIntoTheTexturesFormat) {
+    struct Case {
+        uint32_t format;
+        uint16_t expected;
+    } cases[] = {{plat::FMT_R5G6B5, 0xFC08}, {plat::FMT_A1R5G5B5, 0xFE08}, {plat::FMT_X4R4G4B4, 0xFF84}};
+    for (const Case& c : cases) {
+        TexMap map;
+        map.kind = kTexMapDynamic2D;
+        ASSERT_EQ(GetDevice()->CreateTexture(2, 2, 1, 0, c.format, plat::POOL_MANAGED, &map.texture), plat::GPU_OK);
+        GetDevice()->GetDesc(map.texture, &map.desc);
+        Texture handle;
+        handle.texMap = &map;
+        const uint32_t source[4] = {0xFFFF8040u, 0xFFFF8040u, 0xFFFF8040u, 0xFFFF8040u};
+        ASSERT_TRUE(WriteTexturePixels(source, 2, &handle, 2));
+        plat::GpuLockedRect lr;
+        ASSERT_EQ(GetDevice()->LockRect(map.texture, 0, 0, nullptr, plat::LOCK_READONLY, &lr), plat::GPU_OK);
+        uint16_t v;
+        std::memcpy(&v, lr.bits, 2);
+        GetDevice()->UnlockRect(map.texture, 0, 0);
+        EXPECT_EQ(v, c.expected) << c.format;
+        GetDevice()->Release(map.texture);
+    }
 }
 
 }  // namespace
