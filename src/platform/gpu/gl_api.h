@@ -58,6 +58,8 @@ namespace vk2::plat::gl {
     X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                                  \
     X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                                        \
     X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                                                  \
+    X(PFNGLTEXIMAGE3DPROC, TexImage3D)                                                        \
+    X(PFNGLTEXSUBIMAGE3DPROC, TexSubImage3D)                                                  \
     X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, CompressedTexImage2D)                                    \
     X(PFNGLCOMPRESSEDTEXSUBIMAGE2DPROC, CompressedTexSubImage2D)                              \
     X(PFNGLGETTEXIMAGEPROC, GetTexImage)                                                      \

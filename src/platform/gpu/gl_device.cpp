@@ -509,6 +509,115 @@ GpuResult GlDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t u
     return NewTexture(GpuObjectKind::CubeTexture, edge, edge, levels, usage, format, pool, out);
 }
 
+GpuResult GlDevice::CreateVolumeTexture(uint32_t w, uint32_t h, uint32_t d, uint32_t levels, uint32_t usage,
+                                       uint32_t format, uint32_t pool, GpuHandle* out) {
+    if (!out || w == 0 || h == 0 || d == 0 || pool > POOL_SCRATCH) return GPUERR_INVALIDCALL;
+    if (usage & (USAGE_RENDERTARGET | USAGE_DEPTHSTENCIL)) return GPUERR_INVALIDCALL;
+    GLint max3d = 256;
+    api.GetIntegerv(GL_MAX_3D_TEXTURE_SIZE, &max3d);
+    if (w > uint32_t(max3d) || h > uint32_t(max3d) || d > uint32_t(max3d)) return GPUERR_INVALIDCALL;
+    const FormatMap* fmt = FindFormatMap(format);
+    if (!fmt || fmt->compressed || fmt->depth) return GPUERR_NOTAVAILABLE;
+    levels = MipLevelCount3(levels, w, h, d);
+    auto o = std::make_unique<Object>();
+    o->desc.kind = GpuObjectKind::VolumeTexture;
+    o->desc.width = w;
+    o->desc.height = h;
+    o->desc.depth = d;
+    o->desc.levels = levels;
+    o->desc.usage = usage;
+    o->desc.format = format;
+    o->desc.pool = pool;
+    o->fmt = fmt;
+    o->target = GL_TEXTURE_3D;
+    o->staging.resize(levels);
+    api.GenTextures(1, &o->texture);
+    ScratchBind(GL_TEXTURE_3D, o->texture);
+    m_boundTargets[0] = 0;
+    m_dirtyTextures |= 1;
+    for (uint32_t l = 0; l < levels; ++l)
+        api.TexImage3D(GL_TEXTURE_3D, GLint(l), GLint(fmt->internal), GLsizei(std::max(1u, w >> l)),
+                       GLsizei(std::max(1u, h >> l)), GLsizei(std::max(1u, d >> l)), 0, fmt->dataFormat,
+                       fmt->dataType, nullptr);
+    api.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_BASE_LEVEL, 0);
+    api.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
+    if (fmt->swizzle[0]) {
+        api.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_SWIZZLE_R, fmt->swizzle[0]);
+        api.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_SWIZZLE_G, fmt->swizzle[1]);
+        api.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_SWIZZLE_B, fmt->swizzle[2]);
+        api.TexParameteri(GL_TEXTURE_3D, GL_TEXTURE_SWIZZLE_A, fmt->swizzle[3]);
+    }
+    if (api.GetError() == GL_OUT_OF_MEMORY) {
+        api.DeleteTextures(1, &o->texture);
+        return GPUERR_OUTOFVIDEOMEMORY;
+    }
+    *out = m_objects.Add(std::move(o));
+    return *out ? GPU_OK : GPUERR_OUTOFMEMORY;
+}
+
+GpuResult GlDevice::LockBox(GpuHandle volume, uint32_t level, uint32_t flags, GpuLockedBox* out) {
+    Object* o = Find(volume, GpuObjectKind::VolumeTexture);
+    if (!o || !out || level >= o->desc.levels) return GPUERR_INVALIDCALL;
+    if (o->desc.pool == POOL_DEFAULT && !(o->desc.usage & USAGE_DYNAMIC)) return GPUERR_INVALIDCALL;
+    Object::Staging& st = o->staging[level];
+    if (st.locked) return GPUERR_INVALIDCALL;
+    uint32_t w = std::max(1u, o->desc.width >> level), h = std::max(1u, o->desc.height >> level);
+    uint32_t d = std::max(1u, o->desc.depth >> level);
+    uint32_t pitch = GetFormatPitch(o->desc.format, w);
+    st.bytes.assign(size_t(pitch) * h * d, 0);
+    if (!(flags & LOCK_DISCARD)) {
+        ScratchBind(GL_TEXTURE_3D, o->texture);
+        m_boundTargets[0] = 0;
+        m_dirtyTextures |= 1;
+        api.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        api.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+        api.GetTexImage(GL_TEXTURE_3D, GLint(level), o->fmt->dataFormat, o->fmt->dataType, st.bytes.data());
+    }
+    st.locked = true;
+    st.flags = flags;
+    out->rowPitch = int32_t(pitch);
+    out->slicePitch = int32_t(pitch * h);
+    out->bits = st.bytes.data();
+    return GPU_OK;
+}
+
+GpuResult GlDevice::UnlockBox(GpuHandle volume, uint32_t level) {
+    Object* o = Find(volume, GpuObjectKind::VolumeTexture);
+    if (!o || level >= o->desc.levels || !o->staging[level].locked) return GPUERR_INVALIDCALL;
+    Object::Staging& st = o->staging[level];
+    if (!(st.flags & LOCK_READONLY)) {
+        ScratchBind(GL_TEXTURE_3D, o->texture);
+        m_boundTargets[0] = 0;
+        m_dirtyTextures |= 1;
+        api.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        api.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        api.TexSubImage3D(GL_TEXTURE_3D, GLint(level), 0, 0, 0, GLsizei(std::max(1u, o->desc.width >> level)),
+                          GLsizei(std::max(1u, o->desc.height >> level)), GLsizei(std::max(1u, o->desc.depth >> level)),
+                          o->fmt->dataFormat, o->fmt->dataType, st.bytes.data());
+    }
+    st.locked = false;
+    st.bytes.clear();
+    st.bytes.shrink_to_fit();
+    return GPU_OK;
+}
+
+uint32_t GlDevice::SetLOD(GpuHandle texture, uint32_t lod) {
+    Object* o = m_objects.Find(texture);
+    if (!o || !o->texture || o->desc.kind == GpuObjectKind::Surface) return 0;
+    uint32_t previous = o->lod;
+    o->lod = std::min(lod, o->desc.levels ? o->desc.levels - 1 : 0);
+    ScratchBind(o->target, o->texture);
+    m_boundTargets[0] = 0;
+    m_dirtyTextures |= 1;
+    api.TexParameteri(o->target, GL_TEXTURE_BASE_LEVEL, GLint(o->lod));
+    return previous;
+}
+
+uint32_t GlDevice::GetLOD(GpuHandle texture) {
+    Object* o = m_objects.Find(texture);
+    return o && o->desc.kind != GpuObjectKind::Surface ? o->lod : 0;
+}
+
 GpuResult GlDevice::NewRenderbufferSurface(uint32_t w, uint32_t h, uint32_t format, uint32_t samples,
                                            uint32_t usage, GpuHandle* out) {
     const FormatMap* fmt = FindFormatMap(format);

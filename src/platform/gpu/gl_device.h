@@ -39,6 +39,7 @@ struct Object {
     GLuint texture = 0;
     GLenum target = 0;
     uint32_t faces = 1;
+    uint32_t lod = 0;  // GL base level
     struct Staging {
         std::vector<uint8_t> bytes;
         uint32_t flags = 0;
@@ -152,6 +153,12 @@ public:
                             uint32_t pool, GpuHandle* out) override;
     GpuResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool,
                                 GpuHandle* out) override;
+    GpuResult CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels, uint32_t usage,
+                                  uint32_t format, uint32_t pool, GpuHandle* out) override;
+    GpuResult LockBox(GpuHandle volume, uint32_t level, uint32_t flags, GpuLockedBox* out) override;
+    GpuResult UnlockBox(GpuHandle volume, uint32_t level) override;
+    uint32_t SetLOD(GpuHandle texture, uint32_t lod) override;
+    uint32_t GetLOD(GpuHandle texture) override;
     GpuResult CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
                                  uint32_t quality, bool lockable, GpuHandle* out) override;
     GpuResult CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,

@@ -331,7 +331,8 @@ GpuResult GlDevice::SetSamplerState(uint32_t stage, uint32_t state, uint32_t val
 
 GpuResult GlDevice::SetTexture(uint32_t stage, GpuHandle texture) {
     if (stage >= kGpuSamplerStages) return GPUERR_INVALIDCALL;
-    if (texture && !Find(texture, GpuObjectKind::Texture) && !Find(texture, GpuObjectKind::CubeTexture))
+    if (texture && !Find(texture, GpuObjectKind::Texture) && !Find(texture, GpuObjectKind::CubeTexture) &&
+        !Find(texture, GpuObjectKind::VolumeTexture))
         return GPUERR_INVALIDCALL;
     if (m_textures[stage] != texture) {
         m_textures[stage] = texture;
@@ -544,6 +545,7 @@ void GlDevice::FlushTextures() {
             // Another target may still hold a texture on this unit.
             api.BindTexture(GL_TEXTURE_2D, 0);
             api.BindTexture(GL_TEXTURE_CUBE_MAP, 0);
+            api.BindTexture(GL_TEXTURE_3D, 0);
         }
         api.BindTexture(target, id);
         m_boundTargets[s] = target;

@@ -14,6 +14,17 @@ uint32_t MipLevelCount(uint32_t requested, uint32_t width, uint32_t height) {
     return (requested == 0 || requested > full) ? full : requested;
 }
 
+uint32_t MipLevelCount3(uint32_t requested, uint32_t width, uint32_t height, uint32_t depth) {
+    uint32_t full = 1;
+    while (width > 1 || height > 1 || depth > 1) {
+        width = std::max(1u, width / 2);
+        height = std::max(1u, height / 2);
+        depth = std::max(1u, depth / 2);
+        ++full;
+    }
+    return (requested == 0 || requested > full) ? full : requested;
+}
+
 bool IsRectWithin(const GpuRect& rect, uint32_t width, uint32_t height) {
     return rect.left >= 0 && rect.top >= 0 && rect.right <= int32_t(width) && rect.bottom <= int32_t(height) &&
            rect.left < rect.right && rect.top < rect.bottom;
@@ -48,6 +59,7 @@ bool BlocksReset(const GpuResourceDesc& desc, bool implicit, uint32_t refs, bool
         case GpuObjectKind::IndexBuffer:
         case GpuObjectKind::Texture:
         case GpuObjectKind::CubeTexture:
+        case GpuObjectKind::VolumeTexture:
         case GpuObjectKind::Surface: return desc.pool == POOL_DEFAULT;
         case GpuObjectKind::Query: return true;
         default: return false;

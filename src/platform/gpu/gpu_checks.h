@@ -14,6 +14,8 @@ constexpr size_t kGpuMaxVertexElements = 64;
 // Mip levels of a width x height texture: the whole chain down to 1x1 when
 // `requested` is 0 or longer than that chain, else `requested`.
 uint32_t MipLevelCount(uint32_t requested, uint32_t width, uint32_t height);
+// The same for a volume texture.
+uint32_t MipLevelCount3(uint32_t requested, uint32_t width, uint32_t height, uint32_t depth);
 
 // The rectangle is not empty and lies inside a width x height image.
 bool IsRectWithin(const GpuRect& rect, uint32_t width, uint32_t height);

@@ -112,6 +112,18 @@ public:
                                     uint32_t format, uint32_t pool, GpuHandle* out) = 0;
     virtual GpuResult CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
                                         uint32_t pool, GpuHandle* out) = 0;
+    // A volume (3D) texture of width x height x depth texels, uncompressed
+    // formats only, never a render target.
+    virtual GpuResult CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+                                          uint32_t usage, uint32_t format, uint32_t pool, GpuHandle* out) = 0;
+    // Locks a whole level of a volume texture (same lockability as LockRect).
+    virtual GpuResult LockBox(GpuHandle volume, uint32_t level, uint32_t flags, GpuLockedBox* out) = 0;
+    virtual GpuResult UnlockBox(GpuHandle volume, uint32_t level) = 0;
+    // The most detailed level a texture samples (GL base level), clamped to
+    // its last level; returns the previous value (0 for a handle that is not
+    // a texture).
+    virtual uint32_t SetLOD(GpuHandle texture, uint32_t lod) = 0;
+    virtual uint32_t GetLOD(GpuHandle texture) = 0;
     virtual GpuResult CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format,
                                          uint32_t multiSample, uint32_t quality, bool lockable,
                                          GpuHandle* out) = 0;

@@ -579,6 +579,14 @@ struct GpuLockedRect {
     void* bits = nullptr;
 };
 
+// One level of a volume texture: rows rowPitch bytes apart, slices
+// slicePitch bytes apart.
+struct GpuLockedBox {
+    int32_t rowPitch = 0;
+    int32_t slicePitch = 0;
+    void* bits = nullptr;
+};
+
 struct GpuGammaRamp {
     uint16_t red[256];
     uint16_t green[256];
@@ -597,6 +605,7 @@ enum class GpuObjectKind : uint8_t {
     VertexShader,
     PixelShader,
     Query,
+    VolumeTexture,
 };
 
 struct GpuResourceDesc {
@@ -606,6 +615,7 @@ struct GpuResourceDesc {
     uint32_t pool = POOL_DEFAULT;
     uint32_t size = 0;  // bytes of a buffer
     uint32_t width = 0, height = 0, levels = 0;
+    uint32_t depth = 1;  // slices of level 0 of a volume texture
     uint32_t multiSampleType = MULTISAMPLE_NONE;
     uint32_t multiSampleQuality = 0;
 };

@@ -94,6 +94,7 @@ struct RecObject {
     std::vector<uint32_t> imagePitch;
     std::vector<uint8_t> imageLocked;
     uint32_t faces = 1;
+    uint32_t lod = 0;
     bool locked = false;  // buffers
     // Surfaces that are a level of a texture.
     GpuHandle parent = kNoGpuHandle;
@@ -342,7 +343,8 @@ public:
     GpuResult SetTexture(uint32_t stage, GpuHandle texture) override {
         std::string line = Format("SetTexture(%u, %s)", stage, Handle(texture).c_str());
         if (stage >= kGpuSamplerStages) return Refuse(line, GPUERR_INVALIDCALL);
-        if (texture && !Find(texture, GpuObjectKind::Texture) && !Find(texture, GpuObjectKind::CubeTexture))
+        if (texture && !Find(texture, GpuObjectKind::Texture) && !Find(texture, GpuObjectKind::CubeTexture) &&
+            !Find(texture, GpuObjectKind::VolumeTexture))
             return Refuse(line, GPUERR_INVALIDCALL);
         Log(line);
         return GPU_OK;
@@ -571,6 +573,75 @@ public:
                                   FormatName(format).c_str(), PoolName(pool));
         return NewTexture(GpuObjectKind::CubeTexture, "CreateCubeTexture", line, edge, edge, levels, usage, format,
                           pool, out);
+    }
+    GpuResult CreateVolumeTexture(uint32_t w, uint32_t h, uint32_t d, uint32_t levels, uint32_t usage,
+                                  uint32_t format, uint32_t pool, GpuHandle* out) override {
+        std::string line = Format("CreateVolumeTexture(%u, %u, %u, %u, 0x%X, %s, %s)", w, h, d, levels, usage,
+                                  FormatName(format).c_str(), PoolName(pool));
+        GpuResult r;
+        if (Fail("CreateVolumeTexture", line, &r)) return r;
+        if (!out || w == 0 || h == 0 || d == 0 || pool > POOL_SCRATCH ||
+            (usage & (USAGE_RENDERTARGET | USAGE_DEPTHSTENCIL)))
+            return Refuse(line, GPUERR_INVALIDCALL);
+        if (!FormatUsable(format) || IsCompressedFormat(format) || IsDepthFormat(format))
+            return Refuse(line, GPUERR_NOTAVAILABLE);
+        levels = MipLevelCount3(levels, w, h, d);
+        auto o = std::make_unique<RecObject>();
+        o->desc.kind = GpuObjectKind::VolumeTexture;
+        o->desc.width = w;
+        o->desc.height = h;
+        o->desc.depth = d;
+        o->desc.levels = levels;
+        o->desc.usage = usage;
+        o->desc.format = format;
+        o->desc.pool = pool;
+        size_t total = 0;
+        for (uint32_t l = 0; l < levels; ++l) {
+            uint32_t pitch = GetFormatPitch(format, std::max(1u, w >> l));
+            o->imageOffsets.push_back(total);
+            o->imagePitch.push_back(pitch);
+            total += size_t(pitch) * std::max(1u, h >> l) * std::max(1u, d >> l);
+        }
+        o->memory.assign(total, 0);
+        o->imageLocked.assign(levels, 0);
+        return Created(line, std::move(o), out);
+    }
+    GpuResult LockBox(GpuHandle volume, uint32_t level, uint32_t flags, GpuLockedBox* out) override {
+        std::string line = Format("LockBox(%s, %u, %s)", Handle(volume).c_str(), level, LockFlagNames(flags).c_str());
+        GpuResult r;
+        if (Fail("LockBox", line, &r)) return r;
+        RecObject* o = Find(volume, GpuObjectKind::VolumeTexture);
+        if (!o || !out || level >= o->desc.levels || o->imageLocked[level] ||
+            (o->desc.pool == POOL_DEFAULT && !(o->desc.usage & USAGE_DYNAMIC)))
+            return Refuse(line, GPUERR_INVALIDCALL);
+        o->imageLocked[level] = 1;
+        out->rowPitch = int32_t(o->imagePitch[level]);
+        out->slicePitch = int32_t(o->imagePitch[level] * std::max(1u, o->desc.height >> level));
+        out->bits = o->memory.data() + o->imageOffsets[level];
+        Log(line);
+        return GPU_OK;
+    }
+    GpuResult UnlockBox(GpuHandle volume, uint32_t level) override {
+        std::string line = Format("UnlockBox(%s, %u)", Handle(volume).c_str(), level);
+        RecObject* o = Find(volume, GpuObjectKind::VolumeTexture);
+        if (!o || level >= o->desc.levels || !o->imageLocked[level]) return Refuse(line, GPUERR_INVALIDCALL);
+        o->imageLocked[level] = 0;
+        Log(line);
+        return GPU_OK;
+    }
+    uint32_t SetLOD(GpuHandle texture, uint32_t lod) override {
+        RecObject* o = m_objects.Find(texture);
+        if (!o || (o->desc.kind != GpuObjectKind::Texture && o->desc.kind != GpuObjectKind::CubeTexture &&
+                   o->desc.kind != GpuObjectKind::VolumeTexture))
+            return 0;
+        uint32_t previous = o->lod;
+        o->lod = std::min(lod, o->desc.levels ? o->desc.levels - 1 : 0);
+        Log(Format("SetLOD(%s, %u)", Handle(texture).c_str(), o->lod));
+        return previous;
+    }
+    uint32_t GetLOD(GpuHandle texture) override {
+        RecObject* o = m_objects.Find(texture);
+        return o ? o->lod : 0;
     }
     GpuResult NewPlainSurface(const char* call, const std::string& line, uint32_t w, uint32_t h, uint32_t format,
                               uint32_t usage, uint32_t pool, uint32_t ms, uint32_t quality, GpuHandle* out) {

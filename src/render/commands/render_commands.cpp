@@ -5,12 +5,15 @@
 #include <cstring>
 
 #include "core/kernel/logger.h"
+#include "render/commands/debug_draw.h"
 #include "render/commands/global_params.h"
 #include "render/commands/tracked_states.h"
 #include "render/device/render_device.h"
 #include "render/geometry/geometry.h"
 #include "render/material/material_instance.h"
-#include "render/texture/texture_ref.h"
+#include "render/texture/render_to_texture.h"
+#include "render/texture/texture.h"
+#include "render/texture/texture_file.h"
 
 namespace vk2::rend {
 
@@ -62,7 +65,8 @@ void EnsureLists() {
 
 Texture* AsTexture(CommandWord w) { return reinterpret_cast<Texture*>(w); }
 
-// The references a command holds (opcodes 2, 3, 15, 16, 24: one; 18: two).
+// The references a command holds (opcodes 2, 3, 15, 16, 24, 50, 55: one;
+// 18: two).
 void DropReferences(const RenderCommand& c) {
     switch (c.opcode) {
         case kOpSetTextureParam:
@@ -74,6 +78,8 @@ void DropReferences(const RenderCommand& c) {
             ReleaseTexture(AsTexture(c.a));
             ReleaseTexture(AsTexture(c.b));
             break;
+        case kOpDebugTexturedBox: ReleaseTexture(AsTexture(c.d)); break;
+        case kOpTexturedRect2D: ReleaseTexture(AsTexture(c.b)); break;
         default: break;
     }
 }
@@ -189,11 +195,16 @@ void RunCommand(const RenderCommand& c) {
             PushMatrixFromPool(ProjStack(), ExecutingFloat4(uint32_t(c.a)), kProjDirty, "PushProjMatrix");
             break;
         case kOpPopProjMatrix: PopMatrix(ProjStack(), kProjDirty, "PopProjMatrix"); break;
-        case kOpCopyRenderTarget:   // the copy into a texture joins with texture creation
-        case kOpRenderToTexStart:   // render to texture joins with its own module
-        case kOpRenderToTexEnd:
-        case kOpCopyTexMap:         // texture-map copies join with the texture maps
-        case kOpScreenRect:         // the screen rectangle needs the render queue's built-ins
+        case kOpCopyRenderTarget: CopyRenderTargetToTexture(AsTexture(c.a)); break;
+        case kOpRenderToTexStart: RenderToTexStart(AsTexture(c.a), c.b != 0, c.c != 0); break;
+        case kOpRenderToTexEnd: RenderToTexEnd(); break;
+        case kOpCopyTexMap: {
+            Texture* from = AsTexture(c.a);
+            Texture* to = AsTexture(c.b);
+            if (from && to) CopyTexMap(0, 0, to->texMap, from->texMap, 0);
+            break;
+        }
+        case kOpScreenRect:  // the screen rectangle needs the render queue's built-ins
             break;
         case kOpBeginEvent: {
             if (!device) break;
@@ -287,6 +298,7 @@ void SwapRenderCommandLists() {
     g_recording->count = 0;
     g_recordingPool->count = 0;
     g_executingPending = true;
+    ResetDebugVertexBuffer();
     MarkGlobalParamsDirty(kAllGlobalParamsDirty);
 }
 
@@ -335,6 +347,7 @@ void MoveLaterCommandsToFront() {
     std::rotate(g_recording->items, g_recording->items + s, g_recording->items + n);
 }
 
+RenderCommand* LastRecordedCommand() { return g_recording->count ? &g_recording->items[g_recording->count - 1] : nullptr; }
 uint32_t RecordingCommandCount() { return g_recording->count; }
 uint32_t RecordingCommandCapacity() { return g_recording->capacity; }
 const RenderCommand* RecordingCommands() { return g_recording->items; }

@@ -45,6 +45,32 @@ enum RenderOpcode : uint32_t {
     kOpSetViewport = 22,
     kOpNop = 23,
     kOpScreenRect = 24,
+    // Debug and immediate drawing records (debug_draw.h), passed over by
+    // the executor.
+    kOpDebugLineBuffered = 25,
+    kOpDebugLineStrip = 26,
+    kOpDebugLineStripPool = 27,
+    kOpDebugLines = 28,
+    kOpDebugLinesPool = 29,
+    kOpDebugPoints = 30,
+    kOpDebugPointsPool = 31,
+    kOpDebugLine = 36,
+    kOpDebugLineAlt = 37,
+    kOpDebugCapsule = 38,
+    kOpDebugSphere = 39,
+    kOpDebugRadius = 41,
+    kOpDebugRadiusHeight = 43,
+    kOpDebugBox = 44,
+    kOpDebugFrustum = 45,
+    kOpDebugAxes = 46,
+    kOpDebugPoint = 47,
+    kOpDebugBoxAlpha = 49,
+    kOpDebugTexturedBox = 50,
+    kOpLine2D = 52,
+    kOpPolyline2D = 54,
+    kOpTexturedRect2D = 55,
+    kOpRect2D = 56,
+    kOpTwoColourRect2D = 57,
 };
 
 using CommandWord = uintptr_t;
@@ -86,6 +112,8 @@ void SetRenderCommandSplit();
 uint32_t RenderCommandSplit();
 void MoveLaterCommandsToFront();
 
+// The last appended command of the recording list (none when empty).
+RenderCommand* LastRecordedCommand();
 uint32_t RecordingCommandCount();
 uint32_t RecordingCommandCapacity();
 const RenderCommand* RecordingCommands();

@@ -13,12 +13,15 @@
 #include "core/text/text_parse.h"
 #include "core/text/tokenizer.h"
 #include "platform/window/window.h"
+#include "render/commands/debug_draw.h"
 #include "render/commands/global_params.h"
 #include "render/commands/render_commands.h"
 #include "render/commands/tracked_states.h"
 #include "render/device/device_features.h"
 #include "render/geometry/buffers_manager.h"
 #include "render/geometry/geometry.h"
+#include "render/texture/render_to_texture.h"
+#include "render/texture/texture.h"
 
 namespace vk2::rend {
 
@@ -217,8 +220,10 @@ bool CreateDevice(unsigned width, unsigned height, bool fullscreen) {
         return false;
     }
     CreateSceneSurfaces();
-    // The texture pools and the material manager join here with their modules.
+    InitTexturePools();
+    // The material manager joins here with its module.
     if (!GetBuffersManager()) SetBuffersManager(new BuffersManager());
+    InitDebugVertexBuffer();
     // The render queue starts here; the command lists are its part that exists.
     InitRenderCommandLists();
     return true;
@@ -240,17 +245,22 @@ void DestroyDevice() {
         g_device.callbacksInstalled = false;
     }
     ShutdownRenderCommandLists();
-    // Render-to-texture, texture remaps and the material manager shut down
-    // here with their modules.
+    ShutdownDebugVertexBuffer();
+    // The material manager shuts down here with its module.
+    ReleaseRenderToTexResources();
+    ClearTextureRemaps();
     ReleaseSceneSurfaces();
+    ReleasePrecachedTextures();
     if (g_device.device) g_device.device->EvictManagedResources();
     ReleaseGeometryPool();
     ReportUnreleasedGeometry();
+    ReleaseAllTextures();
     if (BuffersManager* m = GetBuffersManager()) {
         m->DestroyAllBuffers();
         delete m;
         SetBuffersManager(nullptr);
     }
+    if (TextureHandleCount() == 0 && TexMapCount() == 0) FreeTexturePools();
     g_device.device.reset();
     g_device.system.reset();
     g_device.inScene = g_device.resetPending = false;
@@ -328,9 +338,9 @@ bool ResetDevice() {
     if (r == plat::GPUERR_DEVICELOST) return false;
     if (!g_device.resetPending) {
         SendMessage(kMsgDeviceReleasing);
-        // A pending render to texture ends here once it exists.
+        ReleaseRenderToTexResources();
         ReleasePendingRenderCommands();
-        // Default-pool textures are released here by the texture handles.
+        ReleaseDefaultPoolTextures();
         if (BuffersManager* m = GetBuffersManager()) m->ReleaseDynamicBuffersBeforeReset();
         ReleaseSceneSurfaces();
         g_device.resetPending = true;
@@ -345,8 +355,8 @@ bool ResetDevice() {
         CreateSceneSurfaces();
         BuffersManager* m = GetBuffersManager();
         if (m) m->RestoreDynamicBuffersAfterReset();
-        // Default-pool textures and the render queue's resources come back
-        // here with their modules.
+        RestoreDefaultPoolTextures();
+        // The render queue's resources come back here with its module.
         if (m) m->ResetBufferBindings();
         ResetMatrixStacks();
         g_device.resetPending = false;
@@ -662,6 +672,8 @@ const char* GetDeviceErrorText(uint32_t result) {
 void GetRenderStats(RenderStats* stats) {
     if (!stats) return;
     *stats = RenderStats{};
+    stats->textureHandles = TextureHandleCount();
+    stats->textureMaps = TexMapCount();
     stats->geometries = GeometryCount();
     if (BuffersManager* m = GetBuffersManager()) {
         stats->indexBuffers = m->IndexBufferCount();

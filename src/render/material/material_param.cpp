@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "render/device/render_device.h"
-#include "render/texture/texture_ref.h"
+#include "render/texture/texture.h"
 
 namespace vk2::rend {
 
@@ -151,18 +151,12 @@ void UploadMaterialParam(const TechniqueBinding& binding, const MaterialParamVal
                 if (n) SetFloatRegister(vertex, reg, static_cast<const float*>(slot.data) + size_t(first) * 4, n);
                 break;
             }
-            case kValueTexture: {
-                // The sampler settings of the handle join with the texture handles.
-                auto* t = static_cast<const Texture*>(slot.data);
-                SetTextureCached(reg, t->deviceTexture);
-                break;
-            }
+            case kValueTexture: BindTextureToSampler(reg, static_cast<const Texture*>(slot.data)); break;
             case kValueTextureArray: {
                 const auto& t = slot.inl.textures;
                 uint32_t first = std::max(1u, t.stride) * k;
                 for (uint32_t i = 0; first + i < t.count && i < binding.registerCount; ++i)
-                    SetTextureCached(reg + i, t.elements[first + i] ? t.elements[first + i]->deviceTexture
-                                                                   : plat::kNoGpuHandle);
+                    if (!BindTextureToSampler(reg + i, t.elements[first + i])) SetTextureCached(reg + i, plat::kNoGpuHandle);
                 break;
             }
             default: break;  // table-driven values join with the value tables

@@ -1,9 +1,15 @@
 #include "render/texture/texture_ref.h"
 
+#include "render/texture/texture.h"
+
 namespace vk2::rend {
 
 namespace {
 TextureReleaseHandler g_releaseHandler = nullptr;
+}
+
+plat::GpuHandle TextureDeviceHandle(const Texture* texture) {
+    return texture && texture->texMap ? texture->texMap->texture : plat::kNoGpuHandle;
 }
 
 void AddTextureRef(Texture* texture) {
@@ -12,7 +18,7 @@ void AddTextureRef(Texture* texture) {
 
 void ReleaseTexture(Texture* texture) {
     if (!texture) return;
-    if (texture->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1 && g_releaseHandler) g_releaseHandler(texture);
+    if (texture->refCount.fetch_sub(1, std::memory_order_acq_rel) <= 1 && g_releaseHandler) g_releaseHandler(texture);
 }
 
 void SetTextureReleaseHandler(TextureReleaseHandler handler) { g_releaseHandler = handler; }
