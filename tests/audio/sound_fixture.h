@@ -80,6 +80,16 @@ protected:
     bool RunUntil(const std::function<bool()>& done, double timeout = 3.0);
     void ShutDownSound() { SoundSystem::Destroy(); }
     std::filesystem::path Data() const { return m_data; }
+    // Writes a file into the mounted data folder and enters it in the file server.
+    void AddData(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        WriteFile(m_data / name, bytes);
+        FileServer::AddFile((m_data / name).c_str());
+    }
+    void AddData(const std::string& name, const std::string& text)
+    {
+        AddData(name, std::vector<uint8_t>(text.begin(), text.end()));
+    }
     SoundSystem* Sound() const { return SoundSystem::Get(); }
     int32_t Play(const char* name, int32_t flags = kCuePlain, Vec3 at = {})
     {
