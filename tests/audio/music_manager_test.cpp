@@ -170,7 +170,14 @@ TEST_F(MusicTest, PlaylistNamesInTableOrder)
     EXPECT_EQ(Music()->GetPlaylistName(6), nullptr);
 }
 
-class NoPlaylistTest : public SoundTest {};
+class NoPlaylistTest : public SoundTest {
+protected:
+    void WriteData() override
+    {
+        SoundTest::WriteData();
+        std::filesystem::remove(m_data / "sound/playlist.lua");
+    }
+};
 
 TEST_F(NoPlaylistTest, AMissingPlaylistFileIsLoggedAndPlaysNothing)
 {

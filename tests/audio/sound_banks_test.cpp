@@ -90,6 +90,7 @@ TEST_F(SoundBankTest, AMissingProjectFailsSilently)
 {
     EXPECT_FALSE(Fmod_LoadBank("sound/none.fev", "none"));
     EXPECT_EQ(Fmod_FindBank("none"), nullptr);
+    EXPECT_TRUE(m_log.Errors().empty()) << m_log.All();
 }
 
 // Damaged data of a bank: each case is a sound file that fails its group.
@@ -198,7 +199,9 @@ class SoundFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / ("vk2_soundfile_" + std::to_string(::getpid()));
+        m_dir = fs::temp_directory_path() /
+                ("vk2_soundfile_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                 std::to_string(::getpid()));
         fs::create_directories(m_dir);
         std::vector<uint8_t> bytes(3048);
         for (size_t i = 0; i < bytes.size(); ++i)

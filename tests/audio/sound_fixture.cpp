@@ -287,6 +287,7 @@ void SoundTest::WriteData()
     WriteText(m_data / "sound/vd.fev", DefaultProject());
     WriteFile(m_data / "sound/tone.wav", ToneWav(2.0));
     WriteFile(m_data / "sound/short.wav", ToneWav(0.05));
+    WriteText(m_data / "sound/playlist.lua", "Music = {}\n");
 }
 
 void SoundTest::RunFor(double seconds, const std::function<void()>& step)

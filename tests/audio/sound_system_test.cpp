@@ -67,6 +67,26 @@ TEST_F(CueTableTest, AFinishedCuesHandleStaysHarmlessAfterItsSlotIsTaken)
         EXPECT_FALSE(SoundCue::IsValid(h));
 }
 
+TEST_F(CueTableTest, CuesBeyondTheChannelsPlayVirtuallyAndEnd)
+{
+    std::vector<int32_t> cues;
+    for (int i = 0; i < kSoundChannels + 40; ++i)
+        cues.push_back(Play("vd/tests/short"));
+    EXPECT_EQ(SoundSystem::GetEventSystem()->PlayingVoiceCount(), kSoundChannels);
+    for (int32_t c : cues)
+        EXPECT_TRUE(SoundCue::IsPlaying(c));
+    ASSERT_TRUE(RunUntil([] { return SoundCuesInUse() == 0; }, 2.0));
+    EXPECT_EQ(SoundSystem::GetEventSystem()->PlayingVoiceCount(), 0);
+    // The freed channels serve new cues.
+    const int32_t next = Play("vd/tests/loop");
+    EXPECT_EQ(SoundSystem::GetEventSystem()->PlayingVoiceCount(), 1);
+    int32_t at = 0, length = 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    SoundCue::GetTimes(next, at, length);
+    EXPECT_EQ(length, 50);
+    EXPECT_LT(at, 50);  // a loop's position wraps
+}
+
 TEST_F(CueTableTest, FailedStartsGiveMinusOneAndAreLoggedOnlyWhenAsked)
 {
     EXPECT_EQ(Play("vd/tests/nothing"), -1);
@@ -258,6 +278,31 @@ TEST(SoundSystemWithoutOutputTest, UnavailableSoundAnswersWithFailures)
     s->Update(0.1f);
     s->StopAll();
     SoundSystem::Destroy();
+}
+
+}  // namespace
+}  // namespace vk2::test
+
+namespace vk2::test {
+namespace {
+
+// The game's own sound data, as bundled.
+class BundledSoundDataTest : public SoundTest {
+protected:
+    void WriteData() override
+    {
+        std::filesystem::copy(VK2_FIXTURES_DIR "/../../data/sound", m_data / "sound",
+                              std::filesystem::copy_options::recursive);
+    }
+};
+
+TEST_F(BundledSoundDataTest, StartsWithoutAnErrorAndMapsTheSixGroups)
+{
+    EXPECT_TRUE(m_log.Errors().empty()) << m_log.All();
+    ASSERT_NE(Fmod_FindBank("vd"), nullptr);
+    EXPECT_TRUE(Fmod_FindBank("vd")->ready);
+    for (int slot = 0; slot < 6; ++slot)
+        EXPECT_EQ(Sound()->Group(slot).categoryId, slot + 1) << slot;
 }
 
 }  // namespace

@@ -1106,9 +1106,11 @@ Result EventSystem::Load(const char* path, EventProject** out)
     CallbackSource file(s->callbacks, s->blockAlign);
     std::string error;
     const int r = file.Open(path, error);
+    if (r == kErrFileNotFound)
+        return kErrFileNotFound;  // the caller decides whether that is worth a word
     if (r != kOk) {
         Report("sound project '%s': %s", path, error.c_str());
-        return r == kErrFileNotFound ? kErrFileNotFound : kErrFileBad;
+        return kErrFileBad;
     }
     if (file.Size() > kMaxProjectBytes) {
         Report("sound project '%s': file too large", path);
