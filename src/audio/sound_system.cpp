@@ -52,7 +52,7 @@ void ReverbFadeStep()
 
 void LayerLog(const char* text) { VK2_ERROR("%s", text); }
 
-// The pieces of the sound system that the general natives reach.
+// What the general natives reach of the sound system.
 int NativeCategoryId(const char* name) { return g_soundSystem ? g_soundSystem->GetCategoryId(name) : -1; }
 void NativePauseCategory(int id, bool pause)
 {

@@ -66,6 +66,7 @@ TEST_F(MusicTest, AnOggTrackLongerThanTheBuffersPlaysThroughThenTheNextStarts)
     ASSERT_TRUE(RunUntil([&] { return m_tracks.titles.size() == 2; }, 3.0));
     EXPECT_NE(m_tracks.titles[0], m_tracks.titles[1]);
     EXPECT_NE(Music()->CurrentCue(), first);
+    RunFor(0.3);
     Music()->Stop();
     RunFor(0.1);
     ShutDownSound();
@@ -76,6 +77,10 @@ TEST_F(MusicTest, AnOggTrackLongerThanTheBuffersPlaysThroughThenTheNextStarts)
     // No gap while the stream refills its buffers.
     for (double t = start + 0.05; t < start + 1.1; t += 0.1)
         EXPECT_GT(out.Rms(t, t + 0.1), 0.03) << "at " << t - start;
+    // Each track is heard in turn.
+    const auto tone = [](const std::string& title) { return title == "ogg1" ? 440.0 : 660.0; };
+    EXPECT_NEAR(out.Frequency(start + 0.1, start + 1.0), tone(m_tracks.titles[0]), 8.0);
+    EXPECT_NEAR(out.Frequency(start + 1.3, start + 1.45), tone(m_tracks.titles[1]), 15.0);
 }
 
 TEST_F(MusicTest, ThreeTracksPlayOnceEachThenRepeatInTheSameOrder)

@@ -170,6 +170,17 @@ double Output::Rms(double from, double to, int channel) const
     return n ? std::sqrt(sum / n) : 0;
 }
 
+double Output::Frequency(double from, double to) const
+{
+    const auto a = static_cast<size_t>(from * rate);
+    const auto b = std::min(left.size(), static_cast<size_t>(to * rate));
+    int crossings = 0;
+    for (size_t i = a + 1; i < b; ++i)
+        if ((left[i - 1] < 0) != (left[i] < 0))
+            ++crossings;
+    return b > a ? crossings / 2.0 / (double(b - a) / rate) : 0;
+}
+
 double Output::FirstLoud(double threshold) const
 {
     for (size_t i = 0; i < left.size(); ++i)

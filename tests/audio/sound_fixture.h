@@ -55,6 +55,8 @@ struct Output {
     double Rms(double from, double to, int channel = -1) const;
     // First and last time the output is louder than the threshold; -1 when never.
     double FirstLoud(double threshold = 0.02) const;
+    // The tone's frequency over [from, to) from the left channel's zero crossings.
+    double Frequency(double from, double to) const;
     double LastLoud(double threshold = 0.02) const;
 };
 // Reads AudioOutputPath(): walks the chunks to "fmt " and "data".

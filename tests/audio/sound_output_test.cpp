@@ -23,6 +23,7 @@ TEST_F(SoundOutputTest, ACueSoundsWhilePlayingAndIsSilentAfterItsStop)
     ASSERT_GE(first, 0);
     EXPECT_NEAR(last - first, 0.5, 0.12);
     EXPECT_GT(out.Rms(first + 0.05, last - 0.05), 0.05);
+    EXPECT_NEAR(out.Frequency(first + 0.05, last - 0.05), 440.0, 5.0);
     EXPECT_GT(out.Seconds() - last, 0.2);
     EXPECT_LT(out.Rms(last + 0.02, out.Seconds()), 0.001);
 }
