@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <string>
 
 #include "core/jobs/cpu_clock.h"
@@ -36,8 +37,11 @@ protected:
     }
     static const char* InternedName(const std::string& name)
     {
-        // Section names are kept by pointer: keep them for the process.
-        return (new std::string(name))->c_str();
+        // Section names are kept by pointer: keep them for the process, in a
+        // list that never moves its texts and stays reachable to the end.
+        static auto* interned = new std::deque<std::string>;
+        interned->push_back(name);
+        return interned->back().c_str();
     }
     std::vector<std::string> names_;
 };
