@@ -50,7 +50,8 @@ bool FindInSymbols(int fd, const Elf64_Ehdr& header, uint32_t tableType, uintptr
             continue;
         Elf64_Shdr strings;
         if (section.sh_link >= header.e_shnum ||
-            !ReadAt(fd, &strings, sizeof strings, header.e_shoff + static_cast<uint64_t>(section.sh_link) * sizeof strings))
+            !ReadAt(fd, &strings, sizeof strings,
+                    header.e_shoff + static_cast<uint64_t>(section.sh_link) * sizeof strings))
             return false;
         uint64_t count = section.sh_size / sizeof(Elf64_Sym);
         Elf64_Sym best{};

@@ -23,7 +23,7 @@ struct Sink {
     }
 };
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool zero = false;
     int width = 0;
@@ -31,25 +31,25 @@ struct Spec {
 };
 
 // A field of `count` characters from text, padded to the width.
-void PutField(Sink& sink, const Spec& spec, const char* text, int count)
+void PutField(Sink& sink, const Conversion& field, const char* text, int count)
 {
-    int pad = spec.width > count ? spec.width - count : 0;
-    if (!spec.left)
+    int pad = field.width > count ? field.width - count : 0;
+    if (!field.left)
         sink.Repeat(' ', pad);
     for (int i = 0; i < count; ++i)
         sink.Put(text[i]);
-    if (spec.left)
+    if (field.left)
         sink.Repeat(' ', pad);
 }
 
-void PutNumber(Sink& sink, const Spec& spec, unsigned long long value, bool negative, unsigned base,
+void PutNumber(Sink& sink, const Conversion& field, unsigned long long value, bool negative, unsigned base,
                bool upper, const char* prefix)
 {
     const char* digitsOf = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char digits[32];
     int count = 0;
     // printf's rule: precision 0 with the value 0 prints no digit.
-    if (!(value == 0 && spec.precision == 0))
+    if (!(value == 0 && field.precision == 0))
         do {
             digits[count++] = digitsOf[value % base];
             value /= base;
@@ -57,14 +57,14 @@ void PutNumber(Sink& sink, const Spec& spec, unsigned long long value, bool nega
     int prefixLength = 0;
     while (prefix[prefixLength])
         ++prefixLength;
-    int leadingZeros = spec.precision > count ? spec.precision - count : 0;
+    int leadingZeros = field.precision > count ? field.precision - count : 0;
     int body = (negative ? 1 : 0) + prefixLength + leadingZeros + count;
-    int pad = spec.width > body ? spec.width - body : 0;
-    if (spec.zero && !spec.left && spec.precision < 0) {
+    int pad = field.width > body ? field.width - body : 0;
+    if (field.zero && !field.left && field.precision < 0) {
         leadingZeros += pad;
         pad = 0;
     }
-    if (!spec.left)
+    if (!field.left)
         sink.Repeat(' ', pad);
     if (negative)
         sink.Put('-');
@@ -73,7 +73,7 @@ void PutNumber(Sink& sink, const Spec& spec, unsigned long long value, bool nega
     sink.Repeat('0', leadingZeros);
     while (count > 0)
         sink.Put(digits[--count]);
-    if (spec.left)
+    if (field.left)
         sink.Repeat(' ', pad);
 }
 
@@ -90,35 +90,35 @@ size_t SafeVFormat(char* out, size_t capacity, const char* format, va_list args)
             continue;
         }
         const char* start = p++;
-        Spec spec;
+        Conversion field;
         for (;; ++p) {
             if (*p == '-')
-                spec.left = true;
+                field.left = true;
             else if (*p == '0')
-                spec.zero = true;
+                field.zero = true;
             else if (*p != '+' && *p != ' ' && *p != '#')
                 break;
         }
         if (*p == '*') {
-            spec.width = va_arg(args, int);
-            if (spec.width < 0) {
-                spec.left = true;
-                spec.width = -spec.width;
+            field.width = va_arg(args, int);
+            if (field.width < 0) {
+                field.left = true;
+                field.width = -field.width;
             }
             ++p;
         } else {
             while (*p >= '0' && *p <= '9')
-                spec.width = spec.width * 10 + (*p++ - '0');
+                field.width = field.width * 10 + (*p++ - '0');
         }
         if (*p == '.') {
             ++p;
-            spec.precision = 0;
+            field.precision = 0;
             if (*p == '*') {
-                spec.precision = va_arg(args, int);
+                field.precision = va_arg(args, int);
                 ++p;
             } else {
                 while (*p >= '0' && *p <= '9')
-                    spec.precision = spec.precision * 10 + (*p++ - '0');
+                    field.precision = field.precision * 10 + (*p++ - '0');
             }
         }
         // 0 int, 1 long, 2 long long, 3 size_t, 4 intmax_t, 5 ptrdiff_t;
@@ -159,7 +159,7 @@ size_t SafeVFormat(char* out, size_t capacity, const char* format, va_list args)
             }
             unsigned long long magnitude =
                 v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-            PutNumber(sink, spec, magnitude, v < 0, 10, false, "");
+            PutNumber(sink, field, magnitude, v < 0, 10, false, "");
             break;
         }
         case 'u':
@@ -174,15 +174,15 @@ size_t SafeVFormat(char* out, size_t capacity, const char* format, va_list args)
             case 5: v = static_cast<unsigned long long>(va_arg(args, ptrdiff_t)); break;
             default: v = va_arg(args, unsigned int); break;
             }
-            PutNumber(sink, spec, v, false, *p == 'u' ? 10 : 16, *p == 'X', "");
+            PutNumber(sink, field, v, false, *p == 'u' ? 10 : 16, *p == 'X', "");
             break;
         }
         case 'p': {
             const void* v = va_arg(args, const void*);
             if (!v)
-                PutField(sink, spec, "(nil)", 5);
+                PutField(sink, field, "(nil)", 5);
             else
-                PutNumber(sink, spec, reinterpret_cast<uintptr_t>(v), false, 16, false, "0x");
+                PutNumber(sink, field, reinterpret_cast<uintptr_t>(v), false, 16, false, "0x");
             break;
         }
         case 's': {
@@ -190,14 +190,14 @@ size_t SafeVFormat(char* out, size_t capacity, const char* format, va_list args)
             if (!text)
                 text = "(null)";
             int count = 0;
-            while (text[count] && (spec.precision < 0 || count < spec.precision))
+            while (text[count] && (field.precision < 0 || count < field.precision))
                 ++count;
-            PutField(sink, spec, text, count);
+            PutField(sink, field, text, count);
             break;
         }
         case 'c': {
             char c = static_cast<char>(va_arg(args, int));
-            PutField(sink, spec, &c, 1);
+            PutField(sink, field, &c, 1);
             break;
         }
         case '%':

@@ -117,6 +117,12 @@ std::string CxxFilt(const std::string& text)
 // signal handler: the child's output must never hold it.
 const auto kNoUnsafeCall = ::testing::Not(::testing::HasSubstr("signal-unsafe call"));
 
+// The child's output holds text, and no such complaint.
+auto OutputHas(const char* text)
+{
+    return ::testing::AllOf(::testing::HasSubstr(text), kNoUnsafeCall);
+}
+
 TEST(CrashReportDeathTest, AFaultLeavesAReportFolderAndEndsTheProcess)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -221,19 +227,19 @@ TEST(CrashReportDeathTest, WithMessagesSuppressedTheStackGoesToStderrOnly)
             PrepareToCrash(user.Path(), true);
             WriteThroughNull();
         },
-        ::testing::KilledBySignal(SIGSEGV), ::testing::AllOf(::testing::HasSubstr("Access violation Write to inaccessible address"), kNoUnsafeCall));
+        ::testing::KilledBySignal(SIGSEGV), OutputHas("Access violation Write to inaccessible address"));
     EXPECT_EXIT(
         {
             PrepareToCrash(user.Path(), true);
             ReadThroughNull();
         },
-        ::testing::KilledBySignal(SIGSEGV), ::testing::AllOf(::testing::HasSubstr("Read from inaccessible address 0x0000000000000000"), kNoUnsafeCall));
+        ::testing::KilledBySignal(SIGSEGV), OutputHas("Read from inaccessible address 0x0000000000000000"));
     EXPECT_EXIT(
         {
             PrepareToCrash(user.Path(), true);
             DivideByZero();
         },
-        ::testing::KilledBySignal(SIGFPE), ::testing::AllOf(::testing::HasSubstr("Exception type : Int divide by zero None"), kNoUnsafeCall));
+        ::testing::KilledBySignal(SIGFPE), OutputHas("Exception type : Int divide by zero None"));
     EXPECT_FALSE(user.Exists("Exceptions"));
 }
 

@@ -24,6 +24,9 @@ class Profiler : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Nodes are never removed from the process's table: each run of a
+        // test (--gtest_repeat) names fresh ones.
+        ++runs_;
         g_ticks = 1000;
         SetProfileTickSource(FakeTicks);
     }
@@ -31,8 +34,8 @@ protected:
     // A node of a name unique to this test.
     ProfileNode* Node(const char* suffix)
     {
-        names_.push_back(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                         "." + suffix);
+        names_.push_back(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "." +
+                         std::to_string(runs_) + "." + suffix);
         return ProfileGetNode(InternedName(names_.back()));
     }
     static const char* InternedName(const std::string& name)
@@ -44,6 +47,7 @@ protected:
         return interned->back().c_str();
     }
     std::vector<std::string> names_;
+    static inline int runs_ = 0;
 };
 
 TEST_F(Profiler, RecursiveEntriesCountCallsButTimeOnce)

@@ -26,7 +26,8 @@ TEST(SafeFormat, MatchesPrintfOnTheReportsConversions)
 {
     ExpectLikePrintf("plain text %% and more");
     ExpectLikePrintf("[%s] [%10s] [%-6s|] [%.3s] [%s]", "abc", "right", "left", "truncated", "");
-    ExpectLikePrintf("[%d] [%d] [%d] [%5d] [%-5d|] [%05d] [%.3d] [%i]", 0, -7, 2147483647, 42, 42, -42, 5, -2147483647 - 1);
+    ExpectLikePrintf("[%d] [%d] [%d] [%5d] [%-5d|] [%05d] [%.3d] [%i]", 0, -7, 2147483647, 42, 42, -42, 5,
+                     -2147483647 - 1);
     ExpectLikePrintf("[%u] [%ld] [%lld] [%llu] [%zu]", 4294967295u, -1234567890123L, -9223372036854775807LL - 1,
                      18446744073709551615ULL, static_cast<size_t>(77));
     ExpectLikePrintf("[%x] [%X] [%8.8X] [%4.4X] [%08x] [%02X] [%016llX] [%8.8llX]", 0xbeefu, 0xbeefu, 0xC0000005u,
