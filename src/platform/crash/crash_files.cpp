@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -21,7 +22,22 @@ namespace vk2::plat {
 
 namespace {
 
-std::atomic<long> g_utcOffset{0};
+// The local offsets from UTC from start-up on: from spans[i].start to the
+// next span's start. PrepareLocalTime fills them, the handler only reads.
+struct OffsetSpan {
+    int64_t start;
+    long offset;
+};
+constexpr int kMaxSpans = 8;
+OffsetSpan g_spans[kMaxSpans];
+std::atomic<int> g_spanCount{0};
+
+long OffsetAt(int64_t t)
+{
+    time_t at = static_cast<time_t>(t);
+    struct tm local;
+    return localtime_r(&at, &local) ? local.tm_gmtoff : 0;
+}
 
 // "dir/name" into out; false when it does not fit.
 bool JoinPath(const char* dir, const char* name, char* out, size_t capacity)
@@ -95,9 +111,34 @@ void FinishReportFile(int fd)
 
 void PrepareLocalTime()
 {
-    time_t now = time(nullptr);
-    struct tm local;
-    g_utcOffset.store(localtime_r(&now, &local) ? local.tm_gmtoff : 0);
+    PrepareLocalTimeFrom(static_cast<int64_t>(time(nullptr)));
+}
+
+void PrepareLocalTimeFrom(int64_t now)
+{
+    // The offset now and at the time zone's next changes (daylight saving
+    // time) over the coming two years, each change found to the second:
+    // the stamps stay right for a run that crosses one. Sampled daily: a
+    // zone changes its offset at most a few times a year.
+    g_spanCount.store(0, std::memory_order_release);
+    OffsetSpan spans[kMaxSpans];
+    int count = 0;
+    spans[count++] = {INT64_MIN, OffsetAt(now)};
+    constexpr int64_t kStep = 86400;
+    for (int64_t t = now + kStep; t <= now + 2 * 366 * 86400 && count < kMaxSpans; t += kStep) {
+        long offset = OffsetAt(t);
+        if (offset == spans[count - 1].offset)
+            continue;
+        int64_t before = t - kStep, after = t;  // the change lies in (before, after]
+        while (after - before > 1) {
+            int64_t middle = before + (after - before) / 2;
+            (OffsetAt(middle) == offset ? after : before) = middle;
+        }
+        spans[count++] = {after, offset};
+    }
+    for (int i = 0; i < count; ++i)
+        g_spans[i] = spans[i];
+    g_spanCount.store(count, std::memory_order_release);
 }
 
 void FormatTimeStamp(int64_t unixSeconds, long utcOffsetSeconds, char* out, size_t capacity)
@@ -126,7 +167,16 @@ void FormatLocalTimeStamp(char* out, size_t capacity)
     struct timespec now;
     if (clock_gettime(CLOCK_REALTIME, &now) != 0)
         now.tv_sec = 0;
-    FormatTimeStamp(now.tv_sec, g_utcOffset.load(), out, capacity);
+    FormatPreparedLocalTime(now.tv_sec, out, capacity);
+}
+
+void FormatPreparedLocalTime(int64_t unixSeconds, char* out, size_t capacity)
+{
+    long offset = 0;
+    int count = g_spanCount.load(std::memory_order_acquire);
+    for (int i = 0; i < count && g_spans[i].start <= unixSeconds; ++i)
+        offset = g_spans[i].offset;
+    FormatTimeStamp(unixSeconds, offset, out, capacity);
 }
 
 int ProcessId()

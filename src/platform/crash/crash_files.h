@@ -23,13 +23,17 @@ void CopyFileToDescriptor(int fd, const char* path);
 // Flushes a report file to the disk and closes it.
 void FinishReportFile(int fd);
 
-// Reads the local time zone's offset from UTC; run at start-up, since the
-// first local-time conversion reads the time-zone file. Without it the
-// stamps are in UTC.
+// Reads the local time zone's offsets from UTC, now and after its changes
+// of the next two years; run at start-up, since local-time conversion reads
+// the time-zone file. Without it the stamps are in UTC.
 void PrepareLocalTime();
+// The same from a given time on (seconds since 1970).
+void PrepareLocalTimeFrom(int64_t unixSeconds);
 // The current local time as "%04d.%02d.%02d %02d.%02d.%02d", with the
-// offset PrepareLocalTime read.
+// offsets PrepareLocalTime read.
 void FormatLocalTimeStamp(char* out, size_t capacity);
+// The same for a given time.
+void FormatPreparedLocalTime(int64_t unixSeconds, char* out, size_t capacity);
 // The same text for a time in seconds since 1970 and an offset from UTC.
 void FormatTimeStamp(int64_t unixSeconds, long utcOffsetSeconds, char* out, size_t capacity);
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/crash/crash_files.h"
 #include "platform/crash/safe_format.h"
@@ -66,6 +68,56 @@ TEST(CrashTimeStamp, CivilDateMatchesTheCLibrary)
             FormatTimeStamp(t, offset, got, sizeof got);
             EXPECT_STREQ(got, expected) << t << " " << offset;
         }
+}
+
+// Sets the time zone for one test; the C library's and the prepared
+// offsets go back afterwards.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone)
+    {
+        const char* old = getenv("TZ");
+        had_ = old != nullptr;
+        if (had_)
+            old_ = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (had_)
+            setenv("TZ", old_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+        PrepareLocalTime();
+    }
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST(CrashTimeStamp, PreparedOffsetsFollowTheZonesChanges)
+{
+    // Central European rules: summer time from the last Sunday of March,
+    // 01:00 UTC, to the last Sunday of October, 01:00 UTC.
+    ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    PrepareLocalTimeFrom(1710979200);  // 2024-03-21
+    const int64_t changes[] = {1711846800, 1729990800, 1743296400, 1761440400};
+    std::vector<int64_t> times = {1710979200, 1772366400};
+    for (int64_t change : changes)
+        for (int64_t delta : {-3601, -1, 0, 1, 3600})
+            times.push_back(change + delta);
+    for (int64_t t : times) {
+        time_t at = static_cast<time_t>(t);
+        struct tm local;
+        ASSERT_TRUE(localtime_r(&at, &local));
+        char expected[32], got[32];
+        strftime(expected, sizeof expected, "%Y.%m.%d %H.%M.%S", &local);
+        FormatPreparedLocalTime(t, got, sizeof got);
+        EXPECT_STREQ(got, expected) << t;
+    }
 }
 
 TEST(CrashTimeStamp, LocalStampUsesThePreparedOffset)
