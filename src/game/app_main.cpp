@@ -71,17 +71,13 @@ void DeleteUserFile(const char* name)
 
 void DeleteProfiles()
 {
+    // The folder keeps its spelling: the disk's names are case-sensitive here.
     PathString folder;
-    UserConfigPath("profiles\\", folder);
-    PathNormalize(folder);
+    UserConfigPath("profiles", folder);
+    folder.Append('/');
     for (const char* found = FileServer::FindFirstProfile(folder.CStr()); found;
-         found = FileServer::FindNextProfile()) {
-        char disk[1024];
-        if (plat::ToDiskPath(found, disk, sizeof disk))
-            plat::DeleteFilePath(disk);
-        else
-            plat::DeleteFilePath(found);
-    }
+         found = FileServer::FindNextProfile())
+        plat::DeleteFilePath(found);
 }
 
 void RemoveDiscListener()
@@ -351,6 +347,8 @@ bool InitEngine(Application& app)
     RegisterEngineCommands();
     // The game's console commands register here when they land.
     cvars::file_logAccess.SetChangeCallback(OnFileLogAccessChanged);
+    InstallCVarHook(CVarHook::MinimapOrientation, OnMinimapOrientationChanged);
+    InstallCVarHook(CVarHook::MaximapMode, OnMaximapModeChanged);
 
     NoteStartupStep("config.cfg");
     LoadConfig("config.cfg");
@@ -424,6 +422,7 @@ bool InitEngine(Application& app)
         for (int32_t id : kIds)
             bus->Subscribe(app.listenerIndex, id);
     }
+    NoteStartupStep("ready");
     return true;
 }
 
