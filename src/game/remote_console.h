@@ -30,6 +30,8 @@ void HandleDatagram(uint32_t senderAddress, uint16_t senderPort, const char* dat
 // The screenshot capture of the frame renderer: the packed rows of an
 // image for the client that asked ("screenshot").
 bool IsScreenshotTransferRunning();
+// How long a transfer waits for the client's next request (2000 ms).
+void SetScreenshotTransferWait(int milliseconds);
 void StartScreenshotTransfer(const uint8_t* bgraRows, int width, int height, int pitch);
 
 }  // namespace vk2::net
