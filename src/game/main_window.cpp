@@ -187,8 +187,11 @@ int MainWindow::WndProc(const plat::WindowEvent& e)
         case K::Maximised:
         case K::Resized:
             // The echo of a mode the program applied itself is no request.
-            if (e.width != width || e.height != height)
+            if (e.width != width || e.height != height) {
+                width = e.width;
+                height = e.height;
                 SendBus(kMsgWindowSize, e.width, e.height);
+            }
             return 0;
         case K::Deactivated:
             SendBus(kMsgRenderSync);

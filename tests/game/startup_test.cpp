@@ -1,7 +1,10 @@
 // Whole starts of the application in a child process: the one-shot
 // switches, the refusals, the start-up order, the fatal path and the
 // configuration written back.
+#include <cstring>
 #include <string>
+
+#include "core/console/cvar_table.h"
 
 #include "core/kernel/startup_services.h"
 #include "game/shell_hooks.h"
@@ -184,6 +187,37 @@ TEST_F(StartupTest, ADeviceThatCannotBeCreatedIsFatal)
     });
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("Can't create renderer device.\n"), std::string::npos) << r.output;
+}
+
+plat::RecordingGpuSystem* g_recording = nullptr;
+
+TEST_F(StartupTest, AFailedModeSwitchFallsBackToThePreviousMode)
+{
+    ChildResult r = RunAndQuit("", [] {
+        rend::SetGpuSystemFactory([] {
+            auto system = std::make_unique<plat::RecordingGpuSystem>();
+            g_recording = system.get();
+            return system;
+        });
+        GetShellObservers().startupStep = [](const char* step) {
+            if (std::strcmp(step, "ready") != 0)
+                return;
+            g_recording->FailNext("Reset", plat::GPUERR_INVALIDCALL);
+            bool ok = SwitchVideoMode(*GetApplication(), 800, 600, false);
+            std::printf("switch=%d mode=%dx%d\n", ok, cvars::r_width.GetInt(), cvars::r_height.GetInt());
+        };
+    });
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("switch=0 mode=320x240"), std::string::npos) << r.output;
+    EXPECT_NE(ReadFile(UserFolder() / "game.log").find("Switch fail"), std::string::npos);
+}
+
+TEST_F(StartupTest, ConcmdWithoutAValueIsIgnored)
+{
+    WriteFile(root / "data" / "autoexec.cfg", "wait 3\nquit\n");
+    ChildResult r = Run("-multiCopies -ds \"" + Sources() + "\" -concmd", RecordingStart);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Trace().find("-concmd"), std::string::npos);
 }
 
 TEST_F(StartupTest, FilesLogListsTheFilesRead)
