@@ -237,14 +237,18 @@ TEST_F(StartupTest, FilesLogListsTheFilesRead)
 
 TEST_F(StartupTest, FileLogAccessPrintsOpensUntilSwitchedOff)
 {
-    // Each cfg_forceSave opens the user configuration for writing.
+    WriteFile(root / "data" / "second.cfg", "echo second\n");
+    WriteFile(root / "data" / "third.cfg", "echo third\n");
+    // exec reads a file; cfg_forceSave writes the user configuration.
     ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() +
-                            "\" -concmd \"set file_logAccess 1; cfg_forceSave; set file_logAccess 0; cfg_forceSave; quit\"",
+                            "\" -concmd \"set file_logAccess 1; exec second.cfg; cfg_forceSave; set file_logAccess 0; "
+                            "exec third.cfg; cfg_forceSave; quit\"",
                         RecordingStart);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::string log = ReadFile(UserFolder() / "game.log");
+    EXPECT_NE(log.find("[r] second.cfg"), std::string::npos) << log;
     EXPECT_EQ(Count(log, "[w] "), 1) << log;
-    EXPECT_NE(log.find("user_config"), std::string::npos);
+    EXPECT_EQ(log.find("[r] third.cfg"), std::string::npos);
 }
 
 }  // namespace
