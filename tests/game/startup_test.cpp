@@ -220,6 +220,15 @@ TEST_F(StartupTest, ConcmdWithoutAValueIsIgnored)
     EXPECT_EQ(Trace().find("-concmd"), std::string::npos);
 }
 
+TEST_F(StartupTest, ThePrototypeOptionNamesTheSequencerDefinition)
+{
+    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() +
+                            "\" --prototype proto_one -concmd \"wait 2; echo seq=$(anim_sequencerInheritDef); quit\"",
+                        RecordingStart);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(ReadFile(UserFolder() / "game.log").find("seq=proto_one"), std::string::npos);
+}
+
 TEST_F(StartupTest, FilesLogListsTheFilesRead)
 {
     fs::path flog = fs::current_path() / "initing.flog";
