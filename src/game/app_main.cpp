@@ -1,7 +1,5 @@
 #include "game/app_main.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "app/input/impulse_manager.h"
 #include "app/input/input_devices.h"
 #include "app/stats/file_access_print.h"
+#include "audio/sound_system.h"
 #include "core/console/console_commands.h"
 #include "core/console/cvar_table.h"
 #include "core/files/file_server.h"
@@ -35,6 +34,7 @@
 #include "render/device/render_device.h"
 #include "script/global_natives.h"
 #include "script/script_server.h"
+#include "ui/locale/vk2_locale.h"
 
 namespace vk2 {
 
@@ -176,7 +176,7 @@ void DiscErrorListener::OnMessage(const BusMessage& message)
             return;
         }
         std::fflush(nullptr);
-        _exit(1);
+        std::_Exit(1);
     }
     for (;;)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -389,16 +389,23 @@ bool InitEngine(Application& app)
     rend::DevicePresent();
     NoteFramePresented("black");
 
-    // Locale scripts and the language join with the UI's text layer.
+    NoteStartupStep("locale");
+    Vk2Locale::Init();
+    Vk2Locale::SelectStartupLanguage();
     NoteStartupStep("fonts");
     if (ShellHooks().initFonts && !ShellHooks().initFonts())
         return Fatal("Cant initialize fonts");
     NoteStartupStep("debug text");
     DebugText::CreateBuffers();
-    // The debug fonts, the console window, the sound system, the UI
-    // manager, the graphers and the selector join here as they land.
+    // The debug fonts and the console window join here as they land.
     NoteStartupStep("loading icon");
     StartLoadingIcon();
+    // Without sound the game still runs.
+    NoteStartupStep("sound");
+    SoundSystem::Create();
+    if (SoundSystem* sound = SoundSystem::Get(); sound && !sound->Init())
+        Log(LogLevel::WARNING, __FILE__, __LINE__, "Sound system is not available");
+    // The UI manager, the graphers and the selector join here as they land.
 
     NoteStartupStep("physics");
     if (!PhysicsWorld::Init())
@@ -445,6 +452,7 @@ void ShutdownEngine(Application& app)
         app.listenerIndex = -1;
     }
     ShutdownImpulseSystem();
+    SoundSystem::Destroy();
     DebugText::DestroyBuffers();
     if (ShellHooks().shutdownFonts)
         ShellHooks().shutdownFonts();
