@@ -123,6 +123,37 @@ TEST_F(MaterialTest, DeclarationsAndTheirFailures) {
     DestroyParsed();
 }
 
+TEST_F(MaterialTest, BrokenPatternTextsFailCleanly) {
+    const struct {
+        const char* text;
+        bool loads;
+    } kCases[] = {
+        {"technique", false},
+        {"technique t", false},
+        {"technique t vs a", false},
+        {"technique t { states Blend Alpha }", false},
+        {"technique t { condition 5 }", false},
+        {"technique t { conditions { NoPin 1 } }", false},
+        {"technique t { vs", true},
+        {"technique t { state", true},
+        {"params -2", false},
+        {"params 1 param BonesTransform { float4x999 default (", false},
+        {"params 1 param BonesTransform { float4x2 default ((1 2 3 4)) }", false},
+        {"params 1 param DiffuseSampler { sampler texture }", false},
+        {"vertex", true},
+        {"vertex NoSuchType condition Light 1\ntechnique t { }", true},
+        {"maxInstances", true},
+        {"table", true},
+        {"} } ] ) ( [ {", true},
+    };
+    ASSERT_EQ(InitMaterials(), 2);
+    for (const auto& c : kCases) {
+        ParsePattern(c.text);
+        EXPECT_EQ(m_parsedOk, c.loads) << c.text;
+    }
+    DestroyParsed();
+}
+
 TEST_F(MaterialTest, PerInstanceDefaultIsSharedUntilWritten) {
     WriteFile("materials/test/shared.mmp",
               PlainPattern("param UserParam0_Float4 { perInstance default (1 2 3 4) }\n"
