@@ -32,6 +32,7 @@
 #include "platform/random.h"
 #include "render/device/device_features.h"
 #include "render/device/render_device.h"
+#include "render/material/material_manager.h"
 #include "script/global_natives.h"
 #include "script/script_server.h"
 #include "ui/locale/vk2_locale.h"
@@ -368,7 +369,9 @@ bool InitEngine(Application& app)
     }
 
     NoteStartupStep("materials");
-    if (ShellHooks().initMaterials && !ShellHooks().initMaterials())
+    bool materialsReady = ShellHooks().initMaterials ? ShellHooks().initMaterials()
+                                                      : rend::InitMaterialManager() != 0;
+    if (!materialsReady)
         return Fatal("Can't initialize render materials.");
 
     NoteStartupStep("resolution");
