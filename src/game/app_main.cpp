@@ -33,6 +33,7 @@
 #include "render/device/device_features.h"
 #include "render/device/render_device.h"
 #include "render/material/material_manager.h"
+#include "render/texture/texture.h"
 #include "script/global_natives.h"
 #include "script/script_server.h"
 #include "ui/locale/vk2_locale.h"
@@ -369,9 +370,9 @@ bool InitEngine(Application& app)
     }
 
     NoteStartupStep("materials");
-    bool materialsReady = ShellHooks().initMaterials ? ShellHooks().initMaterials()
-                                                      : rend::InitMaterialManager() != 0;
-    if (!materialsReady)
+    // Texture loads report their progress through the loading callback.
+    rend::SetLoadingProgressHook(LoadingCallback);
+    if (!rend::InitMaterialManager())
         return Fatal("Can't initialize render materials.");
 
     NoteStartupStep("resolution");
@@ -459,6 +460,7 @@ void ShutdownEngine(Application& app)
     DebugText::DestroyBuffers();
     if (ShellHooks().shutdownFonts)
         ShellHooks().shutdownFonts();
+    rend::SetLoadingProgressHook(nullptr);
     rend::DestroyDevice();
     app.mainWindow.Destroy();
 }

@@ -173,10 +173,10 @@ TEST_F(StartupTest, AFatalStepStopsTheStartButShutdownStillSaves)
         const char* stepAfter;
         bool configLoaded;
         void (*prepare)();
+        const char* missingFolder = nullptr;  // taken out of the data for the run
     };
     const Case cases[] = {
-        {"Can't initialize render materials.", "resolution", true,
-         [] { ShellHooks().initMaterials = [] { return false; }; }},
+        {"Can't initialize render materials.", "resolution", true, [] {}, "shaders_cache"},
         {"Cant initialize fonts", "debug text", true, [] { ShellHooks().initFonts = [] { return false; }; }},
         {"Can't create renderer device.\n", "impulse system", false,
          [] { rend::SetGpuSystemFactory([] { return std::unique_ptr<plat::GpuSystem>(); }); }},
@@ -193,10 +193,14 @@ TEST_F(StartupTest, AFatalStepStopsTheStartButShutdownStillSaves)
         SCOPED_TRACE(c.text);
         fs::remove_all(UserFolder());
         std::remove(g_tracePath.c_str());
+        if (c.missingFolder)
+            fs::remove_all(root / "data" / c.missingFolder);
         ChildResult r = RunAndQuit("", [&c] {
             RecordingStart();
             c.prepare();
         });
+        if (c.missingFolder)
+            fs::copy(BundledData() / c.missingFolder, root / "data" / c.missingFolder, fs::copy_options::recursive);
         EXPECT_EQ(r.exitCode, 1) << r.output;
         EXPECT_NE(r.output.find(c.text), std::string::npos) << r.output;
         EXPECT_EQ(Trace().find(c.stepAfter), std::string::npos);
