@@ -7,12 +7,15 @@
 #include "core/console/cvar_table.h"
 
 #include "core/kernel/startup_services.h"
+#include "game/loading.h"
 #include "game/shell_hooks.h"
 #include "game_run.h"
 #include "platform/gpu/recording_device.h"
 #include "platform/os/single_instance.h"
 #include "platform/os/user_folders.h"
 #include "render/device/render_device.h"
+#include "render/texture/texture.h"
+#include "render/texture/texture_ref.h"
 
 namespace vk2::game_test {
 namespace {
@@ -240,6 +243,26 @@ TEST_F(StartupTest, ConcmdWithoutAValueIsIgnored)
     ChildResult r = Run("-multiCopies -ds \"" + Sources() + "\" -concmd", RecordingStart);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(Trace().find("-concmd"), std::string::npos);
+}
+
+int g_progressCalls = 0;
+
+TEST_F(StartupTest, TextureLoadsReportProgressToTheLoadingCallback)
+{
+    ChildResult r = RunAndQuit("", [] {
+        RecordingStart();
+        GetShellObservers().startupStep = [](const char* step) {
+            if (std::strcmp(step, "ready") != 0)
+                return;
+            SwitchLoadingCallback([](int phase) { g_progressCalls += phase == kLoadingProgress; });
+            // A texture not loaded before (the default one stands in for it).
+            rend::ReleaseTexture(rend::LoadTextureFromFile("textures/not_loaded_before", 0));
+            std::printf("progress=%d\n", g_progressCalls);
+            SwitchLoadingCallback(EmptyLoadingCallback);
+        };
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("progress=1\n"), std::string::npos) << r.output;
 }
 
 TEST_F(StartupTest, ThePrototypeOptionNamesTheSequencerDefinition)
