@@ -158,7 +158,7 @@ TEST_F(PlayTest, FramesGoFromBlackToTheLoadingIconToTheLoop)
 
 TEST_F(PlayTest, WithoutPostEffectsTheSceneColourTargetReachesTheScreen)
 {
-    ChildResult r = Play("-concmd \"wait 5; quit\"", [] {
+    ChildResult r = Play("-concmd \"set g_drawPostEffects 0; wait 5; quit\"", [] {
         GetShellObservers().startupStep = [](const char* step) {
             if (std::strcmp(step, "ready") == 0)
                 rend::SetPassCallback(kDepthPass, ClearSceneTarget, nullptr);
