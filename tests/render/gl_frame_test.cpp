@@ -87,6 +87,7 @@ void main() { gl_Position = vec4(inPos, 1.0); vColour = inColour; }
     ASSERT_EQ(GetDevice()->CreatePixelShader(ps, &tech.pixelShader), plat::GPU_OK);
     tech.stateMask = 1u << kSlotCull;  // Cull NONE: the reset state culls clockwise faces
     tech.stateValues[kSlotCull] = 0;
+    tech.valid = 1;  // shaders set directly: nothing to validate
     MaterialPattern pattern;
     pattern.techniques.push_back(&tech);
     pattern.conditions.push_back({});

@@ -49,6 +49,7 @@ protected:
         auto* t = new Technique();
         t->pattern = &m_pattern;
         t->stateMask = stateMask;
+        t->valid = 1;
         if (stateMask) t->stateValues[slot] = value;
         m_pattern.techniques.push_back(t);
         m_pattern.conditions.push_back({});

@@ -11,6 +11,8 @@
 #include "render/device/render_device.h"
 #include "render/geometry/geometry.h"
 #include "render/material/material_instance.h"
+#include "render/queue/global_shader_params.h"
+#include "render/queue/render_queue.h"
 #include "render/texture/render_to_texture.h"
 #include "render/texture/texture.h"
 #include "render/texture/texture_file.h"
@@ -134,6 +136,28 @@ void PopMatrix(MatrixStack& stack, uint32_t dirty, const char* name) {
 constexpr uint32_t kViewDirty = (1u << 0) | (1u << 1) | (1u << 2);
 constexpr uint32_t kProjDirty = (1u << 1) | (1u << 4) | (1u << 9);
 
+// A screen rectangle {x, y, width, height} in pixels through the built-in
+// rect2d instance: parameter 30 the rectangle, 29 the colour, 39 the
+// texture (dropped again after the draw). Mode 0 draws with the blend mode
+// in force, mode 7 (copy) without blending, any other mode pushes that
+// blend code around the draw.
+void DrawRect2DWithBuiltIns(Texture* texture, const float rect[4], const float colour[4], uint32_t mode,
+                            bool untextured = false) {
+    MaterialInstance* inst = RenderQueueRect2DInstance();
+    const Geometry* quad = RenderQueueUnitQuad();
+    if (!inst || !quad) return;
+    if (MaterialParamValue* s = inst->GetParam(kParamUserParam1Float4)) SetMaterialParamFloat4(s, rect);
+    if (MaterialParamValue* s = inst->GetParam(kParamUserParam0Float4)) SetMaterialParamFloat4(s, colour);
+    MaterialParamValue* sampler = inst->GetParam(kParamDiffuseSampler);
+    if (sampler) SetMaterialParamTexture(sampler, texture);
+    bool pushed = mode != 0;
+    if (pushed) PushRenderState(kSlotBlend, mode == kRect2DModeCopy ? 0 : int32_t(mode));
+    uint32_t mask = untextured ? PinMask(kPinTextured) : 0;
+    DrawGeometryImmediate(quad, inst, 0, 0, kPrimOwn, 0, mask);
+    if (pushed) PopRenderState(kSlotBlend);
+    if (sampler) SetMaterialParamTexture(sampler, nullptr);
+}
+
 void RunCommand(const RenderCommand& c) {
     plat::GpuDevice* device = GetDevice();
     TrackedStates& ts = GetTrackedStates();
@@ -204,8 +228,28 @@ void RunCommand(const RenderCommand& c) {
             if (from && to) CopyTexMap(0, 0, to->texMap, from->texMap, 0);
             break;
         }
-        case kOpScreenRect:  // the screen rectangle needs the render queue's built-ins
+        case kOpScreenRect: {
+            uint32_t p0 = uint32_t(c.b), p1 = uint32_t(c.c);
+            float x0 = float(int16_t(p0 & 0xFFFF)), y0 = float(int16_t(p0 >> 16));
+            float x1 = float(int16_t(p1 & 0xFFFF)), y1 = float(int16_t(p1 >> 16));
+            const float rect[4] = {x0, y0, x1 - x0, y1 - y0};
+            const float colour[4] = {1, 1, 1, BitsFloat(c.d)};
+            DrawRect2DWithBuiltIns(AsTexture(c.a), rect, colour, 0);
             break;
+        }
+        case kOpTexturedRect2D:
+        case kOpRect2D: {
+            const Float4* e = ExecutingFloat4(uint32_t(c.c));
+            if (!e) break;
+            bool textured = c.opcode == kOpTexturedRect2D;
+            uint32_t argb = uint32_t(textured ? c.d : c.b);
+            uint32_t mode = uint32_t(textured ? c.a : c.d) & 0xFF;
+            float colour[4] = {float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,
+                               float(argb & 0xFF) / 255.0f, float(argb >> 24) / 255.0f};
+            if (mode == kRect2DModeCopy) colour[0] = colour[1] = colour[2] = colour[3] = 1.0f;
+            DrawRect2DWithBuiltIns(textured ? AsTexture(c.b) : nullptr, e->v, colour, mode, !textured);
+            break;
+        }
         case kOpBeginEvent: {
             if (!device) break;
             char name[128] = {};
@@ -450,8 +494,7 @@ void DrawGeometryImmediate(const Geometry* geometry, MaterialInstance* instance,
         selected = instance->SelectTechniquesMasked(pinMask, pinValue, local);
         list = local;
     }
-    // The dirty global shader parameters are uploaded here once the scene's
-    // global-parameter code exists.
+    UpdateGlobalShaderParams();
     MaterialPattern& pattern = *instance->pattern;
     TrackedStates& ts = GetTrackedStates();
     for (int t = 0; t < selected; ++t) {

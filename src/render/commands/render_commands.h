@@ -73,6 +73,12 @@ enum RenderOpcode : uint32_t {
     kOpTwoColourRect2D = 57,
 };
 
+// The mode byte of the 2D rectangle records (55, 56): 0 draws with the
+// blend mode in force; 7 copies (no blending, the colour ignored), which is
+// how the frame shows the scene colour target when post effects are off;
+// 1 to 6 and 8 draw with that tracked blend code pushed for the draw.
+constexpr uint32_t kRect2DModeCopy = 7;
+
 using CommandWord = uintptr_t;
 
 struct RenderCommand {

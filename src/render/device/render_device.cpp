@@ -20,6 +20,9 @@
 #include "render/device/device_features.h"
 #include "render/geometry/buffers_manager.h"
 #include "render/geometry/geometry.h"
+#include "render/material/material_manager.h"
+#include "render/queue/global_shader_params.h"
+#include "render/queue/render_queue.h"
 #include "render/texture/render_to_texture.h"
 #include "render/texture/texture.h"
 
@@ -221,17 +224,15 @@ bool CreateDevice(unsigned width, unsigned height, bool fullscreen) {
     }
     CreateSceneSurfaces();
     InitTexturePools();
-    // The material manager joins here with its module.
+    if (!CreateMaterialManager()) VK2_ERROR("CreateDevice: no memory for the material manager");
     if (!GetBuffersManager()) SetBuffersManager(new BuffersManager());
     InitDebugVertexBuffer();
-    // The render queue starts here; the command lists are its part that exists.
-    InitRenderCommandLists();
+    InitRenderQueue();
     return true;
 }
 
 void StartRenderer() {
-    // The scene render targets and the global parameters of "global.fx" are
-    // created here once the scene targets exist.
+    ReadGlobalParamSection();
     for (CVar* v : kGammaVariables) v->SetChangeCallback(OnGammaChanged);
     ApplyGammaRamp(cvars::r_gamma.GetFloat(), cvars::r_brightness.GetFloat(), cvars::r_contrast.GetFloat());
     for (CVar* v : kModeVariables) v->SetChangeCallback(OnMultisampleChanged);
@@ -244,9 +245,9 @@ void DestroyDevice() {
         for (CVar* v : kModeVariables) v->SetChangeCallback(nullptr);
         g_device.callbacksInstalled = false;
     }
-    ShutdownRenderCommandLists();
+    ShutdownRenderQueue();
     ShutdownDebugVertexBuffer();
-    // The material manager shuts down here with its module.
+    DestroyMaterialManager();
     ReleaseRenderToTexResources();
     ClearTextureRemaps();
     ReleaseSceneSurfaces();
@@ -340,6 +341,8 @@ bool ResetDevice() {
         SendMessage(kMsgDeviceReleasing);
         ReleaseRenderToTexResources();
         ReleasePendingRenderCommands();
+        ReleaseOcclusionQueries();
+        EmptyRenderQueue();
         ReleaseDefaultPoolTextures();
         if (BuffersManager* m = GetBuffersManager()) m->ReleaseDynamicBuffersBeforeReset();
         ReleaseSceneSurfaces();
@@ -356,7 +359,7 @@ bool ResetDevice() {
         BuffersManager* m = GetBuffersManager();
         if (m) m->RestoreDynamicBuffersAfterReset();
         RestoreDefaultPoolTextures();
-        // The render queue's resources come back here with its module.
+        RestoreSceneTargets();
         if (m) m->ResetBufferBindings();
         ResetMatrixStacks();
         g_device.resetPending = false;
@@ -372,7 +375,7 @@ bool DeviceTestCooperativeLevel() {
     DeviceLastResult() = r;
     if (r == plat::GPUERR_DEVICELOST) return false;
     if (r == plat::GPUERR_DEVICENOTRESET && !ResetDevice()) return false;
-    // The material manager's per-frame update runs here once it exists.
+    if (MaterialManager* manager = GetMaterialManager()) manager->Update();
     return true;
 }
 
@@ -389,7 +392,7 @@ void DeviceEndScene() {
     plat::GpuDevice* device = g_device.device.get();
     if (!device) return;
     DeviceLastResult() = device->EndScene();
-    // The render queue's windows and draw records are emptied here once it exists.
+    EmptyRenderQueue();
     if (BuffersManager* m = GetBuffersManager()) m->ResetBufferBindings();
     UnbindAllTextures();
     DeviceLastResult() = device->SetVertexShader(kNoGpuHandle);
@@ -678,6 +681,18 @@ void GetRenderStats(RenderStats* stats) {
     if (BuffersManager* m = GetBuffersManager()) {
         stats->indexBuffers = m->IndexBufferCount();
         stats->vertexBuffers = m->VertexBufferCount();
+    }
+    if (MaterialManager* manager = GetMaterialManager()) {
+        MaterialStats s = manager->Stats();
+        stats->materialPatterns = s.patterns;
+        stats->shaderTableEntries = s.shaders.entries;
+        stats->pixelShaders = s.shaders.pixelShaders;
+        stats->vertexShaders = s.shaders.vertexShaders;
+        stats->pixelShaderLookups = s.shaders.pixelNames;
+        stats->vertexShaderLookups = s.shaders.vertexNames;
+        stats->techniques = s.techniques;
+        stats->materials = s.materials;
+        stats->materialExtraReferences = s.instances;
     }
 }
 

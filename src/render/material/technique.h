@@ -1,18 +1,25 @@
 #pragma once
-// Techniques and the parts of material patterns that drawing needs: the
-// pins of the 32-bit pin word, the technique record (render-state overrides,
-// shaders, register bindings, pass) and the selection of the techniques
-// whose conditions match a pin word. Loading patterns from ".mmp" files,
-// validation against the shader cache and the material manager build on
-// these records.
+// Material patterns and their techniques: the pins of the 32-bit pin word,
+// the technique record (render-state overrides, shader variants, register
+// bindings, pass), the pattern record read from a ".mmp" file, and the
+// selection of the techniques whose conditions match a pin word.
+// Patterns are loaded and kept by name by the material manager
+// (material_manager.h); the grammar is in pattern_parse.cpp.
 #include <cstdint>
 #include <vector>
 
+#include "core/text/fixed_string.h"
 #include "platform/gpu/gpu_types.h"
 #include "render/material/material_param.h"
+#include "render/material/shader_table.h"
+
+namespace vk2 {
+class Lexan;
+}
 
 namespace vk2::rend {
 
+struct Material;
 struct MaterialPattern;
 
 enum PinIndex : int {
@@ -46,10 +53,27 @@ uint32_t SetPinMasked(uint32_t* mask, uint32_t value, uint32_t word, int pin);
 
 constexpr int kMaxPatternDeclarations = 23;
 constexpr int kMaxSelectedTechniques = 5;
+constexpr int kMaxVertexConditions = 16;
+constexpr int kRenderPassCount = 12;
+constexpr uint32_t kPatternNameCapacity = 31;
+constexpr uint32_t kShaderVariantNameCapacity = 147;
+using PatternName = FixedString<kPatternNameCapacity>;
+using ShaderVariantName = FixedString<kShaderVariantNameCapacity>;
+
+// Pass names in pass order ("shadow" ... "heathaze"); -1 for another name.
+const char* RenderPassName(int pass);
+int FindRenderPass(const char* name);
 
 struct Technique {
     MaterialPattern* pattern = nullptr;
-    // The shaders the technique draws with (filled by validation).
+    ShaderVariantName vertexName;
+    ShaderVariantName pixelName;
+    // The shader table entries validation fetched (or the manager's
+    // default ones).
+    const ShaderEntry* vertexSlot = nullptr;
+    const ShaderEntry* pixelSlot = nullptr;
+    // Shaders set directly (drawing without a shader table): used when
+    // the technique has no slots.
     plat::GpuHandle vertexShader = plat::kNoGpuHandle;
     plat::GpuHandle pixelShader = plat::kNoGpuHandle;
     int32_t stateValues[16] = {};
@@ -57,7 +81,17 @@ struct Technique {
     TechniqueBinding bindings[kMaxPatternDeclarations];
     uint8_t valid = 0;
     uint32_t pass = 4;
+    uint16_t pixelSortCopy = 0;
+    uint16_t techniqueSortCopy = 0;
+    uint32_t techniqueId = 0;
 
+    // Zero record, pass 4 (opacity), technique id from the counter.
+    void Init();
+    // Fetches the shaders (default ones when missing), fills the bindings
+    // and sets the valid flag; true only when both shaders were found and
+    // every non-global parameter they read is declared.
+    bool Validate();
+    bool BindParams();
     // Sets the pixel shader, then the vertex shader; results go to the
     // device's last result.
     void ApplyShaders() const;
@@ -74,13 +108,41 @@ struct PatternSlotMap {
     uint8_t instanceSlot = 0xFF;
 };
 
+struct VertexCondition {
+    uint32_t value = 0, mask = 0, vertexType = 0;
+};
+
 struct MaterialPattern {
     std::vector<MaterialParamValue> declarations;
     std::vector<uint8_t> perMaterial;  // declaration indices
     std::vector<uint8_t> perInstance;
     std::vector<Technique*> techniques;
     std::vector<TechniqueCondition> conditions;
+    uint8_t maxInstances = 0;
+    std::vector<Material*> materials;
     PatternSlotMap slotMap[kCommonShaderParamCount];
+    uint32_t vertexConditionCount = 0;
+    VertexCondition vertexConditions[kMaxVertexConditions];
+    uint32_t defaultVertexType = 1;
+    PatternName name;
+
+    // Clears the record: slot maps none, default vertex type 1.
+    void Init();
+    // Parses a pattern file under the name. Techniques are validated on
+    // first selection.
+    bool Load(const char* patternName, Lexan& lexer);
+    // Parses the file again into the existing record; techniques valid
+    // before are validated again.
+    bool Reload(Lexan& lexer);
+    // Frees declarations, techniques and lists (warns about materials
+    // still listed).
+    void Destroy();
+    bool ValidateAll();
+    bool ValidateTechnique(int index);
+    void RemoveMaterial(const Material* material);
+    // The vertex type of the first conditional type that applies, else the
+    // default one.
+    uint32_t VertexTypeFor(uint32_t pins) const;
 
     // Builds the per-material and per-instance lists and the slot map from
     // the declarations' storage classes.
@@ -88,7 +150,13 @@ struct MaterialPattern {
 };
 
 // Appends the index of every technique whose condition applies to the pin
-// word (in index order, at most `capacity`) and returns how many.
-int SelectTechniques(const MaterialPattern& pattern, uint32_t pins, uint16_t* out, int capacity);
+// word (in index order, at most `capacity`; each is validated first) and
+// returns how many.
+int SelectTechniques(MaterialPattern& pattern, uint32_t pins, uint16_t* out, int capacity);
+
+// The texts of the render-state keywords (used by the grammar and tests).
+int32_t ParseBlendCode(const char* word);
+int32_t ParseCompareCode(const char* word);
+int32_t ParseColorWrite(const char* word);
 
 }  // namespace vk2::rend

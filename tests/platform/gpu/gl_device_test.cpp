@@ -380,5 +380,84 @@ TEST_F(GlDeviceTest, ContextFollowsTheClaimingThread) {
     EXPECT_TRUE(IsColour(ReadTarget()[0], 0, 0xFF, 0));
 }
 
+TEST_F(GlDeviceTest, VolumeTexturesLockAndSample) {
+    GpuHandle vol = 0;
+    ASSERT_EQ(m_device->CreateVolumeTexture(4, 4, 4, 1, USAGE_DYNAMIC, FMT_A8R8G8B8, POOL_DEFAULT, &vol), GPU_OK);
+    GpuResourceDesc desc;
+    ASSERT_EQ(m_device->GetDesc(vol, &desc), GPU_OK);
+    EXPECT_EQ(desc.kind, GpuObjectKind::VolumeTexture);
+    EXPECT_EQ(desc.depth, 4u);
+    GpuLockedBox box;
+    ASSERT_EQ(m_device->LockBox(vol, 0, LOCK_DISCARD, &box), GPU_OK);
+    EXPECT_EQ(box.rowPitch, 16);
+    EXPECT_EQ(box.slicePitch, 64);
+    for (int z = 0; z < 4; ++z)
+        for (int i = 0; i < 16; ++i) {
+            uint32_t c = z < 2 ? 0xFFFF0000u : 0xFF00FF00u;  // red slices in front, green behind
+            std::memcpy(static_cast<uint8_t*>(box.bits) + z * box.slicePitch + i * 4, &c, 4);
+        }
+    EXPECT_EQ(m_device->LockBox(vol, 0, 0, &box), GPUERR_INVALIDCALL);  // already locked
+    ASSERT_EQ(m_device->UnlockBox(vol, 0), GPU_OK);
+    const char* vs = R"(
+layout(location = VK2_ATTR_POSITION) in vec3 inPos;
+void main() { gl_Position = vec4(inPos, 1.0); }
+)";
+    const char* ps = R"(
+uniform sampler3D volume_s0;
+void main() { vk2_Color0 = texture(volume_s0, vec3(0.5, 0.5, 0.9)); }
+)";
+    GpuHandle tvs = 0, tps = 0;
+    ASSERT_EQ(m_device->CreateVertexShader(vs, &tvs), GPU_OK);
+    ASSERT_EQ(m_device->CreatePixelShader(ps, &tps), GPU_OK);
+    ASSERT_EQ(m_device->SetTexture(0, vol), GPU_OK);
+    m_device->SetSamplerState(0, SAMP_MINFILTER, TEXF_POINT);
+    m_device->SetSamplerState(0, SAMP_MAGFILTER, TEXF_POINT);
+    ASSERT_EQ(DrawFullScreen(tvs, tps), GPU_OK);
+    EXPECT_TRUE(IsColour(ReadTarget()[kSize * 4 + 4], 0, 0xFF, 0));
+    m_device->SetTexture(0, 0);
+    m_device->Release(vol);
+    EXPECT_EQ(m_device->CreateVolumeTexture(4, 4, 4, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &vol),
+              GPUERR_INVALIDCALL);
+    EXPECT_EQ(m_device->CreateVolumeTexture(4, 4, 4, 1, 0, FMT_DXT1, POOL_MANAGED, &vol), GPUERR_NOTAVAILABLE);
+}
+
+TEST_F(GlDeviceTest, LodSelectsTheMostDetailedLevelSampled) {
+    GpuHandle tex = 0;
+    ASSERT_EQ(m_device->CreateTexture(2, 2, 2, 0, FMT_A8R8G8B8, POOL_MANAGED, &tex), GPU_OK);
+    const uint32_t colours[2] = {0xFFFF0000u, 0xFF0000FFu};
+    for (uint32_t l = 0; l < 2; ++l) {
+        GpuLockedRect lr;
+        ASSERT_EQ(m_device->LockRect(tex, 0, l, nullptr, 0, &lr), GPU_OK);
+        for (uint32_t i = 0; i < (l ? 1u : 2u); ++i)
+            for (uint32_t x = 0; x < (l ? 1u : 2u); ++x)
+                std::memcpy(static_cast<uint8_t*>(lr.bits) + i * lr.pitch + x * 4, &colours[l], 4);
+        m_device->UnlockRect(tex, 0, l);
+    }
+    const char* vs = R"(
+layout(location = VK2_ATTR_POSITION) in vec3 inPos;
+void main() { gl_Position = vec4(inPos, 1.0); }
+)";
+    const char* ps = R"(
+uniform sampler2D image_s0;
+void main() { vk2_Color0 = texture(image_s0, vec2(0.25, 0.25)); }
+)";
+    GpuHandle tvs = 0, tps = 0;
+    ASSERT_EQ(m_device->CreateVertexShader(vs, &tvs), GPU_OK);
+    ASSERT_EQ(m_device->CreatePixelShader(ps, &tps), GPU_OK);
+    m_device->SetSamplerState(0, SAMP_MINFILTER, TEXF_POINT);
+    m_device->SetSamplerState(0, SAMP_MAGFILTER, TEXF_POINT);
+    m_device->SetSamplerState(0, SAMP_MIPFILTER, TEXF_POINT);
+    m_device->SetTexture(0, tex);
+    ASSERT_EQ(DrawFullScreen(tvs, tps), GPU_OK);
+    EXPECT_TRUE(IsColour(ReadTarget()[5], 0xFF, 0, 0));
+    EXPECT_EQ(m_device->SetLOD(tex, 5), 0u);  // clamped to the last level
+    EXPECT_EQ(m_device->GetLOD(tex), 1u);
+    ASSERT_EQ(DrawFullScreen(tvs, tps), GPU_OK);
+    EXPECT_TRUE(IsColour(ReadTarget()[5], 0, 0, 0xFF));
+    EXPECT_EQ(m_device->SetLOD(tex, 0), 1u);
+    m_device->SetTexture(0, 0);
+    m_device->Release(tex);
+}
+
 }  // namespace
 }  // namespace vk2::plat::test

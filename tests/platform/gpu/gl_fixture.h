@@ -82,6 +82,20 @@ protected:
         return m_device->DrawPrimitive(PT_TRIANGLELIST, 0, uint32_t(vertices.size() / 3));
     }
 
+    // One triangle over the whole target with the given shaders.
+    GpuResult DrawFullScreen(GpuHandle vs, GpuHandle ps) {
+        const ColourVertex full[3] = {{-1, -1, 0.5f, 0}, {-1, 3, 0.5f, 0}, {3, -1, 0.5f, 0}};
+        void* p = nullptr;
+        GpuResult r = m_device->LockBuffer(m_vb, 0, sizeof(full), LOCK_DISCARD, &p);
+        if (r != GPU_OK) return r;
+        std::memcpy(p, full, sizeof(full));
+        m_device->UnlockBuffer(m_vb);
+        UseColourPipeline();
+        m_device->SetVertexShader(vs);
+        m_device->SetPixelShader(ps);
+        return m_device->DrawPrimitive(PT_TRIANGLELIST, 0, 1);
+    }
+
     // The back buffer (or another kSize x kSize X8R8G8B8/A8R8G8B8 target).
     std::vector<Pixel> ReadTarget(GpuHandle target = kNoGpuHandle) {
         std::vector<Pixel> pixels(kSize * kSize);

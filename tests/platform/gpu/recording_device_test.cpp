@@ -129,5 +129,36 @@ TEST_F(RecordingDeviceTest, MemoryBehindLocksAndReadBacks) {
     EXPECT_EQ(m_device->LockRect(tex, 0, 0, nullptr, 0, &lr), GPUERR_INVALIDCALL);
 }
 
+TEST_F(RecordingDeviceTest, VolumeTexturesAndLod) {
+    GpuHandle vol = 0, tex = 0;
+    ASSERT_EQ(m_device->CreateVolumeTexture(8, 4, 2, 0, USAGE_DYNAMIC, FMT_A8R8G8B8, POOL_DEFAULT, &vol), GPU_OK);
+    GpuResourceDesc desc;
+    ASSERT_EQ(m_device->GetDesc(vol, &desc), GPU_OK);
+    EXPECT_EQ(desc.levels, 4u);  // 8x4x2, 4x2x1, 2x1x1, 1x1x1
+    EXPECT_EQ(desc.depth, 2u);
+    GpuLockedBox box;
+    ASSERT_EQ(m_device->LockBox(vol, 1, 0, &box), GPU_OK);
+    EXPECT_EQ(box.rowPitch, 16);
+    EXPECT_EQ(box.slicePitch, 32);
+    std::memset(box.bits, 0xAB, 32);
+    ASSERT_EQ(m_device->UnlockBox(vol, 1), GPU_OK);
+    ASSERT_EQ(m_device->LockBox(vol, 1, LOCK_READONLY, &box), GPU_OK);
+    EXPECT_EQ(static_cast<uint8_t*>(box.bits)[31], 0xAB);
+    m_device->UnlockBox(vol, 1);
+    EXPECT_EQ(m_device->UnlockBox(vol, 1), GPUERR_INVALIDCALL);
+    EXPECT_EQ(m_device->SetTexture(0, vol), GPU_OK);
+    // A default-pool volume that is not dynamic cannot be locked.
+    GpuHandle fixed = 0;
+    ASSERT_EQ(m_device->CreateVolumeTexture(4, 4, 4, 1, 0, FMT_A8R8G8B8, POOL_DEFAULT, &fixed), GPU_OK);
+    EXPECT_EQ(m_device->LockBox(fixed, 0, 0, &box), GPUERR_INVALIDCALL);
+    ASSERT_EQ(m_device->CreateTexture(16, 16, 0, 0, FMT_A8R8G8B8, POOL_MANAGED, &tex), GPU_OK);
+    EXPECT_EQ(m_device->SetLOD(tex, 9), 0u);
+    EXPECT_EQ(m_device->GetLOD(tex), 4u);
+    EXPECT_EQ(m_system.CountCalls("SetLOD(#"), 1u);
+    m_device->Release(fixed);
+    m_device->Release(vol);
+    m_device->Release(tex);
+}
+
 }  // namespace
 }  // namespace vk2::plat

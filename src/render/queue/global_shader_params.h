@@ -1,0 +1,70 @@
+#pragma once
+// The global shader parameters (common parameters 0-16): records computed
+// from the view and projection stack tops, the viewport, the clocks and the
+// lighting and fog console variables, or set by scene rendering; their
+// register bindings read from the section of "global.fx" between
+// "/**BEGIN_GLOBAL_PARAMS**/" and "/**END_GLOBAL_PARAMS**/"; and the four
+// scene textures ("depth", "backBuffer", "shadowMap1", "shadowMap2") with
+// their sizes and recreation, together with the change callbacks of the
+// render options.
+#include <cstdint>
+
+#include "render/material/material_param.h"
+
+namespace vk2 {
+class CVar;
+}
+
+namespace vk2::rend {
+
+struct Texture;
+
+constexpr uint32_t kGlobalParamRecords = 17;
+constexpr uint32_t kGlobalParamBindings = 15;
+
+enum SceneTextureIndex : int {
+    kSceneDepth = 0,
+    kSceneShadowMap1 = 1,
+    kSceneShadowMap2 = 2,
+    kSceneBackBuffer = 3,
+};
+
+// At queue start: declares the records, clears the bindings and creates
+// the scene textures at 4 x 4.
+void InitGlobalShaderParams();
+// Clears the records (releasing the scene textures they hold).
+void ShutdownGlobalShaderParams();
+
+// Part of the renderer's start: reads the bindings (when the material
+// manager is initialised), saves the sizes, sets the ready flag and makes
+// the scene targets real.
+void ReadGlobalParamSection();
+// Reads the bindings from the text of a global.fx file.
+void ParseGlobalParamSection(const char* text, uint32_t size);
+void CreateSceneTargets(bool screenTargets, bool shadowTargets);
+// After a device reset.
+void RestoreSceneTargets();
+
+// Computes the records and uploads the dirty ones through their bindings.
+void UpdateGlobalShaderParams();
+void SetShadowProps(const float value[4]);
+void SetShadowMatrix(const float rows[16]);
+void UnbindShadowMapSampler();
+
+bool GlobalParamsReady();
+void SetGlobalParamsReady(bool ready);
+const MaterialParamValue& GlobalParamRecord(uint32_t id);
+const TechniqueBinding& GlobalParamBinding(uint32_t id);
+Texture* SceneTexture(int index);
+
+// Installs the change callbacks of the render options on their variables.
+void InstallRenderOptionCallbacks();
+bool OnRenderSettingChanged(CVar* variable, uint32_t userData);
+bool OnDebugShadingChanged(CVar* variable, uint32_t userData);
+bool OnShaderQualityChanged(CVar* variable, uint32_t userData);
+bool OnSplitScreenModeChanged(CVar* variable, uint32_t userData);
+
+// Bus message posted when the split-screen mode changes.
+constexpr int32_t kMsgSplitScreenChanged = 50035;
+
+}  // namespace vk2::rend

@@ -1,0 +1,514 @@
+#include "render/queue/render_queue.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/console/cvar_table.h"
+#include "core/kernel/logger.h"
+#include "render/commands/render_commands.h"
+#include "render/commands/tracked_states.h"
+#include "render/device/render_device.h"
+#include "render/geometry/geometry.h"
+#include "render/material/material_manager.h"
+#include "render/queue/global_shader_params.h"
+#include "render/queue/render_queue_dump.h"
+#include "render/texture/texture.h"
+#include "render/texture/texture_file.h"
+
+namespace vk2::rend {
+
+namespace {
+
+enum SortRule { kSortKey, kSortQueueOrder, kSortDistanceUnstable, kSortDistanceStable };
+
+struct PassInfo {
+    const char* eventName;
+    uint32_t subQueues;
+    uint32_t capacity;
+    SortRule rule;
+};
+
+constexpr PassInfo kPasses[kRenderPassCount] = {
+    {"ShadowMap generation pass", 1, 512, kSortKey},
+    {"Cubemap pass", 6, 768, kSortKey},
+    {"Image processing pass", 1, 4, kSortQueueOrder},
+    {"Depth pass", 1, 1024, kSortKey},
+    {"Opacity pass", 1, 1536, kSortKey},
+    {"Occlusion tests pass", 1, 128, kSortQueueOrder},
+    {"Land details pass", 1, 0, kSortDistanceUnstable},
+    {"Projectors pass", 1, 0, kSortQueueOrder},
+    {"Decals pass", 1, 0, kSortQueueOrder},
+    {"SkyDome pass", 1, 32, kSortDistanceStable},
+    {"Transparency pass", 1, 512, kSortDistanceStable},
+    {"HeatHaze pass", 1, 256, kSortDistanceStable},
+};
+
+constexpr int kDepthPass = 3;
+constexpr int kOcclusionPass = 5;
+constexpr int kTransparencyPass = 10;
+
+struct PassHook {
+    PassCallback callback = nullptr;
+    void* user = nullptr;
+};
+
+struct Queue {
+    uint16_t indices[kQueueIndexCapacity];
+    uint32_t begin[kQueueWindows];
+    uint32_t end[kQueueWindows];
+    uint32_t passStart[kRenderPassCount];
+    DrawRecord records[kMaxDrawRecords];
+    DrawSortKey keys[kMaxDrawRecords];
+    float distances[kMaxDrawRecords];
+    uint32_t recordCount = 0;
+    uint32_t cubeFaceOffset = 0;
+    uint16_t pendingQuery = kNoOcclusionQuery;
+    PassHook hooks[kRenderPassCount];
+    std::string dumpFile;
+    bool dumpRequested = false;
+    bool ready = false;
+    plat::GpuHandle queries[kMaxOcclusionQueries] = {};
+    uint32_t queryCount = 0;
+    std::vector<uint16_t> freeQueries;
+    Geometry* unitQuad = nullptr;
+    MaterialInstance* rect2d = nullptr;
+    std::vector<uint16_t> sortBuffer;
+};
+
+Queue& Q() {
+    static Queue* q = new Queue();
+    return *q;
+}
+
+void LayoutWindows() {
+    Queue& q = Q();
+    uint32_t w = 0, position = 0;
+    for (int p = 0; p < kRenderPassCount; ++p) {
+        q.passStart[p] = w;
+        for (uint32_t s = 0; s < kPasses[p].subQueues; ++s, ++w) {
+            q.begin[w] = q.end[w] = position;
+            position += kPasses[p].capacity / kPasses[p].subQueues;
+        }
+    }
+    for (; w < kQueueWindows; ++w) q.begin[w] = q.end[w] = position;
+}
+
+// Grows window w by 64 entries, moving every later window; false when the
+// index array has no room left.
+bool GrowWindow(uint32_t w) {
+    Queue& q = Q();
+    uint32_t last = kQueueWindows - 1;
+    if (q.begin[last] + kWindowGrowth >= kQueueIndexCapacity) return false;
+    uint32_t from = q.begin[w + 1];
+    std::memmove(&q.indices[from + kWindowGrowth], &q.indices[from], (q.begin[last] - from) * sizeof(uint16_t));
+    for (uint32_t i = w + 1; i < kQueueWindows; ++i) {
+        q.begin[i] += kWindowGrowth;
+        q.end[i] += kWindowGrowth;
+    }
+    return true;
+}
+
+bool KeyLess(uint16_t a, uint16_t b) {
+    const Queue& q = Q();
+    const DrawSortKey& x = q.keys[a];
+    const DrawSortKey& y = q.keys[b];
+    if (x.t != y.t) return x.t < y.t;
+    uint64_t mx = (uint64_t(x.mh) << 32) | x.ml, my = (uint64_t(y.mh) << 32) | y.ml;
+    if (mx != my) return mx < my;
+    return q.records[a].order < q.records[b].order;
+}
+
+bool FartherFirst(uint16_t a, uint16_t b) { return Q().distances[a] - Q().distances[b] > 0.001f; }
+
+// A stable merge sort that stays within bounds whatever the comparison.
+template <class Less>
+void MergeSort(uint16_t* items, uint32_t n, Less less) {
+    if (n < 2) return;
+    std::vector<uint16_t>& buffer = Q().sortBuffer;
+    if (buffer.size() < n) buffer.resize(n);
+    uint16_t* src = items;
+    uint16_t* dst = buffer.data();
+    for (uint32_t width = 1; width < n; width *= 2) {
+        for (uint32_t lo = 0; lo < n; lo += 2 * width) {
+            uint32_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+            uint32_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi) dst[k++] = less(src[j], src[i]) ? src[j++] : src[i++];
+            while (i < mid) dst[k++] = src[i++];
+            while (j < hi) dst[k++] = src[j++];
+        }
+        std::swap(src, dst);
+    }
+    if (src != items) std::memcpy(items, src, n * sizeof(uint16_t));
+}
+
+void SortWindow(int pass, uint32_t w) {
+    Queue& q = Q();
+    uint16_t* items = &q.indices[q.begin[w]];
+    uint32_t n = q.end[w] - q.begin[w];
+    switch (kPasses[pass].rule) {
+        case kSortKey: MergeSort(items, n, KeyLess); break;
+        case kSortDistanceStable:
+        case kSortDistanceUnstable: MergeSort(items, n, FartherFirst); break;
+        default: break;
+    }
+}
+
+void ApplyTechniqueStates(const Technique* tech) {
+    TrackedStates& ts = GetTrackedStates();
+    for (int s = 0; s < kTrackedSlots; ++s) {
+        if (tech->stateMask & (1u << s)) {
+            ApplyTrackedRenderState(s, tech->stateValues[s]);
+            WriteTrackedTop(s, tech->stateValues[s]);
+        }
+    }
+    for (int s = 0; s < kTrackedSlots; ++s) {
+        if ((ts.overrideMask & (1u << s)) && !(tech->stateMask & (1u << s))) {
+            ApplyTrackedRenderState(s, ts.current[s]);
+            WriteTrackedTop(s, ts.current[s]);
+        }
+    }
+    ts.overrideMask = tech->stateMask & 0xFFFF;
+}
+
+void UploadDeclarations(const MaterialPattern& p, const Technique& tech, uint32_t storage, const Material* material,
+                        const MaterialInstance* instance, uint32_t k) {
+    for (size_t j = 0; j < p.declarations.size() && j < size_t(kMaxPatternDeclarations); ++j) {
+        const MaterialParamValue& d = p.declarations[j];
+        if (d.storage != storage) continue;
+        const MaterialParamValue* value = &d;
+        if (storage == kStorageMaterial) {
+            uint8_t m = p.slotMap[d.id].materialSlot;
+            value = material && m < material->slots.size() ? &material->slots[m] : nullptr;
+        } else if (storage == kStorageInstance) {
+            uint8_t n = p.slotMap[d.id].instanceSlot;
+            value = instance && n < instance->slots.size() ? &instance->slots[n] : nullptr;
+        }
+        if (value) UploadMaterialParam(tech.bindings[j], *value, k);
+    }
+}
+
+void DrawWindow(uint32_t w) {
+    Queue& q = Q();
+    TrackedStates& ts = GetTrackedStates();
+    plat::GpuDevice* device = GetDevice();
+    const Technique* applied = nullptr;
+    const Material* appliedMaterial = nullptr;
+    for (uint32_t i = q.begin[w]; i < q.end[w]; ++i) {
+        const DrawRecord& r = q.records[q.indices[i]];
+        MaterialInstance* inst = r.instance;
+        if (!inst || !inst->pattern || r.technique >= inst->pattern->techniques.size()) continue;
+        const MaterialPattern& p = *inst->pattern;
+        const Technique* tech = p.techniques[r.technique];
+        if (!tech) continue;
+        if (tech != applied) {
+            ApplyTechniqueStates(tech);
+            tech->ApplyShaders();
+            ts.applied = tech;
+            UploadDeclarations(p, *tech, kStorageConstant, nullptr, nullptr, r.elementOffset);
+            applied = tech;
+            appliedMaterial = nullptr;
+        }
+        if (inst->material != appliedMaterial || !appliedMaterial) {
+            UploadDeclarations(p, *tech, kStorageMaterial, inst->material, nullptr, r.elementOffset);
+            appliedMaterial = inst->material;
+        }
+        plat::GpuHandle query = r.query < q.queryCount ? q.queries[r.query] : plat::kNoGpuHandle;
+        if (query && device) device->IssueQuery(query, plat::ISSUE_BEGIN);
+        UploadDeclarations(p, *tech, kStorageInstance, nullptr, inst, r.elementOffset);
+        DrawGeometry(kPrimOwn, r.geometry, r.first, r.count);
+        if (query && device) device->IssueQuery(query, plat::ISSUE_END);
+    }
+}
+
+void PassBegin(int pass) {
+    plat::GpuDevice* device = GetDevice();
+    if (pass == kDepthPass) {
+        if (device) {
+            if (SceneColourSurface()) DeviceLastResult() = device->SetRenderTarget(0, SceneColourSurface());
+            if (SceneDepthSurface()) DeviceLastResult() = device->SetDepthStencilSurface(SceneDepthSurface());
+        }
+        SetRenderStateCached(1, plat::RS_ZENABLE);
+        SetRenderStateCached(1, plat::RS_ZWRITEENABLE);
+        SetTrackedRenderState(kSlotZFunc, 3);
+        WriteTrackedTop(kSlotZbState, 1);
+        GetTrackedStates().current[kSlotZbState] = 1;
+        int32_t msaa = cvars::r_msaa.GetInt();
+        SetRenderStateCached(uint32_t(msaa), plat::RS_MULTISAMPLEANTIALIAS);
+        WriteTrackedTop(kSlotMsaa, msaa);
+        GetTrackedStates().current[kSlotMsaa] = msaa;
+    } else if (pass == kOcclusionPass) {
+        PushRenderState(kSlotMsaa, 0);
+    }
+}
+
+void PassEnd(int pass) {
+    plat::GpuDevice* device = GetDevice();
+    if (pass == kDepthPass) {
+        if (cvars::g_drawDepthTex.GetBool()) CopyRenderTargetToTexture(SceneTexture(kSceneDepth));
+    } else if (pass == kOcclusionPass) {
+        PopRenderState(kSlotMsaa);
+    } else if (pass == kTransparencyPass) {
+        CopyRenderTargetToTexture(SceneTexture(kSceneBackBuffer));
+        if (device) {
+            if (BackBufferSurface()) DeviceLastResult() = device->SetRenderTarget(0, BackBufferSurface());
+            if (BackBufferDepthSurface())
+                DeviceLastResult() = device->SetDepthStencilSurface(BackBufferDepthSurface());
+        }
+        SetViewport(CurrentViewport());
+        SetRenderStateCached(0, plat::RS_MULTISAMPLEANTIALIAS);
+        WriteTrackedTop(kSlotMsaa, 0);
+        GetTrackedStates().current[kSlotMsaa] = 0;
+        SetRenderStateCached(0, plat::RS_ZENABLE);
+        WriteTrackedTop(kSlotZbState, 0);
+        GetTrackedStates().current[kSlotZbState] = 0;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Life
+
+void InitRenderQueue() {
+    Queue& q = Q();
+    LayoutWindows();
+    q.recordCount = 0;
+    q.cubeFaceOffset = 0;
+    q.pendingQuery = kNoOcclusionQuery;
+    for (PassHook& h : q.hooks) h = PassHook{};
+    q.dumpRequested = false;
+    q.dumpFile.clear();
+    q.ready = false;
+    InitRenderCommandLists();
+    InitGlobalShaderParams();
+}
+
+void ShutdownRenderQueue() {
+    Queue& q = Q();
+    ShutdownGlobalShaderParams();
+    ShutdownRenderCommandLists();
+    ReleaseOcclusionQueries();
+    q.queryCount = 0;
+    q.freeQueries.clear();
+    if (q.unitQuad) ReleaseGeometry(q.unitQuad);
+    q.unitQuad = nullptr;
+    if (q.rect2d) ReleaseInstanceRef(q.rect2d);
+    q.rect2d = nullptr;
+    q.recordCount = 0;
+    q.ready = false;
+}
+
+void CreateRenderQueueBuiltIns() {
+    Queue& q = Q();
+    if (!q.unitQuad) {
+        q.unitQuad = CreateGeometry(4, 6, kPrimTriangleList, 2);
+        if (q.unitQuad) {
+            AddGeometryRef(q.unitQuad);
+            GeometryWriter* w = LockGeometry(q.unitQuad, 4, 0, 0, 6, 0);
+            if (w) {
+                const float v[4][4] = {{0, 0, 0, 1}, {0, 1, 0, 0}, {1, 1, 1, 0}, {1, 0, 1, 1}};
+                for (const auto& e : v) {
+                    WriteVertexElement(w, kWriterPosition, e[0], e[1], 0, 0);
+                    WriteVertexElement(w, kWriterTexCoord0, e[2], e[3], 0, 0);
+                }
+                WriteQuadIndices(w, 1, true);
+                UnlockGeometry(q.unitQuad);
+            }
+        }
+    }
+    if (!q.rect2d && GetMaterialManager()) {
+        Material* m = CreateMaterialFromPattern(FindMaterialPattern("misc\\rect2d"));
+        q.rect2d = CreateMaterialInstance(m);
+        if (q.rect2d) {
+            AddInstanceRef(q.rect2d);
+            q.rect2d->pinWord = SetPin(0, kPinType, SetPin(1, kPinTextured, q.rect2d->pinWord));
+            q.rect2d->stamp = 255;
+        }
+    }
+}
+
+bool RenderQueueReady() { return Q().ready; }
+void SetRenderQueueReady(bool ready) { Q().ready = ready; }
+
+void EmptyRenderQueue() {
+    Queue& q = Q();
+    for (uint32_t w = 0; w < kQueueWindows; ++w) q.end[w] = q.begin[w];
+    q.recordCount = 0;
+    q.cubeFaceOffset = 0;
+}
+
+void ReleaseOcclusionQueries() {
+    Queue& q = Q();
+    for (uint32_t i = 0; i < q.queryCount; ++i) {
+        if (q.queries[i] && GetDevice()) GetDevice()->Release(q.queries[i]);
+        q.queries[i] = plat::kNoGpuHandle;
+    }
+}
+
+void RecreateOcclusionQueries() {
+    Queue& q = Q();
+    for (uint32_t i = 0; i < q.queryCount; ++i) {
+        if (q.queries[i] || !GetDevice()) continue;
+        DeviceLastResult() = GetDevice()->CreateQuery(plat::QUERY_OCCLUSION, &q.queries[i]);
+        if (DeviceLastResult() != plat::GPU_OK) q.queries[i] = plat::kNoGpuHandle;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Queueing
+
+uint32_t& RenderQueueCubeFaceOffset() { return Q().cubeFaceOffset; }
+
+void QueueGeometryDraw(const uint32_t* pinMask, const Geometry* geometry, MaterialInstance* instance, uint32_t first,
+                       uint32_t count, float distance, const uint32_t* pinValue, uint32_t elementOffset,
+                       uint32_t windowSet, uint32_t order) {
+    if (!geometry || !instance) return;
+    Queue& q = Q();
+    if (windowSet > 1) {
+        VK2_ERROR("QueueGeometryDraw: window set %u does not exist; the draw is dropped", windowSet);
+        return;
+    }
+    instance->RefreshTechniques();
+    uint16_t local[kMaxSelectedTechniques];
+    const uint16_t* list = instance->selected;
+    int selected = instance->selectedCount;
+    if (pinMask && *pinMask) {
+        selected = instance->SelectTechniquesMasked(*pinMask, pinValue ? *pinValue : 0, local);
+        list = local;
+    }
+    MaterialPattern* pattern = instance->pattern;
+    for (int i = 0; i < selected; ++i) {
+        if (q.recordCount >= kMaxDrawRecords) return;
+        if (!pattern || list[i] >= pattern->techniques.size() || !pattern->techniques[list[i]]) continue;
+        const Technique* tech = pattern->techniques[list[i]];
+        uint32_t pass = tech->pass < uint32_t(kRenderPassCount) ? tech->pass : 4;
+        if (q.cubeFaceOffset >= kPasses[pass].subQueues) {
+            VK2_ERROR("QueueGeometryDraw: cube-face offset %u is past the sub-queues of pass '%s'; the draw is dropped",
+                      q.cubeFaceOffset, RenderPassName(int(pass)));
+            continue;
+        }
+        uint32_t index = q.recordCount++;
+        DrawRecord& r = q.records[index];
+        r.first = uint16_t(first);
+        r.count = uint16_t(count);
+        r.technique = list[i];
+        r.query = q.pendingQuery;
+        q.pendingQuery = kNoOcclusionQuery;
+        r.elementOffset = uint8_t(elementOffset);
+        r.order = uint8_t(order);
+        r.geometry = geometry;
+        r.instance = instance;
+        MaterialKey key;
+        if (instance->material && list[i] < instance->material->techniqueKeys.size())
+            key = instance->material->techniqueKeys[list[i]];
+        q.keys[index] = {geometry->batchKey, (uint32_t(tech->pixelSortCopy) << 16) | tech->techniqueSortCopy, key.a,
+                         key.b};
+        q.distances[index] = distance;
+        uint32_t w = windowSet * kWindowsPerSet + q.passStart[pass] + q.cubeFaceOffset;
+        if (q.end[w] == q.begin[w + 1] && !GrowWindow(w)) return;  // no room: counted, not queued
+        q.indices[q.end[w]++] = uint16_t(index);
+    }
+}
+
+uint16_t AllocOcclusionQuery() {
+    Queue& q = Q();
+    uint16_t n;
+    if (!q.freeQueries.empty()) {
+        n = q.freeQueries.back();
+        q.freeQueries.pop_back();
+    } else {
+        if (q.queryCount >= kMaxOcclusionQueries) return kNoOcclusionQuery;
+        n = uint16_t(q.queryCount++);
+        q.queries[n] = plat::kNoGpuHandle;
+        if (GetDevice()) {
+            DeviceLastResult() = GetDevice()->CreateQuery(plat::QUERY_OCCLUSION, &q.queries[n]);
+            if (DeviceLastResult() != plat::GPU_OK) q.queries[n] = plat::kNoGpuHandle;
+        }
+    }
+    q.pendingQuery = n;
+    return n;
+}
+
+void FreeOcclusionQuery(uint16_t number) {
+    if (number != kNoOcclusionQuery && number < Q().queryCount) Q().freeQueries.push_back(number);
+}
+
+uint32_t OcclusionQueryObject(uint16_t number) { return number < Q().queryCount ? Q().queries[number] : 0; }
+
+void SetPassCallback(int pass, PassCallback callback, void* user) {
+    if (pass < 0 || pass >= kRenderPassCount) return;
+    Q().hooks[pass] = {callback, user};
+}
+
+void RequestRenderQueueDump(const char* fileName) {
+    Q().dumpFile = fileName ? fileName : "";
+    Q().dumpRequested = true;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void ExecuteRenderQueue() {
+    Queue& q = Q();
+    if (q.dumpRequested) {
+        for (int p = 0; p < kRenderPassCount; ++p)
+            for (uint32_t s = 0; s < kPasses[p].subQueues; ++s) SortWindow(p, q.passStart[p] + s);
+        WriteRenderQueueDump(q.dumpFile.c_str());
+        q.dumpRequested = false;
+    }
+    TrackedStates& ts = GetTrackedStates();
+    for (int s = 0; s < kTrackedSlots; ++s) ts.current[s] = TrackedTop(s);
+    ts.overrideMask = 0;
+    ts.applied = nullptr;
+    plat::GpuDevice* device = GetDevice();
+    for (int p = 0; p < kRenderPassCount; ++p) {
+        for (uint32_t s = 0; s < kPasses[p].subQueues; ++s) {
+            uint32_t w = q.passStart[p] + s;
+            if (device) device->BeginEvent(0, kPasses[p].eventName);
+            PassBegin(p);
+            int entries = int(q.end[w] - q.begin[w]);
+            const PassHook& hook = q.hooks[p];
+            bool draw = !hook.callback || hook.callback(p, int(s), 0, true, entries, hook.user);
+            if (draw) {
+                SortWindow(p, w);
+                if (entries) {
+                    UpdateGlobalShaderParams();
+                    DrawWindow(w);
+                }
+                if (hook.callback) hook.callback(p, int(s), 0, false, entries, hook.user);
+            }
+            PassEnd(p);
+            if (device) device->EndEvent();
+        }
+    }
+    for (int s = 0; s < kTrackedSlots; ++s) {
+        ApplyTrackedRenderState(s, ts.current[s]);
+        WriteTrackedTop(s, ts.current[s]);
+    }
+    ts.overrideMask = 0;
+    ts.applied = nullptr;
+}
+
+void DrawFullscreenQuad(MaterialInstance* instance) {
+    if (Q().unitQuad) DrawGeometryImmediate(Q().unitQuad, instance, 0, 0, kPrimOwn, 0, 0);
+}
+
+const Geometry* RenderQueueUnitQuad() { return Q().unitQuad; }
+MaterialInstance* RenderQueueRect2DInstance() { return Q().rect2d; }
+
+// ---------------------------------------------------------------------------
+// Inspection
+
+uint32_t RenderQueueRecordCount() { return Q().recordCount; }
+const DrawRecord& RenderQueueRecord(uint32_t index) { return Q().records[index < kMaxDrawRecords ? index : 0]; }
+const DrawSortKey& RenderQueueKey(uint32_t index) { return Q().keys[index < kMaxDrawRecords ? index : 0]; }
+float RenderQueueDistance(uint32_t index) { return Q().distances[index < kMaxDrawRecords ? index : 0]; }
+uint32_t RenderQueueWindowBegin(uint32_t w) { return w < kQueueWindows ? Q().begin[w] : 0; }
+uint32_t RenderQueueWindowEnd(uint32_t w) { return w < kQueueWindows ? Q().end[w] : 0; }
+const uint16_t* RenderQueueIndices() { return Q().indices; }
+uint32_t RenderPassWindow(int pass) { return pass >= 0 && pass < kRenderPassCount ? Q().passStart[pass] : 0; }
+uint32_t RenderPassSubQueues(int pass) { return pass >= 0 && pass < kRenderPassCount ? kPasses[pass].subQueues : 0; }
+
+}  // namespace vk2::rend

@@ -1,0 +1,48 @@
+// ddswriter: writes a checkerboard texture as an A8R8G8B8 DDS file with its
+// full mip chain, through the engine's own DDS writer (the default texture
+// "textures\misc\no_texture.dds" of data/ is made with it).
+//
+//   ddswriter <output.dds> [size] [colour0] [colour1]
+// size: a power of two (default 32); colours: ARGB in hex (default
+// FFFF00FF and FF000000), squares of size / 4.
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/gpu/gpu_types.h"
+#include "render/texture/dds.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: ddswriter <output.dds> [size] [colour0] [colour1]\n");
+        return 2;
+    }
+    uint32_t size = argc > 2 ? uint32_t(std::strtoul(argv[2], nullptr, 10)) : 32;
+    uint32_t c0 = argc > 3 ? uint32_t(std::strtoul(argv[3], nullptr, 16)) : 0xFFFF00FFu;
+    uint32_t c1 = argc > 4 ? uint32_t(std::strtoul(argv[4], nullptr, 16)) : 0xFF000000u;
+    if (size == 0 || size > 4096 || (size & (size - 1))) {
+        std::fprintf(stderr, "ddswriter: size must be a power of two up to 4096\n");
+        return 2;
+    }
+    uint32_t levels = 1;
+    while ((size >> (levels - 1)) > 1) ++levels;
+    std::vector<uint8_t> file = vk2::rend::BuildDdsHeader(vk2::plat::FMT_A8R8G8B8, size, size, 1, levels, false);
+    uint32_t square = size / 4 ? size / 4 : 1;
+    for (uint32_t l = 0; l < levels; ++l) {
+        uint32_t side = size >> l, cell = square >> l ? square >> l : 1;
+        for (uint32_t y = 0; y < side; ++y)
+            for (uint32_t x = 0; x < side; ++x) {
+                uint32_t c = ((x / cell + y / cell) & 1) ? c1 : c0;
+                if (side < 4) c = ((c0 >> 1) & 0x7F7F7F7Fu) + ((c1 >> 1) & 0x7F7F7F7Fu);  // the average
+                for (int i = 0; i < 4; ++i) file.push_back(uint8_t(c >> (8 * i)));
+            }
+    }
+    FILE* f = std::fopen(argv[1], "wb");
+    if (!f || std::fwrite(file.data(), 1, file.size(), f) != file.size()) {
+        std::fprintf(stderr, "ddswriter: cannot write %s\n", argv[1]);
+        if (f) std::fclose(f);
+        return 1;
+    }
+    std::fclose(f);
+    return 0;
+}
