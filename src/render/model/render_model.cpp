@@ -24,7 +24,7 @@ namespace vk2::rend {
 namespace {
 
 ModelPhysicsHooks g_physicsHooks;
-ModelMaterialHooks g_materialHooks;
+ModelMaterialHooks g_materialHooks = EngineMaterialHooks();
 
 bool IsPunct(const LexanToken& t, char c) { return t.Kind() == kTokenPunctuation && t.IsChar(c); }
 
@@ -60,7 +60,10 @@ bool ReadFourNames(Lexan& lexer, char out[4][64]) {
     if (!lexer.ReadToken(&t) || !IsPunct(t, '(')) return false;
     for (int i = 0; i < 4; ++i) {
         if (!lexer.ReadToken(&t) || t.Kind() == kTokenPunctuation) return false;
-        std::snprintf(out[i], 64, "%s", TokenText(t).CStr());
+        const FixedString<256> text = TokenText(t);
+        const uint32_t n = text.Length() < 63 ? text.Length() : 63;
+        std::memcpy(out[i], text.CStr(), n);
+        out[i][n] = 0;
     }
     return lexer.ReadToken(&t) && IsPunct(t, ')');
 }
