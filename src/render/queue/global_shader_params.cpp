@@ -209,17 +209,18 @@ void ReadGlobalParamSection() {
     MarkGlobalParamsDirty(kAllGlobalParamsDirty);
 }
 
+void CreateScreenTargets(uint32_t w, uint32_t h, uint32_t split) {
+    if (!cvars::g_drawDepthTex.GetBool())
+        Recreate(kSceneDepth, 4, 4, 8, kFilterPoint);
+    else
+        Recreate(kSceneDepth, (split & 1) ? w / 2 : w, (split & 2) ? h / 2 : h, 8, kFilterPoint);
+    Recreate(kSceneBackBuffer, w, h, 7, kFilterLinear);
+}
+
 void CreateSceneTargets(bool screen, bool shadows) {
-    uint32_t w = uint32_t(cvars::r_width.GetInt()), h = uint32_t(cvars::r_height.GetInt());
-    if (screen) {
-        if (!cvars::g_drawDepthTex.GetBool()) {
-            Recreate(kSceneDepth, 4, 4, 8, kFilterPoint);
-        } else {
-            uint32_t split = uint32_t(cvars::r_splitScreenMode.GetInt());
-            Recreate(kSceneDepth, (split & 1) ? w / 2 : w, (split & 2) ? h / 2 : h, 8, kFilterPoint);
-        }
-        Recreate(kSceneBackBuffer, w, h, 7, kFilterLinear);
-    }
+    if (screen)
+        CreateScreenTargets(uint32_t(cvars::r_width.GetInt()), uint32_t(cvars::r_height.GetInt()),
+                            uint32_t(cvars::r_splitScreenMode.GetInt()));
     if (shadows) {
         int32_t mode = cvars::g_drawShadows.GetInt();
         if (mode == 0) {
