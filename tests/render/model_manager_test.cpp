@@ -1,7 +1,10 @@
 // The model manager: shared names, the default model, kept models and the
 // purge, the registry's limit and the model list command; and saving tuned
 // sequence values into a model description.
+#include <fstream>
+
 #include "core/console/console_commands.h"
+#include "render/material/material_manager.h"
 #include "model_fixture.h"
 #include "render/model/render_entity.h"
 
@@ -141,6 +144,45 @@ TEST_F(SaveModelTest, AnIncludedAnimLeavesTheFileUntouched) {
     EXPECT_FALSE(m->SaveModelFile());
     EXPECT_EQ(Read("models/t/t.model"), text);
     EXPECT_NE(log.Errors().back().find("comes from an included file"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vk2::rend::test
+
+namespace vk2::rend::test {
+namespace {
+
+// The bundled data: the default model loads with the default material.
+class BundledModelTest : public RecordingDeviceFixture {
+protected:
+    void SetUp() override {
+        RecordingDeviceFixture::SetUp();
+        m_list = std::filesystem::path(::testing::TempDir()) /
+                 ("vk2_bundled_models_" + std::to_string(::getpid()) + ".txt");
+        std::ofstream(m_list) << VK2_FIXTURES_DIR "/../../data\n";
+        ASSERT_TRUE(FileServer::Init(m_list.c_str()));
+        ModelManager::Create();
+    }
+    void TearDown() override {
+        ModelManager::Destroy();
+        FileServer::Shutdown();
+        std::filesystem::remove(m_list);
+        RecordingDeviceFixture::TearDown();
+    }
+    std::filesystem::path m_list;
+};
+
+TEST_F(BundledModelTest, DefaultModelStandsInForAMissingOne) {
+    RenderModel* model = GetModelManager()->GetModel("models/not_there");
+    ASSERT_NE(model, nullptr) << ::testing::PrintToString(m_log.Errors());
+    EXPECT_TRUE(GetModelManager()->WasDefaultModelUsed());
+    EXPECT_EQ(std::string(model->name.CStr()), "models\\misc\\no_model");
+    ASSERT_EQ(model->meshCount, 1);
+    ASSERT_EQ(model->skinCount, 1);
+    Material* material = model->skins[0].materials[0];
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->pattern, GetMaterialManager()->DefaultPattern());
+    EXPECT_EQ(model->bounds[3], 0.25f);
 }
 
 }  // namespace

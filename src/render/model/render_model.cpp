@@ -553,11 +553,16 @@ bool RenderModel::LoadMeshFile(const char* path) {
         VK2_ERROR("Input model file '%s' missing", path);
         return false;
     }
-    struct Release {
-        void* b;
-        ~Release() { ReleaseTempBuffer(b); }
-    } release{buffer};
+    const bool ok = LoadMeshImage(path, buffer, size);
+    ReleaseTempBuffer(buffer);
+    return ok;
+}
 
+bool RenderModel::LoadMeshImage(const char* path, const void* buffer, uint32_t size) {
+    if (meshCount > 0 || meshes) {
+        VK2_ERROR("Can't read several meshes for '%s' model", name.CStr());
+        return false;
+    }
     ChunkFile file;
     if (ChunkFile::Open(path, &file, buffer, size) != 0) {
         VK2_ERROR("Input file '%s' not correct chunk file", path);
