@@ -5,6 +5,7 @@
 #include "core/console/cvar_table.h"
 #include "render/commands/tracked_states.h"
 #include "render/material_fixture.h"
+#include "render/geometry/vertex_types.h"
 #include "render/queue/render_queue.h"
 #include "render/texture/texture.h"
 
@@ -118,6 +119,37 @@ TEST_F(MaterialTest, DeclarationsAndTheirFailures) {
         if (c.message) {
             EXPECT_EQ(CountLines(c.message), 1) << c.text;
         }
+    }
+    DestroyParsed();
+}
+
+TEST_F(MaterialTest, BrokenPatternTextsFailCleanly) {
+    const struct {
+        const char* text;
+        bool loads;
+    } kCases[] = {
+        {"technique", false},
+        {"technique t", false},
+        {"technique t vs a", false},
+        {"technique t { states Blend Alpha }", false},
+        {"technique t { condition 5 }", false},
+        {"technique t { conditions { NoPin 1 } }", false},
+        {"technique t { vs", true},
+        {"technique t { state", true},
+        {"params -2", false},
+        {"params 1 param BonesTransform { float4x999 default (", false},
+        {"params 1 param BonesTransform { float4x2 default ((1 2 3 4)) }", false},
+        {"params 1 param DiffuseSampler { sampler texture }", false},
+        {"vertex", true},
+        {"vertex NoSuchType condition Light 1\ntechnique t { }", true},
+        {"maxInstances", true},
+        {"table", true},
+        {"} } ] ) ( [ {", true},
+    };
+    ASSERT_EQ(InitMaterials(), 2);
+    for (const auto& c : kCases) {
+        ParsePattern(c.text);
+        EXPECT_EQ(m_parsedOk, c.loads) << c.text;
     }
     DestroyParsed();
 }
@@ -326,6 +358,81 @@ TEST_F(MaterialTest, InstancePagesAndTextureElements) {
     ClearMaterialParam(&slot);
     EXPECT_EQ(t->refCount.load(), 1);
     ReleaseTexture(t);
+}
+
+TEST_F(MaterialTest, LimitsOfTheRecordsAreKept) {
+    ASSERT_EQ(InitMaterials(), 2);
+    // 30 declarations announced: 23 are kept, the rest reported.
+    std::string params = "params 30\n";
+    for (int i = 0; i < 6; ++i) params += "param UserParam" + std::to_string(i) + "_Float4 { perMaterial }\n";
+    for (int i = 0; i < 4; ++i) params += "param UserParam" + std::to_string(i) + "_Float { perMaterial }\n";
+    for (const char* n : {"InstanceData", "BonesTransform", "WorldPosition", "LightsPos", "LightsColors", "LightsSize",
+                          "SpecPower", "ParallaxScaleBias", "ProjLights", "ProjColors", "IrradianceCoefs",
+                          "Transparency", "DiffuseSampler", "Diffuse2Sampler", "DetailSampler"})
+        params += std::string("param ") + n + " { perInstance }\n";
+    MaterialPattern* many = ParsePattern(params);
+    EXPECT_TRUE(m_parsedOk);
+    EXPECT_EQ(many->declarations.size(), size_t(kMaxPatternDeclarations));
+    EXPECT_EQ(CountLines("announces 30 params; at most 23 are kept"), 1);
+    EXPECT_EQ(CountLines("Too many param descriptions"), 2);
+    // 17 conditional vertex types: the 17th is dropped.
+    std::string vertex;
+    for (int i = 0; i < 17; ++i) vertex += "vertex XT condition User0 " + std::to_string(i % 16) + "\n";
+    MaterialPattern* types = ParsePattern(vertex + "vertex XC\n");
+    EXPECT_EQ(types->vertexConditionCount, uint32_t(kMaxVertexConditions));
+    EXPECT_EQ(types->VertexTypeFor(SetPin(2, kPinUser0, 0)), FindVertexType("XT"));
+    EXPECT_EQ(types->defaultVertexType, FindVertexType("XC"));
+    EXPECT_EQ(CountLines("more than 16 conditional vertex types"), 1);
+    // Six applying techniques: five are selected, once reported.
+    std::string six;
+    for (int i = 0; i < 6; ++i) six += "technique t { vs test/plain ps test/plain }\n";
+    MaterialPattern* wide = ParsePattern(six);
+    uint16_t out[kMaxSelectedTechniques];
+    EXPECT_EQ(SelectTechniques(*wide, 0, out, kMaxSelectedTechniques), kMaxSelectedTechniques);
+    EXPECT_EQ(SelectTechniques(*wide, 0, out, kMaxSelectedTechniques), kMaxSelectedTechniques);
+    EXPECT_EQ(CountLines("More than 5 techniques of pattern 'test' apply"), 1);
+    // Eleven samplers in one array: ten are kept.
+    std::string array = "params 1\nparam ProjLightsSamplers { perInstance samplers_array { size 11 ";
+    for (int i = 0; i < 11; ++i) array += "sampler { filter Point } ";
+    MaterialPattern* samplers = ParsePattern(array + "} }\n");
+    ASSERT_EQ(samplers->declarations.size(), 1u);
+    EXPECT_EQ(samplers->declarations[0].inl.textures.count, kMaxSamplersInArray);
+    EXPECT_EQ(CountLines("More than 10 samplers in one samplers_array"), 1);
+    // A variant name past 147 characters is cut.
+    MaterialPattern* longName = ParsePattern("technique t { ps test/" + std::string(200, 'x') + " }\n");
+    EXPECT_EQ(longName->techniques[0]->pixelName.Length(), kShaderVariantNameCapacity);
+    EXPECT_EQ(CountLines("is longer than 147 characters and is cut"), 1);
+    DestroyParsed();
+}
+
+TEST_F(MaterialTest, AnUnreadablePatternEndsTheScanUninitialised) {
+    WriteFile("materials/test/zz_gone.mmp", PlainPattern(""));
+    WriteFile("materials/test/ok.mmp", PlainPattern(""));
+    std::filesystem::remove(m_root / "materials/test/zz_gone.mmp");  // listed, but gone from the disk
+    EXPECT_EQ(InitMaterials(), 3);
+    EXPECT_EQ(CountLines("Can't open pattern file"), 1);
+    EXPECT_FALSE(GetMaterialManager()->IsInitialised());
+}
+
+TEST_F(MaterialTest, RenderStatsCountMaterialsAndShaders) {
+    ASSERT_EQ(InitMaterials(), 2);
+    Material* m = CreateMaterialFromPattern(FindMaterialPattern("misc/console"));
+    MaterialInstance* a = CreateMaterialInstance(m);
+    MaterialInstance* b = CreateMaterialInstance(m);
+    AddInstanceRef(a);
+    AddInstanceRef(b);
+    RenderStats stats;
+    GetRenderStats(&stats);
+    EXPECT_EQ(stats.materialPatterns, 2);
+    EXPECT_EQ(stats.techniques, 2);
+    EXPECT_EQ(stats.materials, 1);
+    EXPECT_EQ(stats.materialExtraReferences, 1);
+    EXPECT_EQ(stats.shaderTableEntries, 2);
+    EXPECT_EQ(stats.pixelShaders, 1);  // made when the instances selected
+    EXPECT_EQ(stats.vertexShaders, 1);
+    EXPECT_EQ(stats.pixelShaderLookups, 1);
+    ReleaseInstanceRef(a);
+    ReleaseInstanceRef(b);
 }
 
 TEST_F(MaterialTest, ViewModeAdvancesTheStamp) {

@@ -270,6 +270,7 @@ TEST_F(QueueTest, SceneTargetSizes) {
         GetTextureSize(SceneTexture(i), &w, &h);
         EXPECT_EQ(w, 768u);
         EXPECT_EQ(h, 768u);
+        EXPECT_EQ(SceneTexture(i)->texMap->desc.format, RenderTargetFormat(5));  // dynamic type 2
     }
     cvars::g_drawShadows.SetInt(0);
     GetTextureSize(SceneTexture(kSceneShadowMap1), &w, &h);
