@@ -378,8 +378,9 @@ bool RenderModel::ParseDescription(Lexan& lexer, const char* baseDirectory) {
                 lexer.ReadToken(&m);
                 entry.hiddenMask = 0xFFFFFFFFu;
                 while (lexer.ReadTokenOnLine(&m)) {
-                    const int n2 = m.Kind() == kTokenNumber ? int(m.ToFloat()) : 0;
-                    if (n2 >= 0 && n2 < 32) entry.hiddenMask &= ~(1u << n2);
+                    // A float is truncated; a token that is no number counts as 0.
+                    const float f = m.Kind() == kTokenNumber ? m.ToFloat() : 0.0f;
+                    if (f >= 0.0f && f < 32.0f) entry.hiddenMask &= ~(1u << int(f));
                 }
             }
             if (skinEntries.size() >= size_t(kMaxSkins))
@@ -676,7 +677,6 @@ bool RenderModel::ReadMeshChunk(const uint8_t* d, uint32_t size, int index, cons
                 return false;
             }
         }
-        ReportLoadingProgress();
         Geometry* g = CreateGeometry(vertexCount, indexCount, kPrimTriangleList, word);
         if (!g) return false;
         AddGeometryRef(g);
