@@ -1,5 +1,6 @@
 // Fuzzes the pack reader: every input is a pack file. Entries that open are
-// read whole, through their streams and block by block.
+// read whole, through their streams and block by block, and every name the
+// pack keeps must be a safe entry name.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "core/files/file_handle.h"
 #include "core/files/pack.h"
+#include "core/files/pack_format.h"
 #include "core/files/pak_entry_stream.h"
 #include "core/files/read_buffers.h"
 
@@ -53,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int found = pack.FindEntry(entry.name);
         if (found < 0 || std::strcmp(pack.GetEntry(found).name, entry.name) != 0)
             __builtin_trap();  // every entry must be found by its own name
+        if (!vk2::IsPackEntryName(entry.name))
+            __builtin_trap();  // an unsafe name must have been left out
         void* buffer = nullptr;
         uint32_t bytes = 0;
         if (entry.size < (1u << 22) && pack.ReadEntry(i, &buffer, &bytes, nullptr))

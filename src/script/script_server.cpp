@@ -9,6 +9,7 @@
 #include "core/registry/class_registry.h"
 #include "script/bit_library.h"
 #include "script/object_binding.h"
+#include "script/pattern_guard.h"
 #include "script/system_natives.h"
 #include "script/value_types.h"
 
@@ -84,7 +85,13 @@ void* ScriptServer::Allocate(void* ud, void* ptr, size_t oldSize, size_t newSize
     }
     if (oldSize == 0) return pool->Alloc(newSize);
     void* block = pool->Alloc(newSize);
-    if (!block) return nullptr;  // Lua keeps the old block and raises its memory error
+    if (!block) {
+        // Lua takes a shrink for granted (its collector shrinks buffers and
+        // tables and cannot handle a failure there): the old block, big
+        // enough already, is kept. A failed growth leaves the old block to
+        // Lua, which raises its memory error.
+        return newSize <= oldSize ? ptr : nullptr;
+    }
     std::memcpy(block, ptr, oldSize < newSize ? oldSize : newSize);
     pool->Free(ptr);
     return block;
@@ -159,6 +166,7 @@ int ScriptServer::SetUpState(lua_State* L) {
         lua_pushstring(L, lib.name);
         lua_call(L, 1, 0);
     }
+    GuardStringPatterns(L);
 
     InitObjectBinding(L, server);
     InstallScriptValueTypes(L, server);

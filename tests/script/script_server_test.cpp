@@ -136,6 +136,53 @@ TEST(ScriptServerMemory, PoolExhaustionIsLuasMemoryError) {
     }
 }
 
+// A system allocator that refuses every page while told to.
+bool g_refusePages = false;
+void* RefusingAlloc(size_t bytes) { return g_refusePages ? nullptr : std::malloc(bytes); }
+
+// Watches the state's allocator from outside: every shrink that fails.
+lua_Alloc g_serverAlloc = nullptr;
+int g_failedShrinks = 0;
+int g_shrinks = 0;
+void* WatchingAlloc(void* ud, void* ptr, size_t oldSize, size_t newSize) {
+    void* block = g_serverAlloc(ud, ptr, oldSize, newSize);
+    if (oldSize != 0 && newSize != 0 && newSize <= oldSize) {
+        ++g_shrinks;
+        if (!block) ++g_failedShrinks;
+    }
+    return block;
+}
+
+TEST(ScriptServerMemory, AShrinkNeverFailsEvenWithoutPages) {
+    g_refusePages = false;
+    g_failedShrinks = g_shrinks = 0;
+    MemPool pool("RefusingScript", 0x100000, SystemAllocator{RefusingAlloc, BudgetFree});
+    ScriptServer server(&pool);
+    ASSERT_TRUE(server.Init()) << server.GetLastError();
+    void* ud = nullptr;
+    g_serverAlloc = lua_getallocf(server.GetState(), &ud);
+    lua_setallocf(server.GetState(), WatchingAlloc, ud);
+
+    // The concatenation leaves Lua's 200 KB string buffer behind; the
+    // collector halves it, which needs a fresh large block.
+    ASSERT_TRUE(server.ExecString("big = ('x'):rep(200000) .. 'y' .. 'z' big = nil", "fill"))
+        << server.GetLastError();
+    g_refusePages = true;
+    EXPECT_TRUE(server.ExecString("collectgarbage()", "collect")) << server.GetLastError();
+    EXPECT_TRUE(server.ExecString("collectgarbage() collectgarbage()", "again")) << server.GetLastError();
+    EXPECT_GT(g_shrinks, 0);
+    EXPECT_EQ(g_failedShrinks, 0);
+    // Growing still fails as Lua's memory error, and the state goes on.
+    EXPECT_FALSE(server.ExecString("local t = {} for i = 1, 1e7 do t[i] = ('x'):rep(100) .. i end", "grow"));
+    EXPECT_STREQ(server.GetLastError(), "not enough memory");
+    EXPECT_EQ(g_failedShrinks, 0);
+
+    g_refusePages = false;
+    EXPECT_TRUE(server.ExecString("collectgarbage() x = ('y'):rep(300000) .. '!'", "after"))
+        << server.GetLastError();
+    server.Shutdown();
+}
+
 // Writes FATAL lines to stderr, for the death test below.
 class StderrSink : public LogSink {
 public:

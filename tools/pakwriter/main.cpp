@@ -6,7 +6,9 @@
 // to the directory; "name=path" adds one file under that name; a plain file
 // path adds the file under its file name. With -b, files larger than the
 // given size are stored as blocks of that size, each raw-deflated unless
-// -stored is given or deflating does not make it smaller.
+// -stored is given or deflating does not make it smaller. Names are stored
+// in the normal key form; one that is empty, absolute, has a drive prefix
+// or an empty, "." or ".." component is refused and nothing is written.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +46,14 @@ struct Options {
 
 bool AddOne(Options& options, const std::string& name, const std::string& path)
 {
+    if (!vk2::PackWriter::IsAcceptedName(name.c_str())) {
+        std::fprintf(stderr,
+                     "pakwriter: refusing the entry name '%s' (empty, absolute, a drive prefix, "
+                     "or an empty, '.' or '..' component)\n",
+                     name.c_str());
+        ++options.errors;
+        return false;
+    }
     std::vector<uint8_t> data;
     if (!ReadWhole(path, &data)) {
         std::fprintf(stderr, "pakwriter: cannot read '%s'\n", path.c_str());

@@ -1,10 +1,12 @@
 #include "core/console/cvar.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "core/kernel/heap.h"
 #include "core/kernel/kernel_hooks.h"
@@ -91,8 +93,12 @@ float ClampFloat(float value, float min, float max)
     return value;
 }
 
-// The float syntax: blanks, sign, digits, fraction, exponent, accumulated in
-// single precision. Exponents are capped where a float has long overflowed.
+// The float syntax: blanks, sign, then a digit or "." (else the text is
+// refused), digits, fraction, optional exponent; trailing text is ignored.
+// The decimal is read correctly rounded to the nearest float, whatever the
+// locale, so that every text the formatter writes reads back to its value.
+// Overflow gives infinity (clamped by the range), underflow zero. A "." with
+// no digits reads as 0.
 bool ParseFloatText(const char* text, float& out)
 {
     if (!text)
@@ -109,34 +115,47 @@ bool ParseFloatText(const char* text, float& out)
     }
     if (!((*p >= '0' && *p <= '9') || *p == '.'))
         return false;
+    // from_chars reads exactly this syntax (no sign, no hex in the general
+    // format); it stops at the first character that does not continue it.
     float value = 0.0f;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        value = value * 10.0f + static_cast<float>(*p - '0');
-    if (*p == '.') {
-        ++p;
-        float factor = 0.1f;
-        for (; *p >= '0' && *p <= '9'; ++p) {
-            value += static_cast<float>(*p - '0') * factor;
-            factor *= 0.1f;
+    const char* end = p + std::strlen(p);
+    const std::from_chars_result result = std::from_chars(p, end, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too large or too small for a float: tell them apart by the
+        // position of the first significant digit against the point and
+        // the exponent.
+        long long position = 0;  // decimal exponent of the first significant digit, +1
+        const char* q = p;
+        bool seenDigit = false;
+        for (; *q >= '0' && *q <= '9'; ++q) {
+            if (*q != '0')
+                seenDigit = true;
+            if (seenDigit)
+                ++position;
         }
-    }
-    if (*p == 'e' || *p == 'E') {
-        const char* e = p + 1;
-        bool negativeExponent = false;
-        if (*e == '+' || *e == '-') {
-            negativeExponent = *e == '-';
-            ++e;
+        if (*q == '.') {
+            for (++q; !seenDigit && *q >= '0' && *q <= '9'; ++q) {
+                if (*q != '0')
+                    seenDigit = true;
+                else
+                    --position;
+            }
+            while (*q >= '0' && *q <= '9')
+                ++q;
         }
-        int exponent = 0;
-        for (; *e >= '0' && *e <= '9'; ++e)
-            exponent = std::min(exponent * 10 + (*e - '0'), 100);
-        float factor = 1.0f;
-        for (int groups = exponent / 8; groups > 0; --groups)
-            factor *= 1e8f;
-        for (int units = exponent % 8; units > 0; --units)
-            factor *= 10.0f;
-        if (value != 0.0f)
-            value = negativeExponent ? value / factor : value * factor;
+        if (*q == 'e' || *q == 'E') {
+            const char* e = q + 1;
+            bool negativeExponent = false;
+            if (*e == '+' || *e == '-')
+                negativeExponent = *e++ == '-';
+            long long exponent = 0;
+            for (; *e >= '0' && *e <= '9'; ++e)
+                exponent = std::min(exponent * 10 + (*e - '0'), 1000000000LL);
+            position += negativeExponent ? -exponent : exponent;
+        }
+        value = position > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
+    } else if (result.ec != std::errc()) {
+        value = 0.0f;  // a lone "." (and what follows it)
     }
     out = negative ? -value : value;
     return true;
@@ -234,7 +253,9 @@ char* FormatCVarFloat(float value, char* out)
     long double scale = 1.0L;
     for (int i = 0; i < f; ++i)
         scale *= 10.0L;
-    uint64_t c = static_cast<uint64_t>(static_cast<long double>(magnitude) * scale);
+    // Rounded to the nearest: the text is the shortest step of the format
+    // away from the value, and reads back to it.
+    uint64_t c = static_cast<uint64_t>(std::llroundl(static_cast<long double>(magnitude) * scale));
 
     // Characters are produced least significant first, then reversed.
     char reversed[24];

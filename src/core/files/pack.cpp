@@ -86,6 +86,31 @@ bool ReadPacked(Cursor& cursor, uint32_t packedSize, uint32_t mask, uint8_t* out
 
 }  // namespace
 
+bool IsPackEntryName(const char* name)
+{
+    if (!name || !name[0] || name[0] == ' ' || name[0] == '\\' || name[0] == '/')
+        return false;
+    if (name[1] == ':')
+        return false;  // a drive prefix
+    const char* component = name;
+    for (const char* p = name;; ++p) {
+        const char c = *p;
+        if (c == '/' || (c >= 'A' && c <= 'Z'))
+            return false;  // not the key form: no lookup reaches it
+        if (c == '\\' || c == 0) {
+            const size_t length = static_cast<size_t>(p - component);
+            if (length == 0)
+                return false;  // a doubled or a trailing separator
+            if (component[0] == '.' && (length == 1 || (length == 2 && component[1] == '.')))
+                return false;
+            if (c == 0)
+                break;
+            component = p + 1;
+        }
+    }
+    return name[std::strlen(name) - 1] != ' ';
+}
+
 PackBlockTable* PackBlockTable::Create(uint32_t count)
 {
     size_t bytes = sizeof(PackBlockTable) + (count ? count - 1 : 0) * sizeof(PackBlock);
@@ -284,8 +309,44 @@ bool Pack::ReadTables(uint32_t fileSize)
         VK2_FATAL("Failed to read file table for pak '%s'", path);
         return false;
     }
-    m_entryCount = n;
+    m_entryCount = LeaveOutUnsafeNames(n);
     return true;
+}
+
+// An entry whose name could reach outside the pack once the file server
+// lists it (an absolute or parent path) or that no lookup can reach is left
+// out; the other entries keep their data and their order.
+uint32_t Pack::LeaveOutUnsafeNames(uint32_t n)
+{
+    // place[i]: the new index of entry i, or n when it is left out.
+    uint32_t* place = static_cast<uint32_t*>(::operator new(sizeof(uint32_t) * (n ? n : 1), std::nothrow));
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const bool safe = IsPackEntryName(m_entries[i].name);
+        if (!safe)
+            VK2_ERROR("Pak '%s': entry '%s' has an unsafe name and is left out", m_path.CStr(),
+                      m_entries[i].name);
+        if (place)
+            place[i] = safe ? kept : n;
+        kept += safe ? 1 : 0;
+    }
+    if (kept == n || !place) {
+        ::operator delete(place);
+        // Without memory for the renumbering nothing is mounted rather than
+        // an unsafe name.
+        return kept == n ? n : 0;
+    }
+    uint32_t lookups = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t to = place[m_lookup[k].entry - m_entries];
+        if (to != n)
+            m_lookup[lookups++] = Lookup{m_lookup[k].name, m_entries + to};
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        if (place[i] != n)
+            m_entries[place[i]] = m_entries[i];
+    ::operator delete(place);
+    return kept;
 }
 
 void Pack::Close()

@@ -50,7 +50,8 @@ public:
     Pack& operator=(const Pack&) = delete;
 
     // Opens and validates the pack. A short header, a wrong magic or a wrong
-    // version is refused silently; damaged tables are logged.
+    // version is refused silently; damaged tables are logged. An entry with
+    // an unsafe name (see IsPackEntryName) is logged and left out.
     bool Open(const char* path);
     void Close();
     bool IsOpen() const { return m_file != nullptr; }
@@ -77,6 +78,8 @@ private:
         const PackEntry* entry;
     };
     bool ReadTables(uint32_t fileSize);
+    // Drops the entries whose names fail IsPackEntryName; returns the count kept.
+    uint32_t LeaveOutUnsafeNames(uint32_t n);
 
     PathString m_path;
     FileStream* m_file = nullptr;

@@ -38,6 +38,12 @@ inline uint8_t PackNameMask(uint32_t record, uint32_t length, uint32_t position)
                                 position * kPackScramblePositionFactor);
 }
 
+// Whether a stored entry name is a safe relative name in the normal key form:
+// not empty, no leading separator, no drive prefix, no empty, "." or ".."
+// component, no capitals, slashes or leading and trailing blanks. Pack::Open
+// leaves out entries with other names; PackWriter refuses them.
+bool IsPackEntryName(const char* name);
+
 inline uint32_t PackAlign(uint32_t position)
 {
     return (position + 3u) & ~3u;

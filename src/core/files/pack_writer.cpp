@@ -74,12 +74,24 @@ bool PackWriter::HasName(const std::string& name) const
                        [&](const Entry& e) { return e.name == name; });
 }
 
+bool PackWriter::IsAcceptedName(const char* name)
+{
+    return name && IsPackEntryName(KeyForm(name).c_str());
+}
+
 bool PackWriter::AddEntry(const char* name, const void* data, uint32_t size)
+{
+    if (!IsAcceptedName(name))
+        return false;
+    return AddEntryAsIs(KeyForm(name).c_str(), data, size);
+}
+
+bool PackWriter::AddEntryAsIs(const char* name, const void* data, uint32_t size)
 {
     if (!name || (!data && size))
         return false;
-    std::string key = KeyForm(name);
-    if (key.empty() || HasName(key))
+    std::string key = name;
+    if (HasName(key))
         return false;
     Entry entry{key, size, {}, {}};
     if (size)
@@ -91,10 +103,10 @@ bool PackWriter::AddEntry(const char* name, const void* data, uint32_t size)
 bool PackWriter::AddBlockEntry(const char* name, const void* data, uint32_t size,
                                uint32_t blockSize, BlockMode mode)
 {
-    if (!name || (!data && size) || blockSize == 0)
+    if (!IsAcceptedName(name) || (!data && size) || blockSize == 0)
         return false;
     std::string key = KeyForm(name);
-    if (key.empty() || HasName(key))
+    if (HasName(key))
         return false;
     uint64_t count = (static_cast<uint64_t>(size) + blockSize - 1) / blockSize;
     if (count == 0 || count > 0xFFFF || m_blockTotal + count > 0xFFFF)

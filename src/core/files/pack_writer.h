@@ -13,7 +13,9 @@ class PackWriter {
 public:
     enum class BlockMode { kAuto, kStored, kDeflated };
 
-    // False for an empty name or a name already added.
+    // False for a name already added or one whose normal key form is not a
+    // safe entry name (IsPackEntryName: empty, absolute, a drive prefix, an
+    // empty, "." or ".." component).
     bool AddEntry(const char* name, const void* data, uint32_t size);
     // Splits the data into blocks of at most blockSize bytes. kDeflated
     // deflates every block (a block that does not shrink is stored, since
@@ -21,6 +23,13 @@ public:
     // False when the pack would exceed 65535 blocks or 65535 blocks per entry.
     bool AddBlockEntry(const char* name, const void* data, uint32_t size, uint32_t blockSize,
                        BlockMode mode = BlockMode::kAuto);
+
+    // Stores the name byte for byte, without the key form or the name rules:
+    // only for building damaged packs (tests, fuzz corpus).
+    bool AddEntryAsIs(const char* name, const void* data, uint32_t size);
+
+    // Whether AddEntry accepts the name (leaving duplicates aside).
+    static bool IsAcceptedName(const char* name);
 
     std::vector<uint8_t> Build() const;
     // Writes the pack to a disk path.

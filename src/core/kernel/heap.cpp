@@ -368,29 +368,42 @@ void* MemPool::Realloc(void* p, size_t size)
 
 // ---------------------------------------------------------------------------
 // The static pools (the "Global" heap is the kernel's, see kernel.cpp).
+// Like the "Global" heap they are never destroyed: their owners are statics
+// too (the script server closes its state from its destructor at exit), and
+// the order of static destruction across libraries follows the link order,
+// so a pool destroyed first would leave its owner releasing into freed
+// pages. The system takes the pages back when the process ends.
+
+namespace {
+
+template <int Id>
+MemPool& StaticPool(const char* name, uint32_t sizeHint)
+{
+    alignas(MemPool) static unsigned char storage[sizeof(MemPool)];
+    static MemPool* pool = new (storage) MemPool(name, sizeHint);
+    return *pool;
+}
+
+}  // namespace
 
 MemPool& LuaScriptPool()
 {
-    static MemPool pool("LuaScript", 0x1000000u);
-    return pool;
+    return StaticPool<0>("LuaScript", 0x1000000u);
 }
 
 MemPool& DShowPool()
 {
-    static MemPool pool("DShow", 0x400000u);
-    return pool;
+    return StaticPool<1>("DShow", 0x400000u);
 }
 
 MemPool& PhysicsPool()
 {
-    static MemPool pool("Physics", 0x60000000u);
-    return pool;
+    return StaticPool<2>("Physics", 0x60000000u);
 }
 
 namespace {
 
-// Built at static initialisation, so their destructors run at exit in the
-// reverse order.
+// Built at static initialisation, before their first use.
 [[maybe_unused]] const bool g_staticPoolsBuilt = (LuaScriptPool(), DShowPool(), PhysicsPool(), true);
 
 }  // namespace

@@ -130,7 +130,8 @@ private:
 // KernelInit, whichever comes first) to the process's end.
 MemHeap& GlobalHeap();
 
-// The engine's static pools.
+// The engine's static pools. They exist from static initialisation to the
+// process's end (never destroyed, so static owners may use them at exit).
 MemPool& LuaScriptPool();  // "LuaScript", the script state's allocator
 MemPool& DShowPool();      // "DShow", video decoding
 MemPool& PhysicsPool();    // "Physics", the physics layer

@@ -63,6 +63,9 @@ TEST(CVarParse, FloatText)
         {"1e2", true, 100.0f}, {".5", true, 0.5f},  {"-.5", true, -0.5f},  {"2.0f", true, 2.0f},
         {"1E-2", true, 0.01f}, {"+3", true, 3.0f},  {".", true, 0.0f},     {"e5", false, 7.0f},
         {"", false, 7.0f},     {"1e99", true, FLT_MAX}, {"0e999", true, 0.0f}, {"-1e99", true, -FLT_MAX},
+        {"1e-99", true, 0.0f}, {"3.4028236e38", true, FLT_MAX}, {".e5", true, 0.0f}, {"1e", true, 1.0f},
+        {"5.", true, 5.0f},    {"0x10", true, 0.0f}, {"inf", false, 7.0f}, {"-nan", false, 7.0f},
+        {" \t00012.5000x", true, 12.5f},
     };
     for (const Case& c : cases) {
         CVar v("t", CVarType::Float, "7");
@@ -102,15 +105,97 @@ TEST(CVarParse, HexFlagPrintsEightDigitsAndDoesNotClamp)
     EXPECT_STREQ(v.GetString(), "0x00000010");
 }
 
-TEST(CVarFormat, FloatTextHasSevenTruncatedDigits)
+TEST(CVarParse, FloatTextReadsToTheNearestFloat)
+{
+    // Bit for bit: the nearest float, where single-precision accumulation
+    // used to land a step or more away.
+    struct Case {
+        const char* text;
+        float expected;
+    } cases[] = {
+        {"3.3", 3.3f},
+        {"1.86", 1.86f},
+        {"4.6", 4.6f},
+        {".84", 0.84f},
+        {"0.1", 0.1f},
+        {"9999999", 9999999.0f},
+        {"0.0000001", 1e-7f},
+        {"123456.7", 123456.7f},
+        {"16777217", 16777216.0f},  // halfway: to even
+        {"0.100000001490116119384765625", 0.1f},
+        {"1.00000005960464477539062501", 1.00000012f},  // just above halfway
+        {"-2.5e-3", -0.0025f},
+    };
+    for (const Case& c : cases) {
+        float value = 0.0f;
+        ASSERT_TRUE(ParseCVarFloat(c.text, value)) << c.text;
+        EXPECT_EQ(std::memcmp(&value, &c.expected, sizeof value), 0) << c.text << " read as " << value;
+    }
+}
+
+TEST(CVarFormat, FloatValuesSurviveSaveAndLoad)
+{
+    // A save writes GetString, a load sets the text back.
+    auto cycle = [](CVar& v) {
+        std::string text = v.GetString();
+        EXPECT_TRUE(v.SetString(text.c_str()));
+    };
+    auto bits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    // Typed values keep their bits and their text from the start.
+    // More digits than the format holds lose them at the first save.
+    struct Typed {
+        const char* text;
+        const char* saved;
+        bool keepsBits;
+    } typed[] = {
+        {"3.3", "3.3", true},       {"1.86", "1.86", true},         {"4.6", "4.6", true},
+        {"0.84", ".84", true},      {"0.0000001", "0.0000001", true}, {"9999999", "9999999", true},
+        {"-0.25", "-.25", true},    {"123.4567", "123.4567", true}, {"0.0625", "0.0625", true},
+        {"99.99999", "99.99999", true}, {"2.123456789", "2.123457", false},
+        {"1234567.5", "1234568", false},
+    };
+    for (const Typed& t : typed) {
+        CVar v("t", CVarType::Float, "0");
+        ASSERT_TRUE(v.SetString(t.text));
+        const uint32_t first = bits(v.GetFloat());
+        EXPECT_STREQ(v.GetString(), t.saved) << t.text;
+        for (int i = 0; i < 10; ++i)
+            cycle(v);
+        EXPECT_STREQ(v.GetString(), t.saved) << t.text;
+        if (t.keepsBits) {
+            EXPECT_EQ(bits(v.GetFloat()), first) << t.text;
+        }
+    }
+    // Computed values: fixed from the first save on.
+    const float computed[] = {1.0f / 3.0f, 100.0f / 7.0f, std::nextafter(1.0f, 0.0f), -2.0f / 3.0f,
+                              1e-9f, 3e7f};
+    for (float value : computed) {
+        CVar v("t", CVarType::Float, "0");
+        ASSERT_TRUE(v.SetFloat(value));
+        cycle(v);
+        const uint32_t first = bits(v.GetFloat());
+        const std::string text = v.GetString();
+        for (int i = 0; i < 9; ++i)
+            cycle(v);
+        EXPECT_EQ(bits(v.GetFloat()), first) << value;
+        EXPECT_EQ(v.GetString(), text) << value;
+    }
+}
+
+TEST(CVarFormat, FloatTextHasSevenRoundedDigits)
 {
     struct Case {
         float value;
         const char* text;
     } cases[] = {
         {1.5f, "1.5"},       {0.0625f, "0.0625"},    {0.0f, "0"},       {1234567.0f, "1234567"},
-        {0.4f, ".4"},        {-0.25f, "-.25"},       {2.123456789f, "2.123456"},
-        {0.84f, ".8399999"}, {100.0f, "100"},        {20000000.0f, "9999999"},
+        {0.4f, ".4"},        {-0.25f, "-.25"},       {2.123456789f, "2.123457"},
+        {0.84f, ".84"},      {1.0f / 3.0f, ".3333333"}, {std::nextafter(1.0f, 0.0f), ".9999999"},
+        {0.09999999f, ".1"}, {1e-9f, "0"},           {1234567.5f, "1234568"}, {100.0f, "100"},        {20000000.0f, "9999999"},
         {-20000000.0f, "-9999999"}, {2.5f, "2.5"},   {0.1f, ".1"},      {-3.0f, "-3"},
         {12.75f, "12.75"},   {10000000.0f, "10000000"},
     };

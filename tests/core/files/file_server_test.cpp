@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <atomic>
 #include <set>
 #include <string>
@@ -223,6 +227,46 @@ TEST_F(FileServerTest, FilesAreCreatedFoundDeletedAndPathsConverted)
     EXPECT_EQ(Load("other.txt"), "o");  // the lower root wins among directories
     FileServer::RemoveDirectory(work.Path("mod").c_str());
     EXPECT_EQ(FileServer::FindSource(work.Path("mod").c_str()), -1);
+}
+
+TEST_F(FileServerTest, NoNameListedFromAPackReachesTheDisk)
+{
+    // A real file at an absolute path in the key form (lower case), which a
+    // listed "\\tmp\\..." name would otherwise read.
+    const std::string outside = "/tmp/vk2_pack_names_" + std::to_string(getpid());
+    ASSERT_TRUE(plat::MakeDirectories(outside.c_str()));
+    { std::ofstream(outside + "/secret.txt") << "disk secret"; }
+    std::string absolute = outside + "/secret.txt";
+    std::replace(absolute.begin(), absolute.end(), '/', '\\');
+
+    PackWriter writer;
+    for (const char* name : {"..\\..\\escape.txt", "\\abs\\secret.txt", "sub\\", "c:\\x.txt", absolute.c_str()})
+        ASSERT_TRUE(writer.AddEntryAsIs(name, "pack bytes", 10));
+    ASSERT_TRUE(writer.AddEntry("ok/file.txt", "ok bytes", 8));
+    dir.Write("names.pak", writer.Build());
+    test::LogCapture log;
+    ASSERT_TRUE(Mount(Q("names.pak")));
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "has an unsafe name and is left out"), 5) << log.All();
+
+    // Run two folders down, where "..\\..\\" would leave the work folder.
+    files_test::TempDir work;
+    work.Write("a/b/keep", "");
+    ASSERT_TRUE(plat::ChangeDirectory(work.Path("a/b").c_str()));
+    std::vector<std::string> listed;
+    for (const char* name = FileServer::FindFirst("*"); name; name = FileServer::FindNext())
+        listed.push_back(name);
+    EXPECT_EQ(listed, std::vector<std::string>{"ok\\file.txt"});
+    for (const std::string& name : listed) {
+        EXPECT_EQ(Load(name.c_str()), "ok bytes");
+        FileHandle handle;
+        FileServer::OpenFile(name.c_str(), handle, kStreamRead);
+        EXPECT_TRUE(handle.IsOpen());
+    }
+    EXPECT_FALSE(FileServer::FileExists("..\\..\\escape.txt"));
+    EXPECT_FALSE(FileServer::FileExists("sub\\"));
+    EXPECT_EQ(Load(absolute.c_str()), "disk secret");  // asked for by its own absolute name: the disk
+    EXPECT_FALSE(work.Exists("escape.txt"));
+    std::system(("rm -rf '" + outside + "'").c_str());
 }
 
 TEST_F(FileServerTest, ProfileSearchListsTheFolderOnDisk)

@@ -308,6 +308,76 @@ TEST_F(PackTest, ADamagedDeflatedBlockFailsItsReadOnly)
     ReleaseTempBuffer(buffer);
 }
 
+TEST(PackNames, OnlySafeKeyFormNamesAreEntries)
+{
+    struct Case {
+        const char* name;
+        bool reader;  // IsPackEntryName of the stored name
+        bool writer;  // PackWriter accepts it (after the key form)
+    };
+    const Case cases[] = {
+        {"ok\\file.txt", true, true},
+        {"Sub/File.TXT", false, true},  // stored as "sub\\file.txt"
+        {" x.txt ", false, true},      // blanks trimmed by the key form
+        {"a//b", false, true},          // a run of separators collapses
+        {"...\\a.b", true, true},
+        {"a b\\c", true, true},
+        {"", false, false},
+        {" ", false, false},
+        {"\\abs\\secret.txt", false, false},
+        {"/abs/secret.txt", false, false},
+        {" \\etc\\passwd", false, false},
+        {"\\\\server\\share", false, false},
+        {"c:\\x.txt", false, false},
+        {"c:x.txt", false, false},
+        {"sub\\", false, false},
+        {"a\\\\b", false, true},
+        {".", false, false},
+        {"..\\..\\escape.txt", false, false},
+        {"a\\.\\b", false, false},
+        {"a\\..", false, false},
+        {"x.txt ", false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsPackEntryName(c.name), c.reader) << '"' << c.name << '"';
+        PackWriter whole, blocks;
+        EXPECT_EQ(whole.AddEntry(c.name, "x", 1), c.writer) << '"' << c.name << '"';
+        EXPECT_EQ(blocks.AddBlockEntry(c.name, "x", 1, 1), c.writer) << '"' << c.name << '"';
+    }
+}
+
+TEST_F(PackTest, UnsafeNamesAreLeftOutAndTheRestReads)
+{
+    // Stored past the writer's check, in the key form where it has one.
+    PackWriter bad;
+    const char* unsafe[] = {"..\\..\\escape.txt", "\\abs\\secret.txt", "sub\\", "c:\\x.txt",
+                            "", "Caps.txt", "a/b.txt", " \\etc\\passwd"};
+    for (const char* name : unsafe)
+        ASSERT_TRUE(bad.AddEntryAsIs(name, "evil", 4)) << name;
+    ASSERT_TRUE(bad.AddEntry("ok/file.txt", "fine", 4));
+    ASSERT_TRUE(bad.AddBlockEntry("z/blocks.bin", deflated.data(), 5000, 2000));
+    test::LogCapture log;
+    Pack pack;
+    ASSERT_TRUE(OpenImage(bad.Build(), pack));
+    EXPECT_EQ(pack.GetEntryCount(), 2);
+    for (const char* name : unsafe) {
+        EXPECT_EQ(pack.FindEntry(name), -1) << name;
+        EXPECT_EQ(log.Count(LogLevel::ERROR, "'" + std::string(name) + "' has an unsafe name"), 1) << name;
+        EXPECT_EQ(log.Count(LogLevel::ERROR, "Pak '" + dir.Path("test.pak") + "': entry '" + name + "'"), 1);
+    }
+    EXPECT_EQ(log.Errors().size(), std::size(unsafe));
+    for (int i = 0; i < pack.GetEntryCount(); ++i)
+        EXPECT_EQ(pack.FindEntry(pack.GetEntry(i).name), i);
+    void* buffer = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(pack.ReadEntry(pack.FindEntry("ok\\file.txt"), &buffer, &size, nullptr));
+    EXPECT_EQ(std::string(static_cast<char*>(buffer), size), "fine");
+    ReleaseTempBuffer(buffer);
+    ASSERT_TRUE(pack.ReadEntry(pack.FindEntry("z\\blocks.bin"), &buffer, &size, nullptr));
+    EXPECT_EQ(std::vector<uint8_t>(static_cast<uint8_t*>(buffer), static_cast<uint8_t*>(buffer) + size), deflated);
+    ReleaseTempBuffer(buffer);
+}
+
 TEST(PackWriter, EmptyPackOpensAndLimitsAreKept)
 {
     files_test::TempDir dir;
