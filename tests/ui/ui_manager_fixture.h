@@ -329,6 +329,7 @@ protected:
         g_uiManager = manager;
         store = new TestStore(log);
         store->failingLists = failLists;
+        if (prepareStore) prepareStore(store);
         return manager->Init(numObjIds, numEvents, new TestUiRegistry(), store);
     }
 
@@ -357,6 +358,7 @@ protected:
     std::filesystem::path m_dir;
     std::string baseScript;
     std::set<std::string> failLists;
+    std::function<void(TestStore*)> prepareStore;
     CallLog log;
     UiManager* manager = nullptr;
     TestStore* store = nullptr;
