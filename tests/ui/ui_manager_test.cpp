@@ -162,7 +162,7 @@ TEST_F(UiManagerTest, ObjectServices) {
     EXPECT_EQ(manager->CreateUiObj("NoSuchClass", true, -1), -1);
 
     ASSERT_TRUE(Run("UI.win = { calls = 0 } function UI.win:F_OnAfterShowOnScreen() self.calls = self.calls + 1 end"));
-    ASSERT_TRUE(w->BindScriptTable("UI.win"));
+    ASSERT_TRUE(w->SetupWndInheritance("UI.win"));
     EXPECT_TRUE(manager->ShowWindow(h, false));
     EXPECT_EQ(w->GetParent(), Root());
     EXPECT_TRUE(manager->IsWindowOnScreen(h));
@@ -219,7 +219,7 @@ TEST_F(UiManagerTest, ResetWithTheSameAspectResetsEveryWindow) {
     auto* layer = static_cast<TestTextureLayer*>(shown->CreateLayer(kLayerTexture, 0, 0));
     ASSERT_NE(layer, nullptr);
     ASSERT_TRUE(Run("UI.s = { n = 0 } function UI.s:F_OnResetDevice() self.n = self.n + 1 end"));
-    ASSERT_TRUE(scripted->BindScriptTable("UI.s"));
+    ASSERT_TRUE(scripted->SetupWndInheritance("UI.s"));
     ASSERT_TRUE(manager->ShowWindow(scripted->GetUiHandle(), false));
     ASSERT_TRUE(manager->ShowWindow(shown->GetUiHandle(), false));  // the first show resets once
     EXPECT_EQ(layer->resets, 1);
@@ -239,7 +239,7 @@ TEST_F(UiManagerTest, ShutdownRunsTheScriptFirstAndFreesEverything) {
     StartManager();
     ASSERT_TRUE(Run("UI.w = {} function UI.w:F_Shutdown() table.insert(UI.calls, 'F_Shutdown') end"));
     Wnd* w = NewWnd("w");
-    ASSERT_TRUE(w->BindScriptTable("UI.w"));
+    ASSERT_TRUE(w->SetupWndInheritance("UI.w"));
     ASSERT_TRUE(manager->ShowWindow(w->GetUiHandle(), false));
     const int destroyedBefore = TestReceiver::s_destroyed;
     NewReceiver({});

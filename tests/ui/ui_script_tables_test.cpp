@@ -95,8 +95,9 @@ TEST_F(UiScriptTablesTest, ObjectsFromScriptDefinitions) {
     ASSERT_NE(w, nullptr);
     EXPECT_STREQ(w->GetScriptTableName(), "UI.panel");  // the loader had the path
     SetGlobalObject("__w", w);
-    ASSERT_TRUE(Run("__same = tostring(UI.panel.w == __w)"));
-    EXPECT_EQ(GlobalString("__same"), "true");
+    ASSERT_TRUE(Run("__same = tostring(UI.panel.w == __w) .. tostring(UI.panel.def)"));
+    EXPECT_EQ(GlobalString("__same"), "truenil");  // bound, and the definition used up
+    ASSERT_TRUE(Run("UI.panel.def = { className = 'Wnd', uiHandle = 7 }"));
     EXPECT_EQ(CreateUiObjFromScript("UI.panel"), -1);  // handle 7 is taken
 }
 

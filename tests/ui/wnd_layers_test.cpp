@@ -143,7 +143,7 @@ TEST_F(WndLayersTest, ChildrenAreClippedToTheirParent) {
     Tex(outside, 0, kRed);
     ASSERT_TRUE(Run("UI.t = { clip = '' } function UI.t:F_Draw(x, y, w, h, cx, cy, cw, ch) "
                     "self.clip = cx .. ',' .. cy .. ',' .. cw .. ',' .. ch end"));
-    ASSERT_TRUE(touching->BindScriptTable("UI.t"));
+    ASSERT_TRUE(touching->SetupWndInheritance("UI.t"));
     ASSERT_TRUE(a->AddChild(touching, false, true));
     ASSERT_TRUE(a->AddChild(outside, false, true));
     a->Draw(Context({10, 10, 100, 100}));
@@ -156,7 +156,7 @@ TEST_F(WndLayersTest, AScriptDrawnLayerNeedsItsScript) {
     Wnd* w = NewWnd("w", {0, 0, 100, 100});
     Tex(w, 0, kRed)->layerStyle = kLayerOwnerDraw;
     ASSERT_TRUE(Run("UI.w = {}"));
-    ASSERT_TRUE(w->BindScriptTable("UI.w"));
+    ASSERT_TRUE(w->SetupWndInheritance("UI.w"));
     w->Draw(Context({0, 0, 100, 100}));
     EXPECT_TRUE(g_layerDraws.empty());
     w->DrawLayer(Context({0, 0, 100, 100}), 0);

@@ -17,7 +17,7 @@ protected:
     Wnd* Shown(const char* name, UiRect rect, const std::string& script = "") {
         Wnd* w = NewWnd(name, rect);
         EXPECT_TRUE(Run(std::string("UI.") + name + " = {} " + script));
-        EXPECT_TRUE(w->BindScriptTable((std::string("UI.") + name).c_str()));
+        EXPECT_TRUE(w->SetupWndInheritance((std::string("UI.") + name).c_str()));
         EXPECT_TRUE(manager->ShowWindow(w->GetUiHandle(), false));
         return w;
     }
@@ -54,7 +54,7 @@ TEST_F(WndTest, MovingAParentTellsItsChildrenTheirOldPositions) {
     Wnd* a = Shown("a", {100, 50, 300, 300});
     Wnd* b = NewWnd("b", {10, 20, 50, 50});
     ASSERT_TRUE(Run("UI.b = { log = '' } function UI.b:F_OnScreenPosChanged(x, y) self.log = self.log .. x .. ',' .. y end"));
-    ASSERT_TRUE(b->BindScriptTable("UI.b"));
+    ASSERT_TRUE(b->SetupWndInheritance("UI.b"));
     ASSERT_TRUE(a->AddChild(b, false, true));
     ASSERT_TRUE(Run("UI.b.log = ''"));
     a->SetLeft(200);
@@ -85,8 +85,8 @@ TEST_F(WndTest, ShutdownClearsTheFieldOfADottedTableName) {
     ASSERT_TRUE(Run("UI.menu = { panel = {} } panel = {}"));
     Wnd* dotted = NewWnd("dotted");
     Wnd* plain = NewWnd("plain");
-    ASSERT_TRUE(dotted->BindScriptTable("UI.menu.panel"));
-    ASSERT_TRUE(plain->BindScriptTable("panel"));
+    ASSERT_TRUE(dotted->SetupWndInheritance("UI.menu.panel"));
+    ASSERT_TRUE(plain->SetupWndInheritance("panel"));
     manager->RemoveUiObj(dotted->GetUiHandle());
     manager->RemoveUiObj(plain->GetUiHandle());
     ASSERT_TRUE(Run("__a = tostring(UI.menu.panel == nil); __b = tostring(panel ~= nil)"));
@@ -98,9 +98,20 @@ TEST_F(WndTest, ATooLongTablePathIsRefused) {
     const std::string name(130, 'x');
     ASSERT_TRUE(Run(name + " = {}"));
     Wnd* w = NewWnd("w");
-    EXPECT_FALSE(w->BindScriptTable(name.c_str()));
+    EXPECT_FALSE(w->SetupWndInheritance(name.c_str()));
     EXPECT_STREQ(w->GetScriptTableName(), "");
     EXPECT_EQ(logCapture.Count(LogLevel::ERROR, "longer than 123"), 1);
+}
+
+TEST_F(WndTest, BindingATableLetsTheScriptLinkIt) {
+    ASSERT_TRUE(Run("UI.t = {} function UI:SetupWndInheritance(t) t.linked = (t == UI.t) end"));
+    Wnd* w = NewWnd("w");
+    ASSERT_TRUE(w->SetupWndInheritance("UI.t"));
+    ASSERT_TRUE(Run("__l = tostring(UI.t.linked)"));
+    EXPECT_EQ(GlobalString("__l"), "true");
+    EXPECT_FALSE(w->SetupWndInheritance("UI.none"));
+    EXPECT_STREQ(w->GetScriptTableName(), "");
+    EXPECT_FALSE(w->GetScriptTable()->IsValid());
 }
 
 TEST_F(WndTest, NamesAreUniqueAmongSiblings) {
@@ -123,7 +134,7 @@ TEST_F(WndTest, AParentsAfterAddSuppressesTheChildsShow) {
     events->received.clear();
     Wnd* child = NewWnd("c");
     ASSERT_TRUE(Run("UI.c = { shown = false } function UI.c:F_OnAfterShowOnScreen() self.shown = true end"));
-    ASSERT_TRUE(child->BindScriptTable("UI.c"));
+    ASSERT_TRUE(child->SetupWndInheritance("UI.c"));
     ASSERT_TRUE(parent->AddChild(child, false, true));
     EXPECT_TRUE(child->IsOnScreen());
     ASSERT_TRUE(Run("__s = tostring(UI.c.shown)"));

@@ -123,9 +123,9 @@ public:
     // OnRemoveUiObj, then the removal (Shutdown now, freed at the next purge).
     bool RemoveUiObj(UiHandle handle);
     // Adds the window to the root; false when it is not a live window.
-    bool ShowWindow(UiHandle handle, bool force);
+    bool ShowWindow(UiHandle handle, bool force = false);
     // Removes a window from its parent.
-    bool HideWindow(UiHandle handle, bool force);
+    bool HideWindow(UiHandle handle, bool force = false);
     bool IsWindowOnScreen(UiHandle handle) const;
     // Removes every child of the root (forced).
     void HideAllWindows();

@@ -98,7 +98,7 @@ void BindWindowScriptTable(Wnd* window, const char* name, const char* prototypeN
     if (!GetScriptTableByPath(path.c_str(), table)) ScriptDict::CreateTable(ui.GetState(), table);
     table.SetDict("def", def);
     ui.SetDict(name, table);
-    window->BindScriptTable(path.c_str());
+    window->SetupWndInheritance(path.c_str());
 }
 
 int32_t CreateUiObjFromScript(const char* path) {

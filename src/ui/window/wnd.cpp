@@ -181,24 +181,48 @@ bool Wnd::CallScriptBool(int32_t callbackId, bool& answer, std::initializer_list
     return true;
 }
 
-bool Wnd::BindScriptTable(const char* path) {
-    if (!path || !*path) return false;
-    if (std::strlen(path) > kScriptTableNameCapacity) {
-        VK2_ERROR("Wnd::BindScriptTable(): table path longer than %u characters: \"%.64s...\"",
+bool Wnd::SetupWndInheritance(const char* path) {
+    if (path && std::strlen(path) > kScriptTableNameCapacity) {
+        // Kept whole or not at all: a cut path would name another table.
+        VK2_ERROR("Wnd::SetupWndInheritance(): table path longer than %u characters: \"%.64s...\"",
                   kScriptTableNameCapacity, path);
         return false;
     }
+    const std::string wanted(path ? path : "");
+    m_scriptTable.Release();
     ScriptDict table;
-    if (!GetScriptTableByPath(path, table)) return false;
+    if (wanted.empty() || !GetScriptTableByPath(wanted.c_str(), table)) {
+        m_scriptTableName = "";
+        return false;
+    }
     m_scriptTable = table;
-    m_scriptTableName = path;
+    m_scriptTableName = wanted.c_str();
     m_scriptTable.SetWndObject(this);
+    ScriptDict ui;
+    if (ScriptDict::GetGlobalTable(ui, "UI") && ui.BeginMethodCall("SetupWndInheritance")) {
+        ui.PushDict(m_scriptTable);
+        ui.Call();
+    }
     return true;
 }
 
 bool Wnd::LoadDefinition(const ScriptDict& table, const char* name) {
-    (void)table;
-    return BindScriptTable(name);
+    ScriptDict def;
+    if (!table.IsValid() || !table.GetDict(def, "def")) return false;
+    SetupWndInheritance(name);
+    bool result = true;
+    const char* prototypeName = nullptr;
+    if (def.GetFieldType("prototype") == kScriptString && def.GetString("prototype", prototypeName)) {
+        const std::string wanted(prototypeName);
+        Wnd* prototype = g_uiManager ? g_uiManager->GetWindow(g_uiManager->GetPrototypeByName(wanted.c_str()))
+                                     : nullptr;
+        result = prototype && InitFromPrototype(prototype);
+    }
+    // Properties, layers, animations, sounds and children of the definition
+    // are read by the definition loading code.
+    ScriptDict self(table);
+    self.SetNil("def");
+    return result;
 }
 
 // ---------------------------------------------------------------------------
@@ -321,7 +345,7 @@ bool Wnd::OnUiEvent(const UiEvent& event) {
                 m_cursor = g_uiManager->GetResourceHandleByName(m_cursorName.CStr(), kResCursor);
             if ((mask & kResScript) && m_scriptTableName.Length()) {
                 FixedString<kScriptTableNameCapacity> path(m_scriptTableName.CStr());
-                BindScriptTable(path.CStr());
+                SetupWndInheritance(path.CStr());
             }
             return true;
         }

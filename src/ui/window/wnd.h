@@ -231,7 +231,8 @@ public:
     const UiPropertyRecord* FindProperty(const char*) override { return nullptr; }
     const UiPropertyRecord* FindPropertyById(int32_t) override { return nullptr; }
 
-    // --- Definition loader: binds the table of the path. ---------------------
+    // --- Definition loader: binds the table of the path, builds on the named
+    // prototype, and uses the definition up (def = nil). ------------------------
     bool LoadDefinition(const ScriptDict& table, const char* name) override;
     bool PostLoad() override { return true; }
 
@@ -336,8 +337,10 @@ public:
 
     // --- Script table. --------------------------------------------------------------
     // Takes the table at a dotted global path as the window's table (t.w =
-    // the window). A path longer than 123 characters is refused (ERROR).
-    bool BindScriptTable(const char* path);
+    // the window), then lets UI:SetupWndInheritance(table) link it to its
+    // class and prototype tables. No such table: no table, name "". A path
+    // longer than 123 characters is refused (ERROR) and changes nothing.
+    bool SetupWndInheritance(const char* path);
     const char* GetScriptTableName() const { return m_scriptTableName.CStr(); }
     // F_<callback> on the window's table: true when the table defines it.
     bool CallScript(int32_t callbackId, UiValue* result, std::initializer_list<UiCallbackArg> args = {});
