@@ -40,6 +40,16 @@ TEST_F(UiManagerTest, InitBuildsTheRootFromTheBaseScript) {
     EXPECT_EQ(Log(), "");
 }
 
+TEST_F(UiManagerTest, InitRegistersTheWindowClassWhenNobodyDid) {
+    ResetClassRegistry();
+    RegisterClassInfo(UiObj::s_classInfo);
+    RegisterClassInfo(TestReceiver::s_classInfo);
+    ASSERT_LT(Wnd::s_classInfo.classIndex, 0);
+    StartManager();
+    EXPECT_GE(Wnd::s_classInfo.classIndex, 0);
+    EXPECT_NE(Root(), nullptr);
+}
+
 TEST_F(UiManagerTest, AFailingListFailsInitButBuildsTheRest) {
     failLists = {"UI\\UiResources.txt"};
     EXPECT_FALSE(StartManager());

@@ -12,6 +12,7 @@
 #include "render/texture/texture_ref.h"
 #include "script/script_server.h"
 #include "ui/locale/vk2_locale.h"
+#include "ui/locale/wstr.h"
 #include "ui/manager/ui_script_tables.h"
 #include "ui/objects/ui_class_registry.h"
 #include "ui/window/wnd.h"
@@ -50,6 +51,12 @@ void SetUiResourceManagerFactory(UiResourceManagerFactory factory) { g_resourceF
 UiResourceManagerFactory GetUiResourceManagerFactory() { return g_resourceFactory; }
 void SetUiDrawerFactory(UiDrawerFactory factory) { g_drawerFactory = factory; }
 UiDrawerFactory GetUiDrawerFactory() { return g_drawerFactory; }
+
+void RegisterUiCoreClassInfos() {
+    for (ClassInfo* info : {&UiObj::s_classInfo, &WStr::s_classInfo, &Wnd::s_classInfo, &UiManager::s_classInfo,
+                            &WndLayer::s_classInfo})
+        if (info->classIndex < 0) RegisterClassInfo(*info);
+}
 
 void UiManagerBusListener::OnMessage(const BusMessage& message) { m_owner->OnEngineMessage(message); }
 
@@ -95,6 +102,7 @@ bool UiManager::Init(int32_t numObjIds, int32_t numEvents, UiClassRegistry* clas
         if (resourceManager && resourceManager != m_resources) delete resourceManager;
         return true;
     }
+    RegisterUiCoreClassInfos();
     const float w = cvars::r_width.GetFloat(), h = cvars::r_height.GetFloat();
     if (w != 0.0f) m_aspect = h / w;
 

@@ -223,4 +223,10 @@ private:
 
 extern UiManager* g_uiManager;
 
+// Registers the class records of the UI core that are not registered yet
+// (UiObj, WStr, Wnd, UiManager, WndLayer), parents first. Init runs it so
+// that windows are recognised by class; the UI script class registration
+// may run it as well.
+void RegisterUiCoreClassInfos();
+
 }  // namespace vk2
