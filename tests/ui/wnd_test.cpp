@@ -41,6 +41,34 @@ TEST_F(WndTest, InterfacesAndEvents) {
     EXPECT_EQ(w->GetAppearanceByName("wa_focused"), 3);
 }
 
+// A text layer that counts its new layouts.
+class RelayoutTextLayer : public TestTextLayer {
+public:
+    void ReacquireResources() override { ++relayouts; }
+    int relayouts = 0;
+};
+
+TEST_F(WndTest, AReloadRebindsTheTableAndLaysTextOutAgain) {
+    Wnd* w = NewWnd("w");
+    auto* text = new RelayoutTextLayer();
+    ASSERT_TRUE(w->PlaceLayer(text, 0, 0));
+    ASSERT_TRUE(Run("UI.r = { old = true }"));
+    ASSERT_TRUE(w->SetupWndInheritance("UI.r"));
+    ASSERT_TRUE(Run("UI.r = { old = false }"));
+    UiEvent e;
+    e.id = kUiEventAfterReloadResource;
+    e.value1.SetInt(kResString);
+    EXPECT_TRUE(w->OnUiEvent(e));
+    EXPECT_EQ(text->relayouts, 1);
+    e.value1.SetInt(kResScript);
+    EXPECT_TRUE(w->OnUiEvent(e));
+    EXPECT_EQ(text->relayouts, 1);
+    SetGlobalObject("__w", w);
+    ASSERT_TRUE(Run("__same = tostring(UI.r.w == __w)"));
+    EXPECT_EQ(GlobalString("__same"), "true");
+    EXPECT_STREQ(w->GetScriptTableName(), "UI.r");
+}
+
 TEST_F(WndTest, SizeChangesAboveAThousandthReachTheScript) {
     Wnd* w = Shown("s", {0, 0, 100, 50},
                    "UI.s.log = '' function UI.s:F_OnSizeChanged(w, h) self.log = self.log .. w .. 'x' .. h .. ' ' end");
