@@ -170,5 +170,44 @@ TEST_F(WndLayersTest, AScriptDrawnLayerNeedsItsScript) {
     EXPECT_EQ(GlobalString("__i"), "0");
 }
 
+class TestEffectLayer : public EffectLayer {
+public:
+    TestEffectLayer(std::vector<std::string>* log, bool starts) : m_log(log), m_starts(starts) {}
+    vk2Unk* GetEffectsPool() override { return nullptr; }
+    bool Start() override {
+        m_log->push_back("start " + std::to_string(colour));
+        return m_starts;
+    }
+    void UpdateEffects(float dt) override { m_log->push_back("update " + std::to_string(int(dt * 10))); }
+    void MoveEffectsTo(float x, float y) override {
+        m_log->push_back("move " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+    }
+
+private:
+    std::vector<std::string>* m_log;
+    bool m_starts;
+};
+
+TEST_F(WndLayersTest, EffectLayersStartUpdateAndFollowTheWindow) {
+    std::vector<std::string> calls;
+    Wnd* w = NewWnd("w", {30, 40, 10, 10});
+    auto* first = new TestEffectLayer(&calls, true);
+    auto* second = new TestEffectLayer(&calls, false);
+    first->colour = 1, second->colour = 2;
+    first->updatable = true, first->main = true;
+    ASSERT_TRUE(w->PlaceLayer(first, 0, 0));
+    ASSERT_TRUE(w->PlaceLayer(second, 1, 0));
+    EXPECT_FALSE(w->PostLoad());  // the second fails, both are tried, last first
+    EXPECT_EQ(Join(calls), "start 2|start 1");
+    calls.clear();
+    UiEvent e;
+    e.id = kUiEventNewFrame;
+    e.value1.SetFloat(0.5f);
+    e.value2.SetFloat(0.0f);
+    EXPECT_TRUE(w->OnUiEvent(e));
+    w->ValidateMainEffectPos();
+    EXPECT_EQ(Join(calls), "update 5|move 30,40");
+}
+
 }  // namespace
 }  // namespace vk2::test

@@ -234,7 +234,9 @@ public:
     // --- Definition loader: binds the table of the path, builds on the named
     // prototype, and uses the definition up (def = nil). ------------------------
     bool LoadDefinition(const ScriptDict& table, const char* name) override;
-    bool PostLoad() override { return true; }
+    // Starts the effect layers of the normal appearance, last first; true
+    // when all of them started.
+    bool PostLoad() override;
 
     // --- Script object. ------------------------------------------------------
     ScriptDict* GetScriptTable() override { return &m_scriptTable; }

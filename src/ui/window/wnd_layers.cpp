@@ -159,6 +159,14 @@ void Wnd::LayoutLayers(float oldWidth, float oldHeight) {
             if (layer) layer->Layout(m_rect.w, m_rect.h, oldWidth, oldHeight);
 }
 
+bool Wnd::PostLoad() {
+    bool all = true;
+    const auto& normal = m_layers[WA_NORMAL];
+    for (size_t i = normal.size(); i-- > 0;)
+        if (normal[i] && normal[i]->type == kLayerEffect) all = static_cast<EffectLayer*>(normal[i])->Start() && all;
+    return all;
+}
+
 void Wnd::ValidateMainEffectPos() {
     for (WndLayer* layer : m_layers[WA_NORMAL])
         if (layer && layer->type == kLayerEffect && static_cast<EffectLayer*>(layer)->main)
