@@ -21,7 +21,11 @@ namespace vk2 {
 
 UiManager* g_uiManager = nullptr;
 
-ClassInfo UiManager::s_classInfo("UiManager", sizeof(UiManager), nullptr, DestroyClassInstance,
+namespace {
+vk2Unk* CreateUiManagerInstance() { return UiManager::Create(); }
+}  // namespace
+
+ClassInfo UiManager::s_classInfo("UiManager", sizeof(UiManager), CreateUiManagerInstance, DestroyClassInstance,
                                  &vk2Unk::s_classInfo);
 
 namespace {
