@@ -26,6 +26,7 @@
 #include "game/loading.h"
 #include "game/remote_console.h"
 #include "game/shell_hooks.h"
+#include "physics/model_physics.h"
 #include "physics/physics_world.h"
 #include "platform/fs/file_system.h"
 #include "platform/os/message_box.h"
@@ -33,6 +34,8 @@
 #include "render/device/device_features.h"
 #include "render/device/render_device.h"
 #include "render/material/material_manager.h"
+#include "render/model/model_manager.h"
+#include "render/model/render_model.h"
 #include "render/texture/texture.h"
 #include "script/global_natives.h"
 #include "script/script_server.h"
@@ -415,8 +418,11 @@ bool InitEngine(Application& app)
     if (!PhysicsWorld::Init())
         return Fatal("Can't initialize physics!");
     g_physicsStarted = true;
-    // Video decoding, the model manager, the data precacher, particles and
-    // beams join here.
+    // Video decoding joins here.
+    NoteStartupStep("models");
+    rend::SetModelPhysicsHooks({LoadModelPhysics, ReleaseModelPhysics});
+    rend::ModelManager::Create();
+    // The data precacher, particles and beams join here.
     NoteStartupStep("remote console");
     net::InitDebugServer(app.devMode);
     // Achievements and the save state machine join here.
@@ -445,6 +451,7 @@ void ShutdownEngine(Application& app)
     SaveUserConfigAtExit(app.devMode);
     if (IsLoadingScreenUp())
         SwitchLoadingCallback(EmptyLoadingCallback);
+    rend::ModelManager::Destroy();
     if (g_physicsStarted)
         PhysicsWorld::Shutdown();
     g_physicsStarted = false;
