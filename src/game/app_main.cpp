@@ -40,6 +40,7 @@
 #include "script/global_natives.h"
 #include "script/script_server.h"
 #include "ui/locale/vk2_locale.h"
+#include "ui/manager/ui_manager.h"
 
 namespace vk2 {
 
@@ -412,7 +413,10 @@ bool InitEngine(Application& app)
     SoundSystem::Create();
     if (SoundSystem* sound = SoundSystem::Get(); sound && !sound->Init())
         Log(LogLevel::WARNING, __FILE__, __LINE__, "Sound system is not available");
-    // The UI manager, the graphers and the selector join here as they land.
+    NoteStartupStep("ui");
+    g_uiManager = UiManager::Create();
+    g_uiManager->Init(-1, -1, nullptr, nullptr);
+    // The graphers and the selector join here as they land.
 
     NoteStartupStep("physics");
     if (!PhysicsWorld::Init())
@@ -463,6 +467,8 @@ void ShutdownEngine(Application& app)
         app.listenerIndex = -1;
     }
     ShutdownImpulseSystem();
+    delete g_uiManager;
+    g_uiManager = nullptr;
     SoundSystem::Destroy();
     DebugText::DestroyBuffers();
     if (ShellHooks().shutdownFonts)

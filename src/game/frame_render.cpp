@@ -20,6 +20,7 @@
 #include "render/texture/texture.h"
 #include "render/texture/texture_file.h"
 #include "render/texture/texture_ref.h"
+#include "ui/manager/ui_manager.h"
 
 namespace vk2 {
 
@@ -109,7 +110,9 @@ void PrepareFrame(GameApp& game)
     rend::MoveLaterCommandsToFront();
 
     BeginSection(u"Draw user interface", 0x8080FFu);
-    // The UI manager and the player view's overlays draw here.
+    if (g_uiManager)
+        g_uiManager->Render(game.frameTime);
+    // The player view's overlays draw here.
     EndSection();
     if (!game.screenshot.hideOverlays)
         DrawDebugOverlays(game);

@@ -22,6 +22,7 @@
 #include "render/texture/texture.h"
 #include "render/texture/texture_file.h"
 #include "render/texture/texture_ref.h"
+#include "ui/manager/ui_manager.h"
 
 namespace vk2 {
 
@@ -231,9 +232,13 @@ void LoadingScreenUi(int phase)
         return;
     if (!rend::GetDevice() || !rend::DeviceTestCooperativeLevel())
         return;
-    // The UI's per-frame update and drawing run here once the UI lands.
+    const float dt = GetKernelClock().frameDelta;
+    if (g_uiManager)
+        g_uiManager->UiUpdate(dt);
     rend::DeviceBeginScene();
     rend::DeviceClear(0xFF000000u, 1);
+    if (g_uiManager)
+        g_uiManager->Render(dt);
     Present();
 }
 
