@@ -232,8 +232,10 @@ void ScreenshotStep(GameApp& game)
             EndShot(game);
             break;
         case 13:
-            // The remote console's transfer takes the texture's pixels once
-            // the texture lock lands; until then the capture ends here.
+            // The capture for the remote console's client, unless a
+            // transfer is still running.
+            if (s.texture && !net::IsScreenshotTransferRunning())
+                net::CaptureScreenshotForRemote(ShotTexture(game));
             EndShot(game);
             break;
         case 14:

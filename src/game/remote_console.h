@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <string>
 
+namespace vk2::rend {
+struct Texture;
+}
+
 namespace vk2::net {
 
 // Starts the server side: adds the remote-output log sink and, when asked
@@ -27,11 +31,24 @@ int DebugServerPort();
 // replies go out through the socket. Exposed for the frame and for tests.
 void HandleDatagram(uint32_t senderAddress, uint16_t senderPort, const char* data, int size);
 
-// The screenshot capture of the frame renderer: the packed rows of an
-// image for the client that asked ("screenshot").
+// The screenshot for the client that asked ("screenshot"). The frame
+// renderer captures on the render worker; the frame announces and sends it
+// on the main thread, so the image is handed over under a lock.
+// True from the capture until the last chunk went out or the client was
+// given up on.
 bool IsScreenshotTransferRunning();
-// How long a transfer waits for the client's next request (2000 ms).
+// How long a transfer waits for the client's next request (2000 ms), and
+// how long one frame serves it before the frame goes on (1000 ms; the
+// transfer then continues with the client's next requests).
 void SetScreenshotTransferWait(int milliseconds);
+void SetScreenshotTransferSlice(int milliseconds);
+// Takes the rows of 4-byte pixels (first three bytes of each kept) as the
+// image, unless a transfer runs. Any thread.
 void StartScreenshotTransfer(const uint8_t* bgraRows, int width, int height, int pitch);
+// Reads the captured texture's pixels and starts the transfer; nothing
+// while one runs. False, logged "cannot lock texture surface", when the
+// pixels cannot be read. Called by the frame renderer, on the thread that
+// owns the render device.
+bool CaptureScreenshotForRemote(const rend::Texture* texture);
 
 }  // namespace vk2::net

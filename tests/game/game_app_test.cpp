@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,13 +20,16 @@
 #include <chrono>
 #include <thread>
 #include "game/main_window.h"
+#include "game/remote_console.h"
 #include "game/shell_hooks.h"
 #include "physics/physics_world.h"
 #include "platform/gpu/recording_device.h"
+#include "platform/net/datagram_socket.h"
 #include "render/commands/render_commands.h"
 #include "render/device/device_features.h"
 #include "render/device/render_device.h"
 #include "render/texture/texture.h"
+#include "render/texture/texture_file.h"
 #include "render/texture/texture_ref.h"
 #include "script/script_dict.h"
 #include "script/script_server.h"
@@ -195,6 +199,107 @@ TEST_F(GameFrameTest, TiledScreenshotsWriteEveryTileAndPlainOnesOneFile)
             fs::remove(folder / file);
     }
     fs::remove_all(folder);
+}
+
+// A screenshot named "LAN" goes to the remote console's client that asked
+// for it: the captured pixels, three bytes each, announced and sent in
+// chunks on the frame's next requests; a capture whose pixels cannot be
+// read starts no transfer.
+TEST_F(GameFrameTest, ALanScreenshotGoesToTheRemoteClientThatAsked)
+{
+    cvars::r_width.SetInt(160);
+    cvars::r_height.SetInt(128);
+    FindCVar("net_debugServerPort")->SetInt(0);
+    ASSERT_TRUE(net::InitDebugServer(true));
+    plat::DatagramSocket client;
+    ASSERT_TRUE(client.Open(plat::kLoopbackIp, 0));
+    const plat::DatagramAddress server{plat::kLoopbackIp, uint16_t(net::DebugServerPort())};
+    auto send = [&](const std::string& text) {
+        std::string packet = std::string("\xFF\xFF\xFF\xFF", 4) + text;
+        ASSERT_TRUE(client.SendTo(server, packet.data(), int(packet.size())));
+    };
+    auto receive = [&]() {
+        char buffer[9000];
+        for (int i = 0; i < 200; ++i) {
+            int n = client.Receive(nullptr, buffer, sizeof buffer);
+            if (n > 0)
+                return std::string(buffer, size_t(n));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return std::string();
+    };
+    auto serve = [] {
+        for (int i = 0; i < 20; ++i) {
+            net::HandleDbgRequests();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    // Takes a LAN shot of 160 x 128 whose texture holds a pattern: blue
+    // 0x5A, green y, red x.
+    auto shoot = [&]() {
+        m_game.screenshot.name = "LAN";
+        m_game.screenshot.tiles = 1;
+        m_game.screenshot.state = 2;
+        ScreenshotStep(m_game);
+        ASSERT_NE(m_game.screenshot.texture, nullptr);
+        plat::GpuDevice* device = rend::GetDevice();
+        auto* texture = static_cast<rend::Texture*>(m_game.screenshot.texture);
+        plat::GpuHandle target = rend::GetTexMapSurface(texture->texMap, 0), pattern = plat::kNoGpuHandle;
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(160, 128, plat::FMT_X8R8G8B8, plat::POOL_SYSTEMMEM, &pattern),
+                  plat::GPU_OK);
+        plat::GpuLockedRect lr;
+        ASSERT_EQ(device->LockRect(pattern, 0, 0, nullptr, 0, &lr), plat::GPU_OK);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 160; ++x) {
+                uint32_t p = 0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x5Au;
+                std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * 4, &p, 4);
+            }
+        device->UnlockRect(pattern, 0, 0);
+        EXPECT_EQ(device->StretchRect(pattern, nullptr, target, nullptr, 0), plat::GPU_OK);
+        device->Release(pattern);
+        device->Release(target);
+        for (int frame = 0; frame < 20 && m_game.screenshot.state != 0; ++frame)
+            ScreenshotStep(m_game);
+        EXPECT_EQ(m_game.screenshot.state, 0);
+        EXPECT_EQ(m_game.screenshot.texture, nullptr);
+    };
+
+    send("screenshot");
+    serve();
+    shoot();
+    ASSERT_TRUE(net::IsScreenshotTransferRunning()) << ::testing::PrintToString(m_log.Errors());
+    serve();
+    EXPECT_EQ(receive(), "@getscreenshot@160:128:480:");
+    // One request for each of the 8 chunks: the first starts the transfer,
+    // the frame serves the others as they come.
+    send("screenshot_proceed");
+    for (int i = 1; i < 8; ++i)
+        send("screenshot_proceed ");
+    serve();
+    std::string image = receive();
+    EXPECT_EQ(image.size(), 8192u);
+    for (int i = 1; i < 8; ++i)
+        image += receive();
+    ASSERT_EQ(image.size(), size_t(160 * 128 * 3));
+    EXPECT_FALSE(net::IsScreenshotTransferRunning());
+    for (int y : {0, 77, 127})
+        for (int x : {0, 101, 159}) {
+            size_t at = (size_t(y) * 160 + size_t(x)) * 3;
+            EXPECT_EQ(uint8_t(image[at]), 0x5A);
+            EXPECT_EQ(uint8_t(image[at + 1]), uint8_t(y));
+            EXPECT_EQ(uint8_t(image[at + 2]), uint8_t(x));
+        }
+
+    m_game.screenshot.name = "LAN";
+    m_game.screenshot.state = 2;
+    for (int frame = 0; frame < 20 && m_game.screenshot.state != 0; ++frame) {
+        if (m_game.screenshot.state == 15)
+            m_system->FailNext("LockRect", plat::GPUERR_INVALIDCALL);
+        ScreenshotStep(m_game);
+    }
+    EXPECT_TRUE(m_log.Contains("cannot lock texture surface"));
+    EXPECT_FALSE(net::IsScreenshotTransferRunning());
+    net::ShutdownDebugServer();
 }
 
 class BusIds : public BusListener {
