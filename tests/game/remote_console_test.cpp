@@ -221,6 +221,30 @@ TEST_F(RemoteConsoleTest, TheScreenshotIsSentInChunksAndAStalledClientIsLeft)
     EXPECT_FALSE(net::IsScreenshotTransferRunning());
     EXPECT_TRUE(m_log.Contains("screenshot transfer to 127.0.0.1:"));
     net::SetScreenshotTransferWait(2000);
+
+    // Past the frame's slice the frame goes on; the client's next request
+    // continues the transfer, and a client that asks no more is given up
+    // on by a later frame.
+    net::SetScreenshotTransferSlice(0);
+    for (bool keepAsking : {true, false}) {
+        SCOPED_TRACE(keepAsking);
+        net::SetScreenshotTransferWait(keepAsking ? 2000 : 50);
+        net::StartScreenshotTransfer(rows.data(), w, h, w * 4);
+        Serve();
+        Send("screenshot_proceed");
+        EXPECT_EQ(Serve().size(), 8192u);
+        EXPECT_TRUE(net::IsScreenshotTransferRunning());
+        if (keepAsking) {
+            Send("screenshot_proceed ");
+            EXPECT_EQ(Serve().size(), size_t(w * h * 3 - 8192));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            net::HandleDbgRequests();
+        }
+        EXPECT_FALSE(net::IsScreenshotTransferRunning());
+    }
+    net::SetScreenshotTransferSlice(1000);
+    net::SetScreenshotTransferWait(2000);
 }
 
 }  // namespace

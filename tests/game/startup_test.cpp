@@ -179,6 +179,8 @@ TEST_F(StartupTest, AFatalStepStopsTheStartButShutdownStillSaves)
         const char* missingFolder = nullptr;  // taken out of the data for the run
     };
     const Case cases[] = {
+        {"Can't create main window", "device globals", false,
+         [] { setenv("SDL_VIDEODRIVER", "no_such_video_driver", 1); }},
         {"Can't initialize render materials.", "resolution", true, [] {}, "shaders_cache"},
         {"Cant initialize fonts", "debug text", true, [] { ShellHooks().initFonts = [] { return false; }; }},
         {"Can't create renderer device.\n", "impulse system", false,
