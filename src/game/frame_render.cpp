@@ -53,16 +53,29 @@ void* CreateShotTexture(int width, int height)
     return texture;
 }
 
-void ReleaseShotTexture(GameApp& game)
+void ReleaseTextureRef(void*& texture)
 {
-    if (game.screenshot.texture)
-        rend::ReleaseTexture(ShotTexture(game));
-    game.screenshot.texture = nullptr;
+    if (texture)
+        rend::ReleaseTexture(static_cast<rend::Texture*>(texture));
+    texture = nullptr;
+}
+
+// Render worker: the texture goes back to the main thread for release.
+void RetireShotTexture(GameApp& game)
+{
+    ScreenshotState& s = game.screenshot;
+    if (!s.texture)
+        return;
+    if (s.retiredTexture)
+        VK2_ERROR("Screenshot: a finished texture is still waiting for release");
+    else
+        s.retiredTexture = s.texture;
+    s.texture = nullptr;
 }
 
 void EndShot(GameApp& game)
 {
-    ReleaseShotTexture(game);
+    RetireShotTexture(game);
     game.screenshot.state = 0;
     game.screenshot.hideOverlays = false;
 }
@@ -92,6 +105,7 @@ void PrepareFrame(GameApp& game)
     game.deviceReady = rend::GetDevice() && rend::DeviceTestCooperativeLevel();
     if (!game.deviceReady)
         return;
+    PrepareScreenshotTextures(game);
     // The preview lighting, the headlights, the scene, the entities,
     // particles, decals and beams record here as they land.
     if (game.screenshot.state == 8 && game.screenshot.texture)
@@ -171,6 +185,23 @@ void ScreenshotTileRect(int k, int n, int margin, int width, int height, float o
     out[3] = 2.0f * float(r + 1) / float(n) - 1.0f + e;
 }
 
+void PrepareScreenshotTextures(GameApp& game)
+{
+    ScreenshotState& s = game.screenshot;
+    ReleaseTextureRef(s.retiredTexture);
+    const int step = s.state - 2;
+    if (step != 0 && step != 5)
+        return;
+    // A new request may come while a capture still holds its texture.
+    ReleaseTextureRef(s.texture);
+    if (step == 0) {
+        int margin = s.tiles == 1 ? 0 : 128;
+        s.texture = CreateShotTexture(cvars::r_width.GetInt() - margin, cvars::r_height.GetInt() - margin);
+    } else {
+        s.texture = CreateShotTexture(s.width, s.height);
+    }
+}
+
 void ScreenshotStep(GameApp& game)
 {
     ScreenshotState& s = game.screenshot;
@@ -185,8 +216,8 @@ void ScreenshotStep(GameApp& game)
     char path[300];
     switch (step) {
         case 0:
+            // The texture was made by PrepareScreenshotTextures.
             s.margin = s.tiles == 1 ? 0 : 128;
-            s.texture = CreateShotTexture(width - s.margin, height - s.margin);
             s.tileCounter = 0;
             ScreenshotTileRect(0, s.tiles, s.margin, width, height, s.tile);
             if (!s.texture) {
@@ -222,7 +253,6 @@ void ScreenshotStep(GameApp& game)
             s.state = 0;
             break;
         case 5:
-            s.texture = CreateShotTexture(s.width, s.height);
             if (!s.texture)
                 EndShot(game);
             break;

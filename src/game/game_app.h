@@ -42,6 +42,7 @@ struct ScreenshotState {
     FixedString<251> name;  // file name without extension; "LAN" goes to the remote console
     int32_t width = 0, height = 0;  // fixed-size modes
     void* texture = nullptr;        // the texture of the capture (a rend::Texture)
+    void* retiredTexture = nullptr; // finished on the render worker, released on the main thread
     bool hideOverlays = false;
     int32_t tileCounter = 0;
     float tile[4] = {-1, -1, 1, 1};  // left, top, right, bottom in device coordinates

@@ -158,6 +158,14 @@ TEST_F(GameFrameTest, TheFirstMouseDeltaIsZero)
     cvars::m_filter.SetInt(0);
 }
 
+// The screenshot machine's share of one frame: the main thread's texture
+// work, then the render worker's step.
+void ScreenshotFrame(GameApp& game)
+{
+    PrepareScreenshotTextures(game);
+    ScreenshotStep(game);
+}
+
 TEST_F(GameFrameTest, TiledScreenshotsWriteEveryTileAndPlainOnesOneFile)
 {
     const fs::path folder = fs::temp_directory_path() / ("vk2_game_shots_" + std::to_string(getpid()));
@@ -178,7 +186,7 @@ TEST_F(GameFrameTest, TiledScreenshotsWriteEveryTileAndPlainOnesOneFile)
         m_game.screenshot.tiles = c.tiles;
         m_game.screenshot.state = 2;
         for (int frame = 0; frame < 20 && m_game.screenshot.state != 0; ++frame)
-            ScreenshotStep(m_game);
+            ScreenshotFrame(m_game);
         EXPECT_EQ(m_game.screenshot.state, 0);
         std::vector<std::string> written;
         for (const auto& entry : fs::directory_iterator(folder))
@@ -190,7 +198,10 @@ TEST_F(GameFrameTest, TiledScreenshotsWriteEveryTileAndPlainOnesOneFile)
             EXPECT_TRUE(stbi_info((folder / file).string().c_str(), &w, &h, &n)) << file;
             EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.width, c.height)) << file;
         }
-        // The screenshot texture is gone again.
+        // The screenshot texture is gone again, released by the main
+        // thread's part of the next frame.
+        EXPECT_NE(m_game.screenshot.retiredTexture, nullptr);
+        PrepareScreenshotTextures(m_game);
         EXPECT_EQ(rend::TextureHandleCount(), textures);
         EXPECT_EQ(m_game.screenshot.texture, nullptr);
         EXPECT_EQ(m_game.screenshot.tile[0], -1.0f);
@@ -198,6 +209,17 @@ TEST_F(GameFrameTest, TiledScreenshotsWriteEveryTileAndPlainOnesOneFile)
         for (const std::string& file : written)
             fs::remove(folder / file);
     }
+    // Through whole frames: the step runs in the render job.
+    int textures = rend::TextureHandleCount();
+    m_game.screenshot.name = name.c_str();
+    m_game.screenshot.tiles = 1;
+    m_game.screenshot.state = 2;
+    for (int frame = 0; frame < 10; ++frame)
+        m_game.Frame();
+    WaitRenderJobs();
+    EXPECT_EQ(m_game.screenshot.state, 0);
+    EXPECT_TRUE(fs::exists(folder / "shot.tga"));
+    EXPECT_EQ(rend::TextureHandleCount(), textures);
     fs::remove_all(folder);
 }
 
@@ -240,7 +262,7 @@ TEST_F(GameFrameTest, ALanScreenshotGoesToTheRemoteClientThatAsked)
         m_game.screenshot.name = "LAN";
         m_game.screenshot.tiles = 1;
         m_game.screenshot.state = 2;
-        ScreenshotStep(m_game);
+        ScreenshotFrame(m_game);
         ASSERT_NE(m_game.screenshot.texture, nullptr);
         plat::GpuDevice* device = rend::GetDevice();
         auto* texture = static_cast<rend::Texture*>(m_game.screenshot.texture);
@@ -259,7 +281,7 @@ TEST_F(GameFrameTest, ALanScreenshotGoesToTheRemoteClientThatAsked)
         device->Release(pattern);
         device->Release(target);
         for (int frame = 0; frame < 20 && m_game.screenshot.state != 0; ++frame)
-            ScreenshotStep(m_game);
+            ScreenshotFrame(m_game);
         EXPECT_EQ(m_game.screenshot.state, 0);
         EXPECT_EQ(m_game.screenshot.texture, nullptr);
     };
@@ -295,7 +317,7 @@ TEST_F(GameFrameTest, ALanScreenshotGoesToTheRemoteClientThatAsked)
     for (int frame = 0; frame < 20 && m_game.screenshot.state != 0; ++frame) {
         if (m_game.screenshot.state == 15)
             m_system->FailNext("LockRect", plat::GPUERR_INVALIDCALL);
-        ScreenshotStep(m_game);
+        ScreenshotFrame(m_game);
     }
     EXPECT_TRUE(m_log.Contains("cannot lock texture surface"));
     EXPECT_FALSE(net::IsScreenshotTransferRunning());
