@@ -13,6 +13,7 @@
 #include "game/shell_hooks.h"
 #include "render/commands/debug_draw.h"
 #include "render/commands/render_commands.h"
+#include "render/commands/tracked_states.h"
 #include "render/device/render_device.h"
 #include "render/material/material_param.h"
 #include "render/queue/global_shader_params.h"
@@ -145,7 +146,17 @@ void RenderFrame(GameApp& game)
     uint32_t fill = rend::CachedRenderState(plat::RS_FILLMODE);
     rend::SetRenderStateCached(cvars::g_wireframe.GetBool() ? plat::FILL_WIREFRAME : plat::FILL_SOLID,
                                plat::RS_FILLMODE);
+    // A screenshot renders the view cropped to its tile rectangle (the
+    // whole view while no tile is taken).
+    const bool cropped = game.screenshot.state != 0;
+    if (cropped) {
+        Matrix44 projection = rend::ProjStack().Top();
+        projection.MultiplyInPlace(ScreenshotCropMatrix(game.screenshot.tile));
+        rend::PushProjMatrix(projection);
+    }
     rend::ExecuteRenderQueue();
+    if (cropped)
+        rend::PopProjMatrix();
     rend::SetRenderStateCached(fill == 0xFFFFFFFFu ? uint32_t(plat::FILL_SOLID) : fill, plat::RS_FILLMODE);
     device->EndEvent();
     device->BeginEvent(0xFF00FFu, "Secondary render pass");
@@ -169,6 +180,19 @@ void ApplyCameraShake(GameApp& game, float)
     if (!game.deviceReady)
         return;
     // The camera manager and the player view apply the shake here.
+}
+
+Matrix44 ScreenshotCropMatrix(const float tile[4])
+{
+    Matrix44 crop;
+    const float width = tile[2] - tile[0], height = tile[3] - tile[1];
+    if (width == 0.0f || height == 0.0f)
+        return crop;
+    crop.m[0][0] = 2.0f / width;
+    crop.m[1][1] = 2.0f / height;
+    crop.m[3][0] = -2.0f * tile[0] / width - 1.0f;
+    crop.m[3][1] = -2.0f * tile[1] / height - 1.0f;
+    return crop;
 }
 
 void ScreenshotTileRect(int k, int n, int margin, int width, int height, float out[4])

@@ -20,6 +20,10 @@ void ScreenshotStep(GameApp& game);
 // released here.
 void PrepareScreenshotTextures(GameApp& game);
 
+// The crop that maps the tile rectangle (left, top, right, bottom in
+// device coordinates) onto the whole screen, multiplied into a projection.
+Matrix44 ScreenshotCropMatrix(const float tile[4]);
+
 // The tile rectangle of tile k of an n x n shot with margin m.
 void ScreenshotTileRect(int k, int n, int margin, int width, int height, float out[4]);
 

@@ -26,6 +26,8 @@
 #include "platform/gpu/recording_device.h"
 #include "platform/net/datagram_socket.h"
 #include "render/commands/render_commands.h"
+#include "render/commands/tracked_states.h"
+#include "render/queue/render_queue.h"
 #include "render/device/device_features.h"
 #include "render/device/render_device.h"
 #include "render/texture/texture.h"
@@ -223,6 +225,44 @@ TEST_F(GameFrameTest, TiledScreenshotsWriteEveryTileAndPlainOnesOneFile)
     fs::remove_all(folder);
 }
 
+// While a shot runs, the render queue draws with the projection cropped to
+// the tile rectangle; afterwards the projection is the view's again.
+TEST_F(GameFrameTest, AScreenshotTileRendersItsPartOfTheView)
+{
+    static Matrix44 seen;
+    static int calls = 0;
+    calls = 0;
+    rend::SetPassCallback(3, [](int, int, int, bool begin, int, void*) {
+        if (begin) {
+            seen = rend::ProjStack().Top();
+            ++calls;
+        }
+        return true;
+    }, nullptr);
+    Matrix44 projection;
+    projection.m[0][0] = 0.5f;
+    projection.m[3][2] = 2.0f;
+    rend::ProjStack().Top() = projection;
+    m_game.screenshot.state = 11;  // a state whose step does nothing
+    const float tile[4] = {-1.0f, -1.0f, 0.0f, 0.0f};
+    std::copy(tile, tile + 4, m_game.screenshot.tile);
+    m_game.Frame();
+    WaitRenderJobs();
+    rend::SetPassCallback(3, nullptr, nullptr);
+    m_game.screenshot.state = 0;
+    std::fill(m_game.screenshot.tile, m_game.screenshot.tile + 4, 1.0f);
+    m_game.screenshot.tile[0] = m_game.screenshot.tile[1] = -1.0f;
+    ASSERT_GE(calls, 1);
+    Matrix44 expected = Matrix44::Multiply(projection, ScreenshotCropMatrix(tile));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(seen.m[r][c], expected.m[r][c]) << r << "," << c;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(rend::ProjStack().Top().m[r][c], projection.m[r][c]);
+    rend::ProjStack().Top() = Matrix44{};
+}
+
 // A screenshot named "LAN" goes to the remote console's client that asked
 // for it: the captured pixels, three bytes each, announced and sent in
 // chunks on the frame's next requests; a capture whose pixels cannot be
@@ -384,6 +424,15 @@ TEST(ScreenshotTiles, TheRectanglesCoverTheirQuarterAndTheMargin)
     ScreenshotTileRect(3, 2, 128, 1152, 896, r);
     EXPECT_FLOAT_EQ(r[0], 0.0f - v);
     EXPECT_FLOAT_EQ(r[3], 1.0f + e);
+    // The crop maps the tile's corners onto the screen's.
+    const float quarter[4] = {-1.0f, -1.0f, 0.0f, 0.0f};
+    Matrix44 crop = ScreenshotCropMatrix(quarter);
+    Vec3 low = crop.TransformPoint(Vec3(-1.0f, -1.0f, 0.5f)), high = crop.TransformPoint(Vec3(0.0f, 0.0f, 0.5f));
+    EXPECT_FLOAT_EQ(low.x, -1.0f);
+    EXPECT_FLOAT_EQ(low.y, -1.0f);
+    EXPECT_FLOAT_EQ(high.x, 1.0f);
+    EXPECT_FLOAT_EQ(high.y, 1.0f);
+    EXPECT_FLOAT_EQ(high.z, 0.5f);
 }
 
 TEST(GamePhysics, ThePhysicsSwitchFreezesTheSimulation)

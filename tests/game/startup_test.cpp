@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/console/cvar_table.h"
+#include "core/xml/xml_document.h"
 
 #include "core/kernel/startup_services.h"
 #include "game/loading.h"
@@ -265,6 +266,25 @@ TEST_F(StartupTest, TextureLoadsReportProgressToTheLoadingCallback)
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("progress=1\n"), std::string::npos) << r.output;
+}
+
+TEST_F(StartupTest, XmlDocumentsAllocateFromTheEngineHeap)
+{
+    ChildResult r = RunAndQuit("", [] {
+        RecordingStart();
+        GetShellObservers().startupStep = [](const char* step) {
+            if (std::strcmp(step, "ready") != 0)
+                return;
+            uint64_t before = xml::AllocationCount();
+            {
+                pugi::xml_document document;
+                document.load_string("<level><entity name=\"a\"/></level>");
+            }
+            std::printf("xml=%d\n", xml::AllocationCount() > before && xml::ReleaseCount() > 0);
+        };
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("xml=1\n"), std::string::npos) << r.output;
 }
 
 TEST_F(StartupTest, ThePrototypeOptionNamesTheSequencerDefinition)
