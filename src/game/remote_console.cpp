@@ -14,7 +14,9 @@
 #include "core/console/console_commands.h"
 #include "core/console/cvar.h"
 #include "core/kernel/logger.h"
+#include "core/kernel/message_bus.h"
 #include "core/kernel/startup_services.h"
+#include "game/game_app.h"
 #include "platform/net/datagram_socket.h"
 #include "render/texture/texture.h"
 #include "render/texture/texture_file.h"
@@ -499,6 +501,10 @@ void HandleDatagram(uint32_t senderIp, uint16_t senderPort, const char* data, in
     } else if (strcasecmp(word, "screenshot") == 0) {
         if (IsScreenshotTransferRunning())
             return;
+        // The capture request is written while the render worker may run
+        // the screenshot machine: the frame's render job ends first.
+        if (MessageBus* bus = GetMessageBus())
+            bus->Send(BusMessage{kMsgRenderSync, 0, 0});
         AppendCommandText("g_screenshot LAN\n");
         ExecuteCommandBuffer();
         s.shotClient = sender;

@@ -185,10 +185,22 @@ TEST_F(RemoteConsoleTest, RemoteOutputCollectsUntilUpdateOrDirectOutput)
     EXPECT_EQ(Serve(), "");
 }
 
+class SyncCount : public BusListener {
+public:
+    void OnMessage(const BusMessage& m) override { count += m.id == 125; }
+    int count = 0;
+};
+
 TEST_F(RemoteConsoleTest, TheScreenshotIsSentInChunksAndAStalledClientIsLeft)
 {
+    // The request waits for the frame's render job before it is written.
+    SyncCount sync;
+    int slot = GetMessageBus()->AddListener(&sync);
+    GetMessageBus()->Subscribe(slot, 125);
     Send("screenshot");
     Serve();
+    GetMessageBus()->RemoveListener(slot);
+    EXPECT_EQ(sync.count, 1);
     const int w = 100, h = 50;
     std::vector<uint8_t> rows(size_t(w) * h * 4);
     for (size_t i = 0; i < rows.size(); ++i)
