@@ -502,11 +502,18 @@ void HandleDatagram(uint32_t senderIp, uint16_t senderPort, const char* data, in
         if (IsScreenshotTransferRunning())
             return;
         // The capture request is written while the render worker may run
-        // the screenshot machine: the frame's render job ends first.
+        // the screenshot machine: the frame's render job ends first. The
+        // request is the one of the console line "g_screenshot LAN": a
+        // plain shot without overlays under the reserved name.
         if (MessageBus* bus = GetMessageBus())
             bus->Send(BusMessage{kMsgRenderSync, 0, 0});
-        AppendCommandText("g_screenshot LAN\n");
-        ExecuteCommandBuffer();
+        if (GameApp* game = GetGameApp()) {
+            ScreenshotState& shot = game->screenshot;
+            shot.hideOverlays = true;
+            shot.name = "LAN";
+            shot.tiles = 1;
+            shot.state = 2;
+        }
         s.shotClient = sender;
     } else if (strncasecmp(text, "complete ", 9) == 0) {
         bool flush = false;

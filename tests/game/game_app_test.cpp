@@ -326,8 +326,14 @@ TEST_F(GameFrameTest, ALanScreenshotGoesToTheRemoteClientThatAsked)
         EXPECT_EQ(m_game.screenshot.texture, nullptr);
     };
 
+    // The request asks the application for a shot under the reserved name.
+    SetGameApp(&m_game);
     send("screenshot");
     serve();
+    SetGameApp(nullptr);
+    EXPECT_EQ(m_game.screenshot.state, 2);
+    EXPECT_STREQ(m_game.screenshot.name.CStr(), "LAN");
+    EXPECT_TRUE(m_game.screenshot.hideOverlays);
     shoot();
     ASSERT_TRUE(net::IsScreenshotTransferRunning()) << ::testing::PrintToString(m_log.Errors());
     serve();
