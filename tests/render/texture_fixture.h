@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/files/file_server.h"
+#include "render/queue/global_shader_params.h"
 #include "render/render_fixture.h"
 #include "render/texture/dds.h"
 #include "render/texture/texture.h"
@@ -46,6 +47,9 @@ protected:
         WriteFile("textures/misc/no_texture.dds", MakeDds(plat::FMT_A8R8G8B8, 4, 4, 1));
         ASSERT_TRUE(FileServer::Init((m_root / "datasources.txt").c_str()));
         RecordingDeviceFixture::SetUp();
+        // The texture tests count handles, maps and remaps of their own: the
+        // render queue's scene textures are put away first.
+        ShutdownGlobalShaderParams();
     }
     void TearDown() override {
         RecordingDeviceFixture::TearDown();

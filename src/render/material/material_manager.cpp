@@ -18,13 +18,9 @@ namespace vk2::rend {
 namespace {
 
 MaterialManager* g_manager = nullptr;
-ShaderLibraryFactory g_libraryFactory = nullptr;
-ValueTableParseFn g_tableParser = nullptr;
 
-constexpr uint32_t kShaderSortLimit = 0x10000;
 constexpr uint32_t kTechniqueSortLimit = 0x10000;
 constexpr uint32_t kMaterialSortLimit = 4096;
-uint32_t g_shaderCounter = 0;
 uint32_t g_techniqueCounter = 0;
 uint32_t g_materialCounter = 0;
 bool g_renumbering = false;
@@ -47,10 +43,6 @@ constexpr const char* kDefaultPixelProgram = R"(
 in vec4 vDepthColour;
 void main() { vk2_Color0 = vec4(vDepthColour.x, 0.0, 1.0 - vDepthColour.x, 1.0); }
 )";
-constexpr ShaderBindingRecord kDefaultVertexBindings[] = {
-    {kParamViewProjMatrix, 0, 4, 0},
-    {kParamBonesTransform, 30, 3, 0},
-};
 
 constexpr const char* kDefaultPatternText = R"(
 vertex X
@@ -73,16 +65,32 @@ std::string NormalPatternName(const char* name) {
     return s;
 }
 
-void ReleaseSlotShader(ShaderSlot* slot) {
+// A built-in entry over its own blob (code, binding table, length word).
+void MakeBuiltInEntry(ShaderEntry* entry, std::vector<uint8_t>* blob, const char* code,
+                      const std::vector<ShaderBinding>& bindings, bool vertex) {
+    *blob = BuildShaderBlob(code, bindings);
+    entry->blob = blob->data();
+    entry->blobSize = uint32_t(blob->size());
+    uint32_t tableBytes = 8 + 8 * uint32_t(bindings.size());
+    entry->bindings = blob->data() + blob->size() - tableBytes;
+    entry->id = vertex ? kShaderVertexBit : 0;
+}
+
+ValueTable* FindTable(const char* name) {
+    return g_manager ? const_cast<ValueTable*>(g_manager->Tables().Find(name)) : nullptr;
+}
+float EvaluateTable(const ValueTable* table, float x) { return table ? table->Evaluate(x) : 0.0f; }
+bool ParseTable(Lexan& lexer) { return g_manager && g_manager->Tables().AddValueTable(lexer); }
+bool LoadTables(const char* folder) { return g_manager && LoadMaterialTables(folder, g_manager->Tables()); }
+
+void ReleaseSlotShader(ShaderEntry* slot) {
     if (slot->shader && GetDevice()) GetDevice()->Release(slot->shader);
     slot->shader = plat::kNoGpuHandle;
 }
 
 }  // namespace
 
-void SetShaderLibraryFactory(ShaderLibraryFactory factory) { g_libraryFactory = factory; }
-ValueTableParseFn GetValueTableParser() { return g_tableParser; }
-void SetValueTableParser(ValueTableParseFn parse) { g_tableParser = parse; }
+ValueTableParseFn GetValueTableParser() { return g_manager ? ParseTable : nullptr; }
 
 MaterialManager* GetMaterialManager() { return g_manager; }
 
@@ -106,9 +114,16 @@ void DestroyMaterialManager() {
 
 MaterialManager::MaterialManager() {
     m_cacheState = "NOT_INIT";
-    m_defaultVertex.id = kShaderIdVertexBit;
-    m_defaultVertex.bindings = kDefaultVertexBindings;
-    m_defaultVertex.bindingCount = uint32_t(std::size(kDefaultVertexBindings));
+    m_shaders = std::make_unique<ShaderTable>();
+    m_shaders->recalcSortKeys = [] { RecalcSortKeys(); };
+    MakeBuiltInEntry(&m_defaultVertex, &m_defaultVertexBlob, kDefaultVertexProgram,
+                     {{kParamViewProjMatrix, 0, 4, 0}, {kParamBonesTransform, 30, 3, 0}}, true);
+    MakeBuiltInEntry(&m_defaultPixel, &m_defaultPixelBlob, kDefaultPixelProgram, {}, false);
+    ValueTableLink& link = GetValueTableLink();
+    link.find = FindTable;
+    link.evaluate = EvaluateTable;
+    link.loadFiles = LoadTables;
+    link.clear = nullptr;
     EnsureMaterialInstancePool();
 }
 
@@ -131,19 +146,18 @@ int MaterialManager::Init() {
         ReleaseTempBuffer(buffer);
     }
     m_cacheReady = true;
-    if (!m_shaders && g_libraryFactory) m_shaders = g_libraryFactory();
-    if (!m_shaders || !m_shaders->Load()) {
-        if (!m_shaders) VK2_FATAL("Can't load proper shaders cache file. Can't continue.");
-        return 0;
-    }
-    m_cacheState = "GLOBAL";
-    if (GetValueTableLink().loadFiles) GetValueTableLink().loadFiles(m_materialsFolder.CStr());
+    m_shaders->globalFxChecksum = m_globalFxChecksum;
+    bool loaded = m_shaders->Load();
+    m_cacheState = m_shaders->cacheState.c_str();
+    m_staleCache = m_shaders->stale;
+    if (!loaded) return 0;
+    LoadMaterialTables(m_materialsFolder.CStr(), m_tables);
 
     PathString pattern;
     pattern.Printf("%s*.mmp", m_materialsFolder.CStr());
     std::vector<std::string> files;
     for (const char* f = FileServer::FindFirst(pattern.CStr()); f; f = FileServer::FindNext()) files.push_back(f);
-    int loaded = 0;
+    int count = 0;
     size_t folderLength = m_materialsFolder.Length();
     for (const std::string& file : files) {
         std::string name = NormalPatternName(file.c_str());
@@ -160,24 +174,24 @@ int MaterialManager::Init() {
         Lexan lexer;
         if (!lexer.OpenFile(file.c_str(), 0)) {
             VK2_ERROR("Can't open pattern file '%s'", file.c_str());
-            return loaded;
+            return count;
         }
         auto* p = new MaterialPattern();
         p->Init();
         if (p->Load(name.c_str(), lexer)) {
             m_patterns[name] = p;
-            ++loaded;
+            ++count;
         } else {
             p->Destroy();
             delete p;
         }
     }
-    if (loaded == 0) {
+    if (count == 0) {
         VK2_ERROR("There is no valid .mmp files in '%s' folder", m_materialsFolder.CStr());
         return 0;
     }
     m_initialised = true;
-    return loaded;
+    return count;
 }
 
 MaterialPattern* MaterialManager::FindPattern(const char* name) {
@@ -200,7 +214,6 @@ bool MaterialManager::CreateDefaultShaders() {
         Log(LogLevel::FATAL, "Hlsl_compile", 0, "Try to compile shader %s", "default");
         DeviceLastResult() = device->CreatePixelShader(kDefaultPixelProgram, &m_defaultPixel.shader);
         if (DeviceLastResult() != plat::GPU_OK) m_defaultPixel.shader = plat::kNoGpuHandle;
-        else m_defaultPixel.id = TakeShaderSortId() & ~kShaderIdVertexBit;
     }
     return m_defaultVertex.shader && m_defaultPixel.shader;
 }
@@ -228,22 +241,22 @@ MaterialPattern* MaterialManager::CreateDefaultPattern() {
     return p;
 }
 
-const ShaderSlot* MaterialManager::GetShader(const char* variant, bool vertex) {
+const ShaderEntry* MaterialManager::GetShader(const char* variant, bool vertex) {
     if (!variant) return nullptr;
     if (vertex ? (!std::strcmp(variant, "default_v") || !std::strcmp(variant, "default_vs"))
                : !std::strcmp(variant, "default")) {
         CreateDefaultShaders();
         return vertex ? &m_defaultVertex : &m_defaultPixel;
     }
-    return m_shaders ? m_shaders->GetShader(variant, vertex) : nullptr;
+    return m_shaders->GetShader(variant, vertex);
 }
 
-const ShaderSlot& MaterialManager::DefaultVertexSlot() {
+const ShaderEntry& MaterialManager::DefaultVertexSlot() {
     if (!m_defaultVertex.shader && !m_defaultPattern) CreateDefaultPattern();
     return m_defaultVertex;
 }
 
-const ShaderSlot& MaterialManager::DefaultPixelSlot() {
+const ShaderEntry& MaterialManager::DefaultPixelSlot() {
     if (!m_defaultPixel.shader && !m_defaultPattern) CreateDefaultPattern();
     return m_defaultPixel;
 }
@@ -270,7 +283,8 @@ void MaterialManager::ReloadMaterialPatterns() {
 void MaterialManager::Update() {
     if (!m_reloadRequested) return;
     if (m_reloadAll) {
-        if (m_shaders) m_shaders->Load();
+        m_shaders->Load();
+        m_cacheState = m_shaders->cacheState.c_str();
         ReloadMaterialPatterns();
     }
     AdvanceMaterialSelectionStamp();
@@ -285,10 +299,10 @@ void MaterialManager::Clear() {
     }
     m_patterns.clear();
     m_defaultPattern = nullptr;
-    if (m_shaders) m_shaders->Clear();
+    m_shaders->ReleaseShaderObjects();
     ReleaseSlotShader(&m_defaultPixel);
     ReleaseSlotShader(&m_defaultVertex);
-    if (GetValueTableLink().clear) GetValueTableLink().clear();
+    m_tables.Clear();
     m_initialised = false;
 }
 
@@ -296,7 +310,6 @@ void MaterialManager::Shutdown() {
     // No command of this system asks for a local cache copy, so nothing is
     // written here.
     Clear();
-    m_shaders.reset();
     FreeMaterialInstancePool();
 }
 
@@ -308,7 +321,18 @@ MaterialStats MaterialManager::Stats() const {
         s.materials += int(p->materials.size());
         for (const Material* m : p->materials) s.instances += m->refCount.load() - 1;
     }
-    if (m_shaders) s.shaders = m_shaders->Stats();
+    for (uint32_t i = 0; i < m_shaders->EntryCount(); ++i) {
+        const ShaderEntry* e = m_shaders->Entry(i);
+        ++s.shaders.entries;
+        if (!e->shader) continue;
+        if (e->id & kShaderVertexBit) ++s.shaders.vertexShaders;
+        else ++s.shaders.pixelShaders;
+    }
+    for (const ShaderLookupRecord& r : m_shaders->Lookup()) {
+        if (!r.entry || !r.entry->shader) continue;
+        if (r.entry->id & kShaderVertexBit) ++s.shaders.vertexNames;
+        else ++s.shaders.pixelNames;
+    }
     return s;
 }
 
@@ -352,12 +376,6 @@ uint16_t TakeMaterialSortId() {
     return uint16_t(g_materialCounter++);
 }
 
-uint32_t TakeShaderSortId() {
-    if (g_shaderCounter >= kShaderSortLimit) RecalcSortKeys();
-    if (g_shaderCounter >= kShaderSortLimit) return kShaderSortLimit - 1;
-    return g_shaderCounter++;
-}
-
 uint32_t MaterialSortCounter() { return g_materialCounter; }
 
 void RecalcSortKeys() {
@@ -366,10 +384,7 @@ void RecalcSortKeys() {
         return;
     }
     g_renumbering = true;
-    g_shaderCounter = 0;
-    if (g_manager) {
-        if (g_manager->Shaders()) g_manager->Shaders()->RenumberPixelShaders(&g_shaderCounter, kShaderSortLimit);
-    }
+    if (g_manager) g_manager->Shaders().RenumberPixelShaderSortIds();
     RenumberTexMapSortIds();
     g_materialCounter = 0;
     g_techniqueCounter = 0;

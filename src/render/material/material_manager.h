@@ -8,10 +8,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/text/fixed_string.h"
 #include "render/material/material_instance.h"
+#include "render/material/shader_table.h"
 #include "render/material/technique.h"
+#include "render/material/value_table.h"
 
 namespace vk2 {
 class CVar;
@@ -24,33 +27,10 @@ struct ShaderStats {
     int entries = 0, pixelShaders = 0, vertexShaders = 0, pixelNames = 0, vertexNames = 0;
 };
 
-// The shader cache as the manager uses it: read at start-up and at a full
-// reload, asked for variants by technique validation, released at
-// shutdown.
-class ShaderLibrary {
-public:
-    virtual ~ShaderLibrary() = default;
-    // False: the cache is unusable and start-up cannot go on.
-    virtual bool Load() = 0;
-    // The slot of a variant, its shader object made on first request; null
-    // when the cache lacks it.
-    virtual const ShaderSlot* GetShader(const char* variant, bool vertex) = 0;
-    // Releases every shader object and forgets the variants.
-    virtual void Clear() = 0;
-    virtual ShaderStats Stats() const = 0;
-    // Gives the pixel shaders new sort ids from *counter (table order).
-    virtual void RenumberPixelShaders(uint32_t* counter, uint32_t limit) = 0;
-};
-
-// Where the manager's shader library comes from (installed before Init).
-using ShaderLibraryFactory = std::unique_ptr<ShaderLibrary> (*)();
-void SetShaderLibraryFactory(ShaderLibraryFactory factory);
-
 using ValueTableParseFn = bool (*)(Lexan& lexer);
-// The "table" entries of pattern files go to the value tables' parser
-// once it is linked in; until then they are skipped.
+// The "table" entries of pattern files go to the manager's value tables
+// (skipped while there is no manager).
 ValueTableParseFn GetValueTableParser();
-void SetValueTableParser(ValueTableParseFn parse);
 
 struct MaterialStats {
     int patterns = 0, techniques = 0, materials = 0, instances = 0;
@@ -73,9 +53,9 @@ public:
     MaterialPattern* FindPattern(const char* name);
     MaterialPattern* CreateDefaultPattern();
     MaterialPattern* DefaultPattern() const { return m_defaultPattern; }
-    const ShaderSlot* GetShader(const char* variant, bool vertex);
-    const ShaderSlot& DefaultVertexSlot();
-    const ShaderSlot& DefaultPixelSlot();
+    const ShaderEntry* GetShader(const char* variant, bool vertex);
+    const ShaderEntry& DefaultVertexSlot();
+    const ShaderEntry& DefaultPixelSlot();
 
     // Reload requests: the next Update advances the technique stamp and,
     // with `all`, reads the cache and every pattern file again.
@@ -90,7 +70,8 @@ public:
     uint32_t GlobalFxChecksum() const { return m_globalFxChecksum; }
     const std::map<std::string, MaterialPattern*>& Patterns() const { return m_patterns; }
     MaterialStats Stats() const;
-    ShaderLibrary* Shaders() { return m_shaders.get(); }
+    ShaderTable& Shaders() { return *m_shaders; }
+    ValueTableMap& Tables() { return m_tables; }
 
 private:
     void Clear();
@@ -106,12 +87,15 @@ private:
     bool m_staleCache = false;
     uint32_t m_globalFxChecksum = 0;
     FixedString<16> m_cacheState;
-    std::unique_ptr<ShaderLibrary> m_shaders;
+    std::unique_ptr<ShaderTable> m_shaders;
+    ValueTableMap m_tables;
     bool m_saveLocalCache = false;
     bool m_reloadRequested = false;
     bool m_reloadAll = false;
-    ShaderSlot m_defaultPixel;
-    ShaderSlot m_defaultVertex;
+    ShaderEntry m_defaultPixel;
+    ShaderEntry m_defaultVertex;
+    std::vector<uint8_t> m_defaultPixelBlob;
+    std::vector<uint8_t> m_defaultVertexBlob;
 };
 
 // The manager of the render device (null before CreateDevice).
@@ -132,17 +116,11 @@ MaterialInstance* CreateMaterialInstance(Material* material);
 // Sort ids. A counter at its limit renumbers everything first.
 uint32_t TakeTechniqueSortId();
 uint16_t TakeMaterialSortId();
-// The next pixel-shader sort id (the shader cache asks when it creates a
-// pixel shader).
-uint32_t TakeShaderSortId();
 void RecalcSortKeys();
 // The counters, for tests and statistics.
 uint32_t MaterialSortCounter();
 
 // The r_viewMode change callback: every instance selects again.
 bool OnViewModeChanged(CVar* variable, uint32_t userData);
-
-// The shader checksum seed (shared by the cache writer and reader).
-constexpr uint32_t kShaderChecksumSeed = 0x5643324Bu;
 
 }  // namespace vk2::rend

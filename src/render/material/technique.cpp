@@ -111,14 +111,13 @@ bool Technique::BindParams() {
     if (!pattern) return false;
     bool ok = true;
     for (int side = 0; side < 2; ++side) {
-        const ShaderSlot* slot = side == 0 ? vertexSlot : pixelSlot;
-        if (!slot || !slot->bindings) continue;
-        for (uint32_t i = 0; i < slot->bindingCount; ++i) {
-            const ShaderBindingRecord& r = slot->bindings[i];
-            if (r.param >= kCommonShaderParamCount) continue;
-            uint8_t j = pattern->slotMap[r.param].declaration;
+        const ShaderEntry* slot = side == 0 ? vertexSlot : pixelSlot;
+        if (!slot) continue;
+        for (const ShaderBinding& r : ShaderEntryBindings(*slot)) {
+            if (r.paramId >= kCommonShaderParamCount) continue;
+            uint8_t j = pattern->slotMap[r.paramId].declaration;
             if (j == 0xFF || j >= kMaxPatternDeclarations) {
-                if (!IsGlobalShaderParam(r.param)) ok = false;
+                if (!IsGlobalShaderParam(r.paramId)) ok = false;
                 continue;
             }
             if (side == 0)
@@ -159,10 +158,10 @@ void Technique::ApplyShaders() const {
         DeviceLastResult() = device->SetVertexShader(vertexShader);
         return;
     }
-    for (const ShaderSlot* slot : {pixelSlot, vertexSlot}) {
+    for (const ShaderEntry* slot : {pixelSlot, vertexSlot}) {
         if (!slot) continue;
         DeviceLastResult() =
-            (slot->id & kShaderIdVertexBit) ? device->SetVertexShader(slot->shader) : device->SetPixelShader(slot->shader);
+            (slot->id & kShaderVertexBit) ? device->SetVertexShader(slot->shader) : device->SetPixelShader(slot->shader);
     }
 }
 

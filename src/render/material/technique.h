@@ -11,6 +11,7 @@
 #include "core/text/fixed_string.h"
 #include "platform/gpu/gpu_types.h"
 #include "render/material/material_param.h"
+#include "render/material/shader_table.h"
 
 namespace vk2 {
 class Lexan;
@@ -63,33 +64,14 @@ using ShaderVariantName = FixedString<kShaderVariantNameCapacity>;
 const char* RenderPassName(int pass);
 int FindRenderPass(const char* name);
 
-// One record of a shader's binding table: which common parameter the
-// program reads from which registers.
-struct ShaderBindingRecord {
-    uint32_t param;
-    uint16_t firstRegister;
-    uint8_t registerCount;
-    uint8_t reserved;
-};
-
-// The shader part of a shader table entry: the device shader, its binding
-// table and the id word (bit 31 set for a vertex shader, else the pixel
-// shader's sort id in bits 0-30).
-struct ShaderSlot {
-    plat::GpuHandle shader = plat::kNoGpuHandle;
-    const ShaderBindingRecord* bindings = nullptr;
-    uint32_t bindingCount = 0;
-    uint32_t id = 0;
-};
-constexpr uint32_t kShaderIdVertexBit = 0x80000000u;
-
 struct Technique {
     MaterialPattern* pattern = nullptr;
     ShaderVariantName vertexName;
     ShaderVariantName pixelName;
-    // The shader slots validation fetched (or the manager's default ones).
-    const ShaderSlot* vertexSlot = nullptr;
-    const ShaderSlot* pixelSlot = nullptr;
+    // The shader table entries validation fetched (or the manager's
+    // default ones).
+    const ShaderEntry* vertexSlot = nullptr;
+    const ShaderEntry* pixelSlot = nullptr;
     // Shaders set directly (drawing without a shader table): used when
     // the technique has no slots.
     plat::GpuHandle vertexShader = plat::kNoGpuHandle;
