@@ -172,6 +172,11 @@ void GameApp::OnMessage(const BusMessage& m)
 
 void GameApp::Init()
 {
+    if (options) {
+        int index = options->Find("-pr;--prototype");
+        if (index >= 0 && index + 1 < options->Count() && options->Get(index + 1)[0])
+            cvars::anim_sequencerInheritDef.SetString(options->Get(index + 1));
+    }
     // The game logic, profiles, the network system, "scripts/Gamepad.lua",
     // decals, the scene, post effects, the camera manager and the content
     // packages are created here as they land.

@@ -83,12 +83,11 @@ MainWindow::~MainWindow()
 
 bool MainWindow::Create()
 {
-    plat::GetDesktopSize(&desktopWidth, &desktopHeight);
     width = height = 10;
     if (!WindowBase::Create(MainWindowTitle(), 10, 10))
         return false;
-    // Without a desktop mode (an off-screen driver) the desktop is taken as
-    // the largest size the configuration may ask for.
+    plat::GetDesktopSize(&desktopWidth, &desktopHeight);
+    // Without a desktop mode the desktop is taken as 1920 x 1080.
     if (desktopWidth <= 0 || desktopHeight <= 0) {
         desktopWidth = 1920;
         desktopHeight = 1080;

@@ -168,25 +168,43 @@ TEST_F(StartupTest, TheLogMaskFollowsLogFull)
 
 TEST_F(StartupTest, AFatalStepStopsTheStartButShutdownStillSaves)
 {
-    ChildResult r = RunAndQuit("", [] {
-        RecordingStart();
-        ShellHooks().initMaterials = [] { return false; };
-    });
-    EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("Can't initialize render materials."), std::string::npos);
-    EXPECT_EQ(Trace().find("resolution"), std::string::npos);
-    std::string log = ReadFile(UserFolder() / "game.log");
-    EXPECT_NE(log.find("[FATAL] Can't initialize render materials."), std::string::npos) << log;
-    EXPECT_TRUE(fs::exists(UserFolder() / "user_config.cfg"));
-}
-
-TEST_F(StartupTest, ADeviceThatCannotBeCreatedIsFatal)
-{
-    ChildResult r = RunAndQuit("", [] {
-        rend::SetGpuSystemFactory([] { return std::unique_ptr<plat::GpuSystem>(); });
-    });
-    EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("Can't create renderer device.\n"), std::string::npos) << r.output;
+    struct Case {
+        const char* text;
+        const char* stepAfter;
+        bool configLoaded;
+        void (*prepare)();
+    };
+    const Case cases[] = {
+        {"Can't initialize render materials.", "resolution", true,
+         [] { ShellHooks().initMaterials = [] { return false; }; }},
+        {"Cant initialize fonts", "debug text", true, [] { ShellHooks().initFonts = [] { return false; }; }},
+        {"Can't create renderer device.\n", "impulse system", false,
+         [] { rend::SetGpuSystemFactory([] { return std::unique_ptr<plat::GpuSystem>(); }); }},
+        {"Can't initialize renderer.\n", "impulse system", false,
+         [] {
+             rend::SetGpuSystemFactory([] {
+                 auto system = std::make_unique<plat::RecordingGpuSystem>();
+                 system->FailNext("CreateDevice", plat::GPUERR_NOTAVAILABLE);
+                 return system;
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        fs::remove_all(UserFolder());
+        std::remove(g_tracePath.c_str());
+        ChildResult r = RunAndQuit("", [&c] {
+            RecordingStart();
+            c.prepare();
+        });
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(c.text), std::string::npos) << r.output;
+        EXPECT_EQ(Trace().find(c.stepAfter), std::string::npos);
+        std::string log = ReadFile(UserFolder() / "game.log");
+        EXPECT_NE(log.find(std::string("[FATAL] ") + c.text), std::string::npos) << log;
+        // Written back only when a configuration had been read before the failure.
+        EXPECT_EQ(fs::exists(UserFolder() / "user_config.cfg"), c.configLoaded);
+    }
 }
 
 plat::RecordingGpuSystem* g_recording = nullptr;
@@ -220,6 +238,15 @@ TEST_F(StartupTest, ConcmdWithoutAValueIsIgnored)
     EXPECT_EQ(Trace().find("-concmd"), std::string::npos);
 }
 
+TEST_F(StartupTest, ThePrototypeOptionNamesTheSequencerDefinition)
+{
+    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() +
+                            "\" --prototype proto_one -concmd \"wait 2; echo seq=$(anim_sequencerInheritDef); quit\"",
+                        RecordingStart);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(ReadFile(UserFolder() / "game.log").find("seq=proto_one"), std::string::npos);
+}
+
 TEST_F(StartupTest, FilesLogListsTheFilesRead)
 {
     fs::path flog = fs::current_path() / "initing.flog";
@@ -237,14 +264,18 @@ TEST_F(StartupTest, FilesLogListsTheFilesRead)
 
 TEST_F(StartupTest, FileLogAccessPrintsOpensUntilSwitchedOff)
 {
-    // Each cfg_forceSave opens the user configuration for writing.
+    WriteFile(root / "data" / "second.cfg", "echo second\n");
+    WriteFile(root / "data" / "third.cfg", "echo third\n");
+    // exec reads a file; cfg_forceSave writes the user configuration.
     ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() +
-                            "\" -concmd \"set file_logAccess 1; cfg_forceSave; set file_logAccess 0; cfg_forceSave; quit\"",
+                            "\" -concmd \"set file_logAccess 1; exec second.cfg; cfg_forceSave; set file_logAccess 0; "
+                            "exec third.cfg; cfg_forceSave; quit\"",
                         RecordingStart);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::string log = ReadFile(UserFolder() / "game.log");
+    EXPECT_NE(log.find("[r] second.cfg"), std::string::npos) << log;
     EXPECT_EQ(Count(log, "[w] "), 1) << log;
-    EXPECT_NE(log.find("user_config"), std::string::npos);
+    EXPECT_EQ(log.find("[r] third.cfg"), std::string::npos);
 }
 
 }  // namespace
