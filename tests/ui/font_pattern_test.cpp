@@ -194,3 +194,20 @@ TEST_F(FontPatternTest, DescriptionReadersAndWriter) {
 
 }  // namespace
 }  // namespace vk2::test
+
+namespace vk2::test {
+namespace {
+
+TEST_F(FontPatternTest, TheGamePatternsLoadAndRasterise) {
+    const std::string file = std::string(VK2_FIXTURES_DIR) + "/../../data/fonts/fontpatterns.ptr";
+    ASSERT_TRUE(Manager().LoadFontPatterns(file.c_str()));
+    for (const char* name : {"Default", "Sans", "SansBold"}) {
+        const int h = Manager().ObtainFontHandleByPatternName(name, -1, true);
+        ASSERT_GE(h, 0) << name;
+        EXPECT_EQ(Manager().GetFontByHandle(h)->internalFont->fontDesc.codePage, 1252);
+        EXPECT_EQ(Manager().GetFontByHandle(h)->internalFont->height, 12.0f);
+    }
+}
+
+}  // namespace
+}  // namespace vk2::test
