@@ -184,9 +184,7 @@ TEST_F(FontRasterTest, GlyphSlots) {
     ASSERT_TRUE(f.AddSymbol(q));
     EXPECT_EQ(f.GetSymbol(u'B')->character, u'?');
     EXPECT_EQ(f.GetSymbol(u'\x4E00')->character, u'?');
-    SymbolInfo foreign;
-    foreign.character = u'\x4E00';  // not a byte of the ANSI page: slot 0 is never used
-    EXPECT_EQ(AnsiSlotOf(u'\x4E00'), 0);
+    EXPECT_EQ(AnsiSlotOf(u'\x4E00'), 0);  // not a byte of the ANSI page: slot 0, which no glyph uses
 
     cvars::r_width.SetInt(1280);
     f.ScaleMetrics();

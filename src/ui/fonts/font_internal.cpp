@@ -46,7 +46,6 @@ void SetupSlotTables() {
     (void)hieroglyph;
 }
 
-bool IsOpenBrace(const LexanToken& t) { return t.IsChar('{') && t.Kind() != kTokenString; }
 bool IsCloseBrace(const LexanToken& t) { return t.IsChar('}') && t.Kind() != kTokenString; }
 
 float ReadNumber(Lexan& lexer) {
