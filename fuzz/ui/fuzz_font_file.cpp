@@ -21,6 +21,7 @@
 #include "core/kernel/message_bus.h"
 #include "core/lexan/lexan.h"
 #include "platform/gpu/recording_device.h"
+#include "render/device/device_features.h"
 #include "render/device/render_device.h"
 #include "ui/fonts/font_manager.h"
 

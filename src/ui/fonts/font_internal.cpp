@@ -290,7 +290,7 @@ bool FontInternal::CreateFromTtf(const FontDesc& desc, float h, bool allowHomema
                                  int margin, const std::u16string* symbolSet) {
     const char* name = desc.fontName.CStr();
     if (desc.fontName.IsEmpty() || desc.style < 0 || desc.style > 3 || desc.creationType < 0 ||
-        desc.creationType > 1 || (desc.isSystem && desc.isHieroglyphic) || !(h > 0) ||
+        desc.creationType > 1 || (desc.isSystem && desc.isHieroglyphic) || !(h > 0) || !(h <= 16384.0f) ||
         (desc.creationType == kFontHomemade && !allowHomemade)) {
         VK2_ERROR("FontInternal::CreateFromTtf: Cannot create font %s from ttf - invalid params", name);
         return false;
