@@ -444,6 +444,8 @@ void FontManager::OnLanguageChanged() {
     if (MessageBus* bus = GetMessageBus()) bus->Send({kMsgCompleteJobs, 0, 0});
     for (Font* f : m_fonts)
         if (std::find(drop.begin(), drop.end(), f->internalFont) != drop.end()) f->internalFont = nullptr;
+    // Pages of deleted fonts may be freed: the batch binds its next page anew.
+    if (!drop.empty()) m_textBatch.currentTexture = nullptr;
     for (size_t i = drop.size(); i-- > 0;) delete drop[i];
     ResetHieroglyphSlotTable();
     const std::vector<std::string> directories = m_fontDirectories;
