@@ -10,6 +10,7 @@
 #include "render/model/model_manager.h"
 #include "render/texture/texture.h"
 #include "world/scene.h"
+#include "world/scene_render_bridge.h"
 
 namespace vk2::rend {
 
@@ -93,6 +94,7 @@ bool InitRender() {
     ResetViewSet(s.workingViews);
     ResetViewSet(s.publishedViews);
     ComputeWorldBounds();
+    SetRenderScene(&GetSceneRenderBridge());
     s.renderReady = true;
     return true;
 }
@@ -116,6 +118,9 @@ void Shutdown() {
     for (RenderModel* model : s.zoneModels) ReleaseModelReference(model);
     s.zoneModels.clear();
     ShutdownItems();
+    if (GetRenderScene() == &GetSceneRenderBridge()) SetRenderScene(nullptr);
+    GetSceneRenderBridge().ClearDraws();
+    GetSceneRenderBridge().FreeLightBlocks();
     s.renderReady = false;
 }
 
