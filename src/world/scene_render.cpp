@@ -66,6 +66,8 @@ namespace Scene {
 
 bool InitRender() {
     SceneState& s = GetSceneState();
+    // Made once; a second call would leak the first resources.
+    if (s.renderReady) return true;
     // The pass callback joins with the scene's draw passes.
     s.waterZones.Clear();
     s.waterLevels.clear();

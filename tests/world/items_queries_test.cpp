@@ -110,6 +110,13 @@ TEST_F(WorldTest, ItemTable) {
     EXPECT_EQ(Scene::GetItem(a)->bounds.min.x, kLargestFloat);
     EXPECT_EQ(Scene::AllocItem(0, false), a);
     EXPECT_EQ(Scene::AllocItem(0, false), 7);  // a was freed once only
+
+    // A full table gives item 0 with an ERROR.
+    while (Scene::GetItemTableSize() < 0xFFFF) Scene::AllocItem(0, false);
+    m_log.Clear();
+    EXPECT_EQ(Scene::AllocItem(0, false), 0);
+    EXPECT_EQ(m_log.Errors().size(), 1u);
+    EXPECT_FALSE(Scene::IsItemVisible(0, 0xFFFFFFFFu));
 }
 
 TEST_F(WorldTest, ItemLinks) {
