@@ -65,6 +65,8 @@ void ResetViewSet(ViewSet& views) {
 
 namespace Scene {
 
+Texture* GetHeatHazeTexture() { return GetSceneState().heatHaze; }
+
 bool InitRender() {
     SceneState& s = GetSceneState();
     // Made once; a second call would leak the first resources.
