@@ -24,6 +24,10 @@ TEST_F(WorldTest, LevelDescription) {
     EXPECT_TRUE(m_log.Has(LogLevel::ERROR,
                           "Can't read scene geometry file 'levels\\test\\missing' for scene 'Levels/Test/Arena'"));
     EXPECT_STREQ(s.navMeshName.CStr(), "nav\\mesh1");
+    // Each leaf part gets an instance of the material its model gives the part.
+    ASSERT_EQ(Leaf(1).partCount, 1);
+    ASSERT_NE(Leaf(1).instances[0], nullptr);
+    EXPECT_EQ(FakeMaterials::PatternOf(Leaf(1).instances[0]->material), "p0");
     // Nine decal folders with the scene folder, six grass folders.
     ASSERT_EQ(s.decalFolderCount, 9u);
     EXPECT_STREQ(s.decalFolders[0].CStr(), "levels\\test\\arena\\");
