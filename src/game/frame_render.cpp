@@ -11,9 +11,16 @@
 #include "game/game_app.h"
 #include "game/remote_console.h"
 #include "game/shell_hooks.h"
+#include "render/commands/debug_draw.h"
 #include "render/commands/render_commands.h"
 #include "render/device/render_device.h"
+#include "render/material/material_param.h"
+#include "render/queue/global_shader_params.h"
+#include "render/queue/render_queue.h"
+#include "render/texture/texture.h"
+#include "render/texture/texture_file.h"
 #include "render/texture/texture_ref.h"
+#include "ui/manager/ui_manager.h"
 
 namespace vk2 {
 
@@ -34,10 +41,22 @@ rend::Texture* ShotTexture(GameApp& game)
     return static_cast<rend::Texture*>(game.screenshot.texture);
 }
 
+// The screenshot texture of that size, holding one reference; null on
+// failure.
+void* CreateShotTexture(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    rend::Texture* texture =
+        rend::CreateDynamicTexture("Screenshot", uint32_t(width), uint32_t(height), rend::kDynTexX8R8G8B8Target, false);
+    rend::AddTextureRef(texture);
+    return texture;
+}
+
 void ReleaseShotTexture(GameApp& game)
 {
-    if (game.screenshot.texture && ShellHooks().releaseDynamicTexture)
-        ShellHooks().releaseDynamicTexture(ShotTexture(game));
+    if (game.screenshot.texture)
+        rend::ReleaseTexture(ShotTexture(game));
     game.screenshot.texture = nullptr;
 }
 
@@ -50,22 +69,26 @@ void EndShot(GameApp& game)
 
 bool Export(GameApp& game, const char* path)
 {
-    bool ok = ShellHooks().exportTexture && game.screenshot.texture &&
-              ShellHooks().exportTexture(ShotTexture(game), path, 2);
+    bool ok = game.screenshot.texture && rend::ExportTexMap(ShotTexture(game)->texMap, path, rend::kExportTga);
     if (!ok)
         VK2_ERROR("Screenshot: cannot write '%s'", path);
     return ok;
+}
+
+// The scene's colour target over the whole screen, copied unchanged.
+void DrawSceneColourTarget()
+{
+    rend::DrawTexturedRect2D(rend::SceneTexture(rend::kSceneBackBuffer), Vec2(0.0f, 0.0f),
+                             Vec2(float(cvars::r_width.GetInt()), float(cvars::r_height.GetInt())), 0xFFFFFFFFu,
+                             rend::kRect2DModeCopy);
 }
 
 }  // namespace
 
 void PrepareFrame(GameApp& game)
 {
-    ShellHookTable& hooks = ShellHooks();
-    if (hooks.setRenderTime)
-        hooks.setRenderTime(GameClock::gameTime);
-    if (hooks.resetRenderQueue)
-        hooks.resetRenderQueue(GameClock::gameTime);
+    rend::RenderTime() = GameClock::gameTime;
+    rend::EmptyRenderQueue();
     game.deviceReady = rend::GetDevice() && rend::DeviceTestCooperativeLevel();
     if (!game.deviceReady)
         return;
@@ -77,15 +100,19 @@ void PrepareFrame(GameApp& game)
     rend::SetRenderCommandSplit();
     if (cvars::g_drawPostEffects.GetBool()) {
         BeginSection(u"Applying post effects", 0x800080u);
-        // The post effects record here when they land.
+        // The post effects record here when they land; until then the
+        // scene's colour reaches the screen as with them off.
+        DrawSceneColourTarget();
         EndSection();
-    } else if (hooks.drawSceneColourTarget) {
-        hooks.drawSceneColourTarget(cvars::r_width.GetInt(), cvars::r_height.GetInt());
+    } else {
+        DrawSceneColourTarget();
     }
     rend::MoveLaterCommandsToFront();
 
     BeginSection(u"Draw user interface", 0x8080FFu);
-    // The UI manager and the player view's overlays draw here.
+    if (g_uiManager)
+        g_uiManager->Render(game.frameTime);
+    // The player view's overlays draw here.
     EndSection();
     if (!game.screenshot.hideOverlays)
         DrawDebugOverlays(game);
@@ -104,10 +131,7 @@ void RenderFrame(GameApp& game)
     uint32_t fill = rend::CachedRenderState(plat::RS_FILLMODE);
     rend::SetRenderStateCached(cvars::g_wireframe.GetBool() ? plat::FILL_WIREFRAME : plat::FILL_SOLID,
                                plat::RS_FILLMODE);
-    if (ShellHooks().executeRenderQueue)
-        ShellHooks().executeRenderQueue();
-    else
-        rend::DeviceClear(0xFF000000u, 1);  // the scene's passes clear the target once they exist
+    rend::ExecuteRenderQueue();
     rend::SetRenderStateCached(fill == 0xFFFFFFFFu ? uint32_t(plat::FILL_SOLID) : fill, plat::RS_FILLMODE);
     device->EndEvent();
     device->BeginEvent(0xFF00FFu, "Secondary render pass");
@@ -157,15 +181,12 @@ void ScreenshotStep(GameApp& game)
     int step = S - 2;
     if (step < 0 || step >= 47)
         return;
-    ShellHookTable& hooks = ShellHooks();
     int width = cvars::r_width.GetInt(), height = cvars::r_height.GetInt();
     char path[300];
     switch (step) {
         case 0:
             s.margin = s.tiles == 1 ? 0 : 128;
-            s.texture = hooks.createDynamicTexture
-                            ? hooks.createDynamicTexture("Screenshot", width - s.margin, height - s.margin, 5)
-                            : nullptr;
+            s.texture = CreateShotTexture(width - s.margin, height - s.margin);
             s.tileCounter = 0;
             ScreenshotTileRect(0, s.tiles, s.margin, width, height, s.tile);
             if (!s.texture) {
@@ -174,8 +195,9 @@ void ScreenshotStep(GameApp& game)
             }
             break;
         case 2:
-            if (hooks.copyBackBufferRect && s.texture)
-                hooks.copyBackBufferRect(ShotTexture(game), s.margin / 2, s.margin / 2);
+            if (s.texture)
+                rend::CopyRenderTargetRectToTexture(ShotTexture(game), s.margin / 2, s.margin / 2,
+                                                    width - s.margin, height - s.margin);
             if (std::strcmp(s.name.CStr(), "LAN") == 0) {
                 s.state = 10;
                 break;
@@ -200,9 +222,7 @@ void ScreenshotStep(GameApp& game)
             s.state = 0;
             break;
         case 5:
-            s.texture = hooks.createDynamicTexture
-                            ? hooks.createDynamicTexture("Screenshot", s.width, s.height, 5)
-                            : nullptr;
+            s.texture = CreateShotTexture(s.width, s.height);
             if (!s.texture)
                 EndShot(game);
             break;

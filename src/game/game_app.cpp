@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/clock/game_clock.h"
+#include "audio/sound_system.h"
+#include "ui/manager/ui_manager.h"
 #include "app/input/input_devices.h"
 #include "core/console/console_commands.h"
 #include "core/console/cvar_table.h"
@@ -237,7 +239,12 @@ void GameApp::Frame()
     // 15. A single processor lets background jobs run.
     if (GetCpuCount() == 1 && BackgroundBusyCount() > 0)
         std::this_thread::yield();
-    // 16-20: UI, particles and the scene join here.
+    // 16. The UI: input delivery, then its update.
+    if (g_uiManager) {
+        g_uiManager->DeliverEvents();
+        g_uiManager->Update(frameTime, physicsDelta);
+    }
+    // 17-20: particles and the scene join here.
     // 21. The previous frame's render job.
     WaitWorkerJob(renderJobSlot);
     if (rend::GetDevice() && rend::DeviceOwnerThread() != std::this_thread::get_id())
@@ -255,6 +262,8 @@ void GameApp::Frame()
         renderJobSlot = 0;
     }
     // 26-28.
+    if (SoundSystem* sound = SoundSystem::Get())
+        sound->Update(frameTime);
     ++renderedFrames;
     ++GameClock::frameCount;
     GameClock::Advance(frameStart, frameTime);

@@ -16,7 +16,13 @@
 #include "game/shell_hooks.h"
 #include "render/commands/render_commands.h"
 #include "render/device/render_device.h"
+#include "render/material/material_instance.h"
+#include "render/material/material_manager.h"
+#include "render/material/material_param.h"
+#include "render/texture/texture.h"
+#include "render/texture/texture_file.h"
 #include "render/texture/texture_ref.h"
+#include "ui/manager/ui_manager.h"
 
 namespace vk2 {
 
@@ -78,6 +84,27 @@ void AddSquare(float cx, float cy, float half, float angle, float u0, float u1)
         q[i].colour = 0xFFFFFFFFu;
     }
     DebugText::AppendQuad(q);
+}
+
+// An instance of the "misc\ui" pattern drawing the texture, holding one
+// reference; null without a material manager.
+rend::MaterialInstance* CreateIconMaterial(rend::Texture* texture)
+{
+    if (!rend::GetMaterialManager())
+        return nullptr;
+    rend::Material* material = rend::CreateMaterialFromPattern(rend::FindMaterialPattern("misc\\ui"));
+    rend::MaterialInstance* instance = rend::CreateMaterialInstance(material);
+    if (!instance)
+        return nullptr;
+    rend::AddInstanceRef(instance);
+    if (rend::MaterialParamValue* slot = instance->GetParam(rend::kParamDiffuseSampler))
+        rend::SetMaterialParamTexture(slot, texture);
+    // Pixels (y down) to clip space: the pattern's shader adds (-1, 1).
+    float w = float(cvars::r_width.GetInt()), h = float(cvars::r_height.GetInt());
+    const float scale[4] = {w > 0 ? 2.0f / w : 0.0f, h > 0 ? -2.0f / h : 0.0f, 0.0f, 0.0f};
+    if (rend::MaterialParamValue* slot = instance->GetParam(rend::kParamUserParam0Float4))
+        rend::SetMaterialParamFloat4(slot, scale);
+    return instance;
 }
 
 void DrawIconFrame()
@@ -167,19 +194,19 @@ void EmptyLoadingCallback(int) {}
 
 void LoadingIcon(int phase)
 {
-    ShellHookTable& hooks = ShellHooks();
     if (phase == kLoadingBegin) {
         ++g_icon.nesting;
-        if (hooks.loadTexture && !g_icon.texture)
-            g_icon.texture = hooks.loadTexture("textures/sys_loading");
-        if (hooks.createUiMaterial && !g_icon.material)
-            g_icon.material = hooks.createUiMaterial(g_icon.texture);
+        if (!g_icon.texture) {
+            g_icon.texture = rend::LoadTextureFromFile("textures/sys_loading", rend::kTexLoadSynchronous);
+            rend::AddTextureRef(g_icon.texture);
+        }
+        if (!g_icon.material)
+            g_icon.material = CreateIconMaterial(g_icon.texture);
         g_loading = true;
         --g_icon.nesting;
     } else if (phase == kLoadingEnd) {
         g_loading = false;
-        if (g_icon.material && hooks.releaseMaterial)
-            hooks.releaseMaterial(g_icon.material);
+        rend::ReleaseInstanceRef(g_icon.material);
         g_icon.material = nullptr;
         if (g_icon.texture)
             rend::ReleaseTexture(g_icon.texture);
@@ -205,9 +232,13 @@ void LoadingScreenUi(int phase)
         return;
     if (!rend::GetDevice() || !rend::DeviceTestCooperativeLevel())
         return;
-    // The UI's per-frame update and drawing run here once the UI lands.
+    const float dt = GetKernelClock().frameDelta;
+    if (g_uiManager)
+        g_uiManager->UiUpdate(dt);
     rend::DeviceBeginScene();
     rend::DeviceClear(0xFF000000u, 1);
+    if (g_uiManager)
+        g_uiManager->Render(dt);
     Present();
 }
 

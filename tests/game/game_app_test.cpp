@@ -25,13 +25,27 @@
 #include "render/commands/render_commands.h"
 #include "render/device/device_features.h"
 #include "render/device/render_device.h"
+#include "render/texture/texture.h"
 #include "render/texture/texture_ref.h"
 #include "script/script_dict.h"
 #include "script/script_server.h"
 #include "support/log_capture.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
 namespace vk2 {
 namespace {
+
+namespace fs = std::filesystem;
 
 void StartServices()
 {
@@ -66,7 +80,6 @@ protected:
     void TearDown() override
     {
         WaitRenderJobs();
-        ShellHooks() = ShellHookTable();
         rend::DestroyDevice();
         rend::SetGpuSystemFactory(nullptr);
     }
@@ -143,24 +156,10 @@ TEST_F(GameFrameTest, TheFirstMouseDeltaIsZero)
 
 TEST_F(GameFrameTest, TiledScreenshotsWriteEveryTileAndPlainOnesOneFile)
 {
-    static std::vector<std::string> written;
-    static std::vector<std::pair<int, int>> sizes;
-    static int live = 0;
-    written.clear();
-    sizes.clear();
-    static rend::Texture texture;
-    ShellHooks().createDynamicTexture = [](const char*, int w, int h, int) -> rend::Texture* {
-        sizes.emplace_back(w, h);
-        ++live;
-        return &texture;
-    };
-    ShellHooks().copyBackBufferRect = [](rend::Texture*, int, int) { return true; };
-    ShellHooks().exportTexture = [](rend::Texture*, const char* path, int format) {
-        written.push_back(path);
-        return format == 2;
-    };
-    ShellHooks().releaseDynamicTexture = [](rend::Texture*) { --live; };
-
+    const fs::path folder = fs::temp_directory_path() / ("vk2_game_shots_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string name = (folder / "shot").string();
     struct Case {
         int tiles;
         std::vector<std::string> files;
@@ -169,21 +168,33 @@ TEST_F(GameFrameTest, TiledScreenshotsWriteEveryTileAndPlainOnesOneFile)
     const Case cases[] = {{1, {"shot.tga"}, 320, 240},
                           {2, {"shot-01.tga", "shot-02.tga", "shot-03.tga", "shot-04.tga"}, 320 - 128, 240 - 128}};
     for (const Case& c : cases) {
-        written.clear();
-        sizes.clear();
-        m_game.screenshot.name = "shot";
+        SCOPED_TRACE(c.tiles);
+        int textures = rend::TextureHandleCount();
+        m_game.screenshot.name = name.c_str();
         m_game.screenshot.tiles = c.tiles;
         m_game.screenshot.state = 2;
         for (int frame = 0; frame < 20 && m_game.screenshot.state != 0; ++frame)
             ScreenshotStep(m_game);
         EXPECT_EQ(m_game.screenshot.state, 0);
+        std::vector<std::string> written;
+        for (const auto& entry : fs::directory_iterator(folder))
+            written.push_back(entry.path().filename().string());
+        std::sort(written.begin(), written.end());
         EXPECT_EQ(written, c.files);
-        ASSERT_EQ(sizes.size(), 1u);
-        EXPECT_EQ(sizes[0], std::make_pair(c.width, c.height));
-        EXPECT_EQ(live, 0);
+        for (const std::string& file : written) {
+            int w = 0, h = 0, n = 0;
+            EXPECT_TRUE(stbi_info((folder / file).string().c_str(), &w, &h, &n)) << file;
+            EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.width, c.height)) << file;
+        }
+        // The screenshot texture is gone again.
+        EXPECT_EQ(rend::TextureHandleCount(), textures);
+        EXPECT_EQ(m_game.screenshot.texture, nullptr);
         EXPECT_EQ(m_game.screenshot.tile[0], -1.0f);
         EXPECT_EQ(m_game.screenshot.tile[3], 1.0f);
+        for (const std::string& file : written)
+            fs::remove(folder / file);
     }
+    fs::remove_all(folder);
 }
 
 class BusIds : public BusListener {

@@ -100,8 +100,14 @@ protected:
         WriteFile(root / "data" / "config.cfg", "set r_fullscreen 0\nset r_width 320\nset r_height 240\n");
         WriteFile(root / "data" / "autoexec.cfg", "bind esc \"quit\" 65\n");
         WriteFile(root / "sources.txt", "\"" + (root / "data").string() + "\"\n");
+        // What the start draws with: the bundled patterns, shaders, the
+        // shader cache built from them and the textures.
+        for (const char* folder : {"materials", "shaders", "shaders_cache", "textures"})
+            fs::copy(BundledData() / folder, root / "data" / folder, fs::copy_options::recursive);
     }
     void TearDown() override { fs::remove_all(root); }
+
+    static fs::path BundledData() { return fs::path(VK2_FIXTURES_DIR) / ".." / ".." / "data"; }
 
     fs::path UserFolder() const { return root / "home" / "My Games" / "Vandrel Demo"; }
     std::string Sources() const { return (root / "sources.txt").string(); }

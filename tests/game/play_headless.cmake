@@ -1,7 +1,8 @@
 # Starts the game as `make play` does, headless: SDL's off-screen driver, a
 # scratch user folder, and a command line that quits after some frames.
 # Passes when the run ends with 0 in time, game.log holds no FATAL line and
-# the user configuration was written.
+# no error of the render system (materials, shaders, textures), and the user
+# configuration was written.
 set(scratch "${WORK_DIR}/play_headless_scratch")
 file(REMOVE_RECURSE "${scratch}")
 file(MAKE_DIRECTORY "${scratch}/run")
@@ -21,5 +22,8 @@ endif()
 file(READ "${user}/game.log" log)
 if(log MATCHES "FATAL")
   message(FATAL_ERROR "game.log holds a fatal line:\n${log}")
+endif()
+if(log MATCHES "/render/[^\n]*\\[ERROR\\]")
+  message(FATAL_ERROR "game.log holds an error of the render system:\n${log}")
 endif()
 file(REMOVE_RECURSE "${scratch}")

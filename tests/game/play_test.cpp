@@ -12,8 +12,7 @@
 #include "game_run.h"
 #include "platform/input/virtual_keys.h"
 #include "render/device/render_device.h"
-#include "render/commands/tracked_states.h"
-#include "render/material/material_instance.h"
+#include "render/queue/render_queue.h"
 
 namespace vk2::game_test {
 namespace {
@@ -26,7 +25,7 @@ int g_framesSeen = 0;
 struct Box {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
     int lit = 0;
-    bool opaqueBlackElsewhere = true;
+    uint32_t centre = 0;  // the pixel at the screen's centre (RGB)
 };
 
 // Reads the back buffer and returns the box of its lit pixels.
@@ -45,6 +44,8 @@ Box ReadBack()
                 for (uint32_t x = 0; x < w; ++x) {
                     uint32_t p;
                     std::memcpy(&p, static_cast<uint8_t*>(lr.bits) + y * uint32_t(lr.pitch) + x * 4, 4);
+                    if (x == w / 2 && y == h / 2)
+                        box.centre = p & 0xFFFFFFu;
                     if ((p & 0xFFFFFFu) == 0)
                         continue;
                     ++box.lit;
@@ -64,7 +65,8 @@ void OnFrame(const char* kind)
 {
     Box box = ReadBack();
     if (std::FILE* f = std::fopen(g_framesPath.c_str(), "a")) {
-        std::fprintf(f, "%s %d %d %d %d %d\n", kind, box.lit, box.left, box.top, box.right, box.bottom);
+        std::fprintf(f, "%s %d %d %d %d %d %06x\n", kind, box.lit, box.left, box.top, box.right, box.bottom,
+                     box.centre);
         std::fclose(f);
     }
     if (std::strcmp(kind, "frame") == 0 && ++g_framesSeen == 3 && GetMainWindow()) {
@@ -77,30 +79,16 @@ void OnFrame(const char* kind)
     }
 }
 
-// The loading icon's material: white wherever a quad covers, on a 320 x 240
-// screen.
-rend::MaterialInstance* WhiteUiMaterial(rend::Texture*)
+// The scene's depth pass begins by clearing the scene colour target to
+// this colour (the scene's own pass callback is not there yet).
+constexpr uint32_t kSceneColour = 0x3366CCu;
+constexpr int kDepthPass = 3;
+
+bool ClearSceneTarget(int, int, int, bool begin, int, void*)
 {
-    static rend::Technique tech;
-    static rend::MaterialPattern pattern;
-    static rend::Material material;
-    static rend::MaterialInstance instance;
-    const char* vs =
-        "layout(location = VK2_ATTR_POSITION) in vec2 inPos;\n"
-        "void main() { gl_Position = vec4(inPos.x / 160.0 - 1.0, 1.0 - inPos.y / 120.0, 0.5, 1.0); }\n";
-    const char* ps = "void main() { vk2_Color0 = vec4(1.0); }\n";
-    if (rend::GetDevice()->CreateVertexShader(vs, &tech.vertexShader) != plat::GPU_OK ||
-        rend::GetDevice()->CreatePixelShader(ps, &tech.pixelShader) != plat::GPU_OK)
-        return nullptr;
-    tech.stateMask = 1u << rend::kSlotCull;
-    tech.stateValues[rend::kSlotCull] = 0;
-    pattern.techniques = {&tech};
-    pattern.conditions = {{}};
-    tech.pattern = &pattern;
-    material.pattern = &pattern;
-    instance.pattern = &pattern;
-    instance.material = &material;
-    return &instance;
+    if (begin)
+        rend::DeviceClear(0xFF000000u | kSceneColour, 1);
+    return true;
 }
 
 class PlayTest : public GameRunTest {
@@ -130,30 +118,62 @@ protected:
 
 TEST_F(PlayTest, FramesGoFromBlackToTheLoadingIconToTheLoop)
 {
-    ChildResult r = Play("-concmd \"wait 5; quit\"", [] { ShellHooks().createUiMaterial = WhiteUiMaterial; });
+    ChildResult r = Play("-concmd \"wait 5; quit\"", nullptr);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::vector<std::string> frames = Frames();
     ASSERT_GE(frames.size(), 3u) << ReadFile(root / "frames.txt");
-    EXPECT_EQ(frames[0], "black 0 1073741824 1073741824 -1 -1");
+    EXPECT_EQ(frames[0], "black 0 1073741824 1073741824 -1 -1 000000");
     ASSERT_EQ(frames[1].rfind("loading ", 0), 0u) << frames[1];
     int lit, left, top, right, bottom;
     ASSERT_EQ(std::sscanf(frames[1].c_str(), "loading %d %d %d %d %d", &lit, &left, &top, &right, &bottom), 5);
-    // Two squares of half size 320 x 0.025 = 8 about (240, 175): the still
-    // one and one turned by up to 45 degrees.
-    EXPECT_NEAR((left + right) / 2.0, 240.0, 1.0);
-    EXPECT_NEAR((top + bottom) / 2.0, 175.0, 1.0);
-    EXPECT_GE(right - left + 1, 16);
-    EXPECT_LE(right - left + 1, 24);
-    EXPECT_GE(lit, 16 * 16 - 16);
+    // The bundled texture through the "misc\ui" material: a ring on the
+    // still square and a tail on the turning one, both of half size
+    // 320 x 0.025 = 8 about (240, 175). The ring spans most of its square;
+    // the turned square reaches at most 8 x sqrt(2) from the centre.
+    EXPECT_NEAR((left + right) / 2.0, 240.0, 2.0) << frames[1];
+    EXPECT_NEAR((top + bottom) / 2.0, 175.0, 2.0) << frames[1];
+    EXPECT_GE(left, 240 - 12) << frames[1];
+    EXPECT_LE(right, 240 + 12) << frames[1];
+    EXPECT_GE(top, 175 - 12) << frames[1];
+    EXPECT_LE(bottom, 175 + 12) << frames[1];
+    EXPECT_GE(right - left + 1, 12) << frames[1];
+    EXPECT_GE(lit, 40) << frames[1];
     bool sawLoop = false;
     for (size_t i = 2; i < frames.size(); ++i)
         if (frames[i].rfind("frame ", 0) == 0) {
             sawLoop = true;
-            EXPECT_EQ(frames[i], "frame 0 1073741824 1073741824 -1 -1");
+            EXPECT_EQ(frames[i], "frame 0 1073741824 1073741824 -1 -1 000000");
         }
     EXPECT_TRUE(sawLoop);
     EXPECT_TRUE(fs::exists(UserFolder() / "user_config.cfg"));
-    EXPECT_EQ(ReadFile(UserFolder() / "game.log").find("FATAL"), std::string::npos);
+    std::string log = ReadFile(UserFolder() / "game.log");
+    EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+    // Nothing the render system reports: materials, shaders and textures load.
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("[ERROR]") != std::string::npos) {
+            EXPECT_EQ(line.find("/render/"), std::string::npos) << line;
+        }
+}
+
+TEST_F(PlayTest, WithoutPostEffectsTheSceneColourTargetReachesTheScreen)
+{
+    ChildResult r = Play("-concmd \"set g_drawPostEffects 0; wait 5; quit\"", [] {
+        GetShellObservers().startupStep = [](const char* step) {
+            if (std::strcmp(step, "ready") == 0)
+                rend::SetPassCallback(kDepthPass, ClearSceneTarget, nullptr);
+        };
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    int loops = 0;
+    for (const std::string& frame : Frames())
+        if (frame.rfind("frame ", 0) == 0) {
+            ++loops;
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "frame %d 0 0 319 239 %06x", 320 * 240, kSceneColour);
+            EXPECT_EQ(frame, expected);
+        }
+    EXPECT_GE(loops, 1);
 }
 
 TEST_F(PlayTest, ClosingTheWindowAndEscapeEachEndTheRun)

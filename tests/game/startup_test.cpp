@@ -7,12 +7,15 @@
 #include "core/console/cvar_table.h"
 
 #include "core/kernel/startup_services.h"
+#include "game/loading.h"
 #include "game/shell_hooks.h"
 #include "game_run.h"
 #include "platform/gpu/recording_device.h"
 #include "platform/os/single_instance.h"
 #include "platform/os/user_folders.h"
 #include "render/device/render_device.h"
+#include "render/texture/texture.h"
+#include "render/texture/texture_ref.h"
 
 namespace vk2::game_test {
 namespace {
@@ -173,10 +176,10 @@ TEST_F(StartupTest, AFatalStepStopsTheStartButShutdownStillSaves)
         const char* stepAfter;
         bool configLoaded;
         void (*prepare)();
+        const char* missingFolder = nullptr;  // taken out of the data for the run
     };
     const Case cases[] = {
-        {"Can't initialize render materials.", "resolution", true,
-         [] { ShellHooks().initMaterials = [] { return false; }; }},
+        {"Can't initialize render materials.", "resolution", true, [] {}, "shaders_cache"},
         {"Cant initialize fonts", "debug text", true, [] { ShellHooks().initFonts = [] { return false; }; }},
         {"Can't create renderer device.\n", "impulse system", false,
          [] { rend::SetGpuSystemFactory([] { return std::unique_ptr<plat::GpuSystem>(); }); }},
@@ -193,10 +196,14 @@ TEST_F(StartupTest, AFatalStepStopsTheStartButShutdownStillSaves)
         SCOPED_TRACE(c.text);
         fs::remove_all(UserFolder());
         std::remove(g_tracePath.c_str());
+        if (c.missingFolder)
+            fs::remove_all(root / "data" / c.missingFolder);
         ChildResult r = RunAndQuit("", [&c] {
             RecordingStart();
             c.prepare();
         });
+        if (c.missingFolder)
+            fs::copy(BundledData() / c.missingFolder, root / "data" / c.missingFolder, fs::copy_options::recursive);
         EXPECT_EQ(r.exitCode, 1) << r.output;
         EXPECT_NE(r.output.find(c.text), std::string::npos) << r.output;
         EXPECT_EQ(Trace().find(c.stepAfter), std::string::npos);
@@ -236,6 +243,26 @@ TEST_F(StartupTest, ConcmdWithoutAValueIsIgnored)
     ChildResult r = Run("-multiCopies -ds \"" + Sources() + "\" -concmd", RecordingStart);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(Trace().find("-concmd"), std::string::npos);
+}
+
+int g_progressCalls = 0;
+
+TEST_F(StartupTest, TextureLoadsReportProgressToTheLoadingCallback)
+{
+    ChildResult r = RunAndQuit("", [] {
+        RecordingStart();
+        GetShellObservers().startupStep = [](const char* step) {
+            if (std::strcmp(step, "ready") != 0)
+                return;
+            SwitchLoadingCallback([](int phase) { g_progressCalls += phase == kLoadingProgress; });
+            // A texture not loaded before (the default one stands in for it).
+            rend::ReleaseTexture(rend::LoadTextureFromFile("textures/not_loaded_before", 0));
+            std::printf("progress=%d\n", g_progressCalls);
+            SwitchLoadingCallback(EmptyLoadingCallback);
+        };
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("progress=1\n"), std::string::npos) << r.output;
 }
 
 TEST_F(StartupTest, ThePrototypeOptionNamesTheSequencerDefinition)
