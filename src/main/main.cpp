@@ -8,12 +8,10 @@
 #include "core/kernel/option_list.h"
 #include "core/kernel/stack_overflow_report.h"
 #include "game/app_main.h"
-#include "game/font_hooks.h"
 
 int main(int argc, char** argv)
 {
     vk2::KernelHooks().runApplication = vk2::RunApplication;
-    vk2::InstallFontHooks();
     std::string commandLine = vk2::BuildCommandLine(argc - 1, argv + 1);
     vk2::InstallStackOverflowReport();
     return vk2::KernelMain(commandLine.c_str());

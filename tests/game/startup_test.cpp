@@ -180,7 +180,7 @@ TEST_F(StartupTest, AFatalStepStopsTheStartButShutdownStillSaves)
     };
     const Case cases[] = {
         {"Can't initialize render materials.", "resolution", true, [] {}, "shaders_cache"},
-        {"Cant initialize fonts", "debug text", true, [] { ShellHooks().initFonts = [] { return false; }; }},
+        {"Cant initialize fonts", "debug text", true, [] {}, "fonts"},
         {"Can't create renderer device.\n", "impulse system", false,
          [] { rend::SetGpuSystemFactory([] { return std::unique_ptr<plat::GpuSystem>(); }); }},
         {"Can't initialize renderer.\n", "impulse system", false,
