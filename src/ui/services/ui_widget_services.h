@@ -30,9 +30,10 @@ public:
 
     // Reads the definition table; false when it is unusable.
     virtual bool LoadDefinition(UiHandle owner, int32_t id, const ScriptDict& table, const char* name) = 0;
-    // Takes over the definition of another animation (deeply), then
-    // initialises from it.
-    virtual bool InheritDefinition(const Animation& source) = 0;
+    // Takes over (deeply) the definition of a prototype window's animation;
+    // the window initialises the animation only when this succeeds.
+    virtual bool InheritDefinition(const Animation& prototype, UiHandle prototypeWnd, UiHandle newWnd) = 0;
+    virtual bool Init() = 0;
     virtual void Start(float timeOffset) = 0;
     virtual void Update(float dt) = 0;
     // Only while playing: the stop callback, then UI event 17 at once and 18
