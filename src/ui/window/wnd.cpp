@@ -260,7 +260,7 @@ Vec3 Wnd::GetV(int i) const {
 }
 Quat Wnd::GetQ(int i) const {
     const auto* d = UserData(i);
-    if (!d) return {};
+    if (!d) return Quat{0.0f, 0.0f, 0.0f, 0.0f};
     const auto v = d->value.AsVector4();
     return Quat{v[0], v[1], v[2], v[3]};
 }
