@@ -15,6 +15,8 @@
 #include "ui/locale/wstr.h"
 #include "ui/manager/ui_script_tables.h"
 #include "ui/natives/ui_global_natives.h"
+#include "ui/natives/ui_script_classes.h"
+#include "ui/natives/wnd_natives.h"
 #include "ui/services/ui_widget_services.h"
 #include "ui/objects/ui_class_registry.h"
 #include "ui/window/wnd.h"
@@ -28,7 +30,7 @@ vk2Unk* CreateUiManagerInstance() { return UiManager::Create(); }
 }  // namespace
 
 ClassInfo UiManager::s_classInfo("UiManager", sizeof(UiManager), CreateUiManagerInstance, DestroyClassInstance,
-                                 &vk2Unk::s_classInfo);
+                                 &vk2Unk::s_classInfo, kUiManagerMethods);
 
 namespace {
 
@@ -59,9 +61,8 @@ void SetUiDrawerFactory(UiDrawerFactory factory) { g_drawerFactory = factory; }
 UiDrawerFactory GetUiDrawerFactory() { return g_drawerFactory; }
 
 void RegisterUiCoreClassInfos() {
-    for (ClassInfo* info : {&UiObj::s_classInfo, &WStr::s_classInfo, &Wnd::s_classInfo, &UiManager::s_classInfo,
-                            &WndLayer::s_classInfo})
-        if (info->classIndex < 0) RegisterClassInfo(*info);
+    RegisterUiScriptClasses();
+    if (WStr::s_classInfo.classIndex < 0) RegisterClassInfo(WStr::s_classInfo);
 }
 
 void UiManagerBusListener::OnMessage(const BusMessage& message) { m_owner->OnEngineMessage(message); }

@@ -8,12 +8,13 @@
 #include "script/script_server.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/manager/ui_script_tables.h"
+#include "ui/natives/wnd_natives.h"
 #include "ui/objects/ui_class_registry.h"
 #include "ui/services/ui_widget_services.h"
 
 namespace vk2 {
 
-ClassInfo Wnd::s_classInfo("Wnd", sizeof(Wnd), nullptr, DestroyClassInstance, &UiObj::s_classInfo);
+ClassInfo Wnd::s_classInfo("Wnd", sizeof(Wnd), nullptr, DestroyClassInstance, &UiObj::s_classInfo, kWndMethods);
 
 namespace {
 

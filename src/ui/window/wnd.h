@@ -262,6 +262,11 @@ public:
     void EnableCursor(bool enabled) { m_cursorEnabled = enabled; }
     bool IsCursorEnabled() const { return m_cursorEnabled; }
     bool IsPrototype() const { return m_isPrototype; }
+    // Stores an appearance of 0 .. GetNumAppearances() - 1 that differs from
+    // the current one; nothing is redrawn or updated.
+    void SetAppearanceValue(int32_t appearance) {
+        if (appearance != m_appearance && appearance >= 0 && appearance < GetNumAppearances()) m_appearance = appearance;
+    }
 
     // --- Focus. ---------------------------------------------------------------------
     bool IsActivatable();
