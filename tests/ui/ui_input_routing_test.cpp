@@ -295,3 +295,35 @@ TEST_F(UiRoutingTest, Tooltips) {
 
 }  // namespace
 }  // namespace vk2::test
+
+namespace vk2::test {
+namespace {
+
+TEST_F(UiRoutingTest, CursorFollowsTheWindowUnderTheMouse) {
+    StartManager();
+    ASSERT_TRUE(manager->IsInitialised());
+    const UiResourceHandle arrow = store->Add("arrow", kResCursor);
+    const UiResourceHandle hand = store->Add("hand", kResCursor);
+    manager->SetDefaultCursor("arrow");
+    Wnd* link = Shown("Link", {0, 0, 100, 100});
+    link->SetCursor("hand");
+    Wnd* plain = Shown("Plain", {200, 0, 100, 100});
+    Wnd* bare = Shown("Bare", {400, 0, 100, 100});
+    bare->EnableCursor(false);
+    (void)plain;
+    const struct {
+        float x;
+        UiResourceHandle cursor;
+    } cases[] = {{10, hand}, {210, arrow}, {410, kUiResourceNone}, {700, arrow}};
+    for (const auto& c : cases) {
+        MoveTo(c.x, 10);
+        manager->Render(0.0f);
+        EXPECT_EQ(manager->CurrentCursor(), c.cursor) << c.x;
+    }
+    manager->EnableCursor(false);
+    manager->Render(0.0f);
+    EXPECT_EQ(manager->CurrentCursor(), kUiResourceNone);
+}
+
+}  // namespace
+}  // namespace vk2::test

@@ -189,8 +189,13 @@ UI.Anim = { def = { className = 'Wnd', props = { style = 0x200, onHideAnimation 
     };
     manager->Update(0.1f, 0.1f);
     EXPECT_EQ(w->GetNumPlayingAnimations(), 0);
-    EXPECT_FALSE(manager->Events()->IsSubscribed(h, kUiEventNewFrame) &&
-                 manager->Events()->ListSize(kUiEventNewFrame) == 0);
+    EXPECT_FALSE(manager->Events()->IsSubscribed(h, kUiEventNewFrame));
+    // With 0x10 as well the window stays subscribed.
+    w->SetStyle(0x200 | 0x10);
+    w->StartAnimationByName("Zoom", 0);
+    w->StopAllAnimations();
+    EXPECT_TRUE(manager->Events()->IsSubscribed(h, kUiEventNewFrame));
+    w->SetStyle(0x200);
     static_cast<TestAnimation*>(w->GetAnimationByName("appear"))->onUpdate = nullptr;
 
     // The hide animation keeps the window in the tree until it ends.
@@ -212,6 +217,8 @@ TEST_F(WndDefinitionTest, SoundsAreUniqueByName) {
     EXPECT_EQ(w->AddSound(""), nullptr);
     w->RemoveSound("a");
     EXPECT_EQ(w->GetSound("a"), nullptr);
+    ASSERT_EQ(w->Sounds().size(), 2u);
+    EXPECT_STREQ(w->Sounds()[0]->GetName(), "c");
     manager->ShowWindow(w->GetUiHandle(), false);
     g_widgetLog.clear();
     w->PlaySound("c");

@@ -259,8 +259,8 @@ void UiManager::UpdateInternal(float dt, float gameDt) {
 }
 
 void UiManager::Render(float dt) {
-    (void)dt;
     if (EnableStatus() < 3) return;
+    UpdateCursor(dt);
     if (m_drawer) m_drawer->SetDrawing(true);
     rend::CmdPushBlendMode(2);
     if (Wnd* root = GetWindow(0)) {

@@ -255,6 +255,9 @@ private:
     // Pads, hover and clicks (level 3), the tooltip timer (level 2).
     void UpdateInput(float dt);
     void CloseComboList(Wnd* combo);
+    // Chooses the cursor of the window under the mouse (or the default one)
+    // into currentCursor and hands a changed one to the render device.
+    void UpdateCursor(float dt);
     void ReopenMessageBoxes();
     void DestroyGlobalSounds();
     void RebindGlobalSounds();

@@ -8,6 +8,8 @@
 #include "app/input/impulse_manager.h"
 #include "app/input/input_devices.h"
 #include "core/console/cvar_table.h"
+#include "render/device/render_device.h"
+#include "render/texture/texture_ref.h"
 #include "ui/input/ui_pad_input.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/services/ui_widget_windows.h"
@@ -437,6 +439,28 @@ void UiManager::OnWindowHidden(UiHandle handle) {
             break;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Cursor
+
+void UiManager::UpdateCursor(float) {
+    const UiResourceHandle previous = m_currentCursor;
+    if (m_currentCursor != kUiResourceNone) ReleaseResourceHandle(m_currentCursor);
+    UiResourceHandle chosen = kUiResourceNone;
+    if (m_cursorEnabled) {
+        Wnd* target = MouseTarget();
+        if (!target)
+            chosen = m_defaultCursor;
+        else if (target->IsCursorEnabled())
+            chosen = target->GetCursor() != kUiResourceNone ? target->GetCursor() : m_defaultCursor;
+    }
+    m_currentCursor = IsResourceHandleValid(chosen) ? chosen : kUiResourceNone;
+    if (m_currentCursor != kUiResourceNone) ReferenceResourceHandle(m_currentCursor);
+    if (!m_deviceCursorEnabled || m_currentCursor == previous || m_currentCursor == kUiResourceNone) return;
+    const UiCursorImage* cursor = GetCursorByHandle(m_currentCursor);
+    if (cursor && cursor->texture)
+        rend::SetDeviceCursor(rend::TextureDeviceHandle(cursor->texture), cursor->hotX, cursor->hotY);
 }
 
 void UiManager::CloseComboList(Wnd* combo) {

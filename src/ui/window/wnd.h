@@ -302,6 +302,7 @@ public:
     UiSound* AddSound(const char* name);
     void RemoveSound(const char* name);
     UiSound* GetSound(const char* name) const;
+    const std::vector<UiSound*>& Sounds() const { return m_sounds; }
     void StopAllSounds();
     void PlaySound(const char* name);
     void StopSound(const char* name);
