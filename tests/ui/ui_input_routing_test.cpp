@@ -299,6 +299,21 @@ TEST_F(UiRoutingTest, Tooltips) {
 namespace vk2::test {
 namespace {
 
+TEST_F(UiRoutingTest, ACallbackRemovingTheParentEndsTheWalk) {
+    StartManager();
+    SetGlobalObject("UiManager", manager);
+    Wnd* outer = Shown("Outer", {0, 0, 200, 200});
+    const UiHandle inner = Shown("Inner", {10, 10, 50, 50}, outer)->GetUiHandle();
+    Hook("Outer", "F_OnMouseLButtonDown");
+    Run("UI.Inner.F_OnMouseLButtonDown = function(self) UiManager:RemoveUiObj(" + std::to_string(outer->GetUiHandle()) +
+        ") UiManager:Purge() table.insert(UI.calls, 'inner') return false end");
+    MoveTo(20, 20);
+    ClearUiCalls();
+    Send(111, 0);
+    EXPECT_EQ(Calls(), "inner");
+    EXPECT_EQ(manager->GetWindow(inner), nullptr);
+}
+
 TEST_F(UiRoutingTest, CursorFollowsTheWindowUnderTheMouse) {
     StartManager();
     ASSERT_TRUE(manager->IsInitialised());

@@ -137,6 +137,33 @@ Dlg = { def = { className = 'Wnd' } }
         EXPECT_TRUE(w->IsKindOfPrototype("Dlg"));
         EXPECT_FALSE(w->IsKindOfPrototype("dlg"));
     }
+    // Two prototypes of each other: the chain walk ends at the repeat.
+    Wnd* p1 = NewWnd("A");
+    Wnd* p2 = NewWnd("B");
+    store->Resource(store->Add("A", kResPrototype))->object = p1->GetUiHandle();
+    store->Resource(store->Add("B", kResPrototype))->object = p2->GetUiHandle();
+    p1->InitFromPrototype(p2);
+    p2->InitFromPrototype(p1);
+    EXPECT_FALSE(p1->IsKindOfPrototype("zzz"));
+    EXPECT_TRUE(p1->IsKindOfPrototype("A"));
+}
+
+TEST_F(WndDefinitionTest, AWindowRemovedInsideItsOwnAnimationUpdate) {
+    StartManager();
+    ASSERT_TRUE(Run("UI.Gone = { def = { className = 'Wnd' }, animations = { a = { length = 5 }, b = { length = 5 } } }"));
+    Wnd* w = Load("UI.Gone");
+    ASSERT_NE(w, nullptr);
+    const UiHandle h = w->GetUiHandle();
+    manager->ShowWindow(h, false);
+    w->StartAnimationByName("a", 0);
+    w->StartAnimationByName("b", 0);
+    static_cast<TestAnimation*>(w->GetAnimationByName("a"))->onUpdate = [h] { g_uiManager->RemoveUiObj(h); };
+    g_widgetLog.clear();
+    w->UpdateAnimations(0.1f, 0.1f);
+    EXPECT_EQ(Join(g_widgetLog), "a 0.100000");  // b is not touched after the removal
+    EXPECT_EQ(w->GetNumAnimations(), 0);
+    manager->Objects()->Purge();
+    EXPECT_EQ(manager->GetWndByHandle(h), nullptr);
 }
 
 TEST_F(WndDefinitionTest, PostLoadRunsInitAndTheChildren) {
