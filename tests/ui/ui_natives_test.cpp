@@ -110,6 +110,8 @@ r2 = tostring(w:HasStyle(4 + 8))
               std::string::npos);
     ASSERT_TRUE(Run("l, t, wd, h = UI_Wnd_GetRect(UI.W.w) r3 = string.format('%g %g %g %g', l, t, wd, h)"));
     EXPECT_EQ(GlobalString("r3"), "10 20 50 40");
+    ASSERT_TRUE(Run("e = CreateWStr(UI.W.w):IsEmpty()"));
+    EXPECT_EQ(logCapture.Count(LogLevel::ERROR, "CreateWStr(): invalid object type; 'WStr' expected"), 1);
 }
 
 TEST_F(UiNativesTest, MenuEndToEnd) {

@@ -87,6 +87,32 @@ UI.Self = { def = { className = 'Wnd', children = { 'UI.Self' } } }
     EXPECT_EQ(self.GetFieldType("def"), kScriptNil);
 }
 
+TEST_F(WndDefinitionTest, BadEntriesFailTheirStepTheRestLoads) {
+    StartManager();
+    ASSERT_TRUE(Run(R"(
+UI.Rough = { def = { className = 'Wnd',
+                     props = { bogus = 1, rectAbs = Quat(5, 6, 70, 80), style = function() end },
+                     sounds = { 'loose', { loop = true }, { name = 'ok', loop = true } },
+                     children = { 'UI.Missing', 5, 'UI.Fine' },
+                     layers = { { layerType = 1 }, 'x' } } }
+UI.Fine = { def = { className = 'Wnd', props = { name = 'fine' } } }
+)"));
+    ScriptDict table;
+    ASSERT_TRUE(GetScriptTableByPath("UI.Rough", table));
+    Wnd* w = manager->GetWindow(manager->CreateUiObj("Wnd", true, -1));
+    EXPECT_FALSE(w->LoadDefinition(table, "UI.Rough"));
+    EXPECT_FLOAT_EQ(w->GetRect().w, 70);
+    ASSERT_EQ(w->Sounds().size(), 1u);
+    EXPECT_TRUE(w->GetSound("ok")->loop);
+    EXPECT_NE(w->GetChildByName("fine"), nullptr);
+    EXPECT_EQ(w->GetNumLayers(), 0);  // index 1 has no layer: the check drops them all
+    EXPECT_GE(logCapture.Count(LogLevel::ERROR, "Wnd::"), 8);
+
+    ScriptDict none;
+    GetScriptTableByPath("UI.Fine", none);  // its def is used up
+    EXPECT_FALSE(w->LoadDefinition(none, "UI.Fine"));
+}
+
 TEST_F(WndDefinitionTest, PrototypesAreCopied) {
     StartManager();
     ASSERT_TRUE(Run(R"(
