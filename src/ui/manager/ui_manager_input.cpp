@@ -307,6 +307,8 @@ bool UiManager::DeliverClick(UiHandle handle, int32_t button, bool isDouble, boo
 }
 
 bool UiManager::OnMouseMove(float dx, float dy) {
+    if (m_deviceCursorEnabled && m_currentCursor != kUiResourceNone)
+        rend::SetDeviceCursorPosition(static_cast<int>(m_mouseX), static_cast<int>(m_mouseY));
     TrackHover();
     Wnd* target = MouseTarget();
     if (!target) return false;
