@@ -225,6 +225,17 @@ const char* ChessEngine::GetFen() const
     return WriteFen(core_ ? core_->position : kStart);
 }
 
+bool ChessEngine::QueryMove(ChessMove move, ChessMoveQuery& out)
+{
+    out = ChessMoveQuery();
+    if (!core_ || IsThinking()) return false;
+    // At rest the board stands at the game position; the in-check flag is
+    // refreshed first, as a search does before it starts.
+    core_->board->ResetSearchState();
+    QueryChessMove(*core_->board, move, out);
+    return true;
+}
+
 const char* ChessEngine::MoveToText(ChessMove move)
 {
     char text[8];

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "chessengine/chess_movegen.h"
 #include "chessengine/chess_search.h"
 #include "chessengine/chess_types.h"
 #include "core/text/fixed_string.h"
@@ -65,6 +66,10 @@ public:
     void AbortSearch();
     // The engine's position as FEN.
     const char* GetFen() const;
+    // The rules on the engine's position: whether `move` is legal, whether
+    // any move is, whether the side to move is in check. False (nothing
+    // answered) while a think runs, since the think owns the board.
+    bool QueryMove(ChessMove move, ChessMoveQuery& out);
 
     static const char* MoveToText(ChessMove move);
     // "e2e4" or "e7e8q"; kNoMove (from 0x88) for any other text.

@@ -412,6 +412,27 @@ bool IsLegalMove(ChessBoard& b, ChessMove m)
     return ok;
 }
 
+void QueryChessMove(ChessBoard& b, ChessMove move, ChessMoveQuery& out)
+{
+    out = ChessMoveQuery();
+    out.inCheck = b.InCheck();
+    ChessMove list[kMaxMoves];
+    int n = GenerateAllMoves(b, list);
+    for (int i = 0; i < n; ++i) {
+        ChessMove m = list[i];
+        if (!IsLegalMove(b, m)) continue;
+        out.anyLegal = true;
+        if (out.moveLegal || m.from != move.from || m.to != move.to) continue;
+        bool matches;
+        if (m.IsPromotion()) matches = PieceType(move.IsPromotion() ? int(move.piece) : int(kQueen)) == PieceType(m.piece);
+        else matches = !move.IsPromotion();
+        if (matches) {
+            out.moveLegal = true;
+            out.legalMove = m;
+        }
+    }
+}
+
 void InitMovePicker(ChessBoard& b, bool capturesOnly)
 {
     ChessPlyFrame* f = b.frame;

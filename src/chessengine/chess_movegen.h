@@ -33,4 +33,17 @@ ChessMove NextMove(ChessBoard& b, int32_t* score);
 // that can be decided from the tables (exact).
 bool IsLegalMove(ChessBoard& b, ChessMove m);
 
+// What the rules say about the board's position and one move on it.
+struct ChessMoveQuery {
+    bool moveLegal = false;        // the move is one of the legal moves
+    bool anyLegal = false;         // the side to move has a legal move
+    bool inCheck = false;          // the side to move is in check
+    ChessMove legalMove = kNoMove; // the generated move that matched
+};
+
+// Answers from the generator on the board's position at its current ply (its
+// in-check flag must be current). A move matches a legal move by from-square, to-square and, for a
+// promotion, the new piece's type; a promotion without a piece is a queen.
+void QueryChessMove(ChessBoard& b, ChessMove move, ChessMoveQuery& out);
+
 }  // namespace vk2

@@ -101,11 +101,9 @@ inline bool MatesWithin(ChessBoard& b, int moves, ChessMove* first = nullptr);
 
 inline bool HasLegalMove(ChessBoard& b)
 {
-    ChessMove list[kMaxMoves];
-    int n = GenerateAllMoves(b, list);
-    for (int i = 0; i < n; ++i)
-        if (IsLegalMove(b, list[i])) return true;
-    return false;
+    ChessMoveQuery query;
+    QueryChessMove(b, kNoMove, query);
+    return query.anyLegal;
 }
 
 inline bool MatesWithin(ChessBoard& b, int moves, ChessMove* first)

@@ -32,9 +32,10 @@ public:
         return (m_delims[b >> 3] >> (b & 7)) & 1u;
     }
 
-    // Splits text; a null text leaves the tokenizer unchanged.
-    void Tokenize(const char* text) {
-        if (!text) return;
+    // Splits text and returns where scanning stopped (inside or at the end of
+    // the window read); a null text returns null and leaves the tokenizer unchanged.
+    const char* Tokenize(const char* text) {
+        if (!text) return nullptr;
         m_count = 0;
         size_t len = std::strlen(text);
         const char* p = text;
@@ -55,6 +56,7 @@ public:
                 *w++ = 0;
             }
         }
+        return p;
     }
 
     int Count() const { return m_count; }

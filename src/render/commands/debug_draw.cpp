@@ -14,12 +14,6 @@ namespace {
 DebugVertex* g_vertices = nullptr;
 uint32_t g_count = 0;
 
-CommandWord Bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-
 float AsFloat(uint32_t u) {
     float f;
     std::memcpy(&f, &u, 4);

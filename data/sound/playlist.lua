@@ -1,0 +1,3 @@
+-- Music playlists: Music[<playlist name>] = { { sound = "<music event>", artist = "...", title = "..." }, ... }
+Music = {
+}

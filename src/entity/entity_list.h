@@ -1,0 +1,101 @@
+#pragma once
+// Entity handles and the fixed tables that hand them out. A handle's low 12
+// bits pick one of 4096 slots; the whole value must equal the handle stored in
+// the slot, so the upper bits act as a generation and a handle stops resolving
+// once its entity leaves, even after the slot has been given to another one.
+// Main thread only.
+#include <cstdint>
+
+namespace vk2::ai {
+
+class BaseEntity;
+
+using EntityHandle = int32_t;
+constexpr EntityHandle kNoEntity = -1;
+
+class EntityList {
+public:
+    static constexpr int kSlots = 4096;
+    static constexpr uint32_t kSlotMask = 0xfff;
+
+    EntityList() { Clear(); }
+
+    // The next handle, or -1 when every slot is taken.
+    EntityHandle Add(BaseEntity* entity);
+    // Registers under a given handle; false for -1 or an occupied slot (ERROR).
+    // The allocation counter does not move.
+    bool AddForceId(BaseEntity* entity, EntityHandle handle);
+    // Frees the handle's slot. -1, a free slot or a handle that is no longer
+    // the slot's own change nothing.
+    void Remove(EntityHandle handle);
+    BaseEntity* Get(EntityHandle handle) const;
+    bool IsValidHandle(EntityHandle handle) const;
+    // Zeroes the table; handles start again from 0.
+    void Clear();
+
+    int Count() const { return static_cast<int>(m_count); }
+    // The entity at dense position i (0 <= i < Count()).
+    BaseEntity* At(int i) const { return m_slots[m_dense[i]].entity; }
+    EntityHandle HandleAt(int i) const { return m_slots[m_dense[i]].handle; }
+    uint32_t Cursor() const { return m_cursor; }
+
+private:
+    struct Slot {
+        BaseEntity* entity;
+        int32_t dense;
+        EntityHandle handle;
+    };
+    Slot m_slots[kSlots];
+    uint32_t m_dense[kSlots];
+    uint32_t m_count;
+    uint32_t m_cursor;
+};
+
+// Entities thought every frame besides the normal think pass.
+class AlwaysThinkList {
+public:
+    static constexpr int kCapacity = 64;
+
+    // Appends the entity's handle (-1 for null) unless it is listed; a full
+    // list refuses with an ERROR.
+    void Add(BaseEntity* entity);
+    // Thinks every listed entity that still resolves, on a copy of the list.
+    void Run();
+    void Clear() { m_count = 0; }
+    int Count() const { return static_cast<int>(m_count); }
+    EntityHandle At(int i) const { return m_handles[i]; }
+
+private:
+    EntityHandle m_handles[kCapacity] = {};
+    uint32_t m_count = 0;
+};
+
+// Entities removed once nobody has seen them for a while or after a fade-out.
+// Only the table is kept here; adding, dropping and the per-frame pass come
+// with the entity's render slot.
+class AutoFadeRemoveList {
+public:
+    static constexpr int kCapacity = 500;
+
+    struct Entry {
+        EntityHandle handle;
+        float hideDelay;
+        float hideTimer;
+        float fadeTime;
+        uint8_t seen;
+        uint8_t isEffect;
+    };
+
+    void Clear() { m_count = 0; }
+    int Count() const { return static_cast<int>(m_count); }
+    const Entry& At(int i) const { return m_entries[i]; }
+
+private:
+    uint32_t m_count = 0;
+    Entry m_entries[kCapacity] = {};
+};
+
+AlwaysThinkList& GetAlwaysThinkList();
+AutoFadeRemoveList& GetAutoFadeRemoveList();
+
+}  // namespace vk2::ai
