@@ -140,7 +140,10 @@ void PlayerView::LoadRuntime(const std::vector<uint8_t>& image, size_t* pos) {
     uint32_t count = 0;
     if (Take(image, pos, &count)) {
         shakeCount = int(count < uint32_t(kMaxShakes) ? count : uint32_t(kMaxShakes));
-        for (int i = 0; i < shakeCount; ++i) shakes[i] = Shake{};
+        for (int i = 0; i < shakeCount; ++i) {
+            shakes[i] = Shake{};
+            shakes[i].id = 0;  // records start zeroed
+        }
         for (uint32_t i = 0; i < count; ++i) {
             if (image.size() < *pos || image.size() - *pos < 60) break;
             if (i < uint32_t(kMaxShakes)) ShakeFromBytes(image.data() + *pos, &shakes[i]);
