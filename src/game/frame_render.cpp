@@ -62,6 +62,8 @@ bool Export(GameApp& game, const char* path)
 void PrepareFrame(GameApp& game)
 {
     ShellHookTable& hooks = ShellHooks();
+    if (hooks.setRenderTime)
+        hooks.setRenderTime(GameClock::gameTime);
     if (hooks.resetRenderQueue)
         hooks.resetRenderQueue(GameClock::gameTime);
     game.deviceReady = rend::GetDevice() && rend::DeviceTestCooperativeLevel();

@@ -27,6 +27,9 @@ struct ShellHookTable {
     // Locale and fonts: "Cant initialize fonts" on false.
     bool (*initFonts)() = nullptr;
     void (*shutdownFonts)() = nullptr;
+    // The render time the materials follow: set once a frame from the game
+    // clock before anything is drawn.
+    void (*setRenderTime)(float seconds) = nullptr;
     // The render queue of the frame: reset and stamp, record the scene,
     // execute all passes.
     void (*resetRenderQueue)(float gameTime) = nullptr;

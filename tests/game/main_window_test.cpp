@@ -2,6 +2,7 @@
 // events in the queue the kernel pumps; minimising pauses the loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <vector>
 
@@ -138,6 +139,28 @@ TEST(MainWindowEvents, PushedSdlEventsReachTheQueue)
     EXPECT_EQ(ids, (std::vector<int32_t>{109, 110, 101}));
     EXPECT_EQ(w.Destroy(), 1);
     EXPECT_EQ(w.Destroy(), 0);
+}
+
+TEST(MainWindowEvents, APausedLoopWaitsForTheWindowAndSyncsTheDevice)
+{
+    MainWindow w;
+    ASSERT_TRUE(w.Create()) << plat::WindowError();
+    Pump(w);
+    Broadcasts seen;
+    int slot = GetMessageBus()->AddListener(&seen);
+    GetMessageBus()->Subscribe(slot, 125);
+    PauseMainLoop();
+    EXPECT_FALSE(w.running);
+    // The close request resumes the loop: the wait ends with the quit event.
+    plat::PushCloseRequest(w.Native());
+    std::vector<BusMessage> events = Pump(w);
+    EXPECT_TRUE(w.running);
+    EXPECT_FALSE(IsMainLoopPaused());
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().id, kMsgQuit);
+    EXPECT_NE(std::find(seen.ids.begin(), seen.ids.end(), 125), seen.ids.end());
+    GetMessageBus()->RemoveListener(slot);
+    w.Destroy();
 }
 
 TEST(DisplayModes, ResolutionsBeyondFiveQuartersOfTheDesktopAreRefused)

@@ -4,10 +4,10 @@
 # the user configuration was written.
 set(scratch "${WORK_DIR}/play_headless_scratch")
 file(REMOVE_RECURSE "${scratch}")
-file(MAKE_DIRECTORY "${scratch}")
+file(MAKE_DIRECTORY "${scratch}/run")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
-          "XDG_DATA_HOME=${scratch}" "${GAME}" -concmd "wait 100; wait 100; quit"
+          "XDG_DATA_HOME=${scratch}" "XDG_CACHE_HOME=${scratch}/cache" "XDG_RUNTIME_DIR=${scratch}/run" "${GAME}" -concmd "wait 100; wait 100; quit"
   WORKING_DIRECTORY "${DATA_DIR}"
   RESULT_VARIABLE rc
   TIMEOUT 120)

@@ -168,25 +168,43 @@ TEST_F(StartupTest, TheLogMaskFollowsLogFull)
 
 TEST_F(StartupTest, AFatalStepStopsTheStartButShutdownStillSaves)
 {
-    ChildResult r = RunAndQuit("", [] {
-        RecordingStart();
-        ShellHooks().initMaterials = [] { return false; };
-    });
-    EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("Can't initialize render materials."), std::string::npos);
-    EXPECT_EQ(Trace().find("resolution"), std::string::npos);
-    std::string log = ReadFile(UserFolder() / "game.log");
-    EXPECT_NE(log.find("[FATAL] Can't initialize render materials."), std::string::npos) << log;
-    EXPECT_TRUE(fs::exists(UserFolder() / "user_config.cfg"));
-}
-
-TEST_F(StartupTest, ADeviceThatCannotBeCreatedIsFatal)
-{
-    ChildResult r = RunAndQuit("", [] {
-        rend::SetGpuSystemFactory([] { return std::unique_ptr<plat::GpuSystem>(); });
-    });
-    EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find("Can't create renderer device.\n"), std::string::npos) << r.output;
+    struct Case {
+        const char* text;
+        const char* stepAfter;
+        bool configLoaded;
+        void (*prepare)();
+    };
+    const Case cases[] = {
+        {"Can't initialize render materials.", "resolution", true,
+         [] { ShellHooks().initMaterials = [] { return false; }; }},
+        {"Cant initialize fonts", "debug text", true, [] { ShellHooks().initFonts = [] { return false; }; }},
+        {"Can't create renderer device.\n", "impulse system", false,
+         [] { rend::SetGpuSystemFactory([] { return std::unique_ptr<plat::GpuSystem>(); }); }},
+        {"Can't initialize renderer.\n", "impulse system", false,
+         [] {
+             rend::SetGpuSystemFactory([] {
+                 auto system = std::make_unique<plat::RecordingGpuSystem>();
+                 system->FailNext("CreateDevice", plat::GPUERR_NOTAVAILABLE);
+                 return system;
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        fs::remove_all(UserFolder());
+        std::remove(g_tracePath.c_str());
+        ChildResult r = RunAndQuit("", [&c] {
+            RecordingStart();
+            c.prepare();
+        });
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(c.text), std::string::npos) << r.output;
+        EXPECT_EQ(Trace().find(c.stepAfter), std::string::npos);
+        std::string log = ReadFile(UserFolder() / "game.log");
+        EXPECT_NE(log.find(std::string("[FATAL] ") + c.text), std::string::npos) << log;
+        // Written back only when a configuration had been read before the failure.
+        EXPECT_EQ(fs::exists(UserFolder() / "user_config.cfg"), c.configLoaded);
+    }
 }
 
 plat::RecordingGpuSystem* g_recording = nullptr;
