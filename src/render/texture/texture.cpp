@@ -641,5 +641,6 @@ TexMap* TexMapAt(int i) { return i >= 0 && i < G().mapCount ? G().maps[i] : null
 int PrecachedTextureCount() { return G().precacheCount; }
 int TextureRemapCount() { return G().remapCount; }
 void SetLoadingProgressHook(LoadingProgressHook hook) { G().progress = hook; }
+LoadingProgressHook GetLoadingProgressHook() { return G().progress; }
 
 }  // namespace vk2::rend

@@ -123,5 +123,6 @@ int TextureRemapCount();
 // called while none is set.
 using LoadingProgressHook = void (*)(int step);
 void SetLoadingProgressHook(LoadingProgressHook hook);
+LoadingProgressHook GetLoadingProgressHook();
 
 }  // namespace vk2::rend
