@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/cameras/cameras.h"
 #include "app/cameras/cinematics.h"
 #include "app/cameras/player_view.h"
 #include "app/clock/game_clock.h"
 #include "app/debug_text/quad2d_buffer.h"
+#include "app/input/input_devices.h"
+#include "app/input/input_glue.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "game/game_app.h"
@@ -126,6 +129,8 @@ void RenderFrame(GameApp& game)
 
 void DrawDebugOverlays(GameApp&)
 {
+    if (InputDevices* devices = GetInputDevices())
+        DrawJoystickState(devices->Joystick());
     // The small axis, the tweak panel, the selector, the debug menu, the
     // render-target previews, the statistics overlay and the trace and
     // particle statistics draw here, each in its own section, as they land.
@@ -135,11 +140,11 @@ void DrawDebugOverlays(GameApp&)
             cinematics->DrawDebug();
 }
 
-void ApplyCameraShake(GameApp& game, float)
+void ApplyCameraShake(GameApp& game, float gameDelta)
 {
-    if (!game.deviceReady)
+    if (!game.deviceReady || !game.cameras)
         return;
-    // The camera manager and the player view apply the shake here.
+    game.cameras->ApplyShake(GetPlayerView(), gameDelta);
 }
 
 void ScreenshotTileRect(int k, int n, int margin, int width, int height, float out[4])
