@@ -226,6 +226,14 @@ void GameApp::Init()
         if (GetGameApp())
             GetGameApp()->ShowCursor(show);
     };
+    chess.cursorPosition = [](float& x, float& y) {
+        GameApp* game = GetGameApp();
+        if (!game || !game->mainWindow)
+            return false;
+        x = float(game->mainWindow->cursorX);
+        y = float(game->mainWindow->cursorY);
+        return true;
+    };
     chess.activeCamera = [] { return rend::GetActiveCamera(); };
     cameras = std::make_unique<Cameras>();
     cameras->showCursor = [this](bool show) { ShowCursor(show); };
@@ -254,6 +262,7 @@ void GameApp::Shutdown()
     ChessGameHooks& chess = GetChessGameHooks();
     chess.appExists = nullptr;
     chess.showCursor = nullptr;
+    chess.cursorPosition = nullptr;
     chess.activeCamera = nullptr;
     board.reset();
     boardController.reset();

@@ -328,27 +328,31 @@ bool Cameras::LoadCameraFile(const char* path)
         VK2_ERROR("Can't open camera file '%s'", path);
         return false;
     }
+    const bool ok = LoadCameraImage(path, buffer, size);
+    ReleaseTempBuffer(buffer);
+    return ok;
+}
+
+bool Cameras::LoadCameraImage(const char* path, const void* image, uint32_t size)
+{
     ChunkFile file;
-    if (ChunkFile::Open(path, &file, buffer, size) != 0) {
+    if (ChunkFile::Open(path, &file, image, size) != 0) {
         VK2_ERROR("Input file '%s': bad chunk file", path);
-        ReleaseTempBuffer(buffer);
         return false;
     }
     if (std::strcmp(file.GetTypeName().CStr(), "CAMERAS") != 0) {
         VK2_ERROR("Input file '%s': bad camera file", path);
-        ReleaseTempBuffer(buffer);
         return false;
     }
-    const uint8_t* image = static_cast<const uint8_t*>(buffer);
+    const uint8_t* bytes = static_cast<const uint8_t*>(image);
     for (uint32_t i = 0; i < file.GetEntryCount(); ++i) {
         ChunkEntry e = file.GetEntry(i);
         if (e.typeId != kCameraChunkType)
             continue;
         auto camera = std::make_unique<AnimatedCamera>();
-        AnimatedCamera::LoadFromChunk(image + e.offset, path, camera.get(), e.size);
+        AnimatedCamera::LoadFromChunk(bytes + e.offset, path, camera.get(), e.size);
         animated.push_back(std::move(camera));
     }
-    ReleaseTempBuffer(buffer);
     return true;
 }
 

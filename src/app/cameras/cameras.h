@@ -74,6 +74,8 @@ public:
     // --- camera files ---------------------------------------------------------
     bool LoadCameraFiles(const char* folder);
     bool LoadCameraFile(const char* path);
+    // The cameras of a whole camera file image (path names it in messages).
+    bool LoadCameraImage(const char* path, const void* image, uint32_t size);
     void RemoveLevelCameras();
     bool SelectAnimatedCamera(const char* name);
     bool PlayAnimatedCamera(const char* name, bool loop);
