@@ -465,6 +465,22 @@ TEST_F(VehicleCameraTest, YawLookBackAndFov) {
     EXPECT_NEAR(Cam().fov, 1.457415f, 1e-5);
 }
 
+TEST_F(VehicleCameraTest, LongFramesKeepTheLagsInRange) {
+    m_world.vehicles[m_car].facing = {1, 0, 0};
+    m_world.hasWall = true;
+    m_world.wallX = -3;
+    for (float dt : {0.3f, 0.5f, 1.0f}) {
+        Cam().Reset();
+        for (int i = 0; i < 10; ++i) {
+            Follow(dt);
+            ASSERT_TRUE(std::isfinite(Cam().position.x) && std::isfinite(Cam().position.y)) << dt;
+            EXPECT_GE(Cam().filterWeight, 0.5f) << dt;
+            EXPECT_LE(Cam().filterWeight, 1.0f) << dt;
+            EXPECT_LE(Cam().filteredDirection.Length(), 5.0f + 1e-3f) << dt;
+        }
+    }
+}
+
 // ---- Character and cabin ----------------------------------------------------------
 
 TEST_F(CamerasTest, CharacterFixedFramingAndOffsets) {
