@@ -112,6 +112,11 @@ void GameApp::ShowCursor(bool show, bool counted)
 
 GameApp::~GameApp()
 {
+    // The camera manager still reaches the board: it ends first.
+    if (cameras)
+        cameras->Shutdown();
+    if (board)
+        SetCameraBoard(nullptr);
     // The logo slides, the loading screen's texture and material, and the
     // model packs are released here as they land.
 }

@@ -140,6 +140,10 @@ void Cameras::Init()
 
 void Cameras::Shutdown()
 {
+    if (!freeCamera) {
+        animated.clear();
+        return;
+    }
     if (GetGlobalNativeHooks().activeCameraPos == ActiveCameraPos)
         GetGlobalNativeHooks().activeCameraPos = nullptr;
     if (cvars::cam_mode.ChangeCallback() == ModeChanged)
@@ -150,7 +154,7 @@ void Cameras::Shutdown()
         SetLocalVehicleCamera(nullptr);
     recorder.reset();
     presetCount = 0;
-    if (rend::GetActiveCamera() && rend::GetActiveCamera() != GetCameraBoard().GetCamera())
+    if (rend::GetActiveCamera() == active)
         rend::PublishActiveCamera(nullptr);
     if (rend::GetSecondViewCamera() == &vehicleCamera2)
         rend::PublishSecondViewCamera(nullptr);
