@@ -6,9 +6,11 @@
 #include <filesystem>
 
 #include "app/cameras/cameras.h"
+#include "app/cameras/player_view.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "core/lexan/lexan.h"
+#include "game/frame_render.h"
 #include "game/game_app.h"
 #include "game/main_window.h"
 #include "platform/gpu/recording_device.h"
@@ -79,6 +81,19 @@ TEST_F(GameCamerasTest, MessagesReachTheGlueAndTheCursorCounts) {
     m_game.ShowCursor(true, true);
     EXPECT_EQ(m_game.input.cursorCounter, 0);
     EXPECT_TRUE(m_window.cursorShown);
+}
+
+TEST_F(GameCamerasTest, TheShakeWaitsForAReadyDevice) {
+    rend::Camera& camera = *m_game.cameras->freeCamera;
+    for (bool ready : {false, true}) {
+        camera.position = {0, 0, 0};
+        camera.target = {0, 0, 10};
+        GetPlayerView().totalShakeOffset = {1, 2, 3};
+        m_game.deviceReady = ready;
+        ApplyCameraShake(m_game, 0.0f);
+        EXPECT_TRUE(Vec3::IsNear(camera.position, ready ? Vec3{1, 2, 3} : Vec3{}, 1e-5f)) << ready;
+    }
+    GetPlayerView().totalShakeOffset = {};
 }
 
 }  // namespace
