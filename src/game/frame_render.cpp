@@ -19,15 +19,12 @@
 #include "render/commands/debug_draw.h"
 #include "render/commands/render_commands.h"
 #include "render/device/render_device.h"
-<<<<<<< HEAD
 #include "render/material/material_param.h"
+#include "render/post_effects/post_effects.h"
 #include "render/queue/global_shader_params.h"
 #include "render/queue/render_queue.h"
 #include "render/texture/texture.h"
 #include "render/texture/texture_file.h"
-=======
-#include "render/post_effects/post_effects.h"
->>>>>>> h19
 #include "render/texture/texture_ref.h"
 #include "ui/manager/ui_manager.h"
 
@@ -109,13 +106,8 @@ void PrepareFrame(GameApp& game)
     rend::SetRenderCommandSplit();
     if (cvars::g_drawPostEffects.GetBool()) {
         BeginSection(u"Applying post effects", 0x800080u);
-<<<<<<< HEAD
-        // The post effects record here when they land; until then the
-        // scene's colour reaches the screen as with them off.
-        DrawSceneColourTarget();
-=======
-        rend::PostEffects::Apply();
->>>>>>> h19
+        if (!rend::PostEffects::Apply())
+            DrawSceneColourTarget();
         EndSection();
     } else {
         DrawSceneColourTarget();
@@ -123,15 +115,10 @@ void PrepareFrame(GameApp& game)
     rend::MoveLaterCommandsToFront();
 
     BeginSection(u"Draw user interface", 0x8080FFu);
-<<<<<<< HEAD
     if (g_uiManager)
         g_uiManager->Render(game.frameTime);
-    // The player view's overlays draw here.
-=======
-    // The UI manager draws here when it lands; then the player view's fades
-    // and screen blobs.
+    // The player view's fades and screen blobs.
     GetPlayerView().Render();
->>>>>>> h19
     EndSection();
     if (!game.screenshot.hideOverlays)
         DrawDebugOverlays(game);

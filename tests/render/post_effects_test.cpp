@@ -67,9 +67,9 @@ TEST_F(PostEffectsTest, LifeCycleAndDeviceRestore) {
     Start(kCounting);
     EXPECT_TRUE(PostEffects::IsInitialised());
     EXPECT_EQ(Global("initialised"), 1);
-    PostEffects::Apply();  // the frame after Initialize runs nothing
+    EXPECT_FALSE(PostEffects::Apply());  // the frame after Initialize runs nothing
     EXPECT_EQ(Global("applied"), 0);
-    PostEffects::Apply();
+    EXPECT_TRUE(PostEffects::Apply());
     EXPECT_EQ(Global("applied"), 1);
     EXPECT_EQ(PostEffects::TextureOfId(Global("pick")), PostEffects::ExposurePickTexture(0));
     GetMessageBus()->Send(BusMessage{107, 0, 0});

@@ -191,8 +191,8 @@ void LoadRuntime() {
     if (g_state && g_state->initialised) CallMethod("LoadRuntime");
 }
 
-void Apply() {
-    if (!g_state || !g_state->initialised) return;
+bool Apply() {
+    if (!g_state || !g_state->initialised) return false;
     State& s = *g_state;
     if (s.deviceRestored) {
         CallMethod("AfterReset");
@@ -200,10 +200,10 @@ void Apply() {
     }
     if (s.justInitialised) {
         s.justInitialised = false;
-        return;
+        return false;
     }
     ScriptDict table;
-    if (!GetTable(table)) return;
+    if (!GetTable(table)) return false;
     float lum = 0.0f;
     if (cvars::r_exposureResolveMode.GetInt() == 0) {
         AppendRenderCommand(kOpBeginEvent, CommandWord(u"LuminancePick"), 0);
@@ -226,6 +226,7 @@ void Apply() {
         const float x = float(int(256.0f - lum * 256.0f));
         DrawRect2D(Vec2{w - 19 - x, h - 168}, Vec2{w - 21 - x, h - 40}, 1, 1.0f, 0xFF0070u);
     }
+    return true;
 }
 
 bool IsInitialised() { return g_state && g_state->initialised; }

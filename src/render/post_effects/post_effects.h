@@ -38,8 +38,10 @@ void Release();
 void Reset();
 void SaveRuntime();
 void LoadRuntime();
-// Once per frame while post effects are drawn.
-void Apply();
+// Once per frame while post effects are drawn. False when the script was
+// not asked to draw (not initialised, no table, or the frame right after
+// initialisation): the caller then brings the scene to the screen itself.
+bool Apply();
 
 // Inspection.
 bool IsInitialised();
