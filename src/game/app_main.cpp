@@ -40,6 +40,7 @@
 #include "render/texture/texture.h"
 #include "script/global_natives.h"
 #include "script/script_server.h"
+#include "ui/fonts/font_manager.h"
 #include "ui/locale/vk2_locale.h"
 #include "ui/manager/ui_manager.h"
 
@@ -403,7 +404,7 @@ bool InitEngine(Application& app)
     Vk2Locale::Init();
     Vk2Locale::SelectStartupLanguage();
     NoteStartupStep("fonts");
-    if (ShellHooks().initFonts && !ShellHooks().initFonts())
+    if (!StartFontManager())
         return Fatal("Cant initialize fonts");
     NoteStartupStep("debug text");
     DebugText::CreateBuffers();
@@ -473,8 +474,7 @@ void ShutdownEngine(Application& app)
     g_uiManager = nullptr;
     SoundSystem::Destroy();
     DebugText::DestroyBuffers();
-    if (ShellHooks().shutdownFonts)
-        ShellHooks().shutdownFonts();
+    StopFontManager();
     rend::SetLoadingProgressHook(nullptr);
     rend::DestroyDevice();
     app.mainWindow.Destroy();

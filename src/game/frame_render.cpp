@@ -4,8 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/cameras/cameras.h"
+#include "app/cameras/cinematics.h"
+#include "app/cameras/player_view.h"
 #include "app/clock/game_clock.h"
 #include "app/debug_text/quad2d_buffer.h"
+#include "app/input/input_devices.h"
+#include "app/input/input_glue.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "game/game_app.h"
@@ -16,6 +21,7 @@
 #include "render/commands/tracked_states.h"
 #include "render/device/render_device.h"
 #include "render/material/material_param.h"
+#include "render/post_effects/post_effects.h"
 #include "render/queue/global_shader_params.h"
 #include "render/queue/render_queue.h"
 #include "render/texture/texture.h"
@@ -115,9 +121,8 @@ void PrepareFrame(GameApp& game)
     rend::SetRenderCommandSplit();
     if (cvars::g_drawPostEffects.GetBool()) {
         BeginSection(u"Applying post effects", 0x800080u);
-        // The post effects record here when they land; until then the
-        // scene's colour reaches the screen as with them off.
-        DrawSceneColourTarget();
+        if (!rend::PostEffects::Apply())
+            DrawSceneColourTarget();
         EndSection();
     } else {
         DrawSceneColourTarget();
@@ -127,7 +132,8 @@ void PrepareFrame(GameApp& game)
     BeginSection(u"Draw user interface", 0x8080FFu);
     if (g_uiManager)
         g_uiManager->Render(game.frameTime);
-    // The player view's overlays draw here.
+    // The player view's fades and screen blobs.
+    GetPlayerView().Render();
     EndSection();
     if (!game.screenshot.hideOverlays)
         DrawDebugOverlays(game);
@@ -170,16 +176,22 @@ void RenderFrame(GameApp& game)
 
 void DrawDebugOverlays(GameApp&)
 {
+    if (InputDevices* devices = GetInputDevices())
+        DrawJoystickState(devices->Joystick());
     // The small axis, the tweak panel, the selector, the debug menu, the
     // render-target previews, the statistics overlay and the trace and
     // particle statistics draw here, each in its own section, as they land.
+    // In the statistics section: the cinematics view.
+    if (cvars::cinematics_debug.GetBool())
+        if (Cinematics* cinematics = GetCinematics())
+            cinematics->DrawDebug();
 }
 
-void ApplyCameraShake(GameApp& game, float)
+void ApplyCameraShake(GameApp& game, float gameDelta)
 {
-    if (!game.deviceReady)
+    if (!game.deviceReady || !game.cameras)
         return;
-    // The camera manager and the player view apply the shake here.
+    game.cameras->ApplyShake(GetPlayerView(), gameDelta);
 }
 
 Matrix44 ScreenshotCropMatrix(const float tile[4])

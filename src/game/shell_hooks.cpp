@@ -3,14 +3,8 @@
 namespace vk2 {
 
 namespace {
-ShellHookTable g_hooks;
 ShellObservers g_observers;
 }  // namespace
-
-ShellHookTable& ShellHooks()
-{
-    return g_hooks;
-}
 
 ShellObservers& GetShellObservers()
 {

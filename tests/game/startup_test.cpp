@@ -183,7 +183,7 @@ TEST_F(StartupTest, AFatalStepStopsTheStartButShutdownStillSaves)
         {"Can't create main window", "device globals", false,
          [] { setenv("SDL_VIDEODRIVER", "no_such_video_driver", 1); }},
         {"Can't initialize render materials.", "resolution", true, [] {}, "shaders_cache"},
-        {"Cant initialize fonts", "debug text", true, [] { ShellHooks().initFonts = [] { return false; }; }},
+        {"Cant initialize fonts", "debug text", true, [] {}, "fonts"},
         {"Can't create renderer device.\n", "impulse system", false,
          [] { rend::SetGpuSystemFactory([] { return std::unique_ptr<plat::GpuSystem>(); }); }},
         {"Can't initialize renderer.\n", "impulse system", false,

@@ -1,0 +1,51 @@
+// Fuzzes the font pattern reader: the input is a pattern file; every pattern
+// read is asked for its entries, heights and spacings at a few code pages.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/console/cvar.h"
+#include "core/console/cvar_table.h"
+#include "core/files/file_server.h"
+#include "core/kernel/logger.h"
+#include "core/kernel/message_bus.h"
+#include "core/lexan/lexan.h"
+#include "ui/fonts/font_manager.h"
+
+namespace {
+std::filesystem::path g_dir;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    using namespace vk2;
+    if (!AreStaticCVarsRegistered()) RegisterStaticCVars();
+    CreateLogger();
+    CreateMessageBus();
+    Lexan::InitPools();
+    g_dir = std::filesystem::temp_directory_path() / ("vk2_fuzz_pattern_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(g_dir);
+    std::ofstream(g_dir / "sources.txt") << g_dir.string() << "\n";
+    FileServer::Init((g_dir / "sources.txt").c_str());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace vk2;
+    const std::filesystem::path file = g_dir / "p.ptr";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    FontManager manager;
+    manager.LoadFontPatterns(file.c_str());
+    for (FontPattern* p : manager.Patterns())
+        for (int cp : {-1, 0, 932, 1251, 1252}) {
+            float h = 0;
+            p->FindPredefinedFontHeightForResolution(1024, 768, h, cp);
+            p->GetFontDesc(cp);
+            p->GetDefaultCharSpacing(cp);
+            p->GetFontHeightForScreen();
+        }
+    return 0;
+}
