@@ -5,8 +5,9 @@
 // log and fetches a screenshot. Since a request runs anything, the socket
 // is bound to the loopback address and answers loopback senders only,
 // unless net_debugServerLan opens the local network; it is opened only with
-// "-dev" or when net_debugServer is set. Main thread only: polled once a
-// frame.
+// "-dev" or when net_debugServer is set. Polled once a frame on the main
+// thread; only the screenshot capture comes from the render worker, and
+// log lines from any thread.
 #include <cstdint>
 #include <string>
 
