@@ -342,10 +342,10 @@ TEST_F(FontManagerTest, FontReferencesFromScriptTables) {
         {"{ height = 12 }", 1000},                   // a handle the manager never gave
     };
     for (const auto& f : failures) {
-        UiFontSpec spec;
-        spec.handle = f.startHandle;
-        EXPECT_FALSE(read(f.table, spec)) << f.table;
-        EXPECT_EQ(spec.handle, -1) << f.table;
+        UiFontSpec ref;
+        ref.handle = f.startHandle;
+        EXPECT_FALSE(read(f.table, ref)) << f.table;
+        EXPECT_EQ(ref.handle, -1) << f.table;
     }
 
     SetFontManager(nullptr);
