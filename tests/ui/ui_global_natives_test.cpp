@@ -1,13 +1,19 @@
-// The global UI natives as scripts call them.
+// The global UI natives as scripts call them; the text masks reach the font
+// manager with the textures of their UI resource handles.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "render/commands/render_commands.h"
+#include "render/material/material_instance.h"
+#include "render/texture/texture_ref.h"
 #include "script/script_server.h"
+#include "ui/fonts/font_manager.h"
 #include "ui/natives/ui_colour_functions.h"
 #include "ui/natives/ui_global_natives.h"
 #include "ui/services/ui_widget_services.h"
+#include "ui_manager_fixture.h"
 #include "ui_test_objects.h"
 
 namespace vk2::test {
@@ -143,6 +149,98 @@ TEST(UiColourFunctions, BytesAndFlags) {
     EXPECT_FALSE(HasBitFlag(0x8, 0x4));
     EXPECT_EQ(SetBitFlag(0x1, 0x6), 0x7u);
     EXPECT_EQ(ResetBitFlag(0x7, 0x6), 0x1u);
+}
+
+class UiMaskNativesTest : public UiManagerTest {
+protected:
+    void SetUp() override {
+        UiManagerTest::SetUp();
+        StartManager();  // false here for want of a language; the rest stands
+        ASSERT_NE(Root(), nullptr);
+        for (rend::Texture* t : {&m_a, &m_b, &m_c}) t->refCount = 100;  // never released to zero here
+        a = AddTexture("a", kResTexture, &m_a);
+        b = AddTexture("b", kResTexture, &m_b);
+        c = AddTexture("c", kResDynTexture, &m_c);
+        text = store->Add("text", kResString);
+        m_fonts.Batch().material = &m_instance;
+        SetFontManager(&m_fonts);
+        m_start = rend::RecordingCommandCount();
+    }
+    void TearDown() override {
+        SetFontManager(nullptr);
+        m_fonts.Batch().material = nullptr;
+        UiManagerTest::TearDown();
+    }
+    UiResourceHandle AddTexture(const char* name, uint32_t type, rend::Texture* texture) {
+        const UiResourceHandle h = store->Add(name, type);
+        store->Resource(h)->texture.texture = texture;
+        return h;
+    }
+    std::vector<rend::RenderCommand> Commands(uint32_t opcode) const {
+        std::vector<rend::RenderCommand> out;
+        for (uint32_t i = m_start; i < rend::RecordingCommandCount(); ++i)
+            if (rend::RecordingCommands()[i].opcode == opcode) out.push_back(rend::RecordingCommands()[i]);
+        return out;
+    }
+    static std::string H(UiResourceHandle h) { return std::to_string(h); }
+    static rend::CommandWord W(rend::Texture* t) { return reinterpret_cast<rend::CommandWord>(t); }
+
+    rend::Texture m_a, m_b, m_c;
+    UiResourceHandle a = -1, b = -1, c = -1, text = -1;
+    rend::MaterialInstance m_instance;
+    FontManager m_fonts;
+    uint32_t m_start = 0;
+};
+
+TEST_F(UiMaskNativesTest, MasksTakeTheTexturesOfTheirHandles) {
+    ASSERT_EQ(ErrorOf("Font_BeginMask2(" + H(a) + ", " + H(b) + ", Quat(512, 384, 256, 192), Quat(0, 0, 1024, 768))"),
+              "");
+    EXPECT_TRUE(m_fonts.Batch().maskActive);
+    auto elements = Commands(rend::kOpSetTextureArrayParam);
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_EQ(elements[0].c, W(&m_a));
+    EXPECT_EQ(elements[1].c, W(&m_b));
+    EXPECT_EQ(elements[1].d, 1u);
+    auto rects = Commands(rend::kOpSetFloat4ArrayParam);
+    ASSERT_EQ(rects.size(), 1u);
+    ASSERT_EQ(rects[0].d, 2u);
+    const float* v = rend::RecordingFloat4(uint32_t(rects[0].c))->v;
+    const float expected[8] = {0.25f, 0.25f, 0.5f, 0.5f, 1, 1, 0, 0};
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(v[i], expected[i]) << i;
+    EXPECT_EQ(Commands(rend::kOpSetPin).back().c, 2u);
+
+    ASSERT_EQ(ErrorOf("Font_EndMask()"), "");
+    EXPECT_FALSE(m_fonts.Batch().maskActive);
+    EXPECT_EQ(Commands(rend::kOpSetPin).back().c, 0u);
+
+    // A dynamic texture masks too; three masks set pin 13 to 3.
+    m_start = rend::RecordingCommandCount();
+    ASSERT_EQ(ErrorOf("Font_BeginMask3(" + H(c) + ", " + H(a) + ", " + H(b) +
+                      ", Quat(0, 0, 1024, 768), Quat(0, 0, 512, 384), Quat(0, 0, 256, 192))"),
+              "");
+    elements = Commands(rend::kOpSetTextureArrayParam);
+    ASSERT_EQ(elements.size(), 3u);
+    EXPECT_EQ(elements[0].c, W(&m_c));
+    EXPECT_EQ(elements[2].c, W(&m_b));
+    EXPECT_EQ(Commands(rend::kOpSetPin).back().c, 3u);
+    ASSERT_EQ(ErrorOf("Font_EndMask()"), "");
+
+    // A handle that is no texture resource, or none at all, masks nothing.
+    for (const std::string& h : {H(text), std::string("-1")}) {
+        m_start = rend::RecordingCommandCount();
+        ASSERT_EQ(ErrorOf("Font_BeginMask(" + h + ", Quat(0, 0, 1024, 768))"), "");
+        EXPECT_EQ(rend::RecordingCommandCount(), m_start) << h;
+        EXPECT_FALSE(m_fonts.Batch().maskActive) << h;
+    }
+
+    // Without a font manager the natives check their arguments and do nothing.
+    SetFontManager(nullptr);
+    m_start = rend::RecordingCommandCount();
+    EXPECT_EQ(ErrorOf("Font_BeginMask(" + H(a) + ", Quat(0, 0, 1024, 768))"), "");
+    EXPECT_EQ(ErrorOf("Font_EndMask()"), "");
+    EXPECT_EQ(ErrorOf("Font_BeginMask(" + H(a) + ")"), "Not enough arguments: 2 expected, but got just 1");
+    EXPECT_EQ(rend::RecordingCommandCount(), m_start);
+    EXPECT_FALSE(m_fonts.Batch().maskActive);
 }
 
 }  // namespace

@@ -7,15 +7,15 @@
 #include "core/kernel/logger.h"
 #include "script/native_args.h"
 #include "script/script_server.h"
+#include "ui/fonts/font_manager.h"
 #include "ui/locale/wstr.h"
+#include "ui/manager/ui_manager.h"
 #include "ui/natives/ui_wnd_rect_natives.h"
 #include "ui/services/ui_widget_services.h"
 
 namespace vk2 {
 
 namespace {
-
-UiFontMaskHooks g_maskHooks;
 
 // Objects made by CreateWStr, UI_SpawnEffect and UI_CreateUiEffectsPool that
 // the scripts still own; only these may be destroyed by the destroy natives.
@@ -143,7 +143,9 @@ int DestroyUiEffectsPool(NativeArgs* a) {
     return DestroyOwned<EffectsPool>(a, EffectsPool::s_classInfo, "UI_DestroyUiEffectsPool", false);
 }
 
-// Font_BeginMask with n handles then n rectangles.
+// Font_BeginMask with n UI resource handles then n rectangles: each handle's
+// texture (null for one that is not a texture resource) masks the text the
+// font manager draws after it.
 int BeginMaskN(NativeArgs* a, int n) {
     if (a->count < 2 * n) return a->NotEnough(2 * n);
     for (int i = 0; i < n; ++i) {
@@ -152,21 +154,28 @@ int BeginMaskN(NativeArgs* a, int n) {
     for (int i = n; i < 2 * n; ++i) {
         if (a->GetType(i) != kScriptQuat) return a->BadType(i, "Quat");
     }
-    int32_t handles[3];
-    float rects[3][4];
+    FontManager* fonts = GetFontManager();
+    if (!fonts) return 0;
+    rend::Texture* textures[3] = {};
+    TextRect rects[3];
     for (int i = 0; i < n; ++i) {
-        handles[i] = a->GetInt(i);
+        if (g_uiManager) textures[i] = g_uiManager->GetTextureByHandle(a->GetInt(i));
         const float* q = a->GetQuat(n + i);
-        for (int k = 0; k < 4; ++k) rects[i][k] = q[k];
+        rects[i] = {q[0], q[1], q[2], q[3]};
     }
-    if (g_maskHooks.begin) g_maskHooks.begin(n, handles, rects);
+    if (n == 1)
+        fonts->BeginMask(textures[0], rects[0]);
+    else if (n == 2)
+        fonts->BeginMask2(textures[0], textures[1], rects[0], rects[1]);
+    else
+        fonts->BeginMask3(textures[0], textures[1], textures[2], rects[0], rects[1], rects[2]);
     return 0;
 }
 int FontBeginMask(NativeArgs* a) { return BeginMaskN(a, 1); }
 int FontBeginMask2(NativeArgs* a) { return BeginMaskN(a, 2); }
 int FontBeginMask3(NativeArgs* a) { return BeginMaskN(a, 3); }
 int FontEndMask(NativeArgs*) {
-    if (g_maskHooks.end) g_maskHooks.end();
+    if (FontManager* fonts = GetFontManager()) fonts->EndMask();
     return 0;
 }
 
@@ -220,7 +229,6 @@ struct NativeEntry {
 
 }  // namespace
 
-void SetUiFontMaskHooks(const UiFontMaskHooks& hooks) { g_maskHooks = hooks; }
 
 bool IsScriptOwnedUiObject(const void* object) { return ScriptOwned().count(object) != 0; }
 
