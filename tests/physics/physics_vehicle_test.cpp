@@ -417,6 +417,9 @@ TEST_F(VehicleTest, PedalAndGearbox)
     // Released at 50 rad/s the engine dies into neutral.
     v->gear = 1;
     v->engineSpeed = 50.0f;
+    body->setLinearVelocity(btVector3(0, 0, 0));
+    for (int i = 0; i < 4; ++i)
+        v->raycastVehicle->getWheelInfo(i).m_deltaRotation = 0.0f;
     v->Update(0.0f, 0.0f, false);
     EXPECT_EQ(v->engineSpeed, 0.0f);
     EXPECT_EQ(v->gear, 0);
