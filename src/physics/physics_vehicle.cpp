@@ -228,6 +228,9 @@ struct VehicleRayCallback : public btCollisionWorld::ClosestRayResultCallback {
 void* VehicleRaycaster::castRay(const btVector3& from, const btVector3& to,
                                 btVehicleRaycasterResult& result)
 {
+    const int slot = m_castCount < 4 ? m_castCount++ : -1;
+    if (slot >= 0)
+        m_hits[slot] = nullptr;
     VehicleRayCallback callback(from, to, m_kinds, m_mask);
     m_world->rayTest(from, to, callback);
     if (!callback.hasHit())
@@ -235,6 +238,8 @@ void* VehicleRaycaster::castRay(const btVector3& from, const btVector3& to,
     const btRigidBody* body = btRigidBody::upcast(callback.m_collisionObject);
     if (!body || !body->hasContactResponse())
         return nullptr;
+    if (slot >= 0)
+        m_hits[slot] = const_cast<btRigidBody*>(body);
     result.m_hitPointInWorld = callback.m_hitPointWorld;
     result.m_hitNormalInWorld = callback.m_hitNormalWorld.normalized();
     result.m_distFraction = callback.m_closestHitFraction;
@@ -249,7 +254,13 @@ void PhysicsRaycastVehicle::updateVehicle(btScalar step)
         m_wheelInfo[i].m_engineForce = 0;
         m_wheelInfo[i].m_brake = kLockBrake;
     }
+    m_raycaster->BeginUpdate();
     btRaycastVehicle::updateVehicle(step);
+    for (int i = 0; i < getNumWheels() && i < 4; ++i) {
+        btWheelInfo::RaycastInfo& info = m_wheelInfo[i].m_raycastInfo;
+        if (info.m_isInContact && m_raycaster->Hit(i))
+            info.m_groundObject = m_raycaster->Hit(i);
+    }
 }
 
 PhysicsRaycastVehicle* CreateRaycastVehicle(btDynamicsWorld* world, btRigidBody* chassis)

@@ -130,7 +130,15 @@ public:
     void* castRay(const btVector3& from, const btVector3& to,
                   btVehicleRaycasterResult& result) override;
 
+    // Bullet's vehicle keeps a fixed body as every wheel's ground; the hits
+    // of one vehicle update are kept here in wheel order to put the real
+    // ground back.
+    void BeginUpdate() { m_castCount = 0; }
+    btCollisionObject* Hit(int i) const { return i < m_castCount ? m_hits[i] : nullptr; }
+
 private:
+    btCollisionObject* m_hits[4] = {};
+    int m_castCount = 0;
     btDynamicsWorld* m_world;
     uint32_t m_kinds;
     uint32_t m_mask;

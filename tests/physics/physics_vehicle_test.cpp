@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -118,7 +119,7 @@ protected:
     PhysicsVehicle* MakeVehicle(const Settings& settings, const Vec3& at,
                                 const std::vector<WheelSpec>& wheels = FourWheels())
     {
-        if (!Load(VehicleImage(wheels)))
+        if (!model_.IsLoaded() && !Load(VehicleImage(wheels)))
             return nullptr;
         PhysicsVehicleParams params;
         if (!BuildVehicleParams(model_, params, settings.data()))
@@ -475,6 +476,167 @@ TEST_F(VehicleTest, ControllerTeleportsAndIsDeletedOnce)
     EXPECT_EQ(World::GetBulletWorld()->getNumCollisionObjects(), 0);
     World::DeletePendingObjects();
     World::DeletePendingObjects();
+}
+
+
+TEST_F(HookedVehicleTest, WheelStretchedBeyondRestAddsAWeightedPointOnly)
+{
+    PhysicsObject* ground = StaticBox(Vec3(0, -0.5f, 0), Vec3(10, 0.5f, 10));
+    g_hooked = MakeVehicle(DrivingSettings(), Vec3(0, 0.7f, 0));
+    ASSERT_NE(g_hooked, nullptr);
+    for (int k = 0; k < 128; ++k)
+        World::Step(1.0f / 64.0f);
+    btRigidBody* chassisBody = g_hooked->chassis->GetBody();
+    auto weightedPoints = [&](std::vector<btManifoldPoint>& out) {
+        out.clear();
+        btDispatcher* dispatcher = World::GetBulletWorld()->getDispatcher();
+        for (int m = 0; m < dispatcher->getNumManifolds(); ++m) {
+            btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+            if (manifold->getBody0() != chassisBody && manifold->getBody1() != chassisBody)
+                continue;
+            for (int p = 0; p < manifold->getNumContacts(); ++p)
+                if (GetContactWeight(manifold->getContactPoint(p)) < 1.0f)
+                    out.push_back(manifold->getContactPoint(p));
+        }
+    };
+    std::vector<btManifoldPoint> points;
+    weightedPoints(points);
+    EXPECT_TRUE(points.empty());  // compressed wheels add nothing
+
+    RecordCapture capture;
+    capture.Install();
+    btWheelInfo& wheel = g_hooked->raycastVehicle->getWheelInfo(0);
+    ASSERT_TRUE(wheel.m_raycastInfo.m_isInContact);
+    ASSERT_EQ(wheel.m_raycastInfo.m_groundObject, ground->GetBody());
+    wheel.m_raycastInfo.m_suspensionLength = wheel.m_suspensionRestLength1 + 0.1f;
+    const Vec3 hardPoint = ToVec3(wheel.m_raycastInfo.m_hardPointWS);
+    World::Step(1.0f / 64.0f);
+    weightedPoints(points);
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_NEAR(GetContactWeight(points[0]), 0.6f, 1e-6f);
+    const Vec3 onChassis = ToVec3(points[0].getPositionWorldOnA() + points[0].getPositionWorldOnB()) * 0.5f;
+    EXPECT_LT((onChassis - hardPoint).Length(), 0.11f);
+    EXPECT_NEAR(std::fabs(points[0].m_normalWorldOnB.y()), 1.0f, 1e-5f);
+    for (const ContactRecord& r : capture.contacts)
+        EXPECT_TRUE(r.objects[0] != g_hooked->chassis && r.objects[1] != g_hooked->chassis);
+}
+
+// The car on a flat heightfield of 32 x 32 cells of 8 units.
+class DrivingTest : public HookedVehicleTest {
+protected:
+    void SetUp() override
+    {
+        HookedVehicleTest::SetUp();
+        samples_.assign(33 * 33, 0.0f);
+        land_ = World::CreateHeightfield(32, 32, 8.0f, 8.0f, samples_.data(), 10.0f, Matrix44{});
+        ASSERT_NE(land_, nullptr);
+    }
+    // A fresh car at the origin, settled for 2 s.
+    void Place()
+    {
+        if (g_hooked)
+            World::RemoveVehicle(g_hooked);
+        World::DeletePendingObjects();
+        g_hooked = MakeVehicle(DrivingSettings(), Vec3(0, 0.9f, 0));
+        ASSERT_NE(g_hooked, nullptr);
+        g_pedal = 0.0f;
+        g_steer = 0.0f;
+        Run(2.0f);
+    }
+    void Run(float seconds, const std::function<void()>& each = {})
+    {
+        const int steps = static_cast<int>(seconds * 64.0f + 0.5f);
+        for (int k = 0; k < steps; ++k) {
+            World::Step(1.0f / 64.0f);
+            if (each)
+                each();
+        }
+    }
+    Vec3 Position() const
+    {
+        return ToVec3(g_hooked->chassis->GetBody()->getWorldTransform().getOrigin());
+    }
+    Vec3 Velocity() const { return ToVec3(g_hooked->chassis->GetBody()->getLinearVelocity()); }
+    // Along the ground: the suspension's last impulse, which gravity takes
+    // back in the next step, shows in the vertical velocity between steps.
+    float GroundSpeed() const
+    {
+        const Vec3 v = Velocity();
+        return std::sqrt(v.x * v.x + v.z * v.z);
+    }
+
+    std::vector<float> samples_;
+    PhysicsObject* land_ = nullptr;
+};
+
+TEST_F(DrivingTest, RestsOnItsSpringsDrivesShiftsAndBrakesToAStop)
+{
+    Place();
+    const float expected = 1.5f * 9.8f / (4.0f * 20.0f);
+    for (int i = 0; i < 4; ++i) {
+        VehicleWheelInfo w;
+        ASSERT_TRUE(g_hooked->GetWheelInfo(i, w));
+        EXPECT_TRUE(w.inContact) << i;
+        EXPECT_EQ(w.groundObject, land_) << i;
+        EXPECT_NEAR(w.compression, expected, 0.05f * expected) << i;
+    }
+    EXPECT_EQ(g_hooked->gear, 0);
+
+    // Full throttle for 4 s.
+    const Vec3 start = Position();
+    g_pedal = 1.0f;
+    int firstGear = -2;
+    int topGear = 0;
+    float topEngine = 0.0f;
+    Run(4.0f, [&] {
+        if (firstGear == -2)
+            firstGear = g_hooked->gear;
+        topGear = std::max(topGear, g_hooked->gear);
+        topEngine = std::max(topEngine, g_hooked->engineSpeed);
+    });
+    EXPECT_EQ(firstGear, 1);
+    EXPECT_GE(topGear, 2);
+    EXPECT_LE(topEngine, g_hooked->maxEngineSpeed);
+    const float speed = -Velocity().z;
+    EXPECT_GT(speed, 5.0f);
+    EXPECT_LT(speed, 1.05f * g_hooked->maxEngineSpeed * 0.35f / 1.0f);
+    const Vec3 moved = Position() - start;
+    EXPECT_LT(std::fabs(moved.x), 0.01f * std::fabs(moved.z));
+
+    // Brake above 1 m/s, then let go: the car stops and stays.
+    g_pedal = -1.0f;
+    float stoppedAfter = -1.0f;
+    int k = 0;
+    Run(6.0f, [&] {
+        ++k;
+        if (GroundSpeed() < 1.0f)
+            g_pedal = 0.0f;
+        if (stoppedAfter < 0.0f && GroundSpeed() < 0.05f)
+            stoppedAfter = k / 64.0f;
+    });
+    EXPECT_GE(stoppedAfter, 0.0f);
+    EXPECT_LT(GroundSpeed(), 0.05f);
+    EXPECT_EQ(g_hooked->gear, 0);
+    EXPECT_EQ(g_hooked->engineSpeed, 0.0f);
+    const Vec3 parked = Position();
+    Run(1.0f);
+    EXPECT_LT((Position() - parked).Length(), 0.01f);
+}
+
+TEST_F(DrivingTest, SteeringTurnsTowardTheWheelSideAndMirrors)
+{
+    float sideways[2] = {};
+    const float inputs[2] = {1.0f, -1.0f};
+    for (int run = 0; run < 2; ++run) {
+        Place();
+        const Vec3 start = Position();
+        g_pedal = 0.5f;
+        g_steer = inputs[run];
+        Run(2.0f);
+        sideways[run] = Position().x - start.x;
+    }
+    EXPECT_LT(sideways[0], -0.1f);
+    EXPECT_NEAR(sideways[1], -sideways[0], 0.02f * std::fabs(sideways[0]));
 }
 
 }  // namespace
