@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
@@ -50,6 +51,8 @@ std::vector<WheelSpec> FourWheels(float x = 0.8f, float z = 1.3f, float r = 0.35
 {
     return {{x, y, -z, r}, {-x, y, -z, r}, {x, y, z, r}, {-x, y, z, r}};
 }
+
+PhysicsVehicle* g_hooked = nullptr;
 
 using Settings = std::array<uint32_t, kVehicleSettingsWords>;
 
@@ -328,7 +331,6 @@ TEST_F(VehicleTest, RemovedVehicleDeletesItsChassisOnce)
     EXPECT_EQ(deaths, 1);
 }
 
-PhysicsVehicle* g_hooked = nullptr;
 float g_pedal = 0.0f;
 float g_steer = 0.0f;
 
@@ -451,6 +453,57 @@ TEST_F(VehicleTest, SteeringFollowsItsRateAndAckermann)
             EXPECT_GT(std::fabs(v->steerAngle), 1e-6f) << k;
     }
     EXPECT_LT(std::fabs(v->steerAngle), 1e-6f);
+}
+
+// From another thread during a step the wheel reads give the empty record and
+// the tuning setters change nothing; the stepping thread reads the real one.
+VehicleWheelInfo g_otherThreadWheel;
+VehicleWheelInfo g_steppingThreadWheel;
+float g_otherThreadTravel = 0.0f;
+
+void ReadWheelsFromTwoThreads()
+{
+    if (!g_hooked)
+        return;
+    g_hooked->GetWheelInfo(0, g_steppingThreadWheel);
+    std::thread other([] {
+        g_hooked->GetWheelInfo(0, g_otherThreadWheel);
+        g_hooked->SetTuning(1.0f, 2.0f, 3.0f, 4.0f);
+    });
+    other.join();
+    g_otherThreadTravel = g_hooked->raycastVehicle->m_raycastTuning[0];
+}
+
+TEST_F(VehicleTest, WheelReadsFollowTheThreadRule)
+{
+    g_hooked = MakeVehicle(DrivingSettings(), Vec3(0, 50, 0));
+    ASSERT_NE(g_hooked, nullptr);
+    PhysicsWorldHooks hooks;
+    hooks.preStep = ReadWheelsFromTwoThreads;
+    World::SetHooks(hooks);
+    g_otherThreadWheel.radius = -1.0f;
+    World::Step(1.0f / 64.0f);
+    World::SetHooks(PhysicsWorldHooks{});
+    EXPECT_FLOAT_EQ(g_steppingThreadWheel.radius, 0.35f);
+    EXPECT_EQ(g_otherThreadWheel.radius, 0.0f);
+    EXPECT_EQ(g_otherThreadTravel, 50.0f);
+    g_hooked->SetTuning(20.0f, 1000.0f, 0.0f, 0.0f);
+    EXPECT_EQ(g_hooked->raycastVehicle->getWheelInfo(3).m_maxSuspensionTravelCm, 20.0f);
+    EXPECT_EQ(g_hooked->raycastVehicle->getWheelInfo(3).m_maxSuspensionForce, 1000.0f);
+    g_hooked = nullptr;
+}
+
+TEST_F(VehicleTest, SteeringWithoutASpeedRangeUsesTheLowSpeedValues)
+{
+    Settings s = DrivingSettings();
+    SetWord(s, 31, 50.0f);
+    SetWord(s, 32, 50.0f);
+    PhysicsVehicle* v = MakeVehicle(s, Vec3(0, 50, 0));
+    ASSERT_NE(v, nullptr);
+    v->chassis->GetBody()->setLinearVelocity(btVector3(0, 0, -30));
+    v->UpdateSteering(1.0f, false);
+    EXPECT_FLOAT_EQ(v->steerLimit, v->steerAngleLow);
+    EXPECT_FLOAT_EQ(v->steerAngle, v->steerRateLow / 64.0f);
 }
 
 TEST_F(VehicleTest, ControllerTeleportsAndIsDeletedOnce)
