@@ -123,12 +123,6 @@ void btConvexHeightfieldTriangleCallback::processTriangle(btVector3* triangle, i
         n = -n;
     const btScalar c = n.dot(triangle[1]);
 
-    // The identifiers of the triangle go to the heightfield's side.
-    if (m_resultOut->getBody0Internal() == m_heightfieldWrap->getCollisionObject())
-        m_resultOut->setShapeIdentifiersA(partId, triangleIndex);
-    else
-        m_resultOut->setShapeIdentifiersB(partId, triangleIndex);
-
     // Convex against the plane: the body's deepest point below the surface.
     const btTransform planeInConvex = convexTransform.inverse() * fieldTransform;
     const btTransform convexInPlane = fieldTransform.inverse() * convexTransform;
@@ -154,10 +148,127 @@ void btConvexHeightfieldTriangleCallback::processTriangle(btVector3* triangle, i
     btTransform to = btTransform::getIdentity();
     from.setOrigin(witness + n * (2 * d));
     to.setOrigin(witness);
-    if (cast.calcTimeOfImpact(from, to, convexTransform, convexTransform, castResult)) {
-        const btVector3 normalOnB = fieldTransform.getBasis() * n;
-        m_resultOut->addContactPoint(normalOnB, witness, d * (1 - castResult.m_fraction));
+    if (!cast.calcTimeOfImpact(from, to, convexTransform, convexTransform, castResult))
+        return;
+
+    // The same measure under the body's deepest point, where an edge
+    // contact moves when no face contact takes it over.
+    const btVector3 under = supportInPlane - n * d;
+    btScalar underDepth = d;
+    {
+        btVoronoiSimplexSolver underSimplex;
+        btSubsimplexConvexCast underCast(&point, convex, &underSimplex);
+        btConvexCast::CastResult underResult;
+        underResult.m_fraction = btScalar(1e18);
+        underResult.m_allowedPenetration = 0;
+        const btVector3 underWorld = fieldTransform(under);
+        const btVector3 up = fieldTransform.getBasis() * n;
+        from.setOrigin(underWorld + up * (2 * d));
+        to.setOrigin(underWorld);
+        if (underCast.calcTimeOfImpact(from, to, convexTransform, convexTransform, underResult))
+            underDepth = d * (1 - underResult.m_fraction);
     }
+
+    Candidate candidate;
+    for (int i = 0; i < 3; ++i)
+        candidate.corners[i] = triangle[i];
+    candidate.normal = n;
+    candidate.plane = c;
+    candidate.witness = fieldTransform.invXform(witness);
+    candidate.support = under;
+    candidate.supportDepth = underDepth;
+    candidate.witnessDepth = d * (1 - castResult.m_fraction);
+    candidate.partId = partId;
+    candidate.triangleIndex = triangleIndex;
+    candidate.sharedEdge = -1;
+    candidate.onSharedEdge = false;
+    m_candidates.push_back(candidate);
+}
+
+namespace {
+
+btScalar DistanceToSegment(const btVector3& p, const btVector3& a, const btVector3& b)
+{
+    const btVector3 ab = b - a;
+    const btScalar len2 = ab.length2();
+    btScalar t = len2 > 0 ? (p - a).dot(ab) / len2 : 0;
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    return (a + ab * t - p).length();
+}
+
+bool SamePoint(const btVector3& a, const btVector3& b)
+{
+    return (a - b).length2() <= btScalar(1e-8);
+}
+
+bool HasCorner(const btVector3 (&corners)[3], const btVector3& p)
+{
+    return SamePoint(corners[0], p) || SamePoint(corners[1], p) || SamePoint(corners[2], p);
+}
+
+// Planes that agree: a flat or smoothly bending heightfield.
+bool PlanesAgree(const btVector3& n0, const btVector3& n1)
+{
+    return n0.dot(n1) >= btScalar(0.999);
+}
+
+}  // namespace
+
+void btConvexHeightfieldTriangleCallback::Flush()
+{
+    const int count = m_candidates.size();
+    const btScalar edgeReach = m_triangleMargin + btScalar(1e-4);
+    // Which witnesses lie on an edge shared with another touched triangle
+    // whose plane agrees.
+    for (int i = 0; i < count; ++i) {
+        Candidate& ci = m_candidates[i];
+        for (int e = 0; e < 3 && !ci.onSharedEdge; ++e) {
+            const btVector3& a = ci.corners[e];
+            const btVector3& b = ci.corners[(e + 1) % 3];
+            if (DistanceToSegment(ci.witness, a, b) > edgeReach)
+                continue;
+            for (int j = 0; j < count; ++j) {
+                const Candidate& cj = m_candidates[j];
+                if (j == i || !PlanesAgree(ci.normal, cj.normal))
+                    continue;
+                if (HasCorner(cj.corners, a) && HasCorner(cj.corners, b)) {
+                    ci.onSharedEdge = true;
+                    ci.sharedEdge = e;
+                    break;
+                }
+            }
+        }
+    }
+
+    const btTransform& fieldTransform = m_heightfieldWrap->getWorldTransform();
+    for (int i = 0; i < count; ++i) {
+        const Candidate& ci = m_candidates[i];
+        btVector3 pointInField = ci.witness;
+        btScalar depth = ci.witnessDepth;
+        if (ci.onSharedEdge) {
+            // Merged into the neighbour's face contact when it has one.
+            const btVector3& a = ci.corners[ci.sharedEdge];
+            const btVector3& b = ci.corners[(ci.sharedEdge + 1) % 3];
+            bool merged = false;
+            for (int j = 0; j < count && !merged; ++j) {
+                const Candidate& cj = m_candidates[j];
+                merged = j != i && !cj.onSharedEdge && PlanesAgree(ci.normal, cj.normal) &&
+                         HasCorner(cj.corners, a) && HasCorner(cj.corners, b);
+            }
+            if (merged)
+                continue;
+            // Otherwise the point under the body's deepest point.
+            pointInField = ci.support;
+            depth = ci.supportDepth;
+        }
+        if (m_resultOut->getBody0Internal() == m_heightfieldWrap->getCollisionObject())
+            m_resultOut->setShapeIdentifiersA(ci.partId, ci.triangleIndex);
+        else
+            m_resultOut->setShapeIdentifiersB(ci.partId, ci.triangleIndex);
+        m_resultOut->addContactPoint(fieldTransform.getBasis() * ci.normal,
+                                     fieldTransform(pointInField), depth);
+    }
+    m_candidates.resize(0);
 }
 
 btConvexHeightfieldCollisionAlgorithm::btConvexHeightfieldCollisionAlgorithm(
@@ -188,6 +299,7 @@ void btConvexHeightfieldCollisionAlgorithm::processCollision(
     m_callback.m_manifold->setBodies(convexWrap->getCollisionObject(),
                                      fieldWrap->getCollisionObject());
     field->processAllTriangles(&m_callback, m_callback.AabbMin(), m_callback.AabbMax());
+    m_callback.Flush();
     resultOut->setPersistentManifold(m_callback.m_manifold);
     if (m_callback.m_manifold->getNumContacts())
         resultOut->refreshContactPoints();

@@ -34,6 +34,12 @@ public:
     }
 
     void processTriangle(btVector3* triangle, int partId, int triangleIndex) override;
+    // Adds the contacts found by processTriangle. Where the triangles' planes
+    // agree, a contact whose witness lies on an edge shared with another
+    // touched triangle merges with that triangle's face contact, or moves
+    // under the body's deepest point when no face contact is there, so that
+    // an edge beside the body gives no off-centre push.
+    void Flush();
 
     const btVector3& AabbMin() const { return m_aabbMin; }
     const btVector3& AabbMax() const { return m_aabbMax; }
@@ -48,6 +54,21 @@ public:
     btScalar m_triangleMargin = 0;
     int m_triangleCount = 0;
     btPersistentManifold* m_manifold;
+
+    struct Candidate {
+        btVector3 corners[3];     // heightfield frame
+        btVector3 normal;         // heightfield frame, facing up
+        btScalar plane;           // normal . point on the plane
+        btVector3 witness;        // heightfield frame
+        btVector3 support;        // on the plane under the body's deepest point
+        btScalar supportDepth;    // the depth measured there
+        btScalar witnessDepth;
+        int partId;
+        int triangleIndex;
+        int sharedEdge;           // -1, or the edge (0..2) the witness lies on
+        bool onSharedEdge;
+    };
+    btAlignedObjectArray<Candidate> m_candidates;
 };
 
 ATTRIBUTE_ALIGNED16(class) btConvexHeightfieldCollisionAlgorithm

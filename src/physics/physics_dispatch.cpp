@@ -6,6 +6,9 @@
 #include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <LinearMath/btQuickprof.h>
 
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
+#include "physics/contact_weight.h"
 #include "physics/heightfield_collision.h"
 
 namespace vk2 {
@@ -83,6 +86,48 @@ PhysicsCompoundAlgorithm::~PhysicsCompoundAlgorithm()
 {
     if (m_ownManifold)
         m_dispatcher->releaseManifold(m_ownManifold);
+}
+
+void PhysicsCompoundAlgorithm::processCollision(const btCollisionObjectWrapper* body0Wrap,
+                                                const btCollisionObjectWrapper* body1Wrap,
+                                                const btDispatcherInfo& dispatchInfo,
+                                                btManifoldResult* resultOut)
+{
+    btCompoundCollisionAlgorithm::processCollision(body0Wrap, body1Wrap, dispatchInfo, resultOut);
+    if (!m_ownManifold)
+        return;
+    const btCollisionObjectWrapper* compoundWrap = m_isSwapped ? body1Wrap : body0Wrap;
+    const btCollisionObjectWrapper* otherWrap = m_isSwapped ? body0Wrap : body1Wrap;
+    const PhysicsCompoundShape* shape =
+        dynamic_cast<const PhysicsCompoundShape*>(compoundWrap->getCollisionShape());
+    btRaycastVehicle* vehicle = shape ? shape->m_vehicle : nullptr;
+    if (!vehicle)
+        return;
+    // The wheel points are made anew on every pass.
+    m_ownManifold->clearManifold();
+    PhysicsManifoldResult result(body0Wrap, body1Wrap);
+    result.setPersistentManifold(m_ownManifold);
+    for (int i = 0; i < vehicle->getNumWheels() && i < 4; ++i) {
+        const btWheelInfo& wheel = vehicle->getWheelInfo(i);
+        const btWheelInfo::RaycastInfo& info = wheel.m_raycastInfo;
+        if (!info.m_isInContact || info.m_groundObject != otherWrap->getCollisionObject())
+            continue;
+        const btScalar depth = wheel.m_suspensionRestLength1 - info.m_suspensionLength;
+        if (depth >= 0)
+            continue;
+        // The normal points from the second body to the first: up the wheel
+        // toward the chassis when the chassis comes first.
+        const btVector3 normal =
+            m_isSwapped ? info.m_wheelDirectionWS : -info.m_wheelDirectionWS;
+        result.addContactPoint(normal, info.m_hardPointWS, depth, btScalar(0.6));
+    }
+}
+
+void PhysicsCompoundAlgorithm::getAllContactManifolds(btManifoldArray& manifoldArray)
+{
+    btCompoundCollisionAlgorithm::getAllContactManifolds(manifoldArray);
+    if (m_ownManifold && m_ownManifold->getNumContacts() > 0)
+        manifoldArray.push_back(m_ownManifold);
 }
 
 btCollisionAlgorithm* PhysicsCompoundCreateFunc::CreateCollisionAlgorithm(

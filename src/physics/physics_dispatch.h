@@ -65,8 +65,9 @@ private:
 
 // Bullet's compound algorithm plus a manifold of its own, which lives from
 // the algorithm's creation to its destruction (the vehicle's wheel contacts
-// go there). Until the vehicle-aware processing lands, compound pairs are
-// processed as Bullet does.
+// go there). Pairs are processed as Bullet does; then each wheel of the
+// compound's vehicle that stands on the other object with its suspension
+// stretched beyond rest adds a point of weight 0.6 at its hard point.
 ATTRIBUTE_ALIGNED16(class) PhysicsCompoundAlgorithm : public btCompoundCollisionAlgorithm {
 public:
     PhysicsCompoundAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
@@ -75,6 +76,12 @@ public:
     ~PhysicsCompoundAlgorithm() override;
 
     btPersistentManifold* OwnManifold() const { return m_ownManifold; }
+
+    void processCollision(const btCollisionObjectWrapper* body0Wrap,
+                          const btCollisionObjectWrapper* body1Wrap,
+                          const btDispatcherInfo& dispatchInfo,
+                          btManifoldResult* resultOut) override;
+    void getAllContactManifolds(btManifoldArray& manifoldArray) override;
 
 private:
     btPersistentManifold* m_ownManifold;

@@ -12,13 +12,15 @@
 #include "physics/contact_weight.h"
 #include "physics/physics_dispatch.h"
 #include "physics/physics_object.h"
+#include "physics/physics_vehicle.h"
 #include "physics/physics_world_state.h"
 #include "platform/os/thread_name.h"
 
 namespace vk2 {
 
 PhysicsWorldState::PhysicsWorldState()
-    : objectPool(sizeof(PhysicsObject)), jointPool(sizeof(PhysicsJoint))
+    : objectPool(sizeof(PhysicsObject)), jointPool(sizeof(PhysicsJoint)),
+      vehiclePool(sizeof(PhysicsVehicle)), controllerPool(sizeof(PhysicsController))
 {
 }
 
@@ -51,12 +53,17 @@ bool PhysicsWorld::Init()
     RegisterMemPool(&PhysicsPool());
     s.objectPool.Prime();
     s.jointPool.Prime();
+    s.vehiclePool.Prime();
+    s.controllerPool.Prime();
     s.contacts.Init(64);
     s.touches.Init(64);
     s.interpolation.Reserve(32);
     s.debugLists.Reserve(4);
     s.pendingJoints.Reserve(32);
     s.pendingObjects.Reserve(32);
+    s.vehicles.Reserve(32);
+    s.pendingVehicles.Reserve(32);
+    s.pendingControllers.Reserve(32);
     RunPhysicsStartupScript(kMainScript);
     GetPhysicsDebugDrawer().SetLists(&s.debugLists);
     GetPhysicsDebugDrawer().SetBufferIndex(0);
@@ -77,6 +84,11 @@ void PhysicsWorld::Shutdown()
     GetPhysicsDebugDrawer().SetLists(nullptr);
     s.pendingJoints.Free();
     s.pendingObjects.Free();
+    s.vehicles.Free();
+    s.pendingVehicles.Free();
+    s.pendingControllers.Free();
+    s.vehiclePool.ReleasePages();
+    s.controllerPool.ReleasePages();
     s.objectPool.ReleasePages();
     s.jointPool.ReleasePages();
     UnregisterMemPool(&PhysicsPool());
@@ -233,6 +245,10 @@ void PhysicsWorld::Step(float frameTime)
         blended.SetRow(3, position, 1.0f);
         object->SetStoredTransform(blended);
     }
+    for (PhysicsVehicle* vehicle : s.vehicles) {
+        for (VehicleWheelInfo& wheel : vehicle->wheels)
+            wheel.shownRotation = (1.0f - f) * wheel.previousRotation + f * wheel.rotation;
+    }
 
     s.steppingThread = 0;
     s.stepping = 0;
@@ -350,12 +366,22 @@ void PhysicsWorld::DeletePendingObjects()
         joint->constraint = nullptr;
         s.jointPool.Free(joint);
     }
+    for (PhysicsVehicle* vehicle : s.pendingVehicles) {
+        vehicle->~PhysicsVehicle();
+        s.vehiclePool.Free(vehicle);
+    }
     for (PhysicsObject* object : s.pendingObjects) {
         object->~PhysicsObject();
         s.objectPool.Free(object);
     }
+    for (PhysicsController* controller : s.pendingControllers) {
+        controller->~PhysicsController();
+        s.controllerPool.Free(controller);
+    }
     s.pendingJoints.Clear();
+    s.pendingVehicles.Clear();
     s.pendingObjects.Clear();
+    s.pendingControllers.Clear();
 }
 
 void PhysicsWorld::DeactivateAllBodies()
@@ -404,6 +430,12 @@ float PhysicsWorld::InterpolationFraction() { return PhysicsState().fraction; }
 int32_t PhysicsWorld::CurrentStepId() { return PhysicsState().currentStepId; }
 int32_t PhysicsWorld::NextStepId() { return PhysicsState().nextStepId; }
 void PhysicsWorld::SetNextStepId(int32_t id) { PhysicsState().nextStepId = id; }
+int PhysicsWorld::VehicleCount() { return PhysicsState().vehicles.Count(); }
+PhysicsVehicle* PhysicsWorld::GetVehicle(int index)
+{
+    PhysicsWorldState& s = PhysicsState();
+    return index >= 0 && index < s.vehicles.Count() ? s.vehicles[index] : nullptr;
+}
 int PhysicsWorld::InterpolationCount() { return PhysicsState().interpolation.Count(); }
 btRigidBody* PhysicsWorld::FixedBody() { return PhysicsState().fixedBody; }
 DebugPrimitiveLists* PhysicsWorld::DebugLists() { return &PhysicsState().debugLists; }

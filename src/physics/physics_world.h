@@ -14,6 +14,7 @@
 class btRigidBody;
 class btTransform;
 class btTypedConstraint;
+class btConvexShape;
 
 namespace vk2 {
 
@@ -23,6 +24,9 @@ struct PhysicsJoint;
 class PhysicsDynamicsWorld;
 struct CollisionBodyRecord;
 struct DebugPrimitiveLists;
+class PhysicsVehicle;
+class PhysicsController;
+struct PhysicsVehicleParams;
 
 // Dynamic body parameters: material (null: "Default"), mass and damping.
 struct PhysicsBodyParams {
@@ -67,6 +71,10 @@ public:
     static void RemoveObject(PhysicsObject* object);
     // Marks the handle, takes the constraint out of the world and queues it.
     static void RemoveJoint(PhysicsJoint* joint);
+    // The vehicle leaves the world at once; it and its chassis are deleted
+    // by the next DeletePendingObjects.
+    static void RemoveVehicle(PhysicsVehicle* vehicle);
+    static void RemoveController(PhysicsController* controller);
     static void DeactivateAllBodies();
     // Re-adds a body so that group, mask and flag changes take effect; the
     // body keeps its own gravity.
@@ -98,6 +106,8 @@ public:
     static int32_t NextStepId();
     static void SetNextStepId(int32_t id);
     static int InterpolationCount();
+    static int VehicleCount();
+    static PhysicsVehicle* GetVehicle(int index);
     static PhysicsObject* InterpolationObject(int index);
     static btRigidBody* FixedBody();
     static DebugPrimitiveLists* DebugLists();
@@ -146,6 +156,15 @@ public:
                                          const PhysicsBodyParams& params, int axis);
     static PhysicsObject* CreateModel(const CollisionBodyRecord& body, const Matrix44& transform,
                                       const PhysicsBodyParams& params);
+    // The chassis of the body record's non-wheel shapes with Bullet's raycast
+    // vehicle and four wheels; null when the body cannot be made.
+    static PhysicsVehicle* CreateVehicle(const Matrix44& transform, const CollisionBodyRecord& body,
+                                         const PhysicsVehicleParams& params,
+                                         PhysicsMaterial* material);
+    // A kinematic character controller over a ghost object of the shape
+    // (owned from here on) at the position; null during a step.
+    static PhysicsController* CreateController(btConvexShape* shape, const Vec3& position,
+                                               float stepHeight);
     // Null when neither object is given.
     static PhysicsJoint* CreatePointJoint(const Vec3& pivotA, const Vec3& pivotB,
                                           PhysicsObject* objectA, PhysicsObject* objectB);

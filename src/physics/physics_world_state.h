@@ -47,6 +47,9 @@ struct PhysicsWorldState {
     PhysicsArray<PhysicsObject*> interpolation;
     PhysicsArray<PhysicsJoint*> pendingJoints;
     PhysicsArray<PhysicsObject*> pendingObjects;
+    PhysicsArray<PhysicsVehicle*> vehicles;
+    PhysicsArray<PhysicsVehicle*> pendingVehicles;
+    PhysicsArray<PhysicsController*> pendingControllers;
 
     PhysicsMaterial materials[PhysicsWorld::kMaterialCount];
     uint64_t materialUse = 0;
@@ -58,6 +61,8 @@ struct PhysicsWorldState {
 
     FixedItemPool objectPool;
     FixedItemPool jointPool;
+    FixedItemPool vehiclePool;
+    FixedItemPool controllerPool;
 
     PhysicsWorldHooks hooks;
     bool initialised = false;

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <algorithm>
 #include <vector>
 
@@ -370,6 +371,68 @@ TEST_F(PhysicsDispatchTest, WeightedContactsAreSofterAndFrictionless)
     EXPECT_NEAR(weighted / full, 0.6f, 1e-4f);
     EXPECT_FLOAT_EQ(fullFriction, 0.25f);  // 0.5 x 0.5
     EXPECT_EQ(weightedFriction, 0.0f);
+}
+
+
+// Drops a sphere of radius 0.5 from rest onto the ground; its centre's
+// height above the surface after 5 s, and whether it has come to rest.
+struct RestResult {
+    float height;
+    float speed;
+};
+
+RestResult DropSphere(const Vec3& from, float surface, float damping)
+{
+    PhysicsBodyParams params;
+    params.mass = 1.0f;
+    params.linearDamping = damping;
+    params.angularDamping = damping;
+    PhysicsObject* ball = PhysicsWorld::CreateSphere(Matrix44{}, from, 0.5f, 0, params);
+    ball->GetBody()->setActivationState(DISABLE_DEACTIVATION);
+    for (int k = 0; k < 5 * 64; ++k)
+        PhysicsWorld::Step(1.0f / 64.0f);
+    const btRigidBody* body = ball->GetBody();
+    const RestResult result{body->getWorldTransform().getOrigin().y() - surface,
+                            body->getLinearVelocity().length()};
+    PhysicsWorld::RemoveObject(ball);
+    PhysicsWorld::DeletePendingObjects();
+    return result;
+}
+
+TEST_F(PhysicsDispatchTest, SphereComesToRestOnAFlatHeightfieldAsOnABox)
+{
+    for (float damping : {0.0f, 0.1f}) {
+        for (int h = 1; h <= 5; ++h) {
+            const float surface = static_cast<float>(h);
+            PhysicsObject* box = World::CreateStaticBox(nullptr, Vec3(4, 0.5f, 4),
+                                                        At(0, surface - 0.5f, 0), 0);
+            const RestResult onBox = DropSphere(Vec3(0.3f, surface + 0.8f, 0.6f), surface, damping);
+            World::RemoveObject(box);
+            World::DeletePendingObjects();
+            ASSERT_LT(onBox.speed, 0.01f);
+
+            std::vector<float> samples(5 * 5, surface);
+            PhysicsObject* land =
+                World::CreateHeightfield(4, 4, 1.0f, 1.0f, samples.data(), surface, Matrix44{});
+            int resting = 0;
+            for (int i = 0; i < 5; ++i) {
+                for (int j = 0; j < 5; ++j) {
+                    const Vec3 from(0.1f + 0.2f * i, surface + 0.8f, 0.1f + 0.2f * j);
+                    const RestResult r = DropSphere(from, surface, damping);
+                    const bool still = r.speed < 0.01f &&
+                                       std::fabs(r.height - onBox.height) <= 0.02f * onBox.height;
+                    resting += still ? 1 : 0;
+                    EXPECT_TRUE(still) << "damping " << damping << ", height " << h << ", at "
+                                       << from.x << ", " << from.z << ": speed " << r.speed
+                                       << ", centre " << r.height << " (on a box "
+                                       << onBox.height << ")";
+                }
+            }
+            EXPECT_EQ(resting, 25) << "damping " << damping << ", height " << h;
+            World::RemoveObject(land);
+            World::DeletePendingObjects();
+        }
+    }
 }
 
 }  // namespace
