@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/clock/game_clock.h"
+#include "app/console/console.h"
 #include "app/debug_text/quad2d_buffer.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
@@ -114,6 +115,10 @@ void PrepareFrame(GameApp& game)
         g_uiManager->Render(game.frameTime);
     // The player view's overlays draw here.
     EndSection();
+    // The console over the interface; closed, it draws its notify lines
+    // when con_drawNotify is set.
+    if (Console* console = GetConsole())
+        console->Draw();
     if (!game.screenshot.hideOverlays)
         DrawDebugOverlays(game);
     DebugText::UploadVertices();
