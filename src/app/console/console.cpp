@@ -272,6 +272,8 @@ void Console::PrintText(const char* text)
     if (state_ == kStateNone || lineWidth_ <= 0)
         return;
     uint16_t colour = 7;
+    auto isWordChar = [](unsigned char c) { return c >= 33 && c <= 127; };
+    bool inWord = false;
     for (const char* p = text; *p; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
         if (c == '^' && p[1] && p[1] != '^') {
@@ -279,12 +281,17 @@ void Console::PrintText(const char* text)
             ++p;
             continue;
         }
-        int word = 0;
-        while (word < lineWidth_ && static_cast<unsigned char>(p[word]) >= 33 &&
-               static_cast<unsigned char>(p[word]) <= 127)
-            ++word;
-        if (word < lineWidth_ && column_ + word > lineWidth_)
-            column_ = 0;
+        // Word wrap, decided where a word starts: a word that fits on a line
+        // moves to a new one when it would pass the end; a longer word breaks
+        // at the line end.
+        if (!inWord) {
+            int word = 0;
+            while (word < lineWidth_ && isWordChar(static_cast<unsigned char>(p[word])))
+                ++word;
+            if (word < lineWidth_ && column_ + word > lineWidth_)
+                column_ = 0;
+        }
+        inWord = isWordChar(c);
         if (g_pendingReturn) {
             --currentLine_;
             g_pendingReturn = false;
