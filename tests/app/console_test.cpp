@@ -354,6 +354,14 @@ TEST_F(ConsoleTest, TypedLinesSetVariablesAndRunCommands)
     EXPECT_FLOAT_EQ(size->GetFloat(), 0.5f);
     size->SetString("0.4");
 
+    CVar* pos = test::RequireCVar("cam_charFixedPos");
+    c.HandleCvarLine("/cam_charFixedPos 1  2 3");
+    EXPECT_STREQ(pos->GetString(), "1 2 3");
+    pos->SetString(pos->DefaultText());
+    c.HandleCvarLine("/con_drawNotify abc");
+    EXPECT_EQ(Line(), "Cannot change 'con_drawNotify'. Return previous value \"0\"");
+    EXPECT_EQ(c.LineCells(c.CurrentLine())[0] >> 8, 1);
+
     // "/echo a" and "/echo b" behind a pending wait stay two lines.
     ClearCommandBuffer();
     SetCommandWaitCount(1);
@@ -370,6 +378,52 @@ TEST_F(ConsoleTest, TypedLinesSetVariablesAndRunCommands)
     Press(13);
     EXPECT_EQ(Line(1).rfind("Script error: ", 0), 0u) << Line(1);
     EXPECT_EQ(c.LineCells(c.CurrentLine() - 1)[0] >> 8, 1);
+}
+
+TEST_F(ConsoleTest, TypeStringRunsThePendingLineFirst)
+{
+    Console& c = *console_;
+    EXPECT_FALSE(c.TypeString(""));
+    Type("/echo first");
+    EXPECT_TRUE(c.TypeString("/echo second"));
+    ClearCommandBuffer();
+    EXPECT_EQ(std::string(c.HistorySlot(c.CurrentSlot() - 1)), "/echo second");
+    EXPECT_EQ(std::string(c.HistorySlot(c.CurrentSlot() - 2)), "/echo first");
+    EXPECT_EQ(c.EditLength(), 0);
+}
+
+TEST_F(ConsoleTest, CtrlTabAsksTheScript)
+{
+    Console& c = *console_;
+    ASSERT_TRUE(g_scriptServer.IsRunning() || g_scriptServer.Init());
+    ASSERT_TRUE(g_scriptServer.ExecString(
+        "sys = { autocomplete = function(s) if s == 'pri' then return 'print(' end return s end }", "fixture"));
+    Type("pri");
+    Press(9, true);
+    EXPECT_EQ(std::string(c.EditLine()), "print(");
+    Press(9, true);  // the same text: nothing changes
+    EXPECT_EQ(std::string(c.EditLine()), "print(");
+    ASSERT_TRUE(g_scriptServer.ExecString("sys = nil", "fixture"));
+    Press(27);
+    Type("pri");
+    Press(9, true);
+    EXPECT_EQ(std::string(c.EditLine()), "pri");
+}
+
+TEST_F(ConsoleTest, PasteAndTypingConvertToTheAnsiPage)
+{
+    Console& c = *console_;
+    g_clipboard = "caf\xC3\xA9 \xE2\x82\xAC\xE4\xB8\x80\xFFx";  // é, €, a CJK character, a bad byte
+    Press('V', true);
+    EXPECT_EQ(std::string(c.EditLine()), "caf\xE9 \x80x");
+    Press(27);
+    Type("ab");
+    c.OnInputEvent(BusMessage{kMsgConsoleChar, 0xE9, 0});
+    c.OnInputEvent(BusMessage{kMsgConsoleChar, 0x4E00, 0});
+    c.OnInputEvent(BusMessage{kMsgConsoleChar, '`', 0});
+    EXPECT_EQ(std::string(c.EditLine()), "ab\xE9");
+    Press('C', true);
+    EXPECT_EQ(g_clipboard, "ab\xC3\xA9");
 }
 
 TEST_F(ConsoleTest, TabCompletesNamesAndCycles)

@@ -23,8 +23,8 @@ struct MaterialInstance;
 namespace vk2 {
 
 enum : int32_t {
-    // A typed character for the open console, a = the byte in the system
-    // ANSI page (the main window's text input).
+    // A typed character for the open console, a = its Unicode code point
+    // (the main window's text input).
     kMsgConsoleChar = 60001,
 };
 

@@ -16,6 +16,7 @@
 #include "core/files/file_server.h"
 #include "core/files/read_buffers.h"
 #include "core/text/clipboard_text.h"
+#include "platform/text/code_page.h"
 #include "script/script_dict.h"
 #include "script/script_server.h"
 
@@ -75,6 +76,32 @@ void AppendLine(const std::string& text)
     line += text;
     line += '\n';
     AppendCommandText(line.c_str());
+}
+
+// UTF-8 text in the system ANSI page; characters the page lacks and
+// invalid bytes are dropped.
+std::string Utf8ToAnsi(const char* text)
+{
+    std::u16string wide(std::strlen(text) + 1, u'\0');
+    size_t n = plat::MultiByteToUtf16(plat::kCodePageUtf8, text, wide.data(), wide.size());
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t unit[2] = {wide[i], 0};
+        char byte[4] = {};
+        if (plat::Utf16ToMultiByte(plat::kCodePageWestern, unit, byte, sizeof byte) == 1 &&
+            (byte[0] != '?' || wide[i] == u'?'))
+            out += byte[0];
+    }
+    return out;
+}
+
+std::string AnsiToUtf8(const char* text)
+{
+    std::u16string wide(std::strlen(text) + 1, u'\0');
+    plat::MultiByteToUtf16(plat::kCodePageWestern, text, wide.data(), wide.size());
+    std::string out(wide.size() * 3 + 1, '\0');
+    out.resize(plat::Utf16ToMultiByte(plat::kCodePageUtf8, wide.c_str(), out.data(), out.size()));
+    return out;
 }
 
 }  // namespace
@@ -169,12 +196,14 @@ void Console::Delete()
 
 void Console::Paste()
 {
-    char text[257] = {};
-    PasteTextFromClipboard(text, sizeof text);
-    if (!text[0])
+    char raw[257] = {};
+    PasteTextFromClipboard(raw, sizeof raw);
+    if (!raw[0])
         return;
-    text[std::strcspn(text, "\n\r\b")] = 0;
-    int n = int(std::strlen(text));
+    raw[std::strcspn(raw, "\n\r\b")] = 0;
+    std::string converted = Utf8ToAnsi(raw);
+    const char* text = converted.c_str();
+    int n = int(converted.size());
     // The line keeps its 255 characters and the terminator.
     if (length_ + n > kMaxEdit)
         n = kMaxEdit - length_;
@@ -189,7 +218,7 @@ void Console::Paste()
 
 void Console::Copy()
 {
-    CopyTextToClipboard(history_[currentSlot_]);
+    CopyTextToClipboard(AnsiToUtf8(history_[currentSlot_]).c_str());
 }
 
 void Console::HistoryUp()
@@ -563,9 +592,17 @@ void Console::OnInputEvent(const BusMessage& event)
         else
             ScrollDown(-steps);
     } else if (event.id == kMsgConsoleChar) {
-        char c = char(event.a & 0xFF);
-        if (cursor_ < kMaxEdit && c && c != '`')
-            InsertChar(c);
+        // A typed character (a Unicode code point) in the system ANSI page.
+        if (event.a <= 0 || event.a > 0xFFFF)
+            return;
+        const char16_t unit[2] = {char16_t(event.a), 0};
+        char byte[4] = {};
+        if (plat::Utf16ToMultiByte(plat::kCodePageWestern, unit, byte, sizeof byte) != 1)
+            return;
+        if (byte[0] == '?' && event.a != '?')
+            return;
+        if (cursor_ < kMaxEdit && byte[0] != '`')
+            InsertChar(byte[0]);
     }
 }
 
