@@ -151,6 +151,21 @@ TEST_F(ConsoleTest, AConsoleNotInitialisedPrintsAndShowsNothing)
     EXPECT_FALSE(fresh.Toggle());
 }
 
+TEST_F(ConsoleTest, WithoutADebugFontTheMetricsStayAtOnePixel)
+{
+    Console bare;
+    bare.SetHistoryPath((dir_ / "none.txt").c_str());
+    bare.Init(1024, 768);  // no font source: no font current
+    EXPECT_FLOAT_EQ(bare.CharWidth(), 1.0f);
+    EXPECT_FLOAT_EQ(bare.LineHeight(), 1.0f);
+    EXPECT_EQ(bare.LineWidth(), 256);
+    bare.SetMetrics(0.0f, 0.5f);
+    bare.Resize(800, 600);
+    EXPECT_EQ(bare.LineWidth(), 256);
+    bare.Show(true);
+    bare.Draw();  // nothing to divide by zero
+}
+
 TEST_F(ConsoleTest, SizesResizeAndStates)
 {
     Console& c = *console_;
