@@ -203,6 +203,17 @@ TEST_F(ConsoleTest, SizesResizeAndStates)
     EXPECT_FALSE(c.Show(false));
 }
 
+TEST_F(ConsoleTest, TheGlueReachesTheConsoleOnlyWhileItIsOpen)
+{
+    ASSERT_EQ(GetConsole(), console_.get());
+    ConsoleWindowInput(BusMessage{kMsgConsoleChar, 'a', 0});
+    EXPECT_EQ(console_->EditLength(), 0);
+    EXPECT_TRUE(ToggleConsoleWindow());
+    EXPECT_TRUE(IsConsoleWindowOpen());
+    ConsoleWindowInput(BusMessage{kMsgConsoleChar, 'a', 0});
+    EXPECT_EQ(std::string(console_->EditLine()), "a");
+}
+
 TEST_F(ConsoleTest, SlidingScrollingAndNotifyOpacity)
 {
     Console& c = *console_;

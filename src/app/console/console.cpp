@@ -116,6 +116,22 @@ void DestroyConsole()
     delete g_console;
 }
 
+bool ToggleConsoleWindow()
+{
+    return g_console && g_console->Toggle();
+}
+
+bool IsConsoleWindowOpen()
+{
+    return g_console && g_console->IsOpen();
+}
+
+void ConsoleWindowInput(const BusMessage& message)
+{
+    if (g_console && g_console->IsOpen())
+        g_console->OnInputEvent(message);
+}
+
 Console::Console() : mainThread_(std::this_thread::get_id())
 {
     for (uint16_t& c : ring_)

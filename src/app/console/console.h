@@ -167,4 +167,10 @@ Console* GetConsole();
 Console* CreateConsole(bool devMode);
 void DestroyConsole();
 
+// What the input glue hands over (false / nothing without a console): the
+// console key's toggle, the open console's key, text and wheel messages.
+bool ToggleConsoleWindow();
+bool IsConsoleWindowOpen();
+void ConsoleWindowInput(const BusMessage& message);
+
 }  // namespace vk2
