@@ -25,6 +25,7 @@
 #include "core/kernel/option_list.h"
 #include "core/kernel/startup_services.h"
 #include "core/text/path.h"
+#include "core/xml/xml_document.h"
 #include "game/loading.h"
 #include "game/remote_console.h"
 #include "game/shell_hooks.h"
@@ -304,6 +305,7 @@ int AppMain(OptionList& options)
     }
     g_scriptServer.RegisterCommands();
     GlobalScriptNatives::Register(g_scriptServer);
+    xml::InstallHeapFunctions();
 
     bool started = false;
     {

@@ -4,9 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/cameras/cameras.h"
+#include "app/cameras/cinematics.h"
+#include "app/cameras/player_view.h"
 #include "app/clock/game_clock.h"
 #include "app/console/console.h"
 #include "app/debug_text/quad2d_buffer.h"
+#include "app/input/input_devices.h"
+#include "app/input/input_glue.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "game/game_app.h"
@@ -14,8 +19,10 @@
 #include "game/shell_hooks.h"
 #include "render/commands/debug_draw.h"
 #include "render/commands/render_commands.h"
+#include "render/commands/tracked_states.h"
 #include "render/device/render_device.h"
 #include "render/material/material_param.h"
+#include "render/post_effects/post_effects.h"
 #include "render/queue/global_shader_params.h"
 #include "render/queue/render_queue.h"
 #include "render/texture/texture.h"
@@ -54,16 +61,29 @@ void* CreateShotTexture(int width, int height)
     return texture;
 }
 
-void ReleaseShotTexture(GameApp& game)
+void ReleaseTextureRef(void*& texture)
 {
-    if (game.screenshot.texture)
-        rend::ReleaseTexture(ShotTexture(game));
-    game.screenshot.texture = nullptr;
+    if (texture)
+        rend::ReleaseTexture(static_cast<rend::Texture*>(texture));
+    texture = nullptr;
+}
+
+// Render worker: the texture goes back to the main thread for release.
+void RetireShotTexture(GameApp& game)
+{
+    ScreenshotState& s = game.screenshot;
+    if (!s.texture)
+        return;
+    if (s.retiredTexture)
+        VK2_ERROR("Screenshot: a finished texture is still waiting for release");
+    else
+        s.retiredTexture = s.texture;
+    s.texture = nullptr;
 }
 
 void EndShot(GameApp& game)
 {
-    ReleaseShotTexture(game);
+    RetireShotTexture(game);
     game.screenshot.state = 0;
     game.screenshot.hideOverlays = false;
 }
@@ -93,6 +113,7 @@ void PrepareFrame(GameApp& game)
     game.deviceReady = rend::GetDevice() && rend::DeviceTestCooperativeLevel();
     if (!game.deviceReady)
         return;
+    PrepareScreenshotTextures(game);
     // The preview lighting, the headlights, the scene, the entities,
     // particles, decals and beams record here as they land.
     if (game.screenshot.state == 8 && game.screenshot.texture)
@@ -101,9 +122,8 @@ void PrepareFrame(GameApp& game)
     rend::SetRenderCommandSplit();
     if (cvars::g_drawPostEffects.GetBool()) {
         BeginSection(u"Applying post effects", 0x800080u);
-        // The post effects record here when they land; until then the
-        // scene's colour reaches the screen as with them off.
-        DrawSceneColourTarget();
+        if (!rend::PostEffects::Apply())
+            DrawSceneColourTarget();
         EndSection();
     } else {
         DrawSceneColourTarget();
@@ -113,7 +133,8 @@ void PrepareFrame(GameApp& game)
     BeginSection(u"Draw user interface", 0x8080FFu);
     if (g_uiManager)
         g_uiManager->Render(game.frameTime);
-    // The player view's overlays draw here.
+    // The player view's fades and screen blobs.
+    GetPlayerView().Render();
     EndSection();
     // The console over the interface; closed, it draws its notify lines
     // when con_drawNotify is set.
@@ -136,7 +157,17 @@ void RenderFrame(GameApp& game)
     uint32_t fill = rend::CachedRenderState(plat::RS_FILLMODE);
     rend::SetRenderStateCached(cvars::g_wireframe.GetBool() ? plat::FILL_WIREFRAME : plat::FILL_SOLID,
                                plat::RS_FILLMODE);
+    // A screenshot renders the view cropped to its tile rectangle (the
+    // whole view while no tile is taken).
+    const bool cropped = game.screenshot.state != 0;
+    if (cropped) {
+        Matrix44 projection = rend::ProjStack().Top();
+        projection.MultiplyInPlace(ScreenshotCropMatrix(game.screenshot.tile));
+        rend::PushProjMatrix(projection);
+    }
     rend::ExecuteRenderQueue();
+    if (cropped)
+        rend::PopProjMatrix();
     rend::SetRenderStateCached(fill == 0xFFFFFFFFu ? uint32_t(plat::FILL_SOLID) : fill, plat::RS_FILLMODE);
     device->EndEvent();
     device->BeginEvent(0xFF00FFu, "Secondary render pass");
@@ -150,16 +181,35 @@ void RenderFrame(GameApp& game)
 
 void DrawDebugOverlays(GameApp&)
 {
+    if (InputDevices* devices = GetInputDevices())
+        DrawJoystickState(devices->Joystick());
     // The small axis, the tweak panel, the selector, the debug menu, the
     // render-target previews, the statistics overlay and the trace and
     // particle statistics draw here, each in its own section, as they land.
+    // In the statistics section: the cinematics view.
+    if (cvars::cinematics_debug.GetBool())
+        if (Cinematics* cinematics = GetCinematics())
+            cinematics->DrawDebug();
 }
 
-void ApplyCameraShake(GameApp& game, float)
+void ApplyCameraShake(GameApp& game, float gameDelta)
 {
-    if (!game.deviceReady)
+    if (!game.deviceReady || !game.cameras)
         return;
-    // The camera manager and the player view apply the shake here.
+    game.cameras->ApplyShake(GetPlayerView(), gameDelta);
+}
+
+Matrix44 ScreenshotCropMatrix(const float tile[4])
+{
+    Matrix44 crop;
+    const float width = tile[2] - tile[0], height = tile[3] - tile[1];
+    if (width == 0.0f || height == 0.0f)
+        return crop;
+    crop.m[0][0] = 2.0f / width;
+    crop.m[1][1] = 2.0f / height;
+    crop.m[3][0] = -2.0f * tile[0] / width - 1.0f;
+    crop.m[3][1] = -2.0f * tile[1] / height - 1.0f;
+    return crop;
 }
 
 void ScreenshotTileRect(int k, int n, int margin, int width, int height, float out[4])
@@ -176,6 +226,23 @@ void ScreenshotTileRect(int k, int n, int margin, int width, int height, float o
     out[3] = 2.0f * float(r + 1) / float(n) - 1.0f + e;
 }
 
+void PrepareScreenshotTextures(GameApp& game)
+{
+    ScreenshotState& s = game.screenshot;
+    ReleaseTextureRef(s.retiredTexture);
+    const int step = s.state - 2;
+    if (step != 0 && step != 5)
+        return;
+    // A new request may come while a capture still holds its texture.
+    ReleaseTextureRef(s.texture);
+    if (step == 0) {
+        int margin = s.tiles == 1 ? 0 : 128;
+        s.texture = CreateShotTexture(cvars::r_width.GetInt() - margin, cvars::r_height.GetInt() - margin);
+    } else {
+        s.texture = CreateShotTexture(s.width, s.height);
+    }
+}
+
 void ScreenshotStep(GameApp& game)
 {
     ScreenshotState& s = game.screenshot;
@@ -190,8 +257,8 @@ void ScreenshotStep(GameApp& game)
     char path[300];
     switch (step) {
         case 0:
+            // The texture was made by PrepareScreenshotTextures.
             s.margin = s.tiles == 1 ? 0 : 128;
-            s.texture = CreateShotTexture(width - s.margin, height - s.margin);
             s.tileCounter = 0;
             ScreenshotTileRect(0, s.tiles, s.margin, width, height, s.tile);
             if (!s.texture) {
@@ -227,7 +294,6 @@ void ScreenshotStep(GameApp& game)
             s.state = 0;
             break;
         case 5:
-            s.texture = CreateShotTexture(s.width, s.height);
             if (!s.texture)
                 EndShot(game);
             break;
@@ -237,8 +303,10 @@ void ScreenshotStep(GameApp& game)
             EndShot(game);
             break;
         case 13:
-            // The remote console's transfer takes the texture's pixels once
-            // the texture lock lands; until then the capture ends here.
+            // The capture for the remote console's client, unless a
+            // transfer is still running.
+            if (s.texture && !net::IsScreenshotTransferRunning())
+                net::CaptureScreenshotForRemote(ShotTexture(game));
             EndShot(game);
             break;
         case 14:

@@ -14,6 +14,15 @@ void RenderFrame(GameApp& game);
 void DrawDebugOverlays(GameApp& game);
 void ApplyCameraShake(GameApp& game, float gameDelta);
 void ScreenshotStep(GameApp& game);
+// The main thread's part of the screenshot machine (PrepareFrame, device
+// ready): the texture pool belongs to the main thread, so the texture this
+// frame's step needs is made here and the one the step finished with is
+// released here.
+void PrepareScreenshotTextures(GameApp& game);
+
+// The crop that maps the tile rectangle (left, top, right, bottom in
+// device coordinates) onto the whole screen, multiplied into a projection.
+Matrix44 ScreenshotCropMatrix(const float tile[4]);
 
 // The tile rectangle of tile k of an n x n shot with margin m.
 void ScreenshotTileRect(int k, int n, int margin, int width, int height, float out[4]);

@@ -1,10 +1,13 @@
 #include "game/game_app.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "app/cameras/cameras.h"
+#include "app/cameras/player_view.h"
 #include "app/clock/game_clock.h"
 #include "audio/sound_system.h"
 #include "ui/manager/ui_manager.h"
@@ -17,13 +20,19 @@
 #include "core/kernel/kernel_clock.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/option_list.h"
+#include "chess/chess_board_controller.h"
+#include "chess/chess_camera.h"
+#include "chess/chess_camera_board.h"
+#include "chess/chess_hooks.h"
 #include "game/app_main.h"
 #include "game/frame_render.h"
 #include "game/loading.h"
 #include "game/main_window.h"
 #include "game/remote_console.h"
 #include "physics/physics_world.h"
+#include "render/camera/active_camera.h"
 #include "render/device/render_device.h"
+#include "render/post_effects/post_effects.h"
 #include "script/script_dict.h"
 #include "script/script_server.h"
 
@@ -87,10 +96,28 @@ void SetGameApp(GameApp* game)
     g_game = game;
 }
 
-GameApp::GameApp(MainWindow* window, OptionList* opts) : mainWindow(window), options(opts) {}
+GameApp::GameApp(MainWindow* window, OptionList* opts) : mainWindow(window), options(opts)
+{
+    input.setCursorVisible = [this](bool visible) {
+        if (mainWindow) {
+            mainWindow->cursorShown = visible;
+            mainWindow->SetCursorMode(visible);
+        }
+    };
+}
+
+void GameApp::ShowCursor(bool show, bool counted)
+{
+    input.ShowCursor(show, counted);
+}
 
 GameApp::~GameApp()
 {
+    // The camera manager still reaches the board: it ends first.
+    if (cameras)
+        cameras->Shutdown();
+    if (board)
+        SetCameraBoard(nullptr);
     // The logo slides, the loading screen's texture and material, and the
     // model packs are released here as they land.
 }
@@ -158,10 +185,17 @@ void GameApp::OnMessage(const BusMessage& m)
                 SwitchVideoMode(*app, m.a, m.b, cvars::r_fullscreen.GetBool());
             break;
         case kMsgRenderSync: WaitRenderJobs(); break;
-        // Keys, buttons and pad events (109..117) reach the input glue, and
-        // the level, save and model-pack requests (121..124, 126, 50008,
-        // 50034) the level operations, when those land; until then the
-        // device is only synchronised for the level operations.
+        // Keys, buttons and pad events reach the input glue.
+        case kMsgKeyDown:
+        case kMsgKeyUp: input.OnKeyMessage(m); break;
+        case kMsgMouseDown:
+        case kMsgMouseUp:
+        case kMsgMouseWheel: input.OnMouseMessage(m); break;
+        case kMsgDeviceKeyDown:
+        case kMsgDeviceKeyUp: input.OnPadButton(m); break;
+        // The level, save and model-pack requests (121..124, 126, 50008,
+        // 50034) reach the level operations when those land; until then the
+        // device is only synchronised for them.
         case kMsgLoadLevel:
         case kMsgRestartLevel:
         case kMsgLoadGame:
@@ -179,11 +213,40 @@ void GameApp::Init()
         if (index >= 0 && index + 1 < options->Count() && options->Get(index + 1)[0])
             cvars::anim_sequencerInheritDef.SetString(options->Get(index + 1));
     }
-    // The game logic, profiles, the network system, "scripts/Gamepad.lua",
-    // decals, the scene, post effects, the camera manager and the content
-    // packages are created here as they land.
+    // The game logic, profiles, the network system, decals, the scene, the
+    // camera manager and the content packages are created here as they land.
     if (g_scriptServer.IsRunning() && FileServer::FileExists("scripts/Gamepad.lua"))
         g_scriptServer.ExecFile("scripts/Gamepad.lua");
+    // 6. The post-effect natives (and the script's start).
+    rend::PostEffects::RegisterNatives();
+    // 7. The camera manager with the chess board's camera and controller,
+    // then the post-effects object.
+    chessCamera = std::make_unique<ChessCamera>();
+    boardController = std::make_unique<ChessBoardController>();
+    boardController->camera = chessCamera.get();
+    board = std::make_unique<ChessCameraBoard>(boardController.get());
+    SetCameraBoard(board.get());
+    ChessGameHooks& chess = GetChessGameHooks();
+    chess.appExists = [] { return GetGameApp() != nullptr; };
+    chess.showCursor = [](bool show) {
+        if (GetGameApp())
+            GetGameApp()->ShowCursor(show);
+    };
+    chess.cursorPosition = [](float& x, float& y) {
+        GameApp* game = GetGameApp();
+        if (!game || !game->mainWindow)
+            return false;
+        x = float(game->mainWindow->cursorX);
+        y = float(game->mainWindow->cursorY);
+        return true;
+    };
+    chess.activeCamera = [] { return rend::GetActiveCamera(); };
+    cameras = std::make_unique<Cameras>();
+    cameras->showCursor = [this](bool show) { ShowCursor(show); };
+    cameras->Init();
+    input.cameras = cameras.get();
+    input.boardCursorShown = [this] { return board && board->CursorShown(); };
+    rend::PostEffects::Create();
     if (mainWindow)
         plat::FocusWindow(mainWindow->Native());
     WaitAsyncLoading();
@@ -196,8 +259,25 @@ void GameApp::Shutdown()
 {
     if (mainWindow)
         mainWindow->ReleaseCursorClip();
-    // The camera manager, content, network, profiles, game logic, particles,
-    // post effects, scene and decals end here as they land.
+    // 2. The camera manager, then the board it reached.
+    input.cameras = nullptr;
+    if (cameras)
+        cameras->Shutdown();
+    cameras.reset();
+    SetCameraBoard(nullptr);
+    ChessGameHooks& chess = GetChessGameHooks();
+    chess.appExists = nullptr;
+    chess.showCursor = nullptr;
+    chess.cursorPosition = nullptr;
+    chess.activeCamera = nullptr;
+    board.reset();
+    boardController.reset();
+    chessCamera.reset();
+    // Content, network, profiles, game logic, particles, scene and decals
+    // end here as they land.
+    // 6-7. The post effects end, then their object goes.
+    rend::PostEffects::Shutdown();
+    rend::PostEffects::Release();
 }
 
 void GameApp::Frame()
@@ -221,15 +301,27 @@ void GameApp::Frame()
     frameStart = clock.frameTime;
     frameTime = clock.frameDelta;
     // 8. Pad input, then the command buffer.
-    if (InputDevices* devices = GetInputDevices()) {
-        devices->PollGamepads();
-        devices->PollJoystick();
-    }
+    input.UpdateGameInput();
     ExecuteCommandBuffer();
     // 9. The debug remote console.
     net::HandleDbgRequests();
-    // 10-11: cameras, player view and game logic join here.
-    // 12. The control mode is chosen by the input glue; the buffer again.
+    // 10. The cameras with this frame's mouse, then the shake and the player view.
+    if (cameras) {
+        std::copy(mouseDelta, mouseDelta + 2, cameras->input.mouseDelta);
+        std::copy(cameras->input.mouseButtons, cameras->input.mouseButtons + 3, mouseButtons);
+        if (mainWindow) {
+            cameras->input.cursor[0] = float(mainWindow->cursorX);
+            cameras->input.cursor[1] = float(mainWindow->cursorY);
+        }
+        cameras->screenAspect = viewAspect;
+        cameras->engineFrameTime = frameTime;
+        cameras->UpdateCharacterLook(GameClock::delta);
+        cameras->Update(GameClock::delta);
+    }
+    ApplyCameraShake(*this, GameClock::delta);
+    // 11: the game logic joins here.
+    // 12. The control mode, then the buffer again.
+    input.UpdateControlMode();
     ExecuteCommandBuffer();
     // 13-14. Physics.
     float physicsDelta = GameClock::ComputeDelta(frameTime);
@@ -251,8 +343,10 @@ void GameApp::Frame()
         rend::ClaimDeviceForThisThread();
     // 22.
     DispatchAsyncLoadCallbacks();
-    // 23-24. Record the frame, hand the device over.
+    // 23-24. Record the frame, apply the active camera, hand the device over.
     PrepareFrame(*this);
+    if (rend::Camera* camera = rend::GetActiveCamera())
+        camera->Apply();
     if (rend::GetDevice())
         rend::ReleaseDeviceFromThisThread();
     // 25. Render on a worker.

@@ -5,7 +5,9 @@
 // posted messages (window and input events, level and save requests,
 // display-mode changes).
 #include <cstdint>
+#include <memory>
 
+#include "app/input/input_glue.h"
 #include "core/kernel/message_bus.h"
 #include "core/math/vec3.h"
 #include "core/text/fixed_string.h"
@@ -15,6 +17,10 @@ namespace vk2 {
 class MainWindow;
 class OptionList;
 class CVar;
+class Cameras;
+class ChessCamera;
+class ChessBoardController;
+class ChessCameraBoard;
 
 // Messages the application handles (besides the kernel's 0, 1 and 2).
 enum : int32_t {
@@ -42,6 +48,7 @@ struct ScreenshotState {
     FixedString<251> name;  // file name without extension; "LAN" goes to the remote console
     int32_t width = 0, height = 0;  // fixed-size modes
     void* texture = nullptr;        // the texture of the capture (a rend::Texture)
+    void* retiredTexture = nullptr; // finished on the render worker, released on the main thread
     bool hideOverlays = false;
     int32_t tileCounter = 0;
     float tile[4] = {-1, -1, 1, 1};  // left, top, right, bottom in device coordinates
@@ -59,6 +66,8 @@ public:
     void Init();
     void Shutdown();
     void Frame();
+    // Counted: the cursor follows a counter of shows and hides.
+    void ShowCursor(bool show, bool counted = false);
 
     MainWindow* mainWindow;
     OptionList* options;
@@ -83,6 +92,14 @@ public:
     // Frame start and real frame time of the current frame.
     float frameStart = 0, frameTime = 0;
     uint32_t renderedFrames = 0;
+
+    // The camera manager, the input glue, and the chess board's camera and
+    // controller that the camera manager reaches through `board`.
+    std::unique_ptr<Cameras> cameras;
+    InputGlue input;
+    std::unique_ptr<ChessCamera> chessCamera;
+    std::unique_ptr<ChessBoardController> boardController;
+    std::unique_ptr<ChessCameraBoard> board;
 };
 
 // The running application object (null outside the Application's life).

@@ -1,9 +1,11 @@
 #include "game/remote_console.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <strings.h>
 #include <thread>
 #include <vector>
@@ -12,8 +14,12 @@
 #include "core/console/console_commands.h"
 #include "core/console/cvar.h"
 #include "core/kernel/logger.h"
+#include "core/kernel/message_bus.h"
 #include "core/kernel/startup_services.h"
+#include "game/game_app.h"
 #include "platform/net/datagram_socket.h"
+#include "render/texture/texture.h"
+#include "render/texture/texture_file.h"
 #include "script/script_server.h"
 
 namespace vk2 {
@@ -41,23 +47,36 @@ constexpr int kReceiveBytes = 16384;
 constexpr int kChunkBytes = 8192;
 constexpr int kMaxCandidates = 1024;
 int g_screenshotWaitMs = 2000;
+int g_screenshotSliceMs = 1000;
 constexpr int kScreenshotStrayDatagrams = 64;
 constexpr const char* kBuildText = " demo release build local (May  4 2011 19:22:43)";
 constexpr const char* kMask = "********";
 
+using Clock = std::chrono::steady_clock;
+
 struct Server {
     bool started = false;
     plat::DatagramSocket socket;
+    // The remote flag and the output buffer: log lines may come from any
+    // thread, so the sink, Begin and Flush take the lock.
+    std::mutex outputLock;
     bool remote = false;
     plat::DatagramAddress client;
     char output[kOutputBytes] = {};
     int outputLength = 0;
-    // Screenshot transfer.
+    // Screenshot transfer, main thread only once announced.
     std::vector<uint8_t> image;
     int width = 0, height = 0, pitch = 0;
     size_t sendPosition = 0;
     bool transferDone = true;
+    Clock::time_point lastChunk;
     plat::DatagramAddress shotClient;
+    // The capture waiting to be announced (written on the render worker).
+    std::mutex pendingLock;
+    std::vector<uint8_t> pending;
+    int pendingWidth = 0, pendingHeight = 0;
+    // From the capture until the transfer ended.
+    std::atomic<bool> busy{false};
 };
 Server g_server;
 
@@ -90,6 +109,7 @@ class RemoteOutputSink : public LogSink {
 public:
     void Write(uint32_t level, const char*, int, const char* message) override
     {
+        std::lock_guard<std::mutex> guard(g_server.outputLock);
         if (!g_server.started || !g_server.remote)
             return;
         const char* prefix = "";
@@ -108,6 +128,7 @@ RemoteOutputSink g_sink;
 
 void Begin(const plat::DatagramAddress& address)
 {
+    std::lock_guard<std::mutex> guard(g_server.outputLock);
     g_server.client = address;
     g_server.remote = true;
     g_server.outputLength = 0;
@@ -119,6 +140,7 @@ void Flush()
     Server& s = g_server;
     if (!s.image.empty())
         return;
+    std::lock_guard<std::mutex> guard(s.outputLock);
     if (s.outputLength > 0)
         s.socket.SendTo(s.client, s.output, s.outputLength);
     s.outputLength = 0;
@@ -231,19 +253,68 @@ void SendNextChunk()
     s.transferDone = true;
     s.image.clear();
     s.image.shrink_to_fit();
+    s.busy = false;
+}
+
+void AbandonTransfer()
+{
+    Server& s = g_server;
+    VK2_ERROR("net::HandleDbgRequests: screenshot transfer to %s abandoned", AddressText(s.shotClient));
+    s.transferDone = true;
+    s.image.clear();
+    s.image.shrink_to_fit();
+    s.busy = false;
+}
+
+// Main thread: a capture the renderer handed over becomes the image and is
+// announced to the client that asked; a transfer whose client stopped
+// asking is given up on.
+void AdoptOrExpireTransfer()
+{
+    Server& s = g_server;
+    if (s.image.empty()) {
+        std::unique_lock<std::mutex> guard(s.pendingLock);
+        if (s.pending.empty())
+            return;
+        s.image.swap(s.pending);
+        s.width = s.pendingWidth;
+        s.height = s.pendingHeight;
+        guard.unlock();
+        s.pitch = s.width * 3;
+        s.sendPosition = 0;
+        s.transferDone = false;
+        s.lastChunk = Clock::now();
+        char announce[64];
+        int n = std::snprintf(announce, sizeof announce, "@getscreenshot@%d:%d:%d:", s.width, s.height, s.pitch);
+        s.socket.SendTo(s.shotClient, announce, n);
+        return;
+    }
+    if (!s.transferDone && Clock::now() - s.lastChunk > std::chrono::milliseconds(g_screenshotWaitMs))
+        AbandonTransfer();
 }
 
 // Serves the "screenshot_proceed " requests of a running transfer, within
 // a time and a count bound so that a client that stopped asking cannot hold
-// the frame.
+// the frame: a gap longer than the wait gives the client up; past the
+// frame's slice, or after too many other datagrams, the frame goes on and
+// the client's next request continues the transfer.
 void RunScreenshotTransfer()
 {
     Server& s = g_server;
     SendNextChunk();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_screenshotWaitMs);
+    s.lastChunk = Clock::now();
+    auto deadline = s.lastChunk + std::chrono::milliseconds(g_screenshotWaitMs);
+    const auto sliceEnd = s.lastChunk + std::chrono::milliseconds(g_screenshotSliceMs);
     int stray = 0;
     char buffer[kReceiveBytes];
-    while (!s.transferDone && std::chrono::steady_clock::now() < deadline && stray < kScreenshotStrayDatagrams) {
+    for (;;) {
+        if (s.transferDone || stray >= kScreenshotStrayDatagrams)
+            return;
+        auto now = Clock::now();
+        if (now >= deadline)
+            break;
+        if (now >= sliceEnd)
+            return;
         plat::DatagramAddress from;
         int n = s.socket.Receive(&from, buffer, sizeof buffer);
         if (n <= 0) {
@@ -254,16 +325,26 @@ void RunScreenshotTransfer()
             std::memcmp(buffer + 4, "screenshot_proceed ", 19) == 0 && from.ip == s.shotClient.ip &&
             from.port == s.shotClient.port) {
             SendNextChunk();
-            deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_screenshotWaitMs);
+            s.lastChunk = Clock::now();
+            deadline = s.lastChunk + std::chrono::milliseconds(g_screenshotWaitMs);
         } else {
             ++stray;
         }
     }
-    if (!s.transferDone) {
-        VK2_ERROR("net::HandleDbgRequests: screenshot transfer to %s abandoned", AddressText(s.shotClient));
-        s.transferDone = true;
-        s.image.clear();
+    AbandonTransfer();
+}
+
+// Drops a running or waiting transfer (the socket closed).
+void ClearTransfer()
+{
+    Server& s = g_server;
+    s.image.clear();
+    s.transferDone = true;
+    {
+        std::lock_guard<std::mutex> guard(s.pendingLock);
+        s.pending.clear();
     }
+    s.busy = false;
 }
 
 void OpenSocket()
@@ -282,10 +363,12 @@ bool OnDebugServerChanged(CVar* variable, uint32_t)
 {
     if (!g_server.started)
         return true;
-    if (variable->GetBool())
+    if (variable->GetBool()) {
         OpenSocket();
-    else
+    } else {
         g_server.socket.Close();
+        ClearTransfer();
+    }
     return true;
 }
 
@@ -294,6 +377,11 @@ bool OnDebugServerChanged(CVar* variable, uint32_t)
 void SetScreenshotTransferWait(int milliseconds)
 {
     g_screenshotWaitMs = milliseconds;
+}
+
+void SetScreenshotTransferSlice(int milliseconds)
+{
+    g_screenshotSliceMs = milliseconds;
 }
 
 bool InitDebugServer(bool devMode)
@@ -318,10 +406,12 @@ void ShutdownDebugServer()
     if (Logger* logger = GetLogger())
         logger->RemoveSink(&g_sink);
     s.socket.Close();
-    s.remote = false;
-    s.outputLength = 0;
-    s.image.clear();
-    s.transferDone = true;
+    {
+        std::lock_guard<std::mutex> guard(s.outputLock);
+        s.remote = false;
+        s.outputLength = 0;
+    }
+    ClearTransfer();
     s.started = false;
 }
 
@@ -340,6 +430,7 @@ void HandleDbgRequests()
     Server& s = g_server;
     if (!s.socket.IsOpen())
         return;
+    AdoptOrExpireTransfer();
     char buffer[kReceiveBytes];
     plat::DatagramAddress from;
     int n = s.socket.Receive(&from, buffer, sizeof buffer);
@@ -408,10 +499,21 @@ void HandleDatagram(uint32_t senderIp, uint16_t senderPort, const char* data, in
         if (!s.image.empty() && sender.ip == s.shotClient.ip && sender.port == s.shotClient.port)
             RunScreenshotTransfer();
     } else if (strcasecmp(word, "screenshot") == 0) {
-        if (!s.image.empty())
+        if (IsScreenshotTransferRunning())
             return;
-        AppendCommandText("g_screenshot LAN\n");
-        ExecuteCommandBuffer();
+        // The capture request is written while the render worker may run
+        // the screenshot machine: the frame's render job ends first. The
+        // request is the one of the console line "g_screenshot LAN": a
+        // plain shot without overlays under the reserved name.
+        if (MessageBus* bus = GetMessageBus())
+            bus->Send(BusMessage{kMsgRenderSync, 0, 0});
+        if (GameApp* game = GetGameApp()) {
+            ScreenshotState& shot = game->screenshot;
+            shot.hideOverlays = true;
+            shot.name = "LAN";
+            shot.tiles = 1;
+            shot.state = 2;
+        }
         s.shotClient = sender;
     } else if (strncasecmp(text, "complete ", 9) == 0) {
         bool flush = false;
@@ -436,27 +538,42 @@ void HandleDatagram(uint32_t senderIp, uint16_t senderPort, const char* data, in
 
 bool IsScreenshotTransferRunning()
 {
-    return !g_server.image.empty();
+    return g_server.busy;
 }
 
 void StartScreenshotTransfer(const uint8_t* rows, int width, int height, int pitch)
 {
     Server& s = g_server;
-    if (!s.image.empty() || !rows || width <= 0 || height <= 0 || pitch < width * 4)
+    if (!rows || width <= 0 || height <= 0 || pitch < width * 4)
         return;
-    s.width = width;
-    s.height = height;
-    s.pitch = width * 3;
-    s.image.resize(size_t(width) * size_t(height) * 3);
+    if (s.busy.exchange(true))
+        return;
+    std::vector<uint8_t> packed(size_t(width) * size_t(height) * 3);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            std::memcpy(&s.image[(size_t(y) * size_t(width) + size_t(x)) * 3], rows + size_t(y) * size_t(pitch) + size_t(x) * 4,
-                        3);
-    s.sendPosition = 0;
-    s.transferDone = false;
-    char announce[64];
-    int n = std::snprintf(announce, sizeof announce, "@getscreenshot@%d:%d:%d:", s.width, s.height, s.pitch);
-    s.socket.SendTo(s.shotClient, announce, n);
+            std::memcpy(&packed[(size_t(y) * size_t(width) + size_t(x)) * 3],
+                        rows + size_t(y) * size_t(pitch) + size_t(x) * 4, 3);
+    std::lock_guard<std::mutex> guard(s.pendingLock);
+    s.pending.swap(packed);
+    s.pendingWidth = width;
+    s.pendingHeight = height;
+}
+
+bool CaptureScreenshotForRemote(const rend::Texture* texture)
+{
+    if (IsScreenshotTransferRunning())
+        return true;
+    uint32_t width = 0, height = 0;
+    rend::GetTextureSize(texture, &width, &height);
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    if (width == 0 || height == 0 || !rend::ReadTexturePixels(pixels.data(), height, texture, width)) {
+        VK2_ERROR("cannot lock texture surface");
+        return false;
+    }
+    // A8R8G8B8 in memory: blue, green, red, alpha.
+    StartScreenshotTransfer(reinterpret_cast<const uint8_t*>(pixels.data()), int(width), int(height),
+                            int(width) * 4);
+    return true;
 }
 
 }  // namespace net

@@ -5,10 +5,15 @@
 // log and fetches a screenshot. Since a request runs anything, the socket
 // is bound to the loopback address and answers loopback senders only,
 // unless net_debugServerLan opens the local network; it is opened only with
-// "-dev" or when net_debugServer is set. Main thread only: polled once a
-// frame.
+// "-dev" or when net_debugServer is set. Polled once a frame on the main
+// thread; only the screenshot capture comes from the render worker, and
+// log lines from any thread.
 #include <cstdint>
 #include <string>
+
+namespace vk2::rend {
+struct Texture;
+}
 
 namespace vk2::net {
 
@@ -27,11 +32,24 @@ int DebugServerPort();
 // replies go out through the socket. Exposed for the frame and for tests.
 void HandleDatagram(uint32_t senderAddress, uint16_t senderPort, const char* data, int size);
 
-// The screenshot capture of the frame renderer: the packed rows of an
-// image for the client that asked ("screenshot").
+// The screenshot for the client that asked ("screenshot"). The frame
+// renderer captures on the render worker; the frame announces and sends it
+// on the main thread, so the image is handed over under a lock.
+// True from the capture until the last chunk went out or the client was
+// given up on.
 bool IsScreenshotTransferRunning();
-// How long a transfer waits for the client's next request (2000 ms).
+// How long a transfer waits for the client's next request (2000 ms), and
+// how long one frame serves it before the frame goes on (1000 ms; the
+// transfer then continues with the client's next requests).
 void SetScreenshotTransferWait(int milliseconds);
+void SetScreenshotTransferSlice(int milliseconds);
+// Takes the rows of 4-byte pixels (first three bytes of each kept) as the
+// image, unless a transfer runs. Any thread.
 void StartScreenshotTransfer(const uint8_t* bgraRows, int width, int height, int pitch);
+// Reads the captured texture's pixels and starts the transfer; nothing
+// while one runs. False, logged "cannot lock texture surface", when the
+// pixels cannot be read. Called by the frame renderer, on the thread that
+// owns the render device.
+bool CaptureScreenshotForRemote(const rend::Texture* texture);
 
 }  // namespace vk2::net

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,13 +20,18 @@
 #include <chrono>
 #include <thread>
 #include "game/main_window.h"
+#include "game/remote_console.h"
 #include "game/shell_hooks.h"
 #include "physics/physics_world.h"
 #include "platform/gpu/recording_device.h"
+#include "platform/net/datagram_socket.h"
 #include "render/commands/render_commands.h"
+#include "render/commands/tracked_states.h"
+#include "render/queue/render_queue.h"
 #include "render/device/device_features.h"
 #include "render/device/render_device.h"
 #include "render/texture/texture.h"
+#include "render/texture/texture_file.h"
 #include "render/texture/texture_ref.h"
 #include "script/script_dict.h"
 #include "script/script_server.h"
@@ -154,6 +160,14 @@ TEST_F(GameFrameTest, TheFirstMouseDeltaIsZero)
     cvars::m_filter.SetInt(0);
 }
 
+// The screenshot machine's share of one frame: the main thread's texture
+// work, then the render worker's step.
+void ScreenshotFrame(GameApp& game)
+{
+    PrepareScreenshotTextures(game);
+    ScreenshotStep(game);
+}
+
 TEST_F(GameFrameTest, TiledScreenshotsWriteEveryTileAndPlainOnesOneFile)
 {
     const fs::path folder = fs::temp_directory_path() / ("vk2_game_shots_" + std::to_string(getpid()));
@@ -174,7 +188,7 @@ TEST_F(GameFrameTest, TiledScreenshotsWriteEveryTileAndPlainOnesOneFile)
         m_game.screenshot.tiles = c.tiles;
         m_game.screenshot.state = 2;
         for (int frame = 0; frame < 20 && m_game.screenshot.state != 0; ++frame)
-            ScreenshotStep(m_game);
+            ScreenshotFrame(m_game);
         EXPECT_EQ(m_game.screenshot.state, 0);
         std::vector<std::string> written;
         for (const auto& entry : fs::directory_iterator(folder))
@@ -186,7 +200,10 @@ TEST_F(GameFrameTest, TiledScreenshotsWriteEveryTileAndPlainOnesOneFile)
             EXPECT_TRUE(stbi_info((folder / file).string().c_str(), &w, &h, &n)) << file;
             EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.width, c.height)) << file;
         }
-        // The screenshot texture is gone again.
+        // The screenshot texture is gone again, released by the main
+        // thread's part of the next frame.
+        EXPECT_NE(m_game.screenshot.retiredTexture, nullptr);
+        PrepareScreenshotTextures(m_game);
         EXPECT_EQ(rend::TextureHandleCount(), textures);
         EXPECT_EQ(m_game.screenshot.texture, nullptr);
         EXPECT_EQ(m_game.screenshot.tile[0], -1.0f);
@@ -194,7 +211,163 @@ TEST_F(GameFrameTest, TiledScreenshotsWriteEveryTileAndPlainOnesOneFile)
         for (const std::string& file : written)
             fs::remove(folder / file);
     }
+    // Through whole frames: the step runs in the render job.
+    int textures = rend::TextureHandleCount();
+    m_game.screenshot.name = name.c_str();
+    m_game.screenshot.tiles = 1;
+    m_game.screenshot.state = 2;
+    for (int frame = 0; frame < 10; ++frame)
+        m_game.Frame();
+    WaitRenderJobs();
+    EXPECT_EQ(m_game.screenshot.state, 0);
+    EXPECT_TRUE(fs::exists(folder / "shot.tga"));
+    EXPECT_EQ(rend::TextureHandleCount(), textures);
     fs::remove_all(folder);
+}
+
+// While a shot runs, the render queue draws with the projection cropped to
+// the tile rectangle; afterwards the projection is the view's again.
+TEST_F(GameFrameTest, AScreenshotTileRendersItsPartOfTheView)
+{
+    static Matrix44 seen;
+    static int calls = 0;
+    calls = 0;
+    rend::SetPassCallback(3, [](int, int, int, bool begin, int, void*) {
+        if (begin) {
+            seen = rend::ProjStack().Top();
+            ++calls;
+        }
+        return true;
+    }, nullptr);
+    Matrix44 projection;
+    projection.m[0][0] = 0.5f;
+    projection.m[3][2] = 2.0f;
+    rend::ProjStack().Top() = projection;
+    m_game.screenshot.state = 11;  // a state whose step does nothing
+    const float tile[4] = {-1.0f, -1.0f, 0.0f, 0.0f};
+    std::copy(tile, tile + 4, m_game.screenshot.tile);
+    m_game.Frame();
+    WaitRenderJobs();
+    rend::SetPassCallback(3, nullptr, nullptr);
+    m_game.screenshot.state = 0;
+    std::fill(m_game.screenshot.tile, m_game.screenshot.tile + 4, 1.0f);
+    m_game.screenshot.tile[0] = m_game.screenshot.tile[1] = -1.0f;
+    ASSERT_GE(calls, 1);
+    Matrix44 expected = Matrix44::Multiply(projection, ScreenshotCropMatrix(tile));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(seen.m[r][c], expected.m[r][c]) << r << "," << c;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(rend::ProjStack().Top().m[r][c], projection.m[r][c]);
+    rend::ProjStack().Top() = Matrix44{};
+}
+
+// A screenshot named "LAN" goes to the remote console's client that asked
+// for it: the captured pixels, three bytes each, announced and sent in
+// chunks on the frame's next requests; a capture whose pixels cannot be
+// read starts no transfer.
+TEST_F(GameFrameTest, ALanScreenshotGoesToTheRemoteClientThatAsked)
+{
+    cvars::r_width.SetInt(160);
+    cvars::r_height.SetInt(128);
+    FindCVar("net_debugServerPort")->SetInt(0);
+    ASSERT_TRUE(net::InitDebugServer(true));
+    plat::DatagramSocket client;
+    ASSERT_TRUE(client.Open(plat::kLoopbackIp, 0));
+    const plat::DatagramAddress server{plat::kLoopbackIp, uint16_t(net::DebugServerPort())};
+    auto send = [&](const std::string& text) {
+        std::string packet = std::string("\xFF\xFF\xFF\xFF", 4) + text;
+        ASSERT_TRUE(client.SendTo(server, packet.data(), int(packet.size())));
+    };
+    auto receive = [&]() {
+        char buffer[9000];
+        for (int i = 0; i < 200; ++i) {
+            int n = client.Receive(nullptr, buffer, sizeof buffer);
+            if (n > 0)
+                return std::string(buffer, size_t(n));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return std::string();
+    };
+    auto serve = [] {
+        for (int i = 0; i < 20; ++i) {
+            net::HandleDbgRequests();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    // Takes a LAN shot of 160 x 128 whose texture holds a pattern: blue
+    // 0x5A, green y, red x.
+    auto shoot = [&]() {
+        m_game.screenshot.name = "LAN";
+        m_game.screenshot.tiles = 1;
+        m_game.screenshot.state = 2;
+        ScreenshotFrame(m_game);
+        ASSERT_NE(m_game.screenshot.texture, nullptr);
+        plat::GpuDevice* device = rend::GetDevice();
+        auto* texture = static_cast<rend::Texture*>(m_game.screenshot.texture);
+        plat::GpuHandle target = rend::GetTexMapSurface(texture->texMap, 0), pattern = plat::kNoGpuHandle;
+        ASSERT_EQ(device->CreateOffscreenPlainSurface(160, 128, plat::FMT_X8R8G8B8, plat::POOL_SYSTEMMEM, &pattern),
+                  plat::GPU_OK);
+        plat::GpuLockedRect lr;
+        ASSERT_EQ(device->LockRect(pattern, 0, 0, nullptr, 0, &lr), plat::GPU_OK);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 160; ++x) {
+                uint32_t p = 0xFF000000u | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x5Au;
+                std::memcpy(static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * 4, &p, 4);
+            }
+        device->UnlockRect(pattern, 0, 0);
+        EXPECT_EQ(device->StretchRect(pattern, nullptr, target, nullptr, 0), plat::GPU_OK);
+        device->Release(pattern);
+        device->Release(target);
+        for (int frame = 0; frame < 20 && m_game.screenshot.state != 0; ++frame)
+            ScreenshotFrame(m_game);
+        EXPECT_EQ(m_game.screenshot.state, 0);
+        EXPECT_EQ(m_game.screenshot.texture, nullptr);
+    };
+
+    // The request asks the application for a shot under the reserved name.
+    SetGameApp(&m_game);
+    send("screenshot");
+    serve();
+    SetGameApp(nullptr);
+    EXPECT_EQ(m_game.screenshot.state, 2);
+    EXPECT_STREQ(m_game.screenshot.name.CStr(), "LAN");
+    EXPECT_TRUE(m_game.screenshot.hideOverlays);
+    shoot();
+    ASSERT_TRUE(net::IsScreenshotTransferRunning()) << ::testing::PrintToString(m_log.Errors());
+    serve();
+    EXPECT_EQ(receive(), "@getscreenshot@160:128:480:");
+    // One request for each of the 8 chunks: the first starts the transfer,
+    // the frame serves the others as they come.
+    send("screenshot_proceed");
+    for (int i = 1; i < 8; ++i)
+        send("screenshot_proceed ");
+    serve();
+    std::string image = receive();
+    EXPECT_EQ(image.size(), 8192u);
+    for (int i = 1; i < 8; ++i)
+        image += receive();
+    ASSERT_EQ(image.size(), size_t(160 * 128 * 3));
+    EXPECT_FALSE(net::IsScreenshotTransferRunning());
+    for (int y : {0, 77, 127})
+        for (int x : {0, 101, 159}) {
+            size_t at = (size_t(y) * 160 + size_t(x)) * 3;
+            EXPECT_EQ(uint8_t(image[at]), 0x5A);
+            EXPECT_EQ(uint8_t(image[at + 1]), uint8_t(y));
+            EXPECT_EQ(uint8_t(image[at + 2]), uint8_t(x));
+        }
+
+    m_game.screenshot.name = "LAN";
+    m_game.screenshot.state = 2;
+    for (int frame = 0; frame < 20 && m_game.screenshot.state != 0; ++frame) {
+        if (m_game.screenshot.state == 15)
+            m_system->FailNext("LockRect", plat::GPUERR_INVALIDCALL);
+        ScreenshotFrame(m_game);
+    }
+    EXPECT_TRUE(m_log.Contains("cannot lock texture surface"));
+    EXPECT_FALSE(net::IsScreenshotTransferRunning());
+    net::ShutdownDebugServer();
 }
 
 class BusIds : public BusListener {
@@ -257,6 +430,15 @@ TEST(ScreenshotTiles, TheRectanglesCoverTheirQuarterAndTheMargin)
     ScreenshotTileRect(3, 2, 128, 1152, 896, r);
     EXPECT_FLOAT_EQ(r[0], 0.0f - v);
     EXPECT_FLOAT_EQ(r[3], 1.0f + e);
+    // The crop maps the tile's corners onto the screen's.
+    const float quarter[4] = {-1.0f, -1.0f, 0.0f, 0.0f};
+    Matrix44 crop = ScreenshotCropMatrix(quarter);
+    Vec3 low = crop.TransformPoint(Vec3(-1.0f, -1.0f, 0.5f)), high = crop.TransformPoint(Vec3(0.0f, 0.0f, 0.5f));
+    EXPECT_FLOAT_EQ(low.x, -1.0f);
+    EXPECT_FLOAT_EQ(low.y, -1.0f);
+    EXPECT_FLOAT_EQ(high.x, 1.0f);
+    EXPECT_FLOAT_EQ(high.y, 1.0f);
+    EXPECT_FLOAT_EQ(high.z, 0.5f);
 }
 
 TEST(GamePhysics, ThePhysicsSwitchFreezesTheSimulation)

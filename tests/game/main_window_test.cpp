@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/input/input_devices.h"
+#include "core/console/cvar_table.h"
 #include "core/kernel/main_loop.h"
 #include "core/kernel/message_bus.h"
 #include "game/main_window.h"
@@ -120,6 +121,22 @@ TEST(MainWindowEvents, MinimisingPausesAndRestoringResumes)
     EXPECT_FALSE(IsMainLoopPaused());
     GetMessageBus()->RemoveListener(slot);
     EXPECT_EQ(seen.ids, (std::vector<int32_t>{kMsgPause, kMsgResume}));
+}
+
+TEST(MainWindowEvents, DeactivatingPausesUnlessTheGameUpdatesWhenInactive)
+{
+    MainWindow w;
+    for (int inactiveUpdate : {0, 1}) {
+        SCOPED_TRACE(inactiveUpdate);
+        cvars::cl_inactiveUpdate.SetInt(inactiveUpdate);
+        w.WndProc(Event(WindowEventKind::Deactivated));
+        EXPECT_FALSE(IsMainWindowActive());
+        EXPECT_EQ(IsMainLoopPaused(), inactiveUpdate == 0);
+        w.WndProc(Event(WindowEventKind::Activated));
+        EXPECT_TRUE(IsMainWindowActive());
+        EXPECT_FALSE(IsMainLoopPaused());
+    }
+    cvars::cl_inactiveUpdate.SetInt(0);
 }
 
 TEST(MainWindowEvents, PushedSdlEventsReachTheQueue)

@@ -185,10 +185,22 @@ TEST_F(RemoteConsoleTest, RemoteOutputCollectsUntilUpdateOrDirectOutput)
     EXPECT_EQ(Serve(), "");
 }
 
+class SyncCount : public BusListener {
+public:
+    void OnMessage(const BusMessage& m) override { count += m.id == 125; }
+    int count = 0;
+};
+
 TEST_F(RemoteConsoleTest, TheScreenshotIsSentInChunksAndAStalledClientIsLeft)
 {
+    // The request waits for the frame's render job before it is written.
+    SyncCount sync;
+    int slot = GetMessageBus()->AddListener(&sync);
+    GetMessageBus()->Subscribe(slot, 125);
     Send("screenshot");
     Serve();
+    GetMessageBus()->RemoveListener(slot);
+    EXPECT_EQ(sync.count, 1);
     const int w = 100, h = 50;
     std::vector<uint8_t> rows(size_t(w) * h * 4);
     for (size_t i = 0; i < rows.size(); ++i)
@@ -220,6 +232,30 @@ TEST_F(RemoteConsoleTest, TheScreenshotIsSentInChunksAndAStalledClientIsLeft)
     Serve();
     EXPECT_FALSE(net::IsScreenshotTransferRunning());
     EXPECT_TRUE(m_log.Contains("screenshot transfer to 127.0.0.1:"));
+    net::SetScreenshotTransferWait(2000);
+
+    // Past the frame's slice the frame goes on; the client's next request
+    // continues the transfer, and a client that asks no more is given up
+    // on by a later frame.
+    net::SetScreenshotTransferSlice(0);
+    for (bool keepAsking : {true, false}) {
+        SCOPED_TRACE(keepAsking);
+        net::SetScreenshotTransferWait(keepAsking ? 2000 : 50);
+        net::StartScreenshotTransfer(rows.data(), w, h, w * 4);
+        Serve();
+        Send("screenshot_proceed");
+        EXPECT_EQ(Serve().size(), 8192u);
+        EXPECT_TRUE(net::IsScreenshotTransferRunning());
+        if (keepAsking) {
+            Send("screenshot_proceed ");
+            EXPECT_EQ(Serve().size(), size_t(w * h * 3 - 8192));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            net::HandleDbgRequests();
+        }
+        EXPECT_FALSE(net::IsScreenshotTransferRunning());
+    }
+    net::SetScreenshotTransferSlice(1000);
     net::SetScreenshotTransferWait(2000);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/console/cvar_table.h"
+#include "core/xml/xml_document.h"
 
 #include "core/kernel/startup_services.h"
 #include "game/loading.h"
@@ -179,6 +180,8 @@ TEST_F(StartupTest, AFatalStepStopsTheStartButShutdownStillSaves)
         const char* missingFolder = nullptr;  // taken out of the data for the run
     };
     const Case cases[] = {
+        {"Can't create main window", "device globals", false,
+         [] { setenv("SDL_VIDEODRIVER", "no_such_video_driver", 1); }},
         {"Can't initialize render materials.", "resolution", true, [] {}, "shaders_cache"},
         {"Cant initialize fonts", "debug text", true, [] {}, "fonts"},
         {"Can't create renderer device.\n", "impulse system", false,
@@ -263,6 +266,25 @@ TEST_F(StartupTest, TextureLoadsReportProgressToTheLoadingCallback)
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("progress=1\n"), std::string::npos) << r.output;
+}
+
+TEST_F(StartupTest, XmlDocumentsAllocateFromTheEngineHeap)
+{
+    ChildResult r = RunAndQuit("", [] {
+        RecordingStart();
+        GetShellObservers().startupStep = [](const char* step) {
+            if (std::strcmp(step, "ready") != 0)
+                return;
+            uint64_t before = xml::AllocationCount();
+            {
+                pugi::xml_document document;
+                document.load_string("<level><entity name=\"a\"/></level>");
+            }
+            std::printf("xml=%d\n", xml::AllocationCount() > before && xml::ReleaseCount() > 0);
+        };
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("xml=1\n"), std::string::npos) << r.output;
 }
 
 TEST_F(StartupTest, ThePrototypeOptionNamesTheSequencerDefinition)

@@ -1,6 +1,7 @@
 // The font manager: handles, sizes for the screen, the nearest loaded size,
-// spacings and the text operations, the script methods, and what language
-// and device changes do to fonts and handles.
+// spacings and the text operations, the script methods, what language and
+// device changes do to fonts and handles, and font references read from
+// script tables.
 #include <filesystem>
 #include <set>
 #include <string>
@@ -8,6 +9,7 @@
 #include "font_fixture.h"
 #include "core/registry/global_objects.h"
 #include "script/script_dict.h"
+#include "ui/manager/ui_script_tables.h"
 
 namespace vk2::test {
 namespace {
@@ -296,6 +298,61 @@ TEST_F(FontManagerTest, LanguageAndDeviceChanges) {
     FontManager other;
     EXPECT_FALSE(other.Init("fonts/none.ptr", "fonts"));
     EXPECT_TRUE(m_log.Has(LogLevel::ERROR, "FontManager: was inited with errors"));
+}
+
+TEST_F(FontManagerTest, FontReferencesFromScriptTables) {
+    Write("fonts/fontpatterns.ptr", kPatterns);
+    Write("fonts/grid.fnt", Grid("Grid", 12));
+    ASSERT_TRUE(Manager().Init("fonts/fontpatterns.ptr", "fonts"));
+    SetFontManager(&Manager());
+    auto read = [&](const char* table, UiFontSpec& font) {
+        EXPECT_TRUE(g_scriptServer.ExecString((std::string("__font = ") + table).c_str(), "test"));
+        ScriptDict t;
+        EXPECT_TRUE(g_scriptServer.Globals().GetDict(t, "__font"));
+        return ReadFontFromTable(t, font);
+    };
+
+    UiFontSpec font;
+    ASSERT_TRUE(read("{ height = 14, scaledForResolution = false, patternName = 'Body' }", font));
+    EXPECT_EQ(font.handle, Manager().ObtainFontHandleByPatternName("Body", 14, false));
+    EXPECT_STREQ(Manager().GetFontByHandle(font.handle)->patternName.CStr(), "Body");
+    // Neither a pattern nor a description: the font named already, at the new
+    // height, still by its pattern.
+    ASSERT_TRUE(read("{ height = 20 }", font));
+    EXPECT_EQ(font.handle, Manager().ObtainFontHandleByPatternName("Body", 20, false));
+
+    // A description clears the pattern name.
+    ASSERT_TRUE(read("{ height = 12, fontDesc = { fontName = 'Grid', creationType = 1, codePage = 1252 } }", font));
+    EXPECT_TRUE(font.patternName.IsEmpty());
+    EXPECT_EQ(font.handle, Manager().ObtainFontHandleByFontDesc(GridDesc(), 12, false));
+    EXPECT_TRUE(font.desc == GridDesc());
+    ASSERT_TRUE(read("{ height = 24 }", font));
+    EXPECT_EQ(font.handle, Manager().ObtainFontHandleByFontDesc(GridDesc(), 24, false));
+    EXPECT_FALSE(font.scaledForResolution);
+
+    struct {
+        const char* table;
+        int32_t startHandle;
+    } failures[] = {
+        {"{ height = 12, fontDesc = { fontName = 'Grid', creationType = 7 } }", font.handle},  // invalid
+        {"{ height = 12, fontDesc = { fontName = 'Nope', creationType = 1 } }", font.handle},  // no such font
+        {"{ height = 12, patternName = 'Nobody' }", font.handle},
+        {"{ height = 12, patternName = '' }", font.handle},   // an empty name names no pattern
+        {"{ height = 12 }", -1},                     // nothing named before
+        {"{ height = 12 }", 1000},                   // a handle the manager never gave
+    };
+    for (const auto& f : failures) {
+        UiFontSpec ref;
+        ref.handle = f.startHandle;
+        EXPECT_FALSE(read(f.table, ref)) << f.table;
+        EXPECT_EQ(ref.handle, -1) << f.table;
+    }
+
+    SetFontManager(nullptr);
+    UiFontSpec none;
+    EXPECT_FALSE(read("{ height = 12, patternName = 'Body' }", none));
+    EXPECT_EQ(none.handle, -1);
+    EXPECT_STREQ(none.patternName.CStr(), "Body");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Text drawn on OpenGL (Mesa's software renderer) through the bundled
 // "misc\ui" material, read back from a 1024 x 768 frame: ink lies where the
 // layout says the glyphs are, colours reach their runs, and aligned or
-// wrapped text lands inside the rectangles the measuring operations report.
+// wrapped text lands inside the rectangles the measuring operations report;
+// a mask texture hides the ink where its alpha is zero.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -25,6 +26,9 @@
 #include "render/device/render_device.h"
 #include "render/material/material_manager.h"
 #include "render/queue/render_queue.h"
+#include "render/texture/texture.h"
+#include "render/texture/texture_file.h"
+#include "render/texture/texture_ref.h"
 #include "support/log_capture.h"
 #include "ui/fonts/font_manager.h"
 
@@ -215,6 +219,70 @@ TEST_F(TextPixelTest, AlignedAndWrappedTextLandsInItsMeasuredRectangles) {
         EXPECT_GT(InkIn(boxes.back()), 0) << i;
     }
     ExpectInkInside(boxes);
+}
+
+TEST_F(TextPixelTest, AMaskWithATransparentLeftHalfHidesThatHalf) {
+    const std::u16string text = u"Masked HHHH text, masked HHHH text";
+    const TextRect rect{100, 300, 800, 100};
+    TextRect bounds;
+    ASSERT_EQ(m_manager->MeasureText(text.c_str(), handle, rect, 0, nullptr, 0, 0, 0, &bounds), handle);
+    ASSERT_GT(bounds.w, 100.0f);
+    // 64 x 64 texels: the left 32 columns transparent, the right ones opaque.
+    rend::Texture* mask = rend::CreateDynamicTexture("text_pixel_mask", 64, 64, rend::kDynTexA8R8G8B8Managed, false);
+    ASSERT_NE(mask, nullptr);
+    rend::AddTextureRef(mask);
+    std::vector<uint32_t> texels(64 * 64);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = (i % 64) < 32 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+    ASSERT_TRUE(rend::WriteTexturePixels(texels.data(), 64, mask, 64));
+    rend::SetTextureSamplerState(mask, 0, rend::kFilterPoint);
+    const TextRect maskRect{bounds.x, bounds.y - 20, bounds.w, bounds.h + 40};
+    const float middle = maskRect.x + maskRect.w / 2;
+    auto draw = [&] { m_manager->DrawText(text.c_str(), handle, rect, ~0u, 0, nullptr, 0, 0, 0); };
+    // Ink left and right of the middle (a pixel of each edge left out).
+    auto inkSides = [&](int& left, int& right) {
+        left = InkIn({0, 0, middle - 2, float(kH - 1), 0});
+        right = InkIn({middle + 1, 0, float(kW - 1), float(kH - 1), 0});
+    };
+
+    Frame(draw);
+    const std::vector<uint32_t> plain = m_pixels;
+    int left = 0, right = 0;
+    inkSides(left, right);
+    ASSERT_GT(left, 0);
+    ASSERT_GT(right, 0);
+
+    // One mask, or the half mask among opaque ones in any place of two or three.
+    rend::Texture* opaque = rend::CreateDynamicTexture("text_pixel_opaque", 4, 4, rend::kDynTexA8R8G8B8Managed, false);
+    ASSERT_NE(opaque, nullptr);
+    rend::AddTextureRef(opaque);
+    const std::vector<uint32_t> white(16, 0xFFFFFFFFu);
+    ASSERT_TRUE(rend::WriteTexturePixels(white.data(), 4, opaque, 4));
+    const TextRect screen{0, 0, 1024, 768};
+    for (int masks = 1; masks <= 3; ++masks) {
+        Frame([&] {
+            if (masks == 1) m_manager->BeginMask(mask, maskRect);
+            if (masks == 2) m_manager->BeginMask2(opaque, mask, screen, maskRect);
+            if (masks == 3) m_manager->BeginMask3(opaque, opaque, mask, screen, screen, maskRect);
+            draw();
+        });
+        inkSides(left, right);
+        EXPECT_EQ(left, 0) << masks;
+        EXPECT_GT(right, 0) << masks;
+        // The opaque half leaves the ink as it was.
+        int changed = 0;
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = uint32_t(middle) + 2; x < kW; ++x) changed += m_pixels[y * kW + x] != plain[y * kW + x];
+        EXPECT_EQ(changed, 0) << masks;
+    }
+
+    // Pin 13 back at 0: the whole text again.
+    Frame([&] {
+        m_manager->EndMask();
+        draw();
+    });
+    EXPECT_EQ(m_pixels, plain);
+    rend::ReleaseTexture(mask);
+    rend::ReleaseTexture(opaque);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ TEST_F(UiScriptTablesTest, BindingAWindowToItsTable) {
     ASSERT_TRUE(Run("UI.font = { height = 12, scaledForResolution = false, patternName = 'Title' }"));
     ScriptDict t;
     ASSERT_TRUE(GetScriptTableByPath("UI.font", t));
-    EXPECT_FALSE(ReadFontFromTable(t, font));  // no font manager yet
+    EXPECT_FALSE(ReadFontFromTable(t, font));  // no font manager
     EXPECT_EQ(font.handle, -1);
     EXPECT_EQ(font.height, 12);
     EXPECT_STREQ(font.patternName.CStr(), "Title");

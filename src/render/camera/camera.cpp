@@ -129,6 +129,19 @@ void Camera::UpdateFrustum() {
     frustum.SetPerspective(position, view, fov, aspect, nearZ, farZ);
 }
 
+void Camera::CopyFrom(const Camera& other) {
+    aspect = other.aspect;
+    fov = other.fov;
+    nearZ = other.nearZ;
+    farZ = other.farZ;
+    position = other.position;
+    target = other.target;
+    up = other.up;
+    skipPortals = other.skipPortals;
+    dirty = other.dirty;
+    frustum = other.frustum;
+}
+
 void Camera::SetUpVector(const Vec3& v) {
     up = v.GetNormalized();
     dirty = 1;

@@ -38,6 +38,9 @@ public:
     virtual Matrix44* GetProjectionMatrix(Matrix44* out) const;
     virtual void UpdateFrustum();
 
+    // Copies every base field of the other camera (projection, eye, target,
+    // up, the two flag bytes and the view volume), not its class.
+    void CopyFrom(const Camera& other);
     void SetUpVector(const Vec3& v);
     void SetHorizontalFov(float horizontal);
     void Transform(const Matrix44& m);

@@ -9,6 +9,7 @@
 
 #include "core/registry/class_registry.h"
 #include "core/text/fixed_string.h"
+#include "ui/fonts/font_desc.h"
 #include "ui/locale/wstr.h"
 #include "ui/objects/ui_handle.h"
 
@@ -132,6 +133,7 @@ public:
 struct UiFontSpec {
     int32_t handle = -1;
     FixedString<59> patternName;
+    FontDesc desc;
     bool scaledForResolution = true;
     float height = -1.0f;
 };

@@ -14,6 +14,10 @@
 #include "ui/locale/vk2_locale.h"
 #include "ui/locale/wstr.h"
 #include "ui/manager/ui_script_tables.h"
+#include "ui/natives/ui_global_natives.h"
+#include "ui/natives/ui_script_classes.h"
+#include "ui/natives/wnd_natives.h"
+#include "ui/services/ui_widget_services.h"
 #include "ui/objects/ui_class_registry.h"
 #include "ui/window/wnd.h"
 
@@ -26,7 +30,7 @@ vk2Unk* CreateUiManagerInstance() { return UiManager::Create(); }
 }  // namespace
 
 ClassInfo UiManager::s_classInfo("UiManager", sizeof(UiManager), CreateUiManagerInstance, DestroyClassInstance,
-                                 &vk2Unk::s_classInfo);
+                                 &vk2Unk::s_classInfo, kUiManagerMethods);
 
 namespace {
 
@@ -57,9 +61,8 @@ void SetUiDrawerFactory(UiDrawerFactory factory) { g_drawerFactory = factory; }
 UiDrawerFactory GetUiDrawerFactory() { return g_drawerFactory; }
 
 void RegisterUiCoreClassInfos() {
-    for (ClassInfo* info : {&UiObj::s_classInfo, &WStr::s_classInfo, &Wnd::s_classInfo, &UiManager::s_classInfo,
-                            &WndLayer::s_classInfo})
-        if (info->classIndex < 0) RegisterClassInfo(*info);
+    RegisterUiScriptClasses();
+    if (WStr::s_classInfo.classIndex < 0) RegisterClassInfo(WStr::s_classInfo);
 }
 
 void UiManagerBusListener::OnMessage(const BusMessage& message) { m_owner->OnEngineMessage(message); }
@@ -82,10 +85,6 @@ void* UiManager::QueryInterface(int32_t id) {
     return IUiInterface::QueryInterface(id);
 }
 
-bool UiManager::OnUiEvent(const UiEvent& event) {
-    (void)event;
-    return false;
-}
 
 bool UiManager::CallUi(const char* name) {
     if (!m_uiTable.IsValid()) return false;
@@ -115,6 +114,7 @@ bool UiManager::Init(int32_t numObjIds, int32_t numEvents, UiClassRegistry* clas
 
     g_scriptServer.ExecFile(cvars::ui_pathToUiBase.GetString());
     ScriptDict::GetGlobalTable(m_uiTable, "UI");
+    RegisterUiGlobalNatives(g_scriptServer);
 
     if (numEvents == -1) numEvents = m_uiTable.GetIntDefault("NUM_EVENTS", 32);
     numEvents = std::max(numEvents, 32);
@@ -151,6 +151,7 @@ bool UiManager::Init(int32_t numObjIds, int32_t numEvents, UiClassRegistry* clas
         ScriptDict call(m_uiTable);
         if (call.BeginMethodCall("RegisterUserScriptCallbackInfo")) call.Call();
     }
+    LoadUiStates();
     SubscribeOnEngineEvents();
 
     m_defaultCursor = GetResourceHandleByName("default", kResCursor);
@@ -179,18 +180,16 @@ void UiManager::Shutdown() {
     if (!m_initialised) return;
     m_inShutdown = true;
     CallUi("Shutdown");
-    // Global sounds are stopped and destroyed with the UI sound code.
-    m_globalSounds.clear();
+    DestroyGlobalSounds();
     m_focusWnd = m_captureWnd = m_hoverWnd = m_openComboWnd = kUiHandleNone;
     m_msgBoxes.Clear();
+    m_savedMsgBoxes.clear();
     if (GetWindow(1)) HideWindow(1, true);
     m_tooltipWnd = kUiHandleNone;
     m_tooltipTimer = 0.0f;
     m_tooltipShown = false;
     if (m_objects) m_objects->RemoveAll();
-    m_clickPending = false;
-    m_clickWnd = kUiHandleNone;
-    m_clickTimer = 0.0f;
+    m_click.Clear();
     UnsubscribeOwnEvents();
     UnsubscribeFromEngineEvents();
     ReleaseCursors();
@@ -203,6 +202,7 @@ void UiManager::Shutdown() {
     m_events = nullptr;
     delete m_objects;
     m_objects = nullptr;
+    m_uiStates.Clear();
     UnregisterGlobalObjects();
     m_callbacks.Clear();
     m_initialised = false;
@@ -248,8 +248,7 @@ void UiManager::UpdateInternal(float dt, float gameDt) {
     const int32_t status = EnableStatus();
     if (status == 0 || !m_objects || !m_events) return;
     m_objects->Purge();
-    // Game pads, hover, the click time-out (level 3) and the tooltip timer
-    // (level 2) advance with the input routing.
+    UpdateInput(dt);
     m_events->DeliverThisFrame();
     if (status >= 2 && m_events->NumEvents() > 5) {
         UiValue v1, v2;
@@ -260,8 +259,8 @@ void UiManager::UpdateInternal(float dt, float gameDt) {
 }
 
 void UiManager::Render(float dt) {
-    (void)dt;
     if (EnableStatus() < 3) return;
+    UpdateCursor(dt);
     if (m_drawer) m_drawer->SetDrawing(true);
     rend::CmdPushBlendMode(2);
     if (Wnd* root = GetWindow(0)) {

@@ -20,9 +20,12 @@
 #include "script/script_dict.h"
 #include "ui/events/ui_callbacks.h"
 #include "ui/events/ui_event_dispatcher.h"
+#include "ui/input/ui_click_detector.h"
+#include "ui/input/ui_pad_input.h"
 #include "ui/manager/ui_resources.h"
 #include "ui/objects/ui_handle_table.h"
 #include "ui/objects/ui_interface.h"
+#include "ui/states/ui_state_records.h"
 
 namespace vk2 {
 
@@ -31,8 +34,12 @@ class UiObj;
 class UiSound;
 class Wnd;
 
-struct UiStateRecord;
-struct SavedMsgBox;
+// A message box closed by SaveUiStates, opened again by RestoreUiStates.
+struct SavedMsgBox {
+    std::u16string caption;
+    std::u16string message;
+    int32_t style = 0;
+};
 
 // The manager's listener on the message bus; forwards to the manager.
 class UiManagerBusListener : public BusListener {
@@ -82,23 +89,30 @@ public:
     virtual bool OnDigitalImpulse(int32_t, bool) { return false; }
     virtual void RegisterUserScriptCallbackInfo();
     virtual void OnResetDevice();
-    virtual void SaveUiStates() {}
-    virtual void RestoreUiStates() {}
+    // Closes the message boxes, keeping their texts and styles.
+    virtual void SaveUiStates();
+    // Delivers event 9, whose handling opens the saved boxes again.
+    virtual void RestoreUiStates();
     virtual bool PreviewUiEvent(int32_t, int32_t, int32_t, int32_t, const UiValue&, const UiValue&) {
         return false;
     }
     // Hides an on-screen window, then unsubscribes the object from all events.
     virtual void OnRemoveUiObj(UiHandle handle);
-    virtual void SubscribeOnEngineEvents() {}
-    virtual void UnsubscribeFromEngineEvents() {}
-    virtual void SubscribeOwnEvents() {}
-    virtual void UnsubscribeOwnEvents() {}
-    virtual void OnWindowHidden(UiHandle) {}
-    virtual void OnWindowShown(UiHandle) {}
+    // The bus listener joins the bus and the UI's engine messages.
+    virtual void SubscribeOnEngineEvents();
+    virtual void UnsubscribeFromEngineEvents();
+    // The manager (-2) subscribes to events 6, 7, 1, 0, 26 and 9.
+    virtual void SubscribeOwnEvents();
+    virtual void UnsubscribeOwnEvents();
+    // Both move the focus to the root (its default child); a hidden window
+    // also gives up the capture, hover, pending click, open combo, tooltip
+    // and its place among the message boxes.
+    virtual void OnWindowHidden(UiHandle handle);
+    virtual void OnWindowShown(UiHandle handle);
     virtual void RegisterGlobalObjects();
     virtual void UnregisterGlobalObjects();
     // The bus listener's message handler.
-    virtual void OnEngineMessage(const BusMessage&) {}
+    virtual void OnEngineMessage(const BusMessage& message);
 
     // --- Entries of the application. ------------------------------------------------
     // The loading-screen frame: DeliverEvents unless already swapped, then
@@ -123,9 +137,9 @@ public:
     // OnRemoveUiObj, then the removal (Shutdown now, freed at the next purge).
     bool RemoveUiObj(UiHandle handle);
     // Adds the window to the root; false when it is not a live window.
-    bool ShowWindow(UiHandle handle, bool force = false);
+    bool ShowWindow(UiHandle handle, bool force);
     // Removes a window from its parent.
-    bool HideWindow(UiHandle handle, bool force = false);
+    bool HideWindow(UiHandle handle, bool force);
     bool IsWindowOnScreen(UiHandle handle) const;
     // Removes every child of the root (forced).
     void HideAllWindows();
@@ -150,6 +164,51 @@ public:
     bool SetLanguage(const char* name);
     const char* GetLanguage() const { return m_language.c_str(); }
     void ReloadResources(uint32_t typeMask, const char* unloadGroup, const char* loadGroup);
+
+    // --- Input routing. ---------------------------------------------------------
+    // -1 focuses the root; else a live window on screen, passed on to
+    // default children under 0x20, refused with 0x4.
+    bool SetKeyboardFocus(UiHandle handle);
+    // The previous capture; refused (no change) for a hidden window or one
+    // that ignores the mouse.
+    UiHandle CaptureMouse(UiHandle handle);
+    UiHandle GetMouseCapture() const { return m_captureWnd; }
+    UiHandle HoverWnd() const { return m_hoverWnd; }
+    UiHandle OpenComboWnd() const { return m_openComboWnd; }
+    float GetMouseX() const { return m_mouseX; }
+    float GetMouseY() const { return m_mouseY; }
+    // The topmost window holding the point, searched from start; with
+    // skipIgnoring a window of style 0x2 is never the answer.
+    Wnd* FindWindowUnderMouse(Wnd* start, float x, float y, bool skipIgnoring) const;
+    void SetDefaultCursor(const char* name);
+    void EnableCursor(bool enabled) { m_cursorEnabled = enabled; }
+    bool IsCursorEnabled() const { return m_cursorEnabled; }
+    bool OnKey(int32_t key, bool down);
+    bool OnJoystickKey(int32_t key, bool down);
+    bool OnJoystickMove(const float axes[8], int32_t hat, int32_t pad, int32_t deviceKind);
+    bool OnMouseButton(int32_t button, bool down);
+    bool OnMouseMove(float dx, float dy);
+    bool OnMouseWheel(int32_t notches);
+    // A click to the window of the handle (direct) or under the mouse.
+    bool DeliverClick(UiHandle handle, int32_t button, bool isDouble, bool direct);
+    void TrackHover();
+    void SetTooltipWindow(UiHandle handle);
+    UiHandle GetTooltipWndHandle() const { return m_tooltipWnd; }
+    bool TooltipShown() const { return m_tooltipShown; }
+    const UiClickDetector& Clicks() const { return m_click; }
+    void SubscribeOnEngineEvent(int32_t messageId);
+
+    // --- Message boxes, states and global sounds. ------------------------------------
+    // A box made from the prototype UI.msgBoxProto (else "MsgBox"), shown;
+    // -1 and no object left behind on any failure.
+    UiHandle MessageBox(const char16_t* caption, const char16_t* message, int32_t style);
+    const EngineArray<UiHandle>& MessageBoxes() const { return m_msgBoxes; }
+    UiStateRecords& UiStates() { return m_uiStates; }
+    UiSound* CreateGlobalSound(const char* name);
+    UiSound* GetGlobalSound(const char* name) const;
+    void PlayGlobalSound(const char* name, bool looped, bool allowInterruptPrevious);
+    void StopGlobalSound(const char* name);
+    void StopAllGlobalSounds();
 
     // --- Access. ------------------------------------------------------------------
     bool IsInitialised() const { return m_initialised; }
@@ -182,6 +241,28 @@ private:
     void RemoveAllWindowsButRoot();
     void ReleaseCursors();
 
+    template <typename Call>
+    bool Bubble(Wnd* start, Call call);
+    Wnd* MouseTarget() const;
+    void ChangeFocus(UiHandle handle);
+    void MouseIn(Wnd* w);
+    void MouseOut(Wnd* w);
+    void PostClick(const UiClick& click);
+    void PollPads();
+    void HideTooltip();
+    void ShowTooltip();
+    void UpdateTooltip(float dt);
+    // Pads, hover and clicks (level 3), the tooltip timer (level 2).
+    void UpdateInput(float dt);
+    void CloseComboList(Wnd* combo);
+    // Chooses the cursor of the window under the mouse (or the default one)
+    // into currentCursor and hands a changed one to the render device.
+    void UpdateCursor(float dt);
+    void ReopenMessageBoxes();
+    void DestroyGlobalSounds();
+    void RebindGlobalSounds();
+    void LoadUiStates();
+
     bool m_initialised = false;
     int32_t m_busListenerId = -1;
     UiHandleTable* m_objects = nullptr;
@@ -192,29 +273,23 @@ private:
     UiDrawer* m_drawer = nullptr;
     UiEventDispatcher* m_events = nullptr;
     UiResourceManager* m_resources = nullptr;
-    float m_clickTimer = 0.0f;
-    int32_t m_clickButton = 0;
-    UiHandle m_clickWnd = kUiHandleNone;
-    bool m_clickPending = false;
+    UiClickDetector m_click;
     float m_mouseX = 0.0f, m_mouseY = 0.0f;
     UiResourceHandle m_defaultCursor = kUiResourceNone;
     UiResourceHandle m_currentCursor = kUiResourceNone;
     bool m_cursorEnabled = true;
     bool m_deviceCursorEnabled = true;
     UiCallbackRegistry m_callbacks;
-    std::vector<UiStateRecord>* m_uiStates = nullptr;
+    UiStateRecords m_uiStates;
     float m_aspect = 0.75f;
     UiHandle m_tooltipWnd = kUiHandleNone;
     float m_tooltipTimer = 0.0f;
     bool m_tooltipShown = false;
     ScriptDict m_uiTable;
-    struct PadState {
-        int32_t sticks[4] = {0, 0, 0, 0};
-        bool pressed[4] = {false, false, false, false};
-    } m_pads[2];
+    UiPadState m_pads[2];
     bool m_inShutdown = false;
     EngineArray<UiHandle> m_msgBoxes;
-    std::vector<SavedMsgBox>* m_savedMsgBoxes = nullptr;
+    std::vector<SavedMsgBox> m_savedMsgBoxes;
     std::map<std::string, UiSound*> m_globalSounds;
     std::string m_language;
     bool m_firstLevelLatch = true;
@@ -222,11 +297,5 @@ private:
 };
 
 extern UiManager* g_uiManager;
-
-// Registers the class records of the UI core that are not registered yet
-// (UiObj, WStr, Wnd, UiManager, WndLayer), parents first. Init runs it so
-// that windows are recognised by class; the UI script class registration
-// may run it as well.
-void RegisterUiCoreClassInfos();
 
 }  // namespace vk2

@@ -200,8 +200,9 @@ void UiManager::ReloadResources(uint32_t typeMask, const char* unloadGroup, cons
         m_events->PostEvent(kUiEventBeforeReloadResource, kUiHandleManager, -1, kDeliverImmediate, maskValue);
     }
     if (textures && m_drawer) m_drawer->ReleaseDeviceObjects();
-    // Global sounds stop and rebind with the UI sound code.
+    if (typeMask & kResSound) StopAllGlobalSounds();
     if (m_resources) m_resources->ReloadResources(typeMask, unload, load);
+    if (typeMask & kResSound) RebindGlobalSounds();
     callUi("OnAfterReloadResources", typeMask);
     if (objects) {
         if (m_uiTable.IsValid())

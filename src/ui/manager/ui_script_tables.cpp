@@ -9,6 +9,8 @@
 #include "core/text/format_temp.h"
 #include "script/script_dict.h"
 #include "script/script_server.h"
+#include "ui/fonts/font_desc.h"
+#include "ui/fonts/font_manager.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/window/wnd.h"
 
@@ -117,11 +119,36 @@ int32_t CreateUiObjFromScript(const char* path) {
 bool ReadFontFromTable(const ScriptDict& table, UiFontSpec& font) {
     font.height = table.GetFloatDefault("height", font.height);
     font.scaledForResolution = table.GetBoolDefault("scaledForResolution", font.scaledForResolution);
+    FontManager* fonts = GetFontManager();
     const char* pattern = nullptr;
-    if (table.GetString("patternName", pattern)) font.patternName = pattern;
-    // The font manager answers the request; without it there is no font.
-    font.handle = -1;
-    return false;
+    ScriptDict descTable;
+    bool byPattern = !font.patternName.IsEmpty();
+    if (table.GetFieldType("patternName") == kScriptString && table.GetString("patternName", pattern) && pattern) {
+        font.patternName = pattern;
+        byPattern = true;
+    } else if (table.GetDict(descTable, "fontDesc")) {
+        font.patternName.Clear();
+        byPattern = false;
+        if (!ReadFontDescFromTable(descTable, font.desc)) {
+            font.handle = -1;
+            return false;
+        }
+    } else {
+        // Neither: the font the reference names already, at the new height.
+        if (!fonts || !fonts->GetFontByHandle(font.handle)) {
+            font.handle = -1;
+            return false;
+        }
+        font.desc = fonts->GetFontDesc(font.handle);
+    }
+    if (!fonts) {
+        font.handle = -1;
+        return false;
+    }
+    font.handle = byPattern ? fonts->ObtainFontHandleByPatternName(font.patternName.CStr(), font.height,
+                                                                   font.scaledForResolution)
+                            : fonts->ObtainFontHandleByFontDesc(font.desc, font.height, font.scaledForResolution);
+    return font.handle != -1;
 }
 
 UiResourceHandle StringHandleFromRef(const char* text) {

@@ -35,8 +35,10 @@ void BindWindowScriptTable(Wnd* window, const char* name, const char* prototypeN
 // loaded from the table; -1 when anything is missing or fails.
 int32_t CreateUiObjFromScript(const char* path);
 
-// Reads height, scaledForResolution and patternName or fontDesc; asks the
-// font manager for the font. False (handle -1) without a font manager.
+// Reads height and scaledForResolution, then patternName or else a fontDesc
+// table (without either, the font the reference already names); asks the
+// font manager for the font by pattern name or else by description. False
+// with handle -1 when no font comes of it (or there is no font manager).
 bool ReadFontFromTable(const ScriptDict& table, UiFontSpec& font);
 
 // "^name": the STRING resource's handle (no reference kept); -1 otherwise.

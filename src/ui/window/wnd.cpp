@@ -8,11 +8,13 @@
 #include "script/script_server.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/manager/ui_script_tables.h"
+#include "ui/natives/wnd_natives.h"
 #include "ui/objects/ui_class_registry.h"
+#include "ui/services/ui_widget_services.h"
 
 namespace vk2 {
 
-ClassInfo Wnd::s_classInfo("Wnd", sizeof(Wnd), nullptr, DestroyClassInstance, &UiObj::s_classInfo);
+ClassInfo Wnd::s_classInfo("Wnd", sizeof(Wnd), nullptr, DestroyClassInstance, &UiObj::s_classInfo, kWndMethods);
 
 namespace {
 
@@ -63,6 +65,8 @@ Wnd::~Wnd() {
     }
     m_scriptTable.Release();
     DestroyLayers();
+    DestroyAnimations();
+    DestroySounds();
 }
 
 void* Wnd::QueryInterface(int32_t id) {
@@ -101,7 +105,7 @@ void Wnd::Shutdown() {
     if (m_parent) m_parent->RemoveChild(this, true);
     if (!CallScript(kCbUnsubscribeFromEvents, nullptr)) UnsubscribeFromEvents();
     m_delayedUnlink = false;
-    StopAllAnimations();
+    ShutdownAnimations();
     DestroyLayers();
     if (g_uiManager) {
         if (m_cursor != kUiResourceNone) g_uiManager->ReleaseResourceHandle(m_cursor);
@@ -109,7 +113,7 @@ void Wnd::Shutdown() {
     }
     m_cursor = kUiResourceNone;
     m_tooltipString = kUiResourceNone;
-    StopAllSounds();
+    DestroySounds();
     if (!m_scriptTableName.Length()) return;
     // Remove the window's table from its parent table.
     std::string parentPath, key;
@@ -119,21 +123,6 @@ void Wnd::Shutdown() {
     m_scriptTableName = "";
 }
 
-void Wnd::StopAllAnimations() {
-    // Animations are created by the window animation code, which owns their
-    // playing and stopping; nothing plays without them.
-    m_playingAnimations.Clear();
-    m_hidingAnimationId = -1;
-}
-
-void Wnd::StopAllSounds() {}
-
-bool Wnd::InitFromPrototype(Wnd* prototype) {
-    if (!prototype) return false;
-    m_prototypeName = prototype->GetName();
-    m_prototypeHandle = prototype->GetUiHandle();
-    return true;
-}
 
 const char* Wnd::GetAppearanceName(int32_t id) const {
     switch (id) {
@@ -151,12 +140,6 @@ int32_t Wnd::GetAppearanceByName(const char* name) const {
     return 3;
 }
 
-// Focus navigation and focus on press come with the window input code.
-bool Wnd::OnKeyboardKeyDown(int32_t, UiHandle) { return false; }
-bool Wnd::OnMouseLButtonDown(float, float, UiHandle) { return false; }
-bool Wnd::OnMouseRButtonDown(float, float, UiHandle) { return false; }
-bool Wnd::OnMouseMButtonDown(float, float, UiHandle) { return false; }
-bool Wnd::OnJoystickKeyDown(int32_t, UiHandle, int32_t) { return false; }
 
 void Wnd::OnObtainKeyboardFocus() {
     if (!CallScript(kCbUpdateAppearance, nullptr)) UpdateAppearance();
@@ -206,24 +189,6 @@ bool Wnd::SetupWndInheritance(const char* path) {
     return true;
 }
 
-bool Wnd::LoadDefinition(const ScriptDict& table, const char* name) {
-    ScriptDict def;
-    if (!table.IsValid() || !table.GetDict(def, "def")) return false;
-    SetupWndInheritance(name);
-    bool result = true;
-    const char* prototypeName = nullptr;
-    if (def.GetFieldType("prototype") == kScriptString && def.GetString("prototype", prototypeName)) {
-        const std::string wanted(prototypeName);
-        Wnd* prototype = g_uiManager ? g_uiManager->GetWindow(g_uiManager->GetPrototypeByName(wanted.c_str()))
-                                     : nullptr;
-        result = prototype && InitFromPrototype(prototype);
-    }
-    // Properties, layers, animations, sounds and children of the definition
-    // are read by the definition loading code.
-    ScriptDict self(table);
-    self.SetNil("def");
-    return result;
-}
 
 // ---------------------------------------------------------------------------
 // User data
@@ -235,7 +200,11 @@ const WndUserData* Wnd::UserData(int index) const {
     return (index >= 0 && index < GetNumUserData()) ? &m_userData[size_t(index)] : nullptr;
 }
 
-void Wnd::SetNumUserData(int count) { m_userData.resize(size_t(std::max(count, 0))); }
+void Wnd::SetNumUserData(int count) {
+    if (count <= GetNumUserData()) return;  // never shrinks; negative reserves nothing
+    m_userData.reserve(size_t(count));
+    while (GetNumUserData() < count) m_userData.push_back(WndUserData{UiValue::Empty(), 0});
+}
 void Wnd::SetI(int i, int32_t v) {
     if (auto* d = UserData(i)) d->value.SetInt(v);
 }
@@ -292,7 +261,7 @@ Vec3 Wnd::GetV(int i) const {
 }
 Quat Wnd::GetQ(int i) const {
     const auto* d = UserData(i);
-    if (!d) return {};
+    if (!d) return Quat{0.0f, 0.0f, 0.0f, 0.0f};
     const auto v = d->value.AsVector4();
     return Quat{v[0], v[1], v[2], v[3]};
 }
@@ -321,8 +290,8 @@ void Wnd::UnsubscribeFromEvents() {
 bool Wnd::OnUiEvent(const UiEvent& event) {
     switch (event.id) {
         case kUiEventNewFrame: {
-            // Animations advance with the animation code; effect layers here.
             const float dt = event.value1.AsFloat();
+            UpdateAnimations(dt, event.value2.AsFloat());
             for (WndLayer* layer : m_layers[WA_NORMAL]) {
                 if (!layer || layer->type != kLayerEffect || !layer->visible) continue;
                 auto* effect = static_cast<EffectLayer*>(layer);
@@ -349,7 +318,7 @@ bool Wnd::OnUiEvent(const UiEvent& event) {
             }
             return true;
         }
-        case kUiEventAnimationStop: return true;
+        case kUiEventAnimationStop: MarkAnimationStopped(event.value1.AsInt()); return true;
         default: return false;
     }
 }
@@ -592,7 +561,7 @@ void Wnd::OnAfterShowOnScreen() {
     if ((m_style & kWndNewFrame) && Dispatcher()) Dispatcher()->Subscribe(GetUiHandle(), kUiEventNewFrame);
     if (m_needsDeviceReset && !CallScript(kCbOnResetDevice, nullptr)) OnResetDevice();
     CheckScreenPos();
-    // The show animation starts with the window animation code.
+    StartAnimationByName(m_showAnimationName.CStr(), 0.0f);
     for (Wnd* child = m_firstChild; child;) {
         Wnd* next = child->GetNextSibling();
         if (!child->CallScript(kCbOnAfterShowOnScreen, nullptr)) child->OnAfterShowOnScreen();
@@ -601,9 +570,21 @@ void Wnd::OnAfterShowOnScreen() {
 }
 
 bool Wnd::OnBeforeHideFromScreen(bool force) {
-    // A hide animation (started unless forced) answers false here; it comes
-    // with the window animation code.
+    // Unless forced, the show animation stops and the hide animation starts;
+    // the window then waits in the tree until it ends.
     bool answer = true;
+    if (!force && IsOnScreen()) {
+        Animation* show = GetAnimationByName(m_showAnimationName.CStr());
+        if (show && show->IsPlaying()) StopAnimation(show);
+        Animation* hide = GetAnimationByName(m_hideAnimationName.CStr());
+        if (hide && hide->IsEnabled()) {
+            StartAnimation(hide, 0.0f);
+            if (hide->IsPlaying()) {
+                m_hidingAnimationId = hide->GetId();
+                answer = false;
+            }
+        }
+    }
     for (Wnd* child = m_firstChild; child;) {
         Wnd* next = child->GetNextSibling();
         bool a = true;

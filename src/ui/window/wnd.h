@@ -219,24 +219,94 @@ public:
     void OnResetDevice() override;
 
     // --- Property holder (the window's properties). -------------------------
-    void RegisterProperties() override {}
-    bool GetProperty(int32_t, UiValue&) override { return false; }
-    bool GetDefaultPropertyValue(int32_t, UiValue&) override { return false; }
-    bool SetProperty(int32_t, const UiValue&, const UiResolution&) override { return false; }
-    int32_t GetPropertyId(const char*) override { return -1; }
-    const char* GetPropertyName(int32_t) override { return nullptr; }
-    int32_t GetPropertyKind(int32_t) override { return 0; }
-    void GetPropertyIds(EngineArray<int32_t>&) override {}
-    void GetPropertyNames(EngineArray<const char*>&) override {}
-    const UiPropertyRecord* FindProperty(const char*) override { return nullptr; }
-    const UiPropertyRecord* FindPropertyById(int32_t) override { return nullptr; }
+    void RegisterProperties() override;
+    bool GetProperty(int32_t id, UiValue& out) override;
+    bool GetDefaultPropertyValue(int32_t id, UiValue& out) override;
+    bool SetProperty(int32_t id, const UiValue& value, const UiResolution& reference) override;
+    int32_t GetPropertyId(const char* name) override;
+    const char* GetPropertyName(int32_t id) override;
+    int32_t GetPropertyKind(int32_t id) override;
+    void GetPropertyIds(EngineArray<int32_t>& ids) override;
+    void GetPropertyNames(EngineArray<const char*>& names) override;
+    const UiPropertyRecord* FindProperty(const char* name) override;
+    const UiPropertyRecord* FindPropertyById(int32_t id) override;
 
-    // --- Definition loader: binds the table of the path, builds on the named
-    // prototype, and uses the definition up (def = nil). ------------------------
-    bool LoadDefinition(const ScriptDict& table, const char* name) override;
-    // Starts the effect layers of the normal appearance, last first; true
-    // when all of them started.
+    // --- Definition loader. ---------------------------------------------------
+    // Binds the table of the path, copies the prototype, applies the
+    // properties, layers, animations, sounds and children (every step runs),
+    // then uses the definition up (def = nil).
+    bool LoadDefinition(const ScriptDict& table, const char* path) override;
+    // F_Init (else Init), the children's F_PostLoad (else PostLoad), then the
+    // effect layers of the normal appearance start, last first: whether
+    // they all did.
     bool PostLoad() override;
+    bool LoadLayers(const ScriptDict& layers, bool stretch);
+    bool LoadChildren(const ScriptDict& children);
+    bool LoadAnimations(const ScriptDict& table);
+    bool LoadSounds(const ScriptDict& sounds);
+    Wnd* GetPrototypeWnd() const;
+    // Up the prototype chain; false at its end or at a repeated window.
+    bool IsKindOfPrototype(const char* name) const;
+    // The table <parent path>.<key>_<child name> for a copied child.
+    bool RegisterPrototypeChild(Wnd* child, Wnd* prototypeChild);
+
+    // --- Tooltip and cursor. -----------------------------------------------------
+    void SetTooltipText(const char16_t* text);
+    void SetTooltipTextHandle(UiResourceHandle handle);
+    UiResourceHandle GetTooltipTextHandle() const { return m_tooltipString; }
+    // The tooltip text object, refilled from its STRING resource when set.
+    WStr& GetTooltipTextObject();
+    void SetCursor(const char* name);
+    const char* GetCursorName() const { return m_cursorName.CStr(); }
+    UiResourceHandle GetCursor() const { return m_cursor; }
+    void EnableCursor(bool enabled) { m_cursorEnabled = enabled; }
+    bool IsCursorEnabled() const { return m_cursorEnabled; }
+    bool IsPrototype() const { return m_isPrototype; }
+    // Stores an appearance of 0 .. GetNumAppearances() - 1 that differs from
+    // the current one; nothing is redrawn or updated.
+    void SetAppearanceValue(int32_t appearance) {
+        if (appearance != m_appearance && appearance >= 0 && appearance < GetNumAppearances()) m_appearance = appearance;
+    }
+
+    // --- Focus. ---------------------------------------------------------------------
+    bool IsActivatable();
+    Wnd* GetDefaultActivatableChild();
+    const char* GetDefaultActivatableChildName() const { return m_defaultChildName.CStr(); }
+    void SetDefaultActivatableChild(const char* name);
+    void SetActivationOrder(int32_t order) { m_activationOrder = order; }
+    int32_t GetActivationOrder() const { return m_activationOrder; }
+    Wnd* GetFirstActivatableChild();
+    Wnd* GetActiveChild() const;
+    Wnd* GetNextActivatableChildEx(Wnd* current, bool forward, bool wrap);
+    Wnd* GetNextActivatableChild(Wnd* current);
+    bool HandleNavigationKey(int32_t key);
+    void TakeKeyboardFocus();
+
+    // --- Animations and sounds. -------------------------------------------------------
+    Animation* GetAnimationByName(const char* name) const;
+    Animation* GetAnimationById(int32_t id) const;
+    int32_t GetNumAnimations() const { return static_cast<int32_t>(m_animations.size()); }
+    void StartAnimation(Animation* animation, float time);
+    void StartAnimationByName(const char* name, float time);
+    void StopAnimation(Animation* animation);
+    void StopAllAnimations();
+    void UpdateAnimations(float dt, float gameDt);
+    bool IsPlayingAnimation() const;
+    int32_t GetNumPlayingAnimations() const { return m_playingAnimations.Count(); }
+    Animation* GetPlayingAnimation(int32_t position) const;
+    void EnableAnimation(const char* name, bool enabled);
+    bool IsPlayingHidingAnimation() const { return m_hidingAnimationId != -1; }
+    void SetDefaultAnimation(int32_t which, const char* name);
+    const char* GetDefaultAnimationName(int32_t which) const;
+    void OnHideAnimationEnd();
+    UiSound* AddSound(const char* name);
+    void RemoveSound(const char* name);
+    UiSound* GetSound(const char* name) const;
+    const std::vector<UiSound*>& Sounds() const { return m_sounds; }
+    void StopAllSounds();
+    void PlaySound(const char* name);
+    void StopSound(const char* name);
+    bool IsSoundPlaying(const char* name) const;
 
     // --- Script object. ------------------------------------------------------
     ScriptDict* GetScriptTable() override { return &m_scriptTable; }
@@ -371,8 +441,13 @@ protected:
     bool SetOnLayer(int32_t layer, int32_t appearance, int32_t typeMask, Apply apply, Equal equal);
     WndLayer* ResolveRead(int32_t layer, int32_t appearance, int32_t typeMask) const;
     void DestroyLayers();
-    void StopAllAnimations();
-    void StopAllSounds();
+    // An animation's entry in the playing list becomes -1.
+    void MarkAnimationStopped(int32_t id);
+    // Stops and frees the animations (after the update loop when the window
+    // is shut down from inside its own UpdateAnimations).
+    void ShutdownAnimations();
+    void DestroyAnimations();
+    void DestroySounds();
     void ForceUnlinkFromParent();
     void NotifyChildrenAfterShow();
     WndUserData* UserData(int index);

@@ -36,7 +36,10 @@ void Wnd::DestroyLayers() {
 void Wnd::SetStyle(uint32_t bits) {
     const bool appearancesNew = (bits & kWndAppearances) && !(m_style & kWndAppearances);
     m_style = bits;
-    // The focus rule of the style comes with the window input code.
+    // A window that may no longer take the focus hands it to an ancestor.
+    if ((bits & kWndNoFocus) && g_uiManager && g_uiManager->FocusWnd() == GetUiHandle() &&
+        GetUiHandle() != kUiHandleNone)
+        TakeKeyboardFocus();
     if (appearancesNew && m_listsInUse < 3) m_listsInUse = 3;
     if (!CallScript(kCbUpdateAppearance, nullptr)) UpdateAppearance();
 }
@@ -157,14 +160,6 @@ void Wnd::LayoutLayers(float oldWidth, float oldHeight) {
     for (int32_t a = 0; a < m_listsInUse; ++a)
         for (WndLayer* layer : m_layers[a])
             if (layer) layer->Layout(m_rect.w, m_rect.h, oldWidth, oldHeight);
-}
-
-bool Wnd::PostLoad() {
-    bool all = true;
-    const auto& normal = m_layers[WA_NORMAL];
-    for (size_t i = normal.size(); i-- > 0;)
-        if (normal[i] && normal[i]->type == kLayerEffect) all = static_cast<EffectLayer*>(normal[i])->Start() && all;
-    return all;
 }
 
 void Wnd::ValidateMainEffectPos() {

@@ -1,0 +1,17 @@
+#include "app/cameras/camera_world.h"
+
+namespace vk2 {
+
+namespace {
+CameraWorld g_emptyWorld;
+CameraBoard g_emptyBoard;
+CameraWorld* g_world = &g_emptyWorld;
+CameraBoard* g_board = &g_emptyBoard;
+}  // namespace
+
+CameraWorld& GetCameraWorld() { return *g_world; }
+void SetCameraWorld(CameraWorld* world) { g_world = world ? world : &g_emptyWorld; }
+CameraBoard& GetCameraBoard() { return *g_board; }
+void SetCameraBoard(CameraBoard* board) { g_board = board ? board : &g_emptyBoard; }
+
+}  // namespace vk2
