@@ -15,6 +15,8 @@
 #include "app/input/input_devices.h"
 #include "app/stats/file_access_print.h"
 #include "audio/sound_system.h"
+#include "app/console/console.h"
+#include "app/debug_text/debug_text.h"
 #include "core/console/console_commands.h"
 #include "core/console/cvar_table.h"
 #include "core/files/file_server.h"
@@ -40,6 +42,7 @@
 #include "render/texture/texture.h"
 #include "script/global_natives.h"
 #include "script/script_server.h"
+#include "ui/fonts/debug_font_source.h"
 #include "ui/fonts/font_manager.h"
 #include "ui/locale/vk2_locale.h"
 #include "ui/manager/ui_manager.h"
@@ -408,7 +411,10 @@ bool InitEngine(Application& app)
         return Fatal("Cant initialize fonts");
     NoteStartupStep("debug text");
     DebugText::CreateBuffers();
-    // The debug fonts and the console window join here as they land.
+    InstallDebugFontSource();
+    DebugText::Init();
+    NoteStartupStep("console");
+    CreateConsole(app.devMode);
     NoteStartupStep("loading icon");
     StartLoadingIcon();
     // Without sound the game still runs.
@@ -473,6 +479,9 @@ void ShutdownEngine(Application& app)
     delete g_uiManager;
     g_uiManager = nullptr;
     SoundSystem::Destroy();
+    DestroyConsole();
+    DebugText::Shutdown();
+    UninstallDebugFontSource();
     DebugText::DestroyBuffers();
     StopFontManager();
     rend::SetLoadingProgressHook(nullptr);

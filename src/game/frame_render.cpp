@@ -8,6 +8,7 @@
 #include "app/cameras/cinematics.h"
 #include "app/cameras/player_view.h"
 #include "app/clock/game_clock.h"
+#include "app/console/console.h"
 #include "app/debug_text/quad2d_buffer.h"
 #include "app/input/input_devices.h"
 #include "app/input/input_glue.h"
@@ -135,6 +136,10 @@ void PrepareFrame(GameApp& game)
     // The player view's fades and screen blobs.
     GetPlayerView().Render();
     EndSection();
+    // The console over the interface; closed, it draws its notify lines
+    // when con_drawNotify is set.
+    if (Console* console = GetConsole())
+        console->Draw();
     if (!game.screenshot.hideOverlays)
         DrawDebugOverlays(game);
     DebugText::UploadVertices();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <thread>
 
+#include "app/console/console.h"
+#include "app/debug_text/debug_text.h"
 #include "app/debug_text/quad2d_buffer.h"
 #include "core/console/cvar_table.h"
 #include "core/files/async_reads.h"
@@ -122,7 +124,14 @@ void DrawIconFrame()
     AddSquare(cx, cy, half, std::fmod(seconds, 1.0f) * 2.0f * kPi, 0.5f, 1.0f);
     DebugText::FlushVertices(g_icon.material);
     rend::CmdPopBlendMode();
-    // The console's notify lines and the statistics overlay draw here when
+    if (Console* console = GetConsole(); console && cvars::con_drawNotify.GetBool()) {
+        rend::CmdPushBlendMode(2);
+        DebugText::SetFont(DebugText::Font8());
+        DebugText::TextColour() = 0xFFFFFFFFu;
+        console->DrawNotify();
+        DebugText::Flush();
+    }
+    // The statistics overlay draws here when
     // they land.
     Present();
 }

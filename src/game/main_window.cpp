@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdio>
 
+#include "app/console/console.h"
 #include "app/input/input_devices.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
@@ -341,7 +342,8 @@ bool SwitchVideoMode(Application& app, int width, int height, bool fullscreen)
         app.game.viewAspect = cvars::cl_desktopWidth.GetFloat() / cvars::cl_desktopHeight.GetFloat();
     else
         app.game.viewAspect = cvars::r_width.GetFloat() / cvars::r_height.GetFloat();
-    // The console window resizes here when it lands.
+    if (Console* console = GetConsole())
+        console->Resize(cvars::r_width.GetInt(), cvars::r_height.GetInt());
     return ok;
 }
 
