@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test play bench sanitize clean
+.PHONY: all deps configure build test play bench sanitize sanitize-thread clean
 
 all: build
 
@@ -26,8 +26,13 @@ play: build
 bench: build
 	@cmake --build $(BUILD_DIR) --target benchmarks -j $(JOBS)
 
+# Leak detection stays on; the suppressions list only what outside
+# libraries keep on purpose.
 sanitize:
-	@$(MAKE) test BUILD_DIR=build-asan CMAKE_FLAGS=-DVK2_SANITIZE=ON
+	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(MAKE) test BUILD_DIR=build-asan CMAKE_FLAGS=-DVK2_SANITIZE=ON
+
+sanitize-thread:
+	@$(MAKE) test BUILD_DIR=build-tsan CMAKE_FLAGS=-DVK2_SANITIZE_THREAD=ON
 
 clean:
-	@rm -rf $(BUILD_DIR) build-asan
+	@rm -rf $(BUILD_DIR) build-asan build-tsan

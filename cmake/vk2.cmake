@@ -25,3 +25,14 @@ function(vk2_test name dir)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;ALSOFT_DRIVERS=wave;VK2_CRASH_QUIET=1")
 endfunction()
+
+# ThreadSanitizer build (make sanitize-thread); not combined with the
+# address sanitizer build.
+option(VK2_SANITIZE_THREAD "Build with ThreadSanitizer" OFF)
+if(VK2_SANITIZE_THREAD)
+  if(VK2_SANITIZE)
+    message(FATAL_ERROR "VK2_SANITIZE and VK2_SANITIZE_THREAD cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

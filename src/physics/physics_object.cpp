@@ -96,11 +96,6 @@ btTransform Transform3x4ToBtTransform(const float* v)
     return btTransform(basis, btVector3(v[9], v[10], v[11]));
 }
 
-bool IsFiniteFloat(float f)
-{
-    return std::isfinite(f);
-}
-
 bool IsFiniteVec3(const Vec3& v)
 {
     return IsFiniteFloat(v.x) && IsFiniteFloat(v.y) && IsFiniteFloat(v.z);

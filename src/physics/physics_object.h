@@ -12,6 +12,7 @@
 #include <LinearMath/btTransform.h>
 
 #include "core/math/matrix44.h"
+#include "core/text/murmur_hash.h"
 #include "physics/physics_types.h"
 
 class btRigidBody;
@@ -46,7 +47,7 @@ btTransform Transform3x4ToBtTransform(const float* values);
 
 bool IsFiniteVec3(const Vec3& v);
 bool IsFiniteMatrix44(const Matrix44& m);
-bool IsFiniteFloat(float f);
+// IsFiniteFloat is the core's (core/text/murmur_hash.h).
 bool IsFiniteTransform(const btTransform& t);
 
 ATTRIBUTE_ALIGNED16(class) PhysicsMotionState : public btMotionState {

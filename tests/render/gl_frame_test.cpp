@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/window/window.h"
+#include "support/gl_library.h"
 #include "render/commands/render_commands.h"
 #include "render/commands/tracked_states.h"
 #include "render/geometry/geometry.h"
@@ -21,6 +22,7 @@ class GlFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         StartEngineServices();
+        ::vk2::test::KeepGlLibraryLoaded();
         plat::WindowDesc desc;
         desc.title = "render test";
         desc.width = int(kSize);
@@ -41,6 +43,8 @@ protected:
         if (GetDevice()) GetDevice()->Release(m_readback);
         DestroyDevice();
         m_window.reset();
+        SetDeviceCapsLogFolder(nullptr);
+        RemoveTestFolder();
     }
     // Runs one frame of the shell's order with what was recorded.
     void Frame() {

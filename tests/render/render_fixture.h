@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
@@ -41,10 +43,23 @@ inline void StartEngineServices() {
     (void)pools;
 }
 
+// A temporary folder of the running test's own (its name and the process
+// id), so that tests in parallel processes never share a file.
 inline std::string TestFolder() {
-    std::string dir = (std::filesystem::temp_directory_path() / "vk2_render_tests").string();
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    std::string dir = (std::filesystem::temp_directory_path() /
+                       ("vk2_render_" + name + "_" + std::to_string(::getpid())))
+                          .string();
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+inline void RemoveTestFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(TestFolder(), ec);
 }
 
 class RecordingDeviceFixture : public ::testing::Test {
@@ -76,6 +91,8 @@ protected:
         DestroyDevice();
         SetGpuSystemFactory(nullptr);
         GetMessageBus()->RemoveListener(m_busSlot);
+        SetDeviceCapsLogFolder(nullptr);
+        RemoveTestFolder();
     }
 
     // Adapter settings before the device is made.

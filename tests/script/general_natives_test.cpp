@@ -105,6 +105,8 @@ const Case kSystemCases[] = {
 };
 
 TEST_F(GeneralNativesTest, SystemNatives) {
+    // The cases set the variables: start each run from their defaults.
+    for (CVar* v : {&g_intVar, &g_floatVar, &g_textVar, &g_colorVar}) v->SetString(v->DefaultText());
     RunCases(kSystemCases);
     LogCapture console(static_cast<uint32_t>(LogLevel::CONSOLE));
     ASSERT_TRUE(Run("ScriptPrint('a', 1, 'b', {}, '%d')"));

@@ -1,13 +1,6 @@
 #include "core/crash/crash_report.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/syscall.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "core/kernel/kernel_hooks.h"
@@ -15,6 +8,7 @@
 #include "core/text/path.h"
 #include "platform/crash/backtrace.h"
 #include "platform/crash/crash_files.h"
+#include "platform/crash/safe_format.h"
 #include "platform/fs/file_system.h"
 #include "platform/os/executable_path.h"
 #include "platform/os/message_box.h"
@@ -26,19 +20,21 @@ namespace {
 constexpr int kMaxFrames = 128;
 PathString g_userFolder;
 bool g_userFolderSet = false;
+// The executable's base name, read at start-up.
+PathString g_programName("program");
 const char kRule[] = "-==- -==- -==- -==- -==- -==- -==- -==- -==- -==- -==- -==- -==- -==- -==-";
 
-// printf into a stack buffer, then straight to the descriptor.
+// Formats into a stack buffer, then straight to the descriptor; no stdio,
+// no heap (this runs inside the fault handler).
 void Put(int fd, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Put(int fd, const char* format, ...)
 {
     char line[2048];
     va_list args;
     va_start(args, format);
-    int n = vsnprintf(line, sizeof line, format, args);
+    size_t n = plat::SafeVFormat(line, sizeof line, format, args);
     va_end(args);
-    if (n > 0)
-        plat::WriteAll(fd, line, static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1);
+    plat::WriteAll(fd, line, n);
 }
 
 unsigned long long U(uint64_t v)
@@ -46,6 +42,8 @@ unsigned long long U(uint64_t v)
     return static_cast<unsigned long long>(v);
 }
 
+// Function names are written mangled with their offset ("_ZN3vk24MainEv+0x1d"):
+// "c++filt" turns them into C++ text.
 void WriteFrame(int fd, uintptr_t pc)
 {
     if (pc == 0)
@@ -53,36 +51,12 @@ void WriteFrame(int fd, uintptr_t pc)
     plat::SymbolInfo symbol;
     bool known = plat::SymbolizeAddress(pc, &symbol);
     const char* module = known && symbol.module[0] ? symbol.module : "(modulename not available)";
-    const char* function = known && symbol.function[0] ? symbol.function : "(function-name not available)";
-    Put(fd, "%p (%s): %s: %s\r\n", reinterpret_cast<void*>(pc), module, "(filename not available)", function);
-}
-
-const char* SignalName(int signal)
-{
-    switch (signal) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGBUS: return "SIGBUS";
-    case SIGFPE: return "SIGFPE";
-    case SIGILL: return "SIGILL";
-    case SIGTRAP: return "SIGTRAP";
-    case SIGABRT: return "SIGABRT";
-    default: return "signal";
-    }
-}
-
-void CopyFileInto(int fd, const char* path)
-{
-    int in = open(path, O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = read(in, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        plat::WriteAll(fd, buffer, static_cast<size_t>(n));
-    }
-    close(in);
+    if (known && symbol.function[0])
+        Put(fd, "%p (%s): %s: %s+0x%llx\r\n", reinterpret_cast<void*>(pc), module, "(filename not available)",
+            symbol.function, U(symbol.displacement));
+    else
+        Put(fd, "%p (%s): %s: %s\r\n", reinterpret_cast<void*>(pc), module, "(filename not available)",
+            "(function-name not available)");
 }
 
 }  // namespace
@@ -126,10 +100,10 @@ const char* ExceptionCodeName(uint32_t code)
 void AccessViolationDetail(const plat::CrashInfo& info, char* out, size_t capacity)
 {
     if (info.exceptionCode != 0xC0000005u) {
-        snprintf(out, capacity, "None");
+        plat::SafeFormat(out, capacity, "None");
         return;
     }
-    snprintf(out, capacity, "%s 0x%0*llX",
+    plat::SafeFormat(out, capacity, "%s 0x%0*llX",
              info.writeAccess ? "Write to inaccessible address" : "Read from inaccessible address",
              static_cast<int>(sizeof(void*) * 2), U(info.faultAddress));
 }
@@ -138,6 +112,17 @@ void SetCrashUserFolder(const char* folder)
 {
     g_userFolder.Assign(folder);
     g_userFolderSet = folder != nullptr;
+}
+
+void PrepareCrashReports()
+{
+    plat::PrepareLocalTime();
+    GetSystemFolders();
+    char exe[512];
+    // A path that fills the buffer may have been cut, and with it the name.
+    size_t exeLength = plat::ReadExecutablePath(exe, sizeof exe);
+    if (exeLength > 0 && exeLength + 1 < sizeof exe)
+        g_programName = PathGetBaseName(PathString(exe));
 }
 
 bool CrashReport::Init(bool makeFolder)
@@ -155,14 +140,15 @@ bool CrashReport::Init(bool makeFolder)
         if (folderMade)
             plat::CopyMatchingFiles(user.CStr(), "*.log", folder.CStr());
     }
-    char exe[512];
-    PathString base("program");
-    // A path that fills the buffer may have been cut, and with it the name.
-    size_t exeLength = plat::ReadExecutablePath(exe, sizeof exe);
-    if (exeLength > 0 && exeLength + 1 < sizeof exe)
-        base = PathGetBaseName(PathString(exe));
-    stackPath.Printf("%s/%s.stack.txt", folder.CStr(), base.CStr());
-    dumpPath.Printf("%s/%s.report.txt", folder.CStr(), base.CStr());
+    // "<folder>/<program>.stack.txt" and "<folder>/<program>.report.txt".
+    PathString* paths[] = {&stackPath, &dumpPath};
+    for (PathString* path : paths) {
+        *path = folder;
+        path->Append('/');
+        path->Append(g_programName.CStr());
+    }
+    stackPath.Append(".stack.txt");
+    dumpPath.Append(".report.txt");
     return !makeFolder || folderMade;
 }
 
@@ -221,9 +207,8 @@ bool CrashReport::WriteStackText(const plat::CrashInfo* info, int fd)
     for (int i = first, written = 0; i < count && written < kMaxFrames; ++i, ++written)
         WriteFrame(fd, frames[i]);
     Put(fd, " \n");
-    fsync(fd);
     if (created)
-        close(fd);
+        plat::FinishReportFile(fd);
     return true;
 }
 
@@ -234,9 +219,9 @@ bool CrashReport::WriteMinidump(const plat::CrashInfo* info)
         return false;
     Put(fd, "Crash report\r\n");
     Put(fd, "Build: %s\r\n", CrashBuildText());
-    Put(fd, "Process: %d, thread: %ld\r\n", static_cast<int>(getpid()), static_cast<long>(syscall(SYS_gettid)));
+    Put(fd, "Process: %d, thread: %ld\r\n", plat::ProcessId(), plat::ThreadId());
     if (info) {
-        Put(fd, "Signal: %d (%s), code %d\r\n", info->signal, SignalName(info->signal), info->signalCode);
+        Put(fd, "Signal: %d (%s), code %d\r\n", info->signal, plat::SignalName(info->signal), info->signalCode);
         Put(fd, "Exception: 0x%08X %s\r\n", info->exceptionCode, ExceptionCodeName(info->exceptionCode));
         Put(fd, "Fault address: 0x%016llX (%s)\r\n", U(info->faultAddress), info->writeAccess ? "write" : "read");
         Put(fd, "Instruction address: 0x%016llX\r\n", U(info->address));
@@ -252,23 +237,20 @@ bool CrashReport::WriteMinidump(const plat::CrashInfo* info)
             // The bytes at the stack pointer, copied so that an unreadable
             // stack cannot fault the report.
             unsigned char bytes[512];
-            struct iovec local = {bytes, sizeof bytes};
-            struct iovec remote = {reinterpret_cast<void*>(r.sp), sizeof bytes};
-            ssize_t n = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+            size_t n = plat::ReadOwnMemory(static_cast<uintptr_t>(r.sp), bytes, sizeof bytes);
             Put(fd, "\r\nStack at rsp:\r\n");
-            for (ssize_t i = 0; i < n; i += 16) {
+            for (size_t i = 0; i < n; i += 16) {
                 char line[80];
-                int at = snprintf(line, sizeof line, "  %016llX ", U(r.sp + static_cast<uint64_t>(i)));
-                for (ssize_t k = i; k < i + 16 && k < n && at < 76; ++k)
-                    at += snprintf(line + at, sizeof line - static_cast<size_t>(at), " %02X", bytes[k]);
+                size_t at = plat::SafeFormat(line, sizeof line, "  %016llX ", U(r.sp + i));
+                for (size_t k = i; k < i + 16 && k < n; ++k)
+                    at += plat::SafeFormat(line + at, sizeof line - at, " %02X", bytes[k]);
                 Put(fd, "%s\r\n", line);
             }
         }
     }
     Put(fd, "\r\nMemory map:\r\n");
-    CopyFileInto(fd, "/proc/self/maps");
-    fsync(fd);
-    close(fd);
+    plat::CopyFileToDescriptor(fd, "/proc/self/maps");
+    plat::FinishReportFile(fd);
     return true;
 }
 
@@ -277,7 +259,7 @@ int CrashFilter(const plat::CrashInfo& info)
     CrashReport report;
     if (plat::AreFaultMessagesSuppressed()) {
         if (report.Init(false))
-            report.WriteStackText(&info, STDERR_FILENO);
+            report.WriteStackText(&info, plat::kStandardError);
     } else if (report.Init(true)) {
         report.WriteStackText(&info, -1);
         report.WriteMinidump(&info);
@@ -291,7 +273,7 @@ void PureCallHandler()
     plat::ShowMessageBox("Application error.", "Application just crashed!\n\nError: Pure virtual call!",
                          plat::MessageBoxIcon::Error);
     // A crash is not a success: the process ends with a failure code.
-    _exit(3);
+    plat::EndProcessNow(3);
 }
 
 namespace {
@@ -305,6 +287,7 @@ void OnFault(const plat::CrashInfo& info)
 
 void InstallCrashHandlers()
 {
+    PrepareCrashReports();
 #if !defined(__SANITIZE_ADDRESS__)
     // Under the address sanitizer its own fault reports stay in charge.
     plat::InstallCrashSignalHandlers(OnFault);

@@ -6,7 +6,11 @@
 // our own in place of a minidump (signal, fault details, every general
 // register, the raw bytes at the stack pointer and the process's memory
 // map). With fault messages suppressed the stack text goes to stderr and no
-// folder is made. Everything runs on stack storage: no engine heap, no locks.
+// folder is made. Once a fault has happened only async-signal-safe work is
+// done (stack storage and system calls: no heap, no stdio, no locks), so a
+// fault inside malloc still gets its report. What needs more (the time
+// zone, the program's name, the loader's set-up) is prepared at start-up;
+// function names stay mangled, for "c++filt" to turn into C++ text.
 #include <cstddef>
 #include <cstdint>
 
@@ -21,8 +25,9 @@ struct CrashReport {
     PathString dumpPath;
     bool folderMade = false;
 
-    // Builds the paths; with makeFolder, creates the folder and copies the
-    // user folder's log files into it.
+    // Builds the paths from the current time; with makeFolder, creates the
+    // folder and copies the user folder's log files into it. Safe inside
+    // the fault handler.
     bool Init(bool makeFolder);
     void Cleanup();
     // Writes the stack text to fd, or to stackPath when fd is -1.
@@ -46,6 +51,11 @@ void AccessViolationDetail(const plat::CrashInfo& info, char* out, size_t capaci
 // The folder that holds "Exceptions" and the log files: the user folder of
 // the system folders unless one is set here (null goes back to it).
 void SetCrashUserFolder(const char* folder);
+
+// Reads what a report needs and cannot get inside the fault handler: the
+// local time zone's offset and the program's name. InstallCrashHandlers
+// runs it.
+void PrepareCrashReports();
 
 // The handlers the kernel installs at start-up and removes at shutdown.
 void InstallCrashHandlers();

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <new>
-#include <pthread.h>
 
 #include "core/kernel/heap.h"
 #include "core/kernel/kernel_clock.h"
@@ -11,6 +10,7 @@
 #include "core/kernel/main_loop.h"
 #include "core/kernel/message_bus.h"
 #include "core/kernel/static_init.h"
+#include "platform/threads/fork_handlers.h"
 
 namespace vk2 {
 
@@ -98,7 +98,7 @@ void KernelInit()
     if (g_hooks.installCrashHandlers)
         g_hooks.installCrashHandlers();
     CreateMessageBus();
-    pthread_atfork(PrepareFork, AfterFork, AfterFork);
+    plat::AddForkHandlers(PrepareFork, AfterFork, AfterFork);
     g_stage = KernelStage::Initialised;
     atexit(KernelShutdown);
 }

@@ -157,7 +157,10 @@ bool InstallCrashSignalHandlers(CrashHandler handler)
     g_handler = handler;
     if (g_installed)
         return true;
+    // What the handler needs is made ready here: it may not load libraries
+    // or read the environment once a fault has happened.
     PrepareBacktrace();
+    AreFaultMessagesSuppressed();
     if (!g_altStack) {
         void* stack = mmap(nullptr, kAltStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (stack == MAP_FAILED)
@@ -210,6 +213,19 @@ bool AreFaultMessagesSuppressed()
         g_suppressed.store(mode);
     }
     return mode == 1;
+}
+
+const char* SignalName(int signal)
+{
+    switch (signal) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    case SIGTRAP: return "SIGTRAP";
+    case SIGABRT: return "SIGABRT";
+    default: return "signal";
+    }
 }
 
 void WriteAll(int fd, const char* text, size_t length)

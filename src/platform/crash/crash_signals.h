@@ -47,6 +47,10 @@ bool AreFaultMessagesSuppressed();
 // Maps a signal and its si_code onto the report's exception codes.
 uint32_t ExceptionCodeForSignal(int signal, int code, uintptr_t faultAddress, uintptr_t stackPointer);
 
+// "SIGSEGV", "SIGBUS", "SIGFPE", "SIGILL", "SIGTRAP", "SIGABRT"; "signal"
+// for any other.
+const char* SignalName(int signal);
+
 // Writes the whole text to a descriptor (retrying short writes).
 void WriteAll(int fd, const char* text, size_t length);
 

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/fs/file_io.h"
+#include "platform/fs/raw_directory.h"
 #include "platform/os/executable_path.h"
 
 namespace vk2::plat {
@@ -45,24 +46,20 @@ bool Append(char* out, size_t capacity, size_t* length, const char* text, size_t
     return true;
 }
 
-// Finds the entry of directory whose name equals name ignoring case.
+// Finds the entry of directory whose name equals name ignoring case. Reads
+// the directory without the heap, so that the crash report can resolve its
+// paths inside a fault handler.
 bool FindCaseInsensitive(const char* directory, const char* name, size_t nameLength, char* found,
                          size_t capacity)
 {
-    DIR* dir = opendir(directory[0] ? directory : ".");
-    if (!dir)
-        return false;
-    bool ok = false;
-    while (dirent* e = readdir(dir)) {
-        if (strlen(e->d_name) == nameLength && strncasecmp(e->d_name, name, nameLength) == 0 &&
-            nameLength < capacity) {
-            memcpy(found, e->d_name, nameLength + 1);
-            ok = true;
-            break;
+    RawDirectory dir(directory);
+    while (const char* entry = dir.Next(nullptr)) {
+        if (strlen(entry) == nameLength && strncasecmp(entry, name, nameLength) == 0 && nameLength < capacity) {
+            memcpy(found, entry, nameLength + 1);
+            return true;
         }
     }
-    closedir(dir);
-    return ok;
+    return false;
 }
 
 bool IsDirectoryEntry(const char* directory, const dirent* e)
@@ -186,13 +183,16 @@ bool ToDiskPath(const char* path, char* out, size_t capacity)
         size_t count = end ? static_cast<size_t>(end - p) : strlen(p);
         if (resolving && count > 0 && !(count == 1 && p[0] == '.') &&
             !(count == 2 && p[0] == '.' && p[1] == '.')) {
+            // out + this component, built without stdio (see FindCaseInsensitive).
             char candidate[kMaxPath];
-            snprintf(candidate, sizeof candidate, "%s%.*s", out, static_cast<int>(count), p);
+            size_t candidateLength = 0;
+            candidate[0] = 0;
+            if (!Append(candidate, sizeof candidate, &candidateLength, out, length) ||
+                !Append(candidate, sizeof candidate, &candidateLength, p, count))
+                return false;
             if (!Exists(candidate)) {
                 char found[NAME_MAX + 1];
-                char dir[kMaxPath];
-                snprintf(dir, sizeof dir, "%s", out);
-                if (FindCaseInsensitive(dir, p, count, found, sizeof found)) {
+                if (FindCaseInsensitive(out, p, count, found, sizeof found)) {
                     if (!take(found, strlen(found), count))
                         return false;
                     continue;

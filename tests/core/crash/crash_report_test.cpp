@@ -1,10 +1,16 @@
 #include "core/crash/crash_report.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/files/files_test_support.h"
@@ -80,6 +86,43 @@ std::vector<std::string> ReportFolders(const std::string& user)
     return names;
 }
 
+// The text of the report file in folder whose name ends with suffix.
+std::string ReadReport(files_test::TempDir& user, const std::string& folder, const std::string& suffix)
+{
+    std::vector<std::string> names;
+    plat::ListDirectory(user.Path(folder).c_str(), "*.txt", false,
+                        [](void* out, const char* name, bool) {
+                            static_cast<std::vector<std::string>*>(out)->push_back(name);
+                            return true;
+                        },
+                        &names);
+    for (const std::string& name : names)
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return user.Read(folder + name);
+    return "";
+}
+
+// The text through "c++filt" (binutils), as a developer reads a report.
+std::string CxxFilt(const std::string& text)
+{
+    files_test::TempDir dir;
+    dir.Write("in.txt", text);
+    std::string command = "c++filt < '" + dir.Path("in.txt") + "' > '" + dir.Path("out.txt") + "'";
+    if (std::system(command.c_str()) != 0)
+        return "(c++filt failed)";
+    return dir.Read("out.txt");
+}
+
+// The thread sanitizer's complaint about a call that is not safe inside a
+// signal handler: the child's output must never hold it.
+const auto kNoUnsafeCall = ::testing::Not(::testing::HasSubstr("signal-unsafe call"));
+
+// The child's output holds text, and no such complaint.
+auto OutputHas(const char* text)
+{
+    return ::testing::AllOf(::testing::HasSubstr(text), kNoUnsafeCall);
+}
+
 TEST(CrashReportDeathTest, AFaultLeavesAReportFolderAndEndsTheProcess)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -94,27 +137,15 @@ TEST(CrashReportDeathTest, AFaultLeavesAReportFolderAndEndsTheProcess)
             PrepareToCrash(user.Path(), false);
             WriteThroughNull();
         },
-        ::testing::KilledBySignal(SIGSEGV), "");
+        ::testing::KilledBySignal(SIGSEGV), kNoUnsafeCall);
     std::vector<std::string> folders = ReportFolders(user.Path());
     ASSERT_EQ(folders.size(), 1u);
     EXPECT_EQ(folders[0].size(), 19u);  // "yyyy.mm.dd hh.mm.ss"
     std::string folder = "Exceptions/" + folders[0] + "/";
     EXPECT_EQ(user.Read(folder + "game.log"), "the game's log");
     EXPECT_FALSE(user.Exists(folder + "other.txt"));
-    std::string stack;
-    std::string report;
-    plat::ListDirectory(user.Path(folder).c_str(), "*.txt", false,
-                        [](void* out, const char* name, bool) {
-                            static_cast<std::vector<std::string>*>(out)->push_back(name);
-                            return true;
-                        },
-                        &folders);
-    for (const std::string& name : folders) {
-        if (name.find(".stack.txt") != std::string::npos)
-            stack = user.Read(folder + name);
-        if (name.find(".report.txt") != std::string::npos)
-            report = user.Read(folder + name);
-    }
+    std::string stack = ReadReport(user, folder, ".stack.txt");
+    std::string report = ReadReport(user, folder, ".report.txt");
     ASSERT_FALSE(stack.empty());
     EXPECT_NE(stack.find("-== Log category   : Unhandled exception info\r\n"), std::string::npos);
     EXPECT_NE(stack.find("-== Exception      : 0xC0000005 at address 0x"), std::string::npos);
@@ -123,13 +154,65 @@ TEST(CrashReportDeathTest, AFaultLeavesAReportFolderAndEndsTheProcess)
         << stack;
     EXPECT_NE(stack.find("Registers:\r\n\tCS:EIP 0x"), std::string::npos);
     EXPECT_NE(stack.find("Callstack:\r\n"), std::string::npos);
-    // The first frame is the faulting function, by its demangled name.
+    // The first frame is the faulting function, by its mangled name and the
+    // offset into it; "c++filt" makes C++ text of it.
     size_t calls = stack.find("Callstack:\r\n");
-    EXPECT_NE(stack.find("WriteThroughNull()", calls), std::string::npos) << stack;
-    EXPECT_NE(stack.find("TestBody()", calls), std::string::npos) << stack;
+    size_t first = calls + 12;
+    std::string firstLine = stack.substr(first, stack.find("\r\n", first) - first);
+    EXPECT_NE(firstLine.find("core_tests): (filename not available): _ZN"), std::string::npos) << stack;
+    EXPECT_NE(firstLine.find("16WriteThroughNullEv+0x"), std::string::npos) << stack;
+    EXPECT_NE(stack.find("TestBody", calls), std::string::npos) << stack;
+    EXPECT_NE(CxxFilt(stack).find("vk2::(anonymous namespace)::WriteThroughNull()+0x"), std::string::npos);
     ASSERT_FALSE(report.empty());
     EXPECT_NE(report.find("Signal: 11 (SIGSEGV)"), std::string::npos) << report;
     EXPECT_NE(report.find("Memory map:"), std::string::npos);
+}
+
+// A fault while the C library's heap lock is held: malloc_stats() prints to
+// stderr with the arena locked, and stderr is made a stream whose writes
+// fault. A thread has run, so the heap takes its lock on every call. A
+// handler that allocated would wait for that lock for ever; the alarm turns
+// such a hang into a failure.
+ssize_t FaultingWrite(void*, const char*, size_t)
+{
+    WriteThroughNull();
+    return 0;
+}
+
+__attribute__((noinline)) void FaultInsideTheHeap()
+{
+    std::thread([] {}).join();
+    cookie_io_functions_t io = {nullptr, FaultingWrite, nullptr, nullptr};
+    FILE* faulting = fopencookie(nullptr, "w", io);
+    setvbuf(faulting, nullptr, _IONBF, 0);
+    stderr = faulting;
+    malloc_stats();
+}
+
+TEST(CrashReportDeathTest, AFaultHoldingTheHeapLockIsStillReported)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer owns the fault signals";
+#endif
+    GTEST_FLAG_SET(death_test_style, "fast");
+    files_test::TempDir user;
+    user.Write("game.log", "the game's log");
+    EXPECT_EXIT(
+        {
+            PrepareToCrash(user.Path(), false);
+            alarm(20);
+            FaultInsideTheHeap();
+        },
+        ::testing::KilledBySignal(SIGSEGV), kNoUnsafeCall);
+    std::vector<std::string> folders = ReportFolders(user.Path());
+    ASSERT_EQ(folders.size(), 1u);
+    std::string folder = "Exceptions/" + folders[0] + "/";
+    EXPECT_EQ(user.Read(folder + "game.log"), "the game's log");
+    std::string stack = ReadReport(user, folder, ".stack.txt");
+    EXPECT_NE(stack.find("-== Exception type : Access violation Write to inaccessible address"), std::string::npos)
+        << stack;
+    EXPECT_NE(stack.find("FaultingWrite"), std::string::npos) << stack;
+    EXPECT_NE(ReadReport(user, folder, ".report.txt").find("Signal: 11 (SIGSEGV)"), std::string::npos);
 }
 
 TEST(CrashReportDeathTest, WithMessagesSuppressedTheStackGoesToStderrOnly)
@@ -144,19 +227,19 @@ TEST(CrashReportDeathTest, WithMessagesSuppressedTheStackGoesToStderrOnly)
             PrepareToCrash(user.Path(), true);
             WriteThroughNull();
         },
-        ::testing::KilledBySignal(SIGSEGV), "Access violation Write to inaccessible address");
+        ::testing::KilledBySignal(SIGSEGV), OutputHas("Access violation Write to inaccessible address"));
     EXPECT_EXIT(
         {
             PrepareToCrash(user.Path(), true);
             ReadThroughNull();
         },
-        ::testing::KilledBySignal(SIGSEGV), "Read from inaccessible address 0x0000000000000000");
+        ::testing::KilledBySignal(SIGSEGV), OutputHas("Read from inaccessible address 0x0000000000000000"));
     EXPECT_EXIT(
         {
             PrepareToCrash(user.Path(), true);
             DivideByZero();
         },
-        ::testing::KilledBySignal(SIGFPE), "Exception type : Int divide by zero None");
+        ::testing::KilledBySignal(SIGFPE), OutputHas("Exception type : Int divide by zero None"));
     EXPECT_FALSE(user.Exists("Exceptions"));
 }
 

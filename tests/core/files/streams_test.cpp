@@ -192,7 +192,9 @@ TEST(ReadBuffers, SizesChooseTheBufferAndClaimsAreExclusive)
     ReleaseTempBuffer(big);
     void* sixth = GetTempBuffer(100);  // now the ultimate buffer is free
     EXPECT_EQ(TempBufferSlot(sixth), kReadBufferCount);
-    EXPECT_EQ(TempBufferSlot(GetTempBuffer(kUltimateBufferSize)), -1);
+    void* huge = GetTempBuffer(kUltimateBufferSize);
+    EXPECT_EQ(TempBufferSlot(huge), -1);
+    ReleaseTempBuffer(huge);
     for (void* p : {a, rest[0], rest[1], rest[2], fifth, sixth})
         ReleaseTempBuffer(p);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <string>
 
 #include "core/jobs/cpu_clock.h"
@@ -23,6 +24,9 @@ class Profiler : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Nodes are never removed from the process's table: each run of a
+        // test (--gtest_repeat) names fresh ones.
+        ++runs_;
         g_ticks = 1000;
         SetProfileTickSource(FakeTicks);
     }
@@ -30,16 +34,20 @@ protected:
     // A node of a name unique to this test.
     ProfileNode* Node(const char* suffix)
     {
-        names_.push_back(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                         "." + suffix);
+        names_.push_back(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "." +
+                         std::to_string(runs_) + "." + suffix);
         return ProfileGetNode(InternedName(names_.back()));
     }
     static const char* InternedName(const std::string& name)
     {
-        // Section names are kept by pointer: keep them for the process.
-        return (new std::string(name))->c_str();
+        // Section names are kept by pointer: keep them for the process, in a
+        // list that never moves its texts and stays reachable to the end.
+        static auto* interned = new std::deque<std::string>;
+        interned->push_back(name);
+        return interned->back().c_str();
     }
     std::vector<std::string> names_;
+    static inline int runs_ = 0;
 };
 
 TEST_F(Profiler, RecursiveEntriesCountCallsButTimeOnce)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <unistd.h>
 #include <string>
 
@@ -35,33 +37,63 @@ private:
     bool had_ = false;
 };
 
+// The product name and the folders are set once per process with no way
+// back, so the test sets them in a child of its own: a repeated run starts
+// from the placeholders again. The child writes what it saw, one line each.
 TEST(StartupServices, ProductNameAndUserFolders)
 {
+    os_test::ChildResult r = os_test::RunInChild([] {
+        auto line = [](const char* key, const char* value) { printf("%s=%s\n", key, value); };
+        line("before.product", GetProductName());
+        line("before.user", GetSystemFolders().userFolder);
+        line("before.cache", GetSystemFolders().cacheFolder);
+        line("before.common", GetSystemFolders().commonUserFolder);
+        line("before.set", SystemFoldersSet() ? "yes" : "no");
+        setenv("XDG_DATA_HOME", "/tmp/vk2-data/", 1);
+        setenv("XDG_CACHE_HOME", "/tmp/vk2-cache", 1);
+        setenv("XDG_DATA_DIRS", "/srv/share:/usr/share", 1);
+        SetProductName();
+        InitSystemFolders();
+        const SystemFolders& f = GetSystemFolders();
+        line("product", GetProductName());
+        line("set", SystemFoldersSet() ? "yes" : "no");
+        line("documents", f.documentsFolder);
+        line("user", f.userFolder);
+        line("cache", f.cacheFolder);
+        line("common", f.commonUserFolder);
+        line("exe", f.exePath);
+        line("userName", GetSystemUserName()[0] ? "some" : "");
+        line("version", GetSystemVersionText()[0] ? "some" : "");
+    });
+    ASSERT_TRUE(r.exited && r.exitCode == 0) << r.output;
+    std::map<std::string, std::string> seen;
+    for (size_t at = 0; at < r.output.size();) {
+        size_t end = r.output.find('\n', at);
+        std::string text = r.output.substr(at, end - at);
+        size_t eq = text.find('=');
+        if (eq != std::string::npos)
+            seen[text.substr(0, eq)] = text.substr(eq + 1);
+        at = end == std::string::npos ? r.output.size() : end + 1;
+    }
     // Before start-up: the placeholders.
-    EXPECT_STREQ(GetProductName(), "UNKNOWN_GAME");
-    EXPECT_STREQ(GetSystemFolders().userFolder, "./");
-    EXPECT_STREQ(GetSystemFolders().cacheFolder, "./");
-    EXPECT_STREQ(GetSystemFolders().commonUserFolder, "./");
-    EXPECT_FALSE(SystemFoldersSet());
+    EXPECT_EQ(seen["before.product"], "UNKNOWN_GAME");
+    EXPECT_EQ(seen["before.user"], "./");
+    EXPECT_EQ(seen["before.cache"], "./");
+    EXPECT_EQ(seen["before.common"], "./");
+    EXPECT_EQ(seen["before.set"], "no");
 
-    ScopedEnv data("XDG_DATA_HOME", "/tmp/vk2-data/");
-    ScopedEnv cache("XDG_CACHE_HOME", "/tmp/vk2-cache");
-    ScopedEnv dirs("XDG_DATA_DIRS", "/srv/share:/usr/share");
-    SetProductName();
-    InitSystemFolders();
-    EXPECT_STREQ(GetProductName(), "Vandrel Demo");
-    const SystemFolders& f = GetSystemFolders();
-    EXPECT_TRUE(SystemFoldersSet());
-    EXPECT_STREQ(f.documentsFolder, "/tmp/vk2-data");
-    EXPECT_STREQ(f.userFolder, "/tmp/vk2-data/My Games/Vandrel Demo");
-    EXPECT_STREQ(f.cacheFolder, "/tmp/vk2-cache/Quenor/Vandrel Demo");
-    EXPECT_STREQ(f.commonUserFolder, "/srv/share/My Games/Vandrel Demo");
+    EXPECT_EQ(seen["product"], "Vandrel Demo");
+    EXPECT_EQ(seen["set"], "yes");
+    EXPECT_EQ(seen["documents"], "/tmp/vk2-data");
+    EXPECT_EQ(seen["user"], "/tmp/vk2-data/My Games/Vandrel Demo");
+    EXPECT_EQ(seen["cache"], "/tmp/vk2-cache/Quenor/Vandrel Demo");
+    EXPECT_EQ(seen["common"], "/srv/share/My Games/Vandrel Demo");
     char exe[253];
     plat::ReadExecutablePath(exe, sizeof(exe));
-    EXPECT_STREQ(f.exePath, exe);
-    EXPECT_EQ(f.exePath[0], '/');
-    EXPECT_NE(GetSystemUserName()[0], 0);
-    EXPECT_NE(GetSystemVersionText()[0], 0);
+    EXPECT_EQ(seen["exe"], exe);
+    EXPECT_EQ(seen["exe"].substr(0, 1), "/");
+    EXPECT_EQ(seen["userName"], "some");
+    EXPECT_EQ(seen["version"], "some");
 }
 
 // A second copy of this program, started by the test below: with

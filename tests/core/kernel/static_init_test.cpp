@@ -93,8 +93,11 @@ TEST(StaticInit, KernelShutdownRunsLast)
 TEST(KernelHooks, JoinsRunStepsTheKernelAlreadyPassed)
 {
     KernelHookTable saved = KernelHooks();
-    static int mainThreadRuns = 0;
-    static int installs = 0;
+    // Counted by captureless hooks, so kept in statics: reset for each run.
+    static int mainThreadRuns;
+    static int installs;
+    mainThreadRuns = 0;
+    installs = 0;
     JoinInitMainThread([] { ++mainThreadRuns; });
     JoinCrashHandlers([] { ++installs; }, nullptr);
     EXPECT_EQ(mainThreadRuns, 1);

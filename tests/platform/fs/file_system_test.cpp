@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/fs/file_io.h"
+#include "platform/fs/raw_directory.h"
 #include "platform/os/executable_path.h"
 
 namespace {
@@ -102,6 +103,40 @@ TEST_F(DiskTest, DirectoriesAreCreatedListedAndRemoved)
     EXPECT_TRUE(st.st_mode & S_IWUSR);
     EXPECT_TRUE(DeleteFilePath(Path("copy.cam").c_str()));
     EXPECT_FALSE(DeleteFilePath(Path("copy.cam").c_str()));
+}
+
+// The heap-free reader over a folder that takes many reads of its buffer:
+// every entry once, directories told apart; and a name late in such a
+// folder still resolves by its other spelling.
+TEST_F(DiskTest, RawDirectoryReadsLargeFolders)
+{
+    std::vector<std::string> expected = {".", "..", "sub"};
+    ASSERT_TRUE(MakeDirectory(Path("sub").c_str(), nullptr));
+    for (int i = 0; i < 300; ++i) {
+        std::string name = "entry_with_a_long_name_to_fill_the_buffer_" + std::to_string(i) + ".log";
+        Write(name, "x");
+        expected.push_back(name);
+    }
+    std::vector<std::string> seen;
+    RawDirectory dir(root.c_str());
+    ASSERT_TRUE(dir.IsOpen());
+    RawDirectory::Kind kind;
+    while (const char* name = dir.Next(&kind)) {
+        seen.push_back(name);
+        if (kind != RawDirectory::Kind::kUnknown) {
+            EXPECT_EQ(kind == RawDirectory::Kind::kDirectory, seen.back() == "sub" || seen.back()[0] == '.')
+                << name;
+        }
+    }
+    std::sort(seen.begin(), seen.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected);
+    EXPECT_FALSE(RawDirectory(Path("missing").c_str()).IsOpen());
+    EXPECT_EQ(RawDirectory(Path("missing").c_str()).Next(nullptr), nullptr);
+
+    char disk[4096];
+    ASSERT_TRUE(ToDiskPath(Path("ENTRY_WITH_A_LONG_NAME_TO_FILL_THE_BUFFER_299.LOG").c_str(), disk, sizeof disk));
+    EXPECT_EQ(std::string(disk), Path("entry_with_a_long_name_to_fill_the_buffer_299.log"));
 }
 
 TEST(DiskNames, WildcardsIgnoreCaseAndStarDotStarMatchesAll)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gpu/gpu_device.h"
+#include "support/gl_library.h"
 
 namespace vk2::plat::test {
 
@@ -36,6 +37,7 @@ protected:
     static constexpr uint32_t kSize = 32;
 
     void SetUp() override {
+        ::vk2::test::KeepGlLibraryLoaded();
         m_system = CreateGlGpuSystem();
         ASSERT_TRUE(m_system) << "no GL system";
         GpuPresentParams pp;

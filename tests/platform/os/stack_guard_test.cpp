@@ -58,12 +58,17 @@ TEST(StackGuard, ExitsWithOneWhenHandlerReturns)
 TEST(StackGuard, NullDereferenceIsNotClaimed)
 {
     SKIP_UNDER_ASAN();
+#if defined(__SANITIZE_THREAD__)
+    // The fault passes to the handler before the guard's, here the thread
+    // sanitizer's own, which ends the process with its exit code instead.
+    GTEST_SKIP() << "the sanitizer's fault handler comes before the guard";
+#endif
     os_test::ChildResult r = os_test::RunInChild([] {
         ASSERT_TRUE(InstallStackOverflowGuard(ReportOverflow));
         EXPECT_FALSE(IsInStackGuardRegion(0));
         WriteThroughNull();
     });
-    EXPECT_TRUE(r.signaled);
+    EXPECT_TRUE(r.signaled) << r.output;
     EXPECT_EQ(r.signal, SIGSEGV);
     EXPECT_EQ(r.output.find("guard: stack overflow"), std::string::npos) << r.output;
 }

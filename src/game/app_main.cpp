@@ -1,0 +1,497 @@
+#include "game/app_main.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "app/clock/game_clock.h"
+#include "app/config/engine_commands.h"
+#include "app/config/game_config.h"
+#include "app/debug_text/quad2d_buffer.h"
+#include "app/input/impulse_manager.h"
+#include "app/input/input_devices.h"
+#include "app/stats/file_access_print.h"
+#include "core/console/console_commands.h"
+#include "core/console/cvar_table.h"
+#include "core/files/file_server.h"
+#include "core/jobs/profiler.h"
+#include "core/kernel/logger.h"
+#include "core/kernel/option_list.h"
+#include "core/kernel/startup_services.h"
+#include "core/text/path.h"
+#include "game/loading.h"
+#include "game/remote_console.h"
+#include "game/shell_hooks.h"
+#include "physics/physics_world.h"
+#include "platform/fs/file_system.h"
+#include "platform/os/message_box.h"
+#include "platform/random.h"
+#include "render/device/device_features.h"
+#include "render/device/render_device.h"
+#include "script/global_natives.h"
+#include "script/script_server.h"
+
+namespace vk2 {
+
+namespace {
+
+Application* g_application = nullptr;
+FileAccessLog* g_fileAccessLog = nullptr;
+DiscErrorListener g_discListener;
+void (*g_discExit)(int) = nullptr;
+bool g_physicsStarted = false;
+
+constexpr const char* kFatalCaption = "Fatal Error. Cannot start game.";
+
+// The option's value: the item after it, when there is one.
+const char* OptionValue(const OptionList& options, const char* name)
+{
+    int index = options.Find(name);
+    if (index < 0 || index + 1 >= options.Count())
+        return nullptr;
+    return options.Get(index + 1);
+}
+
+bool HasOption(const OptionList& options, const char* name)
+{
+    return options.Find(name) >= 0;
+}
+
+void DeleteUserFile(const char* name)
+{
+    PathString path;
+    UserConfigPath(name, path);
+    plat::DeleteFilePath(path.CStr());
+}
+
+void DeleteProfiles()
+{
+    // The folder keeps its spelling: the disk's names are case-sensitive here.
+    PathString folder;
+    UserConfigPath("profiles", folder);
+    folder.Append('/');
+    for (const char* found = FileServer::FindFirstProfile(folder.CStr()); found;
+         found = FileServer::FindNextProfile())
+        plat::DeleteFilePath(found);
+}
+
+void RemoveDiscListener()
+{
+    if (g_discListener.listenerIndex >= 0)
+        if (MessageBus* bus = GetMessageBus())
+            bus->RemoveListener(g_discListener.listenerIndex);
+    g_discListener.listenerIndex = -1;
+}
+
+bool Fatal(const char* text)
+{
+    FatalError(text);
+    return false;
+}
+
+double ClockGameTime()
+{
+    return GameClock::gameTime;
+}
+
+double ClockRealTime()
+{
+    return GameClock::realTime;
+}
+
+}  // namespace
+
+Application* GetApplication()
+{
+    return g_application;
+}
+
+FileAccessLog* GetFileAccessLog()
+{
+    return g_fileAccessLog;
+}
+
+void SetDiscErrorExit(void (*exitFn)(int code))
+{
+    g_discExit = exitFn;
+}
+
+// --- FileAccessLog -----------------------------------------------------------
+
+FileAccessLog::~FileAccessLog()
+{
+    Close();
+}
+
+bool FileAccessLog::Open(const char* path)
+{
+    Close();
+    stream_ = std::fopen(path, "w");
+    return stream_ != nullptr;
+}
+
+void FileAccessLog::Close()
+{
+    if (stream_)
+        std::fclose(stream_);
+    stream_ = nullptr;
+}
+
+void FileAccessLog::OnFileOpen(const char* path, const char* flag)
+{
+    // Only reads are listed.
+    if (!stream_ || !flag || std::strcmp(flag, "r") != 0 || !path || !*path)
+        return;
+    const char* dot = std::strrchr(path, '.');
+    if (dot && (std::strcmp(dot, ".fsb") == 0 || std::strcmp(dot, ".fev") == 0))
+        return;
+    std::fprintf(stream_, "%s\n", path);
+    std::fflush(stream_);
+}
+
+void FileAccessLog::OnAsyncRead(const char* path, int offset, int size)
+{
+    if (!stream_ || !path || !*path)
+        return;
+    std::fprintf(stream_, "AR %s %d %d\n", path, offset, size);
+    std::fflush(stream_);
+}
+
+// --- DiscErrorListener ---------------------------------------------------------
+
+void DiscErrorListener::OnMessage(const BusMessage& message)
+{
+    if (message.id != kMsgDiscReadError)
+        return;
+    int expected = 0;
+    if (std::atomic_ref<int>(reported).compare_exchange_strong(expected, 1)) {
+        FatalError("Disc read error");
+        if (g_discExit) {
+            g_discExit(1);
+            return;
+        }
+        std::fflush(nullptr);
+        _exit(1);
+    }
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// --- FatalError ------------------------------------------------------------------
+
+void FatalError(const char* text)
+{
+    // No start-up fade window exists here: the black frame of the start
+    // stands in its place, so there is nothing to stop.
+    VK2_FATAL("%s", text);
+    plat::ShowMessageBox(kFatalCaption, text, plat::MessageBoxIcon::Error);
+}
+
+// --- Application ---------------------------------------------------------------
+
+Application::Application(OptionList& opts) : options(opts), game(&mainWindow, &opts)
+{
+    UserConfigPath("game.log", logPath);
+    FileServer::CreateDirectoryTree(GetSystemFolders().userFolder.CStr());
+    logSink.Open(logPath.CStr());
+    if (Logger* logger = GetLogger())
+        logger->AddSink(&logSink, HasOption(options, "-logFull") ? kLogMaskAll : kLogMaskProblems);
+    devMode = HasOption(options, "-dev");
+    RegisterBuiltinCommands();
+    SetGameApp(&game);
+    g_application = this;
+}
+
+Application::~Application()
+{
+    logSink.Close();
+    ClearCommands();
+    if (Logger* logger = GetLogger())
+        logger->RemoveSink(&logSink);
+    if (g_application == this)
+        g_application = nullptr;
+    if (GetGameApp() == &game)
+        SetGameApp(nullptr);
+}
+
+// --- RunApplication ---------------------------------------------------------------
+
+int RunApplication(OptionList& options)
+{
+    SetProductName();
+    InitSystemFolders();
+    if (HasOption(options, "-resetcfg")) {
+        DeleteUserFile(kUserConfigFile);
+        DeleteUserFile(kUserConfigDevFile);
+        return 0;
+    }
+    if (HasOption(options, "-resetprlf")) {
+        DeleteProfiles();
+        return 0;
+    }
+    // The system version and remote sessions never refuse here.
+    bool guarded = false;
+    if (!HasOption(options, "-multiCopies")) {
+        if (!AcquireSingleInstance(GetProductName())) {
+            char text[256];
+            std::snprintf(text, sizeof text, "Can not run another copy of %s!", GetProductName());
+            FatalError(text);
+            return 1;
+        }
+        guarded = true;
+    }
+    int result = AppMain(options);
+    if (g_fileAccessLog) {
+        if (FileServer::GetFileAccessListener() == g_fileAccessLog)
+            FileServer::SetFileAccessListener(nullptr);
+        delete g_fileAccessLog;
+        g_fileAccessLog = nullptr;
+    }
+    if (guarded)
+        ReleaseSingleInstance();
+    if (HasOption(options, "-relaunchmce"))
+        RelaunchMediaCenter();
+    return result;
+}
+
+int AppMain(OptionList& options)
+{
+    ProfileBegin("App initialization");
+    MessageBus* bus = GetMessageBus();
+    g_discListener.reported = 0;
+    g_discListener.listenerIndex = bus ? bus->AddListener(&g_discListener) : -1;
+    if (g_discListener.listenerIndex >= 0)
+        bus->Subscribe(g_discListener.listenerIndex, kMsgDiscReadError);
+    GameClock::Reset();
+    GetGlobalNativeHooks().gameTime = ClockGameTime;
+    GetGlobalNativeHooks().realTime = ClockRealTime;
+
+    const char* datasources = OptionValue(options, "-ds");
+    if (!datasources)
+        datasources = "datasources.txt";
+    if (!FileServer::Init(datasources)) {
+        FatalError("Can't initialize file server. Check 'data' dir content and location!");
+        FileServer::Shutdown();
+        RemoveDiscListener();
+        ProfileEnd();
+        return 1;
+    }
+    if (HasOption(options, "-filesLog")) {
+        g_fileAccessLog = new FileAccessLog();
+        g_fileAccessLog->Open("initing.flog");
+        FileServer::SetFileAccessListener(g_fileAccessLog);
+    }
+    if (!g_scriptServer.Init()) {
+        FileServer::Shutdown();
+        RemoveDiscListener();
+        ProfileEnd();
+        return 1;
+    }
+    g_scriptServer.RegisterCommands();
+    GlobalScriptNatives::Register(g_scriptServer);
+
+    bool started = false;
+    {
+        Application app(options);
+        started = InitEngine(app);
+        ProfileEnd();
+        if (started)
+            options.Run();
+        ShutdownEngine(app);
+    }
+    g_scriptServer.Shutdown();
+    FileServer::Shutdown();
+    RemoveDiscListener();
+    // A start that failed is a failed run.
+    return started ? 0 : 1;
+}
+
+// --- InitEngine -----------------------------------------------------------------
+
+bool InitEngine(Application& app)
+{
+    OptionList& options = app.options;
+    plat::SeedRandom(uint32_t(std::time(nullptr)));
+
+    NoteStartupStep("main window");
+    if (!app.mainWindow.Create())
+        return Fatal("Can't create main window");
+    cvars::cl_desktopWidth.SetInt(app.mainWindow.desktopWidth);
+    cvars::cl_desktopHeight.SetInt(app.mainWindow.desktopHeight);
+
+    NoteStartupStep("device globals");
+    if (!rend::InitDeviceGlobals(app.mainWindow.Native())) {
+        char text[512];
+        std::snprintf(text, sizeof text, "Can't create renderer device.\n%s.",
+                      rend::GetDeviceErrorText(rend::DeviceLastResult()));
+        return Fatal(text);
+    }
+    NoteStartupStep("device");
+    if (!rend::CreateDevice(10, 10, false)) {
+        char text[512];
+        std::snprintf(text, sizeof text, "Can't initialize renderer.\n%s.",
+                      rend::GetDeviceErrorText(rend::DeviceLastResult()));
+        return Fatal(text);
+    }
+    plat::PinLoadedLibraries();
+    ChooseDisplayMode();
+
+    NoteStartupStep("impulse system");
+    if (!InitImpulseSystem())
+        return Fatal("Can't initialize Impulse System");
+    RegisterEngineCommands();
+    // The game's console commands register here when they land.
+    cvars::file_logAccess.SetChangeCallback(OnFileLogAccessChanged);
+    InstallCVarHook(CVarHook::MinimapOrientation, OnMinimapOrientationChanged);
+    InstallCVarHook(CVarHook::MaximapMode, OnMaximapModeChanged);
+
+    NoteStartupStep("config.cfg");
+    LoadConfig("config.cfg");
+    if (!HasOption(options, "-safe")) {
+        PathString user;
+        UserConfigPath(app.devMode ? kUserConfigDevFile : kUserConfigFile, user);
+        NoteStartupStep(app.devMode ? kUserConfigDevFile : kUserConfigFile);
+        LoadConfig(user.CStr());
+    }
+    NoteStartupStep("autoexec.cfg");
+    LoadConfig("autoexec.cfg");
+    if (const char* commands = OptionValue(options, "-concmd")) {
+        NoteStartupStep("-concmd");
+        AppendCommandText(commands);
+        AppendCommandText("\n");
+        ExecuteCommandBuffer();
+    }
+
+    NoteStartupStep("materials");
+    if (ShellHooks().initMaterials && !ShellHooks().initMaterials())
+        return Fatal("Can't initialize render materials.");
+
+    NoteStartupStep("resolution");
+    bool fullscreen = cvars::r_fullscreen.GetBool();
+    if (!SetResolution(app, cvars::r_width.GetInt(), cvars::r_height.GetInt(), fullscreen))
+        SetResolution(app, 1024, 768, fullscreen);
+    if (cvars::r_fullscreen.GetBool()) {
+        app.mainWindow.cursorShown = false;
+        app.mainWindow.SetCursorMode(false);
+    }
+    rend::StartRenderer();
+
+    NoteStartupStep("black frame");
+    if (rend::DeviceBeginScene()) {
+        rend::DeviceClear(0, 1);
+        rend::DeviceEndScene();
+    }
+    rend::DevicePresent();
+    NoteFramePresented("black");
+
+    // Locale scripts and the language join with the UI's text layer.
+    NoteStartupStep("fonts");
+    if (ShellHooks().initFonts && !ShellHooks().initFonts())
+        return Fatal("Cant initialize fonts");
+    NoteStartupStep("debug text");
+    DebugText::CreateBuffers();
+    // The debug fonts, the console window, the sound system, the UI
+    // manager, the graphers and the selector join here as they land.
+    NoteStartupStep("loading icon");
+    StartLoadingIcon();
+
+    NoteStartupStep("physics");
+    if (!PhysicsWorld::Init())
+        return Fatal("Can't initialize physics!");
+    g_physicsStarted = true;
+    // Video decoding, the model manager, the data precacher, particles and
+    // beams join here.
+    NoteStartupStep("remote console");
+    net::InitDebugServer(app.devMode);
+    // Achievements and the save state machine join here.
+    SetControlMode(kControlGame);
+    InitJoystick();
+
+    NoteStartupStep("subscriptions");
+    MessageBus* bus = GetMessageBus();
+    app.listenerIndex = bus ? bus->AddListener(&app.game) : -1;
+    if (app.listenerIndex >= 0) {
+        bus->EnableListener(app.listenerIndex, true);
+        static const int32_t kIds[] = {125, 109, 110, 116, 117, 118, 111, 112, 114, 108, 122,
+                                       121, 50034, 123, 124, 50008, 126, 102, 103, 104, 105};
+        for (int32_t id : kIds)
+            bus->Subscribe(app.listenerIndex, id);
+    }
+    NoteStartupStep("ready");
+    return true;
+}
+
+// --- ShutdownEngine ---------------------------------------------------------------
+
+void ShutdownEngine(Application& app)
+{
+    net::ShutdownDebugServer();
+    SaveUserConfigAtExit(app.devMode);
+    if (IsLoadingScreenUp())
+        SwitchLoadingCallback(EmptyLoadingCallback);
+    if (g_physicsStarted)
+        PhysicsWorld::Shutdown();
+    g_physicsStarted = false;
+    if (GetInputDevices())
+        ShutdownJoystick();
+    if (app.listenerIndex >= 0) {
+        if (MessageBus* bus = GetMessageBus())
+            bus->RemoveListener(app.listenerIndex);
+        app.listenerIndex = -1;
+    }
+    ShutdownImpulseSystem();
+    DebugText::DestroyBuffers();
+    if (ShellHooks().shutdownFonts)
+        ShellHooks().shutdownFonts();
+    rend::DestroyDevice();
+    app.mainWindow.Destroy();
+}
+
+// --- display modes -------------------------------------------------------------------
+
+void ChooseDisplayModeFrom(const rend::DisplayModeList& modes, int desktopWidth, int desktopHeight,
+                           unsigned quality, int* width, int* height)
+{
+    float aspect = desktopHeight > 0 ? float(desktopWidth) / float(desktopHeight) : 1.3333334f;
+    bool wide = aspect > 1.3333334f;
+    int cap = wide ? 1280 : 1024;
+    if (quality == 2)
+        cap = wide ? 1440 : 1280;
+    else if (quality == 3)
+        cap = desktopWidth < 2048 ? desktopWidth : 2048;
+    int w = 1024, h = 768;
+    for (int i = 0; i < modes.count; ++i) {
+        const rend::DisplayModeEntry& m = modes.modes[i];
+        if (m.width < 1024 || m.height == 0)
+            continue;
+        float modeAspect = float(m.width) / float(m.height);
+        float diff = modeAspect - aspect;
+        if (diff < 0)
+            diff = -diff;
+        if (diff < 0.001f && int(m.width) <= cap) {
+            w = int(m.width);
+            h = int(m.height);
+        }
+    }
+    *width = w;
+    *height = h;
+}
+
+void ChooseDisplayMode()
+{
+    rend::DisplayModeList modes;
+    rend::EnumDisplayModes(&modes, 1024);
+    int w = 1024, h = 768;
+    ChooseDisplayModeFrom(modes, cvars::cl_desktopWidth.GetInt(), cvars::cl_desktopHeight.GetInt(),
+                          rend::GetDeviceFeatures().defaultQuality, &w, &h);
+    cvars::r_width.SetInt(w);
+    cvars::r_height.SetInt(h);
+    cvars::r_fullscreen.SetInt(1);
+}
+
+}  // namespace vk2

@@ -1,0 +1,263 @@
+#include "game/game_app.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/clock/game_clock.h"
+#include "app/input/input_devices.h"
+#include "core/console/console_commands.h"
+#include "core/console/cvar_table.h"
+#include "core/files/async_reads.h"
+#include "core/files/file_server.h"
+#include "core/jobs/jobs.h"
+#include "core/kernel/kernel_clock.h"
+#include "core/kernel/logger.h"
+#include "core/kernel/option_list.h"
+#include "game/app_main.h"
+#include "game/frame_render.h"
+#include "game/loading.h"
+#include "game/main_window.h"
+#include "game/remote_console.h"
+#include "physics/physics_world.h"
+#include "render/device/render_device.h"
+#include "script/script_dict.h"
+#include "script/script_server.h"
+
+namespace vk2 {
+
+namespace {
+
+GameApp* g_game = nullptr;
+
+std::mutex g_saveNamesLock;
+std::vector<std::string> g_saveNames{""};
+
+bool CallUiMethod(const char* method, CVar* variable, const char* firstPlayerName)
+{
+    if (!g_scriptServer.IsRunning() || !variable)
+        return true;
+    ScriptDict ui;
+    if (!ScriptDict::GetGlobalTable(ui, "UI"))
+        return true;
+    ScriptDict fn;
+    if (!ui.GetFunction(fn, method))
+        return true;
+    if (!ui.BeginMethodCall(method))
+        return true;
+    ui.PushInt(variable->GetInt());
+    ui.PushInt(std::strcmp(variable->Name(), firstPlayerName) != 0 ? 1 : 0);
+    if (!ui.Call())
+        ConsolePrintf("Script error: %s", g_scriptServer.GetLastError());
+    return true;
+}
+
+}  // namespace
+
+int RegisterSaveName(const char* name)
+{
+    if (!name || !*name)
+        return 0;
+    std::lock_guard<std::mutex> guard(g_saveNamesLock);
+    for (size_t i = 1; i < g_saveNames.size(); ++i)
+        if (g_saveNames[i] == name)
+            return int(i);
+    g_saveNames.emplace_back(name);
+    return int(g_saveNames.size() - 1);
+}
+
+const char* SaveNameAt(int index)
+{
+    std::lock_guard<std::mutex> guard(g_saveNamesLock);
+    if (index <= 0 || size_t(index) >= g_saveNames.size())
+        return "";
+    return g_saveNames[size_t(index)].c_str();
+}
+
+GameApp* GetGameApp()
+{
+    return g_game;
+}
+
+void SetGameApp(GameApp* game)
+{
+    g_game = game;
+}
+
+GameApp::GameApp(MainWindow* window, OptionList* opts) : mainWindow(window), options(opts) {}
+
+GameApp::~GameApp()
+{
+    // The logo slides, the loading screen's texture and material, and the
+    // model packs are released here as they land.
+}
+
+void WaitRenderJobs()
+{
+    if (!IsLoadingScreenUp())
+        for (int slot = 0; slot < 4; ++slot)
+            WaitWorkerJob(slot);
+    if (rend::GetDevice() && rend::DeviceOwnerThread() != std::this_thread::get_id())
+        rend::ClaimDeviceForThisThread();
+}
+
+void RenderJob(void* game, void*)
+{
+    rend::ClaimDeviceForThisThread();
+    RenderFrame(*static_cast<GameApp*>(game));
+    rend::ReleaseDeviceFromThisThread();
+}
+
+void StepPhysics(float gameDelta)
+{
+    if (cvars::cl_physicsUpdate.GetBool() && PhysicsWorld::HasWorld())
+        PhysicsWorld::Step(gameDelta);
+}
+
+void FilterMouse(GameApp& game)
+{
+    float raw[2] = {game.mouseDelta[0], game.mouseDelta[1]};
+    if (!game.haveRawMouse) {
+        game.lastRawMouse[0] = raw[0];
+        game.lastRawMouse[1] = raw[1];
+        game.haveRawMouse = true;
+    }
+    if (cvars::m_filter.GetBool()) {
+        game.mouseDelta[0] = (raw[0] + game.lastRawMouse[0]) * 0.5f;
+        game.mouseDelta[1] = (raw[1] + game.lastRawMouse[1]) * 0.5f;
+    }
+    game.lastRawMouse[0] = raw[0];
+    game.lastRawMouse[1] = raw[1];
+}
+
+bool OnMinimapOrientationChanged(CVar* variable, uint32_t)
+{
+    return CallUiMethod("MinimapSetOrientation", variable, "cl_minimapOrientation");
+}
+
+bool OnMaximapModeChanged(CVar* variable, uint32_t)
+{
+    return CallUiMethod("MaximapSetMode", variable, "cl_maximapMode");
+}
+
+void GameApp::OnMessage(const BusMessage& m)
+{
+    switch (m.id) {
+        case kMsgStart: Init(); break;
+        case kMsgExit:
+            WaitRenderJobs();
+            Shutdown();
+            break;
+        case kMsgTick: Frame(); break;
+        case kMsgWindowSize:
+            WaitRenderJobs();
+            if (Application* app = GetApplication())
+                SwitchVideoMode(*app, m.a, m.b, cvars::r_fullscreen.GetBool());
+            break;
+        case kMsgRenderSync: WaitRenderJobs(); break;
+        // Keys, buttons and pad events (109..117) reach the input glue, and
+        // the level, save and model-pack requests (121..124, 126, 50008,
+        // 50034) the level operations, when those land; until then the
+        // device is only synchronised for the level operations.
+        case kMsgLoadLevel:
+        case kMsgRestartLevel:
+        case kMsgLoadGame:
+        case kMsgSaveGame:
+        case kMsgLogoSlidesDone:
+        case kMsgLeaveLevel: WaitRenderJobs(); break;
+        default: break;
+    }
+}
+
+void GameApp::Init()
+{
+    if (options) {
+        int index = options->Find("-pr;--prototype");
+        if (index >= 0 && index + 1 < options->Count() && options->Get(index + 1)[0])
+            cvars::anim_sequencerInheritDef.SetString(options->Get(index + 1));
+    }
+    // The game logic, profiles, the network system, "scripts/Gamepad.lua",
+    // decals, the scene, post effects, the camera manager and the content
+    // packages are created here as they land.
+    if (g_scriptServer.IsRunning() && FileServer::FileExists("scripts/Gamepad.lua"))
+        g_scriptServer.ExecFile("scripts/Gamepad.lua");
+    if (mainWindow)
+        plat::FocusWindow(mainWindow->Native());
+    WaitAsyncLoading();
+    // With no logo slides the game starts at once.
+    if (MessageBus* bus = GetMessageBus())
+        bus->Post(BusMessage{kMsgLogoSlidesDone, 0, 0});
+}
+
+void GameApp::Shutdown()
+{
+    if (mainWindow)
+        mainWindow->ReleaseCursorClip();
+    // The camera manager, content, network, profiles, game logic, particles,
+    // post effects, scene and decals end here as they land.
+}
+
+void GameApp::Frame()
+{
+    // 1. Asynchronous reads waiting to start.
+    StartAsyncLoading(FileServer::GetFileAccessListener());
+    // 2. Mouse movement since the last frame.
+    int32_t cursor[2] = {mainWindow ? mainWindow->cursorX : 0, mainWindow ? mainWindow->cursorY : 0};
+    if (!haveCursor) {
+        lastCursor[0] = cursor[0];
+        lastCursor[1] = cursor[1];
+        haveCursor = true;
+    }
+    mouseDelta[0] = float(cursor[0] - lastCursor[0]);
+    mouseDelta[1] = float(cursor[1] - lastCursor[1]);
+    lastCursor[0] = cursor[0];
+    lastCursor[1] = cursor[1];
+    FilterMouse(*this);
+    // 3. This frame's times.
+    const KernelClock& clock = GetKernelClock();
+    frameStart = clock.frameTime;
+    frameTime = clock.frameDelta;
+    // 8. Pad input, then the command buffer.
+    if (InputDevices* devices = GetInputDevices()) {
+        devices->PollGamepads();
+        devices->PollJoystick();
+    }
+    ExecuteCommandBuffer();
+    // 9. The debug remote console.
+    net::HandleDbgRequests();
+    // 10-11: cameras, player view and game logic join here.
+    // 12. The control mode is chosen by the input glue; the buffer again.
+    ExecuteCommandBuffer();
+    // 13-14. Physics.
+    float physicsDelta = GameClock::ComputeDelta(frameTime);
+    if (PhysicsWorld::HasWorld())
+        PhysicsWorld::DeletePendingObjects();
+    StepPhysics(physicsDelta);
+    // 15. A single processor lets background jobs run.
+    if (GetCpuCount() == 1 && BackgroundBusyCount() > 0)
+        std::this_thread::yield();
+    // 16-20: UI, particles and the scene join here.
+    // 21. The previous frame's render job.
+    WaitWorkerJob(renderJobSlot);
+    if (rend::GetDevice() && rend::DeviceOwnerThread() != std::this_thread::get_id())
+        rend::ClaimDeviceForThisThread();
+    // 22.
+    DispatchAsyncLoadCallbacks();
+    // 23-24. Record the frame, hand the device over.
+    PrepareFrame(*this);
+    if (rend::GetDevice())
+        rend::ReleaseDeviceFromThisThread();
+    // 25. Render on a worker.
+    if (deviceReady) {
+        renderJobSlot = SubmitWorkerJob(RenderJob, this);
+    } else {
+        renderJobSlot = 0;
+    }
+    // 26-28.
+    ++renderedFrames;
+    ++GameClock::frameCount;
+    GameClock::Advance(frameStart, frameTime);
+}
+
+}  // namespace vk2

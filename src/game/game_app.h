@@ -1,0 +1,105 @@
+#pragma once
+// The game's application object: a listener on the message bus that does
+// all its work in OnMessage — the game start on the start broadcast, the
+// game end on the exit broadcast, the frame on the tick, and a fixed set of
+// posted messages (window and input events, level and save requests,
+// display-mode changes).
+#include <cstdint>
+
+#include "core/kernel/message_bus.h"
+#include "core/math/vec3.h"
+#include "core/text/fixed_string.h"
+
+namespace vk2 {
+
+class MainWindow;
+class OptionList;
+class CVar;
+
+// Messages the application handles (besides the kernel's 0, 1 and 2).
+enum : int32_t {
+    kMsgLoadLevel = 121,
+    kMsgRestartLevel = 122,
+    kMsgLoadGame = 123,
+    kMsgSaveGame = 124,
+    kMsgRenderSync = 125,
+    kMsgChangeModelPacks = 126,
+    kMsgLevelLoadFailed = 50013,
+    kMsgLoadingScreen = 50004,
+    kMsgLogoSlidesDone = 50008,
+    kMsgLeaveLevel = 50034,
+};
+
+// The names of saved games carried by messages 123 and 124: the message's
+// first value is an index into this table (0: no name), because a pointer
+// does not fit a 32-bit field.
+int RegisterSaveName(const char* name);
+const char* SaveNameAt(int index);
+
+struct ScreenshotState {
+    int32_t state = 0;      // 0 idle; advanced by one every rendered frame
+    int32_t tiles = 1;      // tiles per side
+    FixedString<251> name;  // file name without extension; "LAN" goes to the remote console
+    int32_t width = 0, height = 0;  // fixed-size modes
+    void* texture = nullptr;        // the texture of the capture (a rend::Texture)
+    bool hideOverlays = false;
+    int32_t tileCounter = 0;
+    float tile[4] = {-1, -1, 1, 1};  // left, top, right, bottom in device coordinates
+    int32_t margin = 0;
+};
+
+class GameApp : public BusListener {
+public:
+    GameApp(MainWindow* mainWindow, OptionList* options);
+    ~GameApp() override;
+    GameApp(const GameApp&) = delete;
+    GameApp& operator=(const GameApp&) = delete;
+
+    void OnMessage(const BusMessage& message) override;
+    void Init();
+    void Shutdown();
+    void Frame();
+
+    MainWindow* mainWindow;
+    OptionList* options;
+    Vec3 cameraPoint{0, 0, 0};
+    float viewFov = 1.0471976f;
+    float viewAspect = 1.3333334f;
+    float mouseDelta[2] = {0, 0};
+    bool mouseButtons[3] = {};
+    bool noLevel = true;
+    int32_t levelStartState = 0;
+    FixedString<251> campaignBank;
+    bool deviceReady = false;
+    int renderJobSlot = 0;
+    ScreenshotState screenshot;
+
+    // Previous frame's cursor and raw mouse values (the first frame uses
+    // its own).
+    bool haveCursor = false;
+    int32_t lastCursor[2] = {0, 0};
+    bool haveRawMouse = false;
+    float lastRawMouse[2] = {0, 0};
+    // Frame start and real frame time of the current frame.
+    float frameStart = 0, frameTime = 0;
+    uint32_t renderedFrames = 0;
+};
+
+// The running application object (null outside the Application's life).
+GameApp* GetGameApp();
+void SetGameApp(GameApp* game);
+
+// Waits for the render job of the previous frame (not while a loading
+// screen is up) and makes the calling thread the device's owner.
+void WaitRenderJobs();
+// The worker half of the frame: owns the device around RenderFrame.
+void RenderJob(void* game, void*);
+void StepPhysics(float gameDelta);
+void FilterMouse(GameApp& game);
+
+// Change callbacks of the map settings: call UI:MinimapSetOrientation /
+// UI:MaximapSetMode with the value and the player (0, or 1 for "_1").
+bool OnMinimapOrientationChanged(CVar* variable, uint32_t userData);
+bool OnMaximapModeChanged(CVar* variable, uint32_t userData);
+
+}  // namespace vk2

@@ -1,0 +1,45 @@
+#pragma once
+// Loading screens: while a level, a saved game or model packs load, the
+// main loop does not run; every long step calls the loading callback, which
+// draws a loading frame at most every 0.03 s. Two callbacks exist: a small
+// rotating icon drawn straight with the render system, and a loading
+// screen the UI scripts draw. The waits for the asynchronous file reads
+// that end a load live here too.
+
+namespace vk2 {
+
+// The phases a loading callback receives.
+enum LoadingPhase : int {
+    kLoadingBegin = 0,
+    kLoadingEnd = 1,
+    kLoadingProgress = 2,
+};
+
+using LoadingCallbackFn = void (*)(int phase);
+
+// The current callback (never null: the empty function when idle).
+LoadingCallbackFn GetLoadingCallback();
+// Calls the current callback.
+void LoadingCallback(int phase);
+// Ends the current callback (1), stores the new one and begins it (0).
+void SwitchLoadingCallback(LoadingCallbackFn callback);
+// Set while a callback is between its begin and its end.
+bool IsLoadingScreenUp();
+
+void LoadingIcon(int phase);
+void LoadingScreenUi(int phase);
+void EmptyLoadingCallback(int phase);
+
+void BeginLoadingScreen();
+void StartLoadingIcon();
+void FinishLoading();
+void WaitAsyncLoading();
+
+// Geometry of the icon: half size of the squares and their centre.
+void LoadingIconLayout(int screenWidth, int screenHeight, float* halfSize, float* centreX, float* centreY);
+// Frames drawn by the loading callbacks (tests).
+int LoadingFramesDrawn();
+// Milliseconds between checks of the asynchronous reads (33).
+void SetLoadingWaitSleep(int milliseconds);
+
+}  // namespace vk2

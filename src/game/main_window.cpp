@@ -1,0 +1,348 @@
+#include "game/main_window.h"
+
+#include <bit>
+#include <cstdio>
+
+#include "app/input/input_devices.h"
+#include "core/console/cvar_table.h"
+#include "core/kernel/logger.h"
+#include "core/kernel/startup_services.h"
+#include "game/app_main.h"
+#include "render/device/render_device.h"
+
+namespace vk2 {
+
+namespace {
+
+MainWindow* g_mainWindow = nullptr;
+bool g_active = false;
+bool g_fullscreenFlag = false;
+
+void SendBus(int32_t id, int32_t a = 0, int32_t b = 0)
+{
+    if (MessageBus* bus = GetMessageBus())
+        bus->Send(BusMessage{id, a, b});
+}
+
+int32_t PackPosition(int x, int y)
+{
+    return int32_t((uint32_t(uint16_t(y)) << 16) | uint16_t(x));
+}
+
+}  // namespace
+
+MainWindow* GetMainWindow()
+{
+    return g_mainWindow;
+}
+
+bool IsMainWindowActive()
+{
+    return g_active;
+}
+
+bool IsMainWindowFullscreen()
+{
+    return g_fullscreenFlag;
+}
+
+const char* MainWindowTitle()
+{
+    static char title[256];
+    std::snprintf(title, sizeof title, "%s demo release build local (May  4 2011 19:23:04)", GetProductName());
+    return title;
+}
+
+bool ShouldUpdateWhenInactive()
+{
+    // A network connection also keeps the game running; the network layer
+    // joins here when it lands.
+    return cvars::cl_inactiveUpdate.GetBool();
+}
+
+MainWindow::MainWindow()
+{
+    SetEventSource(this);
+    SaveAccessibilityKeys();
+}
+
+MainWindow::~MainWindow()
+{
+    ReleaseCursorClip();
+    RestoreAccessibilityKeys();
+    if (listenerIndex >= 0) {
+        if (MessageBus* bus = GetMessageBus())
+            bus->RemoveListener(listenerIndex);
+        listenerIndex = -1;
+    }
+    if (GetEventSource() == this)
+        SetEventSource(nullptr);
+    if (g_mainWindow == this)
+        g_mainWindow = nullptr;
+}
+
+bool MainWindow::Create()
+{
+    width = height = 10;
+    if (!WindowBase::Create(MainWindowTitle(), 10, 10))
+        return false;
+    plat::GetDesktopSize(&desktopWidth, &desktopHeight);
+    // Without a desktop mode the desktop is taken as 1920 x 1080.
+    if (desktopWidth <= 0 || desktopHeight <= 0) {
+        desktopWidth = 1920;
+        desktopHeight = 1080;
+    }
+    g_mainWindow = this;
+    MessageBus* bus = GetMessageBus();
+    listenerIndex = bus ? bus->AddListener(this) : -1;
+    if (listenerIndex < 0)
+        return false;
+    return true;
+}
+
+int MainWindow::Destroy()
+{
+    int result = WindowBase::Destroy();
+    if (g_mainWindow == this)
+        g_mainWindow = nullptr;
+    return result;
+}
+
+void MainWindow::OnMessage(const BusMessage& message)
+{
+    if (message.id == kMsgPause)
+        running = false;
+    else if (message.id == kMsgResume)
+        running = true;
+}
+
+void MainWindow::QueueEvent(int32_t id, int32_t a, int32_t b)
+{
+    if (eventCount < kMaxEvents)
+        events[eventCount++] = BusMessage{id, a, b};
+}
+
+int MainWindow::PumpEvents(const BusMessage** out)
+{
+    if (!running) {
+        SendBus(kMsgRenderSync);
+        if (rend::GetDevice()) {
+            rend::DeviceBeginScene();
+            rend::ResetDeviceStateCache();
+            rend::DeviceEndScene();
+            rend::DevicePresent();
+        }
+        while (!running)
+            if (!plat::WaitAndDispatchWindowEvent(-1))
+                break;
+    } else {
+        plat::DispatchWindowEvents();
+    }
+    int count = eventCount;
+    for (int i = 0; i < count; ++i)
+        pumped_[i] = events[i];
+    eventCount = 0;
+    *out = pumped_;
+    return count;
+}
+
+void MainWindow::OnMotion(int x, int y)
+{
+    int w = 0, h = 0;
+    if (Native())
+        Native()->GetClientSize(&w, &h);
+    if (w <= 0 || h <= 0) {
+        w = width;
+        h = height;
+    }
+    cursorX = w * wrapX + x;
+    cursorY = h * wrapY + y;
+    if (captured || !cursorShown) {
+        if (x < 5) {
+            --wrapX;
+            plat::WarpCursor(Native(), w - 5, y);
+        } else if (y < 5) {
+            --wrapY;
+            plat::WarpCursor(Native(), x, h - 5);
+        } else if (x > w - 5) {
+            ++wrapX;
+            plat::WarpCursor(Native(), 5, y);
+        } else if (y > h - 5) {
+            ++wrapY;
+            plat::WarpCursor(Native(), x, 5);
+        }
+    }
+    float vx = float(x) * 1024.0f / float(w);
+    float vy = float(y) * 768.0f / float(h);
+    QueueEvent(kMsgMouseMove, std::bit_cast<int32_t>(vx), std::bit_cast<int32_t>(vy));
+}
+
+int MainWindow::WndProc(const plat::WindowEvent& e)
+{
+    using K = plat::WindowEventKind;
+    switch (e.kind) {
+        case K::Restored: ResumeMainLoop(); return 0;
+        case K::Minimised: PauseMainLoop(); return 0;
+        case K::Maximised:
+        case K::Resized:
+            // The echo of a mode the program applied itself is no request.
+            if (e.width != width || e.height != height) {
+                width = e.width;
+                height = e.height;
+                SendBus(kMsgWindowSize, e.width, e.height);
+            }
+            return 0;
+        case K::Deactivated:
+            SendBus(kMsgRenderSync);
+            g_active = false;
+            RestoreAccessibilityKeys();
+            DeactivateInput();
+            SetCursorMode(true);
+            ReleaseCursorClip();
+            if (!ShouldUpdateWhenInactive())
+                PauseMainLoop();
+            return 0;
+        case K::Activated:
+            g_active = true;
+            SaveAccessibilityKeys();
+            if (g_fullscreenFlag)
+                DisableAccessibilityKeys();
+            else
+                RestoreAccessibilityKeys();
+            ActivateInput();
+            if (!ShouldUpdateWhenInactive())
+                ResumeMainLoop();
+            SetCursorMode(cursorShown);
+            return 0;
+        case K::Close:
+            ResumeMainLoop();
+            QueueEvent(kMsgQuit, 0, 0);
+            return 0;
+        case K::KeyDown:
+            if (e.key)
+                QueueEvent(kMsgKeyDown, e.key, 0);
+            return 0;
+        case K::KeyUp:
+            if (e.key)
+                QueueEvent(kMsgKeyUp, e.key, 0);
+            return 0;
+        case K::Motion:
+            if (running)
+                OnMotion(e.x, e.y);
+            return 0;
+        case K::ButtonDown:
+            plat::SetMouseCapture(true);
+            captured = true;
+            QueueEvent(kMsgMouseDown, e.button, PackPosition(e.x, e.y));
+            return 0;
+        case K::ButtonUp:
+            plat::SetMouseCapture(false);
+            captured = false;
+            if (cursorShown)
+                wrapX = wrapY = 0;
+            QueueEvent(kMsgMouseUp, e.button, PackPosition(e.x, e.y));
+            return 0;
+        case K::Wheel:
+            QueueEvent(kMsgMouseWheel, e.wheel, PackPosition(e.x, e.y));
+            return 0;
+        case K::Destroyed:
+            return WindowBase::WndProc(e);
+    }
+    return 0;
+}
+
+void MainWindow::ClipCursorToClient()
+{
+    plat::ConfineCursor(Native(), true);
+}
+
+void MainWindow::ReleaseCursorClip()
+{
+    plat::ConfineCursor(Native(), false);
+    wrapX = wrapY = 0;
+}
+
+void MainWindow::SetCursorMode(bool shown)
+{
+    if (!shown) {
+        ClipCursorToClient();
+        while (plat::ChangeCursorDisplayCount(0) >= 0)
+            plat::ChangeCursorDisplayCount(-1);
+        return;
+    }
+    if (cvars::r_fullscreen.GetBool()) {
+        ClipCursorToClient();
+    } else {
+        plat::ConfineCursor(Native(), false);
+        wrapX = wrapY = 0;
+    }
+    while (plat::ChangeCursorDisplayCount(0) < 0)
+        plat::ChangeCursorDisplayCount(1);
+}
+
+void MainWindow::ApplyDisplayMode(int w, int h)
+{
+    width = w;
+    height = h;
+    plat::Window* window = Native();
+    if (window) {
+        window->Hide();
+        if (!cvars::r_fullscreen.GetBool()) {
+            window->SetFullscreen(false);
+            window->SetClientSize(w, h);
+            plat::PlaceWindow(window, desktopWidth / 2 - w / 2, desktopHeight / 2 - h / 2, false, true);
+        } else {
+            window->SetClientSize(w, h);
+            plat::PlaceWindow(window, 0, 0, true, false);
+            window->SetFullscreen(true);
+        }
+    }
+    SetCursorMode(cursorShown);
+    if (window)
+        window->Show();
+    g_fullscreenFlag = cvars::r_fullscreen.GetBool();
+    if (g_fullscreenFlag)
+        DisableAccessibilityKeys();
+    else
+        RestoreAccessibilityKeys();
+}
+
+bool IsResolutionSupported(int width, int height, int desktopWidth, int desktopHeight)
+{
+    return uint32_t(width) <= uint32_t(desktopWidth * 5 / 4) && uint32_t(height) <= uint32_t(desktopHeight * 5 / 4);
+}
+
+bool SetResolution(Application& app, int width, int height, bool fullscreen)
+{
+    MainWindow& window = app.mainWindow;
+    if (!IsResolutionSupported(width, height, window.desktopWidth, window.desktopHeight)) {
+        VK2_ERROR("Unsupported resolution %dx%d", width, height);
+        return false;
+    }
+    bool ok = SwitchVideoMode(app, width, height, fullscreen);
+    window.ApplyDisplayMode(cvars::r_width.GetInt(), cvars::r_height.GetInt());
+    plat::FocusWindow(window.Native());
+    return ok;
+}
+
+bool SwitchVideoMode(Application& app, int width, int height, bool fullscreen)
+{
+    SendBus(kMsgRenderSync);
+    int oldWidth = cvars::r_width.GetInt();
+    int oldHeight = cvars::r_height.GetInt();
+    bool oldFullscreen = cvars::r_fullscreen.GetBool();
+    bool ok = rend::SetVideoMode(unsigned(width), unsigned(height), fullscreen);
+    if (!ok) {
+        VK2_ERROR("Switch fail");
+        if (!rend::SetVideoMode(unsigned(oldWidth), unsigned(oldHeight), oldFullscreen))
+            rend::SetVideoMode(unsigned(oldWidth), unsigned(oldHeight), false);
+    }
+    if (cvars::r_fullscreen.GetBool())
+        app.game.viewAspect = cvars::cl_desktopWidth.GetFloat() / cvars::cl_desktopHeight.GetFloat();
+    else
+        app.game.viewAspect = cvars::r_width.GetFloat() / cvars::r_height.GetFloat();
+    // The console window resizes here when it lands.
+    return ok;
+}
+
+}  // namespace vk2

@@ -1,0 +1,137 @@
+#pragma once
+// Whole runs of the application in a forked child: a scratch folder of the
+// test's own with a data folder (a datasource list naming it), a user folder
+// under a scratch XDG_DATA_HOME, and the child's exit code and output.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "core/kernel/kernel.h"
+#include "core/kernel/kernel_hooks.h"
+#include "core/kernel/option_list.h"
+#include "game/app_main.h"
+
+namespace vk2::game_test {
+
+namespace fs = std::filesystem;
+
+struct ChildResult {
+    int exitCode = -1;  // -1: did not exit normally (signal or time-out)
+    std::string output;
+};
+
+inline std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void WriteFile(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline int Count(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+// Runs fn in a child with stdout and stderr captured; the child is killed
+// after timeoutSeconds.
+template <typename Fn>
+ChildResult RunInChild(Fn&& fn, int timeoutSeconds = 60)
+{
+    ChildResult result;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return result;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        dup2(fds[1], STDERR_FILENO);
+        dup2(fds[1], STDOUT_FILENO);
+        close(fds[1]);
+        alarm(unsigned(timeoutSeconds));
+        int code = fn();
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    close(fds[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        result.output.append(buffer, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    return result;
+}
+
+// A scratch tree: <root>/data (mounted), <root>/home (XDG_DATA_HOME).
+class GameRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = fs::temp_directory_path() /
+               (std::string("vk2_game_") + info->test_suite_name() + "_" + info->name() + "_" +
+                std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "data");
+        fs::create_directories(root / "home");
+        WriteFile(root / "data" / "config.cfg", "set r_fullscreen 0\nset r_width 320\nset r_height 240\n");
+        WriteFile(root / "data" / "autoexec.cfg", "bind esc \"quit\" 65\n");
+        WriteFile(root / "sources.txt", "\"" + (root / "data").string() + "\"\n");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    fs::path UserFolder() const { return root / "home" / "My Games" / "Vandrel Demo"; }
+    std::string Sources() const { return (root / "sources.txt").string(); }
+
+    // Runs the kernel with the command line in a child; `prepare` runs in
+    // the child first.
+    ChildResult Run(const std::string& commandLine, const std::function<void()>& prepare = {},
+                    int timeoutSeconds = 60)
+    {
+        std::string home = (root / "home").string();
+        return RunInChild(
+            [&]() {
+                setenv("XDG_DATA_HOME", home.c_str(), 1);
+                setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+                setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
+                fs::create_directories(home + "/run");
+                KernelHooks().runApplication = RunApplication;
+                if (prepare)
+                    prepare();
+                return KernelMain(commandLine.c_str());
+            },
+            timeoutSeconds);
+    }
+    // A run on the scratch data that quits after a few frames.
+    ChildResult RunAndQuit(const std::string& extra = "", const std::function<void()>& prepare = {})
+    {
+        return Run("-multiCopies -ds \"" + Sources() + "\" -concmd \"wait 3; quit\" " + extra, prepare);
+    }
+
+    fs::path root;
+};
+
+}  // namespace vk2::game_test

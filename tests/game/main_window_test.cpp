@@ -1,0 +1,175 @@
+// The main window's events: window events become the engine's 12-byte
+// events in the queue the kernel pumps; minimising pauses the loop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <vector>
+
+#include "app/input/input_devices.h"
+#include "core/kernel/main_loop.h"
+#include "core/kernel/message_bus.h"
+#include "game/main_window.h"
+#include "platform/input/virtual_keys.h"
+
+namespace vk2 {
+namespace {
+
+using plat::WindowEvent;
+using plat::WindowEventKind;
+
+WindowEvent Event(WindowEventKind kind, int x = 0, int y = 0)
+{
+    WindowEvent e;
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    return e;
+}
+
+class Broadcasts : public BusListener {
+public:
+    void OnMessage(const BusMessage& m) override { ids.push_back(m.id); }
+    std::vector<int32_t> ids;
+};
+
+std::vector<BusMessage> Pump(MainWindow& w)
+{
+    const BusMessage* events = nullptr;
+    int n = w.PumpEvents(&events);
+    return std::vector<BusMessage>(events, events + n);
+}
+
+TEST(MainWindowEvents, InputBecomesQueuedEvents)
+{
+    MainWindow w;
+    w.width = 800;
+    w.height = 600;
+    WindowEvent key = Event(WindowEventKind::KeyDown);
+    key.key = plat::kVkEscape;
+    w.WndProc(key);
+    key.kind = WindowEventKind::KeyUp;
+    w.WndProc(key);
+    WindowEvent button = Event(WindowEventKind::ButtonDown, 30, 40);
+    button.button = 1;
+    w.WndProc(button);
+    EXPECT_TRUE(w.captured);
+    button.kind = WindowEventKind::ButtonUp;
+    w.WndProc(button);
+    EXPECT_FALSE(w.captured);
+    WindowEvent wheel = Event(WindowEventKind::Wheel, 3, 4);
+    wheel.wheel = -2;
+    w.WndProc(wheel);
+    w.WndProc(Event(WindowEventKind::Motion, 400, 150));
+    w.WndProc(Event(WindowEventKind::Close));
+
+    ASSERT_EQ(w.eventCount, 7);
+    const int32_t packed = (40 << 16) | 30;
+    const BusMessage expected[] = {{109, 27, 0}, {110, 27, 0},  {111, 1, packed}, {112, 1, packed},
+                                   {114, -2, (4 << 16) | 3}, {113, 0, 0}, {101, 0, 0}};
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w.events[i].id, expected[i].id);
+        if (expected[i].id != 113) {
+            EXPECT_EQ(w.events[i].a, expected[i].a);
+            EXPECT_EQ(w.events[i].b, expected[i].b);
+        }
+    }
+    // The position on a virtual 1024 x 768 screen, as the bits of two floats.
+    EXPECT_EQ(std::bit_cast<float>(w.events[5].a), 400.0f * 1024.0f / 800.0f);
+    EXPECT_EQ(std::bit_cast<float>(w.events[5].b), 150.0f * 768.0f / 600.0f);
+    EXPECT_EQ(w.cursorX, 400);
+}
+
+TEST(MainWindowEvents, AFullQueueDropsTheRest)
+{
+    MainWindow w;
+    WindowEvent key = Event(WindowEventKind::KeyDown);
+    key.key = 'A';
+    for (int i = 0; i < 300; ++i)
+        w.WndProc(key);
+    EXPECT_EQ(w.eventCount, MainWindow::kMaxEvents);
+    EXPECT_EQ(Pump(w).size(), size_t(MainWindow::kMaxEvents));
+    EXPECT_EQ(w.eventCount, 0);
+}
+
+TEST(MainWindowEvents, ACapturedCursorWrapsAndRunsOn)
+{
+    MainWindow w;
+    w.width = 800;
+    w.height = 600;
+    w.captured = true;
+    w.WndProc(Event(WindowEventKind::Motion, 797, 300));  // past the right edge - 5
+    EXPECT_EQ(w.wrapX, 1);
+    w.WndProc(Event(WindowEventKind::Motion, 10, 300));
+    EXPECT_EQ(w.cursorX, 800 + 10);
+    // Letting go of the button in windowed play forgets the wraps.
+    WindowEvent up = Event(WindowEventKind::ButtonUp, 10, 300);
+    w.WndProc(up);
+    EXPECT_EQ(w.wrapX, 0);
+}
+
+TEST(MainWindowEvents, MinimisingPausesAndRestoringResumes)
+{
+    MainWindow w;
+    Broadcasts seen;
+    int slot = GetMessageBus()->AddListener(&seen);
+    w.WndProc(Event(WindowEventKind::Minimised));
+    EXPECT_TRUE(IsMainLoopPaused());
+    w.WndProc(Event(WindowEventKind::Restored));
+    EXPECT_FALSE(IsMainLoopPaused());
+    GetMessageBus()->RemoveListener(slot);
+    EXPECT_EQ(seen.ids, (std::vector<int32_t>{kMsgPause, kMsgResume}));
+}
+
+TEST(MainWindowEvents, PushedSdlEventsReachTheQueue)
+{
+    MainWindow w;
+    ASSERT_TRUE(w.Create()) << plat::WindowError();
+    EXPECT_EQ(w.width, 10);
+    Pump(w);  // whatever the window's creation queued
+    plat::PushKeyEvent(w.Native(), plat::kVkEscape, true);
+    plat::PushKeyEvent(w.Native(), plat::kVkEscape, false);
+    plat::PushCloseRequest(w.Native());
+    std::vector<BusMessage> events = Pump(w);
+    std::vector<int32_t> ids;
+    for (const BusMessage& m : events)
+        if (m.id == 109 || m.id == 110 || m.id == 101)
+            ids.push_back(m.id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{109, 110, 101}));
+    EXPECT_EQ(w.Destroy(), 1);
+    EXPECT_EQ(w.Destroy(), 0);
+}
+
+TEST(MainWindowEvents, APausedLoopWaitsForTheWindowAndSyncsTheDevice)
+{
+    MainWindow w;
+    ASSERT_TRUE(w.Create()) << plat::WindowError();
+    Pump(w);
+    Broadcasts seen;
+    int slot = GetMessageBus()->AddListener(&seen);
+    GetMessageBus()->Subscribe(slot, 125);
+    PauseMainLoop();
+    EXPECT_FALSE(w.running);
+    // The close request resumes the loop: the wait ends with the quit event.
+    plat::PushCloseRequest(w.Native());
+    std::vector<BusMessage> events = Pump(w);
+    EXPECT_TRUE(w.running);
+    EXPECT_FALSE(IsMainLoopPaused());
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().id, kMsgQuit);
+    EXPECT_NE(std::find(seen.ids.begin(), seen.ids.end(), 125), seen.ids.end());
+    GetMessageBus()->RemoveListener(slot);
+    w.Destroy();
+}
+
+TEST(DisplayModes, ResolutionsBeyondFiveQuartersOfTheDesktopAreRefused)
+{
+    EXPECT_FALSE(IsResolutionSupported(2560, 1600, 1920, 1080));
+    EXPECT_TRUE(IsResolutionSupported(2400, 1350, 1920, 1080));
+    EXPECT_FALSE(IsResolutionSupported(2401, 1080, 1920, 1080));
+    EXPECT_FALSE(IsResolutionSupported(-1, 600, 1920, 1080));  // compared unsigned
+}
+
+}  // namespace
+}  // namespace vk2
