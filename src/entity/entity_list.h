@@ -71,8 +71,6 @@ private:
 };
 
 // Entities removed once nobody has seen them for a while or after a fade-out.
-// Only the table is kept here; adding, dropping and the per-frame pass come
-// with the entity's render slot.
 class AutoFadeRemoveList {
 public:
     static constexpr int kCapacity = 500;
@@ -86,11 +84,20 @@ public:
         uint8_t isEffect;
     };
 
+    // Lists the entity and its descendants (fade times between 0 and 2 become
+    // 2); a full list removes the entity at once (ERROR).
+    void Add(BaseEntity* entity, float hideDelay, float fadeTime);
+    // Drops the entity's first entry; the entity stays.
+    void RemoveEntity(const BaseEntity* entity);
+    // The per-frame pass with the game's frame time.
+    void Update(float dt);
     void Clear() { m_count = 0; }
     int Count() const { return static_cast<int>(m_count); }
     const Entry& At(int i) const { return m_entries[i]; }
 
 private:
+    void Drop(int i);
+
     uint32_t m_count = 0;
     Entry m_entries[kCapacity] = {};
 };
