@@ -1,7 +1,9 @@
 // Model files: the mesh file's checks, skins from ".mdf" files, the model
 // description grammar and the skeleton chunk.
 #include "model_fixture.h"
+#include "core/files/chunk_file.h"
 #include "render/geometry/geometry.h"
+#include "render/texture/texture.h"
 
 namespace vk2::rend::test {
 namespace {
@@ -224,6 +226,64 @@ TEST_F(ModelTest, DescriptionFailuresAndUnknownNames) {
             Manager().ReleaseModel(model);
         }
     }
+}
+
+// Collision images reach the physics side's reader; the loaders report
+// progress before each file.
+struct FakePhysics {
+    static int& Loads() {
+        static int n = 0;
+        return n;
+    }
+    static std::string& Image() {
+        static std::string s;
+        return s;
+    }
+};
+
+TEST_F(ModelTest, PhysicsFilesAndLoadingProgress) {
+    ModelPhysicsHooks hooks;
+    hooks.load = [](const void* image, uint32_t size) -> ModelPhysics* {
+        ++FakePhysics::Loads();
+        FakePhysics::Image().assign(static_cast<const char*>(image), size);
+        static int holder;
+        return FakePhysics::Image().rfind("bad", 0) == 0 ? nullptr : reinterpret_cast<ModelPhysics*>(&holder);
+    };
+    hooks.release = [](ModelPhysics*) { --FakePhysics::Loads(); };
+    SetModelPhysicsHooks(hooks);
+    static int progress = 0;
+    progress = 0;
+    SetLoadingProgressHook([](int step) { progress += step == 2; });
+
+    auto physicsFile = [](const char* text) {
+        ChunkFileWriter w;
+        w.typeName = "MODEL";
+        w.AddChunk(3);
+        const int c = w.AddChunk(kChunkPhysics);
+        w.AddData(c, uint32_t(std::strlen(text)), text);
+        return w.Build();
+    };
+    WriteBareModel("models/rock", BoxModel());
+    Write("models/rock.mdp", physicsFile("good"));
+    RenderModel* rock = Manager().GetModel("models/rock");
+    ASSERT_NE(rock, nullptr);
+    EXPECT_NE(rock->physics, nullptr);
+    EXPECT_EQ(FakePhysics::Image(), "good");  // padded to four bytes
+    EXPECT_EQ(progress, 2);  // the mesh file and the physics file
+    Manager().ReleaseModel(rock);
+    EXPECT_EQ(FakePhysics::Loads(), 0);
+
+    Write("models/rock.mdp", physicsFile("bad!"));
+    LogCapture log;
+    EXPECT_EQ(Manager().GetModel("models/rock"), Manager().GetDefaultModel());
+    EXPECT_TRUE(HasLine(log, "Failed load model physics file 'models\\rock.mdp'"));
+    Write("models/m/m.mdl", writer::BuildModelFile(BoxModel()));
+    Write("models/m/s.mdf", writer::BuildSkinFile({"p"}));
+    Write("models/m/m.model", std::string("mesh m\nphysics ../rock\nskin s s\n"));
+    EXPECT_EQ(Manager().GetModel("models/m/m"), nullptr);
+    EXPECT_TRUE(HasLine(log, "Can't read physics from 'models\\rock.mdp' for model 'models\\m\\m'"));
+    SetModelPhysicsHooks({});
+    SetLoadingProgressHook(nullptr);
 }
 
 }  // namespace

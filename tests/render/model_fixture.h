@@ -86,7 +86,7 @@ protected:
     }
     void TearDown() override {
         ModelManager::Destroy();
-        SetModelMaterialHooks({});
+        SetModelMaterialHooks(EngineMaterialHooks());
         FileServer::Shutdown();
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);

@@ -81,7 +81,6 @@ ValueTable* FindTable(const char* name) {
 }
 float EvaluateTable(const ValueTable* table, float x) { return table ? table->Evaluate(x) : 0.0f; }
 bool ParseTable(Lexan& lexer) { return g_manager && g_manager->Tables().AddValueTable(lexer); }
-bool LoadTables(const char* folder) { return g_manager && LoadMaterialTables(folder, g_manager->Tables()); }
 
 void ReleaseSlotShader(ShaderEntry* slot) {
     if (slot->shader && GetDevice()) GetDevice()->Release(slot->shader);
@@ -122,8 +121,6 @@ MaterialManager::MaterialManager() {
     ValueTableLink& link = GetValueTableLink();
     link.find = FindTable;
     link.evaluate = EvaluateTable;
-    link.loadFiles = LoadTables;
-    link.clear = nullptr;
     EnsureMaterialInstancePool();
 }
 
@@ -274,6 +271,10 @@ void MaterialManager::ReloadMaterialPatterns() {
         Lexan lexer;
         if (!lexer.OpenFile(path.CStr(), 0)) {
             VK2_ERROR("Can't open pattern file '%s'", name.c_str());
+            // Its shaders were read again: the techniques fetch them anew at
+            // their next selection.
+            for (Technique* t : pattern->techniques)
+                if (t) t->valid = 0;
             continue;
         }
         pattern->Reload(lexer);

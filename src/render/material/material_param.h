@@ -141,13 +141,10 @@ constexpr uint32_t kMaxSamplersInArray = 10;
 float& RenderTime();
 
 // The value tables material parameters follow: the material manager's
-// table map. Until the tables are linked in, lookups find nothing.
+// table map, linked in by the manager (without one, lookups find nothing).
 struct ValueTableLink {
     ValueTable* (*find)(const char* name) = nullptr;
     float (*evaluate)(const ValueTable* table, float x) = nullptr;
-    // Reads the ".mmt" files of the materials folder; frees every table.
-    bool (*loadFiles)(const char* materialsFolder) = nullptr;
-    void (*clear)() = nullptr;
 };
 ValueTableLink& GetValueTableLink();
 

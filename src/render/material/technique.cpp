@@ -258,6 +258,8 @@ int SelectTechniques(MaterialPattern& pattern, uint32_t pins, uint16_t* out, int
         const TechniqueCondition c = i < pattern.conditions.size() ? pattern.conditions[i] : TechniqueCondition{};
         if ((pins & c.mask) != c.value) continue;
         if (n == capacity) {
+            if (pattern.selectionOverflowLogged) break;
+            pattern.selectionOverflowLogged = true;
             VK2_ERROR("More than %d techniques of pattern '%s' apply to pins 0x%08x; the rest is not drawn", capacity,
                       pattern.name.CStr(), pins);
             break;

@@ -125,6 +125,7 @@ struct MaterialPattern {
     VertexCondition vertexConditions[kMaxVertexConditions];
     uint32_t defaultVertexType = 1;
     PatternName name;
+    bool selectionOverflowLogged = false;
 
     // Clears the record: slot maps none, default vertex type 1.
     void Init();

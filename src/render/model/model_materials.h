@@ -2,8 +2,8 @@
 // What models and render entities ask of the material system: materials
 // made from named patterns with their default properties read from a skin
 // file, their preparation and release, and pooled material instances.
-// The material system installs these operations; while none are installed,
-// skins hold no materials and entities queue nothing.
+// They are the material manager's own unless a caller (a tool, a test)
+// installs others.
 #include <cstdint>
 
 namespace vk2 {
@@ -36,6 +36,8 @@ struct ModelMaterialHooks {
 };
 
 void SetModelMaterialHooks(const ModelMaterialHooks& hooks);
+// The material manager's operations (installed from the start).
+ModelMaterialHooks EngineMaterialHooks();
 const ModelMaterialHooks& GetModelMaterialHooks();
 
 // Common shader parameter ids the render entity binds.

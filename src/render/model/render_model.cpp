@@ -24,7 +24,7 @@ namespace vk2::rend {
 namespace {
 
 ModelPhysicsHooks g_physicsHooks;
-ModelMaterialHooks g_materialHooks;
+ModelMaterialHooks g_materialHooks = EngineMaterialHooks();
 
 bool IsPunct(const LexanToken& t, char c) { return t.Kind() == kTokenPunctuation && t.IsChar(c); }
 
@@ -60,7 +60,10 @@ bool ReadFourNames(Lexan& lexer, char out[4][64]) {
     if (!lexer.ReadToken(&t) || !IsPunct(t, '(')) return false;
     for (int i = 0; i < 4; ++i) {
         if (!lexer.ReadToken(&t) || t.Kind() == kTokenPunctuation) return false;
-        std::snprintf(out[i], 64, "%s", TokenText(t).CStr());
+        const FixedString<256> text = TokenText(t);
+        const uint32_t n = text.Length() < 63 ? text.Length() : 63;
+        std::memcpy(out[i], text.CStr(), n);
+        out[i][n] = 0;
     }
     return lexer.ReadToken(&t) && IsPunct(t, ')');
 }
@@ -375,8 +378,9 @@ bool RenderModel::ParseDescription(Lexan& lexer, const char* baseDirectory) {
                 lexer.ReadToken(&m);
                 entry.hiddenMask = 0xFFFFFFFFu;
                 while (lexer.ReadTokenOnLine(&m)) {
-                    const int n2 = m.Kind() == kTokenNumber ? int(m.ToFloat()) : 0;
-                    if (n2 >= 0 && n2 < 32) entry.hiddenMask &= ~(1u << n2);
+                    // A float is truncated; a token that is no number counts as 0.
+                    const float f = m.Kind() == kTokenNumber ? m.ToFloat() : 0.0f;
+                    if (f >= 0.0f && f < 32.0f) entry.hiddenMask &= ~(1u << int(f));
                 }
             }
             if (skinEntries.size() >= size_t(kMaxSkins))
@@ -550,11 +554,16 @@ bool RenderModel::LoadMeshFile(const char* path) {
         VK2_ERROR("Input model file '%s' missing", path);
         return false;
     }
-    struct Release {
-        void* b;
-        ~Release() { ReleaseTempBuffer(b); }
-    } release{buffer};
+    const bool ok = LoadMeshImage(path, buffer, size);
+    ReleaseTempBuffer(buffer);
+    return ok;
+}
 
+bool RenderModel::LoadMeshImage(const char* path, const void* buffer, uint32_t size) {
+    if (meshCount > 0 || meshes) {
+        VK2_ERROR("Can't read several meshes for '%s' model", name.CStr());
+        return false;
+    }
     ChunkFile file;
     if (ChunkFile::Open(path, &file, buffer, size) != 0) {
         VK2_ERROR("Input file '%s' not correct chunk file", path);
@@ -668,7 +677,6 @@ bool RenderModel::ReadMeshChunk(const uint8_t* d, uint32_t size, int index, cons
                 return false;
             }
         }
-        ReportLoadingProgress();
         Geometry* g = CreateGeometry(vertexCount, indexCount, kPrimTriangleList, word);
         if (!g) return false;
         AddGeometryRef(g);

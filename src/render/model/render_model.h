@@ -101,6 +101,8 @@ public:
     bool ParseDescription(Lexan& lexer, const char* baseDirectory);
     // Reads a mesh file; false with an ERROR.
     bool LoadMeshFile(const char* path);
+    // Reads a mesh file image (the chunk file's bytes).
+    bool LoadMeshImage(const char* path, const void* image, uint32_t size);
     // Reads a ".mdp" physics file.
     bool LoadPhysicsFile(const char* path);
     // Fills a skin's materials from a ".mdf" skin file.

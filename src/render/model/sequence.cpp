@@ -68,6 +68,13 @@ bool ReadFloatOnLine(Lexan& lexer, float* value) {
     return true;
 }
 
+// A weight from its number, truncated and kept in a range where sums of
+// weights cannot overflow.
+int32_t WeightOf(float w) {
+    if (!(w > 0.0f)) return 0;
+    return w < 1e6f ? int32_t(w) : 1000000;
+}
+
 PoseBuffer g_scratchA, g_scratchB, g_scratchC, g_scratchD, g_crossFade;
 
 }  // namespace
@@ -125,7 +132,7 @@ bool Sequence::Load(Lexan& lexer, const char* baseDirectory, RenderModel& model)
             } else {
                 activity = id;
                 float w = 0;
-                if (ReadFloatOnLine(lexer, &w)) weight = int32_t(w);
+                if (ReadFloatOnLine(lexer, &w)) weight = WeightOf(w);
             }
         }
         Finish();
@@ -233,7 +240,7 @@ bool Sequence::ParseBlock(Lexan& lexer, const char* baseDirectory, RenderModel& 
             if (readActivity(&id)) {
                 activity = id;
                 float w = 0;
-                if (ReadFloatOnLine(lexer, &w)) weight = int32_t(w);
+                if (ReadFloatOnLine(lexer, &w)) weight = WeightOf(w);
             }
         } else if (t.Equals("poseParameter") || t.Equals("poseParameterX")) {
             readPose(&poseX, &xMin, &xMax);

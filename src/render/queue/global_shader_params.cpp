@@ -209,17 +209,18 @@ void ReadGlobalParamSection() {
     MarkGlobalParamsDirty(kAllGlobalParamsDirty);
 }
 
+void CreateScreenTargets(uint32_t w, uint32_t h, uint32_t split) {
+    if (!cvars::g_drawDepthTex.GetBool())
+        Recreate(kSceneDepth, 4, 4, 8, kFilterPoint);
+    else
+        Recreate(kSceneDepth, (split & 1) ? w / 2 : w, (split & 2) ? h / 2 : h, 8, kFilterPoint);
+    Recreate(kSceneBackBuffer, w, h, 7, kFilterLinear);
+}
+
 void CreateSceneTargets(bool screen, bool shadows) {
-    uint32_t w = uint32_t(cvars::r_width.GetInt()), h = uint32_t(cvars::r_height.GetInt());
-    if (screen) {
-        if (!cvars::g_drawDepthTex.GetBool()) {
-            Recreate(kSceneDepth, 4, 4, 8, kFilterPoint);
-        } else {
-            uint32_t split = uint32_t(cvars::r_splitScreenMode.GetInt());
-            Recreate(kSceneDepth, (split & 1) ? w / 2 : w, (split & 2) ? h / 2 : h, 8, kFilterPoint);
-        }
-        Recreate(kSceneBackBuffer, w, h, 7, kFilterLinear);
-    }
+    if (screen)
+        CreateScreenTargets(uint32_t(cvars::r_width.GetInt()), uint32_t(cvars::r_height.GetInt()),
+                            uint32_t(cvars::r_splitScreenMode.GetInt()));
     if (shadows) {
         int32_t mode = cvars::g_drawShadows.GetInt();
         if (mode == 0) {
@@ -282,9 +283,9 @@ void UpdateGlobalShaderParams() {
               2.0f * float(fog & 0xFF) / 255.0f, e);
     float v = cvars::g_lightDirVert.GetFloat() * 0.017453292f, d = cvars::g_lightDir.GetFloat() * 0.017453292f;
     SetVector(kParamLightDir, std::sin(d) * std::sin(v), std::cos(v), std::cos(d) * std::sin(v), 0.0f);
-    uint32_t spec = cvars::g_specularColor.GetUInt();
-    SetVector(kParamSpecularColor, float((spec >> 16) & 0xFF) / 255.0f, float((spec >> 8) & 0xFF) / 255.0f,
-              float(spec & 0xFF) / 255.0f, float(spec >> 24) / 255.0f);
+    uint32_t specular = cvars::g_specularColor.GetUInt();
+    SetVector(kParamSpecularColor, float((specular >> 16) & 0xFF) / 255.0f, float((specular >> 8) & 0xFF) / 255.0f,
+              float(specular & 0xFF) / 255.0f, float(specular >> 24) / 255.0f);
     float f = GlobalFarPlane();
     float p32 = proj.m[3][2];
     SetVector(kParamProjectionData, p32 != 0 ? 1.0f / p32 : 0.0f, p32 != 0 ? -proj.m[2][2] / p32 : 0.0f, f,

@@ -42,6 +42,9 @@ void ReadGlobalParamSection();
 // Reads the bindings from the text of a global.fx file.
 void ParseGlobalParamSection(const char* text, uint32_t size);
 void CreateSceneTargets(bool screenTargets, bool shadowTargets);
+// The screen targets for a size and split-screen mode (bit 0 halves the
+// depth width, bit 1 its height).
+void CreateScreenTargets(uint32_t width, uint32_t height, uint32_t splitMode);
 // After a device reset.
 void RestoreSceneTargets();
 

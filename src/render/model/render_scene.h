@@ -1,0 +1,67 @@
+#pragma once
+// What render entities read of the world: the render slots with their view
+// masks and view distances, the scene's cameras and view eyes, its lights,
+// the light-block pool, the draw list of collect mode and the vertex-mask
+// painter of decals. The world fills this interface when it runs; without
+// one an entity is in no view and has no lights.
+#include <cstdint>
+
+#include "core/math/vec3.h"
+
+namespace vk2::rend {
+
+struct Geometry;
+struct MaterialInstance;
+
+struct SceneRenderSlot {
+    uint32_t viewMask = 0;  // bit 4 x camera + view
+    float reserved[3] = {};
+    float maxViewDistanceSq = 0.0f;
+};
+
+struct SceneLightRecord {
+    float x, y, z;
+    float innerRadius, outerRadius;
+    uint32_t colour1, colour2;  // ARGB
+    float intensity;
+    uint8_t reserved[8];
+};
+static_assert(sizeof(SceneLightRecord) == 40);
+
+struct LightBlock {
+    float lightsPos[4][4];     // position, outer radius squared
+    float lightsSize[2][4];    // attenuation terms
+    float lightsColors[8][4];  // first colours, then second colours
+    LightBlock* next;          // free-list link
+};
+
+struct SceneDrawRecord {
+    uint32_t zero = 0;
+    const Geometry* geometry = nullptr;
+    MaterialInstance* instance = nullptr;
+    uint32_t a = 0, b = 0;
+};
+
+class RenderScene {
+public:
+    virtual ~RenderScene() = default;
+    // Null for a slot the scene does not have.
+    virtual const SceneRenderSlot* RenderSlot(int slot) = 0;
+    // The eye of view v of camera c: camera position minus the view's offset.
+    virtual Vec3 ViewEye(int camera, int view) = 0;
+    virtual const SceneLightRecord* Light(int index) = 0;
+    virtual LightBlock* TakeLightBlock() = 0;
+    virtual void ReturnLightBlock(LightBlock* block) = 0;
+    virtual void AppendDraw(const SceneDrawRecord& record) = 0;
+};
+
+void SetRenderScene(RenderScene* scene);
+RenderScene* GetRenderScene();
+
+// The game time irradiance blending runs on; the frame clock's until the
+// game installs its clock.
+using GameTimeSource = float (*)();
+void SetGameTimeSource(GameTimeSource source);
+float CurrentGameTime();
+
+}  // namespace vk2::rend

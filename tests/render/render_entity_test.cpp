@@ -1,0 +1,356 @@
+// Render entities: skins, pins, transparency, irradiance, lights, the save
+// image, and drawing into the render queue through a scene of the test's
+// own (views, distances, levels of detail, fade, hidden meshes, palette,
+// collect mode, cube map, decal hits).
+#include <cstring>
+#include <memory>
+
+#include "model_fixture.h"
+#include "render/geometry/vertex_types.h"
+#include "render/material/material_manager.h"
+#include "render/model/render_entity.h"
+#include "render/model/render_scene.h"
+#include "render/queue/render_queue.h"
+
+namespace vk2::rend::test {
+namespace {
+
+constexpr const char* kPatternText = R"(
+vertex XNT
+params 4
+param BonesTransform { float4x3 perInstance default ((1 0 0 0) (0 1 0 0) (0 0 1 0)) }
+param WorldPosition { perInstance }
+param Transparency { perInstance }
+param UserParam1_Float { float perInstance }
+technique near { pass opacity conditions { NotDraw 0 Transparent 0 } ps default vs default }
+technique far { pass transparency conditions { NotDraw 0 Transparent 1 } ps default vs default }
+technique cube { pass cubemap_processing conditions { Cubepass 1 } ps default vs default }
+)";
+
+class FakeScene : public RenderScene {
+public:
+    const SceneRenderSlot* RenderSlot(int slot) override {
+        return slot >= 0 && size_t(slot) < slots.size() ? &slots[size_t(slot)] : nullptr;
+    }
+    Vec3 ViewEye(int camera, int view) override { return eyes[camera][view]; }
+    const SceneLightRecord* Light(int index) override {
+        return index >= 0 && size_t(index) < lights.size() ? &lights[size_t(index)] : nullptr;
+    }
+    LightBlock* TakeLightBlock() override {
+        blocks.push_back(std::make_unique<LightBlock>());
+        ++taken;
+        return blocks.back().get();
+    }
+    void ReturnLightBlock(LightBlock*) override { ++returned; }
+    void AppendDraw(const SceneDrawRecord& r) override { draws.push_back(r); }
+
+    std::vector<SceneRenderSlot> slots = std::vector<SceneRenderSlot>(2);
+    Vec3 eyes[2][4] = {};
+    std::vector<SceneLightRecord> lights;
+    std::vector<std::unique_ptr<LightBlock>> blocks;
+    std::vector<SceneDrawRecord> draws;
+    int taken = 0, returned = 0;
+};
+
+MaterialPattern* g_pattern = nullptr;
+
+class EntityTest : public ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        g_pattern = new MaterialPattern();
+        g_pattern->Init();
+        Lexan lexer;
+        ASSERT_TRUE(lexer.OpenMemory(uint32_t(std::strlen(kPatternText)), "test.mmp", kPatternText, 0));
+        ASSERT_TRUE(g_pattern->Load("test", lexer)) << ::testing::PrintToString(m_log.Errors());
+        ModelMaterialHooks hooks = EngineMaterialHooks();
+        hooks.createFromPattern = [](const char*, Lexan& lexer) {
+            Material* m = CreateMaterialFromPattern(g_pattern);
+            m->ParseDefaults(lexer);
+            m->refCount.fetch_add(1);
+            return m;
+        };
+        SetModelMaterialHooks(hooks);
+        SetRenderScene(&m_scene);
+        EmptyRenderQueue();
+    }
+    void TearDown() override {
+        m_entity.Release();
+        SetRenderScene(nullptr);
+        SetGameTimeSource(nullptr);
+        EmptyRenderQueue();
+        ModelTest::TearDown();
+        if (g_pattern) {
+            g_pattern->Destroy();
+            delete g_pattern;
+            g_pattern = nullptr;
+        }
+    }
+
+    // "models/e/e": three meshes, bones b0 b1, skins "all" and "two"
+    // (materialsID 0 1), optional LODs.
+    RenderModel* MakeModel(const writer::Model& m) {
+        Write("models/e/e.mdl", writer::BuildModelFile(m));
+        Write("models/e/s.mdf", writer::BuildSkinFile({"any"}));
+        Write("models/e/e.model", std::string("mesh e\nskin all s\nskin two s materialsID 0 1\n"));
+        RenderModel* model = Manager().GetModel("models/e/e");
+        EXPECT_FALSE(Manager().WasDefaultModelUsed());
+        return model;
+    }
+    RenderModel* ThreeMeshes() { return MakeModel(BoxModel(2, 3)); }
+
+    // Queued records of set 0: (mesh index, technique) in queue order.
+    std::vector<std::pair<int, int>> Queued() const {
+        std::vector<std::pair<int, int>> out;
+        for (uint32_t i = 0; i < RenderQueueRecordCount(); ++i) {
+            const DrawRecord& r = RenderQueueRecord(i);
+            int mesh = -1;
+            for (int k = 0; k < int(m_entity.Model()->meshCount); ++k)
+                if (m_entity.Model()->meshes[k] == r.geometry) mesh = k;
+            out.push_back({mesh, r.technique});
+        }
+        return out;
+    }
+    void DrawAt(const Vec3& entity, const Vec3& eye, uint32_t mask = 1) {
+        EmptyRenderQueue();
+        m_scene.eyes[0][0] = eye;
+        m_scene.slots[0].viewMask = mask;
+        m_bones[0] = Matrix44::FromTranslation(entity);
+        m_bones[1] = Matrix44::FromTranslation(entity + Vec3(1, 0, 0));
+        m_entity.Draw(m_bones, 0, false);
+    }
+
+    FakeScene m_scene;
+    RenderEntity m_entity;
+    Matrix44 m_bones[2];
+};
+
+using Queue = std::vector<std::pair<int, int>>;
+
+TEST_F(EntityTest, SkinsPinsAndTransparency) {
+    RenderModel* model = ThreeMeshes();
+    ASSERT_NE(model, nullptr);
+    m_entity.SetModel(model, 1);
+    EXPECT_EQ(model->refCount, 1);
+    EXPECT_EQ(m_entity.WantedSkin(), 1);
+    m_entity.SetSkin(-1);
+    m_entity.SetSkin(2);
+    EXPECT_EQ(m_log.Errors().back(), "Render model 'models\\e\\e': Invalid skin index 2");
+    EXPECT_EQ(m_entity.WantedSkin(), 1);
+
+    const uint32_t transparent = PinMask(kPinTransparent);
+    m_entity.SetTransparency(0.5f);
+    EXPECT_EQ(m_entity.PinMask(), transparent);
+    EXPECT_EQ(m_entity.PinWord(), transparent);
+    DrawAt({0, 0, 0}, {0, 0, 5}, 0);
+    EXPECT_FALSE(m_entity.PinsDirty());
+    m_entity.SetTransparency(0.7f);
+    EXPECT_FALSE(m_entity.PinsDirty());  // already below 1: set once
+    EXPECT_EQ(m_entity.Transparency()[3], 0.7f);
+    m_entity.SetTransparency(1.0f);
+    EXPECT_TRUE(m_entity.PinsDirty());
+    EXPECT_EQ(m_entity.PinWord() & transparent, 0u);
+    EXPECT_EQ(m_entity.PinMask() & transparent, transparent);
+
+    // User parameters: dirty only on the first set of a slot.
+    DrawAt({0, 0, 0}, {0, 0, 5}, 0);
+    m_entity.SetMaterialParamValue(1, 0.25f);
+    EXPECT_TRUE(m_entity.ParamsDirty());
+    DrawAt({0, 0, 0}, {0, 0, 5}, 0);
+    m_entity.SetMaterialParamValue(1, 0.5f);
+    EXPECT_FALSE(m_entity.ParamsDirty());
+    DrawAt({0, 0, 0}, {0, 0, 5}, 0);
+    MaterialParamValue* slot = m_entity.Instance(0)->GetParam(36);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(*static_cast<const float*>(slot->data), 0.5f);
+    // The instance's position and palette point into the entity.
+    EXPECT_EQ(m_entity.Instance(0)->GetParam(19)->data, m_entity.Position());
+    EXPECT_EQ(m_entity.Instance(0)->GetParam(18)->data, m_entity.Palette());
+    m_entity.Release();  // the last user of an unkept model: it is destroyed
+    EXPECT_EQ(Manager().Find("models/e/e"), nullptr);
+}
+
+TEST_F(EntityTest, IrradianceBlendsOncePerFrameTime) {
+    static float now = 5.0f;
+    SetGameTimeSource([] { return now; });
+    float a[28], b[28], c[28];
+    for (int i = 0; i < 28; ++i) a[i] = 1.0f, b[i] = 2.0f, c[i] = 4.0f;
+    m_entity.BlendIrradiance(a);  // the first call copies
+    EXPECT_EQ(m_entity.Irradiance()[0], 1.0f);
+    m_entity.BlendIrradiance(b);  // same time: copies outright
+    EXPECT_EQ(m_entity.Irradiance()[27], 2.0f);
+    now = 5.05f;  // f = 0.6
+    m_entity.BlendIrradiance(c);
+    EXPECT_NEAR(m_entity.Irradiance()[3], 2.0f + 0.6f * 2.0f, 1e-4f);
+}
+
+TEST_F(EntityTest, SaveImageOf31BytesAndShortReads) {
+    RenderModel* model = ThreeMeshes();
+    m_entity.SetModel(model, 1);
+    m_entity.SetTransparency(0.25f);
+    m_entity.SetMaterialParamValue(2, 7.0f);
+    std::vector<uint8_t> image = {9};
+    m_entity.SaveRuntime(&image);
+    ASSERT_EQ(image.size(), 32u);
+
+    RenderEntity other;
+    other.SetModel(model, 0);
+    size_t at = 1;
+    other.LoadRuntime(image, &at);
+    EXPECT_EQ(at, 32u);
+    EXPECT_EQ(other.WantedSkin(), 1);
+    EXPECT_EQ(other.Transparency()[3], 0.25f);
+    EXPECT_EQ(other.PinWord(), PinMask(kPinTransparent));
+
+    // Eight bytes: the skin and the pin word; the rest stays.
+    RenderEntity shortRead;
+    shortRead.SetModel(model, 0);
+    std::vector<uint8_t> head(image.begin() + 1, image.begin() + 9);
+    at = 0;
+    shortRead.LoadRuntime(head, &at);
+    EXPECT_EQ(at, 8u);
+    EXPECT_EQ(shortRead.WantedSkin(), 1);
+    EXPECT_EQ(shortRead.PinMask(), 0u);
+    EXPECT_EQ(shortRead.Transparency()[3], 1.0f);
+    // A skin the model does not have is reported and not used.
+    std::vector<uint8_t> bad(4);
+    const int32_t five = 5;
+    std::memcpy(bad.data(), &five, 4);
+    at = 0;
+    shortRead.LoadRuntime(bad, &at);
+    EXPECT_EQ(shortRead.WantedSkin(), 1);
+    EXPECT_EQ(m_log.Errors().back(), "Render model 'models\\e\\e': Invalid skin index 5");
+}
+
+TEST_F(EntityTest, ViewsLevelsOfDetailAndHiddenMeshes) {
+    RenderModel* model = ThreeMeshes();
+    m_entity.SetModel(model, 0);
+    m_scene.slots[0].maxViewDistanceSq = 1e6f;
+    DrawAt({0, 0, 0}, {0, 0, 5}, 0);
+    EXPECT_TRUE(Queued().empty());  // view mask 0
+    DrawAt({0, 0, 0}, {0, 0, 5});
+    EXPECT_EQ(Queued(), (Queue{{0, 0}, {1, 0}, {2, 0}}));
+    DrawAt({0, 0, 0}, {0, 0, 0});  // at the eye: drawn whole as well
+    EXPECT_EQ(Queued().size(), 3u);
+    // Camera 1, views 0 and 2.
+    m_scene.eyes[1][2] = {0, 0, 3};
+    DrawAt({0, 0, 0}, {0, 0, 5}, (1u << 4) | (1u << 6));
+    const Queue both = Queued();
+    ASSERT_EQ(both.size(), 6u);
+    EXPECT_EQ(RenderQueueRecord(0).order, 0);
+    EXPECT_EQ(RenderQueueRecord(3).order, 2);
+
+    // The skin "two" hides mesh 2.
+    m_entity.SetSkin(1);
+    DrawAt({0, 0, 0}, {0, 0, 5});
+    EXPECT_EQ(Queued(), (Queue{{0, 0}, {1, 0}}));
+    m_entity.Release();
+
+    writer::Model lod = BoxModel(2, 3);
+    const uint16_t boundaries[4] = {2, 1, 0, 0};
+    const float distances[4] = {100, 25, 0, 0};
+    std::memcpy(lod.lodBoundaries, boundaries, sizeof boundaries);
+    std::memcpy(lod.lodDistances, distances, sizeof distances);
+    model = MakeModel(lod);
+    m_entity.SetModel(model, 0);
+    struct {
+        float z;
+        int mesh;
+    } cases[] = {{2, 0}, {6, 1}, {20, 2}};
+    for (const auto& c : cases) {
+        DrawAt({0, 0, 0}, {0, 0, c.z});
+        EXPECT_EQ(Queued(), (Queue{{c.mesh, 0}})) << c.z;
+    }
+}
+
+TEST_F(EntityTest, DistanceFade) {
+    RenderModel* model = ThreeMeshes();
+    m_entity.SetModel(model, 0);
+    m_scene.slots[0].maxViewDistanceSq = 100.0f;  // A = 64
+    DrawAt({0, 0, 0}, {0, 0, 8});  // d2 = A: no override
+    EXPECT_NEAR(m_entity.Transparency()[1], -1.0f / 36.0f, 1e-7f);
+    EXPECT_NEAR(m_entity.Transparency()[2], 64.0f / 36.0f + 1.0f, 1e-6f);
+    EXPECT_NEAR(m_entity.Transparency()[1] * 64 + m_entity.Transparency()[2], 1.0f, 1e-6f);
+    EXPECT_NEAR(m_entity.Transparency()[1] * 100 + m_entity.Transparency()[2], 0.0f, 1e-6f);
+    EXPECT_EQ(Queued(), (Queue{{0, 0}, {1, 0}, {2, 0}}));
+    DrawAt({0, 0, 0}, {0, 0, 8.01f});  // beyond A: Transparent forced on
+    EXPECT_EQ(Queued(), (Queue{{0, 1}, {1, 1}, {2, 1}}));
+    EXPECT_NEAR(RenderQueueDistance(0), 8.01f * 8.01f, 1e-3f);
+}
+
+TEST_F(EntityTest, PaletteRowsAndLights) {
+    RenderModel* model = ThreeMeshes();
+    m_entity.SetModel(model, 0);
+    SceneLightRecord light = {1, 2, 3, 1.0f, 3.0f, 0xFF804020u, 0x00FF0000u, 2.0f, {}};
+    m_scene.lights = {light};
+    DrawAt({0.5f, 0, 0}, {0, 0, 5});
+    EXPECT_EQ(m_scene.taken, 0);  // no lights assigned: no block
+    EXPECT_EQ(m_entity.Instance(0)->pinWord & PinMask(kPinLight), 0u);
+
+    // Bone 1 at (3, 0, 0) rotated a quarter turn about z; its bind pose is at (1, 0, 0).
+    m_bones[0] = Matrix44::FromTranslation({0.5f, 0, 0});
+    m_bones[1] = Matrix44::FromQuat(Quat::FromAxisAngle({0, 0, 1}, 1.5707964f));
+    m_bones[1].SetTranslation({3, 0, 0});
+    const uint8_t index = 0;
+    m_entity.SetLights(1, &index);
+    EmptyRenderQueue();
+    m_entity.Draw(m_bones, 0, false);
+    const Matrix44 m = Matrix44::Multiply(model->skeleton.bones[1].inverseBind, m_bones[1]);
+    const float* row = m_entity.Palette() + 12;
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(row[4 * c + 0], m.m[0][c], 1e-6f);
+        EXPECT_NEAR(row[4 * c + 1], m.m[1][c], 1e-6f);
+        EXPECT_NEAR(row[4 * c + 2], m.m[2][c], 1e-6f);
+        EXPECT_NEAR(row[4 * c + 3], m.m[3][c] - m_entity.Position()[c], 1e-6f);
+    }
+    EXPECT_NEAR(row[3], 2.5f, 1e-6f);  // the bone's translation (3) minus its bind x (1) minus x (0.5)
+    EXPECT_EQ(m_entity.Palette()[3], 0.0f);
+    ASSERT_EQ(m_scene.taken, 1);
+    const LightBlock* block = m_entity.Lights();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->lightsPos[0][3], 9.0f);
+    EXPECT_NEAR(block->lightsColors[0][0], 128.0f * 2 / 255, 1e-6f);
+    EXPECT_NEAR(block->lightsColors[1][0], 255.0f * 2 / 255, 1e-6f);  // second colour after the count
+    EXPECT_EQ(block->lightsSize[0][0], 0.5f);
+    EXPECT_EQ(block->lightsSize[0][3], -0.5f);
+    EXPECT_EQ(m_entity.Instance(0)->pinWord & PinMask(kPinLight), SetPin(1, kPinLight, 0));
+}
+
+TEST_F(EntityTest, CollectModeCubeMapAndDecalHits) {
+    RenderModel* model = ThreeMeshes();
+    m_entity.SetModel(model, 0);
+    m_bones[0] = Matrix44{};
+    m_bones[1] = Matrix44{};
+    m_entity.Draw(m_bones, 0, true);
+    ASSERT_EQ(m_scene.draws.size(), 3u);
+    EXPECT_EQ(m_scene.draws[1].geometry, model->meshes[1]);
+    EXPECT_EQ(m_scene.draws[1].instance, m_entity.Instance(1));
+    EXPECT_EQ(RenderQueueRecordCount(), 0u);
+
+    m_entity.DrawIntoCubeMap();
+    EXPECT_EQ(RenderQueueRecordCount(), 18u);
+    for (uint32_t i = 0; i < RenderQueueRecordCount(); ++i) EXPECT_EQ(RenderQueueRecord(i).technique, 2);
+    EXPECT_EQ(RenderQueueCubeFaceOffset(), 0u);
+
+    // One stream per mesh: no decals.
+    const float p[3] = {0, 0, 0};
+    m_entity.AddDecal(p, 1, 1, 0, 0);
+    EXPECT_EQ(m_entity.Decals(), nullptr);
+    m_entity.Release();
+
+    writer::Model two = BoxModel(2, 1);
+    writer::Mesh& mesh = two.meshes[0];
+    mesh.vertexType = ParseVertexType("0XNT_1C");
+    mesh.streams.push_back({FindVertexType("C"), std::vector<uint8_t>(size_t(mesh.vertexCount) * 4)});
+    m_entity.SetModel(MakeModel(two), 0);
+    ASSERT_TRUE(m_entity.DecalsAllowed());
+    for (int i = 0; i < 4; ++i) m_entity.AddDecal(p, 1, 1, 0, i);
+    ASSERT_NE(m_entity.Decals(), nullptr);
+    EXPECT_EQ(m_entity.Decals()->pendingHits, 3u);
+    EXPECT_EQ(m_entity.Decals()->hits[2].kind, 2);
+    m_entity.Draw(m_bones, 0, false);
+    EXPECT_EQ(m_entity.Decals()->pendingHits, 0u);
+}
+
+}  // namespace
+}  // namespace vk2::rend::test

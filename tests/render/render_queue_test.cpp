@@ -1,0 +1,323 @@
+// The render queue, the global shader parameters, the scene targets and the
+// render option callbacks, on the recording backend.
+#include <fstream>
+#include <sstream>
+
+#include "core/console/cvar_table.h"
+#include "render/commands/global_params.h"
+#include "render/commands/tracked_states.h"
+#include "render/geometry/geometry.h"
+#include "render/geometry/vertex_types.h"
+#include "render/material_fixture.h"
+#include "render/queue/global_shader_params.h"
+#include "render/queue/render_queue.h"
+#include "render/texture/texture.h"
+
+namespace vk2::rend::test {
+namespace {
+
+class QueueTest : public MaterialFixture {
+protected:
+    void SetUp() override {
+        MaterialFixture::SetUp();
+        ASSERT_GE(InitMaterials(), 2);
+        m_geometry = CreateGeometry(4, 6, kPrimTriangleList, FindVertexType("XC"));
+        ASSERT_NE(m_geometry, nullptr);
+        m_geometry->vertexCount = 4;
+        m_geometry->indexCount = 6;
+        DeviceBeginScene();
+    }
+    void TearDown() override {
+        EmptyRenderQueue();
+        for (MaterialInstance* i : m_instances) ReleaseInstanceRef(i);
+        DestroyGeometry(m_geometry);
+        delete m_geometry;
+        DestroyParsed();
+        MaterialFixture::TearDown();
+    }
+    // An instance of a new material of a pattern parsed from the text.
+    MaterialInstance* Instance(MaterialPattern* p) {
+        MaterialInstance* i = CreateMaterialInstance(CreateMaterialFromPattern(p));
+        AddInstanceRef(i);
+        m_instances.push_back(i);
+        return i;
+    }
+    MaterialInstance* Instance(const std::string& technique) { return Instance(ParsePattern(PlainPattern("", technique))); }
+    void Queue(MaterialInstance* i, float distance = 0, uint32_t set = 0, uint32_t order = 0) {
+        QueueGeometryDraw(nullptr, m_geometry, i, 0, 0, distance, nullptr, 0, set, order);
+    }
+    std::vector<uint16_t> Window(uint32_t w) {
+        return std::vector<uint16_t>(RenderQueueIndices() + RenderQueueWindowBegin(w),
+                                     RenderQueueIndices() + RenderQueueWindowEnd(w));
+    }
+
+    Geometry* m_geometry = nullptr;
+    std::vector<MaterialInstance*> m_instances;
+};
+
+TEST_F(QueueTest, RecordLimitAndWindowGrowth) {
+    MaterialInstance* shadow = Instance("pass shadow");
+    for (int i = 0; i < 513; ++i) Queue(shadow);
+    EXPECT_EQ(RenderQueueWindowEnd(0), 513u);
+    EXPECT_EQ(RenderQueueWindowBegin(1), 576u);  // grown by 64, the later windows moved up
+    EXPECT_EQ(RenderQueueWindowBegin(kQueueWindows - 1), 4772u + 64u);
+    EmptyRenderQueue();
+    EXPECT_EQ(RenderQueueWindowBegin(1), 576u);  // the grown layout stays
+    for (int i = 0; i < 8193; ++i) Queue(shadow);
+    EXPECT_EQ(RenderQueueRecordCount(), 8192u);
+    EXPECT_EQ(RenderQueueWindowEnd(0) - RenderQueueWindowBegin(0), 8192u);
+}
+
+TEST_F(QueueTest, SortRulesAndWindowSets) {
+    MaterialInstance* glass = Instance("pass transparency");
+    uint32_t w = RenderPassWindow(10);
+    Queue(glass, 10.0f);
+    Queue(glass, 10.0005f);
+    Queue(glass, 20.0f);
+    Queue(glass, 5.0f, 1);  // set 1: never drawn
+    m_system->ClearCalls();
+    ExecuteRenderQueue();
+    EXPECT_EQ(Window(w), (std::vector<uint16_t>{2, 0, 1}));  // farther first, near-equal keep queue order
+    EXPECT_EQ(m_system->CountCalls("DrawIndexedPrimitive"), 3u);
+    EXPECT_EQ(RenderQueueWindowEnd(kWindowsPerSet + w) - RenderQueueWindowBegin(kWindowsPerSet + w), 1u);
+    // The key rule: technique word, then the material key, then the order byte.
+    EmptyRenderQueue();
+    MaterialInstance* opaque = Instance("pass opacity");
+    Queue(opaque, 0, 0, 3);
+    Queue(opaque, 0, 0, 1);
+    ExecuteRenderQueue();
+    EXPECT_EQ(Window(RenderPassWindow(4)), (std::vector<uint16_t>{1, 0}));
+}
+
+TEST_F(QueueTest, CubeFacesAndRefusedPlacements) {
+    MaterialInstance* cube = Instance("pass cubemap_processing");
+    RenderQueueCubeFaceOffset() = 3;
+    Queue(cube);
+    EXPECT_EQ(Window(RenderPassWindow(1) + 3).size(), 1u);
+    Queue(Instance("pass opacity"));  // an offset past the pass's one window
+    EXPECT_EQ(CountLines("cube-face offset 3 is past the sub-queues of pass 'opacity'"), 1);
+    RenderQueueCubeFaceOffset() = 0;
+    Queue(cube, 0, 2);
+    EXPECT_EQ(CountLines("window set 2 does not exist"), 1);
+    EXPECT_EQ(RenderQueueRecordCount(), 1u);
+    EmptyRenderQueue();
+    EXPECT_EQ(RenderQueueCubeFaceOffset(), 0u);
+}
+
+TEST_F(QueueTest, OnlyTheFirstRecordOfADrawCarriesTheQuery) {
+    MaterialPattern* p = ParsePattern("technique d { vs test/plain ps test/plain pass depth }\n"
+                                      "technique o { vs test/plain ps test/plain pass opacity }\n");
+    MaterialInstance* i = Instance(p);
+    uint16_t q = AllocOcclusionQuery();
+    ASSERT_NE(q, kNoOcclusionQuery);
+    Queue(i);
+    ASSERT_EQ(RenderQueueRecordCount(), 2u);
+    EXPECT_EQ(RenderQueueRecord(0).query, q);
+    EXPECT_EQ(RenderQueueRecord(1).query, kNoOcclusionQuery);
+    FreeOcclusionQuery(q);
+    EXPECT_EQ(AllocOcclusionQuery(), q);  // freed numbers come back first
+}
+
+struct CallbackLog {
+    std::vector<std::string> calls;
+    bool answer = false;
+};
+
+bool RecordCallback(int pass, int sub, int, bool begin, int entries, void* user) {
+    auto* log = static_cast<CallbackLog*>(user);
+    log->calls.push_back(std::to_string(pass) + "/" + std::to_string(sub) + (begin ? " begin " : " end ") +
+                         std::to_string(entries));
+    return log->answer;
+}
+
+TEST_F(QueueTest, AFalsePassCallbackSkipsTheWindowButNotThePassEnd) {
+    Queue(Instance("pass depth"));
+    CallbackLog log;
+    SetPassCallback(3, RecordCallback, &log);
+    size_t copies[2];
+    for (int depthTex = 1; depthTex >= 0; --depthTex) {
+        cvars::g_drawDepthTex.SetInt(depthTex);
+        m_system->ClearCalls();
+        ExecuteRenderQueue();
+        EXPECT_EQ(m_system->CountCalls("DrawIndexedPrimitive"), 0u);
+        copies[depthTex] = m_system->CountCalls("StretchRect");
+    }
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"3/0 begin 1", "3/0 begin 1"}));
+    EXPECT_EQ(copies[1], copies[0] + 1);  // the depth copy of the pass end still runs
+    log.answer = true;
+    log.calls.clear();
+    ExecuteRenderQueue();
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"3/0 begin 1", "3/0 end 1"}));
+    SetPassCallback(3, nullptr, nullptr);
+    cvars::g_drawDepthTex.SetInt(1);
+}
+
+TEST_F(QueueTest, ConsecutiveDrawsChangeOnlyWhatDiffers) {
+    MaterialPattern* p = ParsePattern(
+        PlainPattern("param UserParam1_Float4 { perMaterial default (1 2 3 4) }\n"
+                     "param BonesTransform { float4x3 perInstance default ((1 0 0 0) (0 1 0 0) (0 0 1 0)) }\n",
+                     "pass opacity"));
+    Material* m = CreateMaterialFromPattern(p);
+    MaterialInstance* a = CreateMaterialInstance(m);
+    MaterialInstance* b = CreateMaterialInstance(m);
+    AddInstanceRef(a);
+    AddInstanceRef(b);
+    Queue(a);
+    Queue(b);
+    m_system->ClearCalls();
+    ExecuteRenderQueue();
+    EXPECT_EQ(m_system->CountCalls("SetPixelShader("), 1u) << m_system->CallText();
+    EXPECT_EQ(m_system->CountCalls("SetVertexShader("), 1u);
+    EXPECT_EQ(m_system->CountCalls("SetVertexShaderConstantF(32, 1"), 1u);  // per material, once
+    EXPECT_EQ(m_system->CountCalls("SetVertexShaderConstantF(40, 3"), 2u);  // per instance, each draw
+    EXPECT_EQ(m_system->CountCalls("DrawIndexedPrimitive"), 2u);
+    EmptyRenderQueue();
+    ReleaseInstanceRef(a);
+    ReleaseInstanceRef(b);
+}
+
+TEST_F(QueueTest, DumpListsTheSortedWindows) {
+    Queue(Instance("pass opacity"), 2.5f);
+    std::string path = (m_root / "queue_dump.txt").string();
+    RequestRenderQueueDump(path.c_str());
+    ExecuteRenderQueue();
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string dump = text.str();
+    EXPECT_NE(dump.find("-==\n-== Log category  : Render queue dumping\n-== Build         :  "), std::string::npos);
+    EXPECT_NE(dump.find("Pass - opacity; subpass - 0 \n"), std::string::npos);
+    EXPECT_NE(dump.find(" 02.50 "), std::string::npos);
+    EXPECT_NE(dump.find("Render objects in pass: 1\n"), std::string::npos);
+    EXPECT_NE(dump.find("Total render objects: 1\n"), std::string::npos);
+    EXPECT_EQ(m_log.Console().back(), "Dump complete");
+}
+
+// --- global parameters -------------------------------------------------------------
+
+TEST_F(QueueTest, GlobalSectionBindings) {
+    const struct {
+        const char* line;
+        uint32_t id;
+        uint16_t vertex;
+        uint8_t pixel, count;
+        const char* error;
+    } kCases[] = {
+        {"ViewProjMatrix : VSPS_REG(4, 1024, 4)", kParamViewProjMatrix, 4, 0xFF, 4, nullptr},
+        {"float4 FogTerm[2] : VSPS_REG(1024, 3, 1);", kParamFogTerm, 0xFFFF, 3, 1, nullptr},
+        {"sampler ShadowMapSampler : VSPS_SAMP(1024, 9, 1)", kParamShadowMapSampler, 0xFFFF, 9, 1, nullptr},
+        {"DiffuseSampler : VSPS_SAMP(1024, 0, 1)", kParamDiffuseSampler, 0xFFFF, 0xFF, 0,
+         "Parameter 'DiffuseSampler' from global param section in Global.fx is not global parameter"},
+        {"LightDir : REGISTER(1, 2, 3)", kParamLightDir, 0xFFFF, 0xFF, 0,
+         "Expected 'VSPS_REG' or 'VSPS_SAMP' but was 'REGISTER'"},
+    };
+    for (const auto& c : kCases) {
+        InitGlobalShaderParams();  // every binding none
+        m_log.Clear();
+        std::string text = std::string("x /**BEGIN_GLOBAL_PARAMS**/\n") + c.line + "\n/**END_GLOBAL_PARAMS**/";
+        ParseGlobalParamSection(text.c_str(), uint32_t(text.size()));
+        const TechniqueBinding& b = GlobalParamBinding(c.id);
+        EXPECT_EQ(b.vertexRegister, c.vertex) << c.line;
+        EXPECT_EQ(b.pixelRegister, c.pixel) << c.line;
+        EXPECT_EQ(b.registerCount, c.count) << c.line;
+        if (c.error) {
+            EXPECT_EQ(CountLines(c.error), 1) << c.line;
+        }
+    }
+    ParseGlobalParamSection("no markers", 10);
+    EXPECT_EQ(CountLines("No global parameter section in global.fx"), 1);
+}
+
+TEST_F(QueueTest, GlobalValuesAndDirtyUploads) {
+    ReadGlobalParamSection();  // the fixture's global.fx
+    cvars::g_exposure.SetFloat(4.0f);
+    cvars::g_exposureAuto.SetInt(1);
+    MarkGlobalParamsDirty(kAllGlobalParamsDirty);
+    UpdateGlobalShaderParams();
+    EXPECT_FLOAT_EQ(static_cast<const float*>(GlobalParamRecord(kParamFogColor).data)[3], 0.5f);
+    EXPECT_EQ(GlobalParamDirtyBits(), 0u);
+    cvars::g_exposure.SetFloat(1.0f);
+    m_system->ClearCalls();
+    UpdateGlobalShaderParams();  // nothing dirty: nothing uploaded
+    EXPECT_EQ(m_system->CountCalls("SetVertexShaderConstantF"), 0u);
+    Matrix44 view;
+    view.m[3][0] = 5;
+    PushViewMatrix(view);
+    UpdateGlobalShaderParams();
+    EXPECT_EQ(m_system->CountCalls("SetVertexShaderConstantF(0, 4"), 1u) << m_system->CallText();
+    EXPECT_EQ(m_system->CountCalls("SetVertexShaderConstantF(4, 3"), 1u);
+    EXPECT_EQ(m_system->CountCalls("SetVertexShaderConstantF(7, 1, -5,"), 1u) << m_system->CallText();  // the camera position
+    EXPECT_EQ(m_system->CountCalls("SetVertexShaderConstantF(10"), 0u);                 // FogTerm stays
+    PopViewMatrix();
+}
+
+TEST_F(QueueTest, SceneTargetSizes) {
+    ReadGlobalParamSection();
+    cvars::r_width.SetInt(1280);
+    cvars::r_height.SetInt(720);
+    CreateScreenTargets(1280, 720, 3);  // mode 3 is past the variable's range: given directly
+    uint32_t w = 0, h = 0;
+    GetTextureSize(SceneTexture(kSceneDepth), &w, &h);
+    EXPECT_EQ(w, 640u);
+    EXPECT_EQ(h, 360u);
+    GetTextureSize(SceneTexture(kSceneBackBuffer), &w, &h);
+    EXPECT_EQ(w, 1280u);
+    EXPECT_EQ(h, 720u);
+    cvars::r_shadowTexResolution.SetInt(768);
+    cvars::g_drawShadows.SetInt(1);
+    cvars::g_drawShadows.SetInt(2);  // the callback recreates both shadow maps
+    for (int i : {kSceneShadowMap1, kSceneShadowMap2}) {
+        GetTextureSize(SceneTexture(i), &w, &h);
+        EXPECT_EQ(w, 768u);
+        EXPECT_EQ(h, 768u);
+        EXPECT_EQ(SceneTexture(i)->texMap->desc.format, RenderTargetFormat(5));  // dynamic type 2
+    }
+    cvars::g_drawShadows.SetInt(0);
+    GetTextureSize(SceneTexture(kSceneShadowMap1), &w, &h);
+    EXPECT_EQ(w, 4u);
+    cvars::g_drawShadows.SetInt(2);
+    cvars::r_width.SetInt(320);
+    cvars::r_height.SetInt(240);
+}
+
+TEST_F(QueueTest, OptionCallbacks) {
+    MaterialManager* mm = GetMaterialManager();
+    cvars::r_debugShading.SetInt(1);  // not ready: nothing happens
+    EXPECT_FALSE(mm->ReloadRequested());
+    cvars::r_debugShading.SetInt(0);
+    ReadGlobalParamSection();
+    cvars::g_exposure.SetFloat(3.0f);
+    cvars::r_debugShading.SetInt(1);
+    EXPECT_FLOAT_EQ(cvars::g_exposure.GetFloat(), 1.0f);
+    EXPECT_FALSE(cvars::g_exposureAuto.GetBool());
+    EXPECT_FALSE(cvars::g_drawPostEffects.GetBool());
+    EXPECT_TRUE(mm->ReloadRequested() && mm->ReloadAll());
+    cvars::r_debugShading.SetInt(0);
+    EXPECT_TRUE(cvars::g_exposureAuto.GetBool() && cvars::g_drawPostEffects.GetBool());
+    GetMessageBus()->Subscribe(m_busSlot, kMsgSplitScreenChanged);
+    m_bus.ids.clear();
+    cvars::r_splitScreenMode.SetInt(1);
+    GetMessageBus()->DispatchQueued();
+    EXPECT_EQ(m_bus.Count(kMsgDeviceClaim), 1);
+    EXPECT_EQ(m_bus.Count(kMsgSplitScreenChanged), 1);
+    cvars::r_splitScreenMode.SetInt(0);
+}
+
+TEST_F(QueueTest, AResetWithTheSameSizesOnlyRecreatesTheQueries) {
+    ReadGlobalParamSection();
+    uint16_t q = AllocOcclusionQuery();
+    ASSERT_NE(q, kNoOcclusionQuery);
+    uint32_t w = 0, h = 0;
+    GetTextureSize(SceneTexture(kSceneDepth), &w, &h);
+    m_system->ClearCalls();
+    ASSERT_TRUE(ResetDevice());
+    EXPECT_EQ(m_system->CountCalls("CreateQuery"), 1u);
+    uint32_t w2 = 0, h2 = 0;
+    GetTextureSize(SceneTexture(kSceneDepth), &w2, &h2);
+    EXPECT_EQ(w2, w);
+    EXPECT_EQ(h2, h);
+    EXPECT_TRUE(OcclusionQueryObject(q));
+}
+
+}  // namespace
+}  // namespace vk2::rend::test

@@ -1,0 +1,307 @@
+#pragma once
+// Scenes built in the test: zone files (a model file carrying quad-tree and
+// portal chunks) written into the test's own scratch folder, level
+// descriptions, irradiance files, and the corridor of three box zones
+// A (x 0-10), B (10-20), C (20-30), y and z 0-10, joined by portals whose
+// normals face their own zone.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/console/cvar_table.h"
+#include "core/files/chunk_file.h"
+#include "core/kernel/kernel_clock.h"
+#include "render/camera/active_camera.h"
+#include "render/model/model_format.h"
+#include "render/model_fixture.h"
+#include "world/scene.h"
+#include "world/scene_visibility.h"
+#include "world/zone_queries.h"
+
+namespace vk2::rend::test {
+
+inline BoundingBox Box(float x0, float y0, float z0, float x1, float y1, float z1) {
+    return {{x0, y0, z0}, {x1, y1, z1}};
+}
+
+struct Bytes {
+    std::vector<uint8_t> data;
+    void U32(uint32_t v) { Raw(&v, 4); }
+    void I32(int32_t v) { Raw(&v, 4); }
+    void U16(uint16_t v) { Raw(&v, 2); }
+    void F32(float v) { Raw(&v, 4); }
+    void Raw(const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        data.insert(data.end(), b, b + n);
+    }
+    void Zeros(size_t n) { data.insert(data.end(), n, 0); }
+    void Box(const BoundingBox& b) {
+        for (int i = 0; i < 3; ++i) F32(b.min[i]);
+        for (int i = 0; i < 3; ++i) F32(b.max[i]);
+    }
+};
+
+struct TestInner {
+    BoundingBox content, cell;
+    std::vector<int32_t> refs;  // -1 appended when fewer than 4
+};
+struct TestLeaf {
+    BoundingBox box;  // content, cell and geometry box
+    std::vector<uint32_t> parts;
+};
+struct TestZone {
+    std::string name = "zone";
+    uint32_t index = 0;
+    std::vector<TestInner> inner;
+    std::vector<TestLeaf> leaves;
+    std::vector<HullPlane> hull;
+    uint32_t headerSize = 92;
+    int32_t leafBlockDelta = 0;  // block F's length off by this much
+
+    // A hull zone of one box: a root over the given leaves (one leaf of the
+    // whole box when none are given).
+    static TestZone Room(uint32_t index, const BoundingBox& b, std::vector<BoundingBox> leafBoxes = {}) {
+        TestZone z;
+        z.index = index;
+        z.name = "room" + std::to_string(index);
+        if (leafBoxes.empty()) leafBoxes.push_back(b);
+        TestInner root{b, b, {}};
+        for (size_t i = 0; i < leafBoxes.size(); ++i) {
+            root.refs.push_back(-2 - int32_t(i));
+            z.leaves.push_back({leafBoxes[i], {0}});
+        }
+        z.inner.push_back(root);
+        for (int a = 0; a < 3; ++a) {
+            Vec3 n;
+            n[a] = 1.0f;
+            z.hull.push_back({n, b.min[a], 0});
+            z.hull.push_back({-n, -b.max[a], 0});
+        }
+        return z;
+    }
+};
+
+inline std::vector<uint8_t> QuadTreeChunk(const TestZone& z) {
+    Bytes b;
+    b.U32(z.headerSize);
+    char name[32] = {};
+    std::memcpy(name, z.name.data(), std::min(z.name.size(), sizeof name));
+    b.Raw(name, 32);
+    b.U32(z.index);
+    b.U32(uint32_t(z.inner.size()));
+    b.U32(uint32_t(z.leaves.size()));
+    uint32_t parts = 0;
+    for (const TestLeaf& l : z.leaves) parts += uint32_t(l.parts.size());
+    b.U32(parts);
+    b.U32(1);  // W
+    b.U32(uint32_t(z.hull.size()));
+    b.U32(0);  // Q
+    b.Zeros(32);
+    if (z.headerSize < 1024 && z.headerSize + 4 > b.data.size()) b.Zeros(z.headerSize + 4 - b.data.size());
+    b.U32(4);  // block A
+    b.U32(0);
+    b.U32(0);  // block B
+    if (!z.hull.empty()) {
+        b.U32(uint32_t(z.hull.size() * 20));
+        for (const HullPlane& h : z.hull) {
+            b.F32(h.normal.x), b.F32(h.normal.y), b.F32(h.normal.z), b.F32(h.distance), b.U32(0);
+        }
+    }
+    b.U32(uint32_t(z.inner.size() * 64));
+    for (const TestInner& n : z.inner) {
+        b.Box(n.content);
+        b.Box(n.cell);
+        for (size_t k = 0; k < 4; ++k) b.I32(k < n.refs.size() ? n.refs[k] : -1);
+    }
+    b.U32(uint32_t(int32_t(z.leaves.size() * 80) + z.leafBlockDelta));
+    for (const TestLeaf& l : z.leaves) {
+        b.Box(l.box);
+        b.Box(l.box);
+        b.Box(l.box);
+        b.U16(uint16_t(l.parts.size()));
+        b.Zeros(6);
+    }
+    b.U32(parts * 4);
+    for (const TestLeaf& l : z.leaves)
+        for (uint32_t p : l.parts) b.U32(p);
+    return b.data;
+}
+
+struct TestPortal {
+    uint32_t zone, other;
+    std::vector<Vec3> points;
+    uint8_t occluder = 0;
+};
+
+// A rectangle in the plane x = const spanning y0..y1, z0..z1 whose normal
+// points along facing (+1 or -1 in x).
+inline std::vector<Vec3> XRect(float x, float y0, float y1, float z0, float z1, float facing) {
+    std::vector<Vec3> p = {{x, y0, z0}, {x, y1, z0}, {x, y1, z1}, {x, y0, z1}};
+    Polygon poly;
+    for (const Vec3& v : p) poly.AddPoint(v);
+    poly.ComputePlane();
+    if (poly.normal.x * facing < 0.0f) std::swap(p[1], p[3]);
+    return p;
+}
+
+inline std::vector<uint8_t> PortalChunk(const std::vector<TestPortal>& portals, uint32_t version = 4,
+                                        int32_t headerDelta = 0) {
+    Bytes b;
+    b.U32(version);
+    b.U32(uint32_t(portals.size()));
+    b.U32(uint32_t(int32_t(portals.size() * 16) + headerDelta));
+    uint32_t vertices = 0;
+    for (const TestPortal& p : portals) {
+        b.U32(uint32_t(p.points.size()));
+        b.U32(p.zone);
+        b.U32(p.other);
+        b.Raw(&p.occluder, 1);
+        b.Zeros(3);
+        vertices += uint32_t(p.points.size());
+    }
+    b.U32(vertices * 12);
+    for (const TestPortal& p : portals)
+        for (const Vec3& v : p.points) b.F32(v.x), b.F32(v.y), b.F32(v.z);
+    return b.data;
+}
+
+struct SceneChunk {
+    uint32_t type;
+    std::vector<uint8_t> bytes;
+};
+
+// A model file of two box meshes followed by the scene chunks.
+inline std::vector<uint8_t> ZoneModelFile(const std::vector<SceneChunk>& chunks) {
+    writer::Model m;
+    m.meshes.push_back(writer::MakeBoxMesh({0.5f, 0.5f, 0.5f}));
+    m.meshes.push_back(writer::MakeBoxMesh({0.5f, 0.5f, 0.5f}));
+    std::vector<uint8_t> model = writer::BuildModelFile(m);
+    ChunkFile in;
+    EXPECT_EQ(ChunkFile::Open("model", &in, model.data(), uint32_t(model.size())), 0);
+    ChunkFileWriter w;
+    w.typeName = kModelChunkTypeName;
+    for (uint32_t i = 0; i < in.GetEntryCount(); ++i) {
+        const int c = w.AddChunk(in.GetEntry(i).typeId);
+        w.AddData(c, in.GetEntry(i).size, in.GetChunkData(i));
+    }
+    for (const SceneChunk& sc : chunks) {
+        const int c = w.AddChunk(sc.type);
+        w.AddData(c, uint32_t(sc.bytes.size()), sc.bytes.data());
+    }
+    std::vector<uint8_t> file = w.Build();
+    std::memcpy(file.data() + 32, &kModelFileVersion, 4);
+    return file;
+}
+
+struct TestProbeRecord {
+    uint32_t zone;
+    Vec3 invCell{1, 1, 1}, origin;
+    uint32_t nx = 1, ny = 1, nz = 1;
+    std::vector<IrradianceProbe> probes;
+    std::vector<IrradianceCell> cells;
+};
+
+inline TestProbeRecord Record(uint32_t zone) {
+    TestProbeRecord r;
+    r.zone = zone;
+    return r;
+}
+
+inline std::vector<uint8_t> IrradianceFile(const std::vector<TestProbeRecord>& records, uint32_t version = 3) {
+    Bytes b;
+    b.U32(version);
+    b.U32(uint32_t(records.size()));
+    for (const TestProbeRecord& r : records) {
+        b.U32(r.zone);
+        b.Zeros(12);
+        b.F32(r.invCell.x), b.F32(r.invCell.y), b.F32(r.invCell.z);
+        b.F32(r.origin.x), b.F32(r.origin.y), b.F32(r.origin.z);
+        b.U32(r.nx), b.U32(r.ny), b.U32(r.nz);
+        b.U32(uint32_t(r.probes.size()));
+        b.Raw(r.probes.data(), r.probes.size() * sizeof(IrradianceProbe));
+        b.Raw(r.cells.data(), r.cells.size() * sizeof(IrradianceCell));
+    }
+    return b.data;
+}
+
+// A probe whose every coefficient is v.
+inline IrradianceProbe Probe(float v) {
+    IrradianceProbe p;
+    for (auto& vec : p.v)
+        for (float& c : vec) c = v;
+    return p;
+}
+
+class WorldTest : public ModelTest {
+protected:
+    void SetUp() override {
+        ModelTest::SetUp();
+        WriteDefaultModel();
+        for (CVar* v : {&cvars::scene_fixCamera, &cvars::scene_useZones, &cvars::scene_drawAll, &cvars::wrap_enable,
+                        &cvars::g_drawCubemap})
+            v->SetString(v->DefaultText());
+        cvars::scene_camMoveFrwd.SetFloat(0.0f);
+        SetActiveCamera(nullptr);
+        Scene::ResetItems();
+    }
+    void TearDown() override {
+        Scene::Unload();
+        Scene::ShutdownItems();
+        SetActiveCamera(nullptr);
+        Scene::SetTraversalObserver(nullptr, nullptr);
+        ModelTest::TearDown();
+    }
+
+    // Writes "<path>.mdl" (and a skin file) holding the chunks.
+    void WriteZoneFile(const std::string& path, const std::vector<SceneChunk>& chunks) {
+        Write(path + ".mdl", ZoneModelFile(chunks));
+        Write(path + ".mdf", writer::BuildSkinFile({"p0"}));
+    }
+
+    static std::vector<SceneChunk> Chunks(const std::vector<TestZone>& zones,
+                                          const std::vector<TestPortal>& portals = {}) {
+        std::vector<SceneChunk> out;
+        for (const TestZone& z : zones) out.push_back({5, QuadTreeChunk(z)});
+        if (!portals.empty()) out.push_back({6, PortalChunk(portals)});
+        return out;
+    }
+
+    // The corridor: zones 1 (A), 2 (B), 3 (C) in "levels/c/corridor".
+    static std::vector<TestPortal> CorridorPortals() {
+        return {{1, 2, XRect(10, 0, 10, 0, 10, -1)},
+                {2, 1, XRect(10, 0, 10, 0, 10, +1)},
+                {2, 3, XRect(20, 0, 10, 0, 10, -1)},
+                {3, 2, XRect(20, 0, 10, 0, 10, +1)}};
+    }
+    void LoadCorridor(std::vector<TestZone> zones = {}, std::vector<TestPortal> portals = {}) {
+        if (zones.empty())
+            zones = {TestZone::Room(1, Box(0, 0, 0, 10, 10, 10)), TestZone::Room(2, Box(10, 0, 0, 20, 10, 10)),
+                     TestZone::Room(3, Box(20, 0, 0, 30, 10, 10))};
+        if (portals.empty()) portals = CorridorPortals();
+        WriteZoneFile("levels/c/corridor", Chunks(zones, portals));
+        ASSERT_TRUE(Scene::Load("levels/c/corridor")) << m_log.All();
+        ASSERT_EQ(GetSceneState().zoneCount, zones.size()) << m_log.All();
+    }
+
+    // The zone slot of a loaded index.
+    static ZoneSlot& Slot(uint32_t index) { return GetSceneState().zones[Scene::FindZoneSlot(index)]; }
+    static QuadTreeNode& Leaf(uint32_t index, uint32_t leaf = 0) {
+        SceneZone& z = *Slot(index).zone;
+        return z.nodes[z.innerCount + leaf];
+    }
+    static bool Visible(const QuadTreeNode& n, uint32_t bits = 1) {
+        return n.frameStamp == GetSceneState().frameCounter && (n.viewMask & bits) != 0;
+    }
+
+    // A camera at the point looking along the direction.
+    static Camera Looking(const Vec3& from, const Vec3& direction) {
+        Camera c;
+        c.position = from;
+        c.target = from + direction;
+        c.dirty = 1;
+        return c;
+    }
+};
+
+}  // namespace vk2::rend::test
