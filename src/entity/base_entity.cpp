@@ -498,11 +498,12 @@ void BaseEntity::ActionSetRenderPin0(const ActionArgs& args) {
     EntityRenderInstance* instance = m_renderInstance;
     if (!instance) return;
     const uint32_t value = args.parameter.AsUInt() & 0xFu;
-    instance->pinWord = (instance->pinWord & ~0xF0000u) | (value << 16);
-    instance->pinMask |= 0xF0000u;
+    const uint32_t field = 0xFu << kRenderPin0Shift;
+    instance->pinWord = (instance->pinWord & ~field) | (value << kRenderPin0Shift);
+    instance->pinMask |= field;
     instance->changed = true;
     const EntityRenderHooks& hooks = GetEntityRenderHooks();
-    if (instance->renderEntity && hooks.setPins) hooks.setPins(instance->renderEntity, instance->pinWord, instance->pinMask);
+    if (instance->renderEntity && hooks.setPin) hooks.setPin(instance->renderEntity, kRenderPin0, value);
 }
 
 void BaseEntity::ActionClearTargetEvents(const ActionArgs& args) {

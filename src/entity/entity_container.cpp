@@ -109,6 +109,7 @@ EntityContainer::EntityContainer() {
     GameClock::frameCount = 1;
     GetAlwaysThinkList().Clear();
     GetAutoFadeRemoveList().Clear();
+    BindEntitiesToScene();
 }
 
 EntityContainer::~EntityContainer() {

@@ -90,7 +90,10 @@ void FreeRenderInstance(EntityRenderInstance* instance) {
 
 size_t LiveRenderInstances() { return InstancePool().LiveObjects(); }
 
+void FreeRenderEntityPool();
+
 void FreeEntityRenderPools() {
+    FreeRenderEntityPool();
     InstancePool().FreePages();
     ContactPool().FreePages();
 }

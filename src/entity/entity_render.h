@@ -3,9 +3,11 @@
 // record of its drawable instance (model, skin, transparency, render pins);
 // the render system's own instance hangs from it and is driven through
 // EntityRenderHooks, and the entity's scene item through EntitySceneHooks.
-// Both tables are filled by the render and world sides when they start; while
-// a table is empty the entity keeps its record and has no item of its own
-// (hidden entities stand on the reserved item 4, always-visible ones on 1).
+// BindEntitiesToScene fills both tables with the scene's items and the render
+// system's entities (the container does it when it is made); tests put their
+// own tables in. While a table is empty the entity keeps its record and has
+// no item of its own (hidden entities stand on the reserved item 4,
+// always-visible ones on 1).
 #include <cstdint>
 
 #include "core/math/matrix44.h"
@@ -40,8 +42,8 @@ struct EntityRenderHooks {
     void (*setModel)(void* renderEntity, rend::RenderModel* model, int skin) = nullptr;
     void (*setSkin)(void* renderEntity, int skin) = nullptr;
     void (*setTransparency)(void* renderEntity, float value) = nullptr;
-    // The whole pin word and the mask of the pins it sets.
-    void (*setPins)(void* renderEntity, uint32_t word, uint32_t mask) = nullptr;
+    // One render pin (an index of the render system's pin table).
+    void (*setPin)(void* renderEntity, int pin, uint32_t value) = nullptr;
     void (*draw)(void* renderEntity, const Matrix44* boneWorld, uint16_t sceneItem, bool force) = nullptr;
 };
 
@@ -56,6 +58,13 @@ struct EntitySceneHooks {
     // Drawn in the current render frame with visibility bits in mask.
     bool (*drawnThisFrame)(uint16_t item, uint32_t mask) = nullptr;
 };
+
+// The render pin that "SetRenderPin0" sets: bits 16 to 19 of the pin word.
+constexpr int kRenderPin0 = 11;
+constexpr uint32_t kRenderPin0Shift = 16;
+
+// Both tables over the scene's items and the render system's entities.
+void BindEntitiesToScene();
 
 void SetEntityRenderHooks(const EntityRenderHooks& hooks);
 void SetEntitySceneHooks(const EntitySceneHooks& hooks);

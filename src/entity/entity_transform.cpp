@@ -11,6 +11,7 @@
 #include "physics/physics_object.h"
 #include "render/model/render_model.h"
 #include "script/script_dict.h"
+#include "world/scene.h"
 
 namespace vk2::ai {
 namespace {
@@ -33,6 +34,8 @@ BoneMask BoneDescendants(const rend::RenderModel* model, uint32_t bone) {
 }
 
 Vec3 Lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
+// Positions blend through the looping world's nearest image.
+Vec3 LerpPosition(const Vec3& a, const Vec3& b, float t) { return rend::Scene::LerpWrappedPosition(a, b, t); }
 
 // Depth of nested SpawnChildren calls.
 int g_childDepth = 0;
@@ -469,18 +472,16 @@ EntityNetState BaseEntity::GetNetState() {
 void BaseEntity::ApplyNetState(const EntityNetState& state, bool withVelocities, float blend) {
     if (!(blend > 0.0f)) return;
     const float t = blend >= 1.0f ? 1.0f : blend;
-    // The looping world's wrapped blend joins with the scene; positions blend
-    // straight until then.
     if (HasFlag(EntityFlags::kNoPhysics) || !m_physicsObject) {
         const Quat q = Quat::Slerp(GetRot(), state.rotation, t);
-        const Vec3 p = Lerp(GetPos(), state.position, t);
+        const Vec3 p = LerpPosition(GetPos(), state.position, t);
         SetPositionRotation(q, p);
         return;
     }
     Matrix44 body;
     m_physicsObject->GetTransform(body);
     Matrix44 m = Matrix44::FromQuat(Quat::Slerp(body.GetQuat(), state.rotation, t));
-    m.SetTranslation(Lerp(body.GetTranslation(), state.position, t));
+    m.SetTranslation(LerpPosition(body.GetTranslation(), state.position, t));
     if (m_physicsObject->IsKinematic()) m_physicsObject->MoveKinematic(m);
     else m_physicsObject->SetRealTransform(m);
     if (withVelocities) {

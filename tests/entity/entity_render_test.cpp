@@ -4,6 +4,9 @@
 #include "core/console/cvar_table.h"
 #include "core/kernel/message_bus.h"
 #include "platform/random.h"
+#include "render/model/render_entity.h"
+#include "world/scene.h"
+#include "world/scene_item.h"
 
 namespace vk2::ai::test {
 namespace {
@@ -128,6 +131,62 @@ TEST_F(RenderSlotTest, DrawingAndTransparency) {
     EXPECT_EQ(unseen->GetRenderInstance()->transparency, 1.0f);
     seen->Remove();
     EXPECT_FALSE(seen->IsRenderedThisFrame(1));
+}
+
+// The container binds entities to the scene's items and the render system's
+// entities.
+class SceneBindingTest : public RenderSlotTest {
+protected:
+    void SetUp() override {
+        RenderSlotTest::SetUp();
+        rend::Scene::ResetItems();
+        BindEntitiesToScene();
+    }
+    void TearDown() override {
+        RenderSlotTest::TearDown();
+        rend::Scene::ResetItems();
+    }
+};
+
+TEST_F(SceneBindingTest, EntitiesHoldSceneItemsAndRenderEntities) {
+    Door* d = SpawnDoor("d");
+    const uint16_t index = d->GetSceneItem();
+    ASSERT_GE(index, rend::kReservedItems);
+    EXPECT_EQ(rend::Scene::CountLiveItems(), 1u);
+    d->SetModel(&m_skinned.model, 2);
+    rend::SceneItem* item = rend::Scene::GetItem(index);
+    ASSERT_NE(item, nullptr);
+    auto* renderEntity = static_cast<rend::RenderEntity*>(item->renderEntity);
+    ASSERT_NE(renderEntity, nullptr);
+    EXPECT_EQ(renderEntity, d->GetRenderInstance()->renderEntity);
+    EXPECT_EQ(renderEntity->Model(), &m_skinned.model);
+    EXPECT_EQ(renderEntity->WantedSkin(), 2);
+    EXPECT_EQ(item->maxViewDistSq, 160000.0f);
+    EXPECT_EQ(item->shadowCaster, 1);
+    d->SetPosition({3, 0, 0});
+    EXPECT_TRUE(Near(item->bounds.max, {4, 1, 2}));
+
+    d->ApplyTransparency(0.5f);
+    EXPECT_EQ(renderEntity->Transparency()[3], 0.5f);
+    Variant five;
+    five.SetInt(5);
+    d->AcceptEvent("SetRenderPin0", nullptr, nullptr, five);
+    EXPECT_EQ(renderEntity->PinWord() & 0xF0000u, 5u << 16);
+
+    EXPECT_FALSE(d->IsRenderedThisFrame(1));
+    item->frameStamp = rend::GetSceneState().frameCounter;
+    item->visibility = 1;
+    EXPECT_TRUE(d->IsRenderedThisFrame(1));
+
+    d->SetDrawingDisabled(true);
+    EXPECT_EQ(d->GetSceneItem(), SceneItems::kHidden);
+    EXPECT_EQ(rend::Scene::CountLiveItems(), 0u);
+    d->SetDrawingDisabled(false);
+    EXPECT_EQ(rend::Scene::CountLiveItems(), 1u);
+    d->Remove();
+    Frame();
+    Frame();
+    EXPECT_EQ(rend::Scene::CountLiveItems(), 0u);
 }
 
 class FadeListTest : public RenderSlotTest {
