@@ -26,6 +26,24 @@ int GroupId(const CommandArgs& args)
     return id;
 }
 
+// The sound system and token 1's group for a group command; null when the
+// system is missing (said on the console), unavailable where that matters,
+// or the group is out of range or unset.
+SoundSystem* GroupTarget(const CommandArgs& args, bool needAvailable, int* id)
+{
+    SoundSystem* s = SoundSystem::Get();
+    if (!s) {
+        ConsolePrintf("%s", kUnavailable);
+        return nullptr;
+    }
+    if (needAvailable && !SoundSystem::IsAvailable())
+        return nullptr;
+    *id = GroupId(args);
+    if (*id < 0 || s->Group(*id).categoryId == -1)
+        return nullptr;
+    return s;
+}
+
 float RandomOffset() { return plat::Random() * 100.0f / 32767.0f - 50.0f; }
 
 void Play(const CommandArgs& args)
@@ -49,13 +67,9 @@ void StopGroup(const CommandArgs& args)
         ConsolePrintf("Usage: /s_stopGroup <sound group id>");
         return;
     }
-    SoundSystem* s = SoundSystem::Get();
-    if (!s) {
-        ConsolePrintf("%s", kUnavailable);
-        return;
-    }
-    const int id = GroupId(args);
-    if (id < 0 || s->Group(id).categoryId == -1)
+    int id = -1;
+    SoundSystem* s = GroupTarget(args, false, &id);
+    if (!s)
         return;
     s->StopCategory(s->Group(id).categoryId);
 }
@@ -66,15 +80,9 @@ void SetGroupVolume(const CommandArgs& args)
         ConsolePrintf("Usage: /s_setGroupVolume <sound group id> <volume scale> [<fade time>]");
         return;
     }
-    SoundSystem* s = SoundSystem::Get();
-    if (!s) {
-        ConsolePrintf("%s", kUnavailable);
-        return;
-    }
-    if (!SoundSystem::IsAvailable())
-        return;
-    const int id = GroupId(args);
-    if (id < 0 || s->Group(id).categoryId == -1)
+    int id = -1;
+    SoundSystem* s = GroupTarget(args, true, &id);
+    if (!s)
         return;
     const float volume = std::clamp(StrToFloat(args.Arg(2)), 0.0f, 1.0f);
     const float fade = args.Count() > 3 ? std::clamp(StrToFloat(args.Arg(3)), 0.0f, 10.0f) : 0.0f;
@@ -87,15 +95,9 @@ void PauseGroup(const CommandArgs& args)
         ConsolePrintf("Usage: /s_pauseGroup <sound group id> <0|1>");
         return;
     }
-    SoundSystem* s = SoundSystem::Get();
-    if (!s) {
-        ConsolePrintf("%s", kUnavailable);
-        return;
-    }
-    if (!SoundSystem::IsAvailable())
-        return;
-    const int id = GroupId(args);
-    if (id < 0 || s->Group(id).categoryId == -1)
+    int id = -1;
+    SoundSystem* s = GroupTarget(args, true, &id);
+    if (!s)
         return;
     s->PauseGroup(id, StrToBool(args.Arg(2)));
 }

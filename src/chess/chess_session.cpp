@@ -298,34 +298,34 @@ ChessPlayer* ChessSession::RemotePlayer()
     return nullptr;
 }
 
-bool ChessSession::EnterRemoteMove(ChessMove move)
+// The remote player that may enter a move now; null, with the reason
+// logged, when the session is not active or has no remote player.
+ChessPlayer* ChessSession::RemotePlayerToMove()
 {
     if (state != kChessSessionActive) {
         VK2_ERROR("Remote player can not move, when session is not active");
-        return false;
+        return nullptr;
     }
     ChessPlayer* remote = RemotePlayer();
-    if (!remote) {
+    if (!remote)
         VK2_ERROR("There are no remote player to enter move");
-        return false;
-    }
-    remote->EnterMove(move);
-    return true;
+    return remote;
+}
+
+bool ChessSession::EnterRemoteMove(ChessMove move)
+{
+    ChessPlayer* remote = RemotePlayerToMove();
+    if (remote)
+        remote->EnterMove(move);
+    return remote != nullptr;
 }
 
 bool ChessSession::EnterRemoteMoveText(const char* text)
 {
-    if (state != kChessSessionActive) {
-        VK2_ERROR("Remote player can not move, when session is not active");
-        return false;
-    }
-    ChessPlayer* remote = RemotePlayer();
-    if (!remote) {
-        VK2_ERROR("There are no remote player to enter move");
-        return false;
-    }
-    remote->EnterMoveText(text);
-    return true;
+    ChessPlayer* remote = RemotePlayerToMove();
+    if (remote)
+        remote->EnterMoveText(text);
+    return remote != nullptr;
 }
 
 }  // namespace vk2

@@ -67,6 +67,7 @@ private:
     void StartTurns();
     void ResetPlayers();
     ChessPlayer* RemotePlayer();
+    ChessPlayer* RemotePlayerToMove();
 };
 
 }  // namespace vk2

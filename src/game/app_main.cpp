@@ -1,7 +1,5 @@
 #include "game/app_main.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "app/input/impulse_manager.h"
 #include "app/input/input_devices.h"
 #include "app/stats/file_access_print.h"
+#include "audio/sound_system.h"
 #include "core/console/console_commands.h"
 #include "core/console/cvar_table.h"
 #include "core/files/file_server.h"
@@ -27,14 +26,19 @@
 #include "game/loading.h"
 #include "game/remote_console.h"
 #include "game/shell_hooks.h"
+#include "physics/model_physics.h"
 #include "physics/physics_world.h"
 #include "platform/fs/file_system.h"
 #include "platform/os/message_box.h"
 #include "platform/random.h"
 #include "render/device/device_features.h"
 #include "render/device/render_device.h"
+#include "render/material/material_manager.h"
+#include "render/model/model_manager.h"
+#include "render/model/render_model.h"
 #include "script/global_natives.h"
 #include "script/script_server.h"
+#include "ui/locale/vk2_locale.h"
 
 namespace vk2 {
 
@@ -176,7 +180,7 @@ void DiscErrorListener::OnMessage(const BusMessage& message)
             return;
         }
         std::fflush(nullptr);
-        _exit(1);
+        std::_Exit(1);
     }
     for (;;)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -368,7 +372,9 @@ bool InitEngine(Application& app)
     }
 
     NoteStartupStep("materials");
-    if (ShellHooks().initMaterials && !ShellHooks().initMaterials())
+    bool materialsReady = ShellHooks().initMaterials ? ShellHooks().initMaterials()
+                                                      : rend::InitMaterialManager() != 0;
+    if (!materialsReady)
         return Fatal("Can't initialize render materials.");
 
     NoteStartupStep("resolution");
@@ -389,23 +395,33 @@ bool InitEngine(Application& app)
     rend::DevicePresent();
     NoteFramePresented("black");
 
-    // Locale scripts and the language join with the UI's text layer.
+    NoteStartupStep("locale");
+    Vk2Locale::Init();
+    Vk2Locale::SelectStartupLanguage();
     NoteStartupStep("fonts");
     if (ShellHooks().initFonts && !ShellHooks().initFonts())
         return Fatal("Cant initialize fonts");
     NoteStartupStep("debug text");
     DebugText::CreateBuffers();
-    // The debug fonts, the console window, the sound system, the UI
-    // manager, the graphers and the selector join here as they land.
+    // The debug fonts and the console window join here as they land.
     NoteStartupStep("loading icon");
     StartLoadingIcon();
+    // Without sound the game still runs.
+    NoteStartupStep("sound");
+    SoundSystem::Create();
+    if (SoundSystem* sound = SoundSystem::Get(); sound && !sound->Init())
+        Log(LogLevel::WARNING, __FILE__, __LINE__, "Sound system is not available");
+    // The UI manager, the graphers and the selector join here as they land.
 
     NoteStartupStep("physics");
     if (!PhysicsWorld::Init())
         return Fatal("Can't initialize physics!");
     g_physicsStarted = true;
-    // Video decoding, the model manager, the data precacher, particles and
-    // beams join here.
+    // Video decoding joins here.
+    NoteStartupStep("models");
+    rend::SetModelPhysicsHooks({LoadModelPhysics, ReleaseModelPhysics});
+    rend::ModelManager::Create();
+    // The data precacher, particles and beams join here.
     NoteStartupStep("remote console");
     net::InitDebugServer(app.devMode);
     // Achievements and the save state machine join here.
@@ -434,6 +450,7 @@ void ShutdownEngine(Application& app)
     SaveUserConfigAtExit(app.devMode);
     if (IsLoadingScreenUp())
         SwitchLoadingCallback(EmptyLoadingCallback);
+    rend::ModelManager::Destroy();
     if (g_physicsStarted)
         PhysicsWorld::Shutdown();
     g_physicsStarted = false;
@@ -445,6 +462,7 @@ void ShutdownEngine(Application& app)
         app.listenerIndex = -1;
     }
     ShutdownImpulseSystem();
+    SoundSystem::Destroy();
     DebugText::DestroyBuffers();
     if (ShellHooks().shutdownFonts)
         ShellHooks().shutdownFonts();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/clock/game_clock.h"
+#include "audio/sound_system.h"
 #include "app/input/input_devices.h"
 #include "core/console/console_commands.h"
 #include "core/console/cvar_table.h"
@@ -255,6 +256,8 @@ void GameApp::Frame()
         renderJobSlot = 0;
     }
     // 26-28.
+    if (SoundSystem* sound = SoundSystem::Get())
+        sound->Update(frameTime);
     ++renderedFrames;
     ++GameClock::frameCount;
     GameClock::Advance(frameStart, frameTime);

@@ -100,6 +100,11 @@ protected:
         WriteFile(root / "data" / "config.cfg", "set r_fullscreen 0\nset r_width 320\nset r_height 240\n");
         WriteFile(root / "data" / "autoexec.cfg", "bind esc \"quit\" 65\n");
         WriteFile(root / "sources.txt", "\"" + (root / "data").string() + "\"\n");
+        // The render materials the start needs: the bundled patterns, shaders
+        // and the shader cache built from them.
+        const fs::path bundled = fs::path(VK2_FIXTURES_DIR) / ".." / ".." / "data";
+        for (const char* folder : {"materials", "shaders", "shaders_cache"})
+            fs::copy(bundled / folder, root / "data" / folder, fs::copy_options::recursive);
     }
     void TearDown() override { fs::remove_all(root); }
 

@@ -12,6 +12,7 @@
 #include "collision_image.h"
 #include "core/files/chunk_file.h"
 #include "physics/collision_model.h"
+#include "physics/model_physics.h"
 #include "physics_test_support.h"
 #include "support/log_capture.h"
 
@@ -269,6 +270,17 @@ TEST_F(CollisionModelTest, SeedImagesLoad)
             delete shape;
         }
     }
+}
+
+// The holder a render model keeps for its ".mdp" file.
+TEST_F(CollisionModelTest, ModelPhysicsHoldsALoadedImageOnly)
+{
+    const std::vector<uint8_t> bytes = CollisionImage::OneBox().Build();
+    rend::ModelPhysics* physics = LoadModelPhysics(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    ASSERT_NE(physics, nullptr);
+    EXPECT_EQ(physics->collision.BodyCount(), 1);
+    ReleaseModelPhysics(physics);
+    EXPECT_EQ(LoadModelPhysics(bytes.data(), 10), nullptr);
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ TEST_F(ShaderCacheTest, ACacheBuiltFromTheSourcesLoads) {
     WriteFile("shaders/flat.vs", text("void main() { gl_Position = vec4(0.0); }\n"));
     WriteFile("shaders/flat.ps", text("//@bind 39 2 1\nvoid main() { vk2_Color0 = vec4(1.0); }\n"));
     WriteFile("shaders/global.fx", text("// globals\n"));
-    WriteFile("shaders/variants.txt", text("# every variant\nflat_v\nflat FOG\nflat\n\nmissing\n"));
+    WriteFile("shaders/variants.txt", text("# every variant\nflat_v\nflat FOG\nflat BONES=4\nflat\n\nmissing\n"));
     std::vector<uint8_t> cache;
     EXPECT_EQ(BuildShaderCacheFromSources(&cache), 1);  // "missing" has no source
     EXPECT_EQ(CountLines("No shader source for variant 'missing'"), 1);
@@ -195,10 +195,13 @@ TEST_F(ShaderCacheTest, ACacheBuiltFromTheSourcesLoads) {
     ShaderTable table;
     table.globalFxChecksum = ComputeGlobalFxChecksum();
     ASSERT_TRUE(table.Load());
-    EXPECT_EQ(table.EntryCount(), 3u);
+    EXPECT_EQ(table.EntryCount(), 4u);
     ShaderEntry* p = table.GetShader("flat FOG", false);
     ASSERT_TRUE(p);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(p->blob), 18), "#define FOG 1\n//@b");
+    ShaderEntry* bones = table.GetShader("flat BONES=4", false);
+    ASSERT_TRUE(bones);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bones->blob), 16), "#define BONES 4\n");
     ASSERT_EQ(ShaderEntryBindings(*p).size(), 1u);
     EXPECT_EQ(ShaderEntryBindings(*p)[0].firstRegister, 2u);
     EXPECT_TRUE(table.GetShader("flat_v", true));

@@ -174,7 +174,7 @@ TEST_F(UiHandleTableTest, CreateFailures) {
     EXPECT_EQ(destroyed, 1);
     table->RemoveAll();
 
-    for (const char* name : {"", "Button", "uiobj", "Wnd"}) EXPECT_EQ(table->Create(-1, name), -1);
+    for (const char* name : {"", "Button", "uiobj", "wnd"}) EXPECT_EQ(table->Create(-1, name), -1);
     EXPECT_EQ(table->Create(-1, nullptr), -1);
     ASSERT_EQ(table->Create(0, "UiObj"), 0);
     const int destroyedBefore = destroyed;

@@ -692,6 +692,37 @@ InstanceImpl* Inst(const Event* e) { return static_cast<InstanceImpl*>(const_cas
 GroupImpl* Grp(const EventGroup* g) { return static_cast<GroupImpl*>(const_cast<EventGroup*>(g)); }
 ProjectImpl* Proj(const EventProject* p) { return static_cast<ProjectImpl*>(const_cast<EventProject*>(p)); }
 
+// Runs f on the live instance behind an event handle, under the system's lock.
+template <class F>
+Result WithLive(const Event* ev, F&& f)
+{
+    InstanceImpl* e = Inst(ev);
+    std::lock_guard<std::mutex> held(e->system->lock);
+    if (!e->inUse || !e->desc)
+        return kErrInvalidHandle;
+    return f(*e);
+}
+
+// Copies one field of the live instance behind an event handle.
+template <class T>
+Result ReadLive(const Event* ev, T* out, T InstanceImpl::*field)
+{
+    if (!out)
+        return kErrInvalidParam;
+    return WithLive(ev, [&](InstanceImpl& e) {
+        *out = e.*field;
+        return kOk;
+    });
+}
+
+// Applies a category's changed volume or pause to every instance below it.
+void RefreshWithin(CategoryImpl* c)
+{
+    for (auto& e : c->system->instances)
+        if (e->inUse && e->desc && e->desc->category->Within(c))
+            c->system->Refresh(*e);
+}
+
 }  // namespace
 
 void SetLogHook(LogHook hook) { g_logHook = hook; }
@@ -750,9 +781,7 @@ Result EventCategory::SetVolume(float volume)
     CategoryImpl* c = Cat(this);
     std::lock_guard<std::mutex> held(c->system->lock);
     c->volume = std::clamp(volume, 0.0f, 1.0f);
-    for (auto& e : c->system->instances)
-        if (e->inUse && e->desc && e->desc->category->Within(c))
-            c->system->Refresh(*e);
+    RefreshWithin(c);
     return kOk;
 }
 
@@ -770,9 +799,7 @@ Result EventCategory::SetPaused(bool paused)
     CategoryImpl* c = Cat(this);
     std::lock_guard<std::mutex> held(c->system->lock);
     c->paused = paused;
-    for (auto& e : c->system->instances)
-        if (e->inUse && e->desc && e->desc->category->Within(c))
-            c->system->Refresh(*e);
+    RefreshWithin(c);
     return kOk;
 }
 
@@ -799,123 +826,79 @@ Result EventCategory::StopAllEvents()
 
 Result Event::Start()
 {
-    InstanceImpl* e = Inst(this);
-    std::lock_guard<std::mutex> held(e->system->lock);
-    if (!e->inUse || !e->desc)
-        return kErrInvalidHandle;
-    if (e->state == kEventPlaying)
-        e->system->StopInstance(*e);
-    if (!e->desc->loaded && !e->system->LoadDescNow(*e->desc))
-        return kErrEventFailed;
-    return e->system->StartInstance(*e) ? kOk : kErrEventFailed;
+    return WithLive(this, [](InstanceImpl& e) {
+        if (e.state == kEventPlaying)
+            e.system->StopInstance(e);
+        if (!e.desc->loaded && !e.system->LoadDescNow(*e.desc))
+            return kErrEventFailed;
+        return e.system->StartInstance(e) ? kOk : kErrEventFailed;
+    });
 }
 
 Result Event::Stop()
 {
-    InstanceImpl* e = Inst(this);
-    std::lock_guard<std::mutex> held(e->system->lock);
-    if (!e->inUse || !e->desc)
-        return kErrInvalidHandle;
-    e->system->StopInstance(*e);
-    return kOk;
+    return WithLive(this, [](InstanceImpl& e) {
+        e.system->StopInstance(e);
+        return kOk;
+    });
 }
 
 Result Event::GetState(uint32_t* state) const
 {
-    InstanceImpl* e = Inst(this);
     if (!state)
         return kErrInvalidParam;
-    std::lock_guard<std::mutex> held(e->system->lock);
-    if (!e->inUse || !e->desc)
-        return kErrInvalidHandle;
-    e->system->Poll(*e);
-    *state = e->state;
-    return kOk;
+    return WithLive(this, [&](InstanceImpl& e) {
+        e.system->Poll(e);
+        *state = e.state;
+        return kOk;
+    });
 }
 
 Result Event::SetPaused(bool paused)
 {
-    InstanceImpl* e = Inst(this);
-    std::lock_guard<std::mutex> held(e->system->lock);
-    if (!e->inUse || !e->desc)
-        return kErrInvalidHandle;
-    e->paused = paused;
-    e->system->Refresh(*e);
-    return kOk;
+    return WithLive(this, [&](InstanceImpl& e) {
+        e.paused = paused;
+        e.system->Refresh(e);
+        return kOk;
+    });
 }
 
-Result Event::GetPaused(bool* paused) const
-{
-    InstanceImpl* e = Inst(this);
-    if (!paused)
-        return kErrInvalidParam;
-    std::lock_guard<std::mutex> held(e->system->lock);
-    if (!e->inUse || !e->desc)
-        return kErrInvalidHandle;
-    *paused = e->paused;
-    return kOk;
-}
+Result Event::GetPaused(bool* paused) const { return ReadLive(this, paused, &InstanceImpl::paused); }
 
 Result Event::SetVolume(float volume)
 {
-    InstanceImpl* e = Inst(this);
-    std::lock_guard<std::mutex> held(e->system->lock);
-    if (!e->inUse || !e->desc)
-        return kErrInvalidHandle;
-    e->volume = std::clamp(volume, 0.0f, 1.0f);
-    e->system->Refresh(*e);
-    return kOk;
+    return WithLive(this, [&](InstanceImpl& e) {
+        e.volume = std::clamp(volume, 0.0f, 1.0f);
+        e.system->Refresh(e);
+        return kOk;
+    });
 }
 
-Result Event::GetVolume(float* volume) const
-{
-    InstanceImpl* e = Inst(this);
-    if (!volume)
-        return kErrInvalidParam;
-    std::lock_guard<std::mutex> held(e->system->lock);
-    if (!e->inUse || !e->desc)
-        return kErrInvalidHandle;
-    *volume = e->volume;
-    return kOk;
-}
+Result Event::GetVolume(float* volume) const { return ReadLive(this, volume, &InstanceImpl::volume); }
 
 Result Event::SetPitch(float pitch)
 {
-    InstanceImpl* e = Inst(this);
-    std::lock_guard<std::mutex> held(e->system->lock);
-    if (!e->inUse || !e->desc)
-        return kErrInvalidHandle;
-    if (!(pitch > 0.0f))
-        return kErrInvalidParam;
-    e->pitch = std::min(pitch, 8.0f);
-    e->system->Refresh(*e);
-    return kOk;
+    return WithLive(this, [&](InstanceImpl& e) {
+        if (!(pitch > 0.0f))
+            return kErrInvalidParam;
+        e.pitch = std::min(pitch, 8.0f);
+        e.system->Refresh(e);
+        return kOk;
+    });
 }
 
-Result Event::GetPitch(float* pitch) const
-{
-    InstanceImpl* e = Inst(this);
-    if (!pitch)
-        return kErrInvalidParam;
-    std::lock_guard<std::mutex> held(e->system->lock);
-    if (!e->inUse || !e->desc)
-        return kErrInvalidHandle;
-    *pitch = e->pitch;
-    return kOk;
-}
+Result Event::GetPitch(float* pitch) const { return ReadLive(this, pitch, &InstanceImpl::pitch); }
 
 Result Event::Set3DAttributes(const Vector* position, const Vector* velocity)
 {
-    InstanceImpl* e = Inst(this);
-    std::lock_guard<std::mutex> held(e->system->lock);
-    if (!e->inUse || !e->desc)
-        return kErrInvalidHandle;
-    if (position)
-        e->position = *position;
-    if (velocity)
-        e->velocity = *velocity;
-    e->system->Refresh(*e);
-    return kOk;
+    return WithLive(this, [&](InstanceImpl& e) {
+        if (position)
+            e.position = *position;
+        if (velocity)
+            e.velocity = *velocity;
+        e.system->Refresh(e);
+        return kOk;
+    });
 }
 
 Result Event::GetInfo(const char** name, int32_t* positionMs, int32_t* lengthMs) const

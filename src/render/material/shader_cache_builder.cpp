@@ -67,7 +67,11 @@ int BuildShaderCacheFromSources(std::vector<uint8_t>* cache, const char* shaders
             continue;
         }
         std::string code;
-        for (const std::string& d : defines) code += "#define " + d + " 1\n";
+        // A variant word is NAME=VALUE (a bare NAME means 1).
+        for (const std::string& d : defines) {
+            const size_t eq = d.find('=');
+            code += "#define " + d.substr(0, eq) + " " + (eq == std::string::npos ? "1" : d.substr(eq + 1)) + "\n";
+        }
         code += source;
         std::vector<uint8_t> blob = BuildShaderBlob(code, ReadBindings(source));
         uint32_t checksum = MurmurHash2(kShaderChecksumSeed, source.data(), source.size());

@@ -129,6 +129,13 @@ void UiCallbackRegistry::RegisterUserScriptCallbackInfo() {
     SortIndex();
 }
 
+void UiCallbackRegistry::Clear() {
+    m_infos.clear();
+    m_index.clear();
+    m_registering = false;
+    ++m_generation;
+}
+
 void UiCallbackRegistry::RegisterCallbackInfo(int32_t id, const char* name, int32_t resultType,
                                               std::initializer_list<int32_t> argTypes) {
     RegisterCallbackInfo(id, name, resultType, std::vector<int32_t>(argTypes));

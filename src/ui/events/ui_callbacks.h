@@ -55,6 +55,8 @@ public:
 
     // Empties the registry and registers the 86 built-in infos.
     void RegisterUserScriptCallbackInfo();
+    // Drops every info.
+    void Clear();
     // Appends an info; the argument types end at the first 0. Duplicate ids
     // are accepted. The index is sorted unless a registration is open.
     void RegisterCallbackInfo(int32_t id, const char* name, int32_t resultType,

@@ -19,7 +19,8 @@ public:
 using UiObjFactory = UiObj* (*)();
 
 // The default registry: the fifteen UI class names ("UiObj", "Wnd",
-// "ButtonWnd", ...) compared exactly. "UiObj" is built in; every other name
+// "ButtonWnd", ...) compared exactly. "UiObj" is built in and "Wnd" comes
+// with the window code; every other name
 // gives null until its class hands in a factory.
 class DefaultUiClassRegistry final : public UiClassRegistry {
 public:

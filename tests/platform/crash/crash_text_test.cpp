@@ -127,9 +127,11 @@ TEST(CrashTimeStamp, LocalStampUsesThePreparedOffset)
     char got[32];
     FormatLocalTimeStamp(got, sizeof got);
     time_t after = time(nullptr);
-    // Compared with the C library's local time at both ends of the call.
+    // Compared with the C library's local time at both ends of the call;
+    // time() reads a coarse clock that can trail the stamp's by a tick, so a
+    // second boundary inside the call may show as the next second.
     bool matches = false;
-    for (time_t t : {before, after}) {
+    for (time_t t : {before, after, after + 1}) {
         struct tm local;
         ASSERT_TRUE(localtime_r(&t, &local));
         char expected[32];
