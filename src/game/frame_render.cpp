@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/cameras/cinematics.h"
+#include "app/cameras/player_view.h"
 #include "app/clock/game_clock.h"
 #include "app/debug_text/quad2d_buffer.h"
 #include "core/console/cvar_table.h"
@@ -13,6 +15,7 @@
 #include "game/shell_hooks.h"
 #include "render/commands/render_commands.h"
 #include "render/device/render_device.h"
+#include "render/post_effects/post_effects.h"
 #include "render/texture/texture_ref.h"
 
 namespace vk2 {
@@ -77,7 +80,7 @@ void PrepareFrame(GameApp& game)
     rend::SetRenderCommandSplit();
     if (cvars::g_drawPostEffects.GetBool()) {
         BeginSection(u"Applying post effects", 0x800080u);
-        // The post effects record here when they land.
+        rend::PostEffects::Apply();
         EndSection();
     } else if (hooks.drawSceneColourTarget) {
         hooks.drawSceneColourTarget(cvars::r_width.GetInt(), cvars::r_height.GetInt());
@@ -85,7 +88,9 @@ void PrepareFrame(GameApp& game)
     rend::MoveLaterCommandsToFront();
 
     BeginSection(u"Draw user interface", 0x8080FFu);
-    // The UI manager and the player view's overlays draw here.
+    // The UI manager draws here when it lands; then the player view's fades
+    // and screen blobs.
+    GetPlayerView().Render();
     EndSection();
     if (!game.screenshot.hideOverlays)
         DrawDebugOverlays(game);
@@ -124,6 +129,10 @@ void DrawDebugOverlays(GameApp&)
     // The small axis, the tweak panel, the selector, the debug menu, the
     // render-target previews, the statistics overlay and the trace and
     // particle statistics draw here, each in its own section, as they land.
+    // In the statistics section: the cinematics view.
+    if (cvars::cinematics_debug.GetBool())
+        if (Cinematics* cinematics = GetCinematics())
+            cinematics->DrawDebug();
 }
 
 void ApplyCameraShake(GameApp& game, float)

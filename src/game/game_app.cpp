@@ -23,6 +23,7 @@
 #include "game/remote_console.h"
 #include "physics/physics_world.h"
 #include "render/device/render_device.h"
+#include "render/post_effects/post_effects.h"
 #include "script/script_dict.h"
 #include "script/script_server.h"
 
@@ -178,11 +179,14 @@ void GameApp::Init()
         if (index >= 0 && index + 1 < options->Count() && options->Get(index + 1)[0])
             cvars::anim_sequencerInheritDef.SetString(options->Get(index + 1));
     }
-    // The game logic, profiles, the network system, "scripts/Gamepad.lua",
-    // decals, the scene, post effects, the camera manager and the content
-    // packages are created here as they land.
+    // The game logic, profiles, the network system, decals, the scene, the
+    // camera manager and the content packages are created here as they land.
     if (g_scriptServer.IsRunning() && FileServer::FileExists("scripts/Gamepad.lua"))
         g_scriptServer.ExecFile("scripts/Gamepad.lua");
+    // 6. The post-effect natives (and the script's start).
+    rend::PostEffects::RegisterNatives();
+    // 7. The post-effects object.
+    rend::PostEffects::Create();
     if (mainWindow)
         plat::FocusWindow(mainWindow->Native());
     WaitAsyncLoading();
@@ -196,7 +200,10 @@ void GameApp::Shutdown()
     if (mainWindow)
         mainWindow->ReleaseCursorClip();
     // The camera manager, content, network, profiles, game logic, particles,
-    // post effects, scene and decals end here as they land.
+    // scene and decals end here as they land.
+    // 6-7. The post effects end, then their object goes.
+    rend::PostEffects::Shutdown();
+    rend::PostEffects::Release();
 }
 
 void GameApp::Frame()

@@ -149,7 +149,7 @@ TEST_F(WorldTest, ItemLinks) {
     Scene::SetItemBounds(Box(24, 4, 4, 26, 6, 6), distant, {25, 5, 5});
     Scene::GetItem(distant)->maxViewDistSq = 10.0f * 10.0f;
     Camera camera = Looking({5, 5, 5}, {1, 0, 0});
-    SetActiveCamera(&camera);
+    PublishActiveCamera(&camera);
     Scene::Update();
     EXPECT_TRUE(Scene::IsItemVisible(item, 0xFFFF));
     EXPECT_FALSE(Scene::IsItemVisible(lost, 0xFFFF));

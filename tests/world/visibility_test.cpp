@@ -21,7 +21,7 @@ class VisibilityTest : public WorldTest {
 protected:
     // Flags for the camera in one frame.
     void See(Camera& camera) {
-        SetActiveCamera(&camera);
+        PublishActiveCamera(&camera);
         Scene::Update();
     }
     std::vector<bool> Seen(uint32_t bits = 1) {

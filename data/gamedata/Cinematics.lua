@@ -1,0 +1,3 @@
+-- Cinematic sequences: name = { totalTime = seconds, commands... }. The
+-- bundled game has none yet.
+Cinematics = {}
