@@ -242,13 +242,13 @@ protected:
                         &cvars::g_drawCubemap})
             v->SetString(v->DefaultText());
         cvars::scene_camMoveFrwd.SetFloat(0.0f);
-        SetActiveCamera(nullptr);
+        PublishActiveCamera(nullptr);
         Scene::ResetItems();
     }
     void TearDown() override {
         Scene::Unload();
         Scene::ShutdownItems();
-        SetActiveCamera(nullptr);
+        PublishActiveCamera(nullptr);
         Scene::SetTraversalObserver(nullptr, nullptr);
         ModelTest::TearDown();
     }
