@@ -105,6 +105,19 @@ protected:
     LogCapture m_log;
 };
 
+TEST_F(MaterialGlTest, EveryBundledPatternValidatesWithCompiledShaders) {
+    for (const auto& [name, pattern] : GetMaterialManager()->Patterns()) {
+        if (pattern == GetMaterialManager()->DefaultPattern()) continue;
+        EXPECT_TRUE(pattern->ValidateAll()) << name;
+        for (const Technique* t : pattern->techniques) {
+            ASSERT_TRUE(t->vertexSlot && t->pixelSlot) << name;
+            EXPECT_TRUE(t->vertexSlot->shader) << name << " " << t->vertexName.CStr();
+            EXPECT_TRUE(t->pixelSlot->shader) << name << " " << t->pixelName.CStr();
+            EXPECT_NE(t->vertexSlot, &GetMaterialManager()->DefaultVertexSlot()) << name;
+        }
+    }
+}
+
 TEST_F(MaterialGlTest, AQueuedTexturedQuadReachesTheFrame) {
     MaterialInstance* inst = Rect2DInstance();
     const float rect[4] = {0, 0, kSize / 2, kSize};

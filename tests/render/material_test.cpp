@@ -107,6 +107,8 @@ TEST_F(MaterialTest, DeclarationsAndTheirFailures) {
         {"params 1\nparam Transparency { float\n", false, 0, "Unexpected end of file"},
         {"params 1\nparam Transparency { default table wave time }\ntable wave { 2 clamp { 0 1 } }\n", false, 0,
          nullptr},
+        {"table pulse { 2 clamp { 0 1 } }\nparams 1\nparam Transparency { perMaterial default table pulse [ time ] }\n",
+         true, 1, nullptr},
     };
     ASSERT_EQ(InitMaterials(), 2);
     for (const auto& c : kCases) {

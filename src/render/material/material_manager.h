@@ -89,7 +89,6 @@ private:
     FixedString<16> m_cacheState;
     std::unique_ptr<ShaderTable> m_shaders;
     ValueTableMap m_tables;
-    bool m_saveLocalCache = false;
     bool m_reloadRequested = false;
     bool m_reloadAll = false;
     ShaderEntry m_defaultPixel;
