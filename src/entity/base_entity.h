@@ -21,6 +21,7 @@ class PhysicsObject;
 
 namespace vk2::rend {
 class RenderModel;
+struct ModelPhysics;
 }
 
 namespace vk2::net {
@@ -249,6 +250,11 @@ public:
 
     // --- Model, skins and the render slot.
     rend::RenderModel* GetModel() const;
+    // The collision model the render model carries, or null.
+    const rend::ModelPhysics* GetCollisionModel() const;
+    // An unnamed entity of the def "EffectEntity"; null (and the entity
+    // removed) when its class is not the effect entity's or one derived.
+    static BaseEntity* CreateEffectEntity();
     void SetModelByName(const char* skinName, const char* modelName);
     void SetSkinIndex(int index);
     void SetSkinByName(const char* name);

@@ -251,6 +251,13 @@ bool BaseEntity::Load(xml::Node node) {
     float r[4] = {0, 0, 0, 1};
     const char* rot = Attr(node, "Rot");
     if (HasText(rot)) ParseFloats(rot, r, 4);
+    for (float v : {p[0], p[1], p[2], r[0], r[1], r[2], r[3]})
+        if (!std::isfinite(v)) {
+            // A placement out of the float range would spread through the
+            // scene's boxes and the physics bodies.
+            VK2_ERROR("BaseEntity::Load: Bad 'Pos' or 'Rot' attribute for entity '%s'", GetName());
+            return false;
+        }
     const Quat q = Quat(r[0], r[1], r[2], r[3]).GetNormalized();
     SetPositionRotation(q, Vec3{p[0], p[1], p[2]});
     if (const char* bind = Attr(node, "bindTo")) m_bindString = bind;

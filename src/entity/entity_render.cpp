@@ -11,6 +11,7 @@
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "platform/random.h"
+#include "render/commands/debug_draw.h"
 #include "render/model/model_manager.h"
 #include "render/model/render_model.h"
 
@@ -131,6 +132,23 @@ void BaseEntity::SetModel(rend::RenderModel* model, int skin) {
         if (g_sceneHooks.setInstance) g_sceneHooks.setInstance(m_sceneItem, m_renderInstance);
         UpdateSceneItemBox();
     }
+}
+
+const rend::ModelPhysics* BaseEntity::GetCollisionModel() const {
+    const rend::RenderModel* model = GetModel();
+    return model ? model->physics : nullptr;
+}
+
+BaseEntity* BaseEntity::CreateEffectEntity() {
+    EntityContainer* container = GetEntityContainer();
+    BaseEntity* entity = container ? container->SpawnEntityByDefName("EffectEntity", nullptr) : nullptr;
+    if (!entity) return nullptr;
+    const ClassInfo* effect = FindClassInfo("EffectEntity");
+    if (!effect || !entity->IsKindOf(*effect)) {
+        entity->Remove();
+        return nullptr;
+    }
+    return entity;
 }
 
 void BaseEntity::SetModelByName(const char* skinName, const char* modelName) {
@@ -257,8 +275,26 @@ void BaseEntity::ForceUpdateRenderMatrices() {
         g_renderHooks.draw(m_renderInstance->renderEntity, m_boneWorld, m_sceneItem, true);
 }
 
-// Bone axes, labels, masses and the entity's box join with the debug draw queue.
-void BaseEntity::DrawDebug() {}
+void BaseEntity::DrawDebug() {
+    if (HasFlag(EntityFlags::kHidden)) return;
+    const rend::RenderModel* model = GetModel();
+    const float scale = cvars::ai_drawDebugScale.GetFloat();
+    if (model && m_boneCount > 1 && scale > 0.0f) {
+        UpdateBoneTransforms();
+        for (uint32_t i = 0; i < m_boneCount; ++i) {
+            Matrix44 axes = m_boneWorld[i];
+            for (int r = 0; r < 3; ++r) axes.SetRow(r, axes.GetRow(r) * scale, 0.0f);
+            rend::DebugDrawAxes(axes);
+            const int parent = model->skeleton.bones[i].parent;
+            if (parent >= 0)
+                rend::DebugDrawLine(m_boneWorld[i].GetTranslation(), m_boneWorld[parent].GetTranslation(), 0xFFFFFFFFu);
+        }
+    }
+    // Bone labels and body masses are texts: they join with the debug text queue.
+    const Matrix44& world = GetWorldTransform();
+    rend::DebugDrawAxes(world);
+    rend::DebugDrawBox(rend::DebugBox{m_localMin, m_localMax}, world, 0xFFFF00FFu);
+}
 
 // --- Contact links.
 

@@ -52,7 +52,7 @@ void BindEntitiesToScene() {
     scene.allocItem = [](int kind, bool hidden) { return rend::Scene::AllocItem(static_cast<uint8_t>(kind), hidden); };
     scene.freeItem = [](uint16_t item) { rend::Scene::FreeItem(item); };
     scene.setInstance = [](uint16_t index, EntityRenderInstance* instance) {
-        if (rend::SceneItem* item = OwnItem(index)) item->renderEntity = instance ? instance->renderEntity : nullptr;
+        if (rend::SceneItem* item = OwnItem(index)) item->renderEntity = instance ? AsRenderEntity(instance->renderEntity) : nullptr;
     };
     scene.setShadow = [](uint16_t index, bool on) {
         if (rend::SceneItem* item = OwnItem(index)) item->shadowCaster = on ? 1 : 0;

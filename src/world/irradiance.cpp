@@ -8,8 +8,6 @@ namespace vk2::rend {
 
 namespace {
 
-ItemIrradianceSink g_sink;
-
 using Probe = IrradianceProbe;
 
 Probe Add(const Probe& a, const Probe& b) {
@@ -176,8 +174,5 @@ bool SceneZone::InterpolateCell(const SceneZone& zone, const IrradianceCell& cel
             return true;
     }
 }
-
-void SetItemIrradianceSink(const ItemIrradianceSink& sink) { g_sink = sink; }
-const ItemIrradianceSink& GetItemIrradianceSink() { return g_sink; }
 
 }  // namespace vk2::rend

@@ -175,6 +175,14 @@ PathString AppendSuffix(const char* path, const char* suffix) {
     return out;
 }
 
+void ResetDecals() {
+    SceneState& s = State();
+    for (uint16_t i = 0; i < s.zoneCount; ++i) {
+        SceneZone& z = *s.zones[i].zone;
+        for (uint32_t n = 0; n < z.nodeCount; ++n) z.nodes[n].decalSlot = -1;
+    }
+}
+
 bool IsLoaded() { return State().zoneCount > 0 || !State().sceneFolder.IsEmpty(); }
 
 bool Load(const char* path) {

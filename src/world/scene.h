@@ -97,6 +97,9 @@ void Unload();
 bool InitRender();
 void Shutdown();
 bool IsLoaded();
+// Every quad-tree node loses its decal slot; the level and moving decals
+// placed again join with the decal system.
+void ResetDecals();
 
 // A name without a folder part is taken inside the level folder.
 PathString ResolveZonePath(const char* levelFolder, const char* name);
@@ -106,6 +109,8 @@ PathString AppendSuffix(const char* path, const char* suffix);
 // Zones (scene_zone.cpp).
 bool LoadZone(const char* path);
 bool LoadPortals(const uint8_t* data, uint32_t size, const char* fileName);
+// Applies the records of an irradiance file image to the loaded zones.
+void ReadIrradianceFile(const uint8_t* bytes, uint32_t size, const char* fileName);
 void LinkPortals();
 void DestroyZone(SceneZone* zone);
 // The slot of a loaded zone index, -1 when it is not loaded.

@@ -12,6 +12,7 @@
 namespace vk2::rend {
 
 struct QuadTreeNode;
+class RenderEntity;
 
 // The light indices an owner (a leaf or a render entity) is lit by.
 struct LightIndexList {
@@ -26,7 +27,7 @@ constexpr uint16_t kReservedItems = 5;
 struct SceneItem {
     uint32_t visibility = 0;  // bit 4 v + i: view v through world image i; 26 + f cube face f
     uint32_t frameStamp = 0;
-    void* renderEntity = nullptr;  // the owner's render entity, or null
+    RenderEntity* renderEntity = nullptr;  // the owner's render entity, or null
     LightIndexList* lights = nullptr;
     float maxViewDistSq = kLargestFloat;
     BoundingBox bounds{{kLargestFloat, kLargestFloat, kLargestFloat},

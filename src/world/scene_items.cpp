@@ -2,9 +2,11 @@
 // the leaves they overlap, and the per-view visibility flags.
 #include "world/scene_item.h"
 
-#include "app/clock/game_clock.h"
+#include <cstring>
+
 #include "core/kernel/kernel_clock.h"
 #include "core/kernel/logger.h"
+#include "render/model/render_entity.h"
 #include "world/irradiance.h"
 #include "world/scene.h"
 #include "world/scene_visibility.h"
@@ -282,13 +284,13 @@ void UpdateItemIrradiance(SceneItem& item) {
     const Vec3 centre = (item.bounds.min + item.bounds.max) * 0.5f;
     const int slot = LocateZone(centre);
     if (slot < 0) return;
-    const ItemIrradianceSink& sink = GetItemIrradianceSink();
     IrradianceProbe sample;
-    if (SceneZone::SampleIrradiance(*s.zones[slot].zone, centre, &sample)) {
-        if (sink.blend) sink.blend(sample, item.renderEntity);
-    } else if (sink.stamp) {
-        sink.stamp(item.renderEntity, GameClock::gameTime);
+    if (!SceneZone::SampleIrradiance(*s.zones[slot].zone, centre, &sample)) {
+        // Outside the grid only the blend time moves: the entity blends
+        // toward what it holds.
+        std::memcpy(&sample, item.renderEntity->Irradiance(), sizeof sample);
     }
+    item.renderEntity->BlendIrradiance(&sample.v[0][0]);
 }
 
 void ResetItems() {

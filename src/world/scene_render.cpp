@@ -10,6 +10,7 @@
 #include "render/model/model_manager.h"
 #include "render/texture/texture.h"
 #include "world/scene.h"
+#include "world/scene_render_bridge.h"
 
 namespace vk2::rend {
 
@@ -65,6 +66,8 @@ namespace Scene {
 
 bool InitRender() {
     SceneState& s = GetSceneState();
+    // Made once; a second call would leak the first resources.
+    if (s.renderReady) return true;
     // The pass callback joins with the scene's draw passes.
     s.waterZones.Clear();
     s.waterLevels.clear();
@@ -93,6 +96,7 @@ bool InitRender() {
     ResetViewSet(s.workingViews);
     ResetViewSet(s.publishedViews);
     ComputeWorldBounds();
+    SetRenderScene(&GetSceneRenderBridge());
     s.renderReady = true;
     return true;
 }
@@ -116,6 +120,9 @@ void Shutdown() {
     for (RenderModel* model : s.zoneModels) ReleaseModelReference(model);
     s.zoneModels.clear();
     ShutdownItems();
+    if (GetRenderScene() == &GetSceneRenderBridge()) SetRenderScene(nullptr);
+    GetSceneRenderBridge().ClearDraws();
+    GetSceneRenderBridge().FreeLightBlocks();
     s.renderReady = false;
 }
 

@@ -12,6 +12,7 @@
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
 #include "world/scene.h"
+#include "world/scene_render_bridge.h"
 
 namespace vk2::rend {
 
@@ -394,6 +395,7 @@ void Update() {
     SceneState& s = GetSceneState();
     for (uint16_t i = 1; i <= 3 && i < s.items.size(); ++i) s.items[i].maxViewDistSq = 1e16f;
     ++s.frameCounter;
+    GetSceneRenderBridge().ClearDraws();
     for (uint16_t i = 1; i <= 3 && i < s.items.size(); ++i) {
         s.items[i].visibility = i == 2 ? 0u : 1u;
         s.items[i].frameStamp = s.frameCounter;

@@ -478,6 +478,31 @@ void LinkPortals() {
     }
 }
 
+void ReadIrradianceFile(const uint8_t* bytes, uint32_t imageSize, const char* fileName) {
+    SceneState& s = GetSceneState();
+    const char* name = fileName ? fileName : "";
+    if (!bytes || imageSize < 8 || U32(bytes) != kIrradianceVersion) return;
+    const uint32_t records = U32(bytes + 4);
+    uint64_t pos = 8;
+    for (uint32_t r = 0; r < records; ++r) {
+        if (pos + 4 > imageSize) {
+            VK2_ERROR("Irradiance file '%s' ends inside record %u", name, r);
+            return;
+        }
+        const int slot = FindZoneSlot(U32(bytes + pos));
+        if (slot < 0) return;
+        bool refused = false;
+        const uint32_t used =
+            SceneZone::ReadIrradiance(*s.zones[slot].zone, bytes + pos + 4, uint32_t(imageSize - pos - 4), &refused);
+        if (!used) {
+            VK2_ERROR("Irradiance file '%s' ends inside record %u", name, r);
+            return;
+        }
+        if (refused) VK2_ERROR("Irradiance record %u of '%s' names a probe past its probe count; refused", r, name);
+        pos += 4 + uint64_t(used);
+    }
+}
+
 bool LoadZone(const char* path) {
     SceneState& s = GetSceneState();
     const char* p = path ? path : "";
@@ -557,31 +582,7 @@ bool LoadZone(const char* path) {
 
     const PathString ird = AppendSuffix(p, ".ird");
     if (FileServer::FileExists(ird.CStr()) && FileServer::LoadFile(ird.CStr(), &image, &imageSize)) {
-        const uint8_t* bytes = static_cast<const uint8_t*>(image);
-        if (imageSize >= 8 && U32(bytes) == kIrradianceVersion) {
-            const uint32_t records = U32(bytes + 4);
-            uint64_t pos = 8;
-            for (uint32_t r = 0; r < records; ++r) {
-                if (pos + 4 > imageSize) {
-                    VK2_ERROR("Irradiance file '%s' ends inside record %u", ird.CStr(), r);
-                    break;
-                }
-                const uint32_t index = U32(bytes + pos);
-                const int slot = FindZoneSlot(index);
-                if (slot < 0) break;
-                bool refused = false;
-                const uint32_t used = SceneZone::ReadIrradiance(*s.zones[slot].zone, bytes + pos + 4,
-                                                                uint32_t(imageSize - pos - 4), &refused);
-                if (!used) {
-                    VK2_ERROR("Irradiance file '%s' ends inside record %u", ird.CStr(), r);
-                    break;
-                }
-                if (refused)
-                    VK2_ERROR("Irradiance record %u of '%s' names a probe past its probe count; refused", r,
-                              ird.CStr());
-                pos += 4 + uint64_t(used);
-            }
-        }
+        ReadIrradianceFile(static_cast<const uint8_t*>(image), imageSize, ird.CStr());
         ReleaseTempBuffer(image);
     }
     ReleaseModelReference(model);

@@ -199,6 +199,9 @@ TEST_F(LevelIoTest, BadFireActionsAndAMissingPosition) {
     ASSERT_EQ(d->m_onOpen.count, 1);
     EXPECT_EQ(d->m_onOpen.first->params.size(), 251u);
 
+    doc.child("Entity").attribute("Pos").set_value("0 1e39 0");
+    EXPECT_FALSE(d->Load(doc.child("Entity")));
+    EXPECT_TRUE(log.Has(LogLevel::ERROR, "BaseEntity::Load: Bad 'Pos' or 'Rot' attribute for entity 'd'"));
     doc.child("Entity").remove_attribute("Pos");
     EXPECT_FALSE(d->Load(doc.child("Entity")));
     EXPECT_TRUE(log.Has(LogLevel::ERROR, "BaseEntity::Load: Empty 'Pos' attribute for entity 'd'"));

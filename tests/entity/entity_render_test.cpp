@@ -15,7 +15,7 @@ class RenderSlotTest : public BaseEntityTest {
 protected:
     void SetUp() override {
         BaseEntityTest::SetUp();
-        ASSERT_TRUE(LoadDefs("Def = { door = { class = 'Door' } }"));
+        ASSERT_TRUE(LoadDefs("Def = { door = { class = 'Door' }, EffectEntity = { class = 'Door' } }"));
         s_models = {&m_boxModel.model, &m_skinned.model};
         SetEntityModelLookup([](const char* name) -> rend::RenderModel* {
             for (rend::RenderModel* m : s_models)
@@ -187,6 +187,12 @@ TEST_F(SceneBindingTest, EntitiesHoldSceneItemsAndRenderEntities) {
     Frame();
     Frame();
     EXPECT_EQ(rend::Scene::CountLiveItems(), 0u);
+}
+
+TEST_F(RenderSlotTest, AnEffectEntityMustBeOfItsClass) {
+    EXPECT_EQ(BaseEntity::CreateEffectEntity(), nullptr);
+    ASSERT_EQ(m_container->GetNumEntities(), 1);
+    EXPECT_TRUE(m_container->Entities().At(0)->IsRemoved());
 }
 
 class FadeListTest : public RenderSlotTest {

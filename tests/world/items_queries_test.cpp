@@ -1,5 +1,7 @@
 // Zone queries, the link pools and scene items over the corridor.
 #include "world_fixture.h"
+#include "render/model/render_entity.h"
+#include "render/model/render_scene.h"
 #include "world/irradiance.h"
 
 namespace vk2::rend::test {
@@ -108,6 +110,13 @@ TEST_F(WorldTest, ItemTable) {
     EXPECT_EQ(Scene::GetItem(a)->bounds.min.x, kLargestFloat);
     EXPECT_EQ(Scene::AllocItem(0, false), a);
     EXPECT_EQ(Scene::AllocItem(0, false), 7);  // a was freed once only
+
+    // A full table gives item 0 with an ERROR.
+    while (Scene::GetItemTableSize() < 0xFFFF) Scene::AllocItem(0, false);
+    m_log.Clear();
+    EXPECT_EQ(Scene::AllocItem(0, false), 0);
+    EXPECT_EQ(m_log.Errors().size(), 1u);
+    EXPECT_FALSE(Scene::IsItemVisible(0, 0xFFFFFFFFu));
 }
 
 TEST_F(WorldTest, ItemLinks) {
@@ -182,26 +191,28 @@ TEST_F(WorldTest, ItemIrradiance) {
     Write("levels/c/corridor.ird", IrradianceFile({r}));
     ASSERT_TRUE(Scene::Load("levels/c/corridor"));
 
-    struct Seen {
-        std::vector<float> blended;
-        std::vector<float> stamped;
-    };
-    static Seen seen;
-    seen = {};
-    ItemIrradianceSink sink;
-    sink.blend = [](const IrradianceProbe& p, void*) { seen.blended.push_back(p.v[0][0]); };
-    sink.stamp = [](void*, float t) { seen.stamped.push_back(t); };
-    SetItemIrradianceSink(sink);
+    // The game time the blends run on.
+    static float now = 0.0f;
+    SetGameTimeSource([] { return now; });
     LightIndexList lights;
-    int entity = 0;
+    RenderEntity entity;
     const uint16_t item = Scene::AllocItem(0, false);
     Scene::GetItem(item)->renderEntity = &entity;
     Scene::GetItem(item)->lights = &lights;
+    now = 10.0f;
     Scene::SetItemBounds(Box(1, 0, 0, 2, 1, 1), item, {1.5f, 0.5f, 0.5f});
+    EXPECT_EQ(entity.Irradiance()[0], 2.0f);
+    EXPECT_EQ(entity.Irradiance()[27], 2.0f);
+    // Outside the grid the coefficients stay; only the blend time moves, so
+    // a blend 1/24 s later goes half way.
+    now = 20.0f;
     Scene::SetItemBounds(Box(6, 0, 0, 7, 1, 1), item, {6.5f, 0.5f, 0.5f});
-    SetItemIrradianceSink({});
-    EXPECT_EQ(seen.blended, std::vector<float>({2.0f}));
-    EXPECT_EQ(seen.stamped.size(), 1u);
+    EXPECT_EQ(entity.Irradiance()[0], 2.0f);
+    now = 20.0f + 1.0f / 24.0f;
+    Scene::SetItemBounds(Box(0.2f, 0, 0, 0.8f, 1, 1), item, {0.5f, 0.5f, 0.5f});
+    EXPECT_NEAR(entity.Irradiance()[0], 1.5f, 1e-4f);
+    Scene::FreeItem(item);
+    SetGameTimeSource(nullptr);
 }
 
 }  // namespace

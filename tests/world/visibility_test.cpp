@@ -178,7 +178,10 @@ TEST_F(VisibilityTest, CubemapFaces) {
     ++GetKernelClock().frameCount;
     See(camera);
     EXPECT_EQ(Leaf(1).viewMask & 0xFC000000u, 0u);
-    // Nor without the cubemap switch.
+    // Nor with the origin outside every zone, nor without the cubemap switch.
+    Scene::SetCubemapOrigin({5, 50, 5});
+    See(camera);
+    EXPECT_EQ(Leaf(1).viewMask & 0xFC000000u, 0u);
     Scene::SetCubemapOrigin({5, 5, 5});
     cvars::g_drawCubemap.SetInt(0);
     See(camera);

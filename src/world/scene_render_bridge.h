@@ -1,0 +1,38 @@
+#pragma once
+// The scene as render entities see it: the render slots are the scene
+// items, the view eyes the current camera moved by the looping world's image
+// offsets, the light blocks come from the scene's pool. Installed by
+// Scene::InitRender, removed by Scene::Shutdown.
+#include <vector>
+
+#include "render/model/render_scene.h"
+
+namespace vk2::rend {
+
+class SceneRenderBridge final : public RenderScene {
+public:
+    ~SceneRenderBridge() override;
+    const SceneRenderSlot* RenderSlot(int slot) override;
+    Vec3 ViewEye(int camera, int view) override;
+    // Lights join with the dynamic lights: none yet.
+    const SceneLightRecord* Light(int index) override;
+    LightBlock* TakeLightBlock() override;
+    void ReturnLightBlock(LightBlock* block) override;
+    void AppendDraw(const SceneDrawRecord& record) override;
+
+    // The frame's collected draws, emptied by each scene update.
+    const std::vector<SceneDrawRecord>& Draws() const { return m_draws; }
+    void ClearDraws() { m_draws.clear(); }
+    // Frees every light block (none may be held any more).
+    void FreeLightBlocks();
+
+private:
+    SceneRenderSlot m_slot;
+    std::vector<LightBlock*> m_blocks;
+    LightBlock* m_free = nullptr;
+    std::vector<SceneDrawRecord> m_draws;
+};
+
+SceneRenderBridge& GetSceneRenderBridge();
+
+}  // namespace vk2::rend
