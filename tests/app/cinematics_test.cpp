@@ -175,6 +175,7 @@ Cinematics = {
   other = { totalTime = 1 },
 }
 )"));
+    GameClock::timeFactor = 0.5f;
     ASSERT_TRUE(m_cine.PlaySequence("seq"));
     EXPECT_EQ(Global("started"), 1);
     EXPECT_TRUE(m_cine.IsPlaying());
@@ -182,6 +183,8 @@ Cinematics = {
     EXPECT_EQ(GameClock::timeFactor, 1.0f);
     ASSERT_FALSE(m_messages.got.empty());
     EXPECT_EQ(m_messages.got[0].id, kMsgCinematicsStart);
+    EXPECT_EQ(m_messages.got[0].a, 0);
+    EXPECT_EQ(m_messages.got[0].b, 0);
 
     LogCapture log;
     EXPECT_FALSE(m_cine.PlaySequence("other"));
