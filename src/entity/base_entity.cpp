@@ -278,19 +278,9 @@ int BaseEntity::GetMinimapPriority(uint32_t) { return 0; }
 void BaseEntity::OnPain(const DamageInfo&) {}
 void BaseEntity::OnHitOther(BaseEntity*, const DamageInfo&, float&) {}
 void BaseEntity::AddDecal(const Vec3&, const Vec3&, float, float, int, int) {}
-bool BaseEntity::CreatePhysics() { return false; }
-void BaseEntity::DestroyPhysics() {}
-int BaseEntity::GetPhysicsObjects(PhysicsObject**, int) { return 0; }
 PhysicsObject* BaseEntity::GetBodyForBone(int) { return nullptr; }
-void BaseEntity::UpdateFromPhysics() {}
-void BaseEntity::TeleportPhysics() {}
-void BaseEntity::MovePhysicsKinematic() {}
-void BaseEntity::UpdateKinematicPhysics(const BoneMask&) {}
-void BaseEntity::SavePhysicsState(SaveGame&) {}
-void BaseEntity::LoadPhysicsState(SaveGame&) {}
 void BaseEntity::StartTouch(BaseEntity*) {}
 void BaseEntity::EndTouch(BaseEntity*) {}
-void BaseEntity::OnContact(const void*, int) {}
 void BaseEntity::Reserved52(int, int) {}
 void BaseEntity::SaveProperties(SaveGame&) {}
 void BaseEntity::LoadProperties(SaveGame&) {}
