@@ -301,6 +301,7 @@ TEST_F(BaseEntityTest, DrawingPinAndEventActions) {
     LogCapture log(static_cast<uint32_t>(LogLevel::ERROR));
     EXPECT_FALSE(top->AcceptEvent("speed", nullptr, nullptr, none));
     EXPECT_TRUE(log.Has(LogLevel::ERROR, "AcceptEvent: bad action name"));
+    m_container->Clear();  // before the model goes
 }
 
 TEST_F(BaseEntityTest, PhysicsActionsDriveTheBodies) {

@@ -125,6 +125,7 @@ TEST_F(TransformTest, BindingRefusalsAndReparenting) {
     parent->RemoveChild(grandchild);
     EXPECT_EQ(grandchild->GetParent(), other);
     EXPECT_EQ(other->GetChildCount(), 1u);
+    m_container->Clear();  // before the model goes
 }
 
 TEST_F(TransformTest, ChildListKeepsItsLinks) {
