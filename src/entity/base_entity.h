@@ -1,8 +1,11 @@
 #pragma once
-// The root of every object placed in a level or created by the game. This
-// file lays down its fields with their initial values, its class record and
-// descriptor, and the operations the entity container calls: naming,
-// thinking, removal, properties by key and actions.
+// The root of every object placed in a level or created by the game: its
+// fields with their initial values, its class record and descriptor, and
+// its operations in their fixed order. The bodies live in base_entity.cpp
+// (spawning, removal, properties, actions, damage, relationships),
+// entity_transform.cpp (placement, bones, children), entity_render.cpp
+// (model, scene item, sounds, contact links), entity_level_io.cpp (the
+// level-file form) and entity_script.cpp (the script methods).
 #include <cstdint>
 
 #include "core/math/matrix44.h"
