@@ -132,7 +132,8 @@ const char* ActionEvent::Describe(FixedString<187>& out) const {
 
 void ActionEvent::Dispatch() const {
     BaseEntity* t = Resolve(target);
-    if (!t) return;
+    // A removed entity still resolves until it is deleted; it takes no events.
+    if (!t || t->IsRemoved()) return;
     // The debug line of a delivery joins with the debug draw queue.
     t->AcceptEvent(actionName.CStr(), Resolve(activator), Resolve(sender), param);
 }
