@@ -241,12 +241,12 @@ const ActionEvent* ActionEventQueue::At(int i) const {
     return node ? node->event : nullptr;
 }
 
-ActionEventQueue* CreateActionEventQueue() {
+ActionEventQueue* ActionEventQueue::Create() {
     if (!g_queue) g_queue = new ActionEventQueue;
     return g_queue;
 }
 
-void DestroyActionEventQueue() {
+void ActionEventQueue::Destroy() {
     delete g_queue;
     g_queue = nullptr;
 }
