@@ -37,7 +37,7 @@ vk2::ai::RelationshipTable* Setup() {
     g_scriptServer.ExecString(kDefs, "fuzz");
     ai::CreateEntityDefs()->Load();
     ai::CreateEntityContainer();
-    ai::CreateActionEventQueue();
+    ai::ActionEventQueue::Create();
     auto* table = static_cast<ai::RelationshipTable*>(ai::RelationshipTable::s_classInfo.create());
     RegisterGlobalObject("RelationshipTable", table);
     return table;

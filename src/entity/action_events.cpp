@@ -132,7 +132,8 @@ const char* ActionEvent::Describe(FixedString<187>& out) const {
 
 void ActionEvent::Dispatch() const {
     BaseEntity* t = Resolve(target);
-    if (!t) return;
+    // A removed entity still resolves until it is deleted; it takes no events.
+    if (!t || t->IsRemoved()) return;
     // The debug line of a delivery joins with the debug draw queue.
     t->AcceptEvent(actionName.CStr(), Resolve(activator), Resolve(sender), param);
 }
@@ -240,12 +241,12 @@ const ActionEvent* ActionEventQueue::At(int i) const {
     return node ? node->event : nullptr;
 }
 
-ActionEventQueue* CreateActionEventQueue() {
+ActionEventQueue* ActionEventQueue::Create() {
     if (!g_queue) g_queue = new ActionEventQueue;
     return g_queue;
 }
 
-void DestroyActionEventQueue() {
+void ActionEventQueue::Destroy() {
     delete g_queue;
     g_queue = nullptr;
 }

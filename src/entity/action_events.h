@@ -68,6 +68,11 @@ public:
     // Deliveries one Update makes at most; further due events wait a frame.
     static constexpr int kMaxDeliveriesPerUpdate = 1024;
 
+    // The one queue, made with the game-side managers (its pools get their
+    // first pages); Destroy clears and frees it.
+    static ActionEventQueue* Create();
+    static void Destroy();
+
     ActionEventQueue();
     ~ActionEventQueue();
     ActionEventQueue(const ActionEventQueue&) = delete;
@@ -101,9 +106,7 @@ private:
     int m_count = 0;
 };
 
-// The one queue, made with the game-side managers.
-ActionEventQueue* CreateActionEventQueue();
-void DestroyActionEventQueue();
+// The one queue, or null.
 ActionEventQueue* GetActionEventQueue();
 // The entry and event pools' pages, freed at shutdown.
 void FreeFireActionPool();

@@ -502,7 +502,7 @@ void BaseEntity::ActionClearTargetEvents(const ActionArgs& args) {
     for (const ClassDesc* desc = GetClassDesc(); desc; desc = desc->parent)
         for (int i = 0; i < desc->count; ++i) {
             const ClassDescEntry& e = desc->entries[i];
-            if (!(e.flags & DescFlags::kEvent)) continue;
+            if (!(e.flags & DescFlags::kEvent) || e.type != PROP_EVENT_LIST) continue;
             reinterpret_cast<ActionList*>(reinterpret_cast<char*>(this) + e.memberOffset)->RemoveTarget(target);
         }
 }

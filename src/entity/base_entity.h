@@ -1,8 +1,11 @@
 #pragma once
-// The root of every object placed in a level or created by the game. This
-// file lays down its fields with their initial values, its class record and
-// descriptor, and the operations the entity container calls: naming,
-// thinking, removal, properties by key and actions.
+// The root of every object placed in a level or created by the game: its
+// fields with their initial values, its class record and descriptor, and
+// its operations in their fixed order. The bodies live in base_entity.cpp
+// (spawning, removal, properties, actions, damage, relationships),
+// entity_transform.cpp (placement, bones, children), entity_render.cpp
+// (model, scene item, sounds, contact links), entity_level_io.cpp (the
+// level-file form) and entity_script.cpp (the script methods).
 #include <cstdint>
 
 #include "core/math/matrix44.h"
@@ -17,6 +20,7 @@
 namespace vk2 {
 class ScriptDict;
 class PhysicsObject;
+struct SoundEmitter;
 }  // namespace vk2
 
 namespace vk2::rend {
@@ -274,6 +278,20 @@ public:
     bool IsRenderedThisFrame(uint32_t viewMask) const;
     void ForceUpdateRenderMatrices();
 
+    // --- Sounds: the entity's emitter is made on first use (the shared
+    // silent one while sound is off).
+    // Plays the event at the entity; a non-zero id first stops the cues of
+    // that id. The cue handle, or -1.
+    static int32_t PlaySound(BaseEntity* entity, int32_t id, const char* eventName, int32_t flags);
+    // PlaySound with the event name the def table gives under key.
+    static int32_t PlayDefSound(const char* key, BaseEntity* entity, int32_t id, int32_t flags);
+    bool IsSoundPlaying(int32_t id) const;
+    void SetSoundVolume(int32_t id, float volume);
+    // The emitter goes to the image of the entity nearest to the listener.
+    void UpdateSoundPosition();
+    void StopAllSounds();
+    SoundEmitter* GetSoundEmitter() const { return m_soundEmitter; }
+
     // --- Contact links (both sides hold one).
     static void LinkContacts(BaseEntity* a, BaseEntity* b);
     void AddContactLink(BaseEntity* other);
@@ -384,7 +402,7 @@ protected:
     uint8_t m_bonesChanged = 0;
     float m_maxViewDist = 0.0f;
     EntityName m_bindString;
-    void* m_soundEmitter = nullptr;
+    SoundEmitter* m_soundEmitter = nullptr;
     void* m_obstacle = nullptr;
     uint32_t m_gameplaysMask = 0xFFFFFFFFu;
 };

@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "audio/sound_emitter.h"
+#include "audio/sound_system.h"
 #include "core/console/cvar_table.h"
 #include "core/files/page_pool.h"
 #include "core/kernel/logger.h"
@@ -14,6 +16,8 @@
 #include "render/commands/debug_draw.h"
 #include "render/model/model_manager.h"
 #include "render/model/render_model.h"
+#include "entity/entity_defs.h"
+#include "world/scene.h"
 
 namespace vk2::ai {
 namespace {
@@ -296,6 +300,44 @@ void BaseEntity::DrawDebug() {
     rend::DebugDrawBox(rend::DebugBox{m_localMin, m_localMax}, world, 0xFFFF00FFu);
 }
 
+// --- Sounds.
+
+int32_t BaseEntity::PlaySound(BaseEntity* entity, int32_t id, const char* eventName, int32_t flags) {
+    if (!entity || !eventName || !*eventName) return -1;
+    if (!entity->m_soundEmitter) entity->m_soundEmitter = SoundEmitter::Create();
+    SoundEmitter::SetPosition(entity->m_soundEmitter, entity->GetPos());
+    // The emitter stops the cues of the id, refuses a ninth cue and records
+    // the started one.
+    return SoundEmitter::PlayCue(entity->m_soundEmitter, eventName, id, flags);
+}
+
+int32_t BaseEntity::PlayDefSound(const char* key, BaseEntity* entity, int32_t id, int32_t flags) {
+    if (!entity || !entity->m_def || !key) return -1;
+    const char* eventName = nullptr;
+    if (!entity->m_def->table.IsValid() || !entity->m_def->table.GetString(key, eventName)) return -1;
+    return PlaySound(entity, id, eventName, flags);
+}
+
+bool BaseEntity::IsSoundPlaying(int32_t id) const {
+    return m_soundEmitter && SoundEmitter::IsCuePlaying(m_soundEmitter, id);
+}
+
+void BaseEntity::SetSoundVolume(int32_t id, float volume) {
+    if (m_soundEmitter) SoundEmitter::SetCueVolume(m_soundEmitter, id, volume);
+}
+
+void BaseEntity::UpdateSoundPosition() {
+    if (!m_soundEmitter) return;
+    const SoundSystem* sound = SoundSystem::Get();
+    const Vec3 pos = GetPos();
+    SoundEmitter::SetPosition(m_soundEmitter,
+                              sound ? rend::Scene::NearestWrappedPosition(pos, sound->ListenerPosition()) : pos);
+}
+
+void BaseEntity::StopAllSounds() {
+    if (m_soundEmitter) SoundEmitter::StopAll(m_soundEmitter);
+}
+
 // --- Contact links.
 
 void BaseEntity::LinkContacts(BaseEntity* a, BaseEntity* b) {
@@ -358,6 +400,8 @@ void BaseEntity::ReleaseRenderParts() {
         ContactPool().Give(node);
         node = next;
     }
+    SoundEmitter::Release(m_soundEmitter);  // the shared silent one stays
+    m_soundEmitter = nullptr;
     FreeEntitySceneItem(m_sceneItem);
     m_sceneItem = SceneItems::kNone;
     ReleaseInstance(m_renderInstance);

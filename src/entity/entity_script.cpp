@@ -92,8 +92,10 @@ int GetMinimapPriorityBody(BaseEntity* e, ScriptMethodArgs* a) {
     a->PushInt(e->GetMinimapPriority(a->GetUInt(1)));
     return 1;
 }
-// No entity has a sound emitter until the sound system joins.
-int StopAllSoundsBody(BaseEntity*, ScriptMethodArgs*) { return 0; }
+int StopAllSoundsBody(BaseEntity* e, ScriptMethodArgs*) {
+    e->StopAllSounds();
+    return 0;
+}
 
 VK2_ENTITY_METHOD(GetPos)
 VK2_ENTITY_METHOD(GetRot)

@@ -97,6 +97,8 @@ void Unload();
 bool InitRender();
 void Shutdown();
 bool IsLoaded();
+// The heat-haze render target of the post effects (null before InitRender).
+Texture* GetHeatHazeTexture();
 // Every quad-tree node loses its decal slot; the level and moving decals
 // placed again join with the decal system.
 void ResetDecals();

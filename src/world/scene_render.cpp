@@ -8,6 +8,7 @@
 #include "render/material/material_manager.h"
 #include "render/material/material_param.h"
 #include "render/model/model_manager.h"
+#include "render/queue/global_shader_params.h"
 #include "render/texture/texture.h"
 #include "world/scene.h"
 #include "world/scene_render_bridge.h"
@@ -64,6 +65,8 @@ void ResetViewSet(ViewSet& views) {
 
 namespace Scene {
 
+Texture* GetHeatHazeTexture() { return GetSceneState().heatHaze; }
+
 bool InitRender() {
     SceneState& s = GetSceneState();
     // Made once; a second call would leak the first resources.
@@ -85,7 +88,7 @@ bool InitRender() {
     BindTexture(s.rect2d, s.cubemapSlice2);
     s.overlay = MakeInstance("posteffects/overlay");
     ChangeFlagWord(s.overlay, 0xF000, 0);
-    // The frame's colour buffer is bound by the render step that fills it.
+    BindTexture(s.overlay, SceneTexture(kSceneBackBuffer));
 
     ResetItems();
     // The per-frame allocation blocks join with the dynamic lights.

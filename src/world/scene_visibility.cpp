@@ -218,6 +218,8 @@ void TraversePortals(uint32_t slot, const Rect& R, const Plane& E, uint32_t buff
         }
         if (S.IsEmpty() || !S.Overlaps(R)) continue;
         S = S.Intersect(R);
+        // A rectangle of no area shows nothing behind the portal.
+        if (!(S.minX < S.maxX) || !(S.minY < S.maxY)) continue;
 
         // Occluders covering the rectangle hide the portal or narrow it.
         bool hidden = false;

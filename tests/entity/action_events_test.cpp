@@ -100,10 +100,15 @@ TEST_F(ActionEventTest, RemovedTargetsAndDelays) {
     Queue().Update(0.1f);
     EXPECT_EQ(Queue().Count(), 1);
     target->Remove();
-    Frame();
-    Frame();
     LogCapture log(static_cast<uint32_t>(LogLevel::ERROR));
-    Queue().Update(0.15f);
+    Queue().Update(0.15f);  // removed, not yet deleted
+    EXPECT_EQ(Queue().Count(), 0);
+    sender->m_onOpen.Fire(Variant{}, nullptr, sender);  // the entry ran out: nothing
+    Wire(sender->m_onOpen, "target", "Open", 1, 0.2f);
+    sender->m_onOpen.Fire(Variant{}, nullptr, sender);
+    Frame();
+    Frame();
+    Queue().Update(0.25f);  // deleted
     EXPECT_EQ(Queue().Count(), 0);
     EXPECT_TRUE(Journal().empty());
     EXPECT_TRUE(log.Errors().empty());

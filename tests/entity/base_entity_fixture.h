@@ -215,11 +215,11 @@ protected:
         RegisterClassInfo(Door::s_classInfo);
         m_table = static_cast<RelationshipTable*>(RelationshipTable::s_classInfo.create());
         RegisterGlobalObject("RelationshipTable", m_table);
-        CreateActionEventQueue();
+        ActionEventQueue::Create();
         FakeScene::Install();
     }
     void TearDown() override {
-        DestroyActionEventQueue();
+        ActionEventQueue::Destroy();
         DestroyEntityContainer();
         FakeScene::Uninstall();
         SetEntityModelLookup(nullptr);

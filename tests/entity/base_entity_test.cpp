@@ -8,6 +8,8 @@
 
 #include "base_entity_fixture.h"
 #include "physics/physics_object.h"
+#include "physics/physics_world_state.h"
+#include "platform/os/thread_name.h"
 
 namespace vk2::ai::test {
 namespace {
@@ -299,6 +301,7 @@ TEST_F(BaseEntityTest, DrawingPinAndEventActions) {
     LogCapture log(static_cast<uint32_t>(LogLevel::ERROR));
     EXPECT_FALSE(top->AcceptEvent("speed", nullptr, nullptr, none));
     EXPECT_TRUE(log.Has(LogLevel::ERROR, "AcceptEvent: bad action name"));
+    m_container->Clear();  // before the model goes
 }
 
 TEST_F(BaseEntityTest, PhysicsActionsDriveTheBodies) {
@@ -314,6 +317,12 @@ TEST_F(BaseEntityTest, PhysicsActionsDriveTheBodies) {
     d->bodies.push_back(&object);
     const Variant none;
     ASSERT_TRUE(object.GetFlags() & ObjectFlags::kDynamic);
+    // While another thread steps the world, the actions leave the bodies alone.
+    PhysicsState().stepping = 1;
+    PhysicsState().steppingThread = plat::CurrentThreadId() + 1;
+    d->AcceptEvent("SetKinematic", nullptr, nullptr, none);
+    PhysicsState().stepping = 0;
+    EXPECT_FALSE(object.IsKinematic());
     d->AcceptEvent("PutToSleep", nullptr, nullptr, none);
     EXPECT_EQ(body.getActivationState(), ISLAND_SLEEPING);
     d->AcceptEvent("WakeUp", nullptr, nullptr, none);

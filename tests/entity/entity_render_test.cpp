@@ -1,6 +1,7 @@
 // The render slot: scene items, models and skins, visibility, drawing, and
 // the list of entities that fade away.
 #include "base_entity_fixture.h"
+#include "audio/sound_emitter.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/message_bus.h"
 #include "platform/random.h"
@@ -187,6 +188,21 @@ TEST_F(SceneBindingTest, EntitiesHoldSceneItemsAndRenderEntities) {
     Frame();
     Frame();
     EXPECT_EQ(rend::Scene::CountLiveItems(), 0u);
+}
+
+TEST_F(RenderSlotTest, WithoutSoundEntitiesShareTheSilentEmitter) {
+    Door* a = SpawnDoor("a");
+    Door* b = SpawnDoor("b");
+    EXPECT_EQ(a->GetSoundEmitter(), nullptr);
+    EXPECT_EQ(BaseEntity::PlaySound(a, 3, "vd/tests/loop", 0), -1);
+    EXPECT_EQ(BaseEntity::PlayDefSound("open_sound", b, 0, 0), -1);  // the def names none
+    EXPECT_EQ(a->GetSoundEmitter(), SoundEmitter::Dummy());
+    EXPECT_EQ(b->GetSoundEmitter(), nullptr);
+    EXPECT_FALSE(a->IsSoundPlaying(3));
+    a->SetPosition({5, 0, 0});
+    a->UpdateSoundPosition();
+    a->StopAllSounds();
+    EXPECT_EQ(SoundEmitter::InUse(), 0);
 }
 
 TEST_F(RenderSlotTest, AnEffectEntityMustBeOfItsClass) {

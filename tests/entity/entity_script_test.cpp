@@ -64,6 +64,7 @@ TEST_F(EntityScriptTest, HealthSkinsAndAnswers) {
     ASSERT_TRUE(Run("B = C:FindEntity(" + std::to_string(bare->GetHandle()) + ")"));
     EXPECT_EQ(Show("B:GetDefName()"), "nil");
     EXPECT_EQ(Show("B:GetSkin('default')"), "4294967295");
+    m_container->Clear();  // before the model goes
 }
 
 TEST_F(EntityScriptTest, PlacementAndChildren) {

@@ -21,10 +21,12 @@ protected:
             door = { class = 'Door' },
             loop = { class = 'Door', children = { { def = 'loop' } } },
             family = { class = 'Door', children = { { def = 'ghost' }, { def = 'door' }, { def = 'door', joint = 'bone2' } } },
+            rig = { class = 'Door', model = 'models/six', children = { { def = 'door', joint = 'bone4' }, { def = 'door', joint = 'tail' } } },
         })"));
     }
     // Bone 5 and bone 4 hang from bone 3.
     TestModel m_six{"models/six", {-1, 0, 1, 2, 3, 3}};
+    static inline rend::RenderModel* s_six = nullptr;
 };
 
 TEST_F(TransformTest, SkeletonSetUpFromTheBindPose) {
@@ -125,6 +127,7 @@ TEST_F(TransformTest, BindingRefusalsAndReparenting) {
     parent->RemoveChild(grandchild);
     EXPECT_EQ(grandchild->GetParent(), other);
     EXPECT_EQ(other->GetChildCount(), 1u);
+    m_container->Clear();  // before the model goes
 }
 
 TEST_F(TransformTest, ChildListKeepsItsLinks) {
@@ -156,6 +159,15 @@ TEST_F(TransformTest, DefChildren) {
     EXPECT_TRUE(log.Has(LogLevel::ERROR, "'family': Can't spawn child Entity with def 'ghost'"));
     EXPECT_EQ(family->GetChildCount(), 2u);
     EXPECT_EQ(family->GetFirstChild()->GetBoneIndex(), 0);
+
+    // With a model, a joint names the bone; an unknown one leaves bone 0.
+    s_six = &m_six.model;
+    SetEntityModelLookup([](const char*) { return s_six; });
+    Door* rig = SpawnDoor("rig", "rig");
+    ASSERT_EQ(rig->GetChildCount(), 2u);
+    EXPECT_EQ(rig->GetFirstChild()->GetBoneIndex(), 4);
+    EXPECT_TRUE(NearMatrix(rig->GetFirstChild()->GetWorldTransform(), rig->GetBoneTransform(4)));
+    EXPECT_EQ(rig->GetFirstChild()->GetNextSibling()->GetBoneIndex(), 0);
 
     // A def naming itself precaches without end no more.
     EXPECT_TRUE(BaseEntity::PrecacheDef("loop"));

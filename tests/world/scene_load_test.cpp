@@ -11,7 +11,7 @@ TEST_F(WorldTest, LevelDescription) {
     std::string map = "zone room1\nzone other\\room2\nzone missing\nnav_mesh nav\\mesh1\n";
     for (int i = 0; i < 9; ++i) map += "decals d" + std::to_string(i) + "\\decals.dat\n";
     for (int i = 0; i < 6; ++i) map += "grass g" + std::to_string(i) + "\\grass.dat\n";
-    map += "water_zones\n{\n3 4 - 2.5\n1500 7\n4.9 1\n9\n}\n";
+    map += "water_zones\n{\n3 4 - 2.5\n1500 7\n4.9 1\n9\n1e30 8\n}\n";
     Write("levels/test/arena.map", map);
 
     ASSERT_TRUE(Scene::Load("Levels/Test/Arena"));
@@ -24,6 +24,10 @@ TEST_F(WorldTest, LevelDescription) {
     EXPECT_TRUE(m_log.Has(LogLevel::ERROR,
                           "Can't read scene geometry file 'levels\\test\\missing' for scene 'Levels/Test/Arena'"));
     EXPECT_STREQ(s.navMeshName.CStr(), "nav\\mesh1");
+    // Each leaf part gets an instance of the material its model gives the part.
+    ASSERT_EQ(Leaf(1).partCount, 1);
+    ASSERT_NE(Leaf(1).instances[0], nullptr);
+    EXPECT_EQ(FakeMaterials::PatternOf(Leaf(1).instances[0]->material), "p0");
     // Nine decal folders with the scene folder, six grass folders.
     ASSERT_EQ(s.decalFolderCount, 9u);
     EXPECT_STREQ(s.decalFolders[0].CStr(), "levels\\test\\arena\\");
@@ -38,7 +42,7 @@ TEST_F(WorldTest, LevelDescription) {
     ASSERT_EQ(s.waterLevels.size(), 3u);
     EXPECT_FLOAT_EQ(s.waterLevels[0], -2.5f);
     EXPECT_FLOAT_EQ(s.waterLevels[1], 1.0f);
-    EXPECT_FLOAT_EQ(s.waterLevels[2], 7.0f);
+    EXPECT_FLOAT_EQ(s.waterLevels[2], 8.0f);  // 1e30 counts as 1023 too
     // The world bounds cover both zones; the loop takes their sizes.
     EXPECT_EQ(s.worldBounds.max.x, 20.0f);
     EXPECT_EQ(s.worldSize.x, 20.0f);
@@ -309,6 +313,18 @@ TEST_F(WorldTest, IrradianceFiles) {
     std::vector<uint8_t> cut = IrradianceFile({first, replaced});
     cut.resize(cut.size() - 10);
     Write("levels/i/i.ird", cut);
+    m_log.Clear();
+    ASSERT_TRUE(Scene::Load("levels/i/i"));
+    EXPECT_EQ(Slot(1).zone->irradiance.probeCount, 1u);
+    EXPECT_EQ(Slot(2).zone->irradiance.probeCount, 0u);
+    EXPECT_TRUE(m_log.Contains("ends inside record 1"));
+    Scene::Unload();
+
+    // Cell counts whose product passes 32 bits end the reading too.
+    TestProbeRecord huge = Record(2);
+    huge.nx = huge.ny = huge.nz = 0x10000;
+    huge.probes = {Probe(7.0f)};
+    Write("levels/i/i.ird", IrradianceFile({first, huge}));
     m_log.Clear();
     ASSERT_TRUE(Scene::Load("levels/i/i"));
     EXPECT_EQ(Slot(1).zone->irradiance.probeCount, 1u);

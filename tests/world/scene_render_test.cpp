@@ -31,6 +31,7 @@ TEST_F(WorldTest, RenderResources) {
         EXPECT_EQ(w, c.width) << c.name;
         EXPECT_EQ(h, c.height) << c.name;
     }
+    EXPECT_EQ(Scene::GetHeatHazeTexture(), s.heatHaze);
     // Codes 4 and 1: a colour target and the cube target.
     EXPECT_EQ(s.heatHaze->texMap->kind, uint32_t(kTexMapRenderTarget));
     EXPECT_EQ(s.cubemapSlice->texMap->kind, uint32_t(kTexMapRenderTarget));
