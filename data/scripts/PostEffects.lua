@@ -3,18 +3,19 @@
 PostEffects = {}
 
 function PostEffects:Initialize()
-    self.scene = GetBackBufferTexture()
     self.copy = CreateMaterial("postEffects\\copy")
 end
 
 function PostEffects:Shutdown()
     if self.copy then DestroyMaterial(self.copy) end
-    if self.scene then DestroyTexture(self.scene) end
-    self.copy, self.scene = nil, nil
+    self.copy = nil
 end
 
 function PostEffects:Apply()
     if not self.copy then return end
-    SetTexParam(self.copy, "DiffuseSampler", self.scene)
+    -- Taken each frame: the target follows the screen size.
+    local scene = GetBackBufferTexture()
+    SetTexParam(self.copy, "DiffuseSampler", scene)
     DrawFullscreen(self.copy)
+    DestroyTexture(scene)
 end

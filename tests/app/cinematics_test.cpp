@@ -16,6 +16,7 @@
 #include "core/files/file_server.h"
 #include "core/kernel/message_bus.h"
 #include "fake_view_world.h"
+#include "render/commands/render_commands.h"
 #include "script/script_server.h"
 #include "support/log_capture.h"
 
@@ -284,6 +285,24 @@ TEST_F(CinematicsTest, CameraAnimationCommandText) {
     ASSERT_TRUE(m_cine.PlaySequence("s"));
     m_cine.Update(0.1f);
     EXPECT_EQ(g_ran, (std::vector<std::string>{"cam_set intro", "cam_animPlay intro"}));
+}
+
+TEST_F(CinematicsTest, DebugViewWhilePlaying) {
+    static std::vector<std::string> lines;
+    lines.clear();
+    SetCineTextPrinter([](int x, int y, uint32_t, const char* text) {
+        lines.push_back(std::to_string(x) + "," + std::to_string(y) + " " + text);
+    });
+    rend::InitRenderCommandLists();
+    ASSERT_TRUE(Load("Cinematics = { intro = { totalTime = 2 } }"));
+    m_cine.DrawDebug();
+    EXPECT_TRUE(lines.empty());
+    ASSERT_TRUE(m_cine.PlaySequence("intro"));
+    m_cine.Update(0.5f);
+    m_cine.DrawDebug();
+    EXPECT_EQ(lines, (std::vector<std::string>{"10,10 Playing sequence 'intro': 0.50/2.00", "10,20 Active cine sounds: 0"}));
+    SetCineTextPrinter(nullptr);
+    rend::ShutdownRenderCommandLists();
 }
 
 }  // namespace

@@ -133,7 +133,8 @@ TEST_F(PostEffectsGlTest, TheBundledScriptBringsTheSceneToTheScreen) {
     EXPECT_FALSE(m_log.Contains(LogLevel::ERROR, "Can't find material pattern")) << m_log.All();
     Texture* scene = SceneTexture(kSceneBackBuffer);
     ASSERT_NE(scene, nullptr);
-    for (int frame = 0; frame < 2; ++frame) {
+    int32_t references = 0;
+    for (int frame = 0; frame < 3; ++frame) {
         CmdRenderToTexStart(scene);
         CmdClear(1, 0xFF3070A0u);
         AppendRenderCommand(kOpRenderToTexEnd);
@@ -144,7 +145,11 @@ TEST_F(PostEffectsGlTest, TheBundledScriptBringsTheSceneToTheScreen) {
         EXPECT_EQ(Pixel(0, 0), expected) << frame;
         EXPECT_EQ(Pixel(kSize / 2, kSize / 2), expected) << frame;
         EXPECT_EQ(Pixel(kSize - 1, kSize - 1), expected) << frame;
+        // The script gives back what it takes each frame (the copy
+        // material keeps the texture it was last given).
+        if (frame == 1) references = scene->refCount.load();
     }
+    EXPECT_EQ(scene->refCount.load(), references);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ bool HasState();
 
 // A number the script holds for the object; owned adds one script reference.
 uint32_t Register(HandleKind kind, void* object, bool owned);
-// Null (with the script error pushed and *error set) for an unknown number.
+// The entry of a live number; null for an unknown or released one.
 HandleEntry* Lookup(double id);
 // Drops one script reference (releasing it) and forgets a number without any.
 void Unregister(uint32_t id);
