@@ -267,8 +267,6 @@ bool BaseEntity::AcceptEvent(const char* action, BaseEntity* activator, BaseEnti
 
 // --- Slots whose bodies belong to the game logic, the save image, the
 // physics binding or the network; until those exist they do nothing.
-void BaseEntity::SaveRuntime(SaveGame&) {}
-void BaseEntity::LoadRuntime(SaveGame&) {}
 void BaseEntity::DrawDebugInfo(bool, uint32_t, uint32_t, float) {}
 bool BaseEntity::Use(BaseEntity*, BaseEntity*, int) { return false; }
 int BaseEntity::GetUseableType() { return 0; }
@@ -282,8 +280,6 @@ PhysicsObject* BaseEntity::GetBodyForBone(int) { return nullptr; }
 void BaseEntity::StartTouch(BaseEntity*) {}
 void BaseEntity::EndTouch(BaseEntity*) {}
 void BaseEntity::Reserved52(int, int) {}
-void BaseEntity::SaveProperties(SaveGame&) {}
-void BaseEntity::LoadProperties(SaveGame&) {}
 
 void BaseEntity::BindToSavedParent() {
     EntityContainer* container = GetEntityContainer();

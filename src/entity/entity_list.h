@@ -9,6 +9,7 @@
 namespace vk2::ai {
 
 class BaseEntity;
+class SaveGame;
 
 using EntityHandle = int32_t;
 constexpr EntityHandle kNoEntity = -1;
@@ -64,6 +65,9 @@ public:
     void Clear() { m_count = 0; }
     int Count() const { return static_cast<int>(m_count); }
     EntityHandle At(int i) const { return m_handles[i]; }
+    // Save image form: count, then the handles; Load appends.
+    void Save(SaveGame& save) const;
+    bool Load(SaveGame& save);
 
 private:
     EntityHandle m_handles[kCapacity] = {};
@@ -94,6 +98,9 @@ public:
     void Clear() { m_count = 0; }
     int Count() const { return static_cast<int>(m_count); }
     const Entry& At(int i) const { return m_entries[i]; }
+    // Save image form: count, then 18 bytes an entry; Load appends.
+    void Save(SaveGame& save) const;
+    bool Load(SaveGame& save);
 
 private:
     void Drop(int i);
