@@ -16,6 +16,9 @@
 #include "core/kernel/kernel_clock.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/option_list.h"
+#include "entity/entity_defs.h"
+#include "entity/game_logic.h"
+#include "entity/physics_shared.h"
 #include "game/app_main.h"
 #include "game/frame_render.h"
 #include "game/loading.h"
@@ -179,8 +182,17 @@ void GameApp::Init()
         if (index >= 0 && index + 1 < options->Count() && options->Get(index + 1)[0])
             cvars::anim_sequencerInheritDef.SetString(options->Get(index + 1));
     }
-    // The game logic, profiles, the network system, decals, the scene, the
-    // camera manager and the content packages are created here as they land.
+    // 2. The game logic (profiles, the network system, decals, the scene,
+    // the camera manager and the content packages join as they land). Data
+    // without the game's start-up scripts runs without it.
+    ai::SetLoadingHook(LoadingCallback);
+    if (g_scriptServer.IsRunning()) {
+        ai::GameLogic* logic = ai::CreateGameLogic();
+        if (logic && !logic->Init()) {
+            VK2_ERROR("Can't initialize game logic");
+            ai::DestroyGameLogic();
+        }
+    }
     if (g_scriptServer.IsRunning() && FileServer::FileExists("scripts/Gamepad.lua"))
         g_scriptServer.ExecFile("scripts/Gamepad.lua");
     // 6. The post-effect natives (and the script's start).
@@ -199,8 +211,12 @@ void GameApp::Shutdown()
 {
     if (mainWindow)
         mainWindow->ReleaseCursorClip();
-    // The camera manager, content, network, profiles, game logic, particles,
-    // scene and decals end here as they land.
+    // 5. The game logic (the camera manager, content, network, profiles,
+    // particles, scene and decals end here as they land).
+    if (ai::GameLogic* logic = ai::GetGameLogic()) {
+        logic->Shutdown();
+        ai::DestroyGameLogic();
+    }
     // 6-7. The post effects end, then their object goes.
     rend::PostEffects::Shutdown();
     rend::PostEffects::Release();
@@ -234,7 +250,9 @@ void GameApp::Frame()
     ExecuteCommandBuffer();
     // 9. The debug remote console.
     net::HandleDbgRequests();
-    // 10-11: cameras, player view and game logic join here.
+    // 10: cameras and player view join here. 11. The game logic.
+    if (ai::GameLogic* logic = ai::GetGameLogic())
+        logic->Update();
     // 12. The control mode is chosen by the input glue; the buffer again.
     ExecuteCommandBuffer();
     // 13-14. Physics.
@@ -242,6 +260,9 @@ void GameApp::Frame()
     if (PhysicsWorld::HasWorld())
         PhysicsWorld::DeletePendingObjects();
     StepPhysics(physicsDelta);
+    // Entities take the step's events and their bodies' transforms.
+    if (PhysicsWorld::HasWorld() && ai::GetGameLogic())
+        ai::UpdateEntitiesFromPhysics();
     // 15. A single processor lets background jobs run.
     if (GetCpuCount() == 1 && BackgroundBusyCount() > 0)
         std::this_thread::yield();
