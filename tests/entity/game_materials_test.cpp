@@ -208,3 +208,41 @@ TEST_F(SoundListsTest, BreakSoundsPlayOncePerSoundInARow) {
 
 }  // namespace
 }  // namespace vk2::ai::test
+
+#include "app/clock/game_clock.h"
+#include "entity/entity_physics.h"
+
+namespace vk2::ai::test {
+namespace {
+
+TEST_F(SoundListsTest, ContactBeginsPlayTheMaterialsCollisionSound) {
+    ASSERT_TRUE(Load("Materials = { Default = { collision_sound = 'knock' } }"));
+    CollisionSoundsList::Init();
+    ASSERT_TRUE(LoadDefs("Def = { Box = { class = 'Crate' } }"));
+    Crate* box = Spawn("Box", "box");
+    ContactEvent ev;
+    ev.a = box;
+    ev.pointPosition = Vec3{2, 0, 0};
+    ev.motion[0] = Vec3{1, 0, 0};  // before
+    ev.motion[2] = Vec3{0, 0, 0};  // after: speed 1, volume 0.03
+    struct Case {
+        int32_t state;
+        float time;
+        float speed;
+        bool plays;
+    };
+    GameClock::gameTime = 10.0f;
+    for (const Case& c : {Case{22, 10.0f, 1.0f, false}, Case{20, 10.0f, 0.2f, false}, Case{20, 10.0f, 1.0f, true},
+                          Case{20, 10.05f, 1.0f, false}, Case{20, 10.2f, 1.0f, true}}) {
+        Played().clear();
+        ev.state = c.state;
+        ev.motion[0] = Vec3{c.speed, 0, 0};
+        GameClock::gameTime = c.time;
+        box->OnContact(&ev, 0);
+        CollisionSoundsList::Update();
+        EXPECT_EQ(Played().size(), c.plays ? 1u : 0u) << c.state << " " << c.time << " " << c.speed;
+    }
+}
+
+}  // namespace
+}  // namespace vk2::ai::test

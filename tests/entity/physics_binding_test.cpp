@@ -14,6 +14,7 @@
 #include "entity/entity_physics.h"
 #include "entity/game_materials.h"
 #include "entity/physics_shared.h"
+#include "entity/scene_physics_entity.h"
 #include "entity_fixture.h"
 #include "physics/collision_model.h"
 #include "physics/physics_object.h"
@@ -394,6 +395,65 @@ TEST(PairKeys, KeyAndBucket) {
     EXPECT_EQ(PairKey(1, 2), 0x00010002);
     EXPECT_EQ(PairBucket(0x00010002), 1291);
     EXPECT_EQ(PairKey(0x12345, 0x6789A), static_cast<int32_t>(0x2345789Au));
+}
+
+}  // namespace
+}  // namespace vk2::ai::test
+
+namespace vk2::ai::test {
+namespace {
+
+TEST_F(PhysicsBindingTest, SceneBodiesByShapeMaterial) {
+    ASSERT_TRUE(Run("Materials = { Default = { phys = {} }, Water = { phys = { friction = 0.2 } } }"));
+    ASSERT_TRUE(GameMaterialManager::Get()->LoadFromGlobals());
+    GameMaterialManager::Get()->InitPhysics();
+    ASSERT_TRUE(LoadDefs("Def = { S = { class = 'ScenePhysicsEntity' } }"));
+    auto* scene = static_cast<ScenePhysicsEntity*>(m_container->SpawnEntityByDefName("S", "scene"));
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(GetScenePhysicsEntity(), scene);
+    CollisionImage image;
+    const char* materials[] = {"__VEHICLE_CLIP", "Water", "WaterMuddy", "stone"};
+    for (const char* m : materials) {
+        image.bodies.push_back(CollisionImage::Body());
+        image.bodies.back().first = static_cast<int32_t>(image.shapes.size());
+        image.shapes.push_back(CollisionImage::Box(1, 1, 1));
+        image.shapes.back().material = m;
+    }
+    image.bodies.push_back(CollisionImage::Body());
+    image.bodies.back().name = "pair";
+    image.bodies.back().first = 0;
+    image.bodies.back().count = 2;
+    const std::vector<uint8_t> bytes = image.Build();
+    CollisionModel model;
+    ASSERT_TRUE(model.Load(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    LogCapture log;
+    EXPECT_TRUE(scene->AddSceneBodies(model));
+    EXPECT_EQ(log.Errors(), std::vector<std::string>{"ScenePhysicsEntity: Compound scene body 'pair'! Skipped!"});
+    const auto& bodies = scene->SceneBodies();
+    ASSERT_EQ(bodies.size(), 4u);
+    PhysicsMaterial* water = GameMaterialManager::Get()->FindPhysicsMaterial("Water");
+    PhysicsMaterial* fallback = GameMaterialManager::Get()->GetDefault()->GetPhysicsMaterial();
+    struct Expect {
+        int group;
+        PhysicsMaterial* material;
+    };
+    const Expect expected[] = {{18, fallback}, {21, water}, {21, fallback}, {1, fallback}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(bodies[i]->GetCollisionGroup(), expected[i].group) << materials[i];
+        EXPECT_EQ(bodies[i]->GetMaterial(), expected[i].material) << materials[i];
+        EXPECT_EQ(bodies[i]->m_ownerFlags, OwnerFlags::kSceneGeometry);
+        EXPECT_EQ(bodies[i]->m_owner, scene);
+    }
+    CollisionModel empty;  // no bodies
+    log.Clear();
+    EXPECT_FALSE(scene->AddSceneBodies(empty));
+    EXPECT_TRUE(log.Has(LogLevel::ERROR, "ScenePhysicsEntity: Empty physics model for scene!"));
+    EXPECT_TRUE(ScenePhysicsEntity::BuildLandscapeCollision(scene));
+    EXPECT_FALSE(ScenePhysicsEntity::BuildLandscapeCollision(nullptr));
+    scene->Remove();
+    m_container->DeleteRemovedEntities();
+    m_container->DeleteRemovedEntities();
+    EXPECT_EQ(GetScenePhysicsEntity(), nullptr);
 }
 
 }  // namespace
