@@ -97,7 +97,10 @@ void BaseEntity::LoadRuntime(SaveGame& save) {
     save.ReadFloat(m_thinkDelay);
     save.ReadInt(m_thinkStamp);
     uint16_t flags = m_flags;
-    if (save.ReadBytes(&flags, 2)) m_flags = flags;
+    // The removed bit is the container's own: a saved one (only a damaged
+    // image holds it) would leave the entity unqueued and never deleted.
+    if (save.ReadBytes(&flags, 2))
+        m_flags = static_cast<uint16_t>((flags & ~EntityFlags::kRemoved) | (m_flags & EntityFlags::kRemoved));
     SetUpdating((m_flags & EntityFlags::kUpdating) != 0);
     Matrix44 m = GetWorldTransform();
     save.ReadMatrix(m);

@@ -327,5 +327,33 @@ TEST_F(GameSaveTest, SceneOnlyWorldSavesNoEntitiesAndBadDefIndexFails) {
     EXPECT_TRUE(log.Has(LogLevel::ERROR, "Bad def index"));
 }
 
+TEST_F(GameSaveTest, ASavedRemovedFlagDoesNotKeepTheEntityAlive) {
+    GameLogic* logic = Start();
+    LoadWorld(logic);
+    GetEntityContainer()->SpawnEntityByDefName("Box", "b");
+    ASSERT_TRUE(logic->WriteSaveHeader());
+    ASSERT_TRUE(logic->WriteSaveBody());
+    SetSaveWriteImage(nullptr);
+    std::vector<uint8_t> bytes = logic->saveImage.Bytes();
+    // Header, flag, level, clock, N, the record ("Crate", def, "b", handle),
+    // then the blob: has-model, think delay, think stamp, flags.
+    const size_t record = 24 + 1 + 4 + std::strlen("levels\\work\\chess1") + 16 + 4;
+    const size_t flags = record + 4 + 5 + 4 + 4 + 1 + 4 + 1 + 4 + 4;
+    bytes[flags] |= EntityFlags::kRemoved;
+    ASSERT_TRUE(logic->ResetWorld());
+    logic->saveImage.Assign(bytes.data(), bytes.size());
+    logic->saveImage.Finish();
+    PathString level;
+    uint8_t levelStart = 0;
+    ASSERT_TRUE(logic->ReadSaveHeader(level, levelStart));
+    ASSERT_TRUE(logic->LoadLevel("levels\\work\\chess1\\", false, false, false, true));
+    ASSERT_TRUE(logic->ReadSaveBody());
+    BaseEntity* b = GetEntityContainer()->GetEntityByName("b");
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(b->IsRemoved());
+    ASSERT_TRUE(logic->ResetWorld());
+    EXPECT_EQ(Crate::s_alive, 0);
+}
+
 }  // namespace
 }  // namespace vk2::ai::test
