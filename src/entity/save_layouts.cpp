@@ -157,3 +157,30 @@ bool LoadActionEvents(ActionEventQueue* queue, SaveGame& save) {
 }
 
 }  // namespace vk2::ai
+
+#include "entity/damage_info.h"
+
+namespace vk2::ai {
+
+void DamageInfo::Save(SaveGame& save) const {
+    save.WriteEntityRef(inflictor);
+    save.WriteEntityRef(attacker);
+    save.WriteVec3(point);
+    save.WriteVec3(direction);
+    save.WriteFloat(amount);
+    save.WriteUInt(type);
+    save.WriteUInt(0);
+}
+
+void DamageInfo::Load(SaveGame& save) {
+    save.ReadEntityRef(inflictor);
+    save.ReadEntityRef(attacker);
+    save.ReadVec3(point);
+    save.ReadVec3(direction);
+    save.ReadFloat(amount);
+    save.ReadUInt(type);
+    uint32_t unused = 0;
+    save.ReadUInt(unused);
+}
+
+}  // namespace vk2::ai
