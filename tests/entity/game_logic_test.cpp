@@ -327,6 +327,34 @@ TEST_F(GameSaveTest, SceneOnlyWorldSavesNoEntitiesAndBadDefIndexFails) {
     EXPECT_TRUE(log.Has(LogLevel::ERROR, "Bad def index"));
 }
 
+TEST_F(GameSaveTest, ABodyComesBackOnLoad) {
+    files["GameData/def/main.lua"] =
+        "Def = { ScenePhysicsEntity = { class = 'ScenePhysicsEntity' },"
+        " Block = { class = 'BaseEntity', physics = { solid_type = 2, mass = 3 } } }";
+    GameLogic* logic = Start();
+    LoadWorld(logic);
+    BaseEntity* block = GetEntityContainer()->SpawnEntityByDefName("Block", "block");
+    ASSERT_TRUE(block->CreatePhysics());
+    ASSERT_NE(block->GetPhysicsObject(), nullptr);
+    ASSERT_TRUE(logic->WriteSaveHeader());
+    ASSERT_TRUE(logic->WriteSaveBody());
+    SetSaveWriteImage(nullptr);
+    logic->saveImage.Finish();
+    const std::vector<uint8_t> bytes = logic->saveImage.Bytes();
+    ASSERT_TRUE(logic->ResetWorld());
+    logic->saveImage.Assign(bytes.data(), bytes.size());
+    PathString level;
+    uint8_t levelStart = 0;
+    ASSERT_TRUE(logic->ReadSaveHeader(level, levelStart));
+    ASSERT_TRUE(logic->LoadLevel("levels\\work\\chess1\\", false, false, false, true));
+    ASSERT_TRUE(logic->ReadSaveBody());
+    BaseEntity* loaded = GetEntityContainer()->GetEntityByName("block");
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->GetPhysicsObject(), nullptr);
+    EXPECT_EQ(loaded->GetPhysicsObject()->m_owner, loaded);
+    EXPECT_NEAR(loaded->GetPhysicsObject()->GetMass(), 3.0f, 1e-5f);
+}
+
 TEST_F(GameSaveTest, ASavedRemovedFlagDoesNotKeepTheEntityAlive) {
     GameLogic* logic = Start();
     LoadWorld(logic);

@@ -33,6 +33,7 @@ public:
     static ClassInfo s_classInfo;
     Toucher() { SetClassInfo(&s_classInfo); }
     void StartTouch(BaseEntity* other) override { Journal().push_back(Name() + ".start " + Of(other)); }
+    void UpdateFromPhysics() override { Journal().push_back(Name() + ".fromPhysics"); }
     void EndTouch(BaseEntity* other) override { Journal().push_back(Name() + ".end " + Of(other)); }
     void OnContact(const void* record, int side) override {
         const auto* ev = static_cast<const ContactEvent*>(record);
@@ -389,6 +390,33 @@ TEST_F(PairsTest, AVehicleIsCalledFirst) {
     EXPECT_TRUE(HasContactPartner(v, a));
     v->Remove();
     EXPECT_FALSE(HasContactPartner(a, v));
+}
+
+TEST_F(PairsTest, MovedObjectsHandTheirTransformsInListOrder) {
+    PhysicsBodyParams params;
+    Toucher* c = Make("c");
+    PhysicsObject* first = PhysicsWorld::CreateBox(Matrix44{}, Matrix44{}, Vec3{1, 1, 1}, 0, params);
+    PhysicsObject* second = PhysicsWorld::CreateBox(Matrix44{}, Matrix44::FromTranslation(Vec3{10, 0, 0}),
+                                                    Vec3{1, 1, 1}, 0, params);
+    PhysicsObject* skipped = PhysicsWorld::CreateBox(Matrix44{}, Matrix44::FromTranslation(Vec3{20, 0, 0}),
+                                                     Vec3{1, 1, 1}, 0, params);
+    first->m_owner = b;
+    second->m_owner = a;
+    skipped->m_owner = c;
+    skipped->m_ownerFlags = OwnerFlags::kNoTransformUpdate;
+    g_touchFeed = {Record(objects[0], objects[2])};
+    SubStep();
+    Journal().clear();
+    UpdateEntitiesFromPhysics();
+    std::vector<std::string> expected = {"a.start b", "b.start a"};
+    for (int i = 0; i < PhysicsWorld::InterpolationCount(); ++i) {
+        PhysicsObject* o = PhysicsWorld::InterpolationObject(i);
+        if (o == first) expected.push_back("b.fromPhysics");
+        if (o == second) expected.push_back("a.fromPhysics");
+    }
+    EXPECT_GE(expected.size(), 4u);
+    EXPECT_EQ(Journal(), expected);
+    for (PhysicsObject* o : {first, second, skipped}) PhysicsWorld::RemoveObject(o);
 }
 
 TEST(PairKeys, KeyAndBucket) {
