@@ -150,6 +150,12 @@ bool GameLogic::Init() {
     ActionEventQueue::Create();
     CreateEntityContainer();
     ReservePhysicsEvents();
+    {
+        PhysicsWorldHooks hooks = PhysicsWorld::Hooks();
+        hooks.preStep = PhysicsPreStep;
+        hooks.postStep = PhysicsPostStep;
+        PhysicsWorld::SetHooks(hooks);
+    }
     if (!g_relationships) {
         g_relationships = new RelationshipTable();
         RegisterGlobalObject("RelationshipTable", g_relationships);
@@ -230,6 +236,12 @@ void GameLogic::DestroyManagers() {
     DestroyEntityContainer();
     FreePhysicsEvents();
     ActionEventQueue::Destroy();
+    {
+        PhysicsWorldHooks hooks = PhysicsWorld::Hooks();
+        hooks.preStep = nullptr;
+        hooks.postStep = nullptr;
+        PhysicsWorld::SetHooks(hooks);
+    }
     if (PhysicsWorld::HasWorld()) PhysicsWorld::DeletePendingObjects();
     GameMaterialManager::Destroy();
     DestroyEntityDefs();

@@ -195,6 +195,9 @@ Plane PlaneFromPoints(const Vec3& a, const Vec3& b, const Vec3& c) {
     return p;
 }
 
+void PhysicsPreStep() {}
+void PhysicsPostStep() {}
+
 void UpdateEntitiesFromPhysics() {
     ProcessTouchEvents();
     const int count = PhysicsWorld::InterpolationCount();

@@ -68,6 +68,12 @@ Plane PlaneFromPoints(const Vec3& a, const Vec3& b, const Vec3& c);
 // owners of the moved objects take their transforms.
 void UpdateEntitiesFromPhysics();
 
+// The world's hooks before and after each fixed sub-step (set by the game
+// logic). Their work (vehicles, tornadoes, the snowstorm) joins with those
+// entities.
+void PhysicsPreStep();
+void PhysicsPostStep();
+
 // The physics material a builder hands the factories for these parameters.
 PhysicsMaterial* PhysicsMaterialOf(const PhysicsShared* params);
 
