@@ -127,6 +127,13 @@ TEST_F(GameMaterialsTest, ImpactEffectsBlobAndDecal) {
     EXPECT_NEAR(d.bitangent.x, 0.0f, 1e-5f);
     EXPECT_NEAR(d.bitangent.z, 1.0f, 1e-5f);
     EXPECT_EQ(d.bone, 2);
+    // The blob comes with flags 0 as well.
+    GetPlayerView().ClearScreenBlobs();
+    const int queued = GetPlayerView().blobQueueCount;
+    wood->PlayImpactEffect(Vec3{}, Vec3{0, 1, 0}, "hit", box, -1, 0);
+    ASSERT_EQ(GetPlayerView().blobQueueCount, queued + 1);
+    EXPECT_STREQ(GetPlayerView().blobQueue[queued].name.CStr(), "splat");
+    GetPlayerView().ClearScreenBlobs();
     // Without decal flag, no decal; a decal array picks one of its names.
     wood->PlayImpactEffect(Vec3{}, Vec3{0, 1, 0}, "chip", box, -1, 0);
     EXPECT_EQ(Decals().size(), 1u);
