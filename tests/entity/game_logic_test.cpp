@@ -347,7 +347,12 @@ TEST_F(GameSaveTest, ABodyComesBackOnLoad) {
     uint8_t levelStart = 0;
     ASSERT_TRUE(logic->ReadSaveHeader(level, levelStart));
     ASSERT_TRUE(logic->LoadLevel("levels\\work\\chess1\\", false, false, false, true));
+    // A same-level reload has built the level physics already: the scene is
+    // not built a second time.
+    ASSERT_TRUE(logic->CreateLevelPhysics());
     ASSERT_TRUE(logic->ReadSaveBody());
+    ASSERT_NE(GetScenePhysicsEntity(), nullptr);
+    EXPECT_EQ(GetScenePhysicsEntity()->SceneBodies().size(), 2u);
     BaseEntity* loaded = GetEntityContainer()->GetEntityByName("block");
     ASSERT_NE(loaded, nullptr);
     ASSERT_NE(loaded->GetPhysicsObject(), nullptr);
