@@ -1,11 +1,15 @@
 #pragma once
-// The root of every object placed in a level or created by the game. This
-// file lays down its fields with their initial values, its class record and
-// descriptor, and the operations the entity container calls: naming,
-// thinking, removal, properties by key and actions.
+// The root of every object placed in a level or created by the game: its
+// fields with their initial values, its class record and descriptor, and
+// its operations in their fixed order. The bodies live in base_entity.cpp
+// (spawning, removal, properties, actions, damage, relationships),
+// entity_transform.cpp (placement, bones, children), entity_render.cpp
+// (model, scene item, sounds, contact links), entity_level_io.cpp (the
+// level-file form) and entity_script.cpp (the script methods).
 #include <cstdint>
 
 #include "core/math/matrix44.h"
+#include "core/math/quat.h"
 #include "core/math/vec3.h"
 #include "core/registry/class_registry.h"
 #include "core/text/fixed_string.h"
@@ -16,11 +20,61 @@
 namespace vk2 {
 class ScriptDict;
 class PhysicsObject;
+struct SoundEmitter;
 }  // namespace vk2
+
+namespace vk2::rend {
+class RenderModel;
+struct ModelPhysics;
+}
+
+namespace vk2::net {
+class BitStream;
+}
 
 namespace vk2::ai {
 
 struct EntityDef;
+struct DamageInfo;
+struct EntityRenderInstance;
+using net::BitStream;
+
+// 256 bits, bit i for bone i.
+struct BoneMask {
+    uint32_t words[8] = {};
+    bool Has(uint32_t bone) const { return bone < 256 && ((words[bone >> 5] >> (bone & 31)) & 1u); }
+    void Set(uint32_t bone) {
+        if (bone < 256) words[bone >> 5] |= 1u << (bone & 31);
+    }
+    void Clear(uint32_t bone) {
+        if (bone < 256) words[bone >> 5] &= ~(1u << (bone & 31));
+    }
+    bool Any() const {
+        for (uint32_t w : words)
+            if (w) return true;
+        return false;
+    }
+    static BoneMask All() {
+        BoneMask m;
+        for (uint32_t& w : m.words) w = 0xFFFFFFFFu;
+        return m;
+    }
+};
+
+// The state an entity sends and receives over the network.
+struct EntityNetState {
+    Vec3 position;
+    Quat rotation;
+    Vec3 linearVelocity;
+    Vec3 angularVelocity;
+};
+
+// One node of an entity's contact-link list.
+struct ContactLink {
+    ContactLink* next;
+    ContactLink* prev;
+    EntityHandle entity;
+};
 
 namespace EntityFlags {
 constexpr uint16_t kDead = 1u << 0;
@@ -50,20 +104,67 @@ public:
     BaseEntity();
     ~BaseEntity() override;
 
-    // --- Operations in their fixed order.
+    // --- Operations in their fixed order (derived classes append after the
+    // last one).
     virtual const ClassDesc* GetClassDesc() const;
     virtual void Spawn(const ScriptDict& defTable);
     virtual bool Precache();
     virtual const char* GetName() const;
     virtual void Think();
     virtual void Remove();
+    virtual void OnBreak(BaseEntity* entity);
     virtual bool Save(xml::Node node);
     virtual bool Load(xml::Node node);
+    virtual bool PostSpawn();
+    virtual void SaveRuntime(SaveGame& save);
+    virtual void LoadRuntime(SaveGame& save);
+    virtual void BindToSavedParent();
+    virtual void SetModel(rend::RenderModel* model, int skin);
+    virtual void PrepareRender();
+    virtual void DrawDebug();
+    virtual void DrawDebugInfo(bool selected, uint32_t word0, uint32_t word1, float alpha);
+    virtual void AddChild(BaseEntity* child);
+    virtual void RemoveChild(BaseEntity* child);
     virtual bool SetProperty(const char* key, const char* text);
     virtual bool GetProperty(const char* key, Variant& value);
     virtual bool AcceptEvent(const char* action, BaseEntity* activator, BaseEntity* caller,
                              const Variant& parameter);
+    virtual void SetTransform(const Matrix44& m);
+    virtual void MoveTransform(const Matrix44& m);
+    virtual Vec3 GetCenter();
+    virtual bool Use(BaseEntity* user, BaseEntity* caller, int how);
+    virtual int GetUseableType();
+    virtual uint32_t GetMinimapColor(uint32_t viewer);
+    virtual bool IsAlwaysVisibleOnMinimap(uint32_t viewer);
+    virtual int GetMinimapPriority(uint32_t viewer);
+    virtual void TakeDamage(const DamageInfo& info);
+    virtual void Killed(const DamageInfo& info);
+    virtual void OnPain(const DamageInfo& info);
+    virtual void OnHitOther(BaseEntity* victim, const DamageInfo& info, float& amount);
+    virtual int OnEntityKilled(BaseEntity* victim, const DamageInfo& info);
+    virtual void AddDecal(const Vec3& point, const Vec3& direction, float radius, float strength, int bone,
+                          int kind);
     virtual bool CreatePhysics();
+    virtual void DestroyPhysics();
+    virtual int GetPhysicsObjects(PhysicsObject** objects, int capacity);
+    virtual PhysicsObject* GetBodyForBone(int bone);
+    virtual void UpdateFromPhysics();
+    virtual void TeleportPhysics();
+    virtual void MovePhysicsKinematic();
+    virtual void UpdateKinematicPhysics(const BoneMask& bones);
+    virtual void SavePhysicsState(SaveGame& save);
+    virtual void LoadPhysicsState(SaveGame& save);
+    virtual void StartTouch(BaseEntity* other);
+    virtual void EndTouch(BaseEntity* other);
+    virtual void OnContact(const void* contactEvent, int side);
+    virtual void WriteNetState(BitStream& stream);
+    virtual void ReadNetState(BitStream& stream, float blend);
+    virtual void Reserved52(int a, int b);
+    virtual bool PropertyToString(xml::Node node);
+    virtual bool LoadActionList(xml::Node node);
+    virtual void SaveProperties(SaveGame& save);
+    virtual void LoadProperties(SaveGame& save);
+    virtual void UpdateRenderSlot();
 
     // --- Thinking and bookkeeping.
     // Stores the callback; the entity thinks exactly while it is set.
@@ -81,6 +182,132 @@ public:
     const char* GetEntityDefName() const;
     // "Type: '%s', id: %d" [", netId = %d"] [", def = '%s'"] [", name = '%s'"].
     const char* GetDescription(DescriptionText& out) const;
+
+    // --- Relationships (the table holds how one group regards another).
+    // Stores the group in the entity and its descendants; false (ERROR)
+    // above 31.
+    bool ApplyRelationshipGroup(uint32_t group);
+    static bool IsRelated(const BaseEntity* a, const BaseEntity* b);
+    static bool IsEnemy(const BaseEntity* a, const BaseEntity* b);
+    static bool IsFriend(const BaseEntity* a, const BaseEntity* b);
+    static bool PrecacheDef(const char* defName);
+    static bool PrecacheEntityDef(const EntityDef* def);
+
+    // --- Placement: row 3 is the position, -row 2 the facing direction.
+    const Matrix44& GetWorldTransform();
+    Vec3 GetPos();
+    Quat GetRot();
+    Vec3 GetDirection();
+    Vec3 GetUpVector();
+    void SetPosition(const Vec3& position);
+    void SetRotation(const Quat& rotation);
+    void SetPositionRotation(const Quat& rotation, const Vec3& position);
+    void SetPositionDirection(const Vec3& direction, const Vec3& position);
+    void MovePosition(const Vec3& position);
+
+    // --- Bones: bone 0 is the entity itself; -1 reads the identity; an index
+    // at or above the bone count stands for bone 0.
+    Matrix44 GetBoneTransform(int bone);
+    Matrix44 GetBoneLocalTransform(int bone);
+    void SetBoneTransform(int bone, const Matrix44& m);
+    void SetBoneLocalTransform(int bone, const Matrix44& m);
+    void UpdateBoneTransforms();
+    void SetBoneTransformAndChildren(const Matrix44& m, int bone);
+    void UpdateChildTransforms(const BoneMask& bones);
+    int FindBone(const char* name) const;
+    uint32_t GetBoneCount() const { return m_boneCount; }
+    int GetBoneIndex() const { return m_boneIndex; }
+    const Matrix44* GetBoneWorldArray() const { return m_boneWorld; }
+
+    // --- Bounds.
+    void SetLocalBounds(const Vec3& min, const Vec3& max);
+    void GetLocalBounds(Vec3& min, Vec3& max) const {
+        min = m_localMin;
+        max = m_localMax;
+    }
+    void GetWorldBounds(Vec3& min, Vec3& max);
+    Vec3 GetBoundsCenter();
+    static Vec3 ClosestPointOnOrientedBox(const Matrix44& m, const Vec3& point, const Vec3& boxMin,
+                                          const Vec3& boxMax);
+
+    // --- Children.
+    static void BindToBone(int bone, BaseEntity* child, BaseEntity* parent);
+    static void BindToBoneByName(BaseEntity* child, BaseEntity* parent, const char* boneName);
+    static void SpawnChildren(BaseEntity* entity, const ScriptDict& children);
+    // "parent" or "parent:bone"; null without a live parent.
+    const char* GetBindString() const;
+    static bool ParseBindString(const char* text, BaseEntity*& entity, int& bone);
+    BaseEntity* GetFirstChild() const;
+    BaseEntity* GetNextSibling() const;
+    uint32_t GetChildCount() const { return m_childCount; }
+    // True when this entity is other or one of other's ancestors.
+    bool IsAncestorOf(const BaseEntity* other) const;
+
+    // --- Motion.
+    Vec3 GetVelocity();
+    void SetVelocity(const Vec3& v);
+    void SetAngularVelocity(const Vec3& v);
+    // Blends the received state in (0 or less: nothing; 1 or more: the
+    // received values); ReadNetState ends here once the stream is read.
+    void ApplyNetState(const EntityNetState& state, bool withVelocities, float blend);
+    EntityNetState GetNetState();
+
+    // --- Model, skins and the render slot.
+    rend::RenderModel* GetModel() const;
+    // The collision model the render model carries, or null.
+    const rend::ModelPhysics* GetCollisionModel() const;
+    // An unnamed entity of the def "EffectEntity"; null (and the entity
+    // removed) when its class is not the effect entity's or one derived.
+    static BaseEntity* CreateEffectEntity();
+    void SetModelByName(const char* skinName, const char* modelName);
+    void SetSkinIndex(int index);
+    void SetSkinByName(const char* name);
+    void SetRandomSkin();
+    int FindSkin(const char* name) const;
+    int GetSkinIndex() const;
+    const char* GetSkinName() const;
+    EntityRenderInstance* GetRenderInstance() const { return m_renderInstance; }
+    uint16_t GetSceneItem() const { return m_sceneItem; }
+    void SetDrawingDisabled(bool on);
+    void SetHiddenFlag(bool on);
+    void SetCastShadows(bool on);
+    void SetAlwaysVisible(bool on);
+    void ApplyTransparency(float value);
+    void SetMaxViewDist(float distance);
+    float GetMaxViewDist() const { return m_maxViewDist; }
+    bool IsRenderedThisFrame(uint32_t viewMask) const;
+    void ForceUpdateRenderMatrices();
+
+    // --- Sounds: the entity's emitter is made on first use (the shared
+    // silent one while sound is off).
+    // Plays the event at the entity; a non-zero id first stops the cues of
+    // that id. The cue handle, or -1.
+    static int32_t PlaySound(BaseEntity* entity, int32_t id, const char* eventName, int32_t flags);
+    // PlaySound with the event name the def table gives under key.
+    static int32_t PlayDefSound(const char* key, BaseEntity* entity, int32_t id, int32_t flags);
+    bool IsSoundPlaying(int32_t id) const;
+    void SetSoundVolume(int32_t id, float volume);
+    // The emitter goes to the image of the entity nearest to the listener.
+    void UpdateSoundPosition();
+    void StopAllSounds();
+    SoundEmitter* GetSoundEmitter() const { return m_soundEmitter; }
+
+    // --- Contact links (both sides hold one).
+    static void LinkContacts(BaseEntity* a, BaseEntity* b);
+    void AddContactLink(BaseEntity* other);
+    void RemoveContactLink(BaseEntity* other);
+    bool HasContactLink(const BaseEntity* other) const;
+
+    // --- Health.
+    float GetHealth() const { return m_health; }
+    float GetMaxHealth() const { return m_maxHealth; }
+    // The maximum is raised to the value when lower.
+    void SetHealth(float health);
+    PhysicsObject* GetPhysicsObject() const { return m_physicsObject; }
+    int32_t GetPhysicsDesc() const { return m_physicsDesc; }
+    uint32_t GetPhysicsFlags() const { return m_physicsFlags; }
+    const char* GetBindStringPending() const { return m_bindString.CStr(); }
+    void SetGameplaysMask(uint32_t mask) { m_gameplaysMask = mask; }
 
     // --- Actions.
     void ActionRemove(const ActionArgs& args);
@@ -120,6 +347,20 @@ public:
 protected:
     friend class EntityContainer;
 
+    static constexpr uint32_t kCollisionsOffFlag = 0x4;  // in m_physicsFlags
+    // False (ERROR) when binding to target would close a cycle.
+    bool CanBindTo(const BaseEntity* target) const;
+    void UpdateSceneItemBox();
+    // Local matrices of the bones in mask that are local-dirty, from their
+    // world matrices.
+    void RecomputeLocals(const BoneMask& mask);
+    void SetupSkeleton(rend::RenderModel* model);
+    void ReleaseBoneBlock();
+    uint32_t ValidBone(int bone) const { return bone >= 0 && uint32_t(bone) < m_boneCount ? uint32_t(bone) : 0; }
+    void ClearContactLinks();
+    // Contact nodes, scene item, instance and bone block, at destruction.
+    void ReleaseRenderParts();
+
     uint16_t m_flags = EntityFlags::kInitial;
     EntityHandle m_handle = kNoEntity;
     EntityHandle m_updateSlot = kNoEntity;
@@ -135,7 +376,7 @@ protected:
     float m_thinkDelay = 0.0f;
     EntityName m_name;
     uint32_t m_color = 0xFFFFFFFFu;
-    void* m_renderInstance = nullptr;  // render-model instance
+    EntityRenderInstance* m_renderInstance = nullptr;  // render-model instance
     uint16_t m_sceneItem = 0;
     float m_health = 0.0f;
     float m_maxHealth = 0.0f;
@@ -145,7 +386,7 @@ protected:
     uint32_t m_derivedWords[2] = {0, 0};
     void* m_touchLinks = nullptr;
     void* m_contactPartners = nullptr;
-    void* m_contactLinks = nullptr;
+    ContactLink* m_contactLinks = nullptr;
     uint32_t m_relationshipGroup = 0;
     int32_t m_thinkStamp = 0;
     float m_lastCollisionSound = 0.0f;
@@ -154,14 +395,14 @@ protected:
     Vec3 m_localMax{1.0f, 1.0f, 1.0f};
     Matrix44* m_boneWorld = nullptr;
     Matrix44* m_boneLocal = nullptr;
-    uint32_t m_worldDirty[8] = {};
-    uint32_t m_localDirty[8] = {};
+    BoneMask m_worldDirty;
+    BoneMask m_localDirty;
     uint32_t m_boneCount = 1;
     Matrix44 m_rootMatrix;
     uint8_t m_bonesChanged = 0;
     float m_maxViewDist = 0.0f;
     EntityName m_bindString;
-    void* m_soundEmitter = nullptr;
+    SoundEmitter* m_soundEmitter = nullptr;
     void* m_obstacle = nullptr;
     uint32_t m_gameplaysMask = 0xFFFFFFFFu;
 };

@@ -9,6 +9,7 @@
 namespace vk2::ai {
 
 class BaseEntity;
+class SaveGame;
 
 namespace DamageType {
 constexpr uint32_t kGeneric = 0x1;
@@ -48,6 +49,10 @@ struct DamageInfo {
                            BaseEntity* attacker, uint32_t type);
 
     static const ClassDesc& StaticClassDesc();
+    // Save image form: both handles, point, direction, amount, type and a
+    // zero word in place of extra (44 bytes).
+    void Save(SaveGame& save) const;
+    void Load(SaveGame& save);
 };
 
 // The lowest base type's name followed by the flags' names, in one static

@@ -5,6 +5,7 @@
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
 #include "entity/relationship_table.h"
+#include "entity/scene_physics_entity.h"
 
 namespace vk2::ai {
 namespace {
@@ -110,7 +111,6 @@ VK2_CLASS_RECORD(BreakableEntity, &AnimatedEntity);
 VK2_CLASS_RECORD(SimpleGib, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(MonsterSpawner, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(Squad, &BaseEntity::s_classInfo);
-VK2_CLASS_RECORD(ScenePhysicsEntity, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(DisrupterProjectile, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(BulletLauncherEntity, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(Flare, &BaseEntity::s_classInfo);
@@ -253,7 +253,7 @@ ClassInfo* const kEntityClasses[] = {
     &SimpleGib,
     &MonsterSpawner,
     &Squad,
-    &ScenePhysicsEntity,
+    &ScenePhysicsEntity::s_classInfo,
     &DisrupterProjectile,
     &BulletLauncherEntity,
     &Flare,

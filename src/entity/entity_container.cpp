@@ -16,6 +16,7 @@
 #include "entity/base_entity.h"
 #include "entity/entity_classes.h"
 #include "entity/entity_defs.h"
+#include "entity/entity_render.h"
 #include "physics/physics_world.h"
 #include "script/script_method_args.h"
 #include "script/script_server.h"
@@ -108,6 +109,7 @@ EntityContainer::EntityContainer() {
     GameClock::frameCount = 1;
     GetAlwaysThinkList().Clear();
     GetAutoFadeRemoveList().Clear();
+    BindEntitiesToScene();
 }
 
 EntityContainer::~EntityContainer() {
@@ -115,6 +117,7 @@ EntityContainer::~EntityContainer() {
     EntityContainer* previous = g_container;
     g_container = this;
     Clear();
+    FreeEntityRenderPools();
     g_container = previous;
 }
 
@@ -304,6 +307,7 @@ void EntityContainer::Think(float frameTime) {
     for (int i = 0; i < n; ++i) snapshot[i] = m_updating.At(i);
     for (int i = 0; i < n; ++i) ThinkEntity(snapshot[i], frameTime);
     GetAlwaysThinkList().Run();
+    GetAutoFadeRemoveList().Update(frameTime);
 }
 
 void EntityContainer::DeleteRemovedEntities() {

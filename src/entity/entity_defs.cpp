@@ -1,4 +1,5 @@
 #include "entity/entity_defs.h"
+#include "entity/physics_shared.h"
 
 #include <algorithm>
 #include <new>
@@ -113,7 +114,10 @@ bool EntityDefs::Load() {
             flag = false;
             if (table.GetBool("damageable", flag)) def->damageable = flag;
             ScriptDict physics;
-            if (table.GetDict(physics, "physics")) ReadPhysicsKeys(*def, physics);
+            if (table.GetDict(physics, "physics")) {
+                ReadPhysicsParams(def->physics, physics);
+                ReadPhysicsKeys(*def, physics);
+            }
             CallLoadingHook(2);
         } while (it.Next());
         it.End();

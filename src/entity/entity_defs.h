@@ -7,6 +7,7 @@
 
 #include "core/files/page_pool.h"
 #include "core/text/fixed_string.h"
+#include "entity/physics_shared.h"
 #include "script/script_dict.h"
 
 namespace vk2 {
@@ -28,6 +29,7 @@ struct EntityDef {
     FixedString<251> model;
     FixedString<59> skin;
     float health = 0.0f;
+    PhysicsShared physics;
     int32_t solidType = 0;  // 0 none, 1 collision model, 2 box, 3 sphere, 4-6 cylinders about x, y, z
     uint32_t physicsFlags = 0;
     float maxViewDist = 0.0f;

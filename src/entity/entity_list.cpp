@@ -5,6 +5,7 @@
 #include "core/kernel/logger.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
+#include "entity/entity_render.h"
 
 namespace vk2::ai {
 
@@ -96,6 +97,102 @@ void AlwaysThinkList::Run() {
     if (!container) return;
     for (uint32_t i = 0; i < n; ++i)
         if (BaseEntity* e = container->GetEntity(copy[i])) e->Think();
+}
+
+void AutoFadeRemoveList::Drop(int i) {
+    for (uint32_t j = static_cast<uint32_t>(i) + 1; j < m_count; ++j) m_entries[j - 1] = m_entries[j];
+    --m_count;
+}
+
+void AutoFadeRemoveList::Add(BaseEntity* entity, float hideDelay, float fadeTime) {
+    if (!entity) return;
+    if (m_count >= static_cast<uint32_t>(kCapacity)) {
+        VK2_ERROR("Too many entities in the AutoRemoveList, specified entity will be removed immediately");
+        entity->Remove();
+        return;
+    }
+    EntityContainer* container = GetEntityContainer();
+    for (uint32_t i = 0; i < m_count; ++i)
+        if (container && container->GetEntity(m_entries[i].handle) == entity) return;
+    if (fadeTime > 0.0f && fadeTime < 2.0f) fadeTime = 2.0f;
+    const ClassInfo* effect = FindClassInfo("EffectEntity");
+    Entry& e = m_entries[m_count++];
+    e.handle = entity->GetHandle();
+    e.hideDelay = hideDelay;
+    e.hideTimer = hideDelay;
+    e.fadeTime = fadeTime;
+    e.seen = 0;
+    e.isEffect = effect && entity->GetClassInfo() == effect ? 1 : 0;
+    for (BaseEntity* child = entity->GetFirstChild(); child; child = child->GetNextSibling())
+        Add(child, hideDelay, fadeTime);
+}
+
+void AutoFadeRemoveList::RemoveEntity(const BaseEntity* entity) {
+    EntityContainer* container = GetEntityContainer();
+    if (!entity || !container) return;
+    for (uint32_t i = 0; i < m_count; ++i)
+        if (container->GetEntity(m_entries[i].handle) == entity) {
+            Drop(static_cast<int>(i));
+            return;
+        }
+}
+
+void AutoFadeRemoveList::Update(float dt) {
+    EntityContainer* container = GetEntityContainer();
+    if (!container) return;
+    int visibleWaiting = 0;
+    uint32_t i = 0;
+    while (i < m_count) {
+        Entry& e = m_entries[i];
+        BaseEntity* entity = container->GetEntity(e.handle);
+        if (!entity) {
+            Drop(static_cast<int>(i));
+            continue;
+        }
+        const bool visible = SceneItemDrawnThisFrame(entity->GetSceneItem(), 0xFFFFFFFFu);
+        bool expired = false;
+        bool fading = false;
+        if (visible) {
+            e.hideTimer = e.hideDelay;
+            e.seen = 1;
+        } else {
+            e.hideTimer -= dt;
+            expired = e.hideTimer < 0.0f;
+        }
+        if (e.fadeTime >= 0.0f) {
+            e.fadeTime -= dt;
+            if (e.fadeTime <= 0.0f) {
+                expired = true;
+            } else if (e.fadeTime < 2.0f) {
+                if (e.isEffect) {
+                    // An effect ends itself once its particles are gone;
+                    // stopping its emitters joins with the effect entity.
+                    entity->SetUpdating(true);
+                    Drop(static_cast<int>(i));
+                    continue;
+                }
+                entity->ApplyTransparency(e.fadeTime * 0.5f);
+                fading = true;
+            }
+        }
+        bool remove = expired;
+        if (visible && !fading && !expired) ++visibleWaiting;
+        if (remove) {
+            Drop(static_cast<int>(i));
+            entity->Remove();
+            continue;
+        }
+        ++i;
+    }
+    // Too many visible entries waiting: the oldest seen ones start fading.
+    int surplus = visibleWaiting - 30;
+    for (uint32_t j = 0; j < m_count && surplus > 0; ++j) {
+        Entry& e = m_entries[j];
+        if (e.seen && (e.fadeTime < 0.0f || e.fadeTime > 2.0f)) {
+            e.fadeTime = 2.0f;
+            --surplus;
+        }
+    }
 }
 
 AlwaysThinkList& GetAlwaysThinkList() {

@@ -9,6 +9,7 @@
 namespace vk2::ai {
 
 class BaseEntity;
+class SaveGame;
 
 using EntityHandle = int32_t;
 constexpr EntityHandle kNoEntity = -1;
@@ -64,6 +65,9 @@ public:
     void Clear() { m_count = 0; }
     int Count() const { return static_cast<int>(m_count); }
     EntityHandle At(int i) const { return m_handles[i]; }
+    // Save image form: count, then the handles; Load appends.
+    void Save(SaveGame& save) const;
+    bool Load(SaveGame& save);
 
 private:
     EntityHandle m_handles[kCapacity] = {};
@@ -71,8 +75,6 @@ private:
 };
 
 // Entities removed once nobody has seen them for a while or after a fade-out.
-// Only the table is kept here; adding, dropping and the per-frame pass come
-// with the entity's render slot.
 class AutoFadeRemoveList {
 public:
     static constexpr int kCapacity = 500;
@@ -86,11 +88,23 @@ public:
         uint8_t isEffect;
     };
 
+    // Lists the entity and its descendants (fade times between 0 and 2 become
+    // 2); a full list removes the entity at once (ERROR).
+    void Add(BaseEntity* entity, float hideDelay, float fadeTime);
+    // Drops the entity's first entry; the entity stays.
+    void RemoveEntity(const BaseEntity* entity);
+    // The per-frame pass with the game's frame time.
+    void Update(float dt);
     void Clear() { m_count = 0; }
     int Count() const { return static_cast<int>(m_count); }
     const Entry& At(int i) const { return m_entries[i]; }
+    // Save image form: count, then 18 bytes an entry; Load appends.
+    void Save(SaveGame& save) const;
+    bool Load(SaveGame& save);
 
 private:
+    void Drop(int i);
+
     uint32_t m_count = 0;
     Entry m_entries[kCapacity] = {};
 };

@@ -1,6 +1,9 @@
 #include "entity/relationship_table.h"
 
+#include <cstring>
+
 #include "core/kernel/logger.h"
+#include "core/text/text_parse.h"
 #include "core/registry/global_objects.h"
 #include "entity/base_entity.h"
 #include "script/script_method_args.h"
@@ -65,10 +68,31 @@ int32_t RelationshipTable::Get(uint32_t a, uint32_t b) const {
     return m_values[a][b];
 }
 
+bool RelationshipTable::Load(const xml::Node& node) {
+    for (uint32_t a = 0; a < kGroups; ++a)
+        for (uint32_t b = 0; b < kGroups; ++b) m_values[a][b] = 0;
+    if (!node || std::strcmp(node.name(), "RelationshipTable") != 0) return false;
+    for (xml::Node child = node.child("Relationship"); child; child = child.next_sibling("Relationship")) {
+        pugi::xml_attribute index = child.attribute("entryIdx");
+        pugi::xml_attribute value = child.attribute("entryVal");
+        if (!index || !value) return false;
+        // Read as signed decimals and compared unsigned, so negatives fail too.
+        const auto i = static_cast<uint32_t>(StrToInt(index.value()));
+        const auto v = static_cast<uint32_t>(StrToInt(value.value()));
+        if (i >= kGroups * kGroups || v > 2) return false;
+        m_values[i / kGroups][i % kGroups] = static_cast<int32_t>(v);
+    }
+    return true;
+}
+
+RelationshipTable* GetRelationshipTable() {
+    auto* table = static_cast<vk2Unk*>(GetGlobalObject("RelationshipTable"));
+    return ClassCast<RelationshipTable>(table, RelationshipTable::s_classInfo);
+}
+
 int32_t GetEntityRelationship(const BaseEntity* observer, const BaseEntity* other) {
     if (!observer || !other) return 1;
-    auto* table = static_cast<vk2Unk*>(GetGlobalObject("RelationshipTable"));
-    auto* relationships = ClassCast<RelationshipTable>(table, RelationshipTable::s_classInfo);
+    RelationshipTable* relationships = GetRelationshipTable();
     if (!relationships) return 1;
     return relationships->Get(observer->GetRelationshipGroup(), other->GetRelationshipGroup());
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/registry/class_registry.h"
+#include "core/xml/xml_document.h"
 
 namespace vk2::ai {
 
@@ -25,11 +26,20 @@ public:
     // -1 (ERROR) for a group above 31.
     int32_t Get(uint32_t a, uint32_t b) const;
 
+    // The level's "RelationshipTable" element: every value becomes 0, then
+    // each "Relationship" child sets its pair ("entryIdx" = a * 32 + b, 0..1023;
+    // "entryVal" 0..2). False for another node and at the first bad entry,
+    // keeping the entries read before it.
+    bool Load(const xml::Node& node);
+
     const int32_t* Values() const { return &m_values[0][0]; }
 
 private:
     int32_t m_values[kGroups][kGroups];
 };
+
+// The published table, or null.
+RelationshipTable* GetRelationshipTable();
 
 // How observer regards other, through the published table; neutral when
 // either entity is null or no table is published.

@@ -24,6 +24,9 @@
 #include "chess/chess_camera.h"
 #include "chess/chess_camera_board.h"
 #include "chess/chess_hooks.h"
+#include "entity/entity_defs.h"
+#include "entity/game_logic.h"
+#include "entity/physics_shared.h"
 #include "game/app_main.h"
 #include "game/frame_render.h"
 #include "game/loading.h"
@@ -213,8 +216,17 @@ void GameApp::Init()
         if (index >= 0 && index + 1 < options->Count() && options->Get(index + 1)[0])
             cvars::anim_sequencerInheritDef.SetString(options->Get(index + 1));
     }
-    // The game logic, profiles, the network system, decals, the scene, the
-    // camera manager and the content packages are created here as they land.
+    // 2. The game logic (profiles, the network system, decals, the scene,
+    // the camera manager and the content packages join as they land). Data
+    // without the game's start-up scripts runs without it.
+    ai::SetLoadingHook(LoadingCallback);
+    if (g_scriptServer.IsRunning()) {
+        ai::GameLogic* logic = ai::CreateGameLogic();
+        if (logic && !logic->Init()) {
+            VK2_ERROR("Can't initialize game logic");
+            ai::DestroyGameLogic();
+        }
+    }
     if (g_scriptServer.IsRunning() && FileServer::FileExists("scripts/Gamepad.lua"))
         g_scriptServer.ExecFile("scripts/Gamepad.lua");
     // 6. The post-effect natives (and the script's start).
@@ -273,8 +285,12 @@ void GameApp::Shutdown()
     board.reset();
     boardController.reset();
     chessCamera.reset();
-    // Content, network, profiles, game logic, particles, scene and decals
-    // end here as they land.
+    // 5. The game logic (content, network, profiles, particles, scene and
+    // decals end here as they land).
+    if (ai::GameLogic* logic = ai::GetGameLogic()) {
+        logic->Shutdown();
+        ai::DestroyGameLogic();
+    }
     // 6-7. The post effects end, then their object goes.
     rend::PostEffects::Shutdown();
     rend::PostEffects::Release();
@@ -319,7 +335,9 @@ void GameApp::Frame()
         cameras->Update(GameClock::delta);
     }
     ApplyCameraShake(*this, GameClock::delta);
-    // 11: the game logic joins here.
+    // 11. The game logic.
+    if (ai::GameLogic* logic = ai::GetGameLogic())
+        logic->Update();
     // 12. The control mode, then the buffer again.
     input.UpdateControlMode();
     ExecuteCommandBuffer();
@@ -328,6 +346,9 @@ void GameApp::Frame()
     if (PhysicsWorld::HasWorld())
         PhysicsWorld::DeletePendingObjects();
     StepPhysics(physicsDelta);
+    // Entities take the step's events and their bodies' transforms.
+    if (PhysicsWorld::HasWorld() && ai::GetGameLogic())
+        ai::UpdateEntitiesFromPhysics();
     // 15. A single processor lets background jobs run.
     if (GetCpuCount() == 1 && BackgroundBusyCount() > 0)
         std::this_thread::yield();

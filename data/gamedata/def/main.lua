@@ -1,0 +1,3 @@
+-- Entity definitions.
+Def = Def or {}
+Def.ScenePhysicsEntity = { class = "ScenePhysicsEntity" }

@@ -1,0 +1,74 @@
+#pragma once
+// The entity side of the physics world: the pair records of each sub-step
+// turned into StartTouch / EndTouch and OnContact calls on the entities,
+// tracked per pair of entities in two hashed pair sets and in link lists on
+// each entity. Events gather during the sub-steps and are handed out once
+// after the step. Main thread only.
+#include <cstdint>
+
+#include "core/math/matrix44.h"
+#include "core/math/vec3.h"
+#include "physics/physics_types.h"
+
+namespace vk2::ai {
+
+class BaseEntity;
+
+namespace PairState {
+constexpr int32_t kTouchBegin = 10;
+constexpr int32_t kTouchEnd = 11;
+constexpr int32_t kTouchOn = 12;
+constexpr int32_t kContactBegin = 20;
+constexpr int32_t kContactEnd = 21;
+constexpr int32_t kContactOn = 22;
+constexpr int32_t kDead = 255;
+}  // namespace PairState
+
+// Up to four points of one contact, as the physics layer reported them.
+struct ContactPointBlock {
+    int32_t count = 0;
+    ContactPoint points[4];
+};
+
+// What OnContact receives. A is the entity with the smaller handle.
+struct ContactEvent {
+    int32_t state = 0;
+    BaseEntity* a = nullptr;
+    BaseEntity* b = nullptr;
+    Matrix44 matrixA;
+    Matrix44 matrixB;
+    PhysicsObject* bodyA = nullptr;
+    PhysicsObject* bodyB = nullptr;
+    // A1, B1, A2, B2, A3, B3, A4, B4: velocities before and after the
+    // sub-step, then angular velocities before and after.
+    Vec3 motion[8];
+    Vec3 pointPosition;
+    Vec3 pointNormal;
+    const ContactPointBlock* block = nullptr;
+};
+
+// The pair key of two handles and its bucket among 2048.
+int32_t PairKey(int32_t handleA, int32_t handleB);
+int32_t PairBucket(int32_t key);
+
+// Called by the physics world after each sub-step (set as its hooks).
+void RecordContacts(const ContactRecord* records, int count);
+void RecordTouches(int count, const ContactRecord* records);
+// Hands out the gathered events, then empties the queues.
+void ProcessTouchEvents();
+
+void ReservePhysicsEvents();
+void ResetPhysicsEvents();
+void FreePhysicsEvents();
+
+// An entity leaving: every touch ends (partner first), contacts are dropped.
+void ClearTouches(BaseEntity* entity);
+void ClearContacts(BaseEntity* entity);
+
+// Inspection (tests and debugging).
+int TouchPairCount();
+int ContactPairCount();
+int TouchLinkCount(const BaseEntity* entity, const BaseEntity* partner);
+bool HasContactPartner(const BaseEntity* entity, const BaseEntity* partner);
+
+}  // namespace vk2::ai

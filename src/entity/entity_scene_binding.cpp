@@ -1,0 +1,70 @@
+// The hook tables of the render slot over the scene's items and the render
+// system's entities.
+#include <new>
+
+#include "core/files/page_pool.h"
+#include "entity/entity_render.h"
+#include "render/model/render_entity.h"
+#include "world/scene.h"
+#include "world/scene_item.h"
+
+namespace vk2::ai {
+namespace {
+
+PagePool& RenderEntityPool() {
+    static PagePool pool(sizeof(rend::RenderEntity), 64 * 1024);
+    return pool;
+}
+
+rend::RenderEntity* AsRenderEntity(void* p) { return static_cast<rend::RenderEntity*>(p); }
+
+// Only items of the entity's own carry its settings.
+rend::SceneItem* OwnItem(uint16_t index) {
+    if (index < rend::kReservedItems) return nullptr;
+    rend::SceneItem* item = rend::Scene::GetItem(index);
+    return item && !item->notLive ? item : nullptr;
+}
+
+}  // namespace
+
+void FreeRenderEntityPool() { RenderEntityPool().FreePages(); }
+
+void BindEntitiesToScene() {
+    EntityRenderHooks render;
+    render.create = []() -> void* {
+        void* room = RenderEntityPool().Take();
+        return room ? new (room) rend::RenderEntity : nullptr;
+    };
+    render.release = [](void* p) {
+        AsRenderEntity(p)->~RenderEntity();
+        RenderEntityPool().Give(p);
+    };
+    render.setModel = [](void* p, rend::RenderModel* model, int skin) { AsRenderEntity(p)->SetModel(model, skin); };
+    render.setSkin = [](void* p, int skin) { AsRenderEntity(p)->SetSkin(skin); };
+    render.setTransparency = [](void* p, float value) { AsRenderEntity(p)->SetTransparency(value); };
+    render.setPin = [](void* p, int pin, uint32_t value) { AsRenderEntity(p)->SetPin(pin, value); };
+    render.draw = [](void* p, const Matrix44* bones, uint16_t item, bool) {
+        AsRenderEntity(p)->Draw(bones, item, false);
+    };
+    SetEntityRenderHooks(render);
+
+    EntitySceneHooks scene;
+    scene.allocItem = [](int kind, bool hidden) { return rend::Scene::AllocItem(static_cast<uint8_t>(kind), hidden); };
+    scene.freeItem = [](uint16_t item) { rend::Scene::FreeItem(item); };
+    scene.setInstance = [](uint16_t index, EntityRenderInstance* instance) {
+        if (rend::SceneItem* item = OwnItem(index)) item->renderEntity = instance ? AsRenderEntity(instance->renderEntity) : nullptr;
+    };
+    scene.setShadow = [](uint16_t index, bool on) {
+        if (rend::SceneItem* item = OwnItem(index)) item->shadowCaster = on ? 1 : 0;
+    };
+    scene.setViewDistSq = [](uint16_t index, float distanceSq) {
+        if (rend::SceneItem* item = OwnItem(index)) item->maxViewDistSq = distanceSq;
+    };
+    scene.setBox = [](uint16_t index, const Vec3& min, const Vec3& max, const Vec3& centre) {
+        if (OwnItem(index)) rend::Scene::SetItemBounds(BoundingBox{min, max}, index, centre);
+    };
+    scene.drawnThisFrame = [](uint16_t index, uint32_t mask) { return rend::Scene::IsItemVisible(index, mask); };
+    SetEntitySceneHooks(scene);
+}
+
+}  // namespace vk2::ai

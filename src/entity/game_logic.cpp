@@ -1,0 +1,655 @@
+// The game logic object: start-up, level loading, the frame, clearing and
+// saving the world.
+#include "entity/game_logic.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "app/cameras/cinematics.h"
+#include "app/cameras/player_view.h"
+#include "app/clock/game_clock.h"
+#include "app/input/input_devices.h"
+#include "audio/audio_banks.h"
+#include "core/console/cvar_table.h"
+#include "core/kernel/logger.h"
+#include "core/registry/global_objects.h"
+#include "core/text/path.h"
+#include "core/xml/xml_document.h"
+#include "entity/action_events.h"
+#include "entity/base_entity.h"
+#include "entity/collision_sounds.h"
+#include "entity/entity_classes.h"
+#include "entity/entity_container.h"
+#include "entity/entity_defs.h"
+#include "entity/entity_physics.h"
+#include "entity/game_materials.h"
+#include "entity/physics_shared.h"
+#include "entity/relationship_table.h"
+#include "entity/save_layouts.h"
+#include "entity/scene_physics_entity.h"
+#include "physics/physics_world.h"
+#include "platform/input/gamepads.h"
+#include "render/post_effects/post_effects.h"
+#include "script/script_server.h"
+
+namespace vk2::ai {
+
+namespace {
+
+GameLogic* g_gameLogic = nullptr;
+RegisterNativesHook g_nativesHook = nullptr;
+RelationshipTable* g_relationships = nullptr;
+
+bool Collides(int i, int j) {
+    if (i == 8) i = 1;
+    if (j == 8) j = 1;
+    const int lo = i < j ? i : j, hi = i < j ? j : i;
+    auto in = [](int v, std::initializer_list<int> set) {
+        for (int s : set)
+            if (s == v) return true;
+        return false;
+    };
+    if (in(lo, {2, 7, 12, 20, 21}) || in(hi, {2, 7, 12, 20, 21})) return false;
+    switch (lo) {
+        case 0: return !in(hi, {10, 11, 16, 18, 19});
+        case 1: return !in(hi, {1, 3, 6, 9, 10, 11});
+        case 3: return in(hi, {4, 5, 6, 13, 14, 17});
+        case 4: return in(hi, {9, 17});
+        case 5: return in(hi, {5, 9, 17});
+        case 13: return in(hi, {13, 15, 18});
+        case 14: return in(hi, {14, 15, 18});
+        case 15: return in(hi, {18});
+        case 17: return in(hi, {17});
+        default: return false;
+    }
+}
+
+int ConnectedPads() {
+    InputDevices* devices = GetInputDevices();
+    if (!devices) return 0;
+    int n = 0;
+    for (int i = 0; i < 4; ++i)
+        if (devices->PadResult(i) != plat::kPadNotConnected) ++n;
+    return n;
+}
+
+int PadId(int which) {
+    InputDevices* devices = GetInputDevices();
+    if (!devices) return which;
+    return which == 0 ? devices->primaryPad : devices->secondaryPad;
+}
+
+void AssignPad(LocalController& c, int pad, int mode) {
+    if (c.pad != pad) c.controlled = kNoEntity;
+    c.pad = pad;
+    c.mode = mode;
+}
+
+void CallUi(const char* function) {
+    if (!g_scriptServer.IsRunning()) return;
+    ScriptDict ui;
+    if (!ScriptDict::GetGlobalTable(ui, "UI")) return;
+    ScriptDict fn;
+    if (!ui.GetFunction(fn, function)) return;
+    if (!ui.BeginMethodCall(function)) return;
+    if (!ui.Call()) VK2_INFO("Script error: %s", g_scriptServer.GetLastError());
+}
+
+}  // namespace
+
+void SetGameNativesHook(RegisterNativesHook hook) { g_nativesHook = hook; }
+
+void FillCollisionGroupMasks(uint32_t (&masks)[32]) {
+    for (uint32_t& m : masks) m = 0;
+    for (int i = 0; i < 22; ++i)
+        for (int j = i; j < 22; ++j)
+            if (Collides(i, j)) {
+                masks[i] |= 1u << j;
+                masks[j] |= 1u << i;
+            }
+}
+
+PathString LevelNameOf(const char* path) {
+    PathString p(path ? path : "");
+    // The directory part ends at the last separator; its last component is
+    // the level folder's name.
+    int end = static_cast<int>(p.Length());
+    while (end > 0 && p.CStr()[end - 1] != '\\' && p.CStr()[end - 1] != '/') --end;
+    if (end > 0) --end;
+    int start = end;
+    while (start > 0 && p.CStr()[start - 1] != '\\' && p.CStr()[start - 1] != '/') --start;
+    return PathString(p.CStr() + start, p.CStr() + end);
+}
+
+GameLogic* CreateGameLogic() {
+    if (!g_gameLogic) g_gameLogic = new GameLogic();
+    return g_gameLogic;
+}
+
+void DestroyGameLogic() {
+    if (!g_gameLogic) return;
+    g_gameLogic->saveImage.Free();
+    g_gameLogic->aiTable.Release();
+    delete g_gameLogic;
+    g_gameLogic = nullptr;
+}
+
+GameLogic* GetGameLogic() { return g_gameLogic; }
+
+GameLogic::GameLogic() { ResetPlayerSlots(true); }
+
+// --- Start-up and shutdown.
+bool GameLogic::Init() {
+    if (initialised) return true;
+    initialised = true;
+    state = 1;
+    // Managers.
+    CreateEntityDefs();
+    GameMaterialManager::Create();
+    ActionEventQueue::Create();
+    CreateEntityContainer();
+    ReservePhysicsEvents();
+    {
+        PhysicsWorldHooks hooks = PhysicsWorld::Hooks();
+        hooks.preStep = PhysicsPreStep;
+        hooks.postStep = PhysicsPostStep;
+        PhysicsWorld::SetHooks(hooks);
+    }
+    if (!g_relationships) {
+        g_relationships = new RelationshipTable();
+        RegisterGlobalObject("RelationshipTable", g_relationships);
+    }
+    GetPlayerView().Init();
+    Cinematics::Create();
+    // Classes, natives.
+    RegisterEntityClasses();
+    if (g_nativesHook) g_nativesHook();
+    RegisterSaveGameNatives();
+    // Start-up scripts.
+    static const struct {
+        const char* path;
+        const char* message;
+    } kScripts[] = {
+        {"scripts/vk2sys.lua", "Failed to load vk2sys.lua: '%s'"},
+        {"scripts/vk2debug.lua", "Failed to load vk2debug.lua: '%s'"},
+        {"scripts/vk2network.lua", "Failed to load vk2network.lua: '%s'"},
+        {"scripts/AI/main.lua", "Failed to load ai/main.lua: '%s'"},
+    };
+    for (const auto& s : kScripts)
+        if (!g_scriptServer.ExecFile(s.path)) {
+            VK2_ERROR(s.message, g_scriptServer.GetLastError());
+            Shutdown();
+            return false;
+        }
+    aiTable.Release();
+    if (!ScriptDict::GetGlobalTable(aiTable, "ai")) {
+        VK2_ERROR("Failed to acquire global script table 'ai'");
+        Shutdown();
+        return false;
+    }
+    if (!LoadGameMaterials() || !LoadEntityDefs()) {
+        Shutdown();
+        return false;
+    }
+    if (Cinematics* c = GetCinematics()) c->Init();
+    return true;
+}
+
+bool GameLogic::LoadGameMaterials() {
+    if (!GameMaterialManager::Get()->Load()) {
+        VK2_ERROR("Failed to load game materials (%s)", GameMaterialManager::kScript);
+        return false;
+    }
+    CollisionSoundsList::Init();
+    return true;
+}
+
+bool GameLogic::LoadEntityDefs() {
+    const char* script = entityDefsScript ? entityDefsScript : kDefsScript;
+    if (!g_scriptServer.ExecFile(script)) {
+        VK2_ERROR("Failed loading EntityDefs: %s", g_scriptServer.GetLastError());
+        return false;
+    }
+    if (!GetEntityDefs()->Load()) {
+        VK2_ERROR("Failed to load EntityDefs (%s)", script);
+        return false;
+    }
+    return true;
+}
+
+bool GameLogic::Shutdown() {
+    if (!initialised) return true;
+    state = 4;
+    aiTable.Release();
+    DestroyManagers();
+    initialised = false;
+    state = 0;
+    return true;
+}
+
+void GameLogic::DestroyManagers() {
+    GameClock::timeFactor = 1.0f;
+    Cinematics::Destroy();
+    GetPlayerView().Shutdown();
+    if (EntityContainer* c = GetEntityContainer()) c->Clear();
+    DestroyEntityContainer();
+    FreePhysicsEvents();
+    ActionEventQueue::Destroy();
+    {
+        PhysicsWorldHooks hooks = PhysicsWorld::Hooks();
+        hooks.preStep = nullptr;
+        hooks.postStep = nullptr;
+        PhysicsWorld::SetHooks(hooks);
+    }
+    if (PhysicsWorld::HasWorld()) PhysicsWorld::DeletePendingObjects();
+    GameMaterialManager::Destroy();
+    DestroyEntityDefs();
+    if (g_relationships) {
+        UnregisterGlobalObject("RelationshipTable");
+        delete g_relationships;
+        g_relationships = nullptr;
+    }
+    if (PhysicsWorld::HasWorld()) PhysicsWorld::DestroyWorld();
+    CollisionSoundsList::Free();
+}
+
+// --- Levels.
+void GameLogic::AssignControllers() {
+    if (splitScreen) {
+        switch (cvars::sv_splitScreenControllerMode.GetInt()) {
+            case 0:
+                AssignPad(controllers[0], -1, 0);
+                AssignPad(controllers[1], PadId(0), 2);
+                break;
+            case 1:
+                AssignPad(controllers[0], PadId(0), 2);
+                AssignPad(controllers[1], -1, 0);
+                break;
+            default:
+                AssignPad(controllers[0], PadId(0), 1);
+                AssignPad(controllers[1], PadId(1), 2);
+                break;
+        }
+    } else {
+        AssignPad(controllers[0], PadId(0), 1);
+    }
+}
+
+bool GameLogic::LoadLevel(const char* path, bool server, bool client, bool keepSplitScreen, bool skipEntities) {
+    bool result = true;
+    levelRunning = false;
+    state = 2;
+    isServer = server;
+    isClient = client;
+    isNetworkGame = server || client;
+    levelPath = path ? path : "";
+    levelName = LevelNameOf(levelPath.CStr());
+    if (!keepSplitScreen) {
+        const int needed = cvars::sv_splitScreenControllerMode.GetInt() == 2 ? 2 : 1;
+        splitScreen = cvars::sv_splitScreen.GetInt() != 0 && !isNetworkGame && ConnectedPads() >= needed;
+        cvars::sv_splitScreen.SetInt(0);
+    }
+    cvars::r_splitScreenMode.SetInt(0);
+    AssignControllers();
+    // Gameplay rules join with the race rules.
+    EntityContainer* container = GetEntityContainer();
+    BaseEntity* scene = container ? container->SpawnEntityByDefName("ScenePhysicsEntity", kSceneEntityName) : nullptr;
+    if (!scene) {
+        VK2_ERROR("Failed to spawn entity 'ScenePhysicsEntity' for level!");
+        return false;
+    }
+    if (!scene->IsKindOf(ScenePhysicsEntity::s_classInfo)) {
+        VK2_ERROR("Entity 'ScenePhysicsEntity' for level has invalid type!");
+        scene->Remove();
+        return false;
+    }
+    // Landscape materials join with the landscape.
+    // The level's sound bank.
+    {
+        xml::Document audio;
+        const std::string file = std::string(levelPath.CStr()) + "audio_desc.xml";
+        bool ok = true;
+        if (audio.Load(file.c_str())) {
+            xml::Node root = audio.Root();
+            xml::Node project = std::strcmp(root.name(), "audio_project") == 0 ? root : root.child("audio_project");
+            const char* name = project.attribute("name").value();
+            const char* bank = project.attribute("file").value();
+            if (project && name && *name && bank && *bank) {
+                if (!Fmod_LoadBankOnce(name, bank)) {
+                    ok = false;
+                } else {
+                    levelBankName = name;
+                    while (!Fmod_UpdateBanks()) {
+                        CallLoadingHook(2);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                    }
+                }
+            }
+        }
+        if (!ok) VK2_ERROR("Failed to load sounds for level '%s'", levelName.CStr());
+    }
+    if (!skipEntities) {
+        xml::Document doc;
+        const std::string file = std::string(levelPath.CStr()) + "Scene.xml";
+        if (doc.Load(file.c_str())) {
+            xml::Node root = doc.Root();
+            xml::Node sceneNode = std::strcmp(root.name(), "Scene") == 0 ? root : root.child("Scene");
+            if (!sceneNode) {
+                VK2_ERROR("Could not find 'Scene' node");
+                result = false;
+            } else {
+                xml::Node entities = sceneNode.child("EntityContainer");
+                if (entities) {
+                    const bool onClient = isNetworkGame && !isServer;
+                    if (!(onClient ? container->ReadEntitiesPrecached(entities) : container->ReadEntities(entities)))
+                        result = false;
+                    CallLoadingHook(2);
+                } else {
+                    VK2_ERROR("Could not find 'EntityContainer' node");
+                    result = false;
+                }
+                if (!(isNetworkGame && !isServer)) {
+                    xml::Node table = sceneNode.child("RelationshipTable");
+                    if (table && g_relationships && !g_relationships->Load(table)) {
+                        VK2_ERROR("Failed to load relationship table");
+                        result = false;
+                    }
+                }
+            }
+        }
+        for (int i = 0; i < container->Entities().Count(); ++i)
+            if (!container->Entities().At(i)->PostSpawn()) result = false;
+    }
+    if (isNetworkGame) {
+        currentSlot = localSlot;
+        networkClock = 0.0f;
+    }
+    CallLoadingHook(2);
+    state = 3;
+    return result;
+}
+
+bool GameLogic::CreateScenePhysics() {
+    // A same-level reload may have built the world already: never a second
+    // world under live bodies.
+    if (!PhysicsWorld::HasWorld() && !PhysicsWorld::CreateWorld()) {
+        VK2_ERROR("Failed to initialize physics scene!");
+        return false;
+    }
+    if (GameMaterialManager* m = GameMaterialManager::Get()) m->InitPhysics();
+    uint32_t masks[32];
+    FillCollisionGroupMasks(masks);
+    for (int g = 0; g < 22; ++g) PhysicsWorld::SetCollisionGroupMask(g, masks[g]);
+    EntityContainer* container = GetEntityContainer();
+    BaseEntity* e = container ? container->GetEntityByName(kSceneEntityName) : nullptr;
+    if (!e && container) e = container->SpawnEntityByDefName("ScenePhysicsEntity", kSceneEntityName);
+    ScenePhysicsEntity* scene = e ? ClassCast<ScenePhysicsEntity>(e, ScenePhysicsEntity::s_classInfo) : nullptr;
+    if (scene && !scene->SceneBodies().empty()) return true;  // already built
+    if (!ScenePhysicsEntity::BuildLandscapeCollision(scene)) {
+        VK2_ERROR("Failed to initialize physics scene!");
+        return false;
+    }
+    return true;
+}
+
+bool GameLogic::CreateLevelPhysics() {
+    if (!CreateScenePhysics()) return false;
+    EntityContainer* container = GetEntityContainer();
+    if (container && !container->CreateAllPhysics()) return false;
+    // Level joints join with the joint entities.
+    PhysicsWorld::DeactivateAllBodies();
+    return true;
+}
+
+void GameLogic::StartLevel(bool restoredFromSave) {
+    if (!restoredFromSave && rend::PostEffects::IsInitialised()) rend::PostEffects::Reset();
+    levelRunning = true;
+}
+
+void GameLogic::Update() {
+    if (!levelRunning) return;
+    const float dt = GameClock::delta;
+    if (ActionEventQueue* q = GetActionEventQueue()) q->Update(dt);
+    if (Cinematics* c = GetCinematics()) c->Update(dt);
+    if (EntityContainer* c = GetEntityContainer()) c->Think(dt);
+    CollisionSoundsList::Update();
+    BreakSoundsList::Update();
+}
+
+bool GameLogic::ResetWorld() {
+    state = 4;
+    levelRunning = false;
+    ClearWorld();
+    ResetPlayerSlots(false);
+    currentSlot = 0;
+    state = 1;
+    if (cvars::dbg_forceReloadDefs.GetInt() != 0) {
+        if (!LoadGameMaterials()) return false;
+        GetEntityDefs()->Clear();
+        if (!LoadEntityDefs()) return false;
+    }
+    return true;
+}
+
+void GameLogic::ClearWorld() {
+    GameClock::timeFactor = 1.0f;
+    if (Cinematics* c = GetCinematics()) c->StopSequence(true, false);
+    GetPlayerView().Reset();
+    if (EntityContainer* c = GetEntityContainer()) c->Clear();
+    ResetPhysicsEvents();
+    if (PhysicsWorld::HasWorld()) PhysicsWorld::DeletePendingObjects();
+    CollisionSoundsList::Clear();
+    if (ActionEventQueue* q = GetActionEventQueue()) q->Clear();
+    if (GameMaterialManager* m = GameMaterialManager::Get()) m->ReleasePhysics();
+    if (g_relationships) g_relationships->Reset();
+    if (PhysicsWorld::HasWorld()) PhysicsWorld::DestroyWorld();
+    for (LocalController& c : controllers) c.controlled = kNoEntity;
+    if (!levelBankName.IsEmpty()) {
+        Fmod_FreeBank(levelBankName.CStr());
+        levelBankName.Clear();
+    }
+}
+
+// --- Player slots.
+void GameLogic::ResetPlayerSlots(bool all) {
+    for (int i = 0; i < kPlayerSlots; ++i) {
+        PlayerSlot& s = playerSlots[i];
+        s.entity = kNoEntity;
+        s.kind = 0;
+        s.values[0] = s.values[1] = 0.0f;
+        s.flags[0] = s.flags[1] = s.flags[2] = 0;
+        s.colour = 0xFF000000u;
+        if (!all && i < 2 && s.state != 0) {
+            s.state = 1;
+            continue;
+        }
+        s.name.Clear();
+        s.state = 0;
+        for (int32_t& v : s.extra) v = 0;
+    }
+}
+
+bool GameLogic::SetupLocalPlayer(const char* name, uint32_t colour) {
+    PlayerSlot& s = playerSlots[0];
+    s.entity = kNoEntity;
+    s.kind = 1;
+    s.colour = colour;
+    s.values[0] = s.values[1] = 0.0f;
+    s.name = name ? name : "";
+    s.state = 3;
+    s.flags[0] = s.flags[1] = s.flags[2] = 0;
+    return true;
+}
+
+bool GameLogic::ResetPlayerSlot(int index) {
+    if (index < 0 || index >= kPlayerSlots) return true;
+    PlayerSlot& s = playerSlots[index];
+    EntityContainer* c = GetEntityContainer();
+    if (BaseEntity* e = c ? c->GetEntity(s.entity) : nullptr) e->Remove();
+    s = PlayerSlot{};
+    return true;
+}
+
+int GameLogic::CountActivePlayers() const {
+    int n = 0;
+    for (const PlayerSlot& s : playerSlots)
+        if (s.state == 4) ++n;
+    return n;
+}
+
+BaseEntity* GameLogic::GetPlayerEntity(int which) const {
+    int slot = localSlot;
+    if (which == 1) slot = 1;
+    else if (currentSlot >= 0 && currentSlot < kPlayerSlots && playerSlots[currentSlot].state == 4) slot = currentSlot;
+    EntityContainer* c = GetEntityContainer();
+    return c && slot >= 0 && slot < kPlayerSlots ? c->GetEntity(playerSlots[slot].entity) : nullptr;
+}
+
+bool GameLogic::CanControlPlayer() const {
+    Cinematics* c = GetCinematics();
+    if (c && c->IsPlaying()) return false;
+    // The player character's checks join with the characters.
+    return true;
+}
+
+// --- Saving and loading.
+void GameLogic::CallUiSaveRuntime() { CallUi("SaveRuntime"); }
+void GameLogic::CallUiLoadRuntime() { CallUi("LoadRuntime"); }
+
+bool GameLogic::WriteSaveHeader() {
+    if (!saveImage.Begin()) return false;
+    SetSaveWriteImage(&saveImage);
+    saveImage.WriteByte(0);
+    PathString level(levelPath);
+    if (level.Length() && (level.Back() == '\\' || level.Back() == '/'))
+        level = PathString(level.CStr(), level.CStr() + level.Length() - 1);
+    saveImage.WriteCString(level.CStr());
+    return true;
+}
+
+bool GameLogic::WriteSaveBody() {
+    SaveGame& s = saveImage;
+    EntityContainer* container = GetEntityContainer();
+    if (container) container->DeleteRemovedEntities();
+    s.WriteFloat(GameClock::timeFactor);
+    s.WriteFloat(GameClock::gameTime);
+    s.WriteFloat(GameClock::delta);
+    s.WriteInt(GameClock::frameCount);
+    std::vector<BaseEntity*> saved;
+    if (container)
+        for (int i = 0; i < container->Entities().Count(); ++i) {
+            BaseEntity* e = container->Entities().At(i);
+            if (!e->IsKindOf(ScenePhysicsEntity::s_classInfo)) saved.push_back(e);
+        }
+    s.WriteUInt(static_cast<uint32_t>(saved.size()));
+    for (BaseEntity* e : saved) {
+        const ClassInfo* info = e->GetClassInfo();
+        s.WriteCString(info ? info->name : "");
+        s.WriteInt(e->GetDef() ? e->GetDef()->index : -1);
+        s.WriteCString(e->GetNameText().CStr());
+        s.WriteInt(e->GetHandle());
+    }
+    for (BaseEntity* e : saved) e->SaveRuntime(s);
+    for (uint32_t a = 0; a < 32; ++a)
+        for (uint32_t b = 0; b < 32; ++b) s.WriteInt(g_relationships ? g_relationships->Get(a, b) : (a == b ? 0 : 1));
+    GetAutoFadeRemoveList().Save(s);
+    SaveActionEvents(GetActionEventQueue(), s);
+    GetPlayerView().SaveRuntime(&s.Bytes());
+    // Free-standing particle effects and level joints join with their
+    // subsystems; the AI's raw blocks are written as zeros meanwhile.
+    const uint8_t zeros[76] = {};
+    s.Write(zeros, sizeof(zeros));
+    s.WriteByte(0);
+    GetAlwaysThinkList().Save(s);
+    if (rend::PostEffects::IsInitialised()) rend::PostEffects::SaveRuntime();
+    CallUiSaveRuntime();
+    return true;
+}
+
+bool GameLogic::ReadSaveHeader(PathString& level, uint8_t& levelStart) {
+    if (!saveImage.CheckHeader()) return false;
+    levelStart = 0;
+    saveImage.ReadByte(levelStart);
+    saveImage.ReadFixedString(level);
+    SetSaveReadImage(&saveImage);
+    return true;
+}
+
+bool GameLogic::ReadSaveBody() {
+    SaveGame& s = saveImage;
+    EntityContainer* container = GetEntityContainer();
+    EntityDefs* defs = GetEntityDefs();
+    if (!container || !defs) return false;
+    s.ReadFloat(GameClock::timeFactor);
+    s.ReadFloat(GameClock::gameTime);
+    s.ReadFloat(GameClock::delta);
+    s.ReadInt(GameClock::frameCount);
+    uint32_t count = 0;
+    s.ReadUInt(count);
+    // 16 bytes a record at least, and never more than the container takes.
+    if (count > s.Remaining() / 16 || count > static_cast<uint32_t>(EntityContainer::kMaxSpawned)) {
+        VK2_ERROR("Bad entity count %u", count);
+        return false;
+    }
+    struct Record {
+        int32_t defIndex = -1;
+        EntityName name;
+        EntityHandle handle = kNoEntity;
+    };
+    std::vector<Record> records(count);
+    for (Record& r : records) {
+        EntityName className;
+        s.ReadFixedString(className);
+        s.ReadInt(r.defIndex);
+        s.ReadFixedString(r.name);
+        s.ReadInt(r.handle);
+    }
+    for (const Record& r : records) {
+        const EntityDef* def = r.defIndex >= 0 && r.defIndex < defs->Count() ? defs->At(r.defIndex) : nullptr;
+        if (!def) {
+            VK2_ERROR("Bad def index");
+            return false;
+        }
+        BaseEntity* e = r.handle == kNoEntity || container->GetEntity(r.handle)
+                            ? nullptr
+                            : container->SpawnEntityForLoad(def->name.CStr(), r.name.CStr(), r.handle);
+        if (!e) {
+            VK2_ERROR("Failed to create def '%s'", def->name.CStr());
+            return false;
+        }
+        CallLoadingHook(2);
+    }
+    if (!CreateScenePhysics()) return false;
+    std::vector<BaseEntity*> loaded;
+    for (int i = 0; i < container->Entities().Count(); ++i) {
+        BaseEntity* e = container->Entities().At(i);
+        if (!e->IsKindOf(ScenePhysicsEntity::s_classInfo)) loaded.push_back(e);
+    }
+    for (BaseEntity* e : loaded) {
+        e->LoadRuntime(s);
+        e->Precache();
+        CallLoadingHook(2);
+    }
+    for (int i = 0; i < container->Entities().Count(); ++i) container->Entities().At(i)->BindToSavedParent();
+    if (s.Remaining() >= 4096) {
+        for (uint32_t a = 0; a < 32; ++a)
+            for (uint32_t b = 0; b < 32; ++b) {
+                int32_t v = 0;
+                s.ReadInt(v);
+                if (g_relationships) g_relationships->Set(a, b, static_cast<uint32_t>(v));
+            }
+    }
+    GetAutoFadeRemoveList().Load(s);
+    LoadActionEvents(GetActionEventQueue(), s);
+    GetPlayerView().LoadRuntime(s.Bytes(), s.ReadPosition());
+    if (s.Remaining() >= 76) s.SetReadPos(s.ReadPos() + 76);
+    uint8_t aiByte = 0;
+    s.ReadByte(aiByte);
+    GetAlwaysThinkList().Load(s);
+    if (rend::PostEffects::IsInitialised()) rend::PostEffects::LoadRuntime();
+    CallUiLoadRuntime();
+    return true;
+}
+
+}  // namespace vk2::ai
