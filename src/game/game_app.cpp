@@ -9,6 +9,7 @@
 #include "app/cameras/cameras.h"
 #include "app/cameras/player_view.h"
 #include "app/clock/game_clock.h"
+#include "app/console/console.h"
 #include "audio/sound_system.h"
 #include "ui/manager/ui_manager.h"
 #include "app/input/input_devices.h"
@@ -257,6 +258,11 @@ void GameApp::Init()
     cameras->showCursor = [this](bool show) { ShowCursor(show); };
     cameras->Init();
     input.cameras = cameras.get();
+    input.toggleConsole = [this] {
+        ToggleConsoleWindow();
+        input.owners.consoleOpen = IsConsoleWindowOpen();
+    };
+    input.consoleInput = ConsoleWindowInput;
     input.boardCursorShown = [this] { return board && board->CursorShown(); };
     rend::PostEffects::Create();
     if (mainWindow)
@@ -338,7 +344,9 @@ void GameApp::Frame()
     // 11. The game logic.
     if (ai::GameLogic* logic = ai::GetGameLogic())
         logic->Update();
-    // 12. The control mode, then the buffer again.
+    // 12. The control mode (from who owns the screen), then the buffer again.
+    input.owners.consoleOpen = IsConsoleWindowOpen();
+    input.owners.uiNeedsInput = g_uiManager && g_uiManager->NeedInput();
     input.UpdateControlMode();
     ExecuteCommandBuffer();
     // 13-14. Physics.
