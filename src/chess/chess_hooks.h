@@ -2,13 +2,12 @@
 // What the chess game needs of subsystems that sit above it or are built
 // later: the network game (its flags, the nickname and the chess messages to
 // the peer), the player profile, and the application (cursor, active
-// camera). Each entry is filled by its owner
-// when it starts; while an entry is unset the chess game behaves as with
-// nothing there: no network game, no profile name, no cursor.
+// camera). Each entry is filled by its owner when it starts; while an entry
+// is unset the chess game behaves as with nothing there: no network game, no
+// profile name, no cursor.
 #include <cstdint>
 
 #include "chessengine/chess_types.h"
-#include "core/math/vec3.h"
 
 namespace vk2 {
 
