@@ -2,11 +2,14 @@
 
 #include <cmath>
 
+#include "app/cameras/view_world.h"
 #include "app/clock/game_clock.h"
 #include "app/input/impulse_manager.h"
 #include "chess/chess_hooks.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
+#include "entity/base_entity.h"
+#include "entity/entity_container.h"
 #include "script/script_dict.h"
 #include "script/script_server.h"
 
@@ -126,12 +129,15 @@ void ChessBoardController::SetCameraView(const ChessCameraView& view)
 void ChessBoardController::FollowSelection()
 {
     if (!followed || !camera) return;
-    Vec3 at;
-    auto position = GetChessGameHooks().entityPosition;
-    if (!position || !position(kSelectionEntity, at)) {
+    // The entity is looked up by name in the container each frame; its
+    // position comes through the world the cameras see.
+    const ai::EntityContainer* container = ai::GetEntityContainer();
+    const ai::BaseEntity* selection = container ? container->GetEntityByName(kSelectionEntity) : nullptr;
+    if (!selection) {
         followed = false;
         return;
     }
+    const Vec3 at = GetViewWorld().GetPos(selection->GetHandle());
     camera->nearLookPoint = Vec3{at.x, 1.5f, at.z};
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 // What the chess game needs of subsystems that sit above it or are built
 // later: the network game (its flags, the nickname and the chess messages to
-// the peer), the player profile, the entity container, and the application
-// (cursor, control mode, active camera). Each entry is filled by its owner
-// when it starts; while an entry is unset the chess game behaves as with
-// nothing there: no network game, no profile name, no entity, no cursor.
+// the peer), the player profile, and the application (cursor, active
+// camera). Each entry is filled by its owner when it starts; while an entry
+// is unset the chess game behaves as with nothing there: no network game, no
+// profile name, no cursor.
 #include <cstdint>
 
 #include "chessengine/chess_types.h"
-#include "core/math/vec3.h"
 
 namespace vk2 {
 
@@ -39,9 +38,6 @@ struct ChessGameHooks {
 
     // The debug text's drawing of the engine's board (the FEN and its ranks).
     void (*drawDebugBoard)(const char* fen, const char grid[8][8]) = nullptr;
-
-    // The position of a named entity; false when there is none.
-    bool (*entityPosition)(const char* name, Vec3& out) = nullptr;
 
     // The application: whether it exists, cursor display and position (window
     // pixels) and the camera manager's active camera.

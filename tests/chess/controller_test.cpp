@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "board_fixture.h"
+#include "selection_world.h"
 
 namespace vk2::test {
 namespace {
@@ -234,21 +235,21 @@ TEST_F(ChessControllerTest, SideChangeTurnsToTheOtherSidesView)
 
 TEST_F(ChessControllerTest, FollowsTheSelectionAndLeavesTheBoardMode)
 {
-    static Vec3 selection{6, 0.3f, -10};
-    static bool present = true;
-    GetChessGameHooks().entityPosition = [](const char* name, Vec3& out) {
-        if (std::string(name) != "Selection_Current" || !present) return false;
-        out = selection;
-        return true;
-    };
+    // Without an entity container nothing is followed.
+    ctl.Activate(true);
+    EXPECT_FALSE(ctl.followed);
+    SelectionWorld world;
+    GameClock::delta = 0.016f;  // a new container restarts the game clock
+    world.position = Vec3{6, 0.3f, -10};
     ctl.Activate(true);
     EXPECT_FLOAT_EQ(cam.nearLookPoint.x, 6.0f);
     EXPECT_FLOAT_EQ(cam.nearLookPoint.y, 1.5f);
     EXPECT_FLOAT_EQ(cam.nearLookPoint.z, -10.0f);
-    selection = Vec3{-2, 0, 2};
+    world.position = Vec3{-2, 0, 2};
     Frames(1);
     EXPECT_FLOAT_EQ(cam.nearLookPoint.x, -2.0f);
-    present = false;
+    // Renamed away: the selection is gone and the follow stops.
+    ASSERT_TRUE(world.container->RenameEntity(world.handle, "Selection_Old"));
     Frames(1);
     EXPECT_FALSE(ctl.followed);
     // Leaving hides a shown cursor.

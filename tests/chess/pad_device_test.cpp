@@ -4,40 +4,10 @@
 
 #include "app/input/input_devices.h"
 #include "board_fixture.h"
+#include "virtual_pad.h"
 
 namespace vk2::test {
 namespace {
-
-class VirtualPad {
-public:
-    VirtualPad()
-    {
-        SDL_VirtualJoystickDesc d{};
-        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        d.naxes = SDL_CONTROLLER_AXIS_MAX;
-        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        d.name = "board test pad";
-        const int index = SDL_JoystickAttachVirtualEx(&d);
-        joystick_ = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
-    }
-    ~VirtualPad()
-    {
-        if (!joystick_) return;
-        const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
-        SDL_JoystickClose(joystick_);
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickGetDeviceInstanceID(i) == id) {
-                SDL_JoystickDetachVirtual(i);
-                break;
-            }
-    }
-    bool ok() const { return joystick_ != nullptr; }
-    void Axis(int a, int v) { SDL_JoystickSetVirtualAxis(joystick_, a, static_cast<Sint16>(v)); }
-
-private:
-    SDL_Joystick* joystick_ = nullptr;
-};
 
 class ChessBoardPad : public BoardTest {
 protected:
