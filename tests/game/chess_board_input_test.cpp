@@ -61,10 +61,12 @@ protected:
         ASSERT_GE(listener, 0);
         bus->EnableListener(listener, true);
         for (int32_t id : {109, 110, 111, 112, 114, 116, 117}) bus->Subscribe(listener, id);
-        world = std::make_unique<SelectionWorld>();
-        world->position = Vec3{2, 0, 2};
         game.Init();
         started = true;
+        // After the start: a game logic that cannot start (this data has no
+        // start-up scripts) takes its entity container down with it.
+        world = std::make_unique<SelectionWorld>();
+        world->position = Vec3{2, 0, 2};
         cvars::cam_mode.SetInt(8);
         Frame();
     }
