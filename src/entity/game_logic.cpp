@@ -36,6 +36,13 @@
 namespace vk2::ai {
 
 namespace {
+GameLogicChessHooks g_chessHooks;
+// Whether this game logic's start made the chess game manager (a start that
+// failed earlier never did, and leaves any other manager alone).
+bool g_chessCreated = false;
+}  // namespace
+
+namespace {
 
 GameLogic* g_gameLogic = nullptr;
 RegisterNativesHook g_nativesHook = nullptr;
@@ -137,6 +144,8 @@ void DestroyGameLogic() {
 
 GameLogic* GetGameLogic() { return g_gameLogic; }
 
+void SetGameLogicChessHooks(const GameLogicChessHooks& hooks) { g_chessHooks = hooks; }
+
 GameLogic::GameLogic() { ResetPlayerSlots(true); }
 
 // --- Start-up and shutdown.
@@ -192,6 +201,10 @@ bool GameLogic::Init() {
         Shutdown();
         return false;
     }
+    if (g_chessHooks.create) {
+        g_chessHooks.create();
+        g_chessCreated = true;
+    }
     if (Cinematics* c = GetCinematics()) c->Init();
     return true;
 }
@@ -221,6 +234,8 @@ bool GameLogic::LoadEntityDefs() {
 bool GameLogic::Shutdown() {
     if (!initialised) return true;
     state = 4;
+    if (g_chessCreated && g_chessHooks.destroy) g_chessHooks.destroy();
+    g_chessCreated = false;
     aiTable.Release();
     DestroyManagers();
     initialised = false;
@@ -415,6 +430,7 @@ void GameLogic::Update() {
     if (EntityContainer* c = GetEntityContainer()) c->Think(dt);
     CollisionSoundsList::Update();
     BreakSoundsList::Update();
+    if (g_chessHooks.update) g_chessHooks.update(dt);
 }
 
 bool GameLogic::ResetWorld() {

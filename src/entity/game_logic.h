@@ -99,6 +99,15 @@ GameLogic* CreateGameLogic();
 void DestroyGameLogic();
 GameLogic* GetGameLogic();
 
+// The chess game sits above the entity library: the application installs
+// how the game logic creates, updates and destroys its chess game manager.
+struct GameLogicChessHooks {
+    void (*create)() = nullptr;
+    void (*update)(float dt) = nullptr;
+    void (*destroy)() = nullptr;
+};
+void SetGameLogicChessHooks(const GameLogicChessHooks& hooks);
+
 // What start-up registers beside the entity classes (the game natives);
 // filled by the levels side.
 using RegisterNativesHook = void (*)();

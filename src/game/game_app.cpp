@@ -22,6 +22,7 @@
 #include "core/kernel/logger.h"
 #include "core/kernel/option_list.h"
 #include "chess/chess_board_controller.h"
+#include "chess/chess_game_manager.h"
 #include "chess/chess_camera.h"
 #include "chess/chess_camera_board.h"
 #include "chess/chess_hooks.h"
@@ -221,6 +222,12 @@ void GameApp::Init()
     // the camera manager and the content packages join as they land). Data
     // without the game's start-up scripts runs without it.
     ai::SetLoadingHook(LoadingCallback);
+    ai::SetGameLogicChessHooks({[] { CreateChessGameManager(); },
+                                [](float dt) {
+                                    if (ChessGameManager* chess = g_chessGameManager)
+                                        chess->Update(dt);
+                                },
+                                DestroyChessGameManager});
     if (g_scriptServer.IsRunning()) {
         ai::GameLogic* logic = ai::CreateGameLogic();
         if (logic && !logic->Init()) {
