@@ -23,6 +23,7 @@
 #include "platform/gpu/recording_device.h"
 #include "render/device/device_features.h"
 #include "render/device/render_device.h"
+#include "fuzz_ui_start.h"
 #include "ui/fonts/font_manager.h"
 
 namespace {
@@ -44,14 +45,7 @@ std::string Tga(int w, int h) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     using namespace vk2;
-    if (!AreStaticCVarsRegistered()) RegisterStaticCVars();
-    CreateLogger();
-    CreateMessageBus();
-    Lexan::InitPools();
-    g_dir = std::filesystem::temp_directory_path() / ("vk2_fuzz_font_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(g_dir);
-    std::ofstream(g_dir / "sources.txt") << g_dir.string() << "\n";
-    FileServer::Init((g_dir / "sources.txt").c_str());
+    g_dir = fuzz::StartUiFuzzEngine("vk2_fuzz_font_");
     rend::SetDeviceCapsLogFolder(g_dir.c_str());
     rend::SetGpuSystemFactory([] { return std::make_unique<plat::RecordingGpuSystem>(); });
     rend::InitDeviceGlobals();

@@ -1,19 +1,12 @@
 // Fuzzes the font pattern reader: the input is a pattern file; every pattern
 // read is asked for its entries, heights and spacings at a few code pages.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "core/console/cvar.h"
-#include "core/console/cvar_table.h"
-#include "core/files/file_server.h"
-#include "core/kernel/logger.h"
-#include "core/kernel/message_bus.h"
-#include "core/lexan/lexan.h"
+#include "fuzz_ui_start.h"
 #include "ui/fonts/font_manager.h"
 
 namespace {
@@ -22,14 +15,7 @@ std::filesystem::path g_dir;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     using namespace vk2;
-    if (!AreStaticCVarsRegistered()) RegisterStaticCVars();
-    CreateLogger();
-    CreateMessageBus();
-    Lexan::InitPools();
-    g_dir = std::filesystem::temp_directory_path() / ("vk2_fuzz_pattern_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(g_dir);
-    std::ofstream(g_dir / "sources.txt") << g_dir.string() << "\n";
-    FileServer::Init((g_dir / "sources.txt").c_str());
+    g_dir = fuzz::StartUiFuzzEngine("vk2_fuzz_pattern_");
     return 0;
 }
 

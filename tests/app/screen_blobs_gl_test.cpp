@@ -16,6 +16,7 @@
 #include "platform/window/window.h"
 #include "render/commands/render_commands.h"
 #include "render/device/render_device.h"
+#include "render/gl_fixture.h"
 #include "render/material/material_manager.h"
 #include "render/texture_fixture.h"
 #include "script/script_server.h"
@@ -44,48 +45,24 @@ protected:
         std::ofstream(m_dir / "datasources.txt") << m_dir.string() << "\n"
                                                  << fs::canonical(VK2_FIXTURES_DIR "/../../data").string() << "\n";
         ASSERT_TRUE(FileServer::Init((m_dir / "datasources.txt").c_str()));
-        plat::WindowDesc desc;
-        desc.title = "screen blob test";
-        desc.width = int(kSize);
-        desc.height = int(kSize);
-        desc.hidden = !plat::IsDisplayAvailable();
-        m_window = plat::Window::Create(desc);
-        ASSERT_TRUE(m_window) << plat::WindowError();
-        cvars::r_fullscreen.SetInt(0);
-        rend::SetDeviceCapsLogFolder(rend::test::TestFolder().c_str());
-        rend::SetGpuSystemFactory(nullptr);
-        ASSERT_TRUE(rend::InitDeviceGlobals(m_window.get()));
-        ASSERT_TRUE(rend::CreateDevice(kSize, kSize, false));
+        ASSERT_NO_FATAL_FAILURE(m_gl.Open("screen blob test", kSize));
         ASSERT_GE(rend::InitMaterialManager(), 3);
         rend::StartRenderer();
         ASSERT_TRUE(g_scriptServer.Init());
-        ASSERT_EQ(rend::GetDevice()->CreateOffscreenPlainSurface(kSize, kSize, plat::FMT_X8R8G8B8,
-                                                                 plat::POOL_SYSTEMMEM, &m_readback),
-                  plat::GPU_OK);
+        ASSERT_NO_FATAL_FAILURE(m_gl.CreateReadback(kSize));
     }
     void TearDown() override {
         m_view.Shutdown();
         g_scriptServer.Shutdown();
-        if (rend::GetDevice()) rend::GetDevice()->Release(m_readback);
-        rend::DestroyDevice();
-        m_window.reset();
+        m_gl.Close();
         FileServer::Shutdown();
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
-    uint32_t Pixel(uint32_t x, uint32_t y) {
-        EXPECT_EQ(rend::GetDevice()->GetRenderTargetData(rend::BackBufferSurface(), m_readback), plat::GPU_OK);
-        plat::GpuLockedRect lr;
-        EXPECT_EQ(rend::GetDevice()->LockRect(m_readback, 0, 0, nullptr, plat::LOCK_READONLY, &lr), plat::GPU_OK);
-        uint32_t p = 0;
-        std::memcpy(&p, static_cast<uint8_t*>(lr.bits) + y * uint32_t(lr.pitch) + x * 4, 4);
-        rend::GetDevice()->UnlockRect(m_readback, 0, 0);
-        return p & 0x00FFFFFFu;
-    }
+    uint32_t Pixel(uint32_t x, uint32_t y) { return m_gl.Pixel(x, y); }
 
     std::filesystem::path m_dir;
-    std::unique_ptr<plat::Window> m_window;
-    plat::GpuHandle m_readback = plat::kNoGpuHandle;
+    rend::test::GlWindowDevice m_gl;
     PlayerView m_view;
     test::LogCapture m_log;
 };

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/window/window.h"
+#include "render/gl_fixture.h"
 #include "support/gl_library.h"
 #include "render/commands/render_commands.h"
 #include "render/commands/tracked_states.h"
@@ -23,51 +24,22 @@ protected:
     void SetUp() override {
         StartEngineServices();
         ::vk2::test::KeepGlLibraryLoaded();
-        plat::WindowDesc desc;
-        desc.title = "render test";
-        desc.width = int(kSize);
-        desc.height = int(kSize);
-        desc.hidden = !plat::IsDisplayAvailable();
-        m_window = plat::Window::Create(desc);
-        ASSERT_TRUE(m_window) << plat::WindowError();
-        cvars::r_fullscreen.SetInt(0);
-        SetDeviceCapsLogFolder(TestFolder().c_str());
-        SetGpuSystemFactory(nullptr);
-        ASSERT_TRUE(InitDeviceGlobals(m_window.get()));
-        ASSERT_TRUE(CreateDevice(kSize, kSize, false));
-        ASSERT_EQ(GetDevice()->CreateOffscreenPlainSurface(kSize, kSize, plat::FMT_X8R8G8B8, plat::POOL_SYSTEMMEM,
-                                                           &m_readback),
-                  plat::GPU_OK);
+        ASSERT_NO_FATAL_FAILURE(m_gl.Open("render test", kSize));
+        ASSERT_NO_FATAL_FAILURE(m_gl.CreateReadback(kSize));
     }
     void TearDown() override {
-        if (GetDevice()) GetDevice()->Release(m_readback);
-        DestroyDevice();
-        m_window.reset();
+        m_gl.Close();
         SetDeviceCapsLogFolder(nullptr);
         RemoveTestFolder();
     }
     // Runs one frame of the shell's order with what was recorded.
     void Frame() {
-        SwapRenderCommandLists();
-        ASSERT_TRUE(DeviceTestCooperativeLevel());
-        ASSERT_TRUE(DeviceBeginScene());
-        ExecuteRenderCommands();
-        DeviceEndScene();
-        DevicePresent();
+        ASSERT_NO_FATAL_FAILURE(RunGlFrame(false));
         EXPECT_EQ(DeviceLastResult(), plat::GPU_OK);
     }
-    uint32_t Pixel(uint32_t x, uint32_t y) {
-        EXPECT_EQ(GetDevice()->GetRenderTargetData(BackBufferSurface(), m_readback), plat::GPU_OK);
-        plat::GpuLockedRect lr;
-        EXPECT_EQ(GetDevice()->LockRect(m_readback, 0, 0, nullptr, plat::LOCK_READONLY, &lr), plat::GPU_OK);
-        uint32_t p = 0;
-        std::memcpy(&p, static_cast<uint8_t*>(lr.bits) + y * uint32_t(lr.pitch) + x * 4, 4);
-        GetDevice()->UnlockRect(m_readback, 0, 0);
-        return p & 0x00FFFFFFu;
-    }
+    uint32_t Pixel(uint32_t x, uint32_t y) { return m_gl.Pixel(x, y); }
 
-    std::unique_ptr<plat::Window> m_window;
-    plat::GpuHandle m_readback = plat::kNoGpuHandle;
+    test::GlWindowDevice m_gl;
     LogCapture m_log;
 };
 

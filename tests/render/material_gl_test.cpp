@@ -14,6 +14,7 @@
 #include "render/commands/tracked_states.h"
 #include "render/geometry/geometry.h"
 #include "render/geometry/vertex_types.h"
+#include "render/gl_fixture.h"
 #include "render/material/material_manager.h"
 #include "render/queue/global_shader_params.h"
 #include "render/queue/render_queue.h"
@@ -36,24 +37,11 @@ protected:
                   std::to_string(::getpid()) + ".txt");
         std::ofstream(m_list) << fs::canonical(VK2_FIXTURES_DIR "/../../data").string() << "\n";
         ASSERT_TRUE(FileServer::Init(m_list.c_str()));
-        plat::WindowDesc desc;
-        desc.title = "material test";
-        desc.width = int(kSize);
-        desc.height = int(kSize);
-        desc.hidden = !plat::IsDisplayAvailable();
-        m_window = plat::Window::Create(desc);
-        ASSERT_TRUE(m_window) << plat::WindowError();
-        cvars::r_fullscreen.SetInt(0);
-        SetDeviceCapsLogFolder(TestFolder().c_str());
-        SetGpuSystemFactory(nullptr);
-        ASSERT_TRUE(InitDeviceGlobals(m_window.get()));
-        ASSERT_TRUE(CreateDevice(kSize, kSize, false));
+        ASSERT_NO_FATAL_FAILURE(m_gl.Open("material test", kSize));
         ASSERT_GE(InitMaterialManager(), 3) << "the bundled patterns and shader cache";
         StartRenderer();
         ASSERT_TRUE(RenderQueueReady());
-        ASSERT_EQ(GetDevice()->CreateOffscreenPlainSurface(kSize, kSize, plat::FMT_X8R8G8B8, plat::POOL_SYSTEMMEM,
-                                                           &m_readback),
-                  plat::GPU_OK);
+        ASSERT_NO_FATAL_FAILURE(m_gl.CreateReadback(kSize));
         m_texture = CreateDynamicTexture("test", 4, 4, 16, false);
         ASSERT_TRUE(m_texture);
         AddTextureRef(m_texture);
@@ -63,33 +51,17 @@ protected:
     }
     void TearDown() override {
         ReleaseTexture(m_texture);
-        if (GetDevice()) GetDevice()->Release(m_readback);
-        DestroyDevice();
-        m_window.reset();
+        m_gl.Close();
         FileServer::Shutdown();
         std::error_code ec;
         std::filesystem::remove(m_list, ec);
     }
     // One frame in the shell's order.
     void Frame() {
-        SwapRenderCommandLists();
-        ASSERT_TRUE(DeviceTestCooperativeLevel());
-        ASSERT_TRUE(DeviceBeginScene());
-        ExecuteRenderQueue();
-        ExecuteRenderCommands();
-        DeviceEndScene();
-        DevicePresent();
+        ASSERT_NO_FATAL_FAILURE(RunGlFrame(true));
         EXPECT_EQ(DeviceLastResult(), plat::GPU_OK) << GetDeviceErrorText(DeviceLastResult());
     }
-    uint32_t Pixel(uint32_t x, uint32_t y) {
-        EXPECT_EQ(GetDevice()->GetRenderTargetData(BackBufferSurface(), m_readback), plat::GPU_OK);
-        plat::GpuLockedRect lr;
-        EXPECT_EQ(GetDevice()->LockRect(m_readback, 0, 0, nullptr, plat::LOCK_READONLY, &lr), plat::GPU_OK);
-        uint32_t p = 0;
-        std::memcpy(&p, static_cast<uint8_t*>(lr.bits) + y * uint32_t(lr.pitch) + x * 4, 4);
-        GetDevice()->UnlockRect(m_readback, 0, 0);
-        return p & 0x00FFFFFFu;
-    }
+    uint32_t Pixel(uint32_t x, uint32_t y) { return m_gl.Pixel(x, y); }
     MaterialInstance* Rect2DInstance() {
         MaterialInstance* i = CreateMaterialInstance(CreateMaterialFromPattern(FindMaterialPattern("misc/rect2d")));
         AddInstanceRef(i);
@@ -99,8 +71,7 @@ protected:
     }
 
     std::filesystem::path m_list;
-    std::unique_ptr<plat::Window> m_window;
-    plat::GpuHandle m_readback = plat::kNoGpuHandle;
+    test::GlWindowDevice m_gl;
     Texture* m_texture = nullptr;
     LogCapture m_log;
 };

@@ -12,6 +12,7 @@
 #include "platform/window/window.h"
 #include "render/commands/debug_draw.h"
 #include "render/commands/render_commands.h"
+#include "render/gl_fixture.h"
 #include "render/material/material_manager.h"
 #include "render/model/model_manager.h"
 #include "render/model/model_writer.h"
@@ -54,24 +55,11 @@ protected:
                                           << m_dir.string() << "\n";
         WriteFiles();
         ASSERT_TRUE(FileServer::Init((m_dir / "list.txt").c_str()));
-        plat::WindowDesc desc;
-        desc.title = "model test";
-        desc.width = int(kSize);
-        desc.height = int(kSize);
-        desc.hidden = !plat::IsDisplayAvailable();
-        m_window = plat::Window::Create(desc);
-        ASSERT_TRUE(m_window) << plat::WindowError();
-        cvars::r_fullscreen.SetInt(0);
-        SetDeviceCapsLogFolder(TestFolder().c_str());
-        SetGpuSystemFactory(nullptr);
-        ASSERT_TRUE(InitDeviceGlobals(m_window.get()));
-        ASSERT_TRUE(CreateDevice(kSize, kSize, false));
+        ASSERT_NO_FATAL_FAILURE(m_gl.Open("model test", kSize));
         ASSERT_GE(InitMaterialManager(), 3);
         StartRenderer();
         ASSERT_TRUE(RenderQueueReady());
-        ASSERT_EQ(GetDevice()->CreateOffscreenPlainSurface(kSize, kSize, plat::FMT_X8R8G8B8, plat::POOL_SYSTEMMEM,
-                                                           &m_readback),
-                  plat::GPU_OK);
+        ASSERT_NO_FATAL_FAILURE(m_gl.CreateReadback(kSize));
         ModelManager::Create();
         SetRenderScene(&m_scene);
     }
@@ -80,9 +68,7 @@ protected:
         m_entity.Release();
         ModelManager::Destroy();
         SetPassCallback(4, nullptr, nullptr);
-        if (GetDevice()) GetDevice()->Release(m_readback);
-        DestroyDevice();
-        m_window.reset();
+        m_gl.Close();
         FileServer::Shutdown();
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
@@ -124,24 +110,10 @@ protected:
         }
     }
     void Frame() {
-        SwapRenderCommandLists();
-        ASSERT_TRUE(DeviceTestCooperativeLevel());
-        ASSERT_TRUE(DeviceBeginScene());
-        ExecuteRenderQueue();
-        ExecuteRenderCommands();
-        DeviceEndScene();
-        DevicePresent();
+        ASSERT_NO_FATAL_FAILURE(RunGlFrame(true));
         EXPECT_EQ(DeviceLastResult(), plat::GPU_OK) << GetDeviceErrorText(DeviceLastResult());
     }
-    uint32_t Pixel(uint32_t x, uint32_t y) {
-        EXPECT_EQ(GetDevice()->GetRenderTargetData(BackBufferSurface(), m_readback), plat::GPU_OK);
-        plat::GpuLockedRect lr;
-        EXPECT_EQ(GetDevice()->LockRect(m_readback, 0, 0, nullptr, plat::LOCK_READONLY, &lr), plat::GPU_OK);
-        uint32_t p = 0;
-        std::memcpy(&p, static_cast<uint8_t*>(lr.bits) + y * uint32_t(lr.pitch) + x * 4, 4);
-        GetDevice()->UnlockRect(m_readback, 0, 0);
-        return p & 0x00FFFFFFu;
-    }
+    uint32_t Pixel(uint32_t x, uint32_t y) { return m_gl.Pixel(x, y); }
     void DrawFrame(const Sequence* sequence) {
         Matrix44 world[2];
         Pose(*m_entity.Model(), sequence, 0.5f, world);
@@ -161,8 +133,7 @@ protected:
     }
 
     std::filesystem::path m_dir;
-    std::unique_ptr<plat::Window> m_window;
-    plat::GpuHandle m_readback = plat::kNoGpuHandle;
+    test::GlWindowDevice m_gl;
     OneViewScene m_scene;
     RenderEntity m_entity;
     LogCapture m_log;

@@ -11,6 +11,7 @@
 #include "platform/window/window.h"
 #include "render/commands/render_commands.h"
 #include "render/device/render_device.h"
+#include "render/gl_fixture.h"
 #include "render/material/material_manager.h"
 #include "render/post_effects/post_effects.h"
 #include "render/queue/global_shader_params.h"
@@ -40,62 +41,33 @@ protected:
             << m_dir.string() << "\n"
             << fs::canonical(VK2_FIXTURES_DIR "/../../data").string() << "\n";
         ASSERT_TRUE(FileServer::Init((m_dir / "datasources.txt").c_str()));
-        plat::WindowDesc desc;
-        desc.title = "post effects test";
-        desc.width = int(kSize);
-        desc.height = int(kSize);
-        desc.hidden = !plat::IsDisplayAvailable();
-        m_window = plat::Window::Create(desc);
-        ASSERT_TRUE(m_window) << plat::WindowError();
-        cvars::r_fullscreen.SetInt(0);
         cvars::r_exposureResolveMode.SetInt(1);
         cvars::g_showHistogram.SetInt(0);
-        SetDeviceCapsLogFolder(TestFolder().c_str());
-        SetGpuSystemFactory(nullptr);
-        ASSERT_TRUE(InitDeviceGlobals(m_window.get()));
-        ASSERT_TRUE(CreateDevice(kSize, kSize, false));
+        ASSERT_NO_FATAL_FAILURE(m_gl.Open("post effects test", kSize));
         ASSERT_GE(InitMaterialManager(), 3);
         StartRenderer();
         ASSERT_TRUE(g_scriptServer.Init());
-        ASSERT_EQ(GetDevice()->CreateOffscreenPlainSurface(kSize, kSize, plat::FMT_X8R8G8B8, plat::POOL_SYSTEMMEM,
-                                                           &m_readback),
-                  plat::GPU_OK);
+        ASSERT_NO_FATAL_FAILURE(m_gl.CreateReadback(kSize));
     }
     void TearDown() override {
         PostEffects::Release();
         g_scriptServer.Shutdown();
-        if (GetDevice()) GetDevice()->Release(m_readback);
-        DestroyDevice();
-        m_window.reset();
+        m_gl.Close();
         FileServer::Shutdown();
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
     void Frame() {
-        SwapRenderCommandLists();
-        ASSERT_TRUE(DeviceTestCooperativeLevel());
-        ASSERT_TRUE(DeviceBeginScene());
-        ExecuteRenderCommands();
-        DeviceEndScene();
-        DevicePresent();
+        ASSERT_NO_FATAL_FAILURE(RunGlFrame(false));
         EXPECT_EQ(DeviceLastResult(), plat::GPU_OK);
     }
-    uint32_t Pixel(uint32_t x, uint32_t y) {
-        EXPECT_EQ(GetDevice()->GetRenderTargetData(BackBufferSurface(), m_readback), plat::GPU_OK);
-        plat::GpuLockedRect lr;
-        EXPECT_EQ(GetDevice()->LockRect(m_readback, 0, 0, nullptr, plat::LOCK_READONLY, &lr), plat::GPU_OK);
-        uint32_t p = 0;
-        std::memcpy(&p, static_cast<uint8_t*>(lr.bits) + y * uint32_t(lr.pitch) + x * 4, 4);
-        GetDevice()->UnlockRect(m_readback, 0, 0);
-        return p & 0x00FFFFFFu;
-    }
+    uint32_t Pixel(uint32_t x, uint32_t y) { return m_gl.Pixel(x, y); }
 
     // A script of the test's own in place of the bundled one.
     virtual const char* OwnScript() const { return nullptr; }
 
     std::filesystem::path m_dir;
-    std::unique_ptr<plat::Window> m_window;
-    plat::GpuHandle m_readback = plat::kNoGpuHandle;
+    test::GlWindowDevice m_gl;
     LogCapture m_log;
 };
 

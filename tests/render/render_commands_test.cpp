@@ -32,10 +32,8 @@ protected:
         m_instance.material = &m_material;
         m_instance.slots.resize(m_pattern.perInstance.size());
         m_instance.slots[0].id = kParamUserParam0Float4;
-        m_geometry = CreateGeometry(4, 6, kPrimTriangleList, FindVertexType("XC"));
+        m_geometry = CreateXcQuadGeometry();
         ASSERT_NE(m_geometry, nullptr);
-        m_geometry->vertexCount = 4;
-        m_geometry->indexCount = 6;
         DeviceBeginScene();
     }
     void TearDown() override {

@@ -17,6 +17,8 @@
 #include "platform/gpu/recording_device.h"
 #include "render/device/device_features.h"
 #include "render/device/render_device.h"
+#include "render/geometry/geometry.h"
+#include "render/geometry/vertex_types.h"
 #include "support/log_capture.h"
 
 namespace vk2::rend::test {
@@ -41,6 +43,18 @@ inline void StartEngineServices() {
     CreateMessageBus();
     static bool pools = (Lexan::InitPools(), true);
     (void)pools;
+}
+
+// Geometry for one quad of "XC" vertices drawn as a triangle list (4
+// vertices, 6 indices, both counts set); null when it cannot be made. The
+// test destroys it with DestroyGeometry and deletes it.
+inline Geometry* CreateXcQuadGeometry() {
+    Geometry* g = CreateGeometry(4, 6, kPrimTriangleList, FindVertexType("XC"));
+    if (g) {
+        g->vertexCount = 4;
+        g->indexCount = 6;
+    }
+    return g;
 }
 
 // A temporary folder of the running test's own (its name and the process

@@ -21,10 +21,8 @@ protected:
     void SetUp() override {
         MaterialFixture::SetUp();
         ASSERT_GE(InitMaterials(), 2);
-        m_geometry = CreateGeometry(4, 6, kPrimTriangleList, FindVertexType("XC"));
+        m_geometry = CreateXcQuadGeometry();
         ASSERT_NE(m_geometry, nullptr);
-        m_geometry->vertexCount = 4;
-        m_geometry->indexCount = 6;
         DeviceBeginScene();
     }
     void TearDown() override {

@@ -4,6 +4,7 @@
 
 #include "platform/window/window.h"
 #include "render/commands/render_commands.h"
+#include "render/gl_fixture.h"
 #include "render/material/shader_table.h"
 #include "render/render_fixture.h"
 #include "render/texture/dds.h"
@@ -20,31 +21,14 @@ class TextureGlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         StartEngineServices();
-        plat::WindowDesc desc;
-        desc.title = "texture test";
-        desc.width = int(kSize);
-        desc.height = int(kSize);
-        desc.hidden = !plat::IsDisplayAvailable();
-        m_window = plat::Window::Create(desc);
-        ASSERT_TRUE(m_window) << plat::WindowError();
-        cvars::r_fullscreen.SetInt(0);
         cvars::r_msaa.SetInt(0);
-        SetDeviceCapsLogFolder(TestFolder().c_str());
-        SetGpuSystemFactory(nullptr);
-        ASSERT_TRUE(InitDeviceGlobals(m_window.get()));
-        ASSERT_TRUE(CreateDevice(kSize, kSize, false));
+        ASSERT_NO_FATAL_FAILURE(m_gl.Open("texture test", kSize));
     }
     void TearDown() override {
-        DestroyDevice();
-        m_window.reset();
+        m_gl.Close();
     }
     void Frame() {
-        SwapRenderCommandLists();
-        ASSERT_TRUE(DeviceTestCooperativeLevel());
-        ASSERT_TRUE(DeviceBeginScene());
-        ExecuteRenderCommands();
-        DeviceEndScene();
-        DevicePresent();
+        ASSERT_NO_FATAL_FAILURE(RunGlFrame(false));
     }
     uint32_t FirstPixel(Texture* t) {
         uint32_t p = 0;
@@ -52,7 +36,7 @@ protected:
         return p;
     }
 
-    std::unique_ptr<plat::Window> m_window;
+    test::GlWindowDevice m_gl;
     LogCapture m_log;
 };
 

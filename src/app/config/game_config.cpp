@@ -7,6 +7,7 @@
 #include "core/console/console_commands.h"
 #include "core/console/cvar.h"
 #include "core/files/file_server.h"
+#include "core/files/replace_file.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/startup_services.h"
 #include "platform/fs/file_system.h"
@@ -126,35 +127,21 @@ bool SaveConfig(const char* path, bool nonDefaultsOnly)
 
     // Write a temporary file beside the target and rename it over the
     // target only once it is complete.
-    PathString target;
-    FileServer::GetFullPath(path, target);
-    if (target.IsEmpty() || target.Length() + 4 > PathString::Capacity()) {
-        VK2_ERROR("SaveConfig: path too long '%s'", path);
-        return false;
-    }
-    PathString temp = target;
-    temp.Append(".tmp");
-
-    FileHandle file;
-    FileServer::OpenFile(temp.CStr(), file, kStreamWrite);
-    if (!file.IsOpen()) {
-        VK2_ERROR("SaveConfig: cannot open '%s' for writing", temp.CStr());
-        return false;
-    }
-    file.SetUnbuffered();
-    const uint32_t size = static_cast<uint32_t>(text.size());
-    bool ok = file.Write(text.data(), size) == size;
-    ok = file.GetStream()->Flush() && ok;
-    file.Close();
-    if (!ok) {
-        VK2_ERROR("SaveConfig: cannot write '%s'", temp.CStr());
-        plat::DeleteFilePath(temp.CStr());
-        return false;
-    }
-    if (!plat::RenamePath(temp.CStr(), target.CStr())) {
-        VK2_ERROR("SaveConfig: cannot replace '%s'", target.CStr());
-        plat::DeleteFilePath(temp.CStr());
-        return false;
+    PathString target, temp;
+    switch (WriteFileReplacing(path, text.data(), static_cast<uint32_t>(text.size()), target, temp)) {
+        case ReplaceFileResult::kOk: break;
+        case ReplaceFileResult::kPathTooLong:
+            VK2_ERROR("SaveConfig: path too long '%s'", path);
+            return false;
+        case ReplaceFileResult::kOpenFailed:
+            VK2_ERROR("SaveConfig: cannot open '%s' for writing", temp.CStr());
+            return false;
+        case ReplaceFileResult::kWriteFailed:
+            VK2_ERROR("SaveConfig: cannot write '%s'", temp.CStr());
+            return false;
+        case ReplaceFileResult::kRenameFailed:
+            VK2_ERROR("SaveConfig: cannot replace '%s'", target.CStr());
+            return false;
     }
     // A new file under a mounted directory becomes visible to exec by name.
     if (!FileServer::IsAbsolutePath(path))

@@ -222,21 +222,28 @@ double InstanceImpl::LengthSeconds() const
     return 0;
 }
 
+// Opens the file and a decoder on it; null with a logged reason.
+std::unique_ptr<SoundDecoder> OpenDecoder(CallbackSource& file, const std::string& path)
+{
+    std::string error;
+    if (file.Open(path.c_str(), error) != kOk) {
+        Report("sound file '%s': %s", path.c_str(), error.c_str());
+        return nullptr;
+    }
+    auto decoder = OpenSoundDecoder(file, error);
+    if (!decoder)
+        Report("sound file '%s': %s", path.c_str(), error.c_str());
+    return decoder;
+}
+
 // Decodes one file whole. False with a logged reason.
 bool DecodeWhole(const FileCallbacks& cb, uint32_t align, const std::string& path,
                  std::vector<int16_t>& pcm, PcmFormat& format)
 {
     CallbackSource file(cb, align);
-    std::string error;
-    if (file.Open(path.c_str(), error) != kOk) {
-        Report("sound file '%s': %s", path.c_str(), error.c_str());
+    auto decoder = OpenDecoder(file, path);
+    if (!decoder)
         return false;
-    }
-    auto decoder = OpenSoundDecoder(file, error);
-    if (!decoder) {
-        Report("sound file '%s': %s", path.c_str(), error.c_str());
-        return false;
-    }
     format = decoder->Format();
     const uint32_t channels = static_cast<uint32_t>(format.channels);
     pcm.clear();
@@ -272,16 +279,9 @@ bool DecodeWhole(const FileCallbacks& cb, uint32_t align, const std::string& pat
 bool ProbeStream(const FileCallbacks& cb, uint32_t align, const std::string& path, PcmFormat& format)
 {
     CallbackSource file(cb, align);
-    std::string error;
-    if (file.Open(path.c_str(), error) != kOk) {
-        Report("sound file '%s': %s", path.c_str(), error.c_str());
+    auto decoder = OpenDecoder(file, path);
+    if (!decoder)
         return false;
-    }
-    auto decoder = OpenSoundDecoder(file, error);
-    if (!decoder) {
-        Report("sound file '%s': %s", path.c_str(), error.c_str());
-        return false;
-    }
     format = decoder->Format();
     return true;
 }

@@ -620,4 +620,19 @@ struct GpuResourceDesc {
     uint32_t multiSampleQuality = 0;
 };
 
+// The description of a new texture of any kind (depth 1 unless a volume).
+inline GpuResourceDesc TextureDesc(GpuObjectKind kind, uint32_t width, uint32_t height, uint32_t depth,
+                                   uint32_t levels, uint32_t usage, uint32_t format, uint32_t pool) {
+    GpuResourceDesc d;
+    d.kind = kind;
+    d.width = width;
+    d.height = height;
+    d.depth = depth;
+    d.levels = levels;
+    d.usage = usage;
+    d.format = format;
+    d.pool = pool;
+    return d;
+}
+
 }  // namespace vk2::plat

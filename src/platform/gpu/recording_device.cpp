@@ -548,13 +548,7 @@ public:
             return Refuse(line, GPUERR_INVALIDCALL);
         levels = MipLevelCount(levels, w, h);
         auto o = std::make_unique<RecObject>();
-        o->desc.kind = kind;
-        o->desc.width = w;
-        o->desc.height = h;
-        o->desc.levels = levels;
-        o->desc.usage = usage;
-        o->desc.format = format;
-        o->desc.pool = pool;
+        o->desc = TextureDesc(kind, w, h, 1, levels, usage, format, pool);
         uint32_t faces = kind == GpuObjectKind::CubeTexture ? 6 : 1;
         SetupImages(*o, w, h, levels, faces);
         o->levelSurfaces.assign(size_t(faces) * levels, kNoGpuHandle);
@@ -587,14 +581,7 @@ public:
             return Refuse(line, GPUERR_NOTAVAILABLE);
         levels = MipLevelCount3(levels, w, h, d);
         auto o = std::make_unique<RecObject>();
-        o->desc.kind = GpuObjectKind::VolumeTexture;
-        o->desc.width = w;
-        o->desc.height = h;
-        o->desc.depth = d;
-        o->desc.levels = levels;
-        o->desc.usage = usage;
-        o->desc.format = format;
-        o->desc.pool = pool;
+        o->desc = TextureDesc(GpuObjectKind::VolumeTexture, w, h, d, levels, usage, format, pool);
         size_t total = 0;
         for (uint32_t l = 0; l < levels; ++l) {
             uint32_t pitch = GetFormatPitch(format, std::max(1u, w >> l));

@@ -502,19 +502,7 @@ void DrawGeometryImmediate(const Geometry* geometry, MaterialInstance* instance,
         const Technique* tech = pattern.techniques[list[t]];
         if (!tech) continue;
         if (tech != ts.applied) {
-            for (int s = 0; s < kTrackedSlots; ++s) {
-                if (tech->stateMask & (1u << s)) {
-                    ApplyTrackedRenderState(s, tech->stateValues[s]);
-                    WriteTrackedTop(s, tech->stateValues[s]);
-                }
-            }
-            for (int s = 0; s < kTrackedSlots; ++s) {
-                if ((ts.overrideMask & (1u << s)) && !(tech->stateMask & (1u << s))) {
-                    ApplyTrackedRenderState(s, ts.current[s]);
-                    WriteTrackedTop(s, ts.current[s]);
-                }
-            }
-            ts.overrideMask = tech->stateMask & 0xFFFF;
+            ApplyTechniqueStates(tech);
             tech->ApplyShaders();
             ts.applied = tech;
             for (size_t j = 0; j < pattern.declarations.size() && j < size_t(kMaxPatternDeclarations); ++j)

@@ -4,6 +4,7 @@
 #include "platform/gpu/gpu_types.h"
 #include "render/commands/global_params.h"
 #include "render/device/render_device.h"
+#include "render/material/technique.h"
 
 namespace vk2::rend {
 
@@ -217,6 +218,23 @@ void PopViewMatrix() {
 void PopProjMatrix() {
     PopMatrix(g_proj, "PopProjMatrix");
     MarkGlobalParamsDirty(kProjDirty);
+}
+
+void ApplyTechniqueStates(const Technique* tech) {
+    TrackedStates& ts = GetTrackedStates();
+    for (int s = 0; s < kTrackedSlots; ++s) {
+        if (tech->stateMask & (1u << s)) {
+            ApplyTrackedRenderState(s, tech->stateValues[s]);
+            WriteTrackedTop(s, tech->stateValues[s]);
+        }
+    }
+    for (int s = 0; s < kTrackedSlots; ++s) {
+        if ((ts.overrideMask & (1u << s)) && !(tech->stateMask & (1u << s))) {
+            ApplyTrackedRenderState(s, ts.current[s]);
+            WriteTrackedTop(s, ts.current[s]);
+        }
+    }
+    ts.overrideMask = tech->stateMask & 0xFFFF;
 }
 
 }  // namespace vk2::rend

@@ -60,6 +60,10 @@ void PopRenderState(int slot);
 void SetTrackedRenderState(int slot, int32_t value);
 // Every depth 0, level 0 := the reset value, applied to the device.
 void ResetTrackedRenderStates();
+// Applies the slots a technique sets (writing them into the stack tops),
+// restores the slots the previous technique had overridden and this one
+// leaves alone, and records this technique's slots as overridden.
+void ApplyTechniqueStates(const Technique* tech);
 
 struct MatrixStack {
     Matrix44 levels[kStateStackLevels];

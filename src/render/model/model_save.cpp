@@ -10,6 +10,7 @@
 #include "core/files/file_handle.h"
 #include "core/files/file_server.h"
 #include "core/files/read_buffers.h"
+#include "core/files/replace_file.h"
 #include "core/kernel/logger.h"
 #include "core/lexan/lexan.h"
 #include "core/text/path.h"
@@ -25,8 +26,6 @@ struct Edit {
     size_t begin, end;
     std::string text;
 };
-
-bool IsPunct(const LexanToken& t, char c) { return t.Kind() == kTokenPunctuation && t.IsChar(c); }
 
 std::string Number(float v) {
     char buffer[64];
@@ -188,28 +187,19 @@ bool RenderModel::SaveModelFile() {
         out.replace(e.begin, e.end - e.begin, e.text);
     }
 
-    PathString target;
-    FileServer::GetFullPath(path.CStr(), target);
-    if (target.IsEmpty() || target.Length() + 4 > PathString::Capacity()) {
-        VK2_ERROR("Can't save model file '%s': path too long", path.CStr());
-        return false;
-    }
-    PathString temp = target;
-    temp.Append(".tmp");
-    FileHandle file;
-    FileServer::OpenFile(temp.CStr(), file, kStreamWrite);
-    if (!file.IsOpen()) {
-        VK2_ERROR("Can't open '%s' for writing", temp.CStr());
-        return false;
-    }
-    file.SetUnbuffered();
-    bool ok = file.Write(out.data(), uint32_t(out.size())) == out.size();
-    ok = file.GetStream()->Flush() && ok;
-    file.Close();
-    if (!ok || !plat::RenamePath(temp.CStr(), target.CStr())) {
-        VK2_ERROR("Can't write model file '%s'", target.CStr());
-        plat::DeleteFilePath(temp.CStr());
-        return false;
+    PathString target, temp;
+    switch (WriteFileReplacing(path.CStr(), out.data(), uint32_t(out.size()), target, temp)) {
+        case ReplaceFileResult::kOk: break;
+        case ReplaceFileResult::kPathTooLong:
+            VK2_ERROR("Can't save model file '%s': path too long", path.CStr());
+            return false;
+        case ReplaceFileResult::kOpenFailed:
+            VK2_ERROR("Can't open '%s' for writing", temp.CStr());
+            return false;
+        case ReplaceFileResult::kWriteFailed:
+        case ReplaceFileResult::kRenameFailed:
+            VK2_ERROR("Can't write model file '%s'", target.CStr());
+            return false;
     }
     return true;
 }

@@ -26,18 +26,6 @@ namespace {
 ModelPhysicsHooks g_physicsHooks;
 ModelMaterialHooks g_materialHooks = EngineMaterialHooks();
 
-bool IsPunct(const LexanToken& t, char c) { return t.Kind() == kTokenPunctuation && t.IsChar(c); }
-
-FixedString<256> TokenText(const LexanToken& t) {
-    if (t.Kind() == kTokenString) {
-        char buffer[257];
-        const int n = t.GetString(buffer, 256);
-        buffer[n > 0 ? n : 0] = 0;
-        return FixedString<256>(buffer);
-    }
-    return t.Text();
-}
-
 // base + "\" + file with the extension replaced (none: kept).
 PathString JoinPath(const char* base, const char* file, const char* extension) {
     PathString path = base ? base : "";

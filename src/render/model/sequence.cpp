@@ -27,11 +27,8 @@ void LexanReport(Lexan& lexer, const char* format, ...) {
     VK2_ERROR("%s(%d)Parser: %s", lexer.GetSourceName(), lexer.GetLine(), message);
 }
 
-namespace {
-
 bool IsPunct(const LexanToken& t, char c) { return t.Kind() == kTokenPunctuation && t.IsChar(c); }
 
-// The token's text; string literals without their quotes.
 FixedString<256> TokenText(const LexanToken& t) {
     if (t.Kind() == kTokenString) {
         char buffer[257];
@@ -41,6 +38,8 @@ FixedString<256> TokenText(const LexanToken& t) {
     }
     return t.Text();
 }
+
+namespace {
 
 // Skips to the closing brace of the block whose opening brace was read.
 void SkipRestOfBlock(Lexan& lexer, int depth = 1) {

@@ -13,6 +13,7 @@
 
 namespace vk2 {
 class Lexan;
+struct LexanToken;
 }
 
 namespace vk2::rend {
@@ -103,6 +104,10 @@ private:
 // Logs "source(line)Parser: message" at ERROR level like the lexer's own
 // errors, without stopping the lexer.
 void LexanReport(Lexan& lexer, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// A punctuation token of that character.
+bool IsPunct(const LexanToken& t, char c);
+// The token's text; string literals without their quotes.
+FixedString<256> TokenText(const LexanToken& t);
 // Skips a brace block when one follows (the next token is "{").
 void SkipBlockIfAny(Lexan& lexer);
 // Skips the next token, or the whole brace block when it is "{".

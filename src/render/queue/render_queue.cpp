@@ -155,23 +155,6 @@ void SortWindow(int pass, uint32_t w) {
     }
 }
 
-void ApplyTechniqueStates(const Technique* tech) {
-    TrackedStates& ts = GetTrackedStates();
-    for (int s = 0; s < kTrackedSlots; ++s) {
-        if (tech->stateMask & (1u << s)) {
-            ApplyTrackedRenderState(s, tech->stateValues[s]);
-            WriteTrackedTop(s, tech->stateValues[s]);
-        }
-    }
-    for (int s = 0; s < kTrackedSlots; ++s) {
-        if ((ts.overrideMask & (1u << s)) && !(tech->stateMask & (1u << s))) {
-            ApplyTrackedRenderState(s, ts.current[s]);
-            WriteTrackedTop(s, ts.current[s]);
-        }
-    }
-    ts.overrideMask = tech->stateMask & 0xFFFF;
-}
-
 void UploadDeclarations(const MaterialPattern& p, const Technique& tech, uint32_t storage, const Material* material,
                         const MaterialInstance* instance, uint32_t k) {
     for (size_t j = 0; j < p.declarations.size() && j < size_t(kMaxPatternDeclarations); ++j) {

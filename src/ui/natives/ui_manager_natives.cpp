@@ -4,6 +4,7 @@
 #include "script/script_method_args.h"
 #include "ui/locale/wstr.h"
 #include "ui/manager/ui_manager.h"
+#include "ui/natives/native_push.h"
 #include "ui/natives/ui_colour_functions.h"
 #include "ui/natives/wnd_natives.h"
 #include "ui/services/ui_widget_services.h"
@@ -22,30 +23,7 @@ UiManager* M(A* a) {
                                   "object type is expected.");
     return m;
 }
-int B(A* a, bool v) {
-    a->PushBool(v);
-    return 1;
-}
-int I(A* a, int v) {
-    a->PushInt(v);
-    return 1;
-}
-int U(A* a, uint32_t v) {
-    a->PushUInt(v);
-    return 1;
-}
-int F(A* a, float v) {
-    a->PushFloat(v);
-    return 1;
-}
-int Str(A* a, const char* v) {
-    a->PushString(v);
-    return 1;
-}
-int O(A* a, vk2Unk* v) {
-    a->PushObject(v);
-    return 1;
-}
+using namespace native_push;
 
 #define GI(i) a->GetInt(i)
 #define GU(i) a->GetUInt(i)

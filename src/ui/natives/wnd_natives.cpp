@@ -6,6 +6,7 @@
 #include "script/lua_api.h"
 #include "script/script_method_args.h"
 #include "ui/layers/wnd_layer.h"
+#include "ui/natives/native_push.h"
 #include "ui/services/ui_widget_services.h"
 #include "ui/window/wnd.h"
 
@@ -35,30 +36,7 @@ WndDrawContext Ctx(A* a, int i) {
     x.clipX = c.x, x.clipY = c.y, x.clipWidth = c.w, x.clipHeight = c.h;
     return x;
 }
-int B(A* a, bool v) {
-    a->PushBool(v);
-    return 1;
-}
-int I(A* a, int v) {
-    a->PushInt(v);
-    return 1;
-}
-int U(A* a, uint32_t v) {
-    a->PushUInt(v);
-    return 1;
-}
-int F(A* a, float v) {
-    a->PushFloat(v);
-    return 1;
-}
-int Str(A* a, const char* v) {
-    a->PushString(v);
-    return 1;
-}
-int O(A* a, vk2Unk* v) {
-    a->PushObject(v);
-    return 1;
-}
+using namespace native_push;
 int QR(A* a, const UiRect& r) {
     a->PushQuat(Q(r));
     return 1;
