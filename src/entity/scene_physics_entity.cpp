@@ -5,6 +5,7 @@
 
 #include "core/kernel/logger.h"
 #include "entity/entity_physics.h"
+#include "entity/entity_picker.h"
 #include "entity/game_materials.h"
 #include "physics/collision_model.h"
 #include "physics/model_physics.h"
@@ -46,6 +47,18 @@ ScenePhysicsEntity::~ScenePhysicsEntity() {
     if (g_sceneEntity == this) g_sceneEntity = nullptr;
     ClearTouches(this);
     ClearContacts(this);
+}
+
+void ScenePhysicsEntity::Remove() {
+    if (EntityPicker* picker = EntityPicker::Get(); picker && picker->IsActive()) picker->Release();
+    BaseEntity::Remove();
+}
+
+// A linked entity is going away: the only links this entity holds are the
+// picker's.
+void ScenePhysicsEntity::OnBreak(BaseEntity* entity) {
+    if (EntityPicker* picker = EntityPicker::Get(); picker && picker->IsActive()) picker->Release();
+    BaseEntity::OnBreak(entity);
 }
 
 bool ScenePhysicsEntity::BuildLandscapeCollision(ScenePhysicsEntity* e) {

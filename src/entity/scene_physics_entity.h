@@ -23,6 +23,11 @@ public:
     ScenePhysicsEntity();
     ~ScenePhysicsEntity() override;
 
+    // Both release the developer picker's grab first: the picker's anchor
+    // and contact links belong to this entity.
+    void Remove() override;
+    void OnBreak(BaseEntity* entity) override;
+
     // Planes, zone bodies and (once the landscape stands) its sectors;
     // false only for a null entity.
     static bool BuildLandscapeCollision(ScenePhysicsEntity* entity);

@@ -45,6 +45,12 @@ struct WrapRect {
     float width = 0, depth = 0, shift = 0;
 };
 
+// The developer picker's cursor feed, installed by the side that owns the
+// picker; null when none.
+using PickerFeed = void (*)(bool picking, float x, float y);
+void SetPickerFeed(PickerFeed feed);
+PickerFeed GetPickerFeed();
+
 class CameraWorld {
 public:
     virtual ~CameraWorld() = default;
@@ -91,7 +97,9 @@ public:
                              const Vec3& /*velocity*/) {}
     virtual bool GetWrapRect(WrapRect*) const { return false; }
     // The debug entity picker fed with the cursor.
-    virtual void FeedPicker(bool /*picking*/, float /*x*/, float /*y*/) {}
+    virtual void FeedPicker(bool picking, float x, float y) {
+        if (PickerFeed feed = GetPickerFeed()) feed(picking, x, y);
+    }
     // The chess battle's quick-time-event camera: places the camera and
     // returns the new up vector; false when no battle runs.
     virtual bool PlaceQteCamera(rend::Camera*, float /*hFov*/, float /*vFov*/, Vec3*) { return false; }
