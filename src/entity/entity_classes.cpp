@@ -4,6 +4,7 @@
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
+#include "entity/env_fog.h"
 #include "entity/environment_settings.h"
 #include "entity/relationship_table.h"
 #include "entity/scene_physics_entity.h"
@@ -16,7 +17,6 @@ namespace {
 #define VK2_CLASS_RECORD(name, parent) \
     constinit ClassInfo name(#name, 0, nullptr, &DestroyClassInstance, parent)
 
-VK2_CLASS_RECORD(EnvFog, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(EnvFogscape, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(TagPoint, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(PointTeleport, &BaseEntity::s_classInfo);
@@ -158,7 +158,7 @@ ClassInfo* const kEntityClasses[] = {
     &RelationshipTable::s_classInfo,
     &BaseEntity::s_classInfo,
     &EnvironmentSettings::s_classInfo,
-    &EnvFog,
+    &EnvFog::s_classInfo,
     &EnvFogscape,
     &TagPoint,
     &PointTeleport,

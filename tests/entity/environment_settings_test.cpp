@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/console/cvar_table.h"
+#include "entity/env_fog.h"
 #include "entity/environment_settings.h"
 #include "entity/save_game.h"
 #include "entity_fixture.h"
@@ -93,6 +94,41 @@ TEST_F(EnvironmentSettingsTest, FogBlendRunsInThinkAndSaves) {
     env.LoadRuntime(save);
     EXPECT_EQ(cvars::g_fogFarDist.GetFloat(), 500.0f);
     EXPECT_EQ(cvars::g_fogColor.GetUInt(), 0xD8D8D8D8u);
+}
+
+}  // namespace
+}  // namespace vk2::ai::test
+
+namespace vk2::ai::test {
+namespace {
+
+TEST_F(EnvironmentSettingsTest, EnvFogBlendsOnceOverItsOwnTime) {
+    EnvFog fog;
+    EXPECT_FALSE(fog.GetFlags() & EntityFlags::kUpdating);
+    fog.SetProperty("lerp_time", "2");
+    fog.SetProperty("fog_end", "200");
+    GameClock::gameTime = 5.0f;
+    EXPECT_TRUE(fog.AcceptEvent("ApplyFogSettings", nullptr, nullptr, Variant()));
+    EXPECT_TRUE(fog.GetFlags() & EntityFlags::kUpdating);
+    GameClock::gameTime = 6.0f;
+    cvars::g_fogFarDist.SetFloat(0.0f);  // a second firing in the blend keeps the start values
+    fog.ApplyFogSettings();
+    fog.Think();
+    EXPECT_EQ(cvars::g_fogFarDist.GetFloat(), 600.0f);
+    GameClock::gameTime = 7.01f;
+    fog.Think();
+    EXPECT_EQ(cvars::g_fogFarDist.GetFloat(), 200.0f);
+    EXPECT_FALSE(fog.GetFlags() & EntityFlags::kUpdating);
+}
+
+TEST_F(EnvironmentSettingsTest, EnvFogWithoutATimeAppliesAtOnce) {
+    EnvFog fog;
+    fog.SetProperty("lerp_time", "0");
+    fog.SetProperty("fog_power", "4");
+    GameClock::gameTime = 3.0f;
+    fog.ApplyFogSettings();
+    fog.Think();
+    EXPECT_EQ(cvars::g_fogPower.GetFloat(), 4.0f);
 }
 
 }  // namespace
