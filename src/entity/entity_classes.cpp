@@ -4,6 +4,8 @@
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
+#include "entity/env_fog.h"
+#include "entity/environment_settings.h"
 #include "entity/relationship_table.h"
 #include "entity/scene_physics_entity.h"
 
@@ -15,8 +17,6 @@ namespace {
 #define VK2_CLASS_RECORD(name, parent) \
     constinit ClassInfo name(#name, 0, nullptr, &DestroyClassInstance, parent)
 
-VK2_CLASS_RECORD(EnvironmentSettings, &BaseEntity::s_classInfo);
-VK2_CLASS_RECORD(EnvFog, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(EnvFogscape, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(TagPoint, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(PointTeleport, &BaseEntity::s_classInfo);
@@ -157,8 +157,8 @@ ClassInfo* const kEntityClasses[] = {
     &EntityContainer::s_classInfo,
     &RelationshipTable::s_classInfo,
     &BaseEntity::s_classInfo,
-    &EnvironmentSettings,
-    &EnvFog,
+    &EnvironmentSettings::s_classInfo,
+    &EnvFog::s_classInfo,
     &EnvFogscape,
     &TagPoint,
     &PointTeleport,
