@@ -21,8 +21,11 @@ function(vk2_test name dir)
   target_compile_definitions(${name} PRIVATE VK2_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Under the address sanitizer the GL driver stays loaded for the whole
-  # test process (its process-long blocks are not leaks).
-  if(VK2_SANITIZE)
+  # test process (its process-long blocks are not leaks). The application
+  # tests fork whole runs of the game, and a driver started before the fork
+  # would leave the child without its threads: their windowed tests keep
+  # the driver themselves.
+  if(VK2_SANITIZE AND NOT name STREQUAL "game_tests")
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/keep_gl_environment.cpp)
   endif()
   gtest_discover_tests(${name}

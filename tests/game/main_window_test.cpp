@@ -12,6 +12,7 @@
 #include "core/kernel/message_bus.h"
 #include "game/main_window.h"
 #include "platform/input/virtual_keys.h"
+#include "support/gl_library.h"
 
 namespace vk2 {
 namespace {
@@ -141,6 +142,7 @@ TEST(MainWindowEvents, DeactivatingPausesUnlessTheGameUpdatesWhenInactive)
 
 TEST(MainWindowEvents, PushedSdlEventsReachTheQueue)
 {
+    vk2::test::KeepGlLibraryLoaded();  // see support/gl_library.h
     MainWindow w;
     ASSERT_TRUE(w.Create()) << plat::WindowError();
     EXPECT_EQ(w.width, 10);
@@ -160,6 +162,7 @@ TEST(MainWindowEvents, PushedSdlEventsReachTheQueue)
 
 TEST(MainWindowEvents, APausedLoopWaitsForTheWindowAndSyncsTheDevice)
 {
+    vk2::test::KeepGlLibraryLoaded();  // see support/gl_library.h
     MainWindow w;
     ASSERT_TRUE(w.Create()) << plat::WindowError();
     Pump(w);
