@@ -260,6 +260,29 @@ TEST_F(LevelOpsTest, BrokenSavesLeaveTheLevelAndFailedWritesKeepTheOldFile)
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), good);
 }
 
+TEST_F(LevelOpsTest, RestartAndLeave)
+{
+    {
+        // No level: a restart is the first start (the main menu, missing here).
+        LogCapture log;
+        game->RestartLevel();
+        EXPECT_STREQ(cvars::cl_levelName.GetString(), "levels/work/mainmenu");
+        EXPECT_TRUE(log.Has(LogLevel::ERROR, "Failed to load and initialize scene!"));
+    }
+    ASSERT_TRUE(game->LoadLevel("levels/work/chess1", false, false));
+    recorder.ids.clear();
+    game->RestartLevel();
+    EXPECT_TRUE(rend::Scene::IsLoaded());
+    EXPECT_TRUE(PhysicsWorld::HasWorld());
+    EXPECT_EQ(recorder.ids.front(), 50002);
+    EXPECT_EQ(std::count(recorder.ids.begin(), recorder.ids.end(), 50001), 1);
+
+    game->OnMessage(BusMessage{kMsgLeaveLevel, 0, 0});
+    EXPECT_TRUE(game->noLevel);
+    EXPECT_FALSE(rend::Scene::IsLoaded());
+    EXPECT_EQ(cvars::cam_mode.GetInt(), 1);
+}
+
 TEST_F(LevelOpsTest, SaveNamesAndMessages)
 {
     PathString path;
