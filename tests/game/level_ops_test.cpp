@@ -260,6 +260,20 @@ TEST_F(LevelOpsTest, BrokenSavesLeaveTheLevelAndFailedWritesKeepTheOldFile)
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), good);
 }
 
+TEST_F(LevelOpsTest, AFileNamingALevelStartsItFresh)
+{
+    ai::SaveGame image;
+    ASSERT_TRUE(image.Begin());
+    image.WriteByte(1);
+    image.WriteCString("levels\\work\\chess2");
+    ASSERT_TRUE(image.Finish());
+    ASSERT_TRUE(image.WriteFile(Save("fresh.sav").c_str()));
+    recorder.ids.clear();
+    ASSERT_TRUE(game->LoadGameFromFile(Save("fresh.sav").c_str()));
+    EXPECT_STREQ(cvars::cl_levelName.GetString(), "levels\\work\\chess2");
+    EXPECT_EQ(std::count(recorder.ids.begin(), recorder.ids.end(), 50001), 1);
+}
+
 TEST_F(LevelOpsTest, RestartAndLeave)
 {
     {
