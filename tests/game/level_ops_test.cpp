@@ -274,6 +274,26 @@ TEST_F(LevelOpsTest, AFileNamingALevelStartsItFresh)
     EXPECT_EQ(std::count(recorder.ids.begin(), recorder.ids.end(), 50001), 1);
 }
 
+TEST_F(LevelOpsTest, CampaignBank)
+{
+    game->campaignBank = "old";
+    game->OnLoadCampaign();  // no "campaign" table
+    EXPECT_TRUE(game->campaignBank.IsEmpty());
+
+    game->campaignBank = "old";
+    ASSERT_TRUE(g_scriptServer.ExecString("campaign = { active = false, voiceovers = 'a' }", "t"));
+    game->OnLoadCampaign();
+    EXPECT_TRUE(game->campaignBank.IsEmpty());
+
+    // Without a sound system the load cannot start.
+    ASSERT_TRUE(g_scriptServer.ExecString("campaign = { active = true, voiceovers = 'sound/vo' }", "t"));
+    LogCapture log;
+    game->OnLoadCampaign();
+    EXPECT_TRUE(log.Has(LogLevel::ERROR, "OnLoadCampaign: Async_LoadAudioProject() for 'sound/vo' failed"));
+    EXPECT_TRUE(game->campaignBank.IsEmpty());
+    ASSERT_TRUE(g_scriptServer.ExecString("campaign = nil", "t"));
+}
+
 TEST_F(LevelOpsTest, RestartAndLeave)
 {
     {
