@@ -383,7 +383,6 @@ bool GameApp::SaveGameToFile(const char* path)
         size_t cut = folder.find_last_of("/\\");
         if (cut != std::string::npos) {
             folder.resize(cut);
-            std::string partial;
             for (size_t i = 0; i <= folder.size(); ++i) {
                 if (i == folder.size() || ((folder[i] == '/' || folder[i] == '\\') && i > 0))
                     ::mkdir(folder.substr(0, i).c_str(), 0755);
