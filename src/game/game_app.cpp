@@ -69,6 +69,26 @@ bool CallUiMethod(const char* method, CVar* variable, const char* firstPlayerNam
     return true;
 }
 
+void PostLevelLoadFailed()
+{
+    if (MessageBus* bus = GetMessageBus())
+        bus->Post(BusMessage{kMsgLevelLoadFailed, 0, 0});
+}
+
+void CallUiHideHud()
+{
+    if (!g_scriptServer.IsRunning())
+        return;
+    ScriptDict ui;
+    if (!ScriptDict::GetGlobalTable(ui, "UI"))
+        return;
+    ScriptDict fn;
+    if (!ui.GetFunction(fn, "HideHud") || !ui.BeginMethodCall("HideHud"))
+        return;
+    if (!ui.Call())
+        ConsolePrintf("Script error: %s", g_scriptServer.GetLastError());
+}
+
 }  // namespace
 
 int RegisterSaveName(const char* name)
@@ -198,15 +218,43 @@ void GameApp::OnMessage(const BusMessage& m)
         case kMsgMouseWheel: input.OnMouseMessage(m); break;
         case kMsgDeviceKeyDown:
         case kMsgDeviceKeyUp: input.OnPadButton(m); break;
-        // The level, save and model-pack requests (121..124, 126, 50008,
-        // 50034) reach the level operations when those land; until then the
-        // device is only synchronised for them.
         case kMsgLoadLevel:
+            WaitRenderJobs();
+            if (!LoadLevel(cvars::cl_levelName.GetString(), m.a != 0, m.b != 0))
+                PostLevelLoadFailed();
+            break;
         case kMsgRestartLevel:
-        case kMsgLoadGame:
-        case kMsgSaveGame:
+            WaitRenderJobs();
+            RestartLevel();
+            break;
+        case kMsgLoadGame: {
+            WaitRenderJobs();
+            PathString path;
+            if (!SaveGamePath(SaveNameAt(m.a), path) || !LoadGameFromFile(path.CStr()))
+                PostLevelLoadFailed();
+            break;
+        }
+        case kMsgSaveGame: {
+            ai::GameLogic* logic = ai::GetGameLogic();
+            if (!logic || !logic->CanControlPlayer())
+                break;
+            WaitRenderJobs();
+            PathString path;
+            if (SaveGamePath(SaveNameAt(m.a), path))
+                SaveGameToFile(path.CStr());
+            break;
+        }
         case kMsgLogoSlidesDone:
-        case kMsgLeaveLevel: WaitRenderJobs(); break;
+            WaitRenderJobs();
+            StartGame(m.a);
+            break;
+        case kMsgLeaveLevel:
+            WaitRenderJobs();
+            UnloadLevel();
+            noLevel = true;
+            CallUiHideHud();
+            break;
+        case kMsgChangeModelPacks: break;
         default: break;
     }
 }

@@ -69,6 +69,22 @@ public:
     // Counted: the cursor follows a counter of shows and hides.
     void ShowCursor(bool show, bool counted = false);
 
+    // Level operations: the first start, loading, restarting and unloading
+    // a level, saved games, the campaign's voice-over bank.
+    void StartGame(int32_t slidesValue);
+    bool LoadLevel(const char* name, bool notifyClients, bool waitForServer);
+    bool LoadScene(const char* name, bool notifyClients, bool waitForServer, bool restoring);
+    bool UnloadLevel();
+    bool ReloadLevel(bool restoring);
+    void RestartLevel();
+    bool LoadGameFromFile(const char* path);
+    bool SaveGameToFile(const char* path);
+    void OnLoadCampaign();
+    void NotifyLevelStarted();
+    // The path of a saved game: the user folder, "Saves", the name (when
+    // not empty), "test.sav". False for a name that is not one folder name.
+    static bool SaveGamePath(const char* name, PathString& path);
+
     MainWindow* mainWindow;
     OptionList* options;
     Vec3 cameraPoint{0, 0, 0};

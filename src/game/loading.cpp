@@ -265,7 +265,8 @@ void StartLoadingIcon()
 void FinishLoading()
 {
     if (DrainAsyncReads()) {
-        // The level's start notice goes out here with the level operations.
+        if (GameApp* game = GetGameApp())
+            game->NotifyLevelStarted();
         DrainAsyncReads();
     }
     EndLoading();

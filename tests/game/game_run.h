@@ -102,7 +102,7 @@ protected:
         WriteFile(root / "sources.txt", "\"" + (root / "data").string() + "\"\n");
         // What the start draws with: the bundled patterns, shaders, the
         // shader cache built from them and the textures.
-        for (const char* folder : {"materials", "shaders", "shaders_cache", "textures", "fonts", "scripts", "gamedata"})
+        for (const char* folder : {"materials", "shaders", "shaders_cache", "textures", "fonts", "scripts", "gamedata", "levels"})
             fs::copy(BundledData() / folder, root / "data" / folder, fs::copy_options::recursive);
     }
     void TearDown() override { fs::remove_all(root); }

@@ -113,7 +113,7 @@ TEST_F(StartupTest, DatasourcesThatMountNothingStopTheStart)
 TEST_F(StartupTest, ConfigurationsRunInOrderAndTheUserOneIsWrittenBack)
 {
     WriteFile(root / "data" / "config.cfg", "set r_fullscreen 0\nset r_width 320\nset r_height 240\necho from_config\n");
-    WriteFile(UserFolder() / "user_config.cfg", "echo from_user\nseta cl_levelName \"levels/kept\"\n");
+    WriteFile(UserFolder() / "user_config.cfg", "echo from_user\nseta cam_fovInit \"77\"\n");
     WriteFile(root / "data" / "autoexec.cfg", "echo from_autoexec\nbind esc \"quit\" 65\n");
     ChildResult r = RunAndQuit("-logFull", RecordingStart);
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -136,7 +136,7 @@ TEST_F(StartupTest, ConfigurationsRunInOrderAndTheUserOneIsWrittenBack)
             at = found;
     }
     std::string saved = ReadFile(UserFolder() / "user_config.cfg");
-    EXPECT_NE(saved.find("seta cl_levelName \"levels/kept\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("seta cam_fovInit \"77\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("bind esc \"quit\" 65"), std::string::npos) << saved << "\nLOG\n" << log;
 }
 

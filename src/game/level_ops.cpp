@@ -1,0 +1,448 @@
+// GameApp's level operations: the first start after the logo slides,
+// loading, restarting and unloading a level, writing and reading saved
+// games, and the campaign's voice-over bank. Each runs inside one bus
+// message on the main thread, with a loading screen while it works.
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <sys/stat.h>
+#include <thread>
+
+#include "app/cameras/cameras.h"
+#include "app/console/console.h"
+#include "audio/audio_banks.h"
+#include "audio/sound_system.h"
+#include "core/console/cvar_table.h"
+#include "core/files/read_buffers.h"
+#include "core/kernel/logger.h"
+#include "core/kernel/message_bus.h"
+#include "core/kernel/option_list.h"
+#include "core/kernel/startup_services.h"
+#include "core/text/path.h"
+#include "entity/base_entity.h"
+#include "entity/entity_container.h"
+#include "entity/game_logic.h"
+#include "entity/save_game.h"
+#include "game/game_app.h"
+#include "game/loading.h"
+#include "physics/physics_world.h"
+#include "render/camera/active_camera.h"
+#include "render/camera/camera.h"
+#include "script/script_dict.h"
+#include "script/script_server.h"
+#include "ui/manager/ui_manager.h"
+#include "world/scene.h"
+
+namespace vk2 {
+
+namespace {
+
+constexpr int32_t kMsgLevelStarted = 50001;
+constexpr int32_t kMsgLevelLoadBegins = 50002;
+constexpr int32_t kMsgLevelLoadEnded = 50007;
+constexpr const char* kCampaignBankName = "campaign_sounds";
+
+void Send(int32_t id)
+{
+    if (MessageBus* bus = GetMessageBus())
+        bus->Send(BusMessage{id, 0, 0});
+}
+
+void SetSoundLoading(bool on)
+{
+    if (SoundSystem* sound = SoundSystem::Get())
+        sound->loading = on;
+}
+
+// The value of an option given with a value, or null.
+const char* OptionValue(const OptionList* options, const char* names)
+{
+    if (!options)
+        return nullptr;
+    int index = options->Find(names);
+    if (index < 0 || index + 1 >= options->Count())
+        return nullptr;
+    const char* value = options->Get(index + 1);
+    return value && *value ? value : nullptr;
+}
+
+bool HasOption(const OptionList* options, const char* names)
+{
+    return options && options->Find(names) >= 0;
+}
+
+// A name that fits its 251-character field; a longer one is refused.
+bool FitsField(const char* name, const char* what)
+{
+    if (std::strlen(name) > PathString::kCapacity) {
+        VK2_ERROR("%s too long: '%.64s...'", what, name);
+        return false;
+    }
+    return true;
+}
+
+// The level physics after a load: scene, entities, then every body asleep.
+bool CreateLevelPhysics()
+{
+    ai::GameLogic* logic = ai::GetGameLogic();
+    ai::EntityContainer* container = ai::GetEntityContainer();
+    if (!logic || !logic->CreateScenePhysics())
+        return false;
+    if (container && !container->CreateAllPhysics())
+        return false;
+    PhysicsWorld::DeactivateAllBodies();
+    return true;
+}
+
+void ResetWorldEffects()
+{
+    // Particles and decals join here with their systems.
+}
+
+}  // namespace
+
+bool GameApp::SaveGamePath(const char* name, PathString& path)
+{
+    const char* saveName = name ? name : "";
+    if (*saveName && (std::strchr(saveName, '/') || std::strchr(saveName, '\\') ||
+                      std::strcmp(saveName, ".") == 0 || std::strcmp(saveName, "..") == 0)) {
+        VK2_ERROR("Bad saved game name '%s'", saveName);
+        return false;
+    }
+    std::string full = GetSystemFolders().userFolder.CStr();
+    if (!full.empty() && full.back() != '/' && full.back() != '\\')
+        full += '/';
+    full += "Saves/";
+    if (*saveName) {
+        full += saveName;
+        full += '/';
+    }
+    full += "test.sav";
+    if (full.size() > PathString::kCapacity) {
+        VK2_ERROR("Saved game path too long for '%s'", saveName);
+        return false;
+    }
+    path = full.c_str();
+    return true;
+}
+
+void GameApp::StartGame(int32_t)
+{
+    const char* model = OptionValue(options, "-m;--model");
+    const char* anim = OptionValue(options, "-a");
+    const char* scene = OptionValue(options, "-s;--scene");
+    const char* particle = OptionValue(options, "-p;--partcl");
+    const char* tree = OptionValue(options, "-t;--tree");
+    const char* physics = OptionValue(options, "-ph;--physics");
+    const char* sound = OptionValue(options, "-snd;--sound");
+    const bool preview = model || anim || scene || particle || tree || physics || sound;
+    PathString sceneName;
+    if (scene) {
+        if (!FitsField(scene, "Scene name"))
+            return;
+        sceneName = scene;
+        PathSetExtension(sceneName, nullptr);
+    }
+    if (preview)
+        cvars::cl_showMainMenu.SetInt(0);
+    else if (!HasOption(options, "-noMenu") && sceneName.IsEmpty())
+        sceneName = "levels/work/mainmenu";
+
+    if (!sceneName.IsEmpty()) {
+        cvars::cl_levelName.SetString(sceneName.CStr());
+        LoadLevel(sceneName.CStr(), false, false);
+        return;
+    }
+
+    BeginLoadingScreen();
+    if (preview)
+        cvars::g_showGrid.SetInt(1);
+    cvars::g_exposureAuto.SetInt(0);
+    cvars::g_exposure.SetFloat(1.0f);
+    cvars::cam_mode.SetInt(0);
+    cvars::cam_farPlane.SetFloat(300.0f);
+    cvars::cam_nearPlane.SetFloat(0.005f);
+    cvars::scene_drawAll.SetInt(1);
+    ShowCursor(true, true);
+    ai::GameLogic* logic = ai::GetGameLogic();
+    if (!logic || !logic->CreateLevelPhysics())
+        VK2_ERROR("Physics not initialize successfully!");
+
+    const char* modelName = physics ? physics : model;
+    if (modelName || anim) {
+        ai::EntityContainer* container = ai::GetEntityContainer();
+        ai::BaseEntity* entity = container ? container->SpawnEntityByDefName("modelPreview", "") : nullptr;
+        if (entity)
+            entity->SetPosition(Vec3{0, 0, 0});
+        else
+            VK2_ERROR(anim && !modelName ? "Can't create 'AnimSequencer'" : "Can't create model preview entity");
+    }
+    if (sound) {
+        std::string base = PathGetBaseName(PathString(sound)).CStr();
+        std::string bank = "preview_" + base;
+        if (Fmod_LoadBankOnce(bank.c_str(), sound)) {
+            while (!Fmod_UpdateBanks()) {
+                LoadingCallback(kLoadingProgress);
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+        } else {
+            VK2_ERROR("Failed to load sound project '%s' for model preview", sound);
+        }
+    }
+    levelStartState = 1;
+    FinishLoading();
+}
+
+bool GameApp::LoadLevel(const char* name, bool notifyClients, bool waitForServer)
+{
+    const char* levelName = name ? name : "";
+    levelStartState = 0;
+    Send(kMsgLevelLoadBegins);
+    const bool menu = std::strstr(levelName, "mainmenu") != nullptr;
+    if (!menu)
+        BeginLoadingScreen();
+    UnloadLevel();
+    SetSoundLoading(true);
+    if (!menu)
+        AllocUltimateBuffer();
+    bool ok = FitsField(levelName, "Level name") && LoadScene(levelName, notifyClients, waitForServer, false);
+    if (ok) {
+        if (CreateLevelPhysics()) {
+            levelStartState = 1;
+        } else {
+            VK2_ERROR("Failed to initialize physics!");
+            ok = false;
+        }
+    }
+    SetSoundLoading(false);
+    Send(kMsgLevelLoadEnded);
+    FinishLoading();
+    return ok;
+}
+
+bool GameApp::LoadScene(const char* name, bool notifyClients, bool waitForServer, bool restoring)
+{
+    AllocUltimateBuffer();
+    LoadingCallback(kLoadingProgress);
+    cvars::g_showGrid.SetInt(0);
+    cvars::scene_drawAll.SetInt(0);
+    cvars::g_exposureAuto.SetInt(1);
+    if (!rend::Scene::Load(name)) {
+        VK2_ERROR("Failed to load and initialize scene!");
+        return false;
+    }
+    const rend::SceneState& scene = rend::GetSceneState();
+    if (cameras)
+        cameras->LoadCameraFiles(scene.sceneFolder.CStr());
+    if (ai::GameLogic* logic = ai::GetGameLogic()) {
+        if (!logic->LoadLevel(scene.sceneFolder.CStr(), notifyClients, waitForServer, false, restoring))
+            VK2_ERROR("************** FATAL ERROR !!! - Failed to load map '%s' **************", name);
+    }
+    OnLoadCampaign();
+    const BoundingBox& box = scene.worldBounds;
+    cvars::ed_levelX0.SetFloat(box.min.x);
+    cvars::ed_levelZ0.SetFloat(box.min.z);
+    cvars::ed_levelSX.SetFloat(box.max.x - box.min.x);
+    cvars::ed_levelSZ.SetFloat(box.max.z - box.min.z);
+    if (g_uiManager)
+        g_uiManager->LoadDataForLevel(name);
+    noLevel = false;
+    cvars::cl_levelName.SetString(name);
+    return true;
+}
+
+bool GameApp::UnloadLevel()
+{
+    if (SoundSystem* sound = SoundSystem::Get())
+        sound->StopAll();
+    if (ai::GameLogic* logic = ai::GetGameLogic())
+        if (!logic->ResetWorld())
+            return false;
+    ResetWorldEffects();
+    rend::Scene::Unload();
+    if (cameras)
+        cameras->RemoveLevelCameras();
+    cvars::cam_mode.SetInt(1);
+    cvars::cam_farPlane.SetFloat(1000.0f);
+    cvars::cam_nearPlane.SetFloat(0.2f);
+    return true;
+}
+
+bool GameApp::ReloadLevel(bool restoring)
+{
+    ai::GameLogic* logic = ai::GetGameLogic();
+    if (logic)
+        logic->ResetWorld();
+    ResetWorldEffects();
+    if (noLevel) {
+        StartGame(0);
+        return true;
+    }
+    bool ok = true;
+    if (logic && !logic->LoadLevel(rend::GetSceneState().sceneFolder.CStr(), false, false, true, restoring)) {
+        VK2_ERROR("Failed to reload map");
+        ok = false;
+    }
+    if (!CreateLevelPhysics()) {
+        VK2_ERROR("Failed to init physics!");
+        return false;
+    }
+    return ok;
+}
+
+void GameApp::RestartLevel()
+{
+    levelStartState = 0;
+    Send(kMsgLevelLoadBegins);
+    BeginLoadingScreen();
+    LoadingCallback(kLoadingProgress);
+    AllocUltimateBuffer();
+    SetSoundLoading(true);
+    const bool ok = ReloadLevel(false);
+    SetSoundLoading(false);
+    if (ok)
+        levelStartState = 1;
+    FinishLoading();
+    if (!ok)
+        VK2_ERROR("Reloaded map with some problems");
+}
+
+bool GameApp::LoadGameFromFile(const char* path)
+{
+    levelStartState = 0;
+    Send(kMsgLevelLoadBegins);
+    BeginLoadingScreen();
+    ai::GameLogic* logic = ai::GetGameLogic();
+    bool read = false, ok = false;
+    PathString levelPath;
+    uint8_t levelStart = 0;
+    if (logic && path)
+        read = logic->saveImage.ReadFile(path);
+    // A file not read whole or refused leaves the running level as it was.
+    if (read && logic->ReadSaveHeader(levelPath, levelStart)) {
+        PathString saved = levelPath, current = cvars::cl_levelName.GetString();
+        PathNormalize(saved);
+        PathNormalize(current);
+        const bool sameLevel = !noLevel && rend::Scene::IsLoaded() && saved == current;
+        SetSoundLoading(true);
+        if (levelStart != 0) {
+            UnloadLevel();
+            ok = LoadScene(levelPath.CStr(), false, false, false);
+        } else {
+            if (sameLevel) {
+                // The scene stays: only the world is rebuilt from the image.
+                ok = ReloadLevel(true);
+            } else {
+                UnloadLevel();
+                ok = LoadScene(levelPath.CStr(), false, false, true) && CreateLevelPhysics();
+            }
+            ok = ok && logic->ReadSaveBody();
+            if (ok) {
+                ai::SaveGame& image = logic->saveImage;
+                if (rend::Camera* camera = rend::GetActiveCamera())
+                    camera->Load(image.Bytes(), image.ReadPosition());
+                Vec3 point;
+                float fov = 0;
+                ok = image.ReadVec3(point) && image.ReadFloat(fov);
+                if (ok) {
+                    cameraPoint = point;
+                    viewFov = fov;
+                }
+            }
+        }
+        SetSoundLoading(false);
+        if (ok)
+            levelStartState = levelStart != 0 ? 1 : 2;
+    }
+    FinishLoading();
+    if (!read)
+        ConsolePrintf("^1Failed to read file '%s'", path ? path : "");
+    else if (!ok)
+        ConsolePrintf("^1Failed to load game from '%s'", path);
+    return ok;
+}
+
+bool GameApp::SaveGameToFile(const char* path)
+{
+    ai::GameLogic* logic = ai::GetGameLogic();
+    if (!logic || !path || !logic->WriteSaveHeader()) {
+        ConsolePrintf("^1Failed to save game to '%s'", path ? path : "");
+        return false;
+    }
+    bool ok = logic->WriteSaveBody();
+    ai::SaveGame& image = logic->saveImage;
+    if (rend::Camera* camera = rend::GetActiveCamera())
+        camera->Save(&image.Bytes());
+    image.WriteVec3(cameraPoint);
+    image.WriteFloat(viewFov);
+    ok = image.Finish() && ok;
+    if (ok) {
+        // The save folder is made on the first save.
+        std::string folder = PathString(path).CStr();
+        size_t cut = folder.find_last_of("/\\");
+        if (cut != std::string::npos) {
+            folder.resize(cut);
+            for (size_t i = 0; i <= folder.size(); ++i) {
+                if (i == folder.size() || ((folder[i] == '/' || folder[i] == '\\') && i > 0))
+                    ::mkdir(folder.substr(0, i).c_str(), 0755);
+            }
+        }
+        ok = image.WriteFile(path);
+    }
+    if (!ok)
+        ConsolePrintf("^1Failed to save game to '%s'", path);
+    return ok;
+}
+
+void GameApp::OnLoadCampaign()
+{
+    ScriptDict campaign;
+    if (!g_scriptServer.IsRunning() || !ScriptDict::GetGlobalTable(campaign, "campaign")) {
+        if (!campaignBank.IsEmpty())
+            Fmod_FreeBank(kCampaignBankName);
+        campaignBank.Clear();
+        return;
+    }
+    bool active = false;
+    const char* voiceovers = "";
+    campaign.GetBool("active", active);
+    campaign.GetString("voiceovers", voiceovers);
+    if (active && voiceovers && *voiceovers) {
+        if (strcasecmp(voiceovers, campaignBank.CStr()) == 0)
+            return;
+        if (!campaignBank.IsEmpty())
+            Fmod_FreeBank(kCampaignBankName);
+        if (!FitsField(voiceovers, "Campaign bank name")) {
+            campaignBank.Clear();
+            return;
+        }
+        campaignBank = voiceovers;
+        if (!Fmod_FindBank(kCampaignBankName)) {
+            if (!Fmod_LoadBank(voiceovers, kCampaignBankName)) {
+                VK2_ERROR("OnLoadCampaign: Async_LoadAudioProject() for '%s' failed", voiceovers);
+                campaignBank.Clear();
+                return;
+            }
+            while (!Fmod_UpdateBanks()) {
+                LoadingCallback(kLoadingProgress);
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+        }
+    } else if (!campaignBank.IsEmpty()) {
+        Fmod_FreeBank(kCampaignBankName);
+        campaignBank.Clear();
+    }
+}
+
+void GameApp::NotifyLevelStarted()
+{
+    if (levelStartState == 1 || levelStartState == 2) {
+        if (ai::GameLogic* logic = ai::GetGameLogic())
+            logic->StartLevel(levelStartState == 2);
+        Send(kMsgLevelStarted);
+    }
+    levelStartState = 0;
+}
+
+}  // namespace vk2

@@ -1,0 +1,334 @@
+// GameApp's level operations over a small fixture level: loading and its
+// messages, a missing scene, unloading, the first start, and saved games
+// (same level, another level, fresh-start files, broken files, failed
+// writes).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/console/cvar_table.h"
+#include "core/files/file_server.h"
+#include "core/kernel/logger.h"
+#include "core/kernel/message_bus.h"
+#include "core/kernel/option_list.h"
+#include "core/registry/class_registry.h"
+#include "entity/entity_classes.h"
+#include "entity/game_logic.h"
+#include "entity/save_game.h"
+#include "game/game_app.h"
+#include "physics/physics_world.h"
+#include "script/script_server.h"
+#include "support/log_capture.h"
+#include "world/scene.h"
+
+namespace vk2 {
+namespace {
+
+namespace fs = std::filesystem;
+using test::LogCapture;
+
+struct Recorder : BusListener {
+    std::vector<int32_t> ids;
+    void OnMessage(const BusMessage& m) override { ids.push_back(m.id); }
+};
+
+const std::map<std::string, std::string> kFiles = {
+    {"scripts/vk2sys.lua", "sys = 1"},
+    {"scripts/vk2debug.lua", "dbg = 1"},
+    {"scripts/vk2network.lua", "net = 1"},
+    {"scripts/AI/main.lua", "ai = {}"},
+    {"GameData/materials/main.lua", "Materials = { Default = { phys = {} } }"},
+    {"GameData/def/main.lua", "Def = { ScenePhysicsEntity = { class = 'ScenePhysicsEntity' } }"},
+    {"levels/work/chess1.map", "// one empty scene\n"},
+    {"levels/work/chess1/Scene.xml", "<Scene><EntityContainer/></Scene>"},
+    {"levels/work/chess2.map", "// another\n"},
+    {"levels/work/chess2/Scene.xml", "<Scene><EntityContainer/></Scene>"},
+    {"levels/work/nomap/Scene.xml", "<Other/>"},
+    {"levels/work/badlogic.map", "\n"},
+    {"levels/work/badlogic/Scene.xml", "<Other/>"},
+};
+
+class LevelOpsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!AreStaticCVarsRegistered())
+            RegisterStaticCVars();
+        CreateLogger();
+        if (!GetMessageBus())
+            CreateMessageBus();
+        root = fs::temp_directory_path() / ("vk2_level_ops_" + std::to_string(getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        for (const auto& [name, text] : kFiles) {
+            const fs::path p = root / "data" / name;
+            fs::create_directories(p.parent_path());
+            std::ofstream(p) << text;
+        }
+        std::ofstream(root / "sources.txt") << (root / "data").string() << "\n";
+        ASSERT_TRUE(FileServer::Init((root / "sources.txt").c_str()));
+        ASSERT_TRUE(g_scriptServer.Init());
+        ResetClassRegistry();
+        ai::RegisterEntityClasses();
+        PhysicsWorld::Init();
+        PhysicsWorld::SetHooks(PhysicsWorldHooks{});
+        ai::GameLogic* logic = ai::CreateGameLogic();
+        ASSERT_TRUE(logic && logic->Init());
+        MessageBus* bus = GetMessageBus();
+        slot = bus->AddListener(&recorder);
+        for (int32_t id : {50001, 50002, 50004, 50007, 50013})
+            bus->Subscribe(slot, id);
+        game = std::make_unique<GameApp>(nullptr, nullptr);
+        SetGameApp(game.get());
+        cvars::cl_levelName.SetString(" ");
+    }
+    void TearDown() override
+    {
+        SetGameApp(nullptr);
+        game.reset();
+        GetMessageBus()->RemoveListener(slot);
+        GetMessageBus()->Clear();
+        if (ai::GameLogic* logic = ai::GetGameLogic())
+            logic->Shutdown();
+        ai::DestroyGameLogic();
+        rend::Scene::Unload();
+        if (PhysicsWorld::HasWorld())
+            PhysicsWorld::DestroyWorld();
+        g_scriptServer.Shutdown();
+        FileServer::Shutdown();
+        fs::remove_all(root);
+    }
+    std::string Save(const char* name) { return (root / name).string(); }
+
+    fs::path root;
+    Recorder recorder;
+    int slot = -1;
+    std::unique_ptr<GameApp> game;
+};
+
+TEST_F(LevelOpsTest, LoadLevelSendsItsMessagesAndSetsTheLevel)
+{
+    ASSERT_TRUE(game->LoadLevel("levels/work/chess1", false, false));
+    EXPECT_EQ(recorder.ids, (std::vector<int32_t>{50002, 50004, 50007, 50001, 50004}));
+    EXPECT_STREQ(cvars::cl_levelName.GetString(), "levels/work/chess1");
+    EXPECT_FALSE(game->noLevel);
+    EXPECT_EQ(game->levelStartState, 0);  // reset once started
+    EXPECT_TRUE(PhysicsWorld::HasWorld());
+
+    // Unloading resets the camera planes.
+    ASSERT_TRUE(game->UnloadLevel());
+    EXPECT_EQ(cvars::cam_mode.GetInt(), 1);
+    EXPECT_FLOAT_EQ(cvars::cam_farPlane.GetFloat(), 1000.0f);
+    EXPECT_FLOAT_EQ(cvars::cam_nearPlane.GetFloat(), 0.2f);
+    EXPECT_FALSE(rend::Scene::IsLoaded());
+}
+
+TEST_F(LevelOpsTest, LoadFailures)
+{
+    {
+        LogCapture log;
+        EXPECT_FALSE(game->LoadLevel("levels/work/nomap", false, false));
+        EXPECT_TRUE(log.Has(LogLevel::ERROR, "Failed to load and initialize scene!")) << log.All();
+        EXPECT_EQ(game->levelStartState, 0);
+    }
+    {
+        // The game logic's level fails, the load goes on and succeeds.
+        LogCapture log;
+        EXPECT_TRUE(game->LoadLevel("levels/work/badlogic", false, false));
+        EXPECT_TRUE(log.Has(LogLevel::ERROR,
+                            "************** FATAL ERROR !!! - Failed to load map 'levels/work/badlogic' "
+                            "**************"))
+            << log.All();
+    }
+    {
+        // A name longer than its field is refused, not cut.
+        LogCapture log;
+        EXPECT_FALSE(game->LoadLevel(std::string(300, 'a').c_str(), false, false));
+        EXPECT_GE(log.Count(LogLevel::ERROR, "too long"), 1);
+    }
+    // Message 121 of a missing level posts 50013.
+    cvars::cl_levelName.SetString("levels/work/missing");
+    recorder.ids.clear();
+    game->OnMessage(BusMessage{kMsgLoadLevel, 0, 0});
+    GetMessageBus()->DispatchQueued();
+    ASSERT_FALSE(recorder.ids.empty());
+    EXPECT_EQ(recorder.ids.back(), kMsgLevelLoadFailed);
+}
+
+TEST_F(LevelOpsTest, StartGameLoadsTheMainMenuWithoutALoadingScreen)
+{
+    LogCapture log;
+    game->StartGame(0);
+    EXPECT_STREQ(cvars::cl_levelName.GetString(), "levels/work/mainmenu");
+    // The bundled data has no main menu level: a logged error, no crash.
+    EXPECT_TRUE(log.Has(LogLevel::ERROR, "Failed to load and initialize scene!"));
+    EXPECT_EQ(std::count(recorder.ids.begin(), recorder.ids.end(), kMsgLoadingScreen), 0);
+
+    OptionList options("-noMenu");
+    GameApp noMenu(nullptr, &options);
+    recorder.ids.clear();
+    SetGameApp(&noMenu);
+    noMenu.StartGame(0);
+    SetGameApp(game.get());
+    EXPECT_EQ(cvars::g_exposureAuto.GetInt(), 0);
+    EXPECT_EQ(cvars::cam_mode.GetInt(), 0);
+    EXPECT_FLOAT_EQ(cvars::cam_farPlane.GetFloat(), 300.0f);
+    EXPECT_FLOAT_EQ(cvars::cam_nearPlane.GetFloat(), 0.005f);
+    EXPECT_EQ(cvars::scene_drawAll.GetInt(), 1);
+    ASSERT_FALSE(recorder.ids.empty());
+    EXPECT_EQ(recorder.ids.front(), kMsgLoadingScreen);
+    EXPECT_EQ(std::count(recorder.ids.begin(), recorder.ids.end(), 50001), 1);
+}
+
+TEST_F(LevelOpsTest, SaveAndLoadOnTheSameLevelKeepsTheScene)
+{
+    ASSERT_TRUE(game->LoadLevel("levels/work/chess1", false, false));
+    game->cameraPoint = Vec3{1, 2, 3};
+    game->viewFov = 0.75f;
+    const std::string path = (root / "user" / "Saves" / "slot" / "test.sav").string();
+    ASSERT_TRUE(game->SaveGameToFile(path.c_str()));  // makes the folders
+    ASSERT_TRUE(fs::exists(path));
+    game->cameraPoint = Vec3{0, 0, 0};
+    game->viewFov = 1.0f;
+    const uint32_t zonesBefore = rend::GetSceneState().zoneCount;
+    recorder.ids.clear();
+    ASSERT_TRUE(game->LoadGameFromFile(path.c_str()));
+    EXPECT_TRUE(rend::Scene::IsLoaded());
+    EXPECT_EQ(rend::GetSceneState().zoneCount, zonesBefore);
+    EXPECT_FLOAT_EQ(game->cameraPoint.y, 2.0f);
+    EXPECT_FLOAT_EQ(game->viewFov, 0.75f);
+    EXPECT_EQ(std::count(recorder.ids.begin(), recorder.ids.end(), 50001), 1);
+    EXPECT_TRUE(PhysicsWorld::HasWorld());
+
+    // Another level's save loads that level's scene.
+    ASSERT_TRUE(game->LoadLevel("levels/work/chess2", false, false));
+    ASSERT_TRUE(game->LoadGameFromFile(path.c_str()));
+    EXPECT_STREQ(cvars::cl_levelName.GetString(), "levels\\work\\chess1");
+}
+
+TEST_F(LevelOpsTest, BrokenSavesLeaveTheLevelAndFailedWritesKeepTheOldFile)
+{
+    ASSERT_TRUE(game->LoadLevel("levels/work/chess1", false, false));
+    const std::string path = Save("test.sav");
+    ASSERT_TRUE(game->SaveGameToFile(path.c_str()));
+    std::ifstream in(path, std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(good.size(), 20u);
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* console;
+    };
+    std::string badSum = good;
+    badSum[badSum.size() / 2] ^= 0x5A;
+    const std::vector<Case> cases = {
+        {"empty", "", "^1Failed to load game from '"},
+        {"header only", good.substr(0, 8), "^1Failed to load game from '"},
+        {"cut body", good.substr(0, good.size() - 10), "^1Failed to load game from '"},
+        {"bad checksum", badSum, "^1Failed to load game from '"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(Save("broken.sav"), std::ios::binary) << c.bytes;
+        LogCapture log;
+        EXPECT_FALSE(game->LoadGameFromFile(Save("broken.sav").c_str())) << c.what;
+        EXPECT_TRUE(log.Contains(LogLevel::CONSOLE, c.console)) << c.what << log.All();
+        EXPECT_TRUE(rend::Scene::IsLoaded()) << c.what;
+        EXPECT_STREQ(cvars::cl_levelName.GetString(), "levels/work/chess1") << c.what;
+    }
+    {
+        LogCapture log;
+        EXPECT_FALSE(game->LoadGameFromFile(Save("missing.sav").c_str()));
+        EXPECT_TRUE(log.Contains(LogLevel::CONSOLE, "^1Failed to read file '"));
+        EXPECT_TRUE(rend::Scene::IsLoaded());
+    }
+    // A write that cannot finish (its temporary name is a folder) keeps the
+    // previous file byte for byte.
+    fs::create_directories(path + ".tmp");
+    {
+        LogCapture log;
+        EXPECT_FALSE(game->SaveGameToFile(path.c_str()));
+        EXPECT_TRUE(log.Contains(LogLevel::CONSOLE, "^1Failed to save game to '"));
+    }
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), good);
+}
+
+TEST_F(LevelOpsTest, AFileNamingALevelStartsItFresh)
+{
+    ai::SaveGame image;
+    ASSERT_TRUE(image.Begin());
+    image.WriteByte(1);
+    image.WriteCString("levels\\work\\chess2");
+    ASSERT_TRUE(image.Finish());
+    ASSERT_TRUE(image.WriteFile(Save("fresh.sav").c_str()));
+    recorder.ids.clear();
+    ASSERT_TRUE(game->LoadGameFromFile(Save("fresh.sav").c_str()));
+    EXPECT_STREQ(cvars::cl_levelName.GetString(), "levels\\work\\chess2");
+    EXPECT_EQ(std::count(recorder.ids.begin(), recorder.ids.end(), 50001), 1);
+}
+
+TEST_F(LevelOpsTest, CampaignBank)
+{
+    game->campaignBank = "old";
+    game->OnLoadCampaign();  // no "campaign" table
+    EXPECT_TRUE(game->campaignBank.IsEmpty());
+
+    game->campaignBank = "old";
+    ASSERT_TRUE(g_scriptServer.ExecString("campaign = { active = false, voiceovers = 'a' }", "t"));
+    game->OnLoadCampaign();
+    EXPECT_TRUE(game->campaignBank.IsEmpty());
+
+    // Without a sound system the load cannot start.
+    ASSERT_TRUE(g_scriptServer.ExecString("campaign = { active = true, voiceovers = 'sound/vo' }", "t"));
+    LogCapture log;
+    game->OnLoadCampaign();
+    EXPECT_TRUE(log.Has(LogLevel::ERROR, "OnLoadCampaign: Async_LoadAudioProject() for 'sound/vo' failed"));
+    EXPECT_TRUE(game->campaignBank.IsEmpty());
+    ASSERT_TRUE(g_scriptServer.ExecString("campaign = nil", "t"));
+}
+
+TEST_F(LevelOpsTest, RestartAndLeave)
+{
+    {
+        // No level: a restart is the first start (the main menu, missing here).
+        LogCapture log;
+        game->RestartLevel();
+        EXPECT_STREQ(cvars::cl_levelName.GetString(), "levels/work/mainmenu");
+        EXPECT_TRUE(log.Has(LogLevel::ERROR, "Failed to load and initialize scene!"));
+    }
+    ASSERT_TRUE(game->LoadLevel("levels/work/chess1", false, false));
+    recorder.ids.clear();
+    game->RestartLevel();
+    EXPECT_TRUE(rend::Scene::IsLoaded());
+    EXPECT_TRUE(PhysicsWorld::HasWorld());
+    EXPECT_EQ(recorder.ids.front(), 50002);
+    EXPECT_EQ(std::count(recorder.ids.begin(), recorder.ids.end(), 50001), 1);
+
+    game->OnMessage(BusMessage{kMsgLeaveLevel, 0, 0});
+    EXPECT_TRUE(game->noLevel);
+    EXPECT_FALSE(rend::Scene::IsLoaded());
+    EXPECT_EQ(cvars::cam_mode.GetInt(), 1);
+}
+
+TEST_F(LevelOpsTest, SaveNamesAndMessages)
+{
+    PathString path;
+    ASSERT_TRUE(GameApp::SaveGamePath("", path));
+    EXPECT_NE(std::string(path.CStr()).find("Saves/test.sav"), std::string::npos);
+    ASSERT_TRUE(GameApp::SaveGamePath("one", path));
+    EXPECT_NE(std::string(path.CStr()).find("Saves/one/test.sav"), std::string::npos);
+    for (const char* bad : {"..", ".", "a/b", "a\\b"}) {
+        LogCapture log;
+        EXPECT_FALSE(GameApp::SaveGamePath(bad, path)) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace vk2
