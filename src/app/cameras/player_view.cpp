@@ -355,30 +355,31 @@ void PlayerView::UpdateEffects(const Matrix44& w) {
     screenEffectMaterial = -1;
 }
 
-void PlayerView::AttachCameraEffect(int index, EntityId entity) {
-    if (index < 0 || index >= kEffectSlots) {
-        VK2_ERROR("PlayerView::AttachCameraEffect: bad effect index %d", index);
+namespace {
+
+// Puts a live entity into one of the four effect slots (or empties the slot)
+// and places it; `what` names the caller in the error.
+void AttachEffect(const char* what, EntityId* slots, int index, EntityId entity, const Matrix44& placement) {
+    if (index < 0 || index >= PlayerView::kEffectSlots) {
+        VK2_ERROR("PlayerView::%s: bad effect index %d", what, index);
         return;
     }
     ViewWorld& world = GetViewWorld();
     const bool valid = entity != kNoEntityId && world.IsValid(entity);
-    cameraEffects[index] = valid ? entity : kNoEntityId;
+    slots[index] = valid ? entity : kNoEntityId;
     if (!valid) return;
     world.UpdateRenderSlot(entity);
-    world.SetTransform(entity, ActiveCameraWorld());
+    world.SetTransform(entity, placement);
+}
+
+}  // namespace
+
+void PlayerView::AttachCameraEffect(int index, EntityId entity) {
+    AttachEffect("AttachCameraEffect", cameraEffects, index, entity, ActiveCameraWorld());
 }
 
 void PlayerView::AttachScreenEffect(int index, EntityId entity) {
-    if (index < 0 || index >= kEffectSlots) {
-        VK2_ERROR("PlayerView::AttachScreenEffect: bad effect index %d", index);
-        return;
-    }
-    ViewWorld& world = GetViewWorld();
-    const bool valid = entity != kNoEntityId && world.IsValid(entity);
-    screenEffects[index] = valid ? entity : kNoEntityId;
-    if (!valid) return;
-    world.UpdateRenderSlot(entity);
-    world.SetTransform(entity, Matrix44{});
+    AttachEffect("AttachScreenEffect", screenEffects, index, entity, Matrix44{});
 }
 
 void PlayerView::DetachCameraEffects() {
