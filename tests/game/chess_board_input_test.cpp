@@ -27,6 +27,7 @@
 #include "render/camera/active_camera.h"
 #include "render/device/device_features.h"
 #include "render/device/render_device.h"
+#include "support/gl_library.h"
 
 namespace vk2::test {
 namespace {
@@ -37,6 +38,7 @@ class ChessBoardInput : public ChessGameTest {
 protected:
     void SetUp() override
     {
+        vk2::test::KeepGlLibraryLoaded();  // see support/gl_library.h
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         ChessGameTest::SetUp();
         if (!GetMessageBus()) CreateMessageBus();
