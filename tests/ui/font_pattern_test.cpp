@@ -60,6 +60,9 @@ TEST_F(FontPatternTest, NamesAndFailedPatterns) {
         {Pattern("\"NoFace\"", Entry("1252", "style \"BOLD\"")),
          "FontPattern::LoadFromFile: fail to load - invalid FontDesc"},
         {Pattern("\"Header\"", Entry("1252")), "FontManager::LoadFontPatterns: pattern 'Header' is already known"},
+        // A name that does not fit is refused; without another the pattern has none.
+        {Pattern("\"A_name_that_is_much_longer_than_35_chars\"", Entry("1252")),
+         "FontPattern::LoadFromFile: fail to load - pattern without any name"},
     };
     for (const Case& c : cases) {
         // The failed pattern is dropped; the one after it still loads.
@@ -70,6 +73,8 @@ TEST_F(FontPatternTest, NamesAndFailedPatterns) {
         Manager().Clear();
         EXPECT_TRUE(Load(Pattern("\"Title\" \"Header\"", Entry("1252"))));
     }
+    EXPECT_TRUE(m_log.Contains("FontPattern::LoadFromFile: name 'A_name_that_is_much_longer_than_35_chars' is longer "
+                               "than 35 characters"));
     EXPECT_EQ(Find("Small"), nullptr);
     EXPECT_FALSE(Manager().LoadFontPatterns(Path("fonts/none.ptr").c_str()));
     EXPECT_TRUE(Manager().LoadFontPatterns(""));
