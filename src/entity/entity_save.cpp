@@ -134,90 +134,96 @@ void BaseEntity::LoadRuntime(SaveGame& save) {
     LoadPhysicsState(save);
 }
 
-void BaseEntity::SaveProperties(SaveGame& save) {
-    for (const ClassDesc* d = GetClassDesc(); d; d = d->parent) {
+namespace {
+
+// Every saved or keyed member of the entity's class chain, most derived
+// first: fn(entry, member address).
+template <typename Fn>
+void ForEachSavedMember(BaseEntity* entity, const ClassDesc* desc, Fn&& fn) {
+    for (const ClassDesc* d = desc; d; d = d->parent)
         for (int i = 0; i < d->count; ++i) {
             const ClassDescEntry& e = d->entries[i];
-            if (!(e.flags & (DescFlags::kSaved | DescFlags::kKeyed))) continue;
-            char* member = reinterpret_cast<char*>(this) + e.memberOffset;
-            switch (e.type) {
-                case PROP_INT: save.WriteInt(*reinterpret_cast<int32_t*>(member)); break;
-                case PROP_COLOR: save.WriteUInt(*reinterpret_cast<uint32_t*>(member)); break;
-                case PROP_FLOAT: save.WriteFloat(*reinterpret_cast<float*>(member)); break;
-                case PROP_BOOL: save.WriteByte(*reinterpret_cast<bool*>(member) ? 1 : 0); break;
-                case PROP_STRING: save.WriteStdString(*reinterpret_cast<std::string*>(member)); break;
-                case PROP_NAME: save.WriteCString(reinterpret_cast<EntityName*>(member)->CStr()); break;
-                case PROP_OBJECT: save.WriteEntityRef(*reinterpret_cast<BaseEntity**>(member)); break;
-                case PROP_VECTOR:
-                case PROP_DIRECTION: save.WriteVec3(*reinterpret_cast<Vec3*>(member)); break;
-                case PROP_QUATERNION: save.WriteQuat(*reinterpret_cast<Quat*>(member)); break;
-                case PROP_HANDLE: save.WriteInt(*reinterpret_cast<EntityHandle*>(member)); break;
-                case PROP_THINK: {
-                    const ClassDescEntry* named = ThinkEntryOf(GetClassDesc(), *reinterpret_cast<ThinkFn*>(member));
-                    save.WriteByte(named ? 1 : 0);
-                    if (named) save.WriteCString(named->memberName);
-                    break;
-                }
-                case PROP_SERIALIZED:
-                    if (e.serializer) e.serializer->Save(member, save);
-                    break;
-                case PROP_EVENT_LIST:
-                    if (e.flags & DescFlags::kEvent) ai::SaveActionList(*reinterpret_cast<ActionList*>(member), save);
-                    break;
-                default: break;
-            }
+            if (e.flags & (DescFlags::kSaved | DescFlags::kKeyed))
+                fn(e, reinterpret_cast<char*>(entity) + e.memberOffset);
         }
-    }
+}
+
+}  // namespace
+
+void BaseEntity::SaveProperties(SaveGame& save) {
+    ForEachSavedMember(this, GetClassDesc(), [&](const ClassDescEntry& e, char* member) {
+        switch (e.type) {
+            case PROP_INT: save.WriteInt(*reinterpret_cast<int32_t*>(member)); break;
+            case PROP_COLOR: save.WriteUInt(*reinterpret_cast<uint32_t*>(member)); break;
+            case PROP_FLOAT: save.WriteFloat(*reinterpret_cast<float*>(member)); break;
+            case PROP_BOOL: save.WriteByte(*reinterpret_cast<bool*>(member) ? 1 : 0); break;
+            case PROP_STRING: save.WriteStdString(*reinterpret_cast<std::string*>(member)); break;
+            case PROP_NAME: save.WriteCString(reinterpret_cast<EntityName*>(member)->CStr()); break;
+            case PROP_OBJECT: save.WriteEntityRef(*reinterpret_cast<BaseEntity**>(member)); break;
+            case PROP_VECTOR:
+            case PROP_DIRECTION: save.WriteVec3(*reinterpret_cast<Vec3*>(member)); break;
+            case PROP_QUATERNION: save.WriteQuat(*reinterpret_cast<Quat*>(member)); break;
+            case PROP_HANDLE: save.WriteInt(*reinterpret_cast<EntityHandle*>(member)); break;
+            case PROP_THINK: {
+                const ClassDescEntry* named = ThinkEntryOf(GetClassDesc(), *reinterpret_cast<ThinkFn*>(member));
+                save.WriteByte(named ? 1 : 0);
+                if (named) save.WriteCString(named->memberName);
+                break;
+            }
+            case PROP_SERIALIZED:
+                if (e.serializer) e.serializer->Save(member, save);
+                break;
+            case PROP_EVENT_LIST:
+                if (e.flags & DescFlags::kEvent) ai::SaveActionList(*reinterpret_cast<ActionList*>(member), save);
+                break;
+            default: break;
+        }
+    });
 }
 
 void BaseEntity::LoadProperties(SaveGame& save) {
-    for (const ClassDesc* d = GetClassDesc(); d; d = d->parent) {
-        for (int i = 0; i < d->count; ++i) {
-            const ClassDescEntry& e = d->entries[i];
-            if (!(e.flags & (DescFlags::kSaved | DescFlags::kKeyed))) continue;
-            char* member = reinterpret_cast<char*>(this) + e.memberOffset;
-            switch (e.type) {
-                case PROP_INT: save.ReadInt(*reinterpret_cast<int32_t*>(member)); break;
-                case PROP_COLOR: save.ReadUInt(*reinterpret_cast<uint32_t*>(member)); break;
-                case PROP_FLOAT: save.ReadFloat(*reinterpret_cast<float*>(member)); break;
-                case PROP_BOOL: {
-                    uint8_t b = 0;
-                    if (save.ReadByte(b)) *reinterpret_cast<bool*>(member) = b != 0;
-                    break;
-                }
-                case PROP_STRING: save.ReadString(*reinterpret_cast<std::string*>(member)); break;
-                case PROP_NAME: save.ReadFixedString(*reinterpret_cast<EntityName*>(member)); break;
-                case PROP_OBJECT: save.ReadEntityRef(*reinterpret_cast<BaseEntity**>(member)); break;
-                case PROP_VECTOR:
-                case PROP_DIRECTION: save.ReadVec3(*reinterpret_cast<Vec3*>(member)); break;
-                case PROP_QUATERNION: save.ReadQuat(*reinterpret_cast<Quat*>(member)); break;
-                case PROP_HANDLE: save.ReadInt(*reinterpret_cast<EntityHandle*>(member)); break;
-                case PROP_THINK: {
-                    uint8_t named = 0;
-                    ThinkFn fn = nullptr;
-                    if (save.ReadByte(named) && named) {
-                        EntityName name;
-                        save.ReadFixedString(name);
-                        const ClassDescEntry* entry = NamedThink(GetClassDesc(), name.CStr());
-                        fn = entry ? entry->op2 : nullptr;
-                    }
-                    *reinterpret_cast<ThinkFn*>(member) = fn;
-                    break;
-                }
-                case PROP_SERIALIZED:
-                    if (e.serializer) e.serializer->Load(member, save);
-                    break;
-                case PROP_EVENT_LIST:
-                    if (e.flags & DescFlags::kEvent) {
-                        ActionList& list = *reinterpret_cast<ActionList*>(member);
-                        list.Clear();
-                        ai::LoadActionList(list, save);
-                    }
-                    break;
-                default: break;
+    ForEachSavedMember(this, GetClassDesc(), [&](const ClassDescEntry& e, char* member) {
+        switch (e.type) {
+            case PROP_INT: save.ReadInt(*reinterpret_cast<int32_t*>(member)); break;
+            case PROP_COLOR: save.ReadUInt(*reinterpret_cast<uint32_t*>(member)); break;
+            case PROP_FLOAT: save.ReadFloat(*reinterpret_cast<float*>(member)); break;
+            case PROP_BOOL: {
+                uint8_t b = 0;
+                if (save.ReadByte(b)) *reinterpret_cast<bool*>(member) = b != 0;
+                break;
             }
+            case PROP_STRING: save.ReadString(*reinterpret_cast<std::string*>(member)); break;
+            case PROP_NAME: save.ReadFixedString(*reinterpret_cast<EntityName*>(member)); break;
+            case PROP_OBJECT: save.ReadEntityRef(*reinterpret_cast<BaseEntity**>(member)); break;
+            case PROP_VECTOR:
+            case PROP_DIRECTION: save.ReadVec3(*reinterpret_cast<Vec3*>(member)); break;
+            case PROP_QUATERNION: save.ReadQuat(*reinterpret_cast<Quat*>(member)); break;
+            case PROP_HANDLE: save.ReadInt(*reinterpret_cast<EntityHandle*>(member)); break;
+            case PROP_THINK: {
+                uint8_t named = 0;
+                ThinkFn fn = nullptr;
+                if (save.ReadByte(named) && named) {
+                    EntityName name;
+                    save.ReadFixedString(name);
+                    const ClassDescEntry* entry = NamedThink(GetClassDesc(), name.CStr());
+                    fn = entry ? entry->op2 : nullptr;
+                }
+                *reinterpret_cast<ThinkFn*>(member) = fn;
+                break;
+            }
+            case PROP_SERIALIZED:
+                if (e.serializer) e.serializer->Load(member, save);
+                break;
+            case PROP_EVENT_LIST:
+                if (e.flags & DescFlags::kEvent) {
+                    ActionList& list = *reinterpret_cast<ActionList*>(member);
+                    list.Clear();
+                    ai::LoadActionList(list, save);
+                }
+                break;
+            default: break;
         }
-    }
+    });
 }
 
 }  // namespace vk2::ai
