@@ -1,0 +1,301 @@
+#include "game/natives/file_natives.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/files/file_handle.h"
+#include "core/files/file_server.h"
+#include "core/kernel/logger.h"
+#include "core/kernel/startup_services.h"
+#include "core/text/format_temp.h"
+#include "core/text/path.h"
+#include "platform/fs/file_ops.h"
+#include "platform/fs/file_system.h"
+#include "platform/os/local_time.h"
+#include "platform/os/process_spawn.h"
+#include "script/lua_api.h"
+#include "script/native_args.h"
+
+namespace vk2 {
+
+namespace {
+
+// Errors reported to the log rather than to the script.
+#define NATIVES_ERROR(...) ::vk2::Log(::vk2::LogLevel::ERROR, "ScriptNatives", __LINE__, __VA_ARGS__)
+
+// Paths are held in fixed strings of this many characters. A longer path is
+// refused: cut short it would name another file.
+constexpr size_t kPathLimit = PathString::kCapacity;
+
+const char kSavesFolder[] = "Saves";
+const char kSaveFileName[] = "test.sav";
+
+bool PathFits(const char* native, const std::string& path)
+{
+    if (path.size() <= kPathLimit) return true;
+    NATIVES_ERROR("%s: the path \"%.64s...\" has %zu characters, more than %zu", native, path.c_str(), path.size(),
+                  kPathLimit);
+    return false;
+}
+
+// Appends a part with exactly one separator between the two.
+std::string JoinPath(std::string path, const char* part)
+{
+    if (!part || !part[0]) return path;
+    if (path.empty()) return part;
+    const bool endSep = IsPathSeparator(path.back());
+    const bool startSep = IsPathSeparator(part[0]);
+    if (endSep && startSep)
+        ++part;
+    else if (!endSep && !startSep)
+        path += '\\';
+    return path + part;
+}
+
+// Checks that the first n arguments are present and of the given types:
+// 's' a string, 'n' a number. 0, or the script error's result.
+int CheckArgs(const NativeArgs* a, const char* types)
+{
+    const int n = int(std::strlen(types));
+    if (a->count < n) return a->NotEnough(n);
+    for (int i = 0; i < n; ++i) {
+        const ScriptType t = a->GetType(i);
+        if (types[i] == 's' && t != kScriptString) return a->BadType(i, "string");
+        if (types[i] == 'n' && t != kScriptNumber) return a->BadType(i, "float");
+    }
+    return 0;
+}
+
+ScriptDict NewTable(const NativeArgs* a)
+{
+    ScriptDict t;
+    ScriptDict::CreateTable(a->L, t);
+    return t;
+}
+
+struct SaveFolder {
+    std::string name;
+    uint64_t time;
+};
+
+bool CollectFolder(void* user, const char* name, bool isDirectory)
+{
+    if (isDirectory) static_cast<std::vector<std::string>*>(user)->push_back(name);
+    return true;
+}
+
+bool CollectFile(void* user, const char* name, bool isDirectory)
+{
+    if (!isDirectory) static_cast<std::vector<std::string>*>(user)->push_back(name);
+    return true;
+}
+
+// The save folders in listing order; with firstOnly the walk ends at the
+// first one found.
+std::vector<SaveFolder> FindSaveFolders(bool firstOnly)
+{
+    std::vector<SaveFolder> found;
+    const std::string saves = JoinPath(GetSystemFolders().userFolder.CStr(), kSavesFolder);
+    if (!PathFits("GetSaveFolders", saves)) return found;
+    std::vector<std::string> folders;
+    plat::ListDirectory(saves.c_str(), "*", false, CollectFolder, &folders);
+    for (const std::string& folder : folders) {
+        const std::string file = JoinPath(JoinPath(saves, folder.c_str()), kSaveFileName);
+        if (!PathFits("GetSaveFolders", file) || plat::GetPathKind(file.c_str()) != plat::PathKind::kFile) continue;
+        found.push_back({folder, plat::GetPathFileTime(file.c_str())});
+        if (firstOnly) break;
+    }
+    return found;
+}
+
+}  // namespace
+
+void LogLastError(int errorCode, const char* text)
+{
+    char message[256];
+    plat::ErrorCodeText(errorCode, message, sizeof message);
+    NATIVES_ERROR("%s %s", text, message);
+}
+
+namespace natives {
+
+int GetSaveFolders(NativeArgs* a)
+{
+    if (a->count != 0) return a->WrongCount(0);
+    ScriptDict list = NewTable(a);
+    int n = 0;
+    for (const SaveFolder& f : FindSaveFolders(false)) {
+        ScriptDict entry = NewTable(a);
+        entry.SetString("dirName", f.name.c_str());
+        entry.SetInt("lowTime", int32_t(uint32_t(f.time)));
+        entry.SetInt("highTime", int32_t(uint32_t(f.time >> 32)));
+        list.SetDictAt(n++, entry);
+    }
+    a->PushDict(list);
+    return 1;
+}
+
+int AnySavedGamesExist(NativeArgs* a)
+{
+    if (a->count != 0) return a->WrongCount(0);
+    a->PushBool(!FindSaveFolders(true).empty());
+    return 1;
+}
+
+int GetUserGameFolder(NativeArgs* a)
+{
+    if (a->count != 0) return a->WrongCount(0);
+    a->PushString(GetSystemFolders().userFolder);
+    return 1;
+}
+
+int FileExists(NativeArgs* a)
+{
+    if (int rc = CheckArgs(a, "s")) return rc;
+    const char* path = a->GetString(0);
+    a->PushBool(PathFits("FileExists", path) && FileServer::FileExists(path));
+    return 1;
+}
+
+int CompareFileTime(NativeArgs* a)
+{
+    if (int rc = CheckArgs(a, "nnnn")) return rc;
+    const uint64_t first = FileTimeFromHalves(a->GetInt(0), a->GetInt(1));
+    const uint64_t second = FileTimeFromHalves(a->GetInt(2), a->GetInt(3));
+    a->PushInt(CompareFileTimes(first, second));
+    return 1;
+}
+
+int FileTimeToLocalTime(NativeArgs* a)
+{
+    if (int rc = CheckArgs(a, "nn")) return rc;
+    // A time the system cannot convert gives six zeros.
+    plat::CalendarTime t;
+    plat::FileTimeToLocalCalendar(FileTimeFromHalves(a->GetInt(0), a->GetInt(1)), &t);
+    for (int v : {t.year, t.month, t.day, t.hour, t.minute, t.second}) a->PushInt(v);
+    return 6;
+}
+
+int WriteStringToFile(NativeArgs* a)
+{
+    if (int rc = CheckArgs(a, "ss")) return rc;
+    const char* path = a->GetString(0);
+    size_t length = 0;
+    const char* text = lua_tolstring(a->L, 2, &length);
+    if (!PathFits("WriteStringToFile", path)) return 0;
+    FileHandle file;
+    FileServer::OpenFile(path, file, 1);
+    if (!file.IsOpen()) {
+        NATIVES_ERROR("WriteStringToFile: Cannot open file '%s' for writing", path);
+        return 0;
+    }
+    if (length) file.Write(text, uint32_t(length));
+    file.Close();
+    return 0;
+}
+
+int DeleteFile(NativeArgs* a)
+{
+    if (int rc = CheckArgs(a, "s")) return rc;
+    const char* path = a->GetString(0);
+    if (!PathFits("DeleteFile", path)) {
+        a->PushBool(false);
+        return 1;
+    }
+    const bool ok = plat::RemoveFile(path);
+    if (!ok) {
+        const int error = plat::LastErrorCode();
+        LogLastError(error, FormatTemp("DeleteFile(): cannot delete file \"%s\", error:", path));
+    }
+    a->PushBool(ok);
+    return 1;
+}
+
+int DeleteFolder(NativeArgs* a)
+{
+    if (int rc = CheckArgs(a, "s")) return rc;
+    const char* path = a->GetString(0);
+    // An empty name would list the working folder.
+    if (!path[0]) NATIVES_ERROR("DeleteFolder(): no folder name given");
+    if (!path[0] || !PathFits("DeleteFolder", path)) {
+        a->PushBool(false);
+        return 1;
+    }
+    bool ok = true;
+    // Every entry that is not a folder, whatever its name; subfolders stay.
+    std::vector<std::string> files;
+    plat::ListDirectory(path, "*", false, CollectFile, &files);
+    for (const std::string& name : files) {
+        const std::string file = JoinPath(path, name.c_str());
+        if (!PathFits("DeleteFolder", file)) {
+            ok = false;
+            continue;
+        }
+        if (!plat::RemoveFile(file.c_str())) {
+            const int error = plat::LastErrorCode();
+            LogLastError(error, FormatTemp("DeleteFile(): cannot delete file \"%s\", error:", file.c_str()));
+            ok = false;
+        }
+    }
+    if (!plat::RemoveFolder(path)) {
+        const int error = plat::LastErrorCode();
+        LogLastError(error, FormatTemp("DeleteFolder(): cannot delete directory \"%s\", error:", path));
+        ok = false;
+    }
+    a->PushBool(ok);
+    return 1;
+}
+
+int MoveFile(NativeArgs* a)
+{
+    if (int rc = CheckArgs(a, "ss")) return rc;
+    const char* from = a->GetString(0);
+    const char* to = a->GetString(1);
+    bool ok = false;
+    if (PathFits("MoveFile", from) && PathFits("MoveFile", to)) {
+        // One rename replaces an existing target file, so a failed move
+        // leaves it in place.
+        const plat::MoveResult result = plat::MoveReplacing(from, to);
+        const int error = plat::LastErrorCode();
+        switch (result) {
+        case plat::MoveResult::kMoved:
+            ok = true;
+            break;
+        case plat::MoveResult::kTargetNotReplaceable:
+            LogLastError(error, FormatTemp("MoveFile(): cannot delete file \"%s\", error:", to));
+            break;
+        case plat::MoveResult::kFailed:
+            LogLastError(error, FormatTemp("MoveFile(): cannot copy file \"%s\" to file \"%s\", error:", from, to));
+            break;
+        }
+    }
+    a->PushBool(ok);
+    return 1;
+}
+
+int GetFileNameUnified(NativeArgs* a)
+{
+    if (int rc = CheckArgs(a, "s")) return rc;
+    const char* name = a->GetString(0);
+    if (!PathFits("GetFileNameUnified", name)) {
+        a->PushNil();
+        return 1;
+    }
+    PathString unified(name);
+    PathNormalize(unified);
+    a->PushString(unified);
+    return 1;
+}
+
+int ShellExecute(NativeArgs* a)
+{
+    if (a->count != 1) return a->WrongCount(1);
+    if (a->GetType(0) != kScriptString) return a->BadType(0, "string");
+    // The text is one argument of the opener, never shell input.
+    plat::OpenWithDesktop(a->GetString(0));
+    return 0;
+}
+
+}  // namespace natives
+}  // namespace vk2

@@ -1,0 +1,360 @@
+// The save-folder and file natives, called from scripts over a folder of
+// the test's own: save folders, file times, writing, deleting and moving
+// files and folders, over-long paths, name unification and the desktop
+// opener.
+#include "game/natives/file_natives.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/files/file_server.h"
+#include "core/kernel/startup_services.h"
+#include "platform/fs/file_system.h"
+#include "platform/os/process_spawn.h"
+#include "script/script_fixture.h"
+#include "support/log_capture.h"
+
+namespace vk2::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct NativeEntry {
+    const char* name;
+    ScriptNativeFn fn;
+};
+
+const NativeEntry kFileNatives[] = {
+    {"GetSaveFolders", natives::GetSaveFolders},
+    {"AnySavedGamesExist", natives::AnySavedGamesExist},
+    {"GetUserGameFolder", natives::GetUserGameFolder},
+    {"FileExists", natives::FileExists},
+    {"CompareFileTime", natives::CompareFileTime},
+    {"FileTimeToLocalTime", natives::FileTimeToLocalTime},
+    {"WriteStringToFile", natives::WriteStringToFile},
+    {"DeleteFile", natives::DeleteFile},
+    {"DeleteFolder", natives::DeleteFolder},
+    {"MoveFile", natives::MoveFile},
+    {"GetFileNameUnified", natives::GetFileNameUnified},
+    {"ShellExecute", natives::ShellExecute},
+};
+
+std::string ReadAll(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteAll(const fs::path& p, const std::string& text)
+{
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+// A Lua string literal of a text.
+std::string Lua(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\\' || c == '\'') out += '\\';
+        out += c;
+    }
+    return out + "'";
+}
+std::string Quoted(const fs::path& p)
+{
+    return Lua(p.string());
+}
+
+class FileNativesTest : public ScriptTest {
+protected:
+    void SetUp() override
+    {
+        m_root = fs::path(::testing::TempDir()) /
+                 ("vk2_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                  std::to_string(::getpid()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "data");
+        std::ofstream(m_root / "datasources.txt") << (m_root / "data").string() << "\n";
+        ASSERT_TRUE(FileServer::Init((m_root / "datasources.txt").c_str()));
+        // The user folder inside the test's folder.
+        const char* old = std::getenv("XDG_DATA_HOME");
+        m_hadDataHome = old != nullptr;
+        if (old) m_oldDataHome = old;
+        setenv("XDG_DATA_HOME", (m_root / "home").c_str(), 1);
+        InitSystemFolders();
+        m_user = GetSystemFolders().userFolder.CStr();
+        fs::create_directories(m_user);
+        ScriptTest::SetUp();
+        for (const NativeEntry& n : kFileNatives) g_scriptServer.RegisterNative(n.name, "", "", n.fn);
+    }
+    void TearDown() override
+    {
+        ScriptTest::TearDown();
+        FileServer::Shutdown();
+        if (m_hadDataHome)
+            setenv("XDG_DATA_HOME", m_oldDataHome.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        InitSystemFolders();
+        plat::SetDesktopOpener(nullptr);
+        std::error_code ec;
+        fs::remove_all(m_root, ec);
+    }
+
+    fs::path m_root;
+    fs::path m_user;
+    bool m_hadDataHome = false;
+    std::string m_oldDataHome;
+};
+
+TEST_F(FileNativesTest, SaveFoldersAreTheSubfoldersHoldingASaveFile)
+{
+    const fs::path saves = m_user / "Saves";
+    EXPECT_EQ(Show("#GetSaveFolders()"), "0");  // no "Saves" folder yet
+    EXPECT_EQ(Show("AnySavedGamesExist()"), "false");
+    fs::create_directories(saves / "empty");
+    WriteAll(saves / "loose.sav", "x");
+    EXPECT_EQ(Show("AnySavedGamesExist()"), "false");
+    fs::create_directories(saves / "slot1");
+    WriteAll(saves / "slot1" / "test.sav", "save");
+
+    EXPECT_EQ(Show("local f = GetSaveFolders() return #f .. ' ' .. f[1].dirName"), "1 slot1");
+    EXPECT_EQ(Show("AnySavedGamesExist()"), "true");
+    // The halves carry the save file's last-write time bit for bit.
+    const uint64_t time = plat::GetPathFileTime((saves / "slot1" / "test.sav").c_str());
+    ASSERT_NE(time, 0u);
+    EXPECT_EQ(Show("return GetSaveFolders()[1].lowTime"), std::to_string(int32_t(uint32_t(time))));
+    EXPECT_EQ(Show("return GetSaveFolders()[1].highTime"), std::to_string(int32_t(uint32_t(time >> 32))));
+    EXPECT_EQ(Show("local f = GetSaveFolders()[1] return CompareFileTime(f.lowTime, f.highTime, f.lowTime, f.highTime)"),
+              "0");
+
+    EXPECT_EQ(Show("GetUserGameFolder()"), m_user.string());
+    EXPECT_EQ(ErrorOf("GetSaveFolders(1)"), "Wrong arguments count: 0 expected, but got 1");
+    EXPECT_EQ(ErrorOf("AnySavedGamesExist(nil)"), "Wrong arguments count: 0 expected, but got 1");
+}
+
+TEST_F(FileNativesTest, CompareFileTimeComparesTheUnsignedHalves)
+{
+    struct Case {
+        const char* args;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"5, 7, 5, 7", "0"},
+        {"1, 0, 2, 0", "-1"},
+        {"2, 0, 1, 0", "1"},
+        {"-1, 0, 1, 0", "1"},             // a low half of 2^31 or more arrives negative
+        {"-2147483648, 3, 2147483647, 3", "1"},
+        {"0, 1, -1, 0", "1"},             // the high half decides first
+        {"0, -1, 0, 1", "1"},
+        {"1, 2, 3", "error: Not enough arguments: 4 expected, but got just 3"},
+        {"1, 2, '3', 4", "error: Bad #2 argument type: float expected"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Show(std::string("CompareFileTime(") + c.args + ")"), c.result) << c.args;
+}
+
+TEST_F(FileNativesTest, FileTimeToLocalTimeInTheTimeZone)
+{
+    const char* oldZone = std::getenv("TZ");
+    const std::string saved = oldZone ? oldZone : "";
+    // 2009-06-15 12:34:56 UTC.
+    const uint64_t known = 1245069296ull * 10000000ull + 116444736000000000ull + 5000000ull;
+    const std::string halves =
+        std::to_string(int32_t(uint32_t(known))) + ", " + std::to_string(int32_t(uint32_t(known >> 32)));
+    struct Case {
+        const char* zone;
+        std::string args;
+        const char* values;
+    };
+    const Case cases[] = {
+        {"UTC", halves, "2009 6 15 12 34 56"},
+        {"EST5", halves, "2009 6 15 7 34 56"},
+        {"UTC", "0, 0", "1601 1 1 0 0 0"},
+        {"UTC", "0, -1", "0 0 0 0 0 0"},  // beyond what a calendar conversion takes
+    };
+    for (const Case& c : cases) {
+        setenv("TZ", c.zone, 1);
+        EXPECT_EQ(Show("return table.concat({FileTimeToLocalTime(" + c.args + ")}, ' ')"), c.values)
+            << c.zone << " " << c.args;
+    }
+    if (oldZone)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    EXPECT_EQ(ErrorOf("FileTimeToLocalTime(1)"), "Not enough arguments: 2 expected, but got just 1");
+}
+
+TEST_F(FileNativesTest, DeleteFolderDeletesEveryFileAndKeepsSubfolders)
+{
+    LogCapture log;
+    const fs::path dir = m_root / "work";
+    fs::create_directories(dir / "sub");
+    for (const char* name : {"a.txt", "README", ".hidden"}) WriteAll(dir / name, name);
+    WriteAll(dir / "sub" / "kept.txt", "kept");
+
+    EXPECT_EQ(Show("DeleteFolder(" + Quoted(dir) + ")"), "false");
+    for (const char* name : {"a.txt", "README", ".hidden"}) EXPECT_FALSE(fs::exists(dir / name)) << name;
+    EXPECT_EQ(ReadAll(dir / "sub" / "kept.txt"), "kept");
+    EXPECT_TRUE(log.Contains(LogLevel::ERROR, "DeleteFolder(): cannot delete directory \"" + dir.string() +
+                                                  "\", error: "))
+        << log.All();
+
+    // Without the subfolder the folder goes too; backslashes are separators.
+    fs::remove_all(dir / "sub");
+    WriteAll(dir / "b.txt", "b");
+    std::string backslashed = dir.string();
+    for (char& ch : backslashed)
+        if (ch == '/') ch = '\\';
+    EXPECT_EQ(Show("DeleteFolder(" + Lua(backslashed) + ")"), "true");
+    EXPECT_FALSE(fs::exists(dir));
+
+    // An empty name never reaches the working folder.
+    const fs::path cwd = fs::current_path();
+    fs::current_path(m_root / "data");
+    WriteAll(m_root / "data" / "stays.txt", "s");
+    EXPECT_EQ(Show("DeleteFolder('')"), "false");
+    fs::current_path(cwd);
+    EXPECT_TRUE(fs::exists(m_root / "data" / "stays.txt"));
+}
+
+TEST_F(FileNativesTest, DeleteFileReportsTheSystemMessage)
+{
+    LogCapture log;
+    const fs::path file = m_root / "gone.txt";
+    WriteAll(file, "x");
+    EXPECT_EQ(Show("DeleteFile(" + Quoted(file) + ")"), "true");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(Show("DeleteFile(" + Quoted(file) + ")"), "false");
+    EXPECT_TRUE(log.Has(LogLevel::ERROR, "DeleteFile(): cannot delete file \"" + file.string() +
+                                             "\", error: No such file or directory"))
+        << log.All();
+    fs::create_directories(m_root / "folder");
+    EXPECT_EQ(Show("DeleteFile(" + Quoted(m_root / "folder") + ")"), "false");
+    EXPECT_TRUE(fs::exists(m_root / "folder"));
+}
+
+TEST_F(FileNativesTest, MoveFileReplacesAFileButNeverAFolder)
+{
+    LogCapture log;
+    const fs::path from = m_root / "new.sav", to = m_root / "old.sav";
+    WriteAll(from, "new");
+    WriteAll(to, "old");
+    EXPECT_EQ(Show("MoveFile(" + Quoted(from) + ", " + Quoted(to) + ")"), "true");
+    EXPECT_EQ(ReadAll(to), "new");
+    EXPECT_FALSE(fs::exists(from));
+
+    // A failed move keeps the target as it was.
+    EXPECT_EQ(Show("MoveFile(" + Quoted(from) + ", " + Quoted(to) + ")"), "false");
+    EXPECT_EQ(ReadAll(to), "new");
+    EXPECT_TRUE(log.Contains(LogLevel::ERROR, "MoveFile(): cannot copy file \"" + from.string() + "\" to file \"" +
+                                                  to.string() + "\", error: "))
+        << log.All();
+
+    const fs::path folder = m_root / "folder";
+    fs::create_directories(folder);
+    EXPECT_EQ(Show("MoveFile(" + Quoted(to) + ", " + Quoted(folder) + ")"), "false");
+    EXPECT_TRUE(log.Contains(LogLevel::ERROR, "MoveFile(): cannot delete file \"" + folder.string() + "\", error:"))
+        << log.All();
+    EXPECT_EQ(ReadAll(to), "new");
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(ErrorOf("MoveFile(" + Quoted(to) + ")"), "Not enough arguments: 2 expected, but got just 1");
+}
+
+TEST_F(FileNativesTest, PathsLongerThanTheirFieldAreRefusedNotCut)
+{
+    LogCapture log;
+    // A file whose path is exactly as long as a field may be; one character
+    // more names a path that, cut short, would be this file.
+    const std::string dir = (m_root / "long").string();
+    fs::create_directories(dir);
+    const std::string fits = dir + "/" + std::string(251 - dir.size() - 1, 'f');
+    ASSERT_EQ(fits.size(), 251u);
+    WriteAll(fits, "kept");
+    const std::string longer = "'" + fits + "x'";
+    EXPECT_EQ(Show("FileExists('" + fits + "')"), "true");
+    struct Case {
+        std::string call;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"FileExists(" + longer + ")", "false"},
+        {"DeleteFile(" + longer + ")", "false"},
+        {"MoveFile(" + Quoted(m_root / "datasources.txt") + ", " + longer + ")", "false"},
+        {"GetFileNameUnified(" + longer + ")", "nil"},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        EXPECT_EQ(Show(c.call), c.result) << c.call;
+        EXPECT_TRUE(log.Contains(LogLevel::ERROR, "characters, more than 251")) << c.call << "\n" << log.All();
+    }
+    EXPECT_EQ(ReadAll(fits), "kept");
+    EXPECT_TRUE(fs::exists(m_root / "datasources.txt"));
+    // A folder of a long name is refused before anything in it is touched.
+    const std::string folder = dir + "/" + std::string(251 - dir.size() - 1, 'd');
+    fs::create_directories(folder);
+    WriteAll(folder + "/inside", "i");
+    EXPECT_EQ(Show("DeleteFolder('" + folder + "/')"), "false");
+    EXPECT_TRUE(fs::exists(folder + "/inside"));
+}
+
+TEST_F(FileNativesTest, WriteStringToFileAndUnifiedNames)
+{
+    LogCapture log;
+    const fs::path file = m_root / "note.txt";
+    WriteAll(file, "a longer earlier text");
+    ASSERT_TRUE(Run("WriteStringToFile(" + Quoted(file) + ", 'ab\\0cd')"));
+    EXPECT_EQ(ReadAll(file), std::string("ab\0cd", 5));
+    EXPECT_EQ(Show("FileExists(" + Quoted(file) + ")"), "true");
+    EXPECT_EQ(Show("FileExists(" + Quoted(m_root / "none.txt") + ")"), "false");
+
+    // A path below a file cannot be opened.
+    const fs::path nowhere = file / "note.txt";
+    ASSERT_TRUE(Run("WriteStringToFile(" + Quoted(nowhere) + ", 'x')"));
+    EXPECT_TRUE(log.Has(LogLevel::ERROR, "WriteStringToFile: Cannot open file '" + nowhere.string() +
+                                             "' for writing"))
+        << log.All();
+    EXPECT_EQ(ErrorOf("WriteStringToFile(" + Quoted(file) + ", 5)"), "Bad #1 argument type: string expected");
+
+    struct Case {
+        const char* name;
+        const char* unified;
+    };
+    const Case cases[] = {
+        {"Data/Models//Tree.MDL ", "data\\models\\tree.mdl"},
+        {"  Levels\\\\Work\\MainMenu", "levels\\work\\mainmenu"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Show("GetFileNameUnified(" + Lua(c.name) + ")"), c.unified) << c.name;
+}
+
+TEST_F(FileNativesTest, ShellExecuteHandsTheTextOverAsOneArgument)
+{
+    // An opener of the test's own writes down its arguments.
+    const fs::path opener = m_root / "opener.sh";
+    const fs::path out = m_root / "opened.txt";
+    WriteAll(opener, "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + out.string() + ".part\"\nmv \"" +
+                         out.string() + ".part\" \"" + out.string() + "\"\n");
+    fs::permissions(opener, fs::perms::owner_all);
+    plat::SetDesktopOpener(opener.c_str());
+    const std::string text = "http://example.org/a b; touch " + (m_root / "pwned").string() + " $(id)";
+    ASSERT_TRUE(Run("ShellExecute(" + Lua(text) + ")"));
+    for (int i = 0; i < 500 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ReadAll(out), "1|" + text);
+    EXPECT_FALSE(fs::exists(m_root / "pwned"));
+    EXPECT_EQ(ErrorOf("ShellExecute()"), "Wrong arguments count: 1 expected, but got 0");
+    EXPECT_EQ(ErrorOf("ShellExecute(1)"), "Bad #0 argument type: string expected");
+}
+
+}  // namespace
+}  // namespace vk2::test
