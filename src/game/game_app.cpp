@@ -271,7 +271,7 @@ void GameApp::Init()
     // the camera manager and the content packages join as they land). Data
     // without the game's start-up scripts runs without it.
     ai::SetLoadingHook(LoadingCallback);
-    ai::SetGameNativesHook(ScriptNatives::Register);
+    ScriptNatives::InstallHook();
     ai::SetGameLogicChessHooks({[] { CreateChessGameManager(); },
                                 [](float dt) {
                                     if (ChessGameManager* chess = g_chessGameManager)

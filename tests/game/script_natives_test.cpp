@@ -1,6 +1,11 @@
 // The game natives: the registration table, the shared argument checks and
 // the entity and game-state natives.
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -8,10 +13,13 @@
 #include "app/cameras/cinematics.h"
 #include "app/cameras/player_view.h"
 #include "core/console/cvar_table.h"
+#include "core/files/file_server.h"
+#include "core/kernel/message_bus.h"
 #include "entity/entity_fixture.h"
 #include "entity/game_logic.h"
 #include "game/natives/entity_natives.h"
 #include "game/natives/script_natives.h"
+#include "physics/physics_world.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
 #include "script/file_fixture.h"
@@ -97,6 +105,48 @@ TEST_F(NativeTableTest, OnlyBuiltEntriesRegisterAndASecondRegistrationChangesNot
         EXPECT_STREQ(g_scriptServer.NativeAt(i)->name, records[i].name);
         EXPECT_EQ(g_scriptServer.NativeAt(i)->function, records[i].function);
     }
+}
+
+// The game logic's start-up registers the natives through the hook.
+TEST(GameNativesHookTest, GameLogicStartUpRegistersTheGameNatives) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("vk2_natives_hook_" + std::to_string(getpid()));
+    const std::map<std::string, std::string> kFiles = {
+        {"scripts/vk2sys.lua", ""},
+        {"scripts/vk2debug.lua", ""},
+        {"scripts/vk2network.lua", ""},
+        {"scripts/AI/main.lua", "ai = {}"},
+        {"GameData/materials/main.lua", "Materials = { Default = { phys = {} } }"},
+        {"GameData/def/main.lua", "Def = {}"},
+    };
+    for (const auto& [name, text] : kFiles) {
+        fs::create_directories((root / "data" / name).parent_path());
+        std::ofstream(root / "data" / name) << text;
+    }
+    std::ofstream(root / "sources.txt") << (root / "data").string() << "\n";
+    if (!AreStaticCVarsRegistered()) RegisterStaticCVars();
+    CreateLogger();
+    if (!GetMessageBus()) CreateMessageBus();
+    ASSERT_TRUE(FileServer::Init((root / "sources.txt").c_str()));
+    ASSERT_TRUE(g_scriptServer.Init());
+    ResetClassRegistry();
+    ai::RegisterEntityClasses();
+    PhysicsWorld::Init();
+
+    ScriptNatives::InstallHook();
+    ai::GameLogic* logic = ai::CreateGameLogic();
+    ASSERT_TRUE(logic && logic->Init());
+    lua_getglobal(g_scriptServer.GetState(), "GetEntityPosProjective");
+    EXPECT_TRUE(lua_isfunction(g_scriptServer.GetState(), -1));
+    lua_pop(g_scriptServer.GetState(), 1);
+
+    logic->Shutdown();
+    ai::DestroyGameLogic();
+    ai::SetGameNativesHook(nullptr);
+    if (PhysicsWorld::HasWorld()) PhysicsWorld::DestroyWorld();
+    g_scriptServer.Shutdown();
+    FileServer::Shutdown();
+    fs::remove_all(root);
 }
 
 // Natives that only check their arguments, then answer true.

@@ -13,6 +13,7 @@
 #include "game/natives/script_natives.h"
 
 #include "game/natives/entity_natives.h"
+#include "entity/game_logic.h"
 #include "script/script_server.h"
 
 namespace vk2 {
@@ -161,5 +162,7 @@ int ScriptNatives::RegisterTable(ScriptServer& server, const GameNativeEntry* en
 }
 
 void ScriptNatives::Register() { RegisterTable(g_scriptServer, kGameNatives, TableSize()); }
+
+void ScriptNatives::InstallHook() { ai::SetGameNativesHook(&ScriptNatives::Register); }
 
 }  // namespace vk2

@@ -22,6 +22,8 @@ namespace ScriptNatives {
 // server, in table order. A name already registered is refused by the
 // server and stays as it was, so a second call changes nothing.
 void Register();
+// Makes the game logic's start-up run Register.
+void InstallHook();
 
 // The whole table, in registration order.
 const GameNativeEntry* Table();
