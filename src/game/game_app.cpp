@@ -33,6 +33,7 @@
 #include "game/frame_render.h"
 #include "game/loading.h"
 #include "game/main_window.h"
+#include "game/natives/script_natives.h"
 #include "game/remote_console.h"
 #include "physics/physics_world.h"
 #include "render/camera/active_camera.h"
@@ -270,6 +271,7 @@ void GameApp::Init()
     // the camera manager and the content packages join as they land). Data
     // without the game's start-up scripts runs without it.
     ai::SetLoadingHook(LoadingCallback);
+    ScriptNatives::InstallHook();
     ai::SetGameLogicChessHooks({[] { CreateChessGameManager(); },
                                 [](float dt) {
                                     if (ChessGameManager* chess = g_chessGameManager)
