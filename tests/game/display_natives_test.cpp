@@ -15,33 +15,12 @@
 #include "platform/gpu/recording_device.h"
 #include "render/device/device_features.h"
 #include "render/device/render_device.h"
+#include "game/natives/script_natives.h"
 #include "script/script_fixture.h"
 #include "support/log_capture.h"
 
 namespace vk2::test {
 namespace {
-
-struct NativeEntry {
-    const char* name;
-    ScriptNativeFn fn;
-};
-
-const NativeEntry kDisplayNatives[] = {
-    {"GetDisplayModes", natives::GetDisplayModes},
-    {"GetAntialiasingModes", natives::GetAntialiasingModes},
-    {"GetMaxAnisoLevel", natives::GetMaxAnisoLevel},
-    {"GetPSVersion", natives::GetPSVersion},
-    {"GetKeysByCommand", natives::GetKeysByCommand},
-    {"GetCommandsByKeys", natives::GetCommandsByKeys},
-    {"StringToKey", natives::StringToKey},
-    {"KeyToString", natives::KeyToString},
-    {"ResetKey", natives::ResetKey},
-    {"AddGamepadRumble", natives::AddGamepadRumble},
-    {"GetPrimaryControllerIdx", natives::GetPrimaryControllerIdx},
-    {"GetSecondaryControllerIdx", natives::GetSecondaryControllerIdx},
-    {"IsControllerConnected", natives::IsControllerConnected},
-    {"MoveTarget", natives::MoveTarget},
-};
 
 class DisplayNativesTest : public ScriptTest {
 protected:
@@ -51,7 +30,7 @@ protected:
         if (!GetMessageBus()) CreateMessageBus();
         ASSERT_TRUE(InitImpulseSystem());
         ResetControllerRumble();
-        for (const NativeEntry& n : kDisplayNatives) g_scriptServer.RegisterNative(n.name, "", "", n.fn);
+        ScriptNatives::Register();
     }
     void TearDown() override
     {

@@ -19,6 +19,7 @@
 #include "core/kernel/startup_services.h"
 #include "platform/fs/file_system.h"
 #include "platform/os/process_spawn.h"
+#include "game/natives/script_natives.h"
 #include "script/script_fixture.h"
 #include "support/log_capture.h"
 
@@ -26,26 +27,6 @@ namespace vk2::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct NativeEntry {
-    const char* name;
-    ScriptNativeFn fn;
-};
-
-const NativeEntry kFileNatives[] = {
-    {"GetSaveFolders", natives::GetSaveFolders},
-    {"AnySavedGamesExist", natives::AnySavedGamesExist},
-    {"GetUserGameFolder", natives::GetUserGameFolder},
-    {"FileExists", natives::FileExists},
-    {"CompareFileTime", natives::CompareFileTime},
-    {"FileTimeToLocalTime", natives::FileTimeToLocalTime},
-    {"WriteStringToFile", natives::WriteStringToFile},
-    {"DeleteFile", natives::DeleteFile},
-    {"DeleteFolder", natives::DeleteFolder},
-    {"MoveFile", natives::MoveFile},
-    {"GetFileNameUnified", natives::GetFileNameUnified},
-    {"ShellExecute", natives::ShellExecute},
-};
 
 std::string ReadAll(const fs::path& p)
 {
@@ -95,7 +76,7 @@ protected:
         m_user = GetSystemFolders().userFolder.CStr();
         fs::create_directories(m_user);
         ScriptTest::SetUp();
-        for (const NativeEntry& n : kFileNatives) g_scriptServer.RegisterNative(n.name, "", "", n.fn);
+        ScriptNatives::Register();
     }
     void TearDown() override
     {

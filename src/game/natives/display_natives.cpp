@@ -14,6 +14,7 @@
 #include "render/device/device_features.h"
 #include "render/device/render_device.h"
 #include "script/native_args.h"
+#include "script/native_checks.h"
 
 namespace vk2 {
 
@@ -21,18 +22,6 @@ namespace {
 
 // Errors reported to the log rather than to the script.
 #define NATIVES_ERROR(...) ::vk2::Log(::vk2::LogLevel::ERROR, "ScriptNatives", __LINE__, __VA_ARGS__)
-
-bool IsNumber(const NativeArgs* a, int i) { return a->GetType(i) == kScriptNumber; }
-bool IsString(const NativeArgs* a, int i) { return a->GetType(i) == kScriptString; }
-
-// Arguments from `first` up to `last` (exclusive) that are present must be
-// numbers: 0, or the script error's result.
-int CheckNumbers(const NativeArgs* a, int first, int last)
-{
-    for (int i = first; i < last && i < a->count; ++i)
-        if (!IsNumber(a, i)) return a->BadType(i, "float");
-    return 0;
-}
 
 ScriptDict NewTable(const NativeArgs* a)
 {
@@ -116,7 +105,7 @@ namespace natives {
 
 int GetDisplayModes(NativeArgs* a)
 {
-    if (int rc = CheckNumbers(a, 0, 1)) return rc;
+    if (int bad = CheckArgsAtLeast(a, 0, "n")) return bad;
     const float aspect = a->count >= 1 ? a->GetFloat(0) : -1.0f;
     rend::DisplayModeList modes;
     rend::EnumDisplayModes(&modes, kDisplayModeMinWidth);
@@ -139,7 +128,7 @@ int GetDisplayModes(NativeArgs* a)
 
 int GetAntialiasingModes(NativeArgs* a)
 {
-    if (int rc = CheckNumbers(a, 0, 1)) return rc;
+    if (int bad = CheckArgsAtLeast(a, 0, "n")) return bad;
     // Any number given selects the windowed modes.
     const rend::DeviceFeatures& f = rend::GetDeviceFeatures();
     const uint32_t mask = a->count >= 1 ? f.windowedAaModes : f.fullscreenAaModes;
@@ -178,9 +167,7 @@ int IsJoystickAvailable(NativeArgs* a)
 
 int GetKeysByCommand(NativeArgs* a)
 {
-    if (a->count < 2) return a->NotEnough(2);
-    if (!IsString(a, 0)) return a->BadType(0, "string");
-    if (!IsNumber(a, 1)) return a->BadType(1, "float");
+    if (int bad = CheckArgsAtLeast(a, 2, "sn")) return bad;
     KeysOfCommand found;
     if (const ImpulseManager* bindings = GetImpulseManager())
         bindings->FindKeysOfCommand(a->GetString(0), uint32_t(a->GetInt(1)), found);
@@ -196,9 +183,7 @@ int GetKeysByCommand(NativeArgs* a)
 
 int GetCommandsByKeys(NativeArgs* a)
 {
-    if (a->count < 2) return a->NotEnough(2);
-    if (!IsString(a, 0)) return a->BadType(0, "string");
-    if (!IsNumber(a, 1)) return a->BadType(1, "float");
+    if (int bad = CheckArgsAtLeast(a, 2, "sn")) return bad;
     std::vector<BoundCommand> found;
     if (const ImpulseManager* bindings = GetImpulseManager())
         bindings->GetCommandByKeys(a->GetString(0), uint32_t(a->GetInt(1)), found);
@@ -215,24 +200,21 @@ int GetCommandsByKeys(NativeArgs* a)
 
 int StringToKey(NativeArgs* a)
 {
-    if (a->count < 1) return a->NotEnough(1);
-    if (!IsString(a, 0)) return a->BadType(0, "string");
+    if (int bad = CheckArgsAtLeast(a, 1, "s")) return bad;
     a->PushInt(KeyNameToCode(a->GetString(0)));
     return 1;
 }
 
 int KeyToString(NativeArgs* a)
 {
-    if (a->count < 1) return a->NotEnough(1);
-    if (!IsNumber(a, 0)) return a->BadType(0, "float");
+    if (int bad = CheckArgsAtLeast(a, 1, "n")) return bad;
     a->PushString(KeyCodeToName(a->GetInt(0)));
     return 1;
 }
 
 int ResetKey(NativeArgs* a)
 {
-    if (a->count < 1) return a->NotEnough(1);
-    if (!IsNumber(a, 0)) return a->BadType(0, "float");
+    if (int bad = CheckArgsAtLeast(a, 1, "n")) return bad;
     const int code = a->GetInt(0);
     // Codes past the table are ignored by the device state itself.
     if (InputDevices* devices = GetInputDevices(); devices && code >= 0) devices->SetKeyState(code, false);
@@ -241,8 +223,7 @@ int ResetKey(NativeArgs* a)
 
 int AddGamepadRumble(NativeArgs* a)
 {
-    if (a->count < 3) return a->NotEnough(3);
-    if (int rc = CheckNumbers(a, 0, 5)) return rc;
+    if (int bad = CheckArgsAtLeast(a, 3, "nnnnn")) return bad;
     const float time = a->GetFloat(0);
     const float left = a->GetFloat(1);
     const float right = a->GetFloat(2);
@@ -259,7 +240,7 @@ int AddGamepadRumble(NativeArgs* a)
 
 int GetPrimaryControllerIdx(NativeArgs* a)
 {
-    if (a->count != 0) return a->WrongCount(0);
+    if (int bad = CheckArgsExactly(a, 0)) return bad;
     const InputDevices* devices = GetInputDevices();
     a->PushInt(devices ? devices->primaryPad : -1);
     return 1;
@@ -267,7 +248,7 @@ int GetPrimaryControllerIdx(NativeArgs* a)
 
 int GetSecondaryControllerIdx(NativeArgs* a)
 {
-    if (a->count != 0) return a->WrongCount(0);
+    if (int bad = CheckArgsExactly(a, 0)) return bad;
     const InputDevices* devices = GetInputDevices();
     a->PushInt(devices ? devices->secondaryPad : -1);
     return 1;
@@ -275,8 +256,7 @@ int GetSecondaryControllerIdx(NativeArgs* a)
 
 int IsControllerConnected(NativeArgs* a)
 {
-    if (a->count != 1) return a->WrongCount(1);
-    if (!IsNumber(a, 0)) return a->BadType(0, "float");
+    if (int bad = CheckArgsExactly(a, 1, "n")) return bad;
     const int index = a->GetInt(0);
     a->PushBool(index >= 0 && index <= 3 && IsXInputPadConnected(index));
     return 1;
@@ -284,8 +264,7 @@ int IsControllerConnected(NativeArgs* a)
 
 int MoveTarget(NativeArgs* a)
 {
-    if (a->count != 3) return a->WrongCount(3);
-    if (int rc = CheckNumbers(a, 0, 3)) return rc;
+    if (int bad = CheckArgsExactly(a, 3, "nnn")) return bad;
     a->PushVec2(BoardStepOfStick(a->GetFloat(0), a->GetFloat(1), a->GetFloat(2)));
     return 1;
 }

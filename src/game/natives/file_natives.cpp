@@ -16,6 +16,7 @@
 #include "platform/os/process_spawn.h"
 #include "script/lua_api.h"
 #include "script/native_args.h"
+#include "script/native_checks.h"
 
 namespace vk2 {
 
@@ -51,20 +52,6 @@ std::string JoinPath(std::string path, const char* part)
     else if (!endSep && !startSep)
         path += '\\';
     return path + part;
-}
-
-// Checks that the first n arguments are present and of the given types:
-// 's' a string, 'n' a number. 0, or the script error's result.
-int CheckArgs(const NativeArgs* a, const char* types)
-{
-    const int n = int(std::strlen(types));
-    if (a->count < n) return a->NotEnough(n);
-    for (int i = 0; i < n; ++i) {
-        const ScriptType t = a->GetType(i);
-        if (types[i] == 's' && t != kScriptString) return a->BadType(i, "string");
-        if (types[i] == 'n' && t != kScriptNumber) return a->BadType(i, "float");
-    }
-    return 0;
 }
 
 ScriptDict NewTable(const NativeArgs* a)
@@ -122,7 +109,7 @@ namespace natives {
 
 int GetSaveFolders(NativeArgs* a)
 {
-    if (a->count != 0) return a->WrongCount(0);
+    if (int bad = CheckArgsExactly(a, 0)) return bad;
     ScriptDict list = NewTable(a);
     int n = 0;
     for (const SaveFolder& f : FindSaveFolders(false)) {
@@ -138,21 +125,21 @@ int GetSaveFolders(NativeArgs* a)
 
 int AnySavedGamesExist(NativeArgs* a)
 {
-    if (a->count != 0) return a->WrongCount(0);
+    if (int bad = CheckArgsExactly(a, 0)) return bad;
     a->PushBool(!FindSaveFolders(true).empty());
     return 1;
 }
 
 int GetUserGameFolder(NativeArgs* a)
 {
-    if (a->count != 0) return a->WrongCount(0);
+    if (int bad = CheckArgsExactly(a, 0)) return bad;
     a->PushString(GetSystemFolders().userFolder);
     return 1;
 }
 
 int FileExists(NativeArgs* a)
 {
-    if (int rc = CheckArgs(a, "s")) return rc;
+    if (int bad = CheckArgsAtLeast(a, 1, "s")) return bad;
     const char* path = a->GetString(0);
     a->PushBool(PathFits("FileExists", path) && FileServer::FileExists(path));
     return 1;
@@ -160,7 +147,7 @@ int FileExists(NativeArgs* a)
 
 int CompareFileTime(NativeArgs* a)
 {
-    if (int rc = CheckArgs(a, "nnnn")) return rc;
+    if (int bad = CheckArgsAtLeast(a, 4, "nnnn")) return bad;
     const uint64_t first = FileTimeFromHalves(a->GetInt(0), a->GetInt(1));
     const uint64_t second = FileTimeFromHalves(a->GetInt(2), a->GetInt(3));
     a->PushInt(CompareFileTimes(first, second));
@@ -169,7 +156,7 @@ int CompareFileTime(NativeArgs* a)
 
 int FileTimeToLocalTime(NativeArgs* a)
 {
-    if (int rc = CheckArgs(a, "nn")) return rc;
+    if (int bad = CheckArgsAtLeast(a, 2, "nn")) return bad;
     // A time the system cannot convert gives six zeros.
     plat::CalendarTime t;
     plat::FileTimeToLocalCalendar(FileTimeFromHalves(a->GetInt(0), a->GetInt(1)), &t);
@@ -179,7 +166,7 @@ int FileTimeToLocalTime(NativeArgs* a)
 
 int WriteStringToFile(NativeArgs* a)
 {
-    if (int rc = CheckArgs(a, "ss")) return rc;
+    if (int bad = CheckArgsAtLeast(a, 2, "ss")) return bad;
     const char* path = a->GetString(0);
     size_t length = 0;
     const char* text = lua_tolstring(a->L, 2, &length);
@@ -197,7 +184,7 @@ int WriteStringToFile(NativeArgs* a)
 
 int DeleteFile(NativeArgs* a)
 {
-    if (int rc = CheckArgs(a, "s")) return rc;
+    if (int bad = CheckArgsAtLeast(a, 1, "s")) return bad;
     const char* path = a->GetString(0);
     if (!PathFits("DeleteFile", path)) {
         a->PushBool(false);
@@ -214,7 +201,7 @@ int DeleteFile(NativeArgs* a)
 
 int DeleteFolder(NativeArgs* a)
 {
-    if (int rc = CheckArgs(a, "s")) return rc;
+    if (int bad = CheckArgsAtLeast(a, 1, "s")) return bad;
     const char* path = a->GetString(0);
     // An empty name would list the working folder.
     if (!path[0]) NATIVES_ERROR("DeleteFolder(): no folder name given");
@@ -249,7 +236,7 @@ int DeleteFolder(NativeArgs* a)
 
 int MoveFile(NativeArgs* a)
 {
-    if (int rc = CheckArgs(a, "ss")) return rc;
+    if (int bad = CheckArgsAtLeast(a, 2, "ss")) return bad;
     const char* from = a->GetString(0);
     const char* to = a->GetString(1);
     bool ok = false;
@@ -276,7 +263,7 @@ int MoveFile(NativeArgs* a)
 
 int GetFileNameUnified(NativeArgs* a)
 {
-    if (int rc = CheckArgs(a, "s")) return rc;
+    if (int bad = CheckArgsAtLeast(a, 1, "s")) return bad;
     const char* name = a->GetString(0);
     if (!PathFits("GetFileNameUnified", name)) {
         a->PushNil();
@@ -290,8 +277,7 @@ int GetFileNameUnified(NativeArgs* a)
 
 int ShellExecute(NativeArgs* a)
 {
-    if (a->count != 1) return a->WrongCount(1);
-    if (a->GetType(0) != kScriptString) return a->BadType(0, "string");
+    if (int bad = CheckArgsExactly(a, 1, "s")) return bad;
     // The text is one argument of the opener, never shell input.
     plat::OpenWithDesktop(a->GetString(0));
     return 0;

@@ -12,7 +12,9 @@
 // script/native_checks.h.
 #include "game/natives/script_natives.h"
 
+#include "game/natives/display_natives.h"
 #include "game/natives/entity_natives.h"
+#include "game/natives/file_natives.h"
 #include "entity/game_logic.h"
 #include "script/script_server.h"
 
@@ -22,7 +24,7 @@ namespace {
 
 // clang-format off
 const GameNativeEntry kGameNatives[] = {
-    {"AddGamepadRumble", "void AddGamepudRumble( time, left, right, controllerId = 0, chennelId = 1 )", "Add rumble to gamepad (only Xbox360 gamepad supported)", nullptr},
+    {"AddGamepadRumble", "void AddGamepudRumble( time, left, right, controllerId = 0, chennelId = 1 )", "Add rumble to gamepad (only Xbox360 gamepad supported)", natives::AddGamepadRumble},
     {"GetEntityPosProjective", "int entityId", "", natives::GetEntityPosProjective},
     {"SetPlayerBattlePiece", "void SetPlayerBattlePiece( ChessBattlePiece*, [int playerIdx] )", "set ChessBattlePiece controlled by player", nullptr},
     {"GetPlayerBattlePiece", "ChessBattlePiece* GetPlayerBattlePiece( [int playerIdx] )", "get ChessBattlePiece controlled by player", nullptr},
@@ -39,16 +41,16 @@ const GameNativeEntry kGameNatives[] = {
     {"MpClientDisconnect", "bool MpClientDisconnect( int reason )", "Disconnect lien from multiplayer game", nullptr},
     {"PrecacheDef", "void PrecacheDef( const char* defName )", "Precache def by given name", natives::PrecacheDef},
     {"AddCameraEffect", "void AddCameraEffect( int effectSlot, effectEntity )", "PlayerView: add camera-aligned effect", natives::AddCameraEffect},
-    {"GetDisplayModes", "void GetDisplayModes( float aspect [optional] )", "Return display modes for specified aspect (height/width)", nullptr},
-    {"GetAntialiasingModes", "void GetAntialiasingModes( bool bWindowMode )", "Return antialiasing modes", nullptr},
-    {"GetMaxAnisoLevel", "int GetMaxAnisoLevel()", "Return maximal level of anisotropic filtration", nullptr},
-    {"GetPSVersion", "int GetPSVersion()", "", nullptr},
-    {"IsXInputConnected", "bool IsXInputConnected()", "Return true when if an xinput gamepad is connected", nullptr},
-    {"IsJoystickAvailable", "bool IsJoystickAvailable()", "Return true when a non xinput gamepad is connected", nullptr},
-    {"GetKeysByCommand", "bool GetKeysByCommand( const char* command, int controlMode )", "Return keys that binded with specified command", nullptr},
-    {"GetCommandsByKeys", "table GetCommandsByKeys( string keys, int controlMode )", "Return array of commands (in format {cmd = <>, controlMode = <>} ) for specified keyset and with control mode intersected with the specified one", nullptr},
-    {"StringToKey", "int StringToKey( const char* str )", "Return key integer value by its name ", nullptr},
-    {"KeyToString", "const char* KeyToString( int key )", "Return key name by its integer value", nullptr},
+    {"GetDisplayModes", "void GetDisplayModes( float aspect [optional] )", "Return display modes for specified aspect (height/width)", natives::GetDisplayModes},
+    {"GetAntialiasingModes", "void GetAntialiasingModes( bool bWindowMode )", "Return antialiasing modes", natives::GetAntialiasingModes},
+    {"GetMaxAnisoLevel", "int GetMaxAnisoLevel()", "Return maximal level of anisotropic filtration", natives::GetMaxAnisoLevel},
+    {"GetPSVersion", "int GetPSVersion()", "", natives::GetPSVersion},
+    {"IsXInputConnected", "bool IsXInputConnected()", "Return true when if an xinput gamepad is connected", natives::IsXInputConnected},
+    {"IsJoystickAvailable", "bool IsJoystickAvailable()", "Return true when a non xinput gamepad is connected", natives::IsJoystickAvailable},
+    {"GetKeysByCommand", "bool GetKeysByCommand( const char* command, int controlMode )", "Return keys that binded with specified command", natives::GetKeysByCommand},
+    {"GetCommandsByKeys", "table GetCommandsByKeys( string keys, int controlMode )", "Return array of commands (in format {cmd = <>, controlMode = <>} ) for specified keyset and with control mode intersected with the specified one", natives::GetCommandsByKeys},
+    {"StringToKey", "int StringToKey( const char* str )", "Return key integer value by its name ", natives::StringToKey},
+    {"KeyToString", "const char* KeyToString( int key )", "Return key name by its integer value", natives::KeyToString},
     {"GetProfiles", "table GetProfiles()", "Return list of ptofiles names", nullptr},
     {"DeleteProfile", "void DeleteProfile( string name )", "Delete the profile with the specified name", nullptr},
     {"CreateProfile", "bool CreateProfile( string name )", "Create the a profile with the specified name", nullptr},
@@ -59,19 +61,19 @@ const GameNativeEntry kGameNatives[] = {
     {"GetProfilesMaxCount", "int GetProfilesMaxCount()", "Return maximal possible number of profiles", nullptr},
     {"GetProfilesCount", "int GetProfilesCount()", "Return current number of profiles", nullptr},
     {"GetLevelName", "const char* GetLevelName()", "Return current level name", natives::GetLevelName},
-    {"GetSaveFolders", "table GetSaveFolders()", "Return folders with saved games as an table-array of tables. Every array entry consists of the folder name and the save file modification time", nullptr},
-    {"AnySavedGamesExist", "bool AnySavedGamesExist()", "Detect if at least one saved game exists", nullptr},
-    {"GetUserGameFolder", "string GetUserGameFolder()", "Return the user folder absolute path", nullptr},
-    {"FileExists", "bool FileExists( string filePath )", "Detect if specified file ixists", nullptr},
-    {"CompareFileTime", "int CompareFileTime( int time1_low, int time1_high, int time2_low, int time2_high )", "Compare two file times in the semantics of the Windows' 'CompareFileTime' function", nullptr},
-    {"FileTimeToLocalTime", "int, int, int, int, int, int FileTimeToLocalTime( int time_low, int time_high )", "Convert the file time into system time specific for the local time zone. Returns six values: year, moth, day, hour, minute, second", nullptr},
-    {"WriteStringToFile", "void WriteStringToFile( string filePath, string str)", "Open/create a file and write the string into it", nullptr},
-    {"DeleteFile", "bool DeleteFile( string name )", "Delete a file", nullptr},
-    {"DeleteFolder", "bool DeleteFolder( string name )", "Delete a folder with all files that it contains, (but not delete subfolder recursively!)", nullptr},
-    {"MoveFile", "bool MoveFile( string oldName, string newName )", "Move/rename a file", nullptr},
-    {"ResetKey", "void ResetKey( int key )", "Force sets the specified key state as unpressed", nullptr},
+    {"GetSaveFolders", "table GetSaveFolders()", "Return folders with saved games as an table-array of tables. Every array entry consists of the folder name and the save file modification time", natives::GetSaveFolders},
+    {"AnySavedGamesExist", "bool AnySavedGamesExist()", "Detect if at least one saved game exists", natives::AnySavedGamesExist},
+    {"GetUserGameFolder", "string GetUserGameFolder()", "Return the user folder absolute path", natives::GetUserGameFolder},
+    {"FileExists", "bool FileExists( string filePath )", "Detect if specified file ixists", natives::FileExists},
+    {"CompareFileTime", "int CompareFileTime( int time1_low, int time1_high, int time2_low, int time2_high )", "Compare two file times in the semantics of the Windows' 'CompareFileTime' function", natives::CompareFileTime},
+    {"FileTimeToLocalTime", "int, int, int, int, int, int FileTimeToLocalTime( int time_low, int time_high )", "Convert the file time into system time specific for the local time zone. Returns six values: year, moth, day, hour, minute, second", natives::FileTimeToLocalTime},
+    {"WriteStringToFile", "void WriteStringToFile( string filePath, string str)", "Open/create a file and write the string into it", natives::WriteStringToFile},
+    {"DeleteFile", "bool DeleteFile( string name )", "Delete a file", natives::DeleteFile},
+    {"DeleteFolder", "bool DeleteFolder( string name )", "Delete a folder with all files that it contains, (but not delete subfolder recursively!)", natives::DeleteFolder},
+    {"MoveFile", "bool MoveFile( string oldName, string newName )", "Move/rename a file", natives::MoveFile},
+    {"ResetKey", "void ResetKey( int key )", "Force sets the specified key state as unpressed", natives::ResetKey},
     {"SaveAllowed", "bool SaveAllowed()", "Return true if it's ok to save now", natives::SaveAllowed},
-    {"GetFileNameUnified", "string UnifyFileName( string fileName )", "Unify file name", nullptr},
+    {"GetFileNameUnified", "string UnifyFileName( string fileName )", "Unify file name", natives::GetFileNameUnified},
     {"GetEntityPos3", "float float float GetEntityPos3( vk2Unk* ent )", "Returns an object's position as three values", natives::GetEntityPos3},
     {"GetEntityDir3", "float float float GetEntityDir3( vk2Unk* ent )", "Returns an object's direction as three values", natives::GetEntityDir3},
     {"GetProfileTable", "table GetProfileTable( int playerIdx )", "Return profile table for specified player (0..3), by default for first player", nullptr},
@@ -105,9 +107,9 @@ const GameNativeEntry kGameNatives[] = {
     {"StartCatchSecondaryController", "void StartCatchSecondaryController()", "Start catch secondary controller", nullptr},
     {"StopCatchSecondaryController", "void StopCatchSecondaryController()", "Stop catch secondary controller", nullptr},
     {"ResetSecondaryController", "void ResetSecondaryController()", "Invalidate secondary controller", nullptr},
-    {"GetPrimaryControllerIdx", "int GetPrimaryControllerIdx()", "return primary controller index (or -1 if no primary controller defined)", nullptr},
-    {"GetSecondaryControllerIdx", "int GetSecondaryControllerIdx()", "return secondary controller index (or -1 if no secondary controller defined)", nullptr},
-    {"IsControllerConnected", "bool IsControllerConnected( int controllerIdx )", "return true if specified controller physicaly connected", nullptr},
+    {"GetPrimaryControllerIdx", "int GetPrimaryControllerIdx()", "return primary controller index (or -1 if no primary controller defined)", natives::GetPrimaryControllerIdx},
+    {"GetSecondaryControllerIdx", "int GetSecondaryControllerIdx()", "return secondary controller index (or -1 if no secondary controller defined)", natives::GetSecondaryControllerIdx},
+    {"IsControllerConnected", "bool IsControllerConnected( int controllerIdx )", "return true if specified controller physicaly connected", natives::IsControllerConnected},
     {"XSetRichPresence", "void SetRichPresence()", "(XBOX) Set rich presence", nullptr},
     {"XSetRichPresenceGameContext", "void XSetRichPresenceGameContext( int context_id, int index )", "(XBOX) Set rich presence game context", nullptr},
     {"XSetRichPresenceGameMode", "void XSetRichPresenceGameMode( int index )", "(XBOX) Set rich presence game context: game mode", nullptr},
@@ -140,9 +142,9 @@ const GameNativeEntry kGameNatives[] = {
     {"PsnOpenSignInDialog", "void PsnOpenSignInDialog()", "(PS3) open system dialog for sign in to Playstation Network", nullptr},
     {"PsnInviteFriends", "bool PsnInviteFriends()", "(PS3) Show friends UI to invinite its into game session", nullptr},
     {"PsnReceiveInvitation", "bool PsnReseiveInvitation()", "(PS3) Show friends UI to invinite its into game session", nullptr},
-    {"MoveTarget", "bool MoveTarget( float x, float y )", "", nullptr},
+    {"MoveTarget", "bool MoveTarget( float x, float y )", "", natives::MoveTarget},
     {"RemoveAllUnattachedEffects", "void RemoveAllUnattachedEffects()", "kill all effects which is not entity", natives::RemoveAllUnattachedEffects},
-    {"ShellExecute", "void ShellExecute( command )", "", nullptr},
+    {"ShellExecute", "void ShellExecute( command )", "", natives::ShellExecute},
 };
 // clang-format on
 
