@@ -1,6 +1,5 @@
 #include "game/natives/file_natives.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
