@@ -332,6 +332,47 @@ TEST_F(AnimatedTest, ClassRecordAndSpawn) {
     EXPECT_TRUE(shown->m_cycled);
 }
 
+// What a board piece does: spawned from a def with a model, told by script
+// to play its idle and be always visible, drawn through the render slot
+// with the animated bones.
+TEST_F(AnimatedTest, PlaysAndDrawsThroughTheRenderSlot) {
+    static std::vector<Vec3> s_drawnBone1;
+    s_drawnBone1.clear();
+    EntitySceneHooks scene;
+    scene.allocItem = [](int kind, bool hidden) -> uint16_t {
+        return hidden ? SceneItems::kHidden : kind == 1 ? SceneItems::kAlwaysVisible : SceneItems::kFirstOwn;
+    };
+    scene.drawnThisFrame = [](uint16_t item, uint32_t) { return item == SceneItems::kAlwaysVisible; };
+    SetEntitySceneHooks(scene);
+    EntityRenderHooks render;
+    render.create = []() -> void* { return new int(0); };
+    render.release = [](void* p) { delete static_cast<int*>(p); };
+    render.draw = [](void*, const Matrix44* bones, uint16_t, bool) { s_drawnBone1.push_back(bones[1].GetTranslation()); };
+    SetEntityRenderHooks(render);
+
+    AnimModel& m = MakeModel(Chain());
+    m.Add({.name = "idle", .activity = kIdle, .tracks = {Slide(1, {0, 0, 0}, {0, 2, 0})}});
+    m.Add({.name = "move", .activity = rend::GetActivityId("MOVE_1")});
+    auto* piece = static_cast<AnimatedEntity*>(m_container->SpawnEntityByDefName("anim", "piece"));
+    ASSERT_NE(piece, nullptr);
+    piece->PrepareRender();  // not visible yet
+    ASSERT_TRUE(Run("local p = SystemGetGlobalObject('EntityContainer'):FindEntityByName('piece')\n"
+                    "p:SetActivity('IDLE', true)\np:AlwaysVisible(true)"))
+        << g_scriptServer.GetLastError();
+    GameClock::delta = 0.5f;
+    Frame(0.5f);
+    piece->PrepareRender();
+    ASSERT_EQ(s_drawnBone1.size(), 1u);
+    EXPECT_TRUE(Near(s_drawnBone1[0], {0, 2, 0}));  // bind (0, 1, 0) plus half the slide
+    EXPECT_EQ(piece->GetCurrentActivity(), kIdle);
+    EXPECT_TRUE(piece->m_cycled);
+
+    piece->Remove();
+    m_container->DeleteRemovedEntities();
+    SetEntitySceneHooks({});
+    SetEntityRenderHooks({});
+}
+
 TEST_F(AnimatedTest, SavedForm) {
     AnimModel& m = MakeModel(Chain());
     m.Add({.name = "walk", .activity = kWalk, .blend = 0.3f});
