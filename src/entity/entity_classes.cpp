@@ -3,9 +3,11 @@
 #include "core/registry/class_registry.h"
 #include "entity/animated_entity.h"
 #include "entity/base_entity.h"
+#include "entity/effect_entity.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
 #include "entity/env_fog.h"
+#include "entity/env_fogscape.h"
 #include "entity/environment_settings.h"
 #include "entity/relationship_table.h"
 #include "entity/scene_physics_entity.h"
@@ -18,7 +20,6 @@ namespace {
 #define VK2_CLASS_RECORD(name, parent) \
     constinit ClassInfo name(#name, 0, nullptr, &DestroyClassInstance, parent)
 
-VK2_CLASS_RECORD(EnvFogscape, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(TagPoint, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(PointTeleport, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(EnvShake, &BaseEntity::s_classInfo);
@@ -47,7 +48,6 @@ VK2_CLASS_RECORD(BlastWave, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(PhysExplosion, &BlastWave);
 VK2_CLASS_RECORD(DirectedBlastWave, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(CameraEntity, &BaseEntity::s_classInfo);
-VK2_CLASS_RECORD(EffectEntity, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(PointLight, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(Touchable, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(TriggerBase, &Touchable);
@@ -159,7 +159,7 @@ ClassInfo* const kEntityClasses[] = {
     &BaseEntity::s_classInfo,
     &EnvironmentSettings::s_classInfo,
     &EnvFog::s_classInfo,
-    &EnvFogscape,
+    &EnvFogscape::s_classInfo,
     &TagPoint,
     &PointTeleport,
     &EnvShake,
@@ -188,7 +188,7 @@ ClassInfo* const kEntityClasses[] = {
     &PhysExplosion,
     &DirectedBlastWave,
     &CameraEntity,
-    &EffectEntity,
+    &EffectEntity::s_classInfo,
     &PointLight,
     &Touchable,
     &TriggerBase,
