@@ -10,6 +10,7 @@
 #include "core/text/text_parse.h"
 #include "core/text/tokenizer.h"
 #include "entity/animated_entity.h"
+#include "entity/effect_entity.h"
 #include "entity/entity_container.h"
 #include "entity/frame_command_window.h"
 #include "render/model/render_model.h"
@@ -35,6 +36,18 @@ const char* ModelNameOf(const BaseEntity& e) {
 int BoneOf(const BaseEntity& e, const char* name) {
     if (!e.GetModel()) return 0;
     return e.FindBone(name);
+}
+
+// An effect entity playing the named effect, made by the entity and bound
+// to one of its bones (not written to level files).
+EffectEntity* SpawnBoundEffect(AnimatedEntity* owner, int bone, const char* effectName, bool killAfterPlay) {
+    EffectEntity* effect = BaseEntity::CreateEffectEntity();
+    if (!effect) return nullptr;
+    effect->SetEffectByName(effectName);
+    effect->SetFlag(EntityFlags::kSpawnedByParent, true);
+    effect->StartPlaying(killAfterPlay);
+    BaseEntity::BindToBone(bone, effect, owner);
+    return effect;
 }
 
 }  // namespace
@@ -135,6 +148,10 @@ void AnimatedEntity::StopLoopEffects() {
 
 void AnimatedEntity::StopLoopEffect(int slot) {
     if (slot < 0 || slot >= kLoopEffectSlots) return;
+    // A slot whose entity has gone counts as empty.
+    EntityContainer* container = GetEntityContainer();
+    EffectEntity* effect = EffectEntity::Cast(container ? container->GetEntity(m_loopEffects[slot]) : nullptr);
+    if (effect && !effect->IsRemoved()) effect->StopAndKill();
     m_loopEffects[slot] = kNoEntity;
 }
 
@@ -149,8 +166,15 @@ void AnimatedEntity::AttachLoopEffect(const char* argument) {
         return;
     }
     StopLoopEffect(slot);
+    if (EffectEntity* effect = SpawnBoundEffect(this, FindBone(words[0]), words[1], false))
+        m_loopEffects[slot] = effect->GetHandle();
 }
 
-void AnimatedEntity::SpawnChildEffect(const char*) {}
+void AnimatedEntity::SpawnChildEffect(const char* argument) {
+    WordSplit words(kBlanks);
+    words.Tokenize(argument ? argument : "");
+    if (words.Count() != 2) return;
+    SpawnBoundEffect(this, BoneOf(*this, words[0]), words[1], true);
+}
 
 }  // namespace vk2::ai

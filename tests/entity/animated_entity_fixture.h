@@ -205,6 +205,7 @@ protected:
             anim = { class = 'AnimatedEntity', model = 'm' },
             visible = { class = 'AnimatedEntity', model = 'm', always_visible = true },
             bare = { class = 'RecordingAnimated' },
+            EffectEntity = { class = 'EffectEntity' },
         })"));
     }
     void TearDown() override {

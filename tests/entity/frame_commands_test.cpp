@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "animated_entity_fixture.h"
+#include "entity/effect_entity.h"
 
 namespace vk2::ai::test {
 namespace {
@@ -190,6 +191,94 @@ TEST_F(AnimatedTest, LoopEffectSlotsRefuseBadNumbers) {
     EXPECT_EQ(e->GetLoopEffect(0), kNoEntity);
     EXPECT_EQ(e->GetLoopEffect(1), kNoEntity);
     EXPECT_EQ(log.Errors().size(), 2u);
+}
+
+TEST_F(AnimatedTest, LoopAndChildEffects) {
+    MakeModel({{-1, {}, {}}, {0, {0, 2, 0}, {}}, {1, {0, 1, 0}, {}}});
+    m_container->SpawnEntityByDefName("anim", "idle model holder");
+    RecordingAnimated* e = SpawnRec();
+    auto fire = [&](uint32_t kind, const char* text) {
+        rend::FrameCommand c;
+        c.command = kind;
+        c.text = text;
+        e->HandleFrameCommand(c, 0.0f);
+    };
+    auto effectIn = [&](int slot) { return EffectEntity::Cast(m_container->GetEntity(e->GetLoopEffect(slot))); };
+
+    // Two loop effects for one slot leave the second; the first stops and goes.
+    fire(FrameCommandKind::kLoopEffect, "b1 fire");
+    EffectEntity* first = effectIn(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->GetEffectName(), "fire");
+    EXPECT_TRUE(first->HasFlag(EntityFlags::kSpawnedByParent));
+    EXPECT_FALSE(first->Instance().killAfterPlay);
+    EXPECT_EQ(first->GetParentHandle(), e->GetHandle());
+    EXPECT_EQ(first->GetBoneIndex(), 1);
+    EXPECT_TRUE(Near(first->GetPos(), e->GetBoneTransform(1).GetTranslation()));
+    fire(FrameCommandKind::kLoopEffect, "b2 smoke 0");
+    EffectEntity* second = effectIn(0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(first->Instance().killAfterPlay);
+    EXPECT_FALSE(first->IsPlaying());
+    fire(FrameCommandKind::kLoopEffect, "b1 sparks 1");
+    ASSERT_NE(effectIn(1), nullptr);
+    fire(FrameCommandKind::kLoopEffect, "b1");  // one word: nothing
+    EXPECT_EQ(effectIn(0), second);
+
+    // "stop_effect" "1" empties slot 1 only; an empty argument is slot 0.
+    EffectEntity* third = effectIn(1);
+    fire(FrameCommandKind::kStopEffect, "1");
+    EXPECT_EQ(e->GetLoopEffect(1), kNoEntity);
+    EXPECT_TRUE(third->Instance().killAfterPlay);
+    EXPECT_EQ(effectIn(0), second);
+    fire(FrameCommandKind::kStopEffect, "");
+    EXPECT_EQ(e->GetLoopEffect(0), kNoEntity);
+    // A slot whose entity has gone is empty.
+    fire(FrameCommandKind::kLoopEffect, "b1 fire");
+    effectIn(0)->Remove();
+    m_container->DeleteRemovedEntities();
+    m_container->DeleteRemovedEntities();
+    fire(FrameCommandKind::kStopEffect, "0");
+    EXPECT_EQ(e->GetLoopEffect(0), kNoEntity);
+    // Every activity start empties both slots.
+    fire(FrameCommandKind::kLoopEffect, "b1 fire 0");
+    fire(FrameCommandKind::kLoopEffect, "b2 fire 1");
+    ASSERT_NE(effectIn(1), nullptr);
+    e->PlayActivity(kIdle, true);
+    EXPECT_EQ(e->GetLoopEffect(0), kNoEntity);
+    EXPECT_EQ(e->GetLoopEffect(1), kNoEntity);
+
+    // A child effect plays once at its bone and removes itself.
+    const int before = m_container->GetNumEntities();
+    for (const char* wrong : {"b1", "b1 sparks extra", ""}) fire(FrameCommandKind::kChildEffect, wrong);
+    EXPECT_EQ(m_container->GetNumEntities(), before);
+    fire(FrameCommandKind::kChildEffect, "b2 embers");
+    ASSERT_EQ(m_container->GetNumEntities(), before + 1);
+    EffectEntity* child = EffectEntity::Cast(e->GetFirstChild());
+    while (child && std::strcmp(child->GetEffectName(), "embers") != 0)
+        child = EffectEntity::Cast(child->GetNextSibling());
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(child->HasFlag(EntityFlags::kSpawnedByParent));
+    EXPECT_TRUE(child->Instance().killAfterPlay);
+    EXPECT_EQ(child->GetBoneIndex(), 2);
+    const EntityHandle childHandle = child->GetHandle();
+    Frame();
+    Frame();
+    EXPECT_EQ(m_container->GetEntity(childHandle), nullptr);  // no particles: gone after its think
+    // Without a model the bone is the entity itself.
+    RecordingAnimated* bare = SpawnRec("bare");
+    rend::FrameCommand c;
+    c.command = FrameCommandKind::kChildEffect;
+    c.text = "b2 sparks";
+    bare->HandleFrameCommand(c, 0.0f);
+    EffectEntity* onBare = EffectEntity::Cast(bare->GetFirstChild());
+    ASSERT_NE(onBare, nullptr);
+    EXPECT_EQ(onBare->GetBoneIndex(), 0);
+    // Without a model a loop effect does nothing.
+    c.command = FrameCommandKind::kLoopEffect;
+    bare->HandleFrameCommand(c, 0.0f);
+    EXPECT_EQ(bare->GetLoopEffect(0), kNoEntity);
 }
 
 }  // namespace
