@@ -189,7 +189,10 @@ TEST_F(AnimatedTest, RootMotionFromTheMoverBone) {
     AnimModel& m = MakeModel(Chain());
     m.model.moverBone = 0;
     // Two units a second along z.
-    m.Add({.name = "walk", .activity = kWalk, .tracks = {Slide(0, {0, 0, 0}, {0, 0, 2})}, .blend = 0.1f});
+    m.Add({.name = "walk",
+           .activity = kWalk,
+           .tracks = {Slide(0, {0, 0, 0}, {0, 0, 2}), Slide(2, {0, 0, 0}, {1, 0, 0})},
+           .blend = 0.1f});
     RecordingAnimated* e = SpawnRec();
     Matrix44 start;
     start.SetRotationY(1.5707963f);
@@ -218,6 +221,13 @@ TEST_F(AnimatedTest, RootMotionFromTheMoverBone) {
     const Matrix44 now = e->GetWorldTransform();
     const Matrix44 ahead = e->GetBoneTransformAtTime(0, 0.5f);
     EXPECT_TRUE(Near(ahead.GetTranslation(), now.GetTranslation() + now.TransformVector({1, 2, 3}) * 0.5f));
+
+    // Posing again at other times moves the bones, not the entity: its root
+    // motion was taken by the think.
+    e->m_localTime = 0.5f;
+    e->UpdatePose();
+    EXPECT_TRUE(NearMatrix(e->GetWorldTransform(), now));
+    EXPECT_TRUE(Near(e->GetBoneLocalTransform(2).GetTranslation(), {0.5f, 1, 0}));
 }
 
 TEST_F(AnimatedTest, PoseFadeAndBindPose) {
