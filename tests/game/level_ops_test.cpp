@@ -18,7 +18,11 @@
 #include "core/kernel/message_bus.h"
 #include "core/kernel/option_list.h"
 #include "core/registry/class_registry.h"
+#include "entity/base_entity.h"
 #include "entity/entity_classes.h"
+#include "entity/entity_container.h"
+#include "entity/entity_defs.h"
+#include "entity/model_pack.h"
 #include "entity/game_logic.h"
 #include "entity/save_game.h"
 #include "game/game_app.h"
@@ -44,7 +48,10 @@ const std::map<std::string, std::string> kFiles = {
     {"scripts/vk2network.lua", "net = 1"},
     {"scripts/AI/main.lua", "ai = {}"},
     {"GameData/materials/main.lua", "Materials = { Default = { phys = {} } }"},
-    {"GameData/def/main.lua", "Def = { ScenePhysicsEntity = { class = 'ScenePhysicsEntity' } }"},
+    {"GameData/def/main.lua",
+     "Def = { ScenePhysicsEntity = { class = 'ScenePhysicsEntity' }, modelPreview = { class = 'BaseEntity' } }"},
+    {"models/default_model_pack.xml", "<model_pack/>"},
+    {"models/set.xml", "<model_pack/>"},
     {"levels/work/chess1.map", "// one empty scene\n"},
     {"levels/work/chess1/Scene.xml", "<Scene><EntityContainer/></Scene>"},
     {"levels/work/chess2.map", "// another\n"},
@@ -184,6 +191,71 @@ TEST_F(LevelOpsTest, StartGameLoadsTheMainMenuWithoutALoadingScreen)
     ASSERT_FALSE(recorder.ids.empty());
     EXPECT_EQ(recorder.ids.front(), kMsgLoadingScreen);
     EXPECT_EQ(std::count(recorder.ids.begin(), recorder.ids.end(), 50001), 1);
+}
+
+TEST_F(LevelOpsTest, PreviewsAndModelPacks)
+{
+    // The main menu loads no model packs.
+    game->StartGame(0);
+    EXPECT_EQ(game->modelPacks.packs[0][0], nullptr);
+
+    // A model preview: the preview entity at the origin, the grid shown.
+    OptionList options("-m models/box");
+    GameApp preview(nullptr, &options);
+    SetGameApp(&preview);
+    cvars::g_exposure.SetFloat(0.5f);
+    preview.StartGame(0);
+    SetGameApp(game.get());
+    EXPECT_EQ(cvars::g_showGrid.GetInt(), 1);
+    EXPECT_FLOAT_EQ(cvars::g_exposure.GetFloat(), 1.0f);
+    int previews = 0;
+    const ai::EntityList& entities = ai::GetEntityContainer()->Entities();
+    for (int i = 0; i < entities.Count(); ++i) {
+        ai::BaseEntity* e = entities.At(i);
+        if (e->GetDef() && e->GetDef()->name == "modelPreview") {
+            ++previews;
+            EXPECT_EQ(e->GetPos().x, 0.0f);
+            EXPECT_EQ(e->GetPos().y, 0.0f);
+            EXPECT_EQ(e->GetPos().z, 0.0f);
+        }
+    }
+    EXPECT_EQ(previews, 1);
+
+    // A level: the default pack in slot 0, then the prototype's list (only
+    // pairs of a name and a slot above 0).
+    ASSERT_TRUE(g_scriptServer.ExecString(
+        "prototype = {}\n"
+        "function prototype:GetGameModelPacks()\n"
+        "  return { {'models/set.xml', 2}, {'', 1}, {'models/set.xml', 0}, 'models/set.xml', {'Models/Set.xml', 3} }\n"
+        "end",
+        "t"));
+    ASSERT_TRUE(game->LoadLevel("levels/work/chess1", false, false));
+    ASSERT_NE(game->modelPacks.packs[0][0], nullptr);
+    EXPECT_STREQ(game->modelPacks.packs[0][0]->path.CStr(), "models\\default_model_pack.xml");
+    EXPECT_EQ(game->modelPacks.packs[1][0], nullptr);
+    EXPECT_TRUE(game->modelPacks.IsLoaded("models/set.xml", 2));
+    EXPECT_TRUE(game->modelPacks.IsLoaded("models/set.xml", 3));
+    // A level unload keeps them.
+    ASSERT_TRUE(game->UnloadLevel());
+    EXPECT_TRUE(game->modelPacks.IsLoaded("models/set.xml", 2));
+    ASSERT_TRUE(g_scriptServer.ExecString("prototype = nil", "t"));
+}
+
+TEST_F(LevelOpsTest, MessagesOfTheSaveFolderAndTheHud)
+{
+    // 123 without a name reads "Saves/test.sav" of the user folder.
+    {
+        LogCapture log;
+        game->OnMessage(BusMessage{kMsgLoadGame, 0, 0});
+        EXPECT_TRUE(log.Contains(LogLevel::CONSOLE, "^1Failed to read file '")) << log.All();
+        EXPECT_TRUE(log.Contains(LogLevel::CONSOLE, "Saves/test.sav'")) << log.All();
+    }
+    // 50034 leaves the level and calls UI:HideHud with the table first.
+    ASSERT_TRUE(g_scriptServer.ExecString("UI = {}\nfunction UI:HideHud() hudHidden = (self == UI) end", "t"));
+    game->OnMessage(BusMessage{kMsgLeaveLevel, 0, 0});
+    EXPECT_TRUE(game->noLevel);
+    EXPECT_TRUE(g_scriptServer.ExecString("assert(hudHidden == true)", "t")) << g_scriptServer.GetLastError();
+    ASSERT_TRUE(g_scriptServer.ExecString("UI = nil", "t"));
 }
 
 TEST_F(LevelOpsTest, SaveAndLoadOnTheSameLevelKeepsTheScene)
