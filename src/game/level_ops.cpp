@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 #include "app/cameras/cameras.h"
 #include "app/console/console.h"
@@ -348,11 +349,21 @@ bool GameApp::LoadGameFromFile(const char* path)
             ok = ok && logic->ReadSaveBody();
             if (ok) {
                 ai::SaveGame& image = logic->saveImage;
-                if (rend::Camera* camera = rend::GetActiveCamera())
-                    camera->Load(image.Bytes(), image.ReadPosition());
+                // The body is followed by the camera's state (as long as the
+                // camera writes it) and 16 bytes of camera point and field of
+                // view, and nothing more: the camera reads its state only
+                // when the image holds exactly that.
+                constexpr uint32_t kTrailingBytes = 16;
+                if (rend::Camera* camera = rend::GetActiveCamera()) {
+                    std::vector<uint8_t> state;
+                    camera->Save(&state);
+                    ok = image.Remaining() == state.size() + kTrailingBytes;
+                    if (ok)
+                        camera->Load(image.Bytes(), image.ReadPosition());
+                }
                 Vec3 point;
                 float fov = 0;
-                ok = image.ReadVec3(point) && image.ReadFloat(fov);
+                ok = ok && image.Remaining() == kTrailingBytes && image.ReadVec3(point) && image.ReadFloat(fov);
                 if (ok) {
                     cameraPoint = point;
                     viewFov = fov;
@@ -364,6 +375,8 @@ bool GameApp::LoadGameFromFile(const char* path)
             levelStartState = levelStart != 0 ? 1 : 2;
     }
     FinishLoading();
+    if (read && !ok)
+        VK2_ERROR("Saved game '%s' is damaged or incomplete", path);
     if (!read)
         ConsolePrintf("^1Failed to read file '%s'", path ? path : "");
     else if (!ok)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +19,7 @@
 #include "core/kernel/message_bus.h"
 #include "core/kernel/option_list.h"
 #include "core/registry/class_registry.h"
+#include "core/text/murmur_hash.h"
 #include "entity/base_entity.h"
 #include "entity/entity_classes.h"
 #include "entity/entity_container.h"
@@ -313,6 +315,45 @@ TEST_F(LevelOpsTest, BrokenSavesLeaveTheLevelAndFailedWritesKeepTheOldFile)
         EXPECT_TRUE(log.Contains(LogLevel::CONSOLE, c.console)) << c.what << log.All();
         EXPECT_TRUE(rend::Scene::IsLoaded()) << c.what;
         EXPECT_STREQ(cvars::cl_levelName.GetString(), "levels/work/chess1") << c.what;
+    }
+    // Files from elsewhere carry a checksum that fits whatever they hold:
+    // cut anywhere, too long, or naming a level longer than its field.
+    const auto sealed = [](std::string bytes) {
+        if (bytes.size() >= ai::SaveGame::kHeaderSize) {
+            const uint32_t sum = MurmurHash2(ai::SaveGame::kBuildNumber, bytes.data() + ai::SaveGame::kHeaderSize,
+                                             bytes.size() - ai::SaveGame::kHeaderSize);
+            std::memcpy(&bytes[20], &sum, 4);
+        }
+        return bytes;
+    };
+    std::vector<std::pair<std::string, std::string>> sealedCases;
+    // Every cut through the header and the level name, through the last
+    // bytes (the camera's state and the camera values), and a spread of the
+    // body between.
+    // A cut of exactly 76 bytes is left out: the image's 76-byte block of
+    // speech timeouts is optional, and what remains is a whole shorter image.
+    for (size_t cut = 0; cut < good.size(); cut += (cut < 64 || cut + 400 >= good.size()) ? 1 : 37)
+        if (cut + 76 != good.size())
+            sealedCases.push_back({"cut at " + std::to_string(cut), sealed(good.substr(0, cut))});
+    sealedCases.push_back({"four bytes more", sealed(good + "abcd")});
+    {
+        std::string longName = good.substr(0, ai::SaveGame::kHeaderSize);
+        longName += '\0';
+        const uint32_t length = 300;
+        longName.append(reinterpret_cast<const char*>(&length), 4);
+        longName += std::string(300, 'a');
+        uint32_t stored = 0;
+        std::memcpy(&stored, good.data() + ai::SaveGame::kHeaderSize + 1, 4);
+        sealedCases.push_back({"long level name", sealed(longName + good.substr(ai::SaveGame::kHeaderSize + 5 + stored))});
+    }
+    for (const auto& [what, bytes] : sealedCases) {
+        std::ofstream(Save("sealed.sav"), std::ios::binary) << bytes;
+        LogCapture log;
+        EXPECT_FALSE(game->LoadGameFromFile(Save("sealed.sav").c_str())) << what;
+        EXPECT_TRUE(log.Contains(LogLevel::CONSOLE, "^1Failed to load game from '")) << what << log.All();
+        EXPECT_GE(log.Count(LogLevel::ERROR, ""), 1) << what;
+        EXPECT_TRUE(rend::Scene::IsLoaded()) << what;
+        EXPECT_TRUE(PhysicsWorld::HasWorld()) << what;
     }
     {
         LogCapture log;
