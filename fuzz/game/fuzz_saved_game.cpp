@@ -69,6 +69,11 @@ Fixture& Setup() {
     WriteText(data / "levels/work/chess2/Scene.xml", "<Scene><EntityContainer/></Scene>");
     WriteText(f.root / "sources.txt", data.string() + "\n");
     f.file = (f.root / "fuzz.sav").string();
+    // The fixture's folder goes with the process.
+    std::atexit([] {
+        std::error_code ec;
+        fs::remove_all(fs::temp_directory_path() / ("vk2_fuzz_saved_game_" + std::to_string(::getpid())), ec);
+    });
 
     if (!AreStaticCVarsRegistered()) RegisterStaticCVars();
     CreateLogger();

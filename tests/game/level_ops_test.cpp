@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/cameras/cinematics.h"
 #include "core/console/cvar_table.h"
 #include "core/files/file_server.h"
 #include "core/kernel/logger.h"
@@ -252,6 +253,22 @@ TEST_F(LevelOpsTest, MessagesOfTheSaveFolderAndTheHud)
         EXPECT_TRUE(log.Contains(LogLevel::CONSOLE, "^1Failed to read file '")) << log.All();
         EXPECT_TRUE(log.Contains(LogLevel::CONSOLE, "Saves/test.sav'")) << log.All();
     }
+    // 124 while a cinematic holds the player writes nothing.
+    ASSERT_TRUE(game->LoadLevel("levels/work/chess1", false, false));
+    Cinematics::Create();
+    GetCinematics()->currentTime = 0.0f;
+    const std::string name = "vk2_level_ops_" + std::to_string(getpid());
+    {
+        LogCapture log;
+        game->OnMessage(BusMessage{kMsgSaveGame, RegisterSaveName(name.c_str()), 0});
+        EXPECT_TRUE(log.Console().empty()) << log.All();
+    }
+    Cinematics::Destroy();
+    PathString path;
+    ASSERT_TRUE(GameApp::SaveGamePath(name.c_str(), path));
+    EXPECT_FALSE(fs::exists(path.CStr()));
+    fs::remove_all(fs::path(path.CStr()).parent_path());
+
     // 50034 leaves the level and calls UI:HideHud with the table first.
     ASSERT_TRUE(g_scriptServer.ExecString("UI = {}\nfunction UI:HideHud() hudHidden = (self == UI) end", "t"));
     game->OnMessage(BusMessage{kMsgLeaveLevel, 0, 0});
