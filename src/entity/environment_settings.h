@@ -106,4 +106,9 @@ private:
 // The global instance, null when none.
 EnvironmentSettings* GetEnvironmentSettings();
 
+// The object itself when it is environment settings (or derived), else null.
+inline EnvironmentSettings* CastToEnvironmentSettings(vk2Unk* object) {
+    return ClassCast<EnvironmentSettings>(object, EnvironmentSettings::s_classInfo);
+}
+
 }  // namespace vk2::ai

@@ -586,8 +586,19 @@ bool GameLogic::WriteSaveBody() {
 bool GameLogic::ReadSaveHeader(PathString& level, uint8_t& levelStart) {
     if (!saveImage.CheckHeader()) return false;
     levelStart = 0;
-    saveImage.ReadByte(levelStart);
-    saveImage.ReadFixedString(level);
+    // A header without its level name, or with a name longer than the
+    // field (cut, it would name another level), is refused.
+    uint32_t length = 0;
+    const uint32_t at = saveImage.ReadPos() + 1;
+    if (!saveImage.ReadByte(levelStart) || !saveImage.ReadUInt(length) || length > PathString::kCapacity) {
+        VK2_ERROR("Bad saved level name");
+        return false;
+    }
+    saveImage.SetReadPos(at);
+    if (!saveImage.ReadFixedString(level)) {
+        VK2_ERROR("Bad saved level name");
+        return false;
+    }
     SetSaveReadImage(&saveImage);
     return true;
 }

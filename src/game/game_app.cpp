@@ -144,8 +144,9 @@ GameApp::~GameApp()
         cameras->Shutdown();
     if (board)
         SetCameraBoard(nullptr);
-    // The logo slides, the loading screen's texture and material, and the
-    // model packs are released here as they land.
+    // The logo slides and the loading screen's texture and material are
+    // released here as they land.
+    modelPacks.Clear();
 }
 
 void WaitRenderJobs()
@@ -255,7 +256,11 @@ void GameApp::OnMessage(const BusMessage& m)
             noLevel = true;
             CallUiHideHud();
             break;
-        case kMsgChangeModelPacks: break;
+        case kMsgChangeModelPacks:
+            WaitRenderJobs();
+            LoadModelPacks(cvars::chess_flatSet.GetInt(), cvars::chess_classicSet.GetInt(),
+                           cvars::chess_animSet.GetInt());
+            break;
         default: break;
     }
 }
@@ -357,6 +362,8 @@ void GameApp::Shutdown()
     // 6-7. The post effects end, then their object goes.
     rend::PostEffects::Shutdown();
     rend::PostEffects::Release();
+    // 8. The model packs.
+    modelPacks.Clear();
 }
 
 void GameApp::Frame()

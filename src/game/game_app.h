@@ -11,6 +11,7 @@
 #include "core/kernel/message_bus.h"
 #include "core/math/vec3.h"
 #include "core/text/fixed_string.h"
+#include "game/model_pack_storage.h"
 
 namespace vk2 {
 
@@ -81,6 +82,10 @@ public:
     bool SaveGameToFile(const char* path);
     void OnLoadCampaign();
     void NotifyLevelStarted();
+    // The chess sets' packs (message 126), chosen by the prototype script.
+    void LoadModelPacks(int32_t flatSet, int32_t classicSet, int32_t animSet);
+    // The default pack in slot 0, then the packs the prototype script lists.
+    void LoadLevelModelPacks(bool notifyClients);
     // The path of a saved game: the user folder, "Saves", the name (when
     // not empty), "test.sav". False for a name that is not one folder name.
     static bool SaveGamePath(const char* name, PathString& path);
@@ -95,6 +100,7 @@ public:
     bool noLevel = true;
     int32_t levelStartState = 0;
     FixedString<251> campaignBank;
+    ModelPackStorage modelPacks;
     bool deviceReady = false;
     int renderJobSlot = 0;
     ScreenshotState screenshot;

@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 #include "app/cameras/cameras.h"
 #include "app/console/console.h"
@@ -29,6 +30,8 @@
 #include "physics/physics_world.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
+#include "render/model/model_manager.h"
+#include "render/texture/texture.h"
 #include "script/script_dict.h"
 #include "script/script_server.h"
 #include "ui/manager/ui_manager.h"
@@ -42,6 +45,7 @@ constexpr int32_t kMsgLevelStarted = 50001;
 constexpr int32_t kMsgLevelLoadBegins = 50002;
 constexpr int32_t kMsgLevelLoadEnded = 50007;
 constexpr const char* kCampaignBankName = "campaign_sounds";
+constexpr const char* kDefaultModelPack = "models/default_model_pack.xml";
 
 void Send(int32_t id)
 {
@@ -204,8 +208,10 @@ bool GameApp::LoadLevel(const char* name, bool notifyClients, bool waitForServer
         BeginLoadingScreen();
     UnloadLevel();
     SetSoundLoading(true);
-    if (!menu)
+    if (!menu) {
         AllocUltimateBuffer();
+        LoadLevelModelPacks(notifyClients);
+    }
     bool ok = FitsField(levelName, "Level name") && LoadScene(levelName, notifyClients, waitForServer, false);
     if (ok) {
         if (CreateLevelPhysics()) {
@@ -260,9 +266,12 @@ bool GameApp::UnloadLevel()
         if (!logic->ResetWorld())
             return false;
     ResetWorldEffects();
+    if (rend::ModelManager* models = rend::GetModelManager())
+        models->PurgeUnreferenced();
     rend::Scene::Unload();
     if (cameras)
         cameras->RemoveLevelCameras();
+    rend::ReleaseExpiredTextures();
     cvars::cam_mode.SetInt(1);
     cvars::cam_farPlane.SetFloat(1000.0f);
     cvars::cam_nearPlane.SetFloat(0.2f);
@@ -340,11 +349,21 @@ bool GameApp::LoadGameFromFile(const char* path)
             ok = ok && logic->ReadSaveBody();
             if (ok) {
                 ai::SaveGame& image = logic->saveImage;
-                if (rend::Camera* camera = rend::GetActiveCamera())
-                    camera->Load(image.Bytes(), image.ReadPosition());
+                // The body is followed by the camera's state (as long as the
+                // camera writes it) and 16 bytes of camera point and field of
+                // view, and nothing more: the camera reads its state only
+                // when the image holds exactly that.
+                constexpr uint32_t kTrailingBytes = 16;
+                if (rend::Camera* camera = rend::GetActiveCamera()) {
+                    std::vector<uint8_t> state;
+                    camera->Save(&state);
+                    ok = image.Remaining() == state.size() + kTrailingBytes;
+                    if (ok)
+                        camera->Load(image.Bytes(), image.ReadPosition());
+                }
                 Vec3 point;
                 float fov = 0;
-                ok = image.ReadVec3(point) && image.ReadFloat(fov);
+                ok = ok && image.Remaining() == kTrailingBytes && image.ReadVec3(point) && image.ReadFloat(fov);
                 if (ok) {
                     cameraPoint = point;
                     viewFov = fov;
@@ -356,6 +375,8 @@ bool GameApp::LoadGameFromFile(const char* path)
             levelStartState = levelStart != 0 ? 1 : 2;
     }
     FinishLoading();
+    if (read && !ok)
+        VK2_ERROR("Saved game '%s' is damaged or incomplete", path);
     if (!read)
         ConsolePrintf("^1Failed to read file '%s'", path ? path : "");
     else if (!ok)
@@ -433,6 +454,62 @@ void GameApp::OnLoadCampaign()
         Fmod_FreeBank(kCampaignBankName);
         campaignBank.Clear();
     }
+}
+
+void GameApp::LoadLevelModelPacks(bool notifyClients)
+{
+    modelPacks.Load(kDefaultModelPack, 0);
+    ScriptDict prototype, list;
+    const char* method = notifyClients ? "GetLocalPlayerModelPacks" : "GetGameModelPacks";
+    if (!g_scriptServer.IsRunning() || !ScriptDict::GetGlobalTable(prototype, "prototype") ||
+        !prototype.BeginMethodCall(method) || !prototype.CallGetDict(list))
+        return;
+    const int count = list.GetLength();
+    for (int i = 0; i < count; ++i) {
+        ScriptDict entry;
+        const char* name = nullptr;
+        int slot = 0;
+        if (list.GetDictAt(entry, i) && entry.GetLength() == 2 && entry.GetStringAt(0, name) &&
+            entry.GetIntAt(1, slot) && name && *name && slot > 0)
+            modelPacks.Load(name, slot);
+    }
+}
+
+void GameApp::LoadModelPacks(int32_t flatSet, int32_t classicSet, int32_t animSet)
+{
+    ScriptDict prototype;
+    if (!g_scriptServer.IsRunning() || !ScriptDict::GetGlobalTable(prototype, "prototype"))
+        return;
+    const int32_t sets[3] = {flatSet, classicSet, animSet};
+    std::string names[3];
+    int slots[3] = {-1, -1, -1};
+    bool ok = true;
+    for (int i = 0; i < 3; ++i) {
+        ScriptDict pack;
+        const char* name = nullptr;
+        ok = ok && prototype.BeginMethodCall("GetModelPack");
+        if (!ok)
+            break;
+        prototype.PushInt(sets[i]);
+        ok = prototype.CallGetDict(pack) && pack.GetStringAt(0, name) && pack.GetIntAt(1, slots[i]) && name &&
+             *name && slots[i] >= 0;
+        if (ok)
+            names[i] = name;
+    }
+    if (!ok) {
+        VK2_ERROR("Can not loading packs for flatSet: %d, classicSet: %d, animSet: %d", flatSet, classicSet,
+                  animSet);
+        return;
+    }
+    bool loaded = true;
+    for (int i = 0; i < 3; ++i)
+        loaded = loaded && modelPacks.IsLoaded(names[i].c_str(), slots[i]);
+    if (loaded)
+        return;
+    BeginLoadingScreen();
+    for (int i = 0; i < 3; ++i)
+        modelPacks.Load(names[i].c_str(), slots[i]);
+    FinishLoading();
 }
 
 void GameApp::NotifyLevelStarted()

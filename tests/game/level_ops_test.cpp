@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,13 +13,19 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/cameras/cinematics.h"
 #include "core/console/cvar_table.h"
 #include "core/files/file_server.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
 #include "core/kernel/option_list.h"
 #include "core/registry/class_registry.h"
+#include "core/text/murmur_hash.h"
+#include "entity/base_entity.h"
 #include "entity/entity_classes.h"
+#include "entity/entity_container.h"
+#include "entity/entity_defs.h"
+#include "entity/model_pack.h"
 #include "entity/game_logic.h"
 #include "entity/save_game.h"
 #include "game/game_app.h"
@@ -44,7 +51,10 @@ const std::map<std::string, std::string> kFiles = {
     {"scripts/vk2network.lua", "net = 1"},
     {"scripts/AI/main.lua", "ai = {}"},
     {"GameData/materials/main.lua", "Materials = { Default = { phys = {} } }"},
-    {"GameData/def/main.lua", "Def = { ScenePhysicsEntity = { class = 'ScenePhysicsEntity' } }"},
+    {"GameData/def/main.lua",
+     "Def = { ScenePhysicsEntity = { class = 'ScenePhysicsEntity' }, modelPreview = { class = 'BaseEntity' } }"},
+    {"models/default_model_pack.xml", "<model_pack/>"},
+    {"models/set.xml", "<model_pack/>"},
     {"levels/work/chess1.map", "// one empty scene\n"},
     {"levels/work/chess1/Scene.xml", "<Scene><EntityContainer/></Scene>"},
     {"levels/work/chess2.map", "// another\n"},
@@ -186,6 +196,87 @@ TEST_F(LevelOpsTest, StartGameLoadsTheMainMenuWithoutALoadingScreen)
     EXPECT_EQ(std::count(recorder.ids.begin(), recorder.ids.end(), 50001), 1);
 }
 
+TEST_F(LevelOpsTest, PreviewsAndModelPacks)
+{
+    // The main menu loads no model packs.
+    game->StartGame(0);
+    EXPECT_EQ(game->modelPacks.packs[0][0], nullptr);
+
+    // A model preview: the preview entity at the origin, the grid shown.
+    OptionList options("-m models/box");
+    GameApp preview(nullptr, &options);
+    SetGameApp(&preview);
+    cvars::g_exposure.SetFloat(0.5f);
+    preview.StartGame(0);
+    SetGameApp(game.get());
+    EXPECT_EQ(cvars::g_showGrid.GetInt(), 1);
+    EXPECT_FLOAT_EQ(cvars::g_exposure.GetFloat(), 1.0f);
+    int previews = 0;
+    const ai::EntityList& entities = ai::GetEntityContainer()->Entities();
+    for (int i = 0; i < entities.Count(); ++i) {
+        ai::BaseEntity* e = entities.At(i);
+        if (e->GetDef() && e->GetDef()->name == "modelPreview") {
+            ++previews;
+            EXPECT_EQ(e->GetPos().x, 0.0f);
+            EXPECT_EQ(e->GetPos().y, 0.0f);
+            EXPECT_EQ(e->GetPos().z, 0.0f);
+        }
+    }
+    EXPECT_EQ(previews, 1);
+
+    // A level: the default pack in slot 0, then the prototype's list (only
+    // pairs of a name and a slot above 0).
+    ASSERT_TRUE(g_scriptServer.ExecString(
+        "prototype = {}\n"
+        "function prototype:GetGameModelPacks()\n"
+        "  return { {'models/set.xml', 2}, {'', 1}, {'models/set.xml', 0}, 'models/set.xml', {'Models/Set.xml', 3} }\n"
+        "end",
+        "t"));
+    ASSERT_TRUE(game->LoadLevel("levels/work/chess1", false, false));
+    ASSERT_NE(game->modelPacks.packs[0][0], nullptr);
+    EXPECT_STREQ(game->modelPacks.packs[0][0]->path.CStr(), "models\\default_model_pack.xml");
+    EXPECT_EQ(game->modelPacks.packs[1][0], nullptr);
+    EXPECT_TRUE(game->modelPacks.IsLoaded("models/set.xml", 2));
+    EXPECT_TRUE(game->modelPacks.IsLoaded("models/set.xml", 3));
+    // A level unload keeps them.
+    ASSERT_TRUE(game->UnloadLevel());
+    EXPECT_TRUE(game->modelPacks.IsLoaded("models/set.xml", 2));
+    ASSERT_TRUE(g_scriptServer.ExecString("prototype = nil", "t"));
+}
+
+TEST_F(LevelOpsTest, MessagesOfTheSaveFolderAndTheHud)
+{
+    // 123 without a name reads "Saves/test.sav" of the user folder.
+    {
+        LogCapture log;
+        game->OnMessage(BusMessage{kMsgLoadGame, 0, 0});
+        EXPECT_TRUE(log.Contains(LogLevel::CONSOLE, "^1Failed to read file '")) << log.All();
+        EXPECT_TRUE(log.Contains(LogLevel::CONSOLE, "Saves/test.sav'")) << log.All();
+    }
+    // 124 while a cinematic holds the player writes nothing.
+    ASSERT_TRUE(game->LoadLevel("levels/work/chess1", false, false));
+    Cinematics::Create();
+    GetCinematics()->currentTime = 0.0f;
+    const std::string name = "vk2_level_ops_" + std::to_string(getpid());
+    {
+        LogCapture log;
+        game->OnMessage(BusMessage{kMsgSaveGame, RegisterSaveName(name.c_str()), 0});
+        EXPECT_TRUE(log.Console().empty()) << log.All();
+    }
+    Cinematics::Destroy();
+    PathString path;
+    ASSERT_TRUE(GameApp::SaveGamePath(name.c_str(), path));
+    EXPECT_FALSE(fs::exists(path.CStr()));
+    fs::remove_all(fs::path(path.CStr()).parent_path());
+
+    // 50034 leaves the level and calls UI:HideHud with the table first.
+    ASSERT_TRUE(g_scriptServer.ExecString("UI = {}\nfunction UI:HideHud() hudHidden = (self == UI) end", "t"));
+    game->OnMessage(BusMessage{kMsgLeaveLevel, 0, 0});
+    EXPECT_TRUE(game->noLevel);
+    EXPECT_TRUE(g_scriptServer.ExecString("assert(hudHidden == true)", "t")) << g_scriptServer.GetLastError();
+    ASSERT_TRUE(g_scriptServer.ExecString("UI = nil", "t"));
+}
+
 TEST_F(LevelOpsTest, SaveAndLoadOnTheSameLevelKeepsTheScene)
 {
     ASSERT_TRUE(game->LoadLevel("levels/work/chess1", false, false));
@@ -241,6 +332,45 @@ TEST_F(LevelOpsTest, BrokenSavesLeaveTheLevelAndFailedWritesKeepTheOldFile)
         EXPECT_TRUE(log.Contains(LogLevel::CONSOLE, c.console)) << c.what << log.All();
         EXPECT_TRUE(rend::Scene::IsLoaded()) << c.what;
         EXPECT_STREQ(cvars::cl_levelName.GetString(), "levels/work/chess1") << c.what;
+    }
+    // Files from elsewhere carry a checksum that fits whatever they hold:
+    // cut anywhere, too long, or naming a level longer than its field.
+    const auto sealed = [](std::string bytes) {
+        if (bytes.size() >= ai::SaveGame::kHeaderSize) {
+            const uint32_t sum = MurmurHash2(ai::SaveGame::kBuildNumber, bytes.data() + ai::SaveGame::kHeaderSize,
+                                             bytes.size() - ai::SaveGame::kHeaderSize);
+            std::memcpy(&bytes[20], &sum, 4);
+        }
+        return bytes;
+    };
+    std::vector<std::pair<std::string, std::string>> sealedCases;
+    // Every cut through the header and the level name, through the last
+    // bytes (the camera's state and the camera values), and a spread of the
+    // body between.
+    // A cut of exactly 76 bytes is left out: the image's 76-byte block of
+    // speech timeouts is optional, and what remains is a whole shorter image.
+    for (size_t cut = 0; cut < good.size(); cut += (cut < 64 || cut + 400 >= good.size()) ? 1 : 37)
+        if (cut + 76 != good.size())
+            sealedCases.push_back({"cut at " + std::to_string(cut), sealed(good.substr(0, cut))});
+    sealedCases.push_back({"four bytes more", sealed(good + "abcd")});
+    {
+        std::string longName = good.substr(0, ai::SaveGame::kHeaderSize);
+        longName += '\0';
+        const uint32_t length = 300;
+        longName.append(reinterpret_cast<const char*>(&length), 4);
+        longName += std::string(300, 'a');
+        uint32_t stored = 0;
+        std::memcpy(&stored, good.data() + ai::SaveGame::kHeaderSize + 1, 4);
+        sealedCases.push_back({"long level name", sealed(longName + good.substr(ai::SaveGame::kHeaderSize + 5 + stored))});
+    }
+    for (const auto& [what, bytes] : sealedCases) {
+        std::ofstream(Save("sealed.sav"), std::ios::binary) << bytes;
+        LogCapture log;
+        EXPECT_FALSE(game->LoadGameFromFile(Save("sealed.sav").c_str())) << what;
+        EXPECT_TRUE(log.Contains(LogLevel::CONSOLE, "^1Failed to load game from '")) << what << log.All();
+        EXPECT_GE(log.Count(LogLevel::ERROR, ""), 1) << what;
+        EXPECT_TRUE(rend::Scene::IsLoaded()) << what;
+        EXPECT_TRUE(PhysicsWorld::HasWorld()) << what;
     }
     {
         LogCapture log;

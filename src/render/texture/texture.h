@@ -57,6 +57,9 @@ struct TexMap {
     // Streamed levels still being read into the device texture.
     StreamedLoad* streaming = nullptr;
     TexMap* nextFree = nullptr;
+    // Level unloads the map is still kept for (0: kept by its references
+    // alone); while above 0 the counter holds one reference of its own.
+    int32_t life = 0;
 };
 
 constexpr int kMaxTextureHandles = 4096;
@@ -86,6 +89,15 @@ void ReleaseTexMap(TexMap* map);
 TexMap* FindTexMapByName(const char* name);
 // Name normalisation of every entry point (lower case, backslashes, no extension).
 PathString NormalizeTextureName(const char* name);
+
+// --- life counters ----------------------------------------------------------------
+// Keeps the map loaded through the next `levels` level unloads (a counter
+// already running is set anew); 0 or less lets it go at the next unload.
+void KeepTexMapFor(TexMap* map, int32_t levels);
+// A level unload: every running life counter drops by one, and the maps
+// whose counter reaches zero lose the reference it held (released when
+// nothing else holds them).
+void ReleaseExpiredTextures();
 
 // --- settings and use ----------------------------------------------------------------
 void SetTextureSamplerState(Texture* handle, uint32_t property, uint32_t value);
