@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/cameras/cinematics.h"
 #include "app/cameras/player_view.h"
 #include "core/console/cvar_table.h"
 #include "core/files/file_server.h"
@@ -104,6 +105,9 @@ const std::map<std::string, std::string> kFiles = {
      "Def = { ScenePhysicsEntity = { class = 'ScenePhysicsEntity' }, door = { class = 'Door' },"
      " camera = { class = 'AimedCamera' }, EffectEntity = { class = 'EffectEntity' },"
      " env = { class = 'EnvironmentSettings' } }"},
+    {"GameData/Cinematics.lua",
+     "Cinematics = { opening = { totalTime = 2,"
+     " { type = 'entity_event', time = 0, entity = 'gate', action = 'Open', param = 'slowly' } } }"},
 };
 
 class EntityViewWorldTest : public ::testing::Test {
@@ -361,6 +365,15 @@ TEST_F(EntityViewWorldTest, ActionEventsReachTheirTarget) {
     Get(gate)->Remove();
     world.DispatchAction(gate, "gate", "Open", "again");
     EXPECT_EQ(Journal().size(), 2u);
+}
+
+TEST_F(EntityViewWorldTest, CinematicEntityEventsReachTheEntity) {
+    Spawn("door", "gate");
+    Cinematics* cinematics = GetCinematics();
+    ASSERT_NE(cinematics, nullptr);
+    ASSERT_TRUE(cinematics->PlaySequence("opening"));
+    cinematics->Update(0.1f);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"gate open slowly from - by -"}));
 }
 
 TEST_F(EntityViewWorldTest, EffectEntitiesCreatedNamedAndCleared) {
