@@ -3,7 +3,7 @@
 // valid entity block the entity itself wrote (bit 7), so that the reader of
 // the class's own part is reached:
 //   0 a state thread, 1 an effect entity, 2 the environment settings with its
-//   fogscape list.
+//   fogscape list, 3 an animated entity (without a model).
 // Nothing may read past the image, allocate beyond it, hang or crash.
 #include <cstdint>
 #include <cstring>
@@ -12,6 +12,7 @@
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "core/registry/class_registry.h"
+#include "entity/animated_entity.h"
 #include "entity/effect_entity.h"
 #include "entity/entity_classes.h"
 #include "entity/entity_container.h"
@@ -65,6 +66,7 @@ public:
 struct World {
     EffectEntity* effect = nullptr;
     EnvironmentSettings* env = nullptr;
+    AnimatedEntity* animated = nullptr;
 };
 
 World Setup() {
@@ -75,7 +77,7 @@ World Setup() {
     RegisterEntityClasses();
     g_scriptServer.ExecString(
         "Def = { EffectEntity = { class = 'EffectEntity' }, env = { class = 'EnvironmentSettings' },"
-        " fogscape = { class = 'EnvFogscape' } }",
+        " fogscape = { class = 'EnvFogscape' }, anim = { class = 'AnimatedEntity' } }",
         "fuzz");
     static OneEffect backend;
     SetParticleBackend(&backend);
@@ -86,6 +88,7 @@ World Setup() {
     for (int i = 0; i < 3; ++i) container->SpawnEntityByDefName("fogscape", nullptr)->PostSpawn();
     w.effect = EffectEntity::Cast(container->SpawnEntityByDefName("EffectEntity", "fx"));
     w.effect->SetEffectByName("fuzz");
+    w.animated = static_cast<AnimatedEntity*>(container->SpawnEntityByDefName("anim", "walker"));
     return w;
 }
 
@@ -96,13 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const uint8_t pick = data[0] & 0x7F;
     const bool withBase = (data[0] & 0x80) != 0;
-    BaseEntity* entity = pick == 2 ? static_cast<BaseEntity*>(world.env) : world.effect;
+    BaseEntity* entities[] = {world.effect, world.effect, world.env, world.animated};
+    BaseEntity* entity = entities[pick % 4];
 
     SaveGame save;
     if (withBase) entity->BaseEntity::SaveRuntime(save);
     save.Write(data + 1, size - 1);
     save.SetReadPos(0);
-    switch (pick % 3) {
+    switch (pick % 4) {
         case 0: {
             EntityStateThread thread(world.effect);
             thread.Load(save);
@@ -111,9 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 1:
             world.effect->LoadRuntime(save);
             break;
-        default:
+        case 2:
             world.env->LoadRuntime(save);
             world.env->Think();
+            break;
+        default:
+            world.animated->LoadRuntime(save);
+            world.animated->Think();
             break;
     }
     return 0;

@@ -56,7 +56,8 @@ public:
     virtual const EffectSet* FindEffect(const char* name) = 0;
     virtual const char* GetEffectName(const EffectSet* set) const = 0;
     virtual void GetEffectBounds(const EffectSet* set, Vec3& min, Vec3& max) const = 0;
-    // The systems of a set, placed at the matrix; null when none can be made.
+    // The systems of a set, placed at the matrix, made with new and owned
+    // (deleted) by the instance; null when none can be made.
     virtual ParticleSystems* CreateSystems(const EffectSet* set, const Matrix44& world) = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 
 #include "core/console/cvar_table.h"
+#include "entity/effect_entity.h"
 #include "entity/env_fogscape.h"
 #include "entity/environment_settings.h"
 #include "entity/save_game.h"
@@ -14,6 +15,7 @@
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "physics/physics_world_hooks.h"
+#include "render/commands/render_commands.h"
 #include "support/log_capture.h"
 #include "world/scene.h"
 
@@ -204,6 +206,16 @@ TEST_F(FogscapeTest, SavedListAndValues) {
         env->LoadRuntime(image);
         EXPECT_EQ(env->GetFogscapeCount(), c.listed) << c.count;
     }
+    // A handle of an entity that is no fogscape becomes an empty entry.
+    SaveGame image;
+    env->BaseEntity::SaveRuntime(image);
+    image.WriteUInt(2);
+    image.WriteInt(env->GetHandle());
+    image.WriteInt(a->GetHandle());
+    image.SetReadPos(0);
+    env->LoadRuntime(image);
+    EXPECT_EQ(env->GetFogscape(0), nullptr);
+    EXPECT_EQ(env->GetFogscape(1), a);
 }
 
 TEST_F(FogscapeTest, ApplyScriptMethodAndScreenEffect) {
@@ -223,6 +235,36 @@ TEST_F(FogscapeTest, ApplyScriptMethodAndScreenEffect) {
     EXPECT_STREQ(fx->GetClassInfo()->name, "EffectEntity");
     EXPECT_TRUE(fx->HasFlag(EntityFlags::kSpawnedByParent));
     EXPECT_EQ(env->m_sunFlareTexture, "textures\\star_smooth");
+}
+
+TEST_F(FogscapeTest, DebugDrawing) {
+    rend::InitRenderCommandLists();
+    rend::SwapRenderCommandLists();
+    rend::SwapRenderCommandLists();
+    EnvironmentSettings* env = MakeEnv();
+    env->m_diffuseColor = 0xFF123456u;
+    EnvFogscape* plain = MakeFogscape({0, 0, 6});
+    EnvFogscape* current = MakeFogscape({0, 0, 5});
+    current->m_fogColor = 0xFF804020u;
+    env->SetCurrentFogscape(current);
+    EffectEntity* fx = EffectEntity::Create();
+    ASSERT_NE(fx, nullptr);
+    const uint32_t start = rend::RecordingCommandCount();
+    plain->DrawDebug();
+    current->DrawDebug();
+    env->DrawDebug();
+    fx->DrawDebug();
+    std::vector<std::pair<uint32_t, uint32_t>> drawn;  // opcode, colour (0 for axes)
+    const rend::RenderCommand* c = rend::RecordingCommands();
+    for (uint32_t i = start; i < rend::RecordingCommandCount(); ++i)
+        drawn.push_back({c[i].opcode, c[i].opcode == rend::kOpDebugAxes ? 0u : uint32_t(c[i].b)});
+    rend::ShutdownRenderCommandLists();
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+        {rend::kOpDebugPoint, 0x99101010u}, {rend::kOpDebugPoint, 0x99804020u}, {rend::kOpDebugRadius, 0xFF00FF00u},
+        {rend::kOpDebugAxes, 0u},           {rend::kOpDebugBox, 0xFFFF00FFu},   {rend::kOpDebugLine, 0xFF123456u},
+        {rend::kOpDebugBox, 0xFF009900u},   {rend::kOpDebugAxes, 0u},
+    };
+    EXPECT_EQ(drawn, expected);
 }
 
 }  // namespace
