@@ -23,6 +23,7 @@
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
 #include "entity/entity_physics.h"
+#include "entity/entity_view_world.h"
 #include "entity/game_materials.h"
 #include "entity/physics_shared.h"
 #include "entity/relationship_table.h"
@@ -169,6 +170,7 @@ bool GameLogic::Init() {
         g_relationships = new RelationshipTable();
         RegisterGlobalObject("RelationshipTable", g_relationships);
     }
+    SetViewWorld(&GetEntityViewWorld());
     GetPlayerView().Init();
     Cinematics::Create();
     // Classes, natives.
@@ -238,6 +240,7 @@ bool GameLogic::Shutdown() {
     g_chessCreated = false;
     aiTable.Release();
     DestroyManagers();
+    SetViewWorld(nullptr);
     initialised = false;
     state = 0;
     return true;
