@@ -14,12 +14,14 @@
 #include "chess/mission_gameplay_rules.h"
 #include "core/console/cvar_table.h"
 #include "core/files/file_server.h"
+#include "core/files/read_buffers.h"
 #include "core/registry/class_registry.h"
 #include "entity/base_entity.h"
 #include "entity/damage_info.h"
 #include "entity/entity_classes.h"
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
+#include "render/texture/dds.h"
 #include "script/script_server.h"
 #include "support/log_capture.h"
 
@@ -353,6 +355,29 @@ TEST_F(MissionRulesTest, BundledStartupData) {
     EXPECT_GE(manager.difficulties[0].time, 30.0f);
     EXPECT_EQ(log.Count(LogLevel::ERROR, ""), 0) << log.All();
     EXPECT_EQ(log.Count(LogLevel::FATAL, ""), 0) << log.All();
+}
+
+// What start-up opens beside the game's own scripts: the physics layer's
+// script, the UI's table (without NeedInput, so input stays with the game)
+// and the scene's reflection cube.
+TEST_F(MissionRulesTest, BundledStandIns) {
+    std::ofstream(m_root / "sources.txt") << fs::canonical(VK2_FIXTURES_DIR "/../../data").string() << "\n";
+    ASSERT_TRUE(FileServer::Init((m_root / "sources.txt").c_str()));
+    EXPECT_TRUE(g_scriptServer.ExecFile("GameData/physics/main.lua")) << g_scriptServer.GetLastError();
+    ASSERT_TRUE(g_scriptServer.ExecFile(cvars::ui_pathToUiBase.GetString())) << g_scriptServer.GetLastError();
+    ScriptDict ui;
+    ASSERT_TRUE(ScriptDict::GetGlobalTable(ui, "UI"));
+    EXPECT_EQ(ui.GetFieldType("NeedInput"), kScriptNil);
+    EXPECT_TRUE(FileServer::FileExists("materials/shadowblur.mmp"));
+
+    void* bytes = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(FileServer::LoadFile("textures/cubemaps/reflection_for_dynamics.dds", &bytes, &size));
+    rend::DdsInfo info;
+    EXPECT_EQ(rend::ParseDdsHeader(static_cast<const uint8_t*>(bytes), size, &info), rend::DdsStatus::kOk);
+    EXPECT_TRUE(info.cube);
+    EXPECT_EQ(info.dataEnd, size);
+    ReleaseTempBuffer(bytes);
 }
 
 }  // namespace
