@@ -510,6 +510,7 @@ bool GameLogic::SetupLocalPlayer(const char* name, uint32_t colour) {
     s.name = name ? name : "";
     s.state = 3;
     s.flags[0] = s.flags[1] = s.flags[2] = 0;
+    if (GameplayRules* rules = GetGameplayRules()) rules->OnAddRacer(0);
     return true;
 }
 
@@ -519,6 +520,8 @@ bool GameLogic::ResetPlayerSlot(int index) {
     EntityContainer* c = GetEntityContainer();
     if (BaseEntity* e = c ? c->GetEntity(s.entity) : nullptr) e->Remove();
     s = PlayerSlot{};
+    GameplayRules* rules = GetGameplayRules();
+    if (rules && !(isNetworkGame && !isServer)) rules->OnRemoveRacer(index);
     return true;
 }
 

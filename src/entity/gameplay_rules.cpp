@@ -53,6 +53,11 @@ GameplayRules::GameplayRules() {
 
 GameplayRules::~GameplayRules() { m_settings.Release(); }
 
+void GameplayRules::SetGameMode(GameplayType mode) {
+    m_gameMode = mode;
+    if (g_rules == this) SetGameplayMask(GameplayMaskOf(mode));
+}
+
 void GameplayRules::Init() {
     m_started = false;
     m_gpsArrowDisabled = m_settings.GetBoolDefault("disable_gps_arrow", false);
@@ -128,7 +133,6 @@ bool CreateGameplayRules(const char* levelName) {
     rules->SetCareerLevelName(cvars::sv_careerLevel.GetString());
     cvars::sv_careerLevel.SetString("");
     rules->SetGameMode(kGameplayMissionScript);
-    SetGameplayMask(GameplayMaskOf(rules->GetGameMode()));
     rules->Init();
     return true;
 }

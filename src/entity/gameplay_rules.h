@@ -60,7 +60,8 @@ public:
     virtual void UpdatePlaces() {}
 
     GameplayType GetGameMode() const { return m_gameMode; }
-    void SetGameMode(GameplayType mode) { m_gameMode = mode; }
+    // The current rules' mode also sets the container's gameplay mask.
+    void SetGameMode(GameplayType mode);
     const char* GetLevelName() const { return m_levelName.CStr(); }
     void SetLevelName(const char* name) { m_levelName = name ? name : ""; }
     const char* GetCareerLevelName() const { return m_careerLevelName.CStr(); }

@@ -49,6 +49,8 @@ struct RecordingRules : GameplayRules {
     void OnStart() override { calls.push_back("start on client"); }
     void UpdateServer() override { calls.push_back("update"); }
     void UpdateClient() override { calls.push_back("update on client"); }
+    void OnAddRacer(int slot) override { calls.push_back("racer added " + std::to_string(slot)); }
+    void OnRemoveRacer(int slot) override { calls.push_back("racer removed " + std::to_string(slot)); }
 };
 
 GameplayRules* MakeRecordingRules() { return new RecordingRules(); }
@@ -117,6 +119,12 @@ TEST_F(GameplayRulesTest, EachLevelGetsNewRules) {
     EXPECT_EQ(GetGameplayRules()->GetGameMode(), kGameplayMissionScript);
     EXPECT_EQ(RecordingRules::alive, 1);
     EXPECT_EQ(RecordingRules::calls, (std::vector<std::string>{"init mainmenu", "destroyed", "init "}));
+    // A mode set on the current rules reaches the container's mask.
+    GetGameplayRules()->SetGameMode(3);
+    EXPECT_EQ(GetGameplayMask(), 0x4u);
+    GameplayRules other;
+    other.SetGameMode(1);
+    EXPECT_EQ(GetGameplayMask(), 0x4u);
 
     // The lobby's own rules are not built: the lobby runs without any, in
     // any mix of capitals, and the container keeps every entity.
@@ -208,8 +216,11 @@ TEST_F(GameLogicRulesTest, CallsThroughALevel) {
     m_logic->StartLevel(false);
     m_logic->Update();
     m_logic->Update();
-    EXPECT_EQ(RecordingRules::calls,
-              (std::vector<std::string>{"init board", "precache", "level loaded", "start game", "update", "update"}));
+    m_logic->SetupLocalPlayer("Ann", 0xFF00FF00u);
+    m_logic->ResetPlayerSlot(2);
+    EXPECT_EQ(RecordingRules::calls, (std::vector<std::string>{"init board", "precache", "level loaded", "start game",
+                                                               "update", "update", "racer added 0",
+                                                               "racer removed 2"}));
 
     // A level restored from a save does not start the game again; a client
     // starts and updates through the client's operations.
@@ -222,6 +233,8 @@ TEST_F(GameLogicRulesTest, CallsThroughALevel) {
     ASSERT_TRUE(m_logic->LoadLevel("levels\\work\\board\\", false, true, false, false));
     m_logic->StartLevel(false);
     m_logic->Update();
+    // A client leaves the slots' bookkeeping to the server.
+    m_logic->ResetPlayerSlot(2);
     EXPECT_EQ(RecordingRules::calls,
               (std::vector<std::string>{"destroyed", "init board", "precache", "update on client", "destroyed",
                                         "init board", "precache", "start on client", "update on client"}));
