@@ -35,6 +35,7 @@
 #include "game/loading.h"
 #include "game/main_window.h"
 #include "game/remote_console.h"
+#include "game/view_world_bridge.h"
 #include "physics/physics_world.h"
 #include "world/scene.h"
 #include "world/scene_visibility.h"
@@ -287,6 +288,8 @@ void GameApp::Init()
             ai::DestroyGameLogic();
         }
     }
+    // The cameras see the entities of the game logic's container.
+    InstallEntityViewWorld();
     if (g_scriptServer.IsRunning() && FileServer::FileExists("scripts/Gamepad.lua"))
         g_scriptServer.ExecFile("scripts/Gamepad.lua");
     // 6. The scene's render resources, the post-effect natives (and the
@@ -354,7 +357,8 @@ void GameApp::Shutdown()
     boardController.reset();
     chessCamera.reset();
     // 5. The game logic (content, network, profiles, particles, scene and
-    // decals end here as they land).
+    // decals end here as they land), the cameras' view of its entities first.
+    RemoveEntityViewWorld();
     if (ai::GameLogic* logic = ai::GetGameLogic()) {
         logic->Shutdown();
         ai::DestroyGameLogic();

@@ -10,6 +10,8 @@
 #include <map>
 #include <sstream>
 
+#include "chess/chess_board_controller.h"
+#include "core/console/cvar_table.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "game/shell_hooks.h"
@@ -117,29 +119,27 @@ private:
     bool m_ok = false;
 };
 
-// The active camera is put high above the board looking straight down
-// (rank 1 at the bottom); a few frames later every square's projected
-// centre is written as "<row> <column> <x> <y> <pixel>".
+// The board camera's top view (cam_mode 8, the zoom presets, then the view
+// mode of "camShowTop"); a few frames later every square's projected centre
+// is written as "<row> <column> <x> <y> <pixel>".
 void OnTopFrame(const char* kind)
 {
     if (std::strcmp(kind, "frame") != 0)
         return;
     ++g_frames;
-    rend::Camera* camera = rend::GetActiveCamera();
-    if (!camera)
-        return;
-    if (g_frames < 8) {
-        camera->position = {0, 70, 0};
-        camera->target = {0, 0, 0};
-        camera->SetUpVector({-1, 0, 0});
-        camera->dirty = 1;
-        return;
+    if (g_frames == 2)
+        cvars::cam_mode.SetInt(8);
+    if (g_frames == 3 && g_chessBoardController) {
+        g_chessBoardController->LoadZoomPresets();
+        g_chessBoardController->SetViewMode(2, true);
     }
-    if (g_frames != 8)
+    rend::Camera* camera = rend::GetActiveCamera();
+    if (!camera || g_frames != 8)
         return;
     std::FILE* f = std::fopen(g_resultPath.c_str(), "w");
     if (!f)
         return;
+    std::fprintf(f, "mode %d\n", cvars::cam_mode.GetInt());
     BackBuffer frame;
     Matrix44 view, proj;
     camera->GetViewMatrix(&view);
@@ -219,6 +219,9 @@ TEST_F(ChessDataRun, SeenFromAboveEachSquareCentreShowsItsClass)
     }, 120);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::istringstream in(ReadFile(g_resultPath));
+    std::string mode;
+    std::getline(in, mode);
+    EXPECT_EQ(mode, "mode 8");  // the board camera is the active one
     int squares = 0;
     for (std::string line; std::getline(in, line); ++squares) {
         std::istringstream words(line);
