@@ -36,7 +36,6 @@
 #include "game/main_window.h"
 #include "game/natives/script_natives.h"
 #include "game/remote_console.h"
-#include "game/view_world_bridge.h"
 #include "physics/physics_world.h"
 #include "world/scene.h"
 #include "world/scene_visibility.h"
@@ -295,8 +294,6 @@ void GameApp::Init()
             ai::DestroyGameLogic();
         }
     }
-    // The cameras see the entities of the game logic's container.
-    InstallEntityViewWorld();
     if (g_scriptServer.IsRunning() && FileServer::FileExists("scripts/Gamepad.lua"))
         g_scriptServer.ExecFile("scripts/Gamepad.lua");
     // 6. The scene's render resources, the post-effect natives (and the
@@ -364,8 +361,7 @@ void GameApp::Shutdown()
     boardController.reset();
     chessCamera.reset();
     // 5. The game logic (content, network, profiles, particles, scene and
-    // decals end here as they land), the cameras' view of its entities first.
-    RemoveEntityViewWorld();
+    // decals end here as they land).
     if (ai::GameLogic* logic = ai::GetGameLogic()) {
         logic->Shutdown();
         ai::DestroyGameLogic();
