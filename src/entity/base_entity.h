@@ -227,6 +227,8 @@ public:
         max = m_localMax;
     }
     void GetWorldBounds(Vec3& min, Vec3& max);
+    // The world box of a local box under a transform (its eight corners).
+    static void TransformBounds(const Matrix44& m, const Vec3& min, const Vec3& max, Vec3& outMin, Vec3& outMax);
     Vec3 GetBoundsCenter();
     static Vec3 ClosestPointOnOrientedBox(const Matrix44& m, const Vec3& point, const Vec3& boxMin,
                                           const Vec3& boxMax);

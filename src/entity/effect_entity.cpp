@@ -163,18 +163,7 @@ void EffectEntity::GetEffectBounds(Vec3& outMin, Vec3& outMax) {
         GetWorldBounds(outMin, outMax);
         return;
     }
-    const Matrix44 m = GetEffectMatrix();
-    for (int c = 0; c < 8; ++c) {
-        const Vec3 corner{(c & 1) ? m_localMax.x : m_localMin.x, (c & 2) ? m_localMax.y : m_localMin.y,
-                          (c & 4) ? m_localMax.z : m_localMin.z};
-        const Vec3 p = m.TransformPoint(corner);
-        if (c == 0) {
-            outMin = outMax = p;
-            continue;
-        }
-        outMin = {std::min(outMin.x, p.x), std::min(outMin.y, p.y), std::min(outMin.z, p.z)};
-        outMax = {std::max(outMax.x, p.x), std::max(outMax.y, p.y), std::max(outMax.z, p.z)};
-    }
+    TransformBounds(GetEffectMatrix(), m_localMin, m_localMax, outMin, outMax);
 }
 
 void EffectEntity::TellSceneBounds() {

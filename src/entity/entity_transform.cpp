@@ -247,11 +247,9 @@ void BaseEntity::SetLocalBounds(const Vec3& min, const Vec3& max) {
     UpdateSceneItemBox();
 }
 
-void BaseEntity::GetWorldBounds(Vec3& outMin, Vec3& outMax) {
-    const Matrix44& m = GetWorldTransform();
+void BaseEntity::TransformBounds(const Matrix44& m, const Vec3& min, const Vec3& max, Vec3& outMin, Vec3& outMax) {
     for (int c = 0; c < 8; ++c) {
-        const Vec3 corner{(c & 1) ? m_localMax.x : m_localMin.x, (c & 2) ? m_localMax.y : m_localMin.y,
-                          (c & 4) ? m_localMax.z : m_localMin.z};
+        const Vec3 corner{(c & 1) ? max.x : min.x, (c & 2) ? max.y : min.y, (c & 4) ? max.z : min.z};
         const Vec3 p = m.TransformPoint(corner);
         if (c == 0) {
             outMin = outMax = p;
@@ -260,6 +258,10 @@ void BaseEntity::GetWorldBounds(Vec3& outMin, Vec3& outMax) {
         outMin = {std::min(outMin.x, p.x), std::min(outMin.y, p.y), std::min(outMin.z, p.z)};
         outMax = {std::max(outMax.x, p.x), std::max(outMax.y, p.y), std::max(outMax.z, p.z)};
     }
+}
+
+void BaseEntity::GetWorldBounds(Vec3& outMin, Vec3& outMax) {
+    TransformBounds(GetWorldTransform(), m_localMin, m_localMax, outMin, outMax);
 }
 
 Vec3 BaseEntity::GetBoundsCenter() { return GetWorldTransform().TransformPoint((m_localMin + m_localMax) * 0.5f); }
