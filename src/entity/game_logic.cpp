@@ -24,6 +24,7 @@
 #include "entity/entity_defs.h"
 #include "entity/entity_physics.h"
 #include "entity/game_materials.h"
+#include "entity/gameplay_rules.h"
 #include "entity/physics_shared.h"
 #include "entity/relationship_table.h"
 #include "entity/save_layouts.h"
@@ -237,6 +238,7 @@ bool GameLogic::Shutdown() {
     if (g_chessCreated && g_chessHooks.destroy) g_chessHooks.destroy();
     g_chessCreated = false;
     aiTable.Release();
+    DestroyGameplayRules();
     DestroyManagers();
     initialised = false;
     state = 0;
@@ -307,7 +309,8 @@ bool GameLogic::LoadLevel(const char* path, bool server, bool client, bool keepS
     }
     cvars::r_splitScreenMode.SetInt(0);
     AssignControllers();
-    // Gameplay rules join with the race rules.
+    CreateGameplayRules(levelName.CStr());
+    if (GameplayRules* rules = GetGameplayRules()) rules->Precache();
     EntityContainer* container = GetEntityContainer();
     BaseEntity* scene = container ? container->SpawnEntityByDefName("ScenePhysicsEntity", kSceneEntityName) : nullptr;
     if (!scene) {
@@ -375,6 +378,8 @@ bool GameLogic::LoadLevel(const char* path, bool server, bool client, bool keepS
         }
         for (int i = 0; i < container->Entities().Count(); ++i)
             if (!container->Entities().At(i)->PostSpawn()) result = false;
+        GameplayRules* rules = GetGameplayRules();
+        if (rules && !(isNetworkGame && !isServer) && !rules->OnLevelLoaded()) result = false;
     }
     if (isNetworkGame) {
         currentSlot = localSlot;
@@ -418,7 +423,13 @@ bool GameLogic::CreateLevelPhysics() {
 }
 
 void GameLogic::StartLevel(bool restoredFromSave) {
-    if (!restoredFromSave && rend::PostEffects::IsInitialised()) rend::PostEffects::Reset();
+    if (!restoredFromSave) {
+        if (GameplayRules* rules = GetGameplayRules()) {
+            if (isNetworkGame && !isServer) rules->OnStart();
+            else rules->StartGame();
+        }
+        if (rend::PostEffects::IsInitialised()) rend::PostEffects::Reset();
+    }
     levelRunning = true;
 }
 
@@ -431,6 +442,10 @@ void GameLogic::Update() {
     CollisionSoundsList::Update();
     BreakSoundsList::Update();
     if (g_chessHooks.update) g_chessHooks.update(dt);
+    if (GameplayRules* rules = GetGameplayRules()) {
+        if (isNetworkGame && !isServer) rules->UpdateClient();
+        else rules->UpdateServer();
+    }
 }
 
 bool GameLogic::ResetWorld() {
@@ -495,6 +510,7 @@ bool GameLogic::SetupLocalPlayer(const char* name, uint32_t colour) {
     s.name = name ? name : "";
     s.state = 3;
     s.flags[0] = s.flags[1] = s.flags[2] = 0;
+    if (GameplayRules* rules = GetGameplayRules()) rules->OnAddRacer(0);
     return true;
 }
 
@@ -504,6 +520,8 @@ bool GameLogic::ResetPlayerSlot(int index) {
     EntityContainer* c = GetEntityContainer();
     if (BaseEntity* e = c ? c->GetEntity(s.entity) : nullptr) e->Remove();
     s = PlayerSlot{};
+    GameplayRules* rules = GetGameplayRules();
+    if (rules && !(isNetworkGame && !isServer)) rules->OnRemoveRacer(index);
     return true;
 }
 

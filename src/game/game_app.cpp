@@ -26,6 +26,7 @@
 #include "chess/chess_camera.h"
 #include "chess/chess_camera_board.h"
 #include "chess/chess_hooks.h"
+#include "chess/mission_gameplay_rules.h"
 #include "entity/entity_defs.h"
 #include "entity/game_logic.h"
 #include "entity/physics_shared.h"
@@ -276,6 +277,7 @@ void GameApp::Init()
                                         chess->Update(dt);
                                 },
                                 DestroyChessGameManager});
+    InstallMissionGameplayRules();
     if (g_scriptServer.IsRunning()) {
         ai::GameLogic* logic = ai::CreateGameLogic();
         if (logic && !logic->Init()) {

@@ -23,6 +23,7 @@
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
+#include "entity/gameplay_rules.h"
 #include "entity/save_game.h"
 #include "game/game_app.h"
 #include "game/loading.h"
@@ -190,6 +191,7 @@ void GameApp::StartGame(int32_t)
             VK2_ERROR("Failed to load sound project '%s' for model preview", sound);
         }
     }
+    ai::CreateGameplayRules("");
     levelStartState = 1;
     FinishLoading();
 }

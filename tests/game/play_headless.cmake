@@ -1,7 +1,7 @@
 # Starts the game as `make play` does, headless: SDL's off-screen driver, a
 # scratch user folder, and a command line that quits after some frames.
-# Passes when the run ends with 0 in time, game.log holds no FATAL line and
-# no error of the render system (materials, shaders, textures), and the user
+# Passes when the run ends with 0 in time, game.log holds no FATAL and no
+# ERROR line (the bundled data has everything start-up opens), and the user
 # configuration was written.
 set(scratch "${WORK_DIR}/play_headless_scratch")
 file(REMOVE_RECURSE "${scratch}")
@@ -23,7 +23,7 @@ file(READ "${user}/game.log" log)
 if(log MATCHES "FATAL")
   message(FATAL_ERROR "game.log holds a fatal line:\n${log}")
 endif()
-if(log MATCHES "/render/[^\n]*\\[ERROR\\]")
-  message(FATAL_ERROR "game.log holds an error of the render system:\n${log}")
+if(log MATCHES "\\[ERROR\\]")
+  message(FATAL_ERROR "game.log holds an error:\n${log}")
 endif()
 file(REMOVE_RECURSE "${scratch}")

@@ -22,7 +22,10 @@ bool UiManager::LoadResourceList(const char* fileName) {
         VK2_ERROR("UiManager::LoadResourceList(): empty file name");
         return false;
     }
-    if (!m_resources || !m_resources->LoadResourceListFile(fileName)) {
+    // Without a resource manager (the widgets' resources not built) there
+    // is nothing to load the list into.
+    if (!m_resources) return true;
+    if (!m_resources->LoadResourceListFile(fileName)) {
         VK2_ERROR("UiManager::LoadResourceList(): errors while loading resource list from file \"%s\"", fileName);
         return false;
     }

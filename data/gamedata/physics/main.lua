@@ -1,0 +1,2 @@
+-- Start-up script of the physics layer. The physics materials come from the
+-- game materials (GameData/materials/main.lua); the board needs nothing more.
