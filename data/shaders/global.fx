@@ -3,6 +3,8 @@
 // parameter and its (vertex register, pixel register or sampler stage,
 // register count); 1024 means none. Vertex registers from 32, pixel
 // registers from 16 and sampler stages 0 to 7 are free for materials.
+// The chess shaders read ViewProjMatrix and LightDir (the way the light
+// travels, from g_lightDir and g_lightDirVert).
 /**BEGIN_GLOBAL_PARAMS**/
 ViewProjMatrix : VSPS_REG(0, 1024, 4)
 ViewMatrixInv : VSPS_REG(4, 1024, 3)

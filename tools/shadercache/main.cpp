@@ -7,12 +7,13 @@
 // in render/material/shader_table.h, BuildShaderCacheFromSources).
 // Written: "<cache folder>/shaders.sc12" and "<cache folder>/cacheMap.dat"
 // naming it as "shaders_cache/shaders.sc12" (the cache folder defaults to
-// "<data folder>/shaders_cache").
+// "<data folder>/shaders_cache"), unless they already hold exactly that.
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ class StderrSink : public vk2::LogSink {
 public:
     void Write(uint32_t, const char*, int, const char* message) override { std::fprintf(stderr, "%s\n", message); }
 };
+// The whole file, empty when it cannot be read.
+std::string ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,11 +68,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "shadercache: no usable shaders/variants.txt\n");
         return 1;
     }
+    // The build runs the tool every time: files that already hold what it
+    // would write stay untouched.
+    const std::string mapText = "\"shaders_cache/shaders.sc12\"\n";
+    const std::string cacheText(cache.begin(), cache.end());
+    if (ReadWhole(cacheFolder / "shaders.sc12") == cacheText && ReadWhole(cacheFolder / "cacheMap.dat") == mapText)
+        return failures ? 1 : 0;
     fs::create_directories(cacheFolder, ec);
     std::ofstream out(cacheFolder / "shaders.sc12", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(cache.data()), std::streamsize(cache.size()));
-    std::ofstream map(cacheFolder / "cacheMap.dat");
-    map << "\"shaders_cache/shaders.sc12\"\n";
+    out.write(cacheText.data(), std::streamsize(cacheText.size()));
+    std::ofstream map(cacheFolder / "cacheMap.dat", std::ios::binary);
+    map << mapText;
+    out.close();
+    map.close();
     if (!out || !map) {
         std::fprintf(stderr, "shadercache: cannot write into %s\n", cacheFolder.c_str());
         return 1;

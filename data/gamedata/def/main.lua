@@ -1,3 +1,22 @@
 -- Entity definitions.
 Def = Def or {}
 Def.ScenePhysicsEntity = { class = "ScenePhysicsEntity" }
+
+-- The chess board and the two selection markers (skins "current" and
+-- "piece" of one model); no collision model: picking tests the board's own
+-- grid of boxes.
+Def.chess_board = { class = "AnimatedEntity", model = "models/chess/board", always_visible = true }
+Def.chess_marker = { class = "AnimatedEntity", model = "models/chess/marker", skin = "current", always_visible = true }
+
+-- The twelve pieces: six kinds in two colours, one model a kind with the
+-- skins "white" and "black".
+for _, kind in ipairs({ "pawn", "knight", "bishop", "rook", "queen", "king" }) do
+    for _, side in ipairs({ "white", "black" }) do
+        Def["chess_" .. side .. "_" .. kind] = {
+            class = "AnimatedEntity",
+            model = "models/chess/" .. kind,
+            skin = side,
+            always_visible = true,
+        }
+    end
+end

@@ -1,0 +1,33 @@
+// The chess models: each vertex blended over up to four bones of the
+// palette BonesTransform (three registers a bone from 32, eight bones at
+// most), placed at WorldPosition (register 56), then through ViewProjMatrix.
+// The normal turns with the bones for the pixel shader's lighting.
+//@bind 18 32 24
+//@bind 19 56 1
+layout(location = VK2_ATTR_POSITION) in vec3 inPos;
+layout(location = VK2_ATTR_NORMAL) in vec4 inNormal;
+layout(location = VK2_ATTR_TEXCOORD0) in vec2 inUv;
+layout(location = VK2_ATTR_BLENDINDICES) in vec4 inBones;
+layout(location = VK2_ATTR_BLENDWEIGHT) in vec4 inWeights;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+    vec4 p = vec4(inPos, 1.0);
+    vec3 world = vec3(0.0);
+    vec3 n = vec3(0.0);
+    for (int k = 0; k < 4; ++k) {
+        float weight = inWeights[k];
+        if (weight <= 0.0)
+            continue;
+        int r = 32 + 3 * clamp(int(inBones[k] + 0.5), 0, 7);
+        vec4 r0 = vk2_VC[r];
+        vec4 r1 = vk2_VC[r + 1];
+        vec4 r2 = vk2_VC[r + 2];
+        world += weight * vec3(dot(r0, p), dot(r1, p), dot(r2, p));
+        n += weight * vec3(dot(r0.xyz, inNormal.xyz), dot(r1.xyz, inNormal.xyz), dot(r2.xyz, inNormal.xyz));
+    }
+    world += vk2_VC[56].xyz;
+    gl_Position = vec4(world, 1.0) * VK2_MATRIX(vk2_VC, 0);
+    vNormal = n;
+    vUv = inUv;
+}

@@ -1,0 +1,384 @@
+// The chess game's data as the game mounts it (data/, then the generated
+// chess folder): the models with their bones, skins, sequences and sizes,
+// the colour table, the board and pieces drawn on OpenGL (Mesa's software
+// renderer) with the chess material, the shader cache matching the mounted
+// shaders, and the cache tool remaking the cache for a stray file.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+#include "core/files/async_reads.h"
+#include "core/files/file_server.h"
+#include "core/files/read_buffers.h"
+#include "core/math/matrix44.h"
+#include "core/console/cvar_table.h"
+#include "render/commands/debug_draw.h"
+#include "render/commands/global_params.h"
+#include "render/commands/render_commands.h"
+#include "render/gl_fixture.h"
+#include "render/material/material_manager.h"
+#include "render/material/shader_table.h"
+#include "render/model/anim_names.h"
+#include "render/material/material_instance.h"
+#include "render/texture/texture.h"
+#include "render/model/model_manager.h"
+#include "render/model/render_entity.h"
+#include "render/model/render_model.h"
+#include "render/model/render_scene.h"
+#include "render/model/sequence.h"
+#include "render/queue/global_shader_params.h"
+#include "render/queue/render_queue.h"
+#include "render/render_fixture.h"
+
+namespace vk2::rend::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BundledData() { return fs::canonical(VK2_FIXTURES_DIR "/../../data"); }
+
+// The colour table the data tool writes: class name -> RGB.
+std::map<std::string, uint32_t> ReadColourTable() {
+    std::map<std::string, uint32_t> out;
+    std::ifstream in(fs::path(VK2_CHESS_DATA_DIR) / "chess_colours.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string name, hex;
+        if (words >> name >> hex) out[name] = uint32_t(std::strtoul(hex.c_str(), nullptr, 16)) & 0xFFFFFFu;
+    }
+    return out;
+}
+
+float Channel(uint32_t rgb, int i) { return float((rgb >> (16 - 8 * i)) & 0xFF); }
+
+// How far a pixel lies from a reference colour under any brightness from
+// 0.6 to 1.1 times it (lighting scales the texture's colour).
+float ScaledDistance(uint32_t pixel, uint32_t reference) {
+    float pr = 0, rr = 0;
+    for (int i = 0; i < 3; ++i) {
+        pr += Channel(pixel, i) * Channel(reference, i);
+        rr += Channel(reference, i) * Channel(reference, i);
+    }
+    float k = rr > 0 ? pr / rr : 0;
+    k = k < 0.6f ? 0.6f : (k > 1.1f ? 1.1f : k);
+    float d = 0;
+    for (int i = 0; i < 3; ++i) {
+        const float e = Channel(pixel, i) - k * Channel(reference, i);
+        d += e * e;
+    }
+    return std::sqrt(d);
+}
+
+// The class of the table nearest to the pixel.
+std::string ClassOf(uint32_t pixel, const std::map<std::string, uint32_t>& table) {
+    std::string best;
+    float bestDistance = 1e9f;
+    for (const auto& [name, rgb] : table) {
+        const float d = ScaledDistance(pixel, rgb);
+        if (d < bestDistance) bestDistance = d, best = name;
+    }
+    return best;
+}
+
+TEST(ChessColours, TheFourClassesAreKeptClearlyApart) {
+    const auto table = ReadColourTable();
+    ASSERT_EQ(table.size(), 4u);
+    for (const char* name : {"light_square", "dark_square", "white_piece", "black_piece"})
+        EXPECT_EQ(table.count(name), 1u) << name;
+    // Even with lighting scaling one of them, none comes near another.
+    for (const auto& [a, ca] : table)
+        for (const auto& [b, cb] : table)
+            if (a != b) {
+                EXPECT_GT(ScaledDistance(ca, cb), 60.0f) << a << " and " << b;
+            }
+}
+
+class OneViewScene : public RenderScene {
+public:
+    OneViewScene() {
+        slot.viewMask = 1;
+        slot.maxViewDistanceSq = 1e6f;
+    }
+    const SceneRenderSlot* RenderSlot(int s) override { return s == 0 ? &slot : nullptr; }
+    Vec3 ViewEye(int, int) override { return {0, 100, 0}; }
+    const SceneLightRecord* Light(int) override { return nullptr; }
+    LightBlock* TakeLightBlock() override { return nullptr; }
+    void ReturnLightBlock(LightBlock*) override {}
+    void AppendDraw(const SceneDrawRecord&) override {}
+    SceneRenderSlot slot;
+};
+
+constexpr unsigned kSize = 160;
+// The view: the board seen from above straight into clip space (the
+// view-projection stays the identity): board z to screen x, board x to
+// screen y (row 1 at the top), height to depth (higher is nearer).
+constexpr float kScale = 1.0f / 20.0f;
+
+class ChessDataGlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartEngineServices();
+        m_dir = fs::temp_directory_path() / ("vk2_chessdata_" + std::to_string(::getpid()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        std::ofstream(m_dir / "datasources.txt") << BundledData().string() << "\n" << VK2_CHESS_DATA_DIR << "\n";
+        ASSERT_TRUE(FileServer::Init((m_dir / "datasources.txt").c_str()));
+        ASSERT_NO_FATAL_FAILURE(m_gl.Open("chess data test", kSize));
+        ASSERT_GE(InitMaterialManager(), 1);
+        StartRenderer();
+        ASSERT_TRUE(RenderQueueReady());
+        ASSERT_NO_FATAL_FAILURE(m_gl.CreateReadback(kSize));
+        ModelManager::Create();
+        SetRenderScene(&m_scene);
+    }
+    void TearDown() override {
+        cvars::g_lightDir.SetString(cvars::g_lightDir.DefaultText());
+        cvars::g_lightDirVert.SetString(cvars::g_lightDirVert.DefaultText());
+        StopAsyncLoading();
+        SetRenderScene(nullptr);
+        for (RenderEntity& e : m_entities) e.Release();
+        ModelManager::Destroy();
+        SetPassCallback(4, nullptr, nullptr);
+        m_gl.Close();
+        FileServer::Shutdown();
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+
+    RenderModel* Load(const std::string& name) {
+        RenderModel* m = GetModelManager()->GetModel(("models/chess/" + name).c_str());
+        EXPECT_FALSE(GetModelManager()->WasDefaultModelUsed()) << name;
+        return m;
+    }
+
+    // The world matrices of a model's bones in the bind pose, standing at
+    // (x, 0, z) of the board, mapped into clip space.
+    static void Place(const RenderModel& model, float x, float z, Matrix44* world) {
+        Matrix44 view;
+        view.m[0][0] = 0, view.m[0][1] = kScale, view.m[0][2] = 0;   // board x -> screen y
+        view.m[1][0] = 0, view.m[1][1] = 0, view.m[1][2] = -kScale;  // height -> depth
+        view.m[2][0] = kScale, view.m[2][1] = 0, view.m[2][2] = 0;   // board z -> screen x
+        view.SetTranslation({z * kScale, x * kScale, 0.5f});
+        for (uint32_t i = 0; i < model.skeleton.BoneCount(); ++i) {
+            const ModelBone& b = model.skeleton.bones[i];
+            Matrix44 local = Matrix44::FromQuat(Quat(b.bindRotation[0], b.bindRotation[1], b.bindRotation[2],
+                                                     b.bindRotation[3]));
+            local.SetTranslation(Vec3(b.bindPosition[0], b.bindPosition[1], b.bindPosition[2]));
+            world[i] = b.parent >= 0 ? Matrix44::Multiply(local, world[b.parent]) : Matrix44::Multiply(local, view);
+        }
+    }
+    // The pixel where the board point (x, 0, z) lands.
+    static std::pair<uint32_t, uint32_t> Projected(float x, float z) {
+        const float cx = z * kScale, cy = x * kScale;
+        return {uint32_t((cx + 1) * 0.5f * kSize), uint32_t((1 - cy) * 0.5f * kSize)};
+    }
+
+    fs::path m_dir;
+    GlWindowDevice m_gl;
+    OneViewScene m_scene;
+    RenderEntity m_entities[3];
+    vk2::test::LogCapture m_log;
+};
+
+TEST_F(ChessDataGlTest, EveryModelHasItsBonesSkinsSequencesAndSize) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> skins;
+        std::vector<std::pair<const char*, const char*>> sequences;  // name, activity
+    };
+    const std::vector<std::pair<const char*, const char*>> piece = {{"idle", "IDLE"}, {"move", "MOVE_1"}};
+    const std::vector<Case> cases = {
+        {"board", {"default"}, {{"idle", "IDLE"}}},
+        {"marker", {"current", "piece"}, {{"idle", "IDLE"}}},
+        {"pawn", {"white", "black"}, piece},
+        {"knight", {"white", "black"}, piece},
+        {"bishop", {"white", "black"}, piece},
+        {"rook", {"white", "black"}, piece},
+        {"queen", {"white", "black"}, piece},
+        {"king", {"white", "black"}, piece},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderModel* m = Load(c.name);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->GetBoneIndex("root"), 0);
+        EXPECT_EQ(m->GetBoneIndex("body"), 1);
+        EXPECT_EQ(m->skinCount, c.skins.size());
+        for (size_t i = 0; i < c.skins.size(); ++i) EXPECT_EQ(m->GetSkinIndex(c.skins[i]), int(i));
+        ASSERT_EQ(m->sequences.size(), c.sequences.size());
+        for (const auto& [name, activity] : c.sequences) {
+            const Sequence* s = m->FindSequenceByName(name);
+            ASSERT_NE(s, nullptr) << name;
+            EXPECT_EQ(s->activity, GetActivityId(activity)) << name;
+        }
+        EXPECT_EQ(m->physics, nullptr);  // no collision model
+        for (int skin = 0; skin < m->skinCount; ++skin)
+            for (int slot = 0; slot < m->materialCount; ++slot)
+                EXPECT_NE(m->skins[skin].materials[slot], nullptr) << "skin " << skin << " slot " << slot;
+        const float* b = m->bounds;
+        if (std::string(c.name) == "board") {
+            EXPECT_FLOAT_EQ(b[4], 0.0f);  // the top
+            for (int axis : {0, 2}) {
+                EXPECT_FLOAT_EQ(b[axis], -18.0f);
+                EXPECT_FLOAT_EQ(b[3 + axis], 18.0f);
+            }
+        } else if (std::string(c.name) != "marker") {
+            EXPECT_FLOAT_EQ(b[1], 0.0f);  // standing on the board
+            EXPECT_GT(b[4], 2.0f);
+            for (int axis : {0, 2}) EXPECT_LT(b[3 + axis] - b[axis], 3.0f) << "base across axis " << axis;
+        }
+        GetModelManager()->ReleaseModel(m);
+    }
+    EXPECT_TRUE(m_log.Errors().empty()) << ::testing::PrintToString(m_log.Errors());
+}
+
+// Seen from above, each square's centre shows its square's class (dark when
+// row + column is even), and a piece standing on a square shows its side's.
+TEST_F(ChessDataGlTest, TheBoardAndPiecesDrawInTheirClasses) {
+    const auto table = ReadColourTable();
+    ASSERT_EQ(table.size(), 4u);
+    RenderModel* board = Load("board");
+    RenderModel* pawn = Load("pawn");
+    RenderModel* king = Load("king");
+    ASSERT_TRUE(board && pawn && king);
+    // The textures stream in: their reads finish before the frame.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do StartAsyncLoading(nullptr);
+    while (DispatchAsyncLoadCallbacks() && std::chrono::steady_clock::now() < until);
+    m_entities[0].SetModel(board, 0);
+    m_entities[1].SetModel(pawn, pawn->GetSkinIndex("white"));
+    m_entities[2].SetModel(king, king->GetSkinIndex("black"));
+    auto square = [](int r, int c) { return std::pair<float, float>(18.0f - 4.0f * r, -18.0f + 4.0f * c); };
+    const auto pawnAt = square(2, 5), kingAt = square(8, 4);
+    SetPassCallback(
+        4,
+        [](int, int, int, bool begin, int, void*) {
+            if (begin) DeviceClear(0xFF000000u, 3);
+            return true;
+        },
+        nullptr);
+    // The light falls along the view (the test's view turns the board's up
+    // towards the viewer), so every top face shows its full colour.
+    cvars::g_lightDir.SetFloat(0.0f);
+    cvars::g_lightDirVert.SetFloat(90.0f);
+    MarkGlobalParamsDirty(kAllGlobalParamsDirty);
+    Matrix44 bones[3][2];
+    Place(*board, 0, 0, bones[0]);
+    Place(*pawn, pawnAt.first, pawnAt.second, bones[1]);
+    Place(*king, kingAt.first, kingAt.second, bones[2]);
+    for (int i = 0; i < 3; ++i) m_entities[i].Draw(bones[i], 0, false);
+    DrawTexturedRect2D(SceneTexture(kSceneBackBuffer), Vec2(0, 0), Vec2(kSize, kSize), 0xFFFFFFFFu, kRect2DModeCopy);
+    ASSERT_NO_FATAL_FAILURE(RunGlFrame(true));
+    EXPECT_EQ(DeviceLastResult(), plat::GPU_OK) << GetDeviceErrorText(DeviceLastResult());
+
+    for (int r = 1; r <= 8; ++r)
+        for (int c = 1; c <= 8; ++c) {
+            const auto at = square(r, c);
+            std::string expected = (r + c) % 2 == 0 ? "dark_square" : "light_square";
+            if (at == pawnAt) expected = "white_piece";
+            if (at == kingAt) expected = "black_piece";
+            const auto [px, py] = Projected(at.first, at.second);
+            const uint32_t pixel = m_gl.Pixel(px, py);
+            EXPECT_EQ(ClassOf(pixel, table), expected) << "row " << r << " column " << c << " pixel " << std::hex
+                                                       << pixel;
+        }
+    // The frame around the squares is drawn, and nothing lies beyond it.
+    const auto frame = Projected(17.0f, 0.0f);
+    EXPECT_NE(m_gl.Pixel(frame.first, frame.second), 0u);
+    EXPECT_EQ(m_gl.Pixel(1, 1), 0u);
+    EXPECT_TRUE(m_log.Errors().empty()) << ::testing::PrintToString(m_log.Lines());
+    for (RenderModel* m : {board, pawn, king}) GetModelManager()->ReleaseModel(m);
+}
+
+// The cache the build made from data/shaders belongs to the shaders the game
+// mounts, global.fx included, and the material manager takes it whole.
+TEST_F(ChessDataGlTest, TheShaderCacheMatchesTheMountedShaders) {
+    MaterialManager* manager = GetMaterialManager();
+    EXPECT_STREQ(manager->CacheState(), "GLOBAL");
+    void* buffer = nullptr;
+    uint32_t size = 0;
+    ASSERT_TRUE(FileServer::LoadFile("shaders_cache/shaders.sc12", &buffer, &size));
+    ASSERT_GE(size, 12u);
+    uint32_t header[3];
+    std::memcpy(header, buffer, sizeof header);
+    ReleaseTempBuffer(buffer);
+    EXPECT_EQ(header[1], ComputeShaderFolderChecksum());
+    EXPECT_EQ(header[2], manager->GlobalFxChecksum());
+    EXPECT_NE(manager->GlobalFxChecksum(), 0u);
+    // The chess programs are in it and the chess pattern found them.
+    EXPECT_NE(manager->Shaders().GetShader("chess\\skinned_v", true), nullptr);
+    EXPECT_NE(manager->Shaders().GetShader("chess\\skinned", false), nullptr);
+    ASSERT_EQ(manager->Patterns().count("chess\\skinned"), 1u);
+}
+
+// The cache tool over a copy of data/shaders: a stray file (with a time
+// stamp older than the cache) makes a cache that loads, where the old cache
+// would stop the start; with nothing changed the files stay untouched.
+class ShaderCacheToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StartEngineServices();
+        m_root = fs::temp_directory_path() / ("vk2_chesscache_" + std::to_string(::getpid()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "data");
+        fs::copy(BundledData() / "shaders", m_root / "data" / "shaders", fs::copy_options::recursive);
+        std::ofstream(m_root / "list.txt") << (m_root / "data").string() << "\n";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(m_root, ec);
+    }
+    int RunTool() {
+        const std::string command = std::string("\"") + VK2_SHADERCACHE_TOOL + "\" \"" +
+                                    (m_root / "data" / "shaders").string() + "\" > /dev/null 2>&1";
+        return std::system(command.c_str());
+    }
+    // The cache state the shader table reaches on the mounted copy.
+    std::string LoadState() {
+        if (!FileServer::Init((m_root / "list.txt").c_str())) return "no mount";
+        ShaderTable table;
+        table.globalFxChecksum = ComputeGlobalFxChecksum();
+        const bool ok = table.Load();
+        std::string state = table.cacheState;
+        FileServer::Shutdown();
+        return (ok ? "" : "failed ") + state;
+    }
+    fs::path Cache() const { return m_root / "data" / "shaders_cache" / "shaders.sc12"; }
+
+    fs::path m_root;
+    vk2::test::LogCapture m_log;
+};
+
+TEST_F(ShaderCacheToolTest, AStrayFileRemakesTheCache) {
+    ASSERT_EQ(RunTool(), 0);
+    EXPECT_EQ(LoadState(), "GLOBAL");
+    const auto made = fs::last_write_time(Cache()) - std::chrono::hours(1);
+    fs::last_write_time(Cache(), made);
+    ASSERT_EQ(RunTool(), 0);  // nothing changed: the cache stays as it was
+    EXPECT_EQ(fs::last_write_time(Cache()), made);
+
+    const fs::path stray = m_root / "data" / "shaders" / "chess" / "notes.txt";
+    std::ofstream(stray) << "an editor's leftover\n";
+    fs::last_write_time(stray, made - std::chrono::hours(1));
+    EXPECT_EQ(LoadState(), "failed GLOBAL_OLD");  // what the start would meet
+    EXPECT_TRUE(m_log.Contains(LogLevel::FATAL, "Can't load proper shaders cache file. Can't continue."));
+    ASSERT_EQ(RunTool(), 0);
+    EXPECT_EQ(LoadState(), "GLOBAL");
+
+    fs::remove(stray);  // a file taken away remakes it too
+    EXPECT_EQ(LoadState(), "failed GLOBAL_OLD");
+    ASSERT_EQ(RunTool(), 0);
+    EXPECT_EQ(LoadState(), "GLOBAL");
+}
+
+}  // namespace
+}  // namespace vk2::rend::test

@@ -1,0 +1,388 @@
+// chessdata: writes the chess game's generated data into a folder that the
+// game mounts after data/: the board, the six piece kinds and the selection
+// markers as models, their skins, animations and textures, and a table of
+// the four colours that tell squares and pieces apart in a picture.
+//
+//   chessdata <output folder>
+//
+// Written below the folder:
+//   models/chess/board.model     the board: 64 squares of 4 units on the
+//                                board's pick grid (row r, column c centred
+//                                at x = 18 - 4r, z = -18 + 4c), top at y = 0,
+//                                (r, c) dark when r + c is even, a frame
+//   models/chess/<kind>.model    pawn, knight, bishop, rook, queen, king:
+//                                skins "white" and "black", sequences "idle"
+//                                (IDLE) and "move" (MOVE_1); standing on the
+//                                origin, bases under 3 units across; the
+//                                knight's head looks along +z
+//   models/chess/marker.model    flat square rings just above the board:
+//                                skin "current" (the cursor) and "piece" (the
+//                                chosen piece, a smaller ring)
+//   textures/chess/*.dds         one solid colour each
+//   chess_colours.txt            "<class> AARRGGBB" lines: light_square,
+//                                dark_square, white_piece, black_piece
+// Every model has the bones "root" (0) and "body" (1, on root); the meshes
+// hang on body, which the animations move.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/gpu/gpu_types.h"
+#include "render/geometry/vertex_types.h"
+#include "render/model/model_writer.h"
+#include "render/texture/dds.h"
+
+namespace fs = std::filesystem;
+namespace w = vk2::rend::writer;
+using vk2::Vec3;
+
+namespace {
+
+// The colours of the data (ARGB).
+constexpr uint32_t kLightSquare = 0xFFE3C16Fu;
+constexpr uint32_t kDarkSquare = 0xFF2F6B4Fu;
+constexpr uint32_t kWhitePiece = 0xFFF4F1EAu;
+constexpr uint32_t kBlackPiece = 0xFF601824u;
+constexpr uint32_t kFrame = 0xFF6B4226u;
+constexpr uint32_t kMarkerCurrent = 0xFFFFD21Eu;
+constexpr uint32_t kMarkerPiece = 0xFF2EC8FFu;
+
+constexpr const char* kPattern = "chess/skinned";
+constexpr uint8_t kBodyBone = 1;
+
+// A vertex of the meshes built here.
+struct Vertex {
+    Vec3 p, n;
+    float u = 0, v = 0;
+};
+
+struct Shape {
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> indices;
+
+    void Append(const Shape& o) {
+        const uint16_t base = uint16_t(vertices.size());
+        vertices.insert(vertices.end(), o.vertices.begin(), o.vertices.end());
+        for (uint16_t i : o.indices) indices.push_back(uint16_t(base + i));
+    }
+    // A flat quad of four corners in order round its edge, facing n.
+    void Quad(const Vec3& a, const Vec3& b, const Vec3& c, const Vec3& d, const Vec3& n) {
+        const uint16_t base = uint16_t(vertices.size());
+        vertices.push_back({a, n, 0, 0});
+        vertices.push_back({b, n, 1, 0});
+        vertices.push_back({c, n, 1, 1});
+        vertices.push_back({d, n, 0, 1});
+        indices.insert(indices.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2),
+                                       uint16_t(base + 3)});
+    }
+    void Move(const Vec3& by) {
+        for (Vertex& v : vertices) v.p = v.p + by;
+    }
+};
+
+// The vertices of a mesh the writer library built ("XNT": position, normal
+// as four signed shorts, texture coordinate).
+Shape FromWriterMesh(const w::Mesh& m) {
+    Shape s;
+    if (m.streams.empty()) return s;
+    const std::vector<uint8_t>& bytes = m.streams[0].bytes;
+    constexpr size_t kStride = 28;
+    for (size_t off = 0; off + kStride <= bytes.size(); off += kStride) {
+        float f[3], uv[2];
+        int16_t n[4];
+        std::memcpy(f, &bytes[off], 12);
+        std::memcpy(n, &bytes[off + 12], 8);
+        std::memcpy(uv, &bytes[off + 20], 8);
+        s.vertices.push_back({{f[0], f[1], f[2]}, {n[0] / 32767.0f, n[1] / 32767.0f, n[2] / 32767.0f}, uv[0], uv[1]});
+    }
+    s.indices = m.indices;
+    return s;
+}
+
+int16_t Snorm16(float v) {
+    v = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
+    return int16_t(std::lround(v * 32767.0f));
+}
+
+// A skinned mesh ("XNTIW") of the shape, every vertex on one bone.
+w::Mesh SkinnedMesh(const Shape& s, uint32_t slot, uint8_t bone = kBodyBone) {
+    w::Mesh m;
+    m.materialSlot = slot;
+    m.vertexType = vk2::rend::FindVertexType("XNTIW");
+    m.vertexCount = uint32_t(s.vertices.size());
+    w::MeshStream stream;
+    stream.typeId = m.vertexType;
+    auto put = [&](const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        stream.bytes.insert(stream.bytes.end(), b, b + n);
+    };
+    for (const Vertex& v : s.vertices) {
+        const float pos[3] = {v.p.x, v.p.y, v.p.z};
+        put(pos, 12);
+        const int16_t n[4] = {Snorm16(v.n.x), Snorm16(v.n.y), Snorm16(v.n.z), 0};
+        put(n, 8);
+        const float uv[2] = {v.u, v.v};
+        put(uv, 8);
+        const uint8_t ids[4] = {bone, 0, 0, 0};
+        put(ids, 4);
+        const int16_t weights[4] = {Snorm16(1.0f), 0, 0, 0};
+        put(weights, 8);
+    }
+    m.streams.push_back(std::move(stream));
+    m.indices = s.indices;
+    m.firstPaletteBone = -1;  // the palette holds every bone
+    m.paletteBoneCount = 0;
+    return m;
+}
+
+// A box between two corners, each face flat.
+Shape Box(const Vec3& lo, const Vec3& hi) {
+    const Vec3 h = (hi - lo) * 0.5f;
+    Shape s = FromWriterMesh(w::MakeBoxMesh(h));
+    s.Move(lo + h);
+    return s;
+}
+
+// A prism: a polygon in the z-y plane (star-shaped about its centroid),
+// extruded from x = -half to x = +half.
+Shape Extrude(const std::vector<std::pair<float, float>>& polygon, float half) {
+    Shape s;
+    const size_t n = polygon.size();
+    float cz = 0, cy = 0, area = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const auto& a = polygon[i];
+        const auto& b = polygon[(i + 1) % n];
+        cz += a.first / float(n);
+        cy += a.second / float(n);
+        area += a.first * b.second - b.first * a.second;
+    }
+    const float turn = area >= 0 ? 1.0f : -1.0f;
+    for (float side : {-1.0f, 1.0f}) {
+        const uint16_t centre = uint16_t(s.vertices.size());
+        const Vec3 normal(side, 0, 0);
+        s.vertices.push_back({{side * half, cy, cz}, normal, 0.5f, 0.5f});
+        for (const auto& p : polygon) s.vertices.push_back({{side * half, p.second, p.first}, normal, 0, 0});
+        for (size_t i = 0; i < n; ++i)
+            s.indices.insert(s.indices.end(), {centre, uint16_t(centre + 1 + i), uint16_t(centre + 1 + (i + 1) % n)});
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const auto& a = polygon[i];
+        const auto& b = polygon[(i + 1) % n];
+        // Outward in the z-y plane: the edge turned away from the inside.
+        float nz = (b.second - a.second) * turn, ny = -(b.first - a.first) * turn;
+        const float len = std::sqrt(nz * nz + ny * ny);
+        if (len > 0) nz /= len, ny /= len;
+        const Vec3 normal(0, ny, nz);
+        s.Quad({-half, a.second, a.first}, {half, a.second, a.first}, {half, b.second, b.first},
+               {-half, b.second, b.first}, normal);
+    }
+    return s;
+}
+
+Shape Lathe(const std::vector<std::pair<float, float>>& profile) {
+    return FromWriterMesh(w::MakeLatheMesh(profile, 24));
+}
+
+struct PieceKind {
+    const char* name;
+    Shape shape;
+};
+
+std::vector<PieceKind> PieceKinds() {
+    std::vector<PieceKind> kinds;
+    kinds.push_back({"pawn", Lathe({{0, 0}, {1.1f, 0}, {1.1f, 0.25f}, {0.9f, 0.4f}, {0.55f, 0.6f}, {0.4f, 1.4f},
+                                    {0.7f, 1.55f}, {0.35f, 1.7f}, {0.6f, 2.0f}, {0.55f, 2.3f}, {0.3f, 2.55f},
+                                    {0, 2.6f}})});
+    Shape knight = Lathe({{0, 0}, {1.2f, 0}, {1.2f, 0.3f}, {0.95f, 0.5f}, {0.8f, 0.7f}, {0, 0.7f}});
+    knight.Append(Extrude({{-0.7f, 0.6f}, {0.5f, 0.6f}, {0.6f, 2.2f}, {-0.3f, 2.9f}, {-0.8f, 2.3f}}, 0.42f));
+    knight.Append(Extrude({{-0.2f, 2.2f}, {1.3f, 1.9f}, {1.45f, 2.25f}, {0.2f, 3.0f}, {-0.3f, 2.9f}}, 0.36f));
+    knight.Append(Extrude({{-0.4f, 2.8f}, {0.05f, 2.9f}, {-0.2f, 3.4f}}, 0.2f));
+    kinds.push_back({"knight", knight});
+    kinds.push_back({"bishop", Lathe({{0, 0}, {1.15f, 0}, {1.15f, 0.3f}, {0.9f, 0.5f}, {0.6f, 0.7f}, {0.45f, 2.0f},
+                                      {0.8f, 2.15f}, {0.45f, 2.3f}, {0.65f, 2.7f}, {0.6f, 3.1f}, {0.3f, 3.45f},
+                                      {0.18f, 3.55f}, {0.25f, 3.7f}, {0, 3.85f}})});
+    kinds.push_back({"rook", Lathe({{0, 0}, {1.25f, 0}, {1.25f, 0.3f}, {1.0f, 0.5f}, {0.8f, 0.7f}, {0.75f, 2.3f},
+                                    {1.0f, 2.45f}, {1.0f, 3.0f}, {0.75f, 3.0f}, {0.75f, 2.8f}, {0, 2.8f}})});
+    kinds.push_back({"queen", Lathe({{0, 0}, {1.3f, 0}, {1.3f, 0.35f}, {1.0f, 0.55f}, {0.7f, 0.8f}, {0.5f, 2.6f},
+                                     {0.95f, 2.8f}, {0.55f, 2.95f}, {0.8f, 3.6f}, {0.95f, 3.9f}, {0.6f, 3.85f},
+                                     {0.35f, 4.0f}, {0.3f, 4.15f}, {0, 4.3f}})});
+    Shape king = Lathe({{0, 0}, {1.3f, 0}, {1.3f, 0.35f}, {1.0f, 0.55f}, {0.7f, 0.8f}, {0.5f, 2.8f}, {0.95f, 3.0f},
+                        {0.55f, 3.15f}, {0.75f, 3.8f}, {0.8f, 4.0f}, {0, 4.05f}});
+    king.Append(Box({-0.13f, 3.95f, -0.13f}, {0.13f, 4.9f, 0.13f}));
+    king.Append(Box({-0.4f, 4.42f, -0.12f}, {0.4f, 4.64f, 0.12f}));
+    kinds.push_back({"king", king});
+    return kinds;
+}
+
+// Squares (slot 0 light, 1 dark) and the frame (slot 2) with the board's
+// sides, down to y = -1.5.
+w::Model BoardModel() {
+    Shape light, dark, frame;
+    const Vec3 up(0, 1, 0);
+    for (int r = 1; r <= 8; ++r) {
+        for (int c = 1; c <= 8; ++c) {
+            const float x = 18.0f - 4.0f * float(r), z = -18.0f + 4.0f * float(c);
+            Shape& s = (r + c) % 2 == 0 ? dark : light;
+            s.Quad({x - 2, 0, z - 2}, {x - 2, 0, z + 2}, {x + 2, 0, z + 2}, {x + 2, 0, z - 2}, up);
+        }
+    }
+    constexpr float kInner = 16.0f, kOuter = 18.0f, kBottom = -1.5f;
+    frame.Quad({-kOuter, 0, -kOuter}, {-kOuter, 0, kOuter}, {-kInner, 0, kOuter}, {-kInner, 0, -kOuter}, up);
+    frame.Quad({kInner, 0, -kOuter}, {kInner, 0, kOuter}, {kOuter, 0, kOuter}, {kOuter, 0, -kOuter}, up);
+    frame.Quad({-kInner, 0, -kOuter}, {-kInner, 0, -kInner}, {kInner, 0, -kInner}, {kInner, 0, -kOuter}, up);
+    frame.Quad({-kInner, 0, kInner}, {-kInner, 0, kOuter}, {kInner, 0, kOuter}, {kInner, 0, kInner}, up);
+    frame.Append(Box({-kOuter, kBottom, -kOuter}, {kOuter, -0.01f, kOuter}));
+    w::Model m;
+    m.materialCount = 3;
+    m.meshes = {SkinnedMesh(light, 0), SkinnedMesh(dark, 1), SkinnedMesh(frame, 2)};
+    return m;
+}
+
+// A flat square ring of the given outer and inner half edges at height y.
+Shape Ring(float outer, float inner, float y) {
+    Shape s;
+    const Vec3 up(0, 1, 0);
+    s.Quad({-outer, y, -outer}, {-outer, y, outer}, {-inner, y, outer}, {-inner, y, -outer}, up);
+    s.Quad({inner, y, -outer}, {inner, y, outer}, {outer, y, outer}, {outer, y, -outer}, up);
+    s.Quad({-inner, y, -outer}, {-inner, y, -inner}, {inner, y, -inner}, {inner, y, -outer}, up);
+    s.Quad({-inner, y, inner}, {-inner, y, outer}, {inner, y, outer}, {inner, y, inner}, up);
+    return s;
+}
+
+w::Model MarkerModel() {
+    w::Model m;
+    m.materialCount = 2;
+    m.meshes = {SkinnedMesh(Ring(1.95f, 1.7f, 0.03f), 0), SkinnedMesh(Ring(1.62f, 1.42f, 0.04f), 1)};
+    return m;
+}
+
+void AddBones(w::Model& m) {
+    w::Bone root, body;
+    root.name = "root";
+    body.name = "body";
+    body.parent = 0;
+    m.bones = {root, body};
+}
+
+// Position keys of the body bone (t from 0 to 1, offsets in y).
+w::Animation BodyAnimation(float length, const std::vector<std::pair<float, float>>& keys) {
+    w::Animation a;
+    a.length = length;
+    w::Track t;
+    t.bone = kBodyBone;
+    t.keyType = 1;
+    for (const auto& [time, y] : keys) {
+        w::Key k;
+        k.time = time;
+        k.position = {0, y, 0};
+        t.keys.push_back(k);
+    }
+    a.tracks.push_back(t);
+    return a;
+}
+
+// A solid-colour texture (one level: a solid colour looks the same at any size).
+std::vector<uint8_t> SolidTexture(uint32_t argb) {
+    constexpr uint32_t kSize = 8;
+    uint32_t levels = 1;
+    std::vector<uint8_t> file = vk2::rend::BuildDdsHeader(vk2::plat::FMT_A8R8G8B8, kSize, kSize, 1, levels, false);
+    for (uint32_t l = 0; l < levels; ++l) {
+        const uint32_t side = kSize >> l;
+        for (uint32_t i = 0; i < side * side; ++i)
+            for (int b = 0; b < 4; ++b) file.push_back(uint8_t(argb >> (8 * b)));
+    }
+    return file;
+}
+
+// A skin file of one material per texture, in slot order; `lighting` is the
+// {ambient, diffuse} weight pair of the pattern.
+std::string SkinFile(const std::vector<std::string>& textures, const char* lighting = nullptr) {
+    std::string out = "materials\n{\n";
+    for (const std::string& t : textures) {
+        out += std::string("\tmaterial \"") + kPattern + "\"\n\t{\n";
+        out += "\t\tparam DiffuseSampler { sampler { texture \"textures/chess/" + t + "\" } }\n";
+        if (lighting) out += std::string("\t\tparam UserParam0_Float4 { default (") + lighting + ") }\n";
+        out += "\t}\n";
+    }
+    out += "}\n";
+    return out;
+}
+
+bool g_failed = false;
+
+template <typename Bytes>
+void Save(const fs::path& path, const Bytes& bytes) {
+    if (!w::WriteFile(path.string(), bytes)) {
+        std::fprintf(stderr, "chessdata: cannot write %s\n", path.c_str());
+        g_failed = true;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: chessdata <output folder>\n");
+        return 2;
+    }
+    const fs::path out = argv[1];
+    const fs::path models = out / "models" / "chess", textures = out / "textures" / "chess";
+    std::error_code ec;
+    // What an earlier run wrote goes first, so that nothing stale stays mounted.
+    fs::remove_all(models, ec);
+    fs::remove_all(textures, ec);
+    fs::create_directories(models, ec);
+    fs::create_directories(textures, ec);
+    if (!fs::is_directory(models) || !fs::is_directory(textures)) {
+        std::fprintf(stderr, "chessdata: cannot make the folders below %s\n", out.c_str());
+        return 1;
+    }
+
+    const std::pair<const char*, uint32_t> colours[] = {
+        {"light", kLightSquare},   {"dark", kDarkSquare},       {"piece_white", kWhitePiece},
+        {"piece_black", kBlackPiece}, {"frame", kFrame},        {"marker_current", kMarkerCurrent},
+        {"marker_piece", kMarkerPiece}};
+    for (const auto& [name, argb] : colours) Save(textures / (std::string(name) + ".dds"), SolidTexture(argb));
+
+    Save(models / "idle.anim", w::BuildAnimationFile(BodyAnimation(2.0f, {{0, 0}, {0.5f, 0.06f}, {1, 0}})));
+    Save(models / "move.anim", w::BuildAnimationFile(BodyAnimation(0.5f, {{0, 0}, {0.5f, 0.8f}, {1, 0}})));
+    Save(models / "still.anim", w::BuildAnimationFile(BodyAnimation(1.0f, {{0, 0}})));
+
+    w::Model board = BoardModel();
+    AddBones(board);
+    Save(models / "board.mdl", w::BuildModelFile(board));
+    Save(models / "board.mdf", SkinFile({"light", "dark", "frame"}));
+    Save(models / "board.model",
+         w::BuildModelDescription("board", {{"default", "board", {}}}, {{"idle", "still", "IDLE", 0}}));
+
+    w::Model marker = MarkerModel();
+    AddBones(marker);
+    Save(models / "marker.mdl", w::BuildModelFile(marker));
+    Save(models / "marker.mdf", SkinFile({"marker_current", "marker_piece"}, "1 0 0 0"));
+    Save(models / "marker.model", w::BuildModelDescription("marker", {{"current", "marker", {0}}, {"piece", "marker", {1}}},
+                                                           {{"idle", "still", "IDLE", 0}}));
+
+    Save(models / "piece_white.mdf", SkinFile({"piece_white"}));
+    Save(models / "piece_black.mdf", SkinFile({"piece_black"}));
+    for (const PieceKind& kind : PieceKinds()) {
+        w::Model m;
+        m.meshes = {SkinnedMesh(kind.shape, 0)};
+        AddBones(m);
+        Save(models / (std::string(kind.name) + ".mdl"), w::BuildModelFile(m));
+        Save(models / (std::string(kind.name) + ".model"),
+             w::BuildModelDescription(kind.name, {{"white", "piece_white", {}}, {"black", "piece_black", {}}},
+                                      {{"idle", "idle", "IDLE", 0}, {"move", "move", "MOVE_1", 0}}));
+    }
+
+    char table[256];
+    std::snprintf(table, sizeof table,
+                  "# The colours that tell squares and pieces apart (ARGB of their textures).\n"
+                  "light_square %08X\ndark_square %08X\nwhite_piece %08X\nblack_piece %08X\n",
+                  kLightSquare, kDarkSquare, kWhitePiece, kBlackPiece);
+    Save(out / "chess_colours.txt", std::string(table));
+    return g_failed ? 1 : 0;
+}
