@@ -36,6 +36,7 @@ namespace vk2::ai {
 
 struct EntityDef;
 struct DamageInfo;
+class EffectEntity;
 struct EntityRenderInstance;
 using net::BitStream;
 
@@ -258,7 +259,10 @@ public:
     const rend::ModelPhysics* GetCollisionModel() const;
     // An unnamed entity of the def "EffectEntity"; null (and the entity
     // removed) when its class is not the effect entity's or one derived.
-    static BaseEntity* CreateEffectEntity();
+    static EffectEntity* CreateEffectEntity();
+    // An effect entity playing the effect the def of entity names under key
+    // (removed after playing when asked); null when the def names none.
+    static EffectEntity* CreateDefEffect(BaseEntity* entity, const char* key, bool killAfterPlay);
     void SetModelByName(const char* skinName, const char* modelName);
     void SetSkinIndex(int index);
     void SetSkinByName(const char* name);

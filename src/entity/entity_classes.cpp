@@ -1,10 +1,13 @@
 #include "entity/entity_classes.h"
 
 #include "core/registry/class_registry.h"
+#include "entity/animated_entity.h"
 #include "entity/base_entity.h"
+#include "entity/effect_entity.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
 #include "entity/env_fog.h"
+#include "entity/env_fogscape.h"
 #include "entity/environment_settings.h"
 #include "entity/relationship_table.h"
 #include "entity/scene_physics_entity.h"
@@ -17,7 +20,6 @@ namespace {
 #define VK2_CLASS_RECORD(name, parent) \
     constinit ClassInfo name(#name, 0, nullptr, &DestroyClassInstance, parent)
 
-VK2_CLASS_RECORD(EnvFogscape, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(TagPoint, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(PointTeleport, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(EnvShake, &BaseEntity::s_classInfo);
@@ -46,7 +48,6 @@ VK2_CLASS_RECORD(BlastWave, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(PhysExplosion, &BlastWave);
 VK2_CLASS_RECORD(DirectedBlastWave, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(CameraEntity, &BaseEntity::s_classInfo);
-VK2_CLASS_RECORD(EffectEntity, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(PointLight, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(Touchable, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(TriggerBase, &Touchable);
@@ -62,35 +63,34 @@ VK2_CLASS_RECORD(BaseFilter, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(FilterClass, &BaseFilter);
 VK2_CLASS_RECORD(FilterName, &BaseFilter);
 VK2_CLASS_RECORD(FilterPlayer, &BaseFilter);
-VK2_CLASS_RECORD(AnimatedEntity, &BaseEntity::s_classInfo);
-VK2_CLASS_RECORD(RagdollEntity, &AnimatedEntity);
+VK2_CLASS_RECORD(RagdollEntity, &AnimatedEntity::s_classInfo);
 VK2_CLASS_RECORD(MeleeWeaponBase, &BaseEntity::s_classInfo);
-VK2_CLASS_RECORD(WeaponBase, &AnimatedEntity);
+VK2_CLASS_RECORD(WeaponBase, &AnimatedEntity::s_classInfo);
 VK2_CLASS_RECORD(WeaponAKM, &WeaponBase);
 VK2_CLASS_RECORD(WeaponShotgun, &WeaponBase);
 VK2_CLASS_RECORD(WeaponPM, &WeaponBase);
 VK2_CLASS_RECORD(WeaponChainGun, &WeaponBase);
-VK2_CLASS_RECORD(ChessPieceEntity, &AnimatedEntity);
+VK2_CLASS_RECORD(ChessPieceEntity, &AnimatedEntity::s_classInfo);
 VK2_CLASS_RECORD(ChessBattlePiece, &ChessPieceEntity);
 VK2_CLASS_RECORD(RuneRunnerPiece, &ChessPieceEntity);
-VK2_CLASS_RECORD(RuneRunnerBomb, &AnimatedEntity);
-VK2_CLASS_RECORD(RuneRunnerWall, &AnimatedEntity);
+VK2_CLASS_RECORD(RuneRunnerBomb, &AnimatedEntity::s_classInfo);
+VK2_CLASS_RECORD(RuneRunnerWall, &AnimatedEntity::s_classInfo);
 VK2_CLASS_RECORD(AnimSequencer, &ChessPieceEntity);
-VK2_CLASS_RECORD(Turret, &AnimatedEntity);
-VK2_CLASS_RECORD(SimpleDoor, &AnimatedEntity);
-VK2_CLASS_RECORD(SwitchLever, &AnimatedEntity);
-VK2_CLASS_RECORD(Valve, &AnimatedEntity);
-VK2_CLASS_RECORD(MonsterButton, &AnimatedEntity);
-VK2_CLASS_RECORD(Elevator, &AnimatedEntity);
-VK2_CLASS_RECORD(Generator, &AnimatedEntity);
-VK2_CLASS_RECORD(PlayerInHud, &AnimatedEntity);
+VK2_CLASS_RECORD(Turret, &AnimatedEntity::s_classInfo);
+VK2_CLASS_RECORD(SimpleDoor, &AnimatedEntity::s_classInfo);
+VK2_CLASS_RECORD(SwitchLever, &AnimatedEntity::s_classInfo);
+VK2_CLASS_RECORD(Valve, &AnimatedEntity::s_classInfo);
+VK2_CLASS_RECORD(MonsterButton, &AnimatedEntity::s_classInfo);
+VK2_CLASS_RECORD(Elevator, &AnimatedEntity::s_classInfo);
+VK2_CLASS_RECORD(Generator, &AnimatedEntity::s_classInfo);
+VK2_CLASS_RECORD(PlayerInHud, &AnimatedEntity::s_classInfo);
 VK2_CLASS_RECORD(VehicleInHud, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(ItemBase, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(ItemHealthkit, &ItemBase);
 VK2_CLASS_RECORD(ItemAmmoBox, &ItemBase);
 VK2_CLASS_RECORD(ItemAmmoBoxDynamic, &ItemBase);
 VK2_CLASS_RECORD(ItemGrenadeBox, &ItemBase);
-VK2_CLASS_RECORD(BaseCharacter, &AnimatedEntity);
+VK2_CLASS_RECORD(BaseCharacter, &AnimatedEntity::s_classInfo);
 VK2_CLASS_RECORD(PlayerCharacter, &BaseCharacter);
 VK2_CLASS_RECORD(BaseMonster, &BaseCharacter);
 VK2_CLASS_RECORD(Kamikadze, &BaseMonster);
@@ -107,7 +107,7 @@ VK2_CLASS_RECORD(Colossus, &BaseMonster);
 VK2_CLASS_RECORD(Annihilator, &BaseMonster);
 VK2_CLASS_RECORD(Surgeon, &BaseMonster);
 VK2_CLASS_RECORD(Parasite, &BaseMonster);
-VK2_CLASS_RECORD(BreakableEntity, &AnimatedEntity);
+VK2_CLASS_RECORD(BreakableEntity, &AnimatedEntity::s_classInfo);
 VK2_CLASS_RECORD(SimpleGib, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(MonsterSpawner, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(Squad, &BaseEntity::s_classInfo);
@@ -117,14 +117,14 @@ VK2_CLASS_RECORD(Flare, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(BeamEntity, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(Shield, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(StaticShield, &BaseEntity::s_classInfo);
-VK2_CLASS_RECORD(Cocoon, &AnimatedEntity);
+VK2_CLASS_RECORD(Cocoon, &AnimatedEntity::s_classInfo);
 VK2_CLASS_RECORD(GuardCocoon, &Cocoon);
-VK2_CLASS_RECORD(BaseGrenade, &AnimatedEntity);
+VK2_CLASS_RECORD(BaseGrenade, &AnimatedEntity::s_classInfo);
 VK2_CLASS_RECORD(HandGrenade, &BaseGrenade);
 VK2_CLASS_RECORD(RollingGrenade, &BaseGrenade);
 VK2_CLASS_RECORD(PhysJointEntity_Base, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(PhysSphericalJointEntity, &PhysJointEntity_Base);
-VK2_CLASS_RECORD(Tornado, &AnimatedEntity);
+VK2_CLASS_RECORD(Tornado, &AnimatedEntity::s_classInfo);
 VK2_CLASS_RECORD(Snowstorm, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(Lightning, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(PathTrackedEntity, &BaseEntity::s_classInfo);
@@ -132,23 +132,23 @@ VK2_CLASS_RECORD(SpawnSpot, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(FilterPlayerVehicle, &BaseFilter);
 VK2_CLASS_RECORD(Bonus, &BaseEntity::s_classInfo);
 VK2_CLASS_RECORD(PhysBonus, &BaseEntity::s_classInfo);
-VK2_CLASS_RECORD(GameFlag, &AnimatedEntity);
-VK2_CLASS_RECORD(VehicleDriver, &AnimatedEntity);
-VK2_CLASS_RECORD(Cabin, &AnimatedEntity);
-VK2_CLASS_RECORD(Wheeled, &AnimatedEntity);
+VK2_CLASS_RECORD(GameFlag, &AnimatedEntity::s_classInfo);
+VK2_CLASS_RECORD(VehicleDriver, &AnimatedEntity::s_classInfo);
+VK2_CLASS_RECORD(Cabin, &AnimatedEntity::s_classInfo);
+VK2_CLASS_RECORD(Wheeled, &AnimatedEntity::s_classInfo);
 VK2_CLASS_RECORD(Vehicle, &Wheeled);
-VK2_CLASS_RECORD(PhantomEntity, &AnimatedEntity);
+VK2_CLASS_RECORD(PhantomEntity, &AnimatedEntity::s_classInfo);
 VK2_CLASS_RECORD(HudPortrait, &PhantomEntity);
 VK2_CLASS_RECORD(CheckPoint, &Touchable);
-VK2_CLASS_RECORD(VehiclePart, &AnimatedEntity);
+VK2_CLASS_RECORD(VehiclePart, &AnimatedEntity::s_classInfo);
 VK2_CLASS_RECORD(CheckpointGate, &BaseEntity::s_classInfo);
-VK2_CLASS_RECORD(RoadTrain, &AnimatedEntity);
-VK2_CLASS_RECORD(Artifact, &AnimatedEntity);
+VK2_CLASS_RECORD(RoadTrain, &AnimatedEntity::s_classInfo);
+VK2_CLASS_RECORD(Artifact, &AnimatedEntity::s_classInfo);
 VK2_CLASS_RECORD(BaseZombie, &BaseCharacter);
 VK2_CLASS_RECORD(ArmedZombie, &BaseZombie);
 VK2_CLASS_RECORD(ExplosiveZombie, &BaseZombie);
-VK2_CLASS_RECORD(Vegetation, &AnimatedEntity);
-VK2_CLASS_RECORD(Animal, &AnimatedEntity);
+VK2_CLASS_RECORD(Vegetation, &AnimatedEntity::s_classInfo);
+VK2_CLASS_RECORD(Animal, &AnimatedEntity::s_classInfo);
 VK2_CLASS_RECORD(NavigationHelper, &BaseEntity::s_classInfo);
 #undef VK2_CLASS_RECORD
 
@@ -159,7 +159,7 @@ ClassInfo* const kEntityClasses[] = {
     &BaseEntity::s_classInfo,
     &EnvironmentSettings::s_classInfo,
     &EnvFog::s_classInfo,
-    &EnvFogscape,
+    &EnvFogscape::s_classInfo,
     &TagPoint,
     &PointTeleport,
     &EnvShake,
@@ -188,7 +188,7 @@ ClassInfo* const kEntityClasses[] = {
     &PhysExplosion,
     &DirectedBlastWave,
     &CameraEntity,
-    &EffectEntity,
+    &EffectEntity::s_classInfo,
     &PointLight,
     &Touchable,
     &TriggerBase,
@@ -204,7 +204,7 @@ ClassInfo* const kEntityClasses[] = {
     &FilterClass,
     &FilterName,
     &FilterPlayer,
-    &AnimatedEntity,
+    &AnimatedEntity::s_classInfo,
     &RagdollEntity,
     &MeleeWeaponBase,
     &WeaponBase,

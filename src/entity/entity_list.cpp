@@ -4,6 +4,7 @@
 
 #include "core/kernel/logger.h"
 #include "entity/base_entity.h"
+#include "entity/effect_entity.h"
 #include "entity/entity_container.h"
 #include "entity/entity_render.h"
 
@@ -165,9 +166,9 @@ void AutoFadeRemoveList::Update(float dt) {
                 expired = true;
             } else if (e.fadeTime < 2.0f) {
                 if (e.isEffect) {
-                    // An effect ends itself once its particles are gone;
-                    // stopping its emitters joins with the effect entity.
-                    entity->SetUpdating(true);
+                    // The effect stops and goes once its particles are gone.
+                    if (EffectEntity* effect = EffectEntity::Cast(entity)) effect->StopAndKill();
+                    else entity->SetUpdating(true);
                     Drop(static_cast<int>(i));
                     continue;
                 }

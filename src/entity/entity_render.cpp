@@ -11,6 +11,7 @@
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
 #include "entity/base_entity.h"
+#include "entity/effect_entity.h"
 #include "entity/entity_container.h"
 #include "platform/random.h"
 #include "render/commands/debug_draw.h"
@@ -97,8 +98,11 @@ size_t LiveRenderInstances() { return InstancePool().LiveObjects(); }
 
 void FreeRenderEntityPool();
 
+void FreeEffectEntityPool();
+
 void FreeEntityRenderPools() {
     FreeRenderEntityPool();
+    FreeEffectEntityPool();
     InstancePool().FreePages();
     ContactPool().FreePages();
 }
@@ -143,16 +147,24 @@ const rend::ModelPhysics* BaseEntity::GetCollisionModel() const {
     return model ? model->physics : nullptr;
 }
 
-BaseEntity* BaseEntity::CreateEffectEntity() {
+EffectEntity* BaseEntity::CreateEffectEntity() {
     EntityContainer* container = GetEntityContainer();
     BaseEntity* entity = container ? container->SpawnEntityByDefName("EffectEntity", nullptr) : nullptr;
     if (!entity) return nullptr;
-    const ClassInfo* effect = FindClassInfo("EffectEntity");
-    if (!effect || !entity->IsKindOf(*effect)) {
-        entity->Remove();
-        return nullptr;
-    }
-    return entity;
+    EffectEntity* effect = EffectEntity::Cast(entity);
+    if (!effect) entity->Remove();
+    return effect;
+}
+
+EffectEntity* BaseEntity::CreateDefEffect(BaseEntity* entity, const char* key, bool killAfterPlay) {
+    if (!entity || !entity->m_def || !key || !entity->m_def->table.IsValid()) return nullptr;
+    const char* name = nullptr;
+    if (!entity->m_def->table.GetString(key, name) || !name || !*name) return nullptr;
+    EffectEntity* effect = CreateEffectEntity();
+    if (!effect) return nullptr;
+    effect->SetEffectByName(name);
+    effect->StartPlaying(killAfterPlay);
+    return effect;
 }
 
 void BaseEntity::SetModelByName(const char* skinName, const char* modelName) {

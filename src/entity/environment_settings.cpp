@@ -4,10 +4,17 @@
 #include <cmath>
 #include <cstddef>
 
+#include "app/cameras/player_view.h"
 #include "app/clock/game_clock.h"
 #include "core/console/cvar.h"
 #include "core/console/cvar_table.h"
+#include "core/kernel/logger.h"
+#include "entity/effect_entity.h"
+#include "entity/entity_container.h"
+#include "entity/env_fogscape.h"
 #include "entity/save_game.h"
+#include "render/commands/debug_draw.h"
+#include "script/script_method_args.h"
 #include "script/lua_api.h"
 #include "script/script_server.h"
 
@@ -48,11 +55,26 @@ bool ReadNumberField(lua_State* L, const char* key, double& out) {
     return ok;
 }
 
+int ScriptApply(ScriptMethodArgs* a) {
+    if (EnvironmentSettings* e = a->Self<EnvironmentSettings>(EnvironmentSettings::s_classInfo)) e->ApplySettings();
+    return 0;
+}
+
+const ScriptMethod kEnvironmentScriptMethods[] = {
+    {"Apply", ScriptApply},
+    {nullptr, nullptr},
+};
+
+BaseEntity* ResolveEntity(EntityHandle handle) {
+    EntityContainer* container = GetEntityContainer();
+    return container ? container->GetEntity(handle) : nullptr;
+}
+
 }  // namespace
 
 ClassInfo EnvironmentSettings::s_classInfo("EnvironmentSettings", sizeof(EnvironmentSettings),
                                            &CreateClassInstance<EnvironmentSettings>, &DestroyClassInstance,
-                                           &BaseEntity::s_classInfo);
+                                           &BaseEntity::s_classInfo, kEnvironmentScriptMethods);
 
 EnvironmentSettings* GetEnvironmentSettings() { return g_environment; }
 
@@ -113,6 +135,7 @@ EnvironmentSettings::EnvironmentSettings() {
     ParseCVarColor("200 150 130", m_sunFlareColor);
     m_flags = static_cast<uint16_t>(m_flags | (1u << 9) | (1u << 11));
     SetUpdating(true);
+    for (EntityHandle& h : m_fogscapes) h = kNoEntity;
     if (!g_environment) g_environment = this;
 }
 
@@ -194,6 +217,14 @@ void EnvironmentSettings::ReadPostEffectParams() {
 
 bool EnvironmentSettings::PostSpawn() {
     if (!BaseEntity::PostSpawn()) return false;
+    if (!m_areaScreenEffect.IsEmpty()) {
+        if (EffectEntity* effect = EffectEntity::Create()) {
+            effect->SetEffectByName(m_areaScreenEffect.CStr());
+            effect->SetFlag(EntityFlags::kSpawnedByParent, true);
+            effect->StartPlaying(true);
+            GetPlayerView().AttachScreenEffect(3, effect->GetHandle());
+        }
+    }
     if (m_sunFlareTexture.empty()) m_sunFlareTexture = kDefaultSunFlareTexture;
     ApplySettings();
     return true;
@@ -204,12 +235,66 @@ void EnvironmentSettings::BlendTo(const FogValues& target) {
 }
 
 void EnvironmentSettings::Think() {
+    // Two fogscapes a think, in turn.
+    const uint32_t n = m_fogscapeCount;
+    for (uint32_t visit = 0; visit < std::min(n, 2u); ++visit) {
+        m_fogscapeCursor %= n;
+        if (EnvFogscape* f = GetFogscape(m_fogscapeCursor)) EnvFogscape::Update(f);
+        ++m_fogscapeCursor;
+    }
+    if (m_fogscapeCursor >= n) m_fogscapeCursor = 0;
     if (m_blend.Running()) SetFog(m_blend.Step(GameClock::gameTime, cvars::g_fogBlendTime.GetFloat()));
+    // The sun flare's visibility joins with the flare.
+}
+
+void EnvironmentSettings::DrawDebug() {
+    BaseEntity::DrawDebug();
+    const Vec3 p = GetPos();
+    rend::DebugDrawLine(p - m_lightDir, p, m_diffuseColor);
+}
+
+EnvFogscape* EnvironmentSettings::GetFogscape(uint32_t i) const {
+    return i < m_fogscapeCount ? EnvFogscape::Cast(ResolveEntity(m_fogscapes[i])) : nullptr;
+}
+
+EnvFogscape* EnvironmentSettings::GetCurrentFogscape() const {
+    return EnvFogscape::Cast(ResolveEntity(m_currentFogscape));
+}
+
+void EnvironmentSettings::SetCurrentFogscape(EnvFogscape* fogscape) {
+    m_currentFogscape = fogscape ? fogscape->GetHandle() : kNoEntity;
+}
+
+void EnvironmentSettings::RegisterFogscape(EnvFogscape* fogscape) {
+    if (!fogscape) return;
+    if (m_fogscapeCount >= kMaxFogscapes) {
+        VK2_ERROR("Too many EnvFogscapes (maximum %d allowed)", static_cast<int>(kMaxFogscapes));
+        return;
+    }
+    m_fogscapes[m_fogscapeCount++] = fogscape->GetHandle();
+}
+
+void EnvironmentSettings::UnregisterFogscape(EnvFogscape* fogscape) {
+    if (!fogscape) return;
+    const EntityHandle handle = fogscape->GetHandle();
+    if (m_currentFogscape == handle) m_currentFogscape = kNoEntity;
+    if (handle == kNoEntity) return;
+    for (uint32_t i = 0; i < m_fogscapeCount; ++i) {
+        if (m_fogscapes[i] != handle) continue;
+        for (uint32_t j = i + 1; j < m_fogscapeCount; ++j) m_fogscapes[j - 1] = m_fogscapes[j];
+        m_fogscapes[--m_fogscapeCount] = kNoEntity;
+        return;
+    }
+}
+
+void EnvironmentSettings::BlendToFogscape() {
+    if (EnvFogscape* current = GetCurrentFogscape()) BlendTo(current->GetFogValues());
 }
 
 void EnvironmentSettings::SaveRuntime(SaveGame& save) {
     BaseEntity::SaveRuntime(save);
-    save.WriteUInt(0);  // registered fogscapes
+    save.WriteUInt(m_fogscapeCount);
+    for (uint32_t i = 0; i < m_fogscapeCount; ++i) save.WriteInt(GetFogscape(i) ? m_fogscapes[i] : kNoEntity);
     save.WriteUInt(cvars::g_fogColor.GetUInt());
     save.WriteFloat(cvars::g_fogNearDist.GetFloat());
     save.WriteFloat(cvars::g_fogFarDist.GetFloat());
@@ -221,10 +306,19 @@ void EnvironmentSettings::LoadRuntime(SaveGame& save) {
     BaseEntity::LoadRuntime(save);
     uint32_t count = 0;
     if (!save.ReadUInt(count)) return;
-    count = std::min(count, 128u);
-    for (uint32_t i = 0; i < count; ++i) {
-        int32_t handle = -1;
-        if (!save.ReadHandle(handle)) return;
+    if (count > 0) {
+        // At most the list's room and the handles the image still holds.
+        count = std::min({count, kMaxFogscapes, save.Remaining() / 4u});
+        m_fogscapeCount = count;
+        for (uint32_t i = 0; i < count; ++i) {
+            BaseEntity* entity = nullptr;
+            save.ReadEntityRef(entity);
+            // A handle that names no fogscape becomes an empty entry.
+            EnvFogscape* f = EnvFogscape::Cast(entity);
+            m_fogscapes[i] = f ? f->GetHandle() : kNoEntity;
+        }
+        for (uint32_t i = count; i < kMaxFogscapes; ++i) m_fogscapes[i] = kNoEntity;
+        m_fogscapeCursor = 0;
     }
     FogValues v = CurrentFog();
     save.ReadUInt(v.color);

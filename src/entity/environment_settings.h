@@ -15,6 +15,8 @@
 
 namespace vk2::ai {
 
+class EnvFogscape;
+
 class EnvironmentSettings : public BaseEntity {
 public:
     static ClassInfo s_classInfo;
@@ -30,6 +32,7 @@ public:
     void SaveRuntime(SaveGame& save) override;
     void LoadRuntime(SaveGame& save) override;
     bool SetProperty(const char* key, const char* text) override;
+    void DrawDebug() override;
 
     // Members into the console variables (in a fixed order), then the
     // post-effect fields.
@@ -40,6 +43,21 @@ public:
     // Starts a blend from the current fog variables to these values.
     void BlendTo(const FogValues& target);
     const FogBlend& Blend() const { return m_blend; }
+
+    // --- Fogscapes: at most 128 listed, two of them visited each think.
+    static constexpr uint32_t kMaxFogscapes = 128;
+    // Lists the fogscape; the 129th is refused (ERROR) and stays unlisted.
+    void RegisterFogscape(EnvFogscape* fogscape);
+    // Drops it from the list, keeping the order of the others; when it was
+    // the current one there is none any more.
+    void UnregisterFogscape(EnvFogscape* fogscape);
+    // Blends from the current fog variables to the current fogscape's values.
+    void BlendToFogscape();
+    EnvFogscape* GetCurrentFogscape() const;
+    void SetCurrentFogscape(EnvFogscape* fogscape);
+    uint32_t GetFogscapeCount() const { return m_fogscapeCount; }
+    // The listed fogscape at i; null for an empty entry.
+    EnvFogscape* GetFogscape(uint32_t i) const;
 
     void ActionSetFogColor(const ActionArgs& args);
     void ActionSetFogPower(const ActionArgs& args);
@@ -79,6 +97,10 @@ public:
 
 private:
     FogBlend m_blend;
+    EntityHandle m_fogscapes[kMaxFogscapes];
+    uint32_t m_fogscapeCount = 0;
+    uint32_t m_fogscapeCursor = 0;
+    EntityHandle m_currentFogscape = kNoEntity;
 };
 
 // The global instance, null when none.

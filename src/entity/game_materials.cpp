@@ -10,6 +10,8 @@
 #include "core/kernel/logger.h"
 #include "entity/base_entity.h"
 #include "entity/collision_sounds.h"
+#include "entity/effect_entity.h"
+#include "app/clock/game_clock.h"
 #include "entity/entity_defs.h"
 #include "physics/physics_world.h"
 #include "script/script_server.h"
@@ -75,12 +77,47 @@ bool GameMaterial::GetEffect(const char* effect, ScriptDict& out) const {
     return false;
 }
 
+static Matrix44 ImpactEffectMatrix(const Vec3& position, const Vec3& normal, int randomValue) {
+    const Vec3 y = normal;
+    Vec3 x{1.0f, 0.0f, 0.0f};
+    if (std::fabs(normal.x) > 0.00001f || std::fabs(normal.y) > 0.00001f) x = Vec3(normal.y, -normal.x, 0.0f).GetNormalized();
+    const Vec3 z = x.Cross(y);
+    Matrix44 m;
+    m.SetAxes(x, y, z);
+    // A random roll about its own y axis (the normal), uniform in -pi..pi.
+    Matrix44 roll;
+    roll.SetRotationAxis(Vec3(0.0f, 1.0f, 0.0f), static_cast<float>(randomValue) * 0.00019175345f - 3.1415927f);
+    m = Matrix44::Multiply(roll, m);
+    m.SetTranslation(position);
+    return m;
+}
+
+void GameMaterial::PlayBoundImpactEffect(const Vec3& position, const Vec3& normal, const char* effect,
+                                         BaseEntity* entity, int bone) {
+    const Matrix44 placement = ImpactEffectMatrix(position, normal, GameRand());
+    EffectEntity* fx = EffectEntity::Create();
+    if (!fx) return;
+    fx->SetEffectByName(effect);
+    fx->SetKillAfterPlay();
+    const Matrix44 boneWorld = entity->GetBoneTransform(bone);
+    fx->SetLocalTransform(Matrix44::Multiply(placement, Matrix44::InvertRigid(boneWorld)));
+    BaseEntity::BindToBone(bone, fx, entity);
+}
+
 void GameMaterial::PlayImpactEffect(const Vec3& position, const Vec3& normal, const char* effect,
                                     BaseEntity* entity, int bone, uint32_t flags) {
     ScriptDict table;
     if (!GetEffect(effect, table)) return;
-    // Particle effects join with the particle system; until it stands no
-    // effect is spawned (the bound effect needs the effect entity as well).
+    const char* particles = nullptr;
+    bool violent = false;
+    table.GetBool("violence", violent);
+    if ((flags & ImpactFlags::kParticles) != 0 && table.GetString("particle_effect", particles) && particles &&
+        *particles && !(IsLowViolence() && violent)) {
+        bool bind = false;
+        table.GetBool("bindEffect", bind);
+        // Free-standing impact effects join with the particle storage.
+        if (entity && bone != -1 && bind) PlayBoundImpactEffect(position, normal, particles, entity, bone);
+    }
     if ((flags & ImpactFlags::kSound) != 0) {
         const char* sound = nullptr;
         if (table.GetString("sound", sound) && sound && *sound && SoundSystem::Get())

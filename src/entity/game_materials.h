@@ -71,6 +71,9 @@ public:
 private:
     friend class GameMaterialManager;
     bool GetEffect(const char* effect, ScriptDict& out) const;
+    // An effect entity bound to the bone at the impact, gone once played.
+    void PlayBoundImpactEffect(const Vec3& position, const Vec3& normal, const char* effect, BaseEntity* entity,
+                               int bone);
 
     ScriptDict m_table;
     ScriptDict m_wheelsEffect;

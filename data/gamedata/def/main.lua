@@ -1,6 +1,7 @@
 -- Entity definitions.
 Def = Def or {}
 Def.ScenePhysicsEntity = { class = "ScenePhysicsEntity" }
+Def.EffectEntity = { class = "EffectEntity" }
 
 -- The chess board and the two selection markers (skins "current" and
 -- "piece" of one model); no collision model: picking tests the board's own

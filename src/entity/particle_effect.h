@@ -1,0 +1,114 @@
+#pragma once
+// What the entities need of the particle system. The particle library is
+// built above the entities, so it plugs in here when it starts
+// (SetParticleBackend): it finds effect sets by name and makes the particle
+// systems of one playing effect. Without a backend no effect set is found:
+// an effect keeps the name it was given, has no particles and never plays.
+//
+// ParticleEffectInstance is the part of a playing effect that an effect
+// entity embeds: the set, the bookkeeping the entity reads and writes, and
+// the particle systems behind one interface.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/math/matrix44.h"
+#include "core/math/vec3.h"
+
+namespace vk2::ai {
+
+class SaveGame;
+class EffectSet;  // the particle system's definition of an effect (opaque here)
+struct ParticleEffectInstance;
+
+// The particle systems of one playing effect, one per system of its set.
+class ParticleSystems {
+public:
+    virtual ~ParticleSystems() = default;
+    virtual uint32_t GetSystemCount() const = 0;
+    virtual uint32_t GetParticleCount() const = 0;
+    virtual void Update(ParticleEffectInstance& effect, float frameTime, const Vec3& velocity) = 0;
+    virtual void Draw(const ParticleEffectInstance& effect) = 0;
+    // Jumps to the matrix (no motion between the two places).
+    virtual void Teleport(const Matrix44& m) = 0;
+    // Moves to the matrix (emission follows the motion).
+    virtual void SetTransform(const Matrix44& m) = 0;
+    virtual void StartEmitting() = 0;
+    // Keeps the particles, emits no more.
+    virtual void PauseEmitting() = 0;
+    // Emits no more; the particles live out their lives.
+    virtual void StopEmitting() = 0;
+    // Every system from its beginning.
+    virtual void Restart() = 0;
+    // Every particle removed at once, emission stopped.
+    virtual void Reset() = 0;
+    // The systems' run-time state in their own form, and back; false when
+    // the bytes do not make a state (the systems then start afresh).
+    virtual void Save(std::vector<uint8_t>& out) const = 0;
+    virtual bool Load(const uint8_t* bytes, size_t count) = 0;
+};
+
+class ParticleBackend {
+public:
+    virtual ~ParticleBackend() = default;
+    // The set of that name. An unknown name logs "Effect '%s' unavailable"
+    // (source ParticlesStorage) and gives the storage's default effect.
+    virtual const EffectSet* FindEffect(const char* name) = 0;
+    virtual const char* GetEffectName(const EffectSet* set) const = 0;
+    virtual void GetEffectBounds(const EffectSet* set, Vec3& min, Vec3& max) const = 0;
+    // The systems of a set, placed at the matrix; null when none can be made.
+    virtual ParticleSystems* CreateSystems(const EffectSet* set, const Matrix44& world) = 0;
+};
+
+// Null removes the backend.
+void SetParticleBackend(ParticleBackend* backend);
+ParticleBackend* GetParticleBackend();
+// The set of that name through the backend; null without one.
+const EffectSet* FindEffectSet(const char* name);
+
+struct ParticleEffectInstance {
+    ParticleEffectInstance() = default;
+    ~ParticleEffectInstance() { Clear(); }
+    ParticleEffectInstance(const ParticleEffectInstance&) = delete;
+    ParticleEffectInstance& operator=(const ParticleEffectInstance&) = delete;
+
+    const EffectSet* effectSet = nullptr;
+    ParticleSystems* systems = nullptr;
+    float time = 0.0f;  // elapsed seconds
+    bool playing = false;
+    bool killAfterPlay = false;
+    bool staticBehavior = false;
+    float rate = 1.0f;
+    float lodDistanceSq = 0.0f;  // squared level-of-detail distance
+    uint16_t sceneItem = 0;
+    Matrix44 world;
+    Vec3 lastPosition;  // the effect's world position at the previous think
+
+    // Clears, then makes the systems of the set: playing, rate 1, time 0.
+    void Init(const EffectSet* set, uint16_t item, const Matrix44& m, float lodDistance);
+    // Releases the systems; the set is forgotten.
+    void Clear();
+    uint32_t GetSystemCount() const { return systems ? systems->GetSystemCount() : 0; }
+    uint32_t GetParticleCount() const { return systems ? systems->GetParticleCount() : 0; }
+    void Update(float frameTime, const Vec3& velocity);
+    void Draw();
+    void Teleport(const Matrix44& m);
+    void SetTransform(const Matrix44& m);
+    // killAfterPlay false, every particle removed, emission stopped, not
+    // playing.
+    void Reset();
+    void StartEmitting();
+    void PauseEmitting();
+    void StopEmitting();
+    void RestartEmitting();
+
+    // The block in the save image: the set's name, time, flags, rate, the
+    // level-of-detail distance, then the systems' bytes behind their count.
+    // `name` is what Load finds the set by when the set is not known.
+    void Save(SaveGame& save, const char* name) const;
+    // Reads the block back (the set by name through the backend); false when
+    // the image ends inside it. The stored name goes to `name`.
+    bool Load(SaveGame& save, std::string& name);
+};
+
+}  // namespace vk2::ai
