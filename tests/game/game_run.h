@@ -99,7 +99,13 @@ protected:
         fs::create_directories(root / "home");
         WriteFile(root / "data" / "config.cfg", "set r_fullscreen 0\nset r_width 320\nset r_height 240\n");
         WriteFile(root / "data" / "autoexec.cfg", "bind esc \"quit\" 65\n");
-        WriteFile(root / "sources.txt", "\"" + (root / "data").string() + "\"\n");
+        // The copied data, then the generated chess data as the build's list
+        // mounts it.
+        std::string sources = "\"" + (root / "data").string() + "\"\n";
+#ifdef VK2_CHESS_DATA_DIR
+        sources += "\"" + std::string(VK2_CHESS_DATA_DIR) + "\"\n";
+#endif
+        WriteFile(root / "sources.txt", sources);
         // What the start draws with: the bundled patterns, shaders, the
         // shader cache built from them and the textures.
         for (const char* folder : {"materials", "shaders", "shaders_cache", "textures", "fonts", "scripts", "gamedata", "levels"})
