@@ -169,9 +169,14 @@ TEST_F(PlayTest, WithoutPostEffectsTheSceneColourTargetReachesTheScreen)
     for (const std::string& frame : Frames())
         if (frame.rfind("frame ", 0) == 0) {
             ++loops;
+            // The whole screen but the first level's status line at its top.
+            int lit = 0;
+            char rest[64] = {};
+            ASSERT_EQ(std::sscanf(frame.c_str(), "frame %d %63[^\n]", &lit, rest), 2) << frame;
             char expected[64];
-            std::snprintf(expected, sizeof expected, "frame %d 0 0 319 239 %06x", 320 * 240, kSceneColour);
-            EXPECT_EQ(frame, expected);
+            std::snprintf(expected, sizeof expected, "0 0 319 239 %06x", kSceneColour);
+            EXPECT_STREQ(rest, expected) << frame;
+            EXPECT_GE(lit, 320 * 240 * 9 / 10) << frame;
         }
     EXPECT_GE(loops, 1);
 }
