@@ -106,6 +106,9 @@ struct GameCase {
     std::string fen;
     std::vector<std::string> white;
     std::string result;
+    // When set: the mission's own position is replaced by this one once the
+    // game stands, so that it parts from the engine's at the next move.
+    std::string corrupt = "";
 };
 
 // The child's state: the cases still to play, the replayed position and the
@@ -124,7 +127,7 @@ struct Driver {
     int whiteMoves = 0;
     std::string lastEngineFen;
     std::string pendingMove;
-    enum Step { kWaitBoard, kNewGame, kWaitGame, kPlay, kThinking, kInput, kAwaitWhite, kSettle, kRestarts, kDone } step = kWaitBoard;
+    enum Step { kWaitBoard, kNewGame, kWaitGame, kPlay, kThinking, kInput, kAwaitWhite, kSettle, kAfterEnd, kRestarts, kDone } step = kWaitBoard;
     int inputStep = 0;
     int waitFrames = 0;
     int entitiesAtStart = -1;
@@ -362,6 +365,9 @@ void OnFrame(const char* kind)
         }
         d.lastEngineFen = engineFen;
         d.step = Driver::kSettle;
+        if (!d.cases[d.current].corrupt.empty())
+            g_scriptServer.ExecString(("Mission.pos = ChessRules.FromFen('" + d.cases[d.current].corrupt + "')").c_str(),
+                                      "chess_play_test");
         return;
     case Driver::kSettle: {
         // A newer ply (the computer answered while the pieces still slid)
@@ -381,7 +387,10 @@ void OnFrame(const char* kind)
             if (shown != derived) return Fail("the mission says " + shown + ", the test " + derived);
             if (c.result != "*" && c.result != derived) return Fail("case " + std::to_string(d.current) + " ended with " + derived);
             Report("RESULT %zu %s after %d plies", d.current, derived.c_str(), d.plies);
-            return NextCase(d);
+            // After the end, clicks on the board do nothing.
+            d.step = Driver::kAfterEnd;
+            d.inputStep = 0;
+            return;
         }
         if (!c.white.empty() && d.whiteMoves == int(c.white.size()) && d.replay.side == 0) {
             if (!c.result.empty()) return Fail("case " + std::to_string(d.current) + " did not end");
@@ -463,6 +472,30 @@ void OnFrame(const char* kind)
             Fail("white's " + d.pendingMove + " was not taken");
         }
         return;
+    case Driver::kAfterEnd: {
+        // The white king and the square beside it, then a corner square and
+        // off the board: nothing moves.
+        int king = 0;
+        for (int sq = 0; sq < 128; ++sq)
+            if (!(sq & 0x88) && d.replay.board[sq] == kWhiteKing) king = sq;
+        const int row = (king & 7) + 1, column = (king >> 4) + 1;
+        const int clicks[4][2] = {{row, column}, {row < 8 ? row + 1 : row - 1, column}, {8, 8}, {0, 0}};
+        if (d.inputStep < 12) {
+            const int* square = clicks[d.inputStep / 3];
+            int x = 2, y = 2;
+            if (square[0] > 0 && !SquareOnScreen(square[0], square[1], x, y)) return Fail("square off the screen");
+            switch (d.inputStep % 3) {
+            case 0: PushMotion(x, y); break;
+            case 1: PushButton(x, y, true); break;
+            case 2: PushButton(x, y, false); break;
+            }
+            ++d.inputStep;
+            return;
+        }
+        if (++d.inputStep < 20) return;
+        if (engineFen != d.lastEngineFen) return Fail("a click after the end moved: " + engineFen);
+        return NextCase(d);
+    }
     case Driver::kRestarts:
         // New games one after another; then the entity count and the players.
         if (d.waitFrames % 2 == 0) {
@@ -512,7 +545,7 @@ protected:
     {
         const std::string out = outPath;
         ChildResult r = Run(
-            "-multiCopies -ds \"" + Sources() + "\"",
+            "-multiCopies -logFull -ds \"" + Sources() + "\"",
             [&]() {
                 g_out = std::fopen(out.c_str(), "w");
                 g_driver = new Driver();
@@ -527,9 +560,16 @@ protected:
         std::vector<std::string> lines;
         std::istringstream in(ReadFile(outPath));
         for (std::string line; std::getline(in, line);) lines.push_back(line);
+        gameLog = ReadFile(UserFolder() / "game.log");
+        std::istringstream log(gameLog);
+        for (std::string line; std::getline(log, line);) {
+            EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
+            EXPECT_EQ(line.find("[FATAL]"), std::string::npos) << line;
+        }
         return lines;
     }
     std::string outPath;
+    std::string gameLog;
 };
 
 TEST_F(ChessPlay, AWholeGameAgainstTheWeakestComputer)
@@ -551,6 +591,9 @@ TEST_F(ChessPlay, SpecialMovesAndEndsFromFixturePositions)
         {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {"a1a8"}, "Checkmate: white wins"},
         {"k7/8/8/1Q6/8/8/8/7K w - - 0 1", {"b5b6"}, "Stalemate: draw"},
         {"7k/8/8/8/8/8/8/R6K w - - 99 80", {"a1a2"}, "Draw by the fifty-move rule"},
+        // The mission's position parts from the engine's (a rook too few):
+        // it is logged and the board follows the engine.
+        {"", {"e2e4"}, "", "1nbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk - 0 1"},
     };
     const std::vector<std::string> lines = Play(cases);
     std::vector<std::string> expected;
@@ -559,6 +602,7 @@ TEST_F(ChessPlay, SpecialMovesAndEndsFromFixturePositions)
                            " after " + (cases[i].result.empty() ? "2" : "1") + " plies");
     expected.push_back("DONE");
     EXPECT_EQ(lines, expected);
+    EXPECT_NE(gameLog.find("Chess: the position parted from the engine's after e2e4"), std::string::npos) << gameLog;
 }
 
 TEST_F(ChessPlay, FiftyNewGamesKeepThePlayersAndTheEntities)
