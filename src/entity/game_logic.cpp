@@ -23,7 +23,6 @@
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
 #include "entity/entity_physics.h"
-#include "entity/entity_view_world.h"
 #include "entity/game_materials.h"
 #include "entity/gameplay_rules.h"
 #include "entity/physics_shared.h"
@@ -160,8 +159,6 @@ bool GameLogic::Init() {
     GameMaterialManager::Create();
     ActionEventQueue::Create();
     CreateEntityContainer();
-    // The cameras find their entities (the board's selection) in it.
-    InstallEntityViewWorld(true);
     ReservePhysicsEvents();
     {
         PhysicsWorldHooks hooks = PhysicsWorld::Hooks();
@@ -253,7 +250,6 @@ void GameLogic::DestroyManagers() {
     Cinematics::Destroy();
     GetPlayerView().Shutdown();
     if (EntityContainer* c = GetEntityContainer()) c->Clear();
-    InstallEntityViewWorld(false);
     DestroyEntityContainer();
     FreePhysicsEvents();
     ActionEventQueue::Destroy();

@@ -14,6 +14,8 @@
 #include "app/input/input_glue.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
+#include "entity/base_entity.h"
+#include "entity/entity_container.h"
 #include "game/game_app.h"
 #include "game/remote_console.h"
 #include "game/shell_hooks.h"
@@ -114,8 +116,16 @@ void PrepareFrame(GameApp& game)
     if (!game.deviceReady)
         return;
     PrepareScreenshotTextures(game);
-    // The preview lighting, the headlights, the scene, the entities,
-    // particles, decals and beams record here as they land.
+    // The preview lighting, the headlights and the scene record here as
+    // they land. The entities that think and have something to render draw
+    // through their render slots (the scene's visibility of this frame);
+    // particles, decals and beams join here as they land.
+    if (ai::EntityContainer* container = ai::GetEntityContainer(); container && cvars::g_drawDynamic.GetBool()) {
+        const ai::EntityList& updating = container->Updating();
+        for (int i = 0; i < updating.Count(); ++i)
+            if (ai::BaseEntity* e = updating.At(i); e && !e->HasFlag(ai::EntityFlags::kNothingToRender))
+                e->PrepareRender();
+    }
     if (game.screenshot.state == 8 && game.screenshot.texture)
         rend::CmdCopyRenderTarget(ShotTexture(game));
 

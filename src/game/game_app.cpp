@@ -36,7 +36,10 @@
 #include "game/loading.h"
 #include "game/main_window.h"
 #include "game/remote_console.h"
+#include "game/view_world_bridge.h"
 #include "physics/physics_world.h"
+#include "world/scene.h"
+#include "world/scene_visibility.h"
 #include "render/camera/active_camera.h"
 #include "render/device/render_device.h"
 #include "render/post_effects/post_effects.h"
@@ -286,9 +289,14 @@ void GameApp::Init()
             ai::DestroyGameLogic();
         }
     }
+    // The cameras see the entities of the game logic's container.
+    InstallEntityViewWorld();
     if (g_scriptServer.IsRunning() && FileServer::FileExists("scripts/Gamepad.lua"))
         g_scriptServer.ExecFile("scripts/Gamepad.lua");
-    // 6. The post-effect natives (and the script's start).
+    // 6. The scene's render resources, the post-effect natives (and the
+    // script's start).
+    if (!rend::Scene::InitRender())
+        VK2_ERROR("Can't initialize the scene's render resources");
     rend::PostEffects::RegisterNatives();
     // 7. The camera manager with the chess board's camera and controller,
     // then the post-effects object.
@@ -350,13 +358,16 @@ void GameApp::Shutdown()
     boardController.reset();
     chessCamera.reset();
     // 5. The game logic (content, network, profiles, particles, scene and
-    // decals end here as they land).
+    // decals end here as they land), the cameras' view of its entities first.
+    RemoveEntityViewWorld();
     if (ai::GameLogic* logic = ai::GetGameLogic()) {
         logic->Shutdown();
         ai::DestroyGameLogic();
     }
-    // 6-7. The post effects end, then their object goes.
+    // 6-7. The post effects end, then the scene's render resources; the
+    // post-effects object goes last.
     rend::PostEffects::Shutdown();
+    rend::Scene::Shutdown();
     rend::PostEffects::Release();
 }
 
@@ -423,7 +434,9 @@ void GameApp::Frame()
         g_uiManager->DeliverEvents();
         g_uiManager->Update(frameTime, physicsDelta);
     }
-    // 17-20: particles and the scene join here.
+    // 17-19: particles and the cubemap origin join here.
+    // 20. The scene's visibility of this frame.
+    rend::Scene::Update();
     // 21. The previous frame's render job.
     WaitWorkerJob(renderJobSlot);
     if (rend::GetDevice() && rend::DeviceOwnerThread() != std::this_thread::get_id())

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/cameras/view_world.h"
 #include "app/clock/game_clock.h"
 #include "core/console/cvar_table.h"
 #include "core/files/file_server.h"
@@ -131,26 +130,6 @@ TEST_F(GameLogicTest, InitTwiceAndLevels) {
     EXPECT_TRUE(logic->LoadLevel("levels\\work\\chess1\\", false, false, false, false));
     EXPECT_STREQ(logic->levelName.CStr(), "chess1");
     EXPECT_EQ(LevelNameOf("levels/a/b/").CStr(), std::string("b"));
-}
-
-TEST_F(GameLogicTest, TheCamerasSeeTheContainersEntities) {
-    GameLogic* logic = Start();
-    ASSERT_TRUE(logic->LoadLevel("levels\\work\\empty\\", false, false, false, false));
-    EntityContainer* container = GetEntityContainer();
-    BaseEntity* e = container->SpawnEntityByDefName("ScenePhysicsEntity", "Selection_Current");
-    ASSERT_NE(e, nullptr);
-    e->SetPosition(Vec3{2, 0, -6});
-    ViewWorld& world = GetViewWorld();
-    const EntityId id = world.FindByName("Selection_Current");
-    ASSERT_EQ(id, e->GetHandle());
-    EXPECT_TRUE(world.IsValid(id));
-    EXPECT_STREQ(world.GetName(id), "Selection_Current");
-    EXPECT_FLOAT_EQ(world.GetPos(id).z, -6.0f);
-    EXPECT_EQ(world.FindByName("nobody"), kNoEntityId);
-    EXPECT_FALSE(world.IsValid(kNoEntityId));
-    // Gone with the game logic: the empty world again.
-    logic->Shutdown();
-    EXPECT_EQ(GetViewWorld().FindByName("Selection_Current"), kNoEntityId);
 }
 
 TEST_F(GameLogicTest, SceneEntityOfAnotherClassAndSplitScreen) {

@@ -14,7 +14,8 @@
 //                                skins "white" and "black", sequences "idle"
 //                                (IDLE) and "move" (MOVE_1); standing on the
 //                                origin, bases under 3 units across; the
-//                                knight's head looks along +z
+//                                knight's head looks along -z (the
+//                                entity's facing direction)
 //   models/chess/marker.model    flat square rings just above the board:
 //                                skin "current" (the cursor) and "piece" (the
 //                                chosen piece, a smaller ring)
@@ -198,9 +199,10 @@ std::vector<PieceKind> PieceKinds() {
                                     {0.7f, 1.55f}, {0.35f, 1.7f}, {0.6f, 2.0f}, {0.55f, 2.3f}, {0.3f, 2.55f},
                                     {0, 2.6f}})});
     Shape knight = Lathe({{0, 0}, {1.2f, 0}, {1.2f, 0.3f}, {0.95f, 0.5f}, {0.8f, 0.7f}, {0, 0.7f}});
-    knight.Append(Extrude({{-0.7f, 0.6f}, {0.5f, 0.6f}, {0.6f, 2.2f}, {-0.3f, 2.9f}, {-0.8f, 2.3f}}, 0.42f));
-    knight.Append(Extrude({{-0.2f, 2.2f}, {1.3f, 1.9f}, {1.45f, 2.25f}, {0.2f, 3.0f}, {-0.3f, 2.9f}}, 0.36f));
-    knight.Append(Extrude({{-0.4f, 2.8f}, {0.05f, 2.9f}, {-0.2f, 3.4f}}, 0.2f));
+    // The head looks along -z, the entity's facing.
+    knight.Append(Extrude({{0.7f, 0.6f}, {-0.5f, 0.6f}, {-0.6f, 2.2f}, {0.3f, 2.9f}, {0.8f, 2.3f}}, 0.42f));
+    knight.Append(Extrude({{0.2f, 2.2f}, {-1.3f, 1.9f}, {-1.45f, 2.25f}, {-0.2f, 3.0f}, {0.3f, 2.9f}}, 0.36f));
+    knight.Append(Extrude({{0.4f, 2.8f}, {-0.05f, 2.9f}, {0.2f, 3.4f}}, 0.2f));
     kinds.push_back({"knight", knight});
     kinds.push_back({"bishop", Lathe({{0, 0}, {1.15f, 0}, {1.15f, 0.3f}, {0.9f, 0.5f}, {0.6f, 0.7f}, {0.45f, 2.0f},
                                       {0.8f, 2.15f}, {0.45f, 2.3f}, {0.65f, 2.7f}, {0.6f, 3.1f}, {0.3f, 3.45f},
