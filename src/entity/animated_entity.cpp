@@ -154,7 +154,7 @@ void AnimatedEntity::DrawAnimationDebug() {}
 
 void AnimatedEntity::SetModel(rend::RenderModel* model, int skin) {
     const rend::RenderModel* old = GetModel();
-    if (model == old || (!model && !old)) {
+    if (model == old) {
         BaseEntity::SetModel(model, skin);
     } else {
         // The sequences belong to the old model, which may go away with the

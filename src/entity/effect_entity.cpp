@@ -430,7 +430,8 @@ void EffectEntity::LoadRuntime(SaveGame& save) {
     std::string name;
     if (m_effect.Load(save, name)) {
         m_effectName = name;
-        SetFlag(EntityFlags::kNothingToRender, m_effect.effectSet == nullptr);
+        m_effectSet = m_effect.effectSet != nullptr;
+        SetFlag(EntityFlags::kNothingToRender, !m_effectSet);
     }
     uint8_t hasLocal = 0;
     if (save.ReadByte(hasLocal)) {

@@ -44,7 +44,6 @@ void ParticleEffectInstance::Clear() {
 }
 
 void ParticleEffectInstance::Update(float frameTime, const Vec3& velocity) {
-    time += frameTime * rate;
     if (systems) systems->Update(*this, frameTime, velocity);
 }
 

@@ -206,6 +206,8 @@ protected:
             visible = { class = 'AnimatedEntity', model = 'm', always_visible = true },
             bare = { class = 'RecordingAnimated' },
             EffectEntity = { class = 'EffectEntity' },
+            wrapping = { class = 'RecordingAnimated', model = 'm', wrap_world_transform = true,
+                         physics = { solid_type = 2 } },
         })"));
     }
     void TearDown() override {

@@ -6,6 +6,8 @@
 
 #include "animated_entity_fixture.h"
 #include "entity/save_game.h"
+#include "physics/physics_world.h"
+#include "world/scene.h"
 #include "render/model/anim_names.h"
 
 namespace vk2::ai::test {
@@ -381,6 +383,42 @@ TEST_F(AnimatedTest, PlaysAndDrawsThroughTheRenderSlot) {
     m_container->DeleteRemovedEntities();
     SetEntitySceneHooks({});
     SetEntityRenderHooks({});
+}
+
+// A model without a mover bone that places bone 0 itself: with
+// "wrap_world_transform" the placement comes back into the looping world by
+// the centre of the entity's body.
+TEST_F(AnimatedTest, WrapsIntoTheLoopingWorld) {
+    PhysicsWorld::Init();
+    ASSERT_TRUE(PhysicsWorld::CreateWorld());
+    rend::SceneState& scene = rend::GetSceneState();
+    const rend::SceneState saved = scene;
+    scene.worldSize = {1000, 1000, 1000};
+    scene.wrapMinX = scene.wrapMinZ = -500;
+    scene.wrapMaxX = scene.wrapMaxZ = 500;
+    scene.wrapHeightStep = 0;
+    AnimModel& m = MakeModel(Chain());
+    const float box[6] = {-1, -1, -1, 1, 1, 1};
+    std::memcpy(m.model.bounds, box, sizeof box);
+    m.Add({.name = "drift", .activity = kIdle, .tracks = {Slide(0, {600, 0, 20}, {600, 0, 20})}});
+    for (const char* def : {"wrapping", "rec"}) {
+        RecordingAnimated* e = SpawnRec(def);
+        ASSERT_EQ(e->m_wrapWorldTransform, def == std::string("wrapping"));
+        ASSERT_TRUE(e->CreatePhysics());
+        e->PlayActivity(kIdle, true);
+        Step(e, 0.1f);
+        const Vec3 expected = e->m_wrapWorldTransform ? Vec3{-400, 0, 20} : Vec3{600, 0, 20};
+        EXPECT_TRUE(Near(e->GetPos(), expected)) << def;
+        e->Remove();
+    }
+    m_container->DeleteRemovedEntities();
+    m_container->DeleteRemovedEntities();
+    PhysicsWorld::DeletePendingObjects();
+    PhysicsWorld::DestroyWorld();
+    scene.worldSize = saved.worldSize;
+    scene.wrapMinX = saved.wrapMinX, scene.wrapMaxX = saved.wrapMaxX;
+    scene.wrapMinZ = saved.wrapMinZ, scene.wrapMaxZ = saved.wrapMaxZ;
+    scene.wrapHeightStep = saved.wrapHeightStep;
 }
 
 TEST_F(AnimatedTest, SavedForm) {

@@ -9,6 +9,7 @@
 #include "core/console/cvar_table.h"
 #include "entity/effect_entity.h"
 #include "entity/entity_list.h"
+#include "entity/game_materials.h"
 #include "entity/save_game.h"
 #include "entity/variant.h"
 #include "entity_fixture.h"
@@ -375,6 +376,46 @@ TEST_F(EffectEntityTest, DefEffectsAndTheFadeList) {
     EXPECT_TRUE(fading->Instance().killAfterPlay);
     EXPECT_NE(fading->GetUpdateSlot(), kNoEntity);
     EXPECT_EQ(Calls().back(), "stop");
+}
+
+TEST_F(EffectEntityTest, BoundImpactEffectFollowsTheBone) {
+    SetParticleBackend(&m_backend);
+    GameMaterialManager::Create();
+    ASSERT_TRUE(Run(R"(Materials = { flesh = { phys = {},
+        gash = { particle_effect = 'sparks', bindEffect = true, violence = true },
+        puff = { particle_effect = 'smoke' } } })"));
+    ASSERT_TRUE(GameMaterialManager::Get()->LoadFromGlobals());
+    GameMaterial* flesh = GameMaterialManager::Get()->Find("flesh");
+    BaseEntity* victim = m_container->SpawnEntityByDefName("gunner", "victim");
+    victim->SetPosition({0, 0, 5});
+    struct Case {
+        const char* effect;
+        int bone;
+        int lowViolence;
+        bool made;
+    };
+    for (const Case& c : {Case{"gash", -1, 0, false}, Case{"puff", 0, 0, false}, Case{"gash", 0, 1, false},
+                          Case{"gash", 0, 0, true}}) {
+        cvars::lowViolence.SetInt(c.lowViolence);
+        const int before = m_container->GetNumEntities();
+        flesh->PlayImpactEffect({1, 0, 5}, {0, 1, 0}, c.effect, victim, c.bone, ImpactFlags::kParticles);
+        ASSERT_EQ(m_container->GetNumEntities(), before + (c.made ? 1 : 0)) << c.effect << c.bone;
+    }
+    cvars::lowViolence.SetInt(0);
+    EffectEntity* fx = EffectEntity::Cast(m_container->Entities().At(m_container->GetNumEntities() - 1));
+    ASSERT_NE(fx, nullptr);
+    EXPECT_STREQ(fx->GetEffectName(), "sparks");
+    EXPECT_TRUE(fx->Instance().killAfterPlay);
+    EXPECT_EQ(fx->GetParentHandle(), victim->GetHandle());
+    ASSERT_TRUE(fx->HasLocalTransform());
+    const Vec3 offset = fx->GetLocalTransform().GetTranslation();
+    EXPECT_NEAR(offset.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(offset.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(fx->GetEffectPosition().x, 1.0f, 1e-5f);
+    EXPECT_NEAR(fx->GetEffectPosition().z, 5.0f, 1e-5f);
+    // The local y axis is the normal, whatever the random roll.
+    EXPECT_NEAR(fx->GetEffectMatrix().GetRow(1).y, 1.0f, 1e-5f);
+    GameMaterialManager::Destroy();
 }
 
 }  // namespace
