@@ -111,6 +111,10 @@ function Mission:OnStart()
     local ui = SystemGetGlobalObject("UiManager")
     if ui then ui:EnableDXCursor(false) end
     Players()
+    -- The font's glyph pages are made here, at the level's start, where
+    -- the render device is free for them (not in the middle of a frame).
+    local fonts = SystemGetGlobalObject("FontManager")
+    self.font = fonts and fonts:ObtainFontHandleByPatternName("Default", 24, true)
     self:NewGame(nil)
     RuleConsole("camInitDefault")
     SetCvarValue("cam_mode", 8)
@@ -403,9 +407,7 @@ end
 function Mission:DrawStatus()
     local fonts = SystemGetGlobalObject("FontManager")
     if not fonts or not CreateWStr then return end
-    if not self.font then
-        self.font = fonts:ObtainFontHandleByPatternName("Default", 24, true)
-    end
+    if not self.font or self.font < 0 then return end
     if not ChessStatusText then ChessStatusText = CreateWStr() end
     local text = self:StatusText()
     if text ~= self.shownText then
