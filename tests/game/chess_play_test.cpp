@@ -39,6 +39,7 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr int kMaxPlies = 300;
 constexpr int kSearchDepth = 3;
 constexpr int kVkN = 78;
+constexpr int kVkCloseBracket = 221;
 
 // What the whole run writes for the test, one line each.
 std::FILE* g_out = nullptr;
@@ -497,11 +498,23 @@ void OnFrame(const char* kind)
         return NextCase(d);
     }
     case Driver::kRestarts:
-        // New games one after another; then the entity count and the players.
-        if (d.waitFrames % 2 == 0) {
-            g_scriptServer.ExecString("game.nextFen = nil", "chess_play_test");
-            plat::PushKeyEvent(GetMainWindow()->Native(), kVkN, d.waitFrames % 4 == 0);
+        // New games one after another, each from a position with black to
+        // move against the strongest computer ("]" three times), so that
+        // every new game breaks into a think; then the entity count and the
+        // players.
+        if (d.waitFrames == 0) {
+            for (int i = 0; i < 3; ++i) {
+                plat::PushKeyEvent(GetMainWindow()->Native(), kVkCloseBracket, true);
+                plat::PushKeyEvent(GetMainWindow()->Native(), kVkCloseBracket, false);
+            }
+            g_scriptServer.ExecString(
+                "game.nextFen = 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1'", "chess_play_test");
         }
+        if (d.waitFrames % 2 == 0 && d.waitFrames < d.restarts * 4)
+            plat::PushKeyEvent(GetMainWindow()->Native(), kVkN, d.waitFrames % 4 == 0);
+        if (d.waitFrames == 3 && (LuaString("Mission.playedDifficulty") != "3" ||
+                                  LuaString("Chess_GetPlayerLeftTimeThink(ChessMissionPlayers.computer) > 0") != "true"))
+            return Fail("the strongest computer is not thinking in the new game");
         if (++d.waitFrames < d.restarts * 4 + 20) return;
         Report("ENTITIES %d %s", d.entitiesAtStart,
                LuaString("SystemGetGlobalObject('EntityContainer'):GetNumEntities()").c_str());
