@@ -1,8 +1,8 @@
 # Starts the game as `make play` does, headless: SDL's off-screen driver, a
 # scratch user folder, and a command line that logs every level (so that the
 # console lines reach game.log) and quits after some frames. With MOVE on,
-# the commands of the board's keys play 1. e2-e4 before the quit, and the
-# engine's position is printed once the computer has answered.
+# the selection goes to e2, the commands of the board's keys play 1. e2-e4,
+# and the engine's position is printed once the computer has answered.
 # Passes when the run ends with 0 in time, game.log holds no FATAL and no
 # ERROR line (the bundled data has everything start-up opens), the first
 # level's mission reports the board set (and with MOVE the position after
@@ -12,7 +12,7 @@ if(NOT NAME)
 endif()
 set(commands "wait 100; wait 100; quit")
 if(MOVE)
-  set(commands "wait 100; chess_action 0; +chess_moveup 0; -chess_moveup 0; +chess_moveup 0; -chess_moveup 0; chess_action 0; wait 100; wait 100; wait 100; wait 100; scriptRun 'ScriptPrint([[position ]] .. Chess_GetChessEngineFen())'; quit")
+  set(commands "wait 100; scriptRun 'select:Target(2, 5)'; chess_action 0; +chess_moveup 0; -chess_moveup 0; +chess_moveup 0; -chess_moveup 0; chess_action 0; wait 100; wait 100; wait 100; wait 100; scriptRun 'ScriptPrint([[position ]] .. Chess_GetChessEngineFen())'; quit")
 endif()
 set(scratch "${WORK_DIR}/${NAME}_scratch")
 file(REMOVE_RECURSE "${scratch}")
