@@ -95,7 +95,6 @@ function Mission:OnInit()
         Help = function(self) end,
     }
     self.difficulty = self.difficulty or 0
-    self.text = nil
     self.shownText = nil
 end
 
