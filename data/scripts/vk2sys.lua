@@ -36,9 +36,4 @@ defaultMission = defaultMission or {
 SystemExecFile("scripts/chess_ai.lua")
 
 -- The chess rules the game scripts check moves with.
-local rules = "scripts/chess/rules.lua"
-if #GetFileList(rules) > 0 then
-    SystemExecFile(rules)
-else
-    ScriptPrint("^3" .. rules .. " is missing: the game scripts have no chess rules")
-end
+SystemExecFile("scripts/chess/rules.lua")

@@ -26,6 +26,7 @@
 #include "core/kernel/startup_services.h"
 #include "core/text/path.h"
 #include "core/xml/xml_document.h"
+#include "game/chess_commands.h"
 #include "game/loading.h"
 #include "game/remote_console.h"
 #include "game/shell_hooks.h"
@@ -357,7 +358,9 @@ bool InitEngine(Application& app)
     if (!InitImpulseSystem())
         return Fatal("Can't initialize Impulse System");
     RegisterEngineCommands();
-    // The game's console commands register here when they land.
+    // The game's console commands register here, before the configuration
+    // files whose bind lines name them.
+    RegisterChessCommands();
     cvars::file_logAccess.SetChangeCallback(OnFileLogAccessChanged);
     InstallCVarHook(CVarHook::MinimapOrientation, OnMinimapOrientationChanged);
     InstallCVarHook(CVarHook::MaximapMode, OnMaximapModeChanged);

@@ -27,6 +27,7 @@
 #include "chess/chess_camera_board.h"
 #include "chess/chess_hooks.h"
 #include "chess/mission_gameplay_rules.h"
+#include "entity/entity_container.h"
 #include "entity/entity_defs.h"
 #include "entity/game_logic.h"
 #include "entity/physics_shared.h"
@@ -445,8 +446,10 @@ void GameApp::Frame()
     WaitWorkerJob(renderJobSlot);
     if (rend::GetDevice() && rend::DeviceOwnerThread() != std::this_thread::get_id())
         rend::ClaimDeviceForThisThread();
-    // 22.
+    // 22. Entities removed during the frame are deleted now.
     DispatchAsyncLoadCallbacks();
+    if (ai::EntityContainer* container = ai::GetEntityContainer())
+        container->DeleteRemovedEntities();
     // 23-24. Record the frame, apply the active camera, hand the device over.
     PrepareFrame(*this);
     if (rend::Camera* camera = rend::GetActiveCamera())

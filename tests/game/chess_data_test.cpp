@@ -57,6 +57,9 @@ protected:
     void SetUp() override
     {
         GameRunTest::SetUp();
+        // The level as its file places it: without the mission, no pieces
+        // stand on the squares and the selection stays where the file puts it.
+        fs::remove(root / "data" / "levels" / "work" / "mainmenu" / "mission.lua");
         g_resultPath = (root / "entities.txt").string();
     }
 };

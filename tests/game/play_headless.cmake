@@ -1,14 +1,25 @@
 # Starts the game as `make play` does, headless: SDL's off-screen driver, a
-# scratch user folder, and a command line that quits after some frames.
+# scratch user folder, and a command line that logs every level (so that the
+# console lines reach game.log) and quits after some frames. With MOVE on,
+# the selection goes to e2, the commands of the board's keys play 1. e2-e4,
+# and the engine's position is printed once the computer has answered.
 # Passes when the run ends with 0 in time, game.log holds no FATAL and no
-# ERROR line (the bundled data has everything start-up opens), and the user
-# configuration was written.
-set(scratch "${WORK_DIR}/play_headless_scratch")
+# ERROR line (the bundled data has everything start-up opens), the first
+# level's mission reports the board set (and with MOVE the position after
+# white's e4 and black's reply), and the user configuration was written.
+if(NOT NAME)
+  set(NAME play_headless)
+endif()
+set(commands "wait 100; wait 100; quit")
+if(MOVE)
+  set(commands "wait 100; scriptRun 'select:Target(2, 5)'; chess_action 0; +chess_moveup 0; -chess_moveup 0; +chess_moveup 0; -chess_moveup 0; chess_action 0; wait 100; wait 100; wait 100; wait 100; scriptRun 'ScriptPrint([[position ]] .. Chess_GetChessEngineFen())'; quit")
+endif()
+set(scratch "${WORK_DIR}/${NAME}_scratch")
 file(REMOVE_RECURSE "${scratch}")
 file(MAKE_DIRECTORY "${scratch}/run")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
-          "XDG_DATA_HOME=${scratch}" "XDG_CACHE_HOME=${scratch}/cache" "XDG_RUNTIME_DIR=${scratch}/run" "${GAME}" -concmd "wait 100; wait 100; quit"
+          "XDG_DATA_HOME=${scratch}" "XDG_CACHE_HOME=${scratch}/cache" "XDG_RUNTIME_DIR=${scratch}/run" "${GAME}" -logFull -concmd "${commands}"
   WORKING_DIRECTORY "${DATA_DIR}"
   RESULT_VARIABLE rc
   TIMEOUT 120)
@@ -25,5 +36,12 @@ if(log MATCHES "FATAL")
 endif()
 if(log MATCHES "\\[ERROR\\]")
   message(FATAL_ERROR "game.log holds an error:\n${log}")
+endif()
+if(NOT log MATCHES "Chess: the board is set, white to move")
+  message(FATAL_ERROR "the first level's mission did not set the board:\n${log}")
+endif()
+# Black's first move stays on ranks 5 to 8: ranks 4 to 1 show e4 alone.
+if(MOVE AND NOT log MATCHES "position [^\n]*/4P3/8/PPPP1PPP/RNBQKBNR w ")
+  message(FATAL_ERROR "e2-e4 and the computer's reply are not in the engine's position:\n${log}")
 endif()
 file(REMOVE_RECURSE "${scratch}")

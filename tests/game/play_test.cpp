@@ -142,7 +142,15 @@ TEST_F(PlayTest, FramesGoFromBlackToTheLoadingIconToTheLoop)
     for (size_t i = 2; i < frames.size(); ++i)
         if (frames[i].rfind("frame ", 0) == 0) {
             sawLoop = true;
-            EXPECT_EQ(frames[i], "frame 0 1073741824 1073741824 -1 -1 000000");
+            // Black but for the first level's status line along the top.
+            int lit = 0, left = 0, top = 0, right = 0, bottom = 0;
+            unsigned centre = 1;
+            ASSERT_EQ(std::sscanf(frames[i].c_str(), "frame %d %d %d %d %d %x", &lit, &left, &top, &right, &bottom,
+                                  &centre),
+                      6)
+                << frames[i];
+            EXPECT_EQ(centre, 0u) << frames[i];
+            if (lit > 0) EXPECT_LT(bottom, 240 / 8) << frames[i];
         }
     EXPECT_TRUE(sawLoop);
     EXPECT_TRUE(fs::exists(UserFolder() / "user_config.cfg"));

@@ -1,0 +1,418 @@
+-- The first level: a game of chess on the board, the human with white
+-- against the computer with black.
+--
+-- The session (Chess_ natives) carries the moves; this script keeps its own
+-- copy of the position in the rules module (ChessRules) to know which moves
+-- are legal and when the game is over, moves the piece entities, and draws a
+-- status line. The board controller reports the square under the pointer to
+-- `select`; the chess console commands call `control` and `demo`.
+
+local SESSION = 0
+local HUMAN_SIDE = 0
+local START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
+local SLIDE_TIME = 0.25  -- seconds a piece takes to reach its square
+local KIND = { p = "pawn", n = "knight", b = "bishop", r = "rook", q = "queen", k = "king" }
+
+local function Log(text)
+    ScriptPrint("Chess: " .. text)
+end
+
+-- Players live as long as the chess game manager (it never removes one), so
+-- they are made once per process and reused by every game.
+ChessMissionPlayers = ChessMissionPlayers or nil
+
+local function Players()
+    if not ChessMissionPlayers then
+        ChessMissionPlayers = {
+            human = Chess_CreateChessPlayer("local"),
+            computer = Chess_CreateChessPlayer("ai"),
+        }
+    end
+    return ChessMissionPlayers
+end
+
+local function Container()
+    return SystemGetGlobalObject("EntityContainer")
+end
+
+-- The centre of a board square (row = rank, column = file, 1..8) on the
+-- board's top.
+local function SquarePos(row, col)
+    return Vec3(18 - 4 * row, 0, -18 + 4 * col)
+end
+
+local function NamePos(name)
+    local row, col = ChessRules.RowCol(name)
+    return SquarePos(row, col)
+end
+
+local function DifficultyCount()
+    return (chess_ai and chess_ai.difficultTypeCount) or 1
+end
+
+local function DifficultyName(index)
+    local t = chess_ai and chess_ai.difficultTypes and chess_ai.difficultTypes[index + 1]
+    return (t and t.name) or ("level " .. (index + 1))
+end
+
+Mission = {}
+
+function Mission:OnInit()
+    -- The tables the board controller and the camera read and call.
+    game = {
+        mainSide = HUMAN_SIDE,
+        currentSide = 0,
+        wait = false,
+        Is2Headed = function(self) return false end,
+    }
+    -- Zoom presets, farthest first; the last is the held close-up.
+    camera = { zoomCount = 4, zoom = { 0.9, 0.55, 0.25, 0.0 }, horizangle = 0 }
+    board = {
+        pieces = {},   -- square name -> entity
+        slides = {},   -- running slides
+        names = 0,     -- a counter for unique entity names
+        ModeSky = function(self, on) end,
+        Dir2d = function(self, dir) end,
+    }
+    select = {
+        row = 2, col = 5,
+        movex = 0, movey = 0, SmartMove = false,
+        Target = function(self, row, col) Mission:Select(row, col) end,
+        MovePress = function(self, x, y) Mission:Step(x, y) end,
+        MoveUnPress = function(self) end,
+    }
+    control = {
+        Action = function(self, controller) Mission:Action() end,
+        Arrow = function(self, x, y) Mission:Step(x, y) end,
+        unArrow = function(self) end,
+        Cancel = function(self) Mission:DropChoice() end,
+        Prev = function(self) Mission:ChangeDifficulty(-1) end,
+        Next = function(self) Mission:ChangeDifficulty(1) end,
+        Tab = function(self) end,
+    }
+    demo = {
+        Menu = function(self) Mission:NewGame(game.nextFen) end,
+        Help = function(self) end,
+    }
+    self.difficulty = self.difficulty or 0
+    self.shownText = nil
+end
+
+function Mission:OnPrecache()
+end
+
+function Mission:OnStart()
+    local container = Container()
+    self.boardEntity = container and container:FindEntityByName("Board")
+    self.marker = container and container:FindEntityByName("Selection_Current")
+    self.pieceMarker = container and container:FindEntityByName("Selection_Piece")
+    -- Until the interface has cursors of its own, the window's pointer stays.
+    local ui = SystemGetGlobalObject("UiManager")
+    if ui then ui:EnableDXCursor(false) end
+    Players()
+    -- The font's glyph pages are made here, at the level's start, where
+    -- the render device is free for them (not in the middle of a frame).
+    local fonts = SystemGetGlobalObject("FontManager")
+    self.font = fonts and fonts:ObtainFontHandleByPatternName("Default", 24, true)
+    self:NewGame(nil)
+    RuleConsole("camInitDefault")
+    SetCvarValue("cam_mode", 8)
+    Log("the board is set, white to move")
+end
+
+-- Entities ------------------------------------------------------------------
+
+local function Spawn(letter, name)
+    local container = Container()
+    if not container then return nil end
+    local side = (letter == string.upper(letter)) and "white" or "black"
+    board.names = board.names + 1
+    local e = container:SpawnEntity("chess_" .. side .. "_" .. KIND[string.lower(letter)],
+                                    "Piece_" .. board.names)
+    if not e then return nil end
+    -- Pieces face the opponent: white looks towards rank 8, black towards rank 1.
+    local dir = side == "white" and Vec3(-1, 0, 0) or Vec3(1, 0, 0)
+    e:SetPosDir(NamePos(name), dir)
+    e:AlwaysVisible(true)
+    if e.SetActivity then e:SetActivity("IDLE", true) end
+    return e
+end
+
+local function RemovePieces()
+    for name, e in pairs(board.pieces) do e:Remove() end
+    board.pieces = {}
+    board.slides = {}
+end
+
+local function PlacePieces(pos)
+    RemovePieces()
+    for row = 1, 8 do
+        for col = 1, 8 do
+            local name = ChessRules.SquareName(row, col)
+            local letter = pos:PieceAt(name)
+            if letter then board.pieces[name] = Spawn(letter, name) end
+        end
+    end
+end
+
+-- Ends every running slide at once: the pieces stand on their squares.
+local function FinishSlides()
+    for _, s in ipairs(board.slides) do
+        s.entity:SetPos(s.to)
+        if s.entity.SetActivity then s.entity:SetActivity("IDLE", true) end
+    end
+    board.slides = {}
+end
+
+local function StartSlide(entity, fromName, toName)
+    if not entity then return end
+    if entity.SetActivity then entity:SetActivity("MOVE_1", true) end
+    table.insert(board.slides, { entity = entity, from = NamePos(fromName), to = NamePos(toName), t = 0 })
+end
+
+local function StepSlides(dt)
+    local running = {}
+    for _, s in ipairs(board.slides) do
+        s.t = s.t + dt
+        if s.t >= SLIDE_TIME then
+            s.entity:SetPos(s.to)
+            if s.entity.SetActivity then s.entity:SetActivity("IDLE", true) end
+        else
+            local k = s.t / SLIDE_TIME
+            s.entity:SetPos(s.from + (s.to - s.from) * k)
+            running[#running + 1] = s
+        end
+    end
+    board.slides = running
+end
+
+-- The game ------------------------------------------------------------------
+
+-- A new game from a FEN (the start position when none): the session is
+-- stopped, the pieces cleared and set again, and the session restarted.
+function Mission:NewGame(fen)
+    local pos, err = ChessRules.FromFen(fen or START_FEN)
+    if not pos then
+        Log("refused start position '" .. tostring(fen) .. "': " .. err)
+        pos = ChessRules.FromFen(START_FEN)
+    end
+    local players = Players()
+    Chess_StopSession(SESSION)
+    Chess_SetPlayerAiType(players.computer, self.difficulty)
+    Chess_SetPlayerToSession(players.human, SESSION, HUMAN_SIDE)
+    Chess_SetPlayerToSession(players.computer, SESSION, 1 - HUMAN_SIDE)
+    Chess_SetNewSessionPosition(SESSION, pos:Fen())
+    Chess_StartSession(SESSION)
+    -- The side the position names is on turn.
+    if Chess_GetCurrentPlayerColor(SESSION) ~= pos:Side() then Chess_SetCurrentPlayer(SESSION, pos:Side()) end
+    self.pos = pos
+    self.result = nil
+    self.from = nil
+    self.playedDifficulty = self.difficulty
+    PlacePieces(pos)
+    self:ShowPieceMarker(nil)
+    self:Select(select.row, select.col)
+    game.currentSide = pos:Side()
+end
+
+function Mission:IsOver()
+    return self.result ~= nil
+end
+
+local RESULT_TEXT = {
+    stalemate = "Stalemate: draw",
+    repetition = "Draw by repetition",
+    fifty = "Draw by the fifty-move rule",
+}
+
+-- Whether it is the human's turn and the board is still.
+function Mission:HumanMayAct()
+    return self.pos and not self:IsOver() and #board.slides == 0 and self.pos:Side() == HUMAN_SIDE and
+           Chess_GetCurrentPlayerColor(SESSION) == HUMAN_SIDE
+end
+
+-- Lays the pieces out again from the engine's position (after a report the
+-- rules refuse, or a position that parted from the engine's).
+function Mission:Resync(why)
+    local fen = Chess_GetChessEngineFen()
+    Log(why .. "; the board follows the engine's position " .. fen)
+    local pos = ChessRules.FromFen(fen)
+    if not pos then return end
+    self.pos = pos
+    FinishSlides()
+    PlacePieces(pos)
+    self.from = nil
+    self:ShowPieceMarker(nil)
+end
+
+-- Moves the piece entities for a move the rules have played.
+local function MoveEntities(info)
+    FinishSlides()
+    local pieces = board.pieces
+    if info.captureSquare and pieces[info.captureSquare] then
+        pieces[info.captureSquare]:Remove()
+        pieces[info.captureSquare] = nil
+    end
+    local mover = pieces[info.from]
+    pieces[info.from] = nil
+    if info.promotion then
+        if mover then mover:Remove() end
+        mover = Spawn(info.promotion, info.from)
+    end
+    pieces[info.to] = mover
+    StartSlide(mover, info.from, info.to)
+    if info.rookFrom then
+        local rook = pieces[info.rookFrom]
+        pieces[info.rookFrom] = nil
+        pieces[info.rookTo] = rook
+        StartSlide(rook, info.rookFrom, info.rookTo)
+    end
+end
+
+-- Applies the move the session has for the side on turn.
+function Mission:ApplyAvailableMove()
+    local text = Chess_GetCurrentPlayerMove(SESSION)
+    local info, err = self.pos:Play(text)
+    if not info then
+        -- The engine still judges it; the board then follows the engine.
+        Chess_ApplyCurrentMove(SESSION)
+        self:Resync("the reported move " .. tostring(text) .. " is refused (" .. tostring(err) .. ")")
+        return
+    end
+    MoveEntities(info)
+    local status = self.pos:Status()
+    if status then
+        -- The game is over: the session stops and keeps the final position,
+        -- so the computer is never asked to think about a finished game.
+        Chess_StopSession(SESSION)
+        Chess_SetNewSessionPosition(SESSION, self.pos:Fen())
+    else
+        Chess_ApplyCurrentMove(SESSION)
+    end
+    if not ChessRules.SamePosition(self.pos:Fen(), Chess_GetChessEngineFen()) then
+        self:Resync("the position parted from the engine's after " .. info.text)
+        status = self.pos:Status()
+    end
+    if status then
+        if status == "checkmate" then
+            self.result = self.pos:Side() == 0 and "Checkmate: black wins" or "Checkmate: white wins"
+        else
+            self.result = RESULT_TEXT[status]
+        end
+        Log(self.result)
+    end
+end
+
+function Mission:OnUpdate(dt)
+    if not self.pos then return end
+    local colour = Chess_GetCurrentPlayerColor(SESSION)
+    if colour >= 0 then game.currentSide = colour end
+    StepSlides(dt or 0)
+    if not self:IsOver() and Chess_IsCurrentPlayerMoveAvailable(SESSION) then
+        self:ApplyAvailableMove()
+    end
+    self:DrawStatus()
+end
+
+-- Selection and input -------------------------------------------------------
+
+function Mission:Select(row, col)
+    if row < 1 or row > 8 or col < 1 or col > 8 then return end
+    select.row, select.col = row, col
+    if self.marker then self.marker:SetPos(SquarePos(row, col)) end
+end
+
+-- One step of the selection: x to the right, y up the screen (negative),
+-- as white sees the board.
+function Mission:Step(x, y)
+    local dr, dc = -(y or 0), (x or 0)
+    if HUMAN_SIDE == 1 then dr, dc = -dr, -dc end
+    local row = math.min(8, math.max(1, select.row + dr))
+    local col = math.min(8, math.max(1, select.col + dc))
+    self:Select(row, col)
+end
+
+function Mission:ShowPieceMarker(name)
+    if not self.pieceMarker then return end
+    if name then
+        self.pieceMarker:SetPos(NamePos(name) + Vec3(0, 0.02, 0))
+    else
+        self.pieceMarker:SetPos(Vec3(0, -10, 0))
+    end
+end
+
+function Mission:DropChoice()
+    self.from = nil
+    self:ShowPieceMarker(nil)
+end
+
+local function IsOwnPiece(letter)
+    if not letter then return false end
+    local white = letter == string.upper(letter)
+    return (HUMAN_SIDE == 0) == white
+end
+
+-- The selection square: the first press picks an own piece, the second a
+-- square it may move to, and the move goes to the session.
+function Mission:Action()
+    if not self:HumanMayAct() then return end
+    local name = ChessRules.SquareName(select.row, select.col)
+    if not name then return end
+    local letter = self.pos:PieceAt(name)
+    if IsOwnPiece(letter) then
+        if self.from == name then
+            self:DropChoice()
+        elseif #self.pos:MovesFrom(name) > 0 then
+            self.from = name
+            self:ShowPieceMarker(name)
+        end
+        return
+    end
+    if not self.from then return end
+    local text = self.from .. name
+    if self.pos:IsLegal(text .. "q") then
+        -- A pawn reaching the last rank becomes a queen.
+        text = text .. (HUMAN_SIDE == 0 and "Q" or "q")
+    elseif not self.pos:IsLegal(text) then
+        return
+    end
+    Chess_EnterLocalPlayerMove(Players().human, text)
+    self:DropChoice()
+end
+
+function Mission:ChangeDifficulty(step)
+    local count = DifficultyCount()
+    self.difficulty = math.min(count - 1, math.max(0, self.difficulty + step))
+end
+
+-- The status line -----------------------------------------------------------
+
+function Mission:StatusText()
+    local pos = self.pos
+    local text
+    if self.result then
+        text = self.result .. "    N: new game"
+    else
+        text = (pos:Side() == 0 and "White" or "Black") .. " to move"
+        if pos:InCheck() then text = text .. "    Check" end
+    end
+    text = text .. "    Computer: " .. DifficultyName(self.playedDifficulty or 0)
+    if self.difficulty ~= self.playedDifficulty then
+        text = text .. " (next game: " .. DifficultyName(self.difficulty) .. ")"
+    end
+    return text
+end
+
+function Mission:DrawStatus()
+    local fonts = SystemGetGlobalObject("FontManager")
+    if not fonts or not CreateWStr then return end
+    if not self.font or self.font < 0 then return end
+    if not ChessStatusText then ChessStatusText = CreateWStr() end
+    local text = self:StatusText()
+    if text ~= self.shownText then
+        ChessStatusText:FromMultiByte(text)
+        self.shownText = text
+    end
+    self.textRect = Quat(24, 16, 976, 40)
+    fonts:DrawText(ChessStatusText, self.font, self.textRect, 0xFFFFFFFF, 0, Quat(0, 0, 1024, 768), -666, -666, -666)
+end

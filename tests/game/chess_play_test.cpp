@@ -1,0 +1,634 @@
+// Whole games of chess in the running application on the bundled data
+// (SDL off-screen, software GL, 640 x 480): the test plays white as a user
+// would, moving the mouse to the projected centre of a square and clicking,
+// choosing its moves with an engine of its own at a fixed depth, against the
+// weakest computer. After every ply the engine's position must be the one
+// the test replays itself, and every piece entity must stand on its square;
+// the game must end with the result the test derives on its own.
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chessengine/chess_engine.h"
+#include "chessengine/chess_player.h"
+#include "chessengine/chess_position.h"
+#include "app/input/impulse_manager.h"
+#include "core/console/cvar_table.h"
+#include "core/math/matrix44.h"
+#include "game/main_window.h"
+#include "core/kernel/message_bus.h"
+#include "game_run.h"
+#include "platform/window/window.h"
+#include "platform/window/window_base.h"
+#include "render/camera/active_camera.h"
+#include "render/camera/camera.h"
+#include "script/script_server.h"
+
+namespace vk2::game_test {
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr int kMaxPlies = 300;
+constexpr int kSearchDepth = 3;
+constexpr int kVkN = 78;
+constexpr int kVkCloseBracket = 221;
+
+// What the whole run writes for the test, one line each.
+std::FILE* g_out = nullptr;
+void Report(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Report(const char* fmt, ...)
+{
+    if (!g_out) return;
+    va_list args;
+    va_start(args, fmt);
+    std::vfprintf(g_out, fmt, args);
+    va_end(args);
+    std::fputc('\n', g_out);
+    std::fflush(g_out);
+}
+
+// The first three FEN fields, and the en-passant field.
+std::string Head(const std::string& fen)
+{
+    std::istringstream in(fen);
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+// Lua helpers on the game's own script state.
+std::string LuaString(const std::string& expression)
+{
+    const std::string text = "__chess_test = tostring((" + expression + "))";
+    if (!g_scriptServer.ExecString(text.c_str(), "chess_play_test"))
+        return std::string("error: ") + g_scriptServer.GetLastError();
+    const char* out = "";
+    g_scriptServer.Globals().GetString("__chess_test", out);
+    return out;
+}
+
+// The engine of the test: one think at a fixed depth, no book.
+class Chooser : public ChessPlayer {
+public:
+    Chooser() : ChessPlayer(kChessPlayerAi) {}
+    bool IsMoveReady() override { return done.load(); }
+    ChessMove GetNextMove() override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return best;
+    }
+    void GetMoveList(ChessMoveList&, ChessMoveList&, ChessMoveList&) override {}
+    const char* GetMoveText() override { return nullptr; }
+    int32_t GetMoveKind() override { return 1; }
+    void OnEngineLine(ChessMoveLine line) override
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (line.count > 0) best = line.moves[0];
+    }
+    void OnEngineSearchEnd(ChessEngine&, const ChessThinkParams&) override { done.store(true); }
+
+    std::mutex lock;
+    ChessMove best = kNoMove;
+    std::atomic<bool> done{false};
+};
+
+// One game of the run: a start position (empty: the bundled start), white's
+// moves (empty: the test's engine chooses), and the result it must end with
+// ("" when the case stops after its moves).
+struct GameCase {
+    std::string fen;
+    std::vector<std::string> white;
+    std::string result;
+    // When set: the mission's own position is replaced by this one once the
+    // game stands, so that it parts from the engine's at the next move.
+    std::string corrupt = "";
+};
+
+// The child's state: the cases still to play, the replayed position and the
+// step of the user's input.
+struct Driver {
+    std::vector<GameCase> cases;
+    size_t current = 0;
+    int restarts = 0;  // extra new games after the cases (entity count check)
+    ChessEngine* engine = nullptr;
+    Chooser chooser;
+    ChessThinkParams params{120.0f, kSearchDepth};
+    ChessPosition replay;
+    std::map<std::string, int> seen;
+    int halfmoves = 0;
+    int plies = 0;
+    int whiteMoves = 0;
+    std::string lastEngineFen;
+    std::string pendingMove;
+    enum Step { kWaitBoard, kNewGame, kWaitGame, kPlay, kThinking, kInput, kAwaitWhite, kSettle, kAfterEnd, kRestarts, kDone } step = kWaitBoard;
+    int inputStep = 0;
+    int waitFrames = 0;
+    int entitiesAtStart = -1;
+    bool failed = false;
+};
+Driver* g_driver = nullptr;
+
+void Fail(const std::string& why)
+{
+    Report("FAIL %s", why.c_str());
+    g_driver->failed = true;
+    g_driver->step = Driver::kDone;
+    if (GetMainWindow()) plat::PushCloseRequest(GetMainWindow()->Native());
+}
+
+// The centre of a board square (row = rank, column = file) in window pixels
+// through the board camera's matrices.
+bool SquareOnScreen(int row, int column, int& x, int& y)
+{
+    rend::Camera* camera = rend::GetActiveCamera();
+    if (!camera) return false;
+    Matrix44 view, proj;
+    camera->GetViewMatrix(&view);
+    camera->GetProjectionMatrix(&proj);
+    const Matrix44 m = Matrix44::Multiply(view, proj);
+    const float p[4] = {18.0f - 4.0f * float(row), 0, -18.0f + 4.0f * float(column), 1};
+    float c[4] = {};
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) c[j] += p[i] * m.m[i][j];
+    if (c[3] <= 0) return false;
+    x = int((c[0] / c[3] + 1) * 0.5f * float(kWidth) + 0.5f);
+    y = int((1 - c[1] / c[3]) * 0.5f * float(kHeight) + 0.5f);
+    return true;
+}
+
+void PushMotion(int x, int y)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = GetMainWindow()->Native()->Id();
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.xrel = 1;
+    SDL_PushEvent(&e);
+}
+
+void PushButton(int x, int y, bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = GetMainWindow()->Native()->Id();
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+// The repetition key of the replayed position: placement, side, castling,
+// and the en-passant square only while a capture there is legal.
+std::string RepetitionKey(Driver& d)
+{
+    const std::string fen = WriteFen(d.replay);
+    std::istringstream in(fen);
+    std::string placement, side, castling, ep;
+    in >> placement >> side >> castling >> ep;
+    if (ep != "-") {
+        bool capture = false;
+        d.engine->SetPositionFen(fen.c_str());
+        const int dir = side == "w" ? -1 : 1;
+        for (int df : {-1, 1}) {
+            const char file = char(ep[0] + df);
+            if (file < 'a' || file > 'h') continue;
+            std::string move = std::string(1, file) + char(ep[1] + dir) + ep;
+            ChessMoveQuery q;
+            if (d.engine->QueryMove(ChessEngine::MoveFromText(move.c_str()), q) && q.moveLegal) capture = true;
+        }
+        if (!capture) ep = "-";
+    }
+    return placement + " " + side + " " + castling + " " + ep;
+}
+
+// The result the test derives for the replayed position, "" while it goes on.
+std::string DerivedResult(Driver& d)
+{
+    const std::string fen = WriteFen(d.replay);
+    d.engine->SetPositionFen(fen.c_str());
+    ChessMoveQuery q;
+    d.engine->QueryMove(ChessEngine::MoveFromText("a1a2"), q);
+    if (!q.anyLegal) {
+        if (!q.inCheck) return "Stalemate: draw";
+        return d.replay.side == 0 ? "Checkmate: black wins" : "Checkmate: white wins";
+    }
+    if (d.seen[RepetitionKey(d)] >= 3) return "Draw by repetition";
+    if (d.halfmoves >= 100) return "Draw by the fifty-move rule";
+    return "";
+}
+
+// Plays a move on the replay, counting the quiet half-moves.
+bool Replay(Driver& d, const std::string& move)
+{
+    int from = 0, to = 0, promo = 0;
+    if (!ParseMoveSquares(move.c_str(), &from, &to, &promo)) return false;
+    const int piece = d.replay.board[from];
+    const bool quiet = !(PieceType(piece) == kPawn && piece != kEmptySquare) && d.replay.board[to] == kEmptySquare;
+    if (!d.replay.ApplyMoveText(move.c_str())) return false;
+    d.halfmoves = quiet ? d.halfmoves + 1 : 0;
+    ++d.seen[RepetitionKey(d)];
+    return true;
+}
+
+// The move that leads from the replayed position to the engine's: tried
+// over every pair of squares (and promotion letter), legality by the test's engine.
+std::string FindMoveTo(Driver& d, const std::string& engineFen)
+{
+    d.engine->SetPositionFen(WriteFen(d.replay));
+    for (int from = 0; from < 128; ++from) {
+        if (from & 0x88) continue;
+        const int piece = d.replay.board[from];
+        if (piece == kEmptySquare || !IsPiece(piece) || PieceColor(piece) != d.replay.side) continue;
+        for (int to = 0; to < 128; ++to) {
+            if (to & 0x88) continue;
+            for (const char* promo : {"", "q", "r", "b", "n"}) {
+                char text[8];
+                std::snprintf(text, sizeof text, "%c%c%c%c%s", 'a' + (from >> 4), '1' + (from & 7), 'a' + (to >> 4),
+                              '1' + (to & 7), promo);
+                ChessPosition next = d.replay;
+                if (!next.ApplyMoveText(text) || Head(WriteFen(next)) != Head(engineFen)) continue;
+                ChessMoveQuery q;
+                if (d.engine->QueryMove(ChessEngine::MoveFromText(text), q) && q.moveLegal) return text;
+            }
+        }
+    }
+    return "";
+}
+
+// Every piece of the replayed position has its entity on its square, and
+// no other piece entity is on the board.
+std::string CheckEntities(const std::string& fen)
+{
+    const std::string script =
+        "(function() local want = assert(ChessRules.FromFen('" + fen + "'))\n"
+        "local kinds = { p = 'pawn', n = 'knight', b = 'bishop', r = 'rook', q = 'queen', k = 'king' }\n"
+        "local count = 0\n"
+        "for _ in pairs(board.pieces) do count = count + 1 end\n"
+        "local expected = 0\n"
+        "for row = 1, 8 do for col = 1, 8 do\n"
+        "  local name = ChessRules.SquareName(row, col)\n"
+        "  local letter = want:PieceAt(name)\n"
+        "  if letter then\n"
+        "    expected = expected + 1\n"
+        "    local e = board.pieces[name]\n"
+        "    if not e then return 'no entity on ' .. name end\n"
+        "    local side = letter == string.upper(letter) and 'white' or 'black'\n"
+        "    local def = 'chess_' .. side .. '_' .. kinds[string.lower(letter)]\n"
+        "    if e:GetDefName() ~= def then return name .. ' holds ' .. tostring(e:GetDefName()) end\n"
+        "    local p = e:GetPos()\n"
+        "    if math.abs(p.x - (18 - 4 * row)) > 0.01 or math.abs(p.z - (-18 + 4 * col)) > 0.01 or math.abs(p.y) > 0.01 then\n"
+        "      return name .. ' entity stands at ' .. p.x .. ' ' .. p.y .. ' ' .. p.z end\n"
+        "  end\n"
+        "end end\n"
+        "if count ~= expected then return count .. ' piece entities for ' .. expected .. ' pieces' end\n"
+        "return 'ok' end)()";
+    return LuaString(script);
+}
+
+void StartCase(Driver& d)
+{
+    const GameCase& c = d.cases[d.current];
+    const std::string fen = c.fen.empty() ? "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" : c.fen;
+    d.replay.ReadFen(fen.c_str());
+    std::istringstream in(fen);
+    std::string field;
+    for (int i = 0; i < 5 && in >> field; ++i) d.halfmoves = i == 4 ? std::atoi(field.c_str()) : 0;
+    d.seen.clear();
+    ++d.seen[RepetitionKey(d)];
+    d.plies = 0;
+    d.whiteMoves = 0;
+    // The next game's position, then "N" as the user presses it.
+    g_scriptServer.ExecString(("game.nextFen = " + std::string(c.fen.empty() ? "nil" : "'" + c.fen + "'")).c_str(),
+                              "chess_play_test");
+    plat::PushKeyEvent(GetMainWindow()->Native(), kVkN, true);
+    d.step = Driver::kNewGame;
+    d.waitFrames = 0;
+}
+
+void NextCase(Driver& d)
+{
+    ++d.current;
+    if (d.current < d.cases.size()) {
+        StartCase(d);
+    } else if (d.restarts > 0) {
+        d.step = Driver::kRestarts;
+        d.waitFrames = 0;
+    } else {
+        Report("DONE");
+        d.step = Driver::kDone;
+        plat::PushCloseRequest(GetMainWindow()->Native());
+    }
+}
+
+void AfterPly(Driver& d, const std::string& engineFen)
+{
+    ++d.plies;
+    if (Head(WriteFen(d.replay)) != Head(engineFen))
+        return Fail("ply " + std::to_string(d.plies) + ": engine " + engineFen + ", replay " + WriteFen(d.replay));
+    d.step = Driver::kSettle;
+}
+
+void OnFrame(const char* kind)
+{
+    Driver& d = *g_driver;
+    if (std::strcmp(kind, "frame") != 0 || d.step == Driver::kDone) return;
+    const std::string engineFen = LuaString("Chess_GetChessEngineFen()");
+    switch (d.step) {
+    case Driver::kWaitBoard:
+        if (LuaString("Mission and Mission.pos ~= nil") != "true" || !rend::GetActiveCamera()) return;
+        d.entitiesAtStart = std::atoi(LuaString("SystemGetGlobalObject('EntityContainer'):GetNumEntities()").c_str());
+        d.engine = new ChessEngine();
+        d.engine->Init();
+        StartCase(d);
+        return;
+    case Driver::kNewGame:
+        // The key goes up; the new game stands once the engine has its position.
+        plat::PushKeyEvent(GetMainWindow()->Native(), kVkN, false);
+        d.step = Driver::kWaitGame;
+        return;
+    case Driver::kWaitGame:
+        if (Head(engineFen) != Head(WriteFen(d.replay)) || LuaString("#board.slides") != "0") {
+            if (++d.waitFrames > 200)
+                Fail("the new game did not start: engine " + engineFen + ", mission " + LuaString("Mission.pos:Fen()") +
+                     ", control mode " + std::to_string(GetControlMode()));
+            return;
+        }
+        d.lastEngineFen = engineFen;
+        d.step = Driver::kSettle;
+        if (!d.cases[d.current].corrupt.empty())
+            g_scriptServer.ExecString(("Mission.pos = ChessRules.FromFen('" + d.cases[d.current].corrupt + "')").c_str(),
+                                      "chess_play_test");
+        return;
+    case Driver::kSettle: {
+        // A newer ply (the computer answered while the pieces still slid)
+        // is taken first; the pieces are checked once they stand.
+        if (engineFen != d.lastEngineFen) {
+            d.step = Driver::kPlay;
+            return OnFrame(kind);
+        }
+        // The pieces have reached their squares: check them, then the end.
+        if (LuaString("#board.slides") != "0") return;
+        const std::string entities = CheckEntities(WriteFen(d.replay));
+        if (entities != "ok") return Fail("ply " + std::to_string(d.plies) + ": " + entities);
+        const GameCase& c = d.cases[d.current];
+        const std::string derived = DerivedResult(d);
+        const std::string shown = LuaString("Mission.result");
+        if (!derived.empty() || shown != "nil") {
+            if (shown != derived) return Fail("the mission says " + shown + ", the test " + derived);
+            if (c.result != "*" && c.result != derived) return Fail("case " + std::to_string(d.current) + " ended with " + derived);
+            Report("RESULT %zu %s after %d plies", d.current, derived.c_str(), d.plies);
+            // After the end, clicks on the board do nothing.
+            d.step = Driver::kAfterEnd;
+            d.inputStep = 0;
+            return;
+        }
+        if (!c.white.empty() && d.whiteMoves == int(c.white.size()) && d.replay.side == 0) {
+            if (!c.result.empty()) return Fail("case " + std::to_string(d.current) + " did not end");
+            Report("RESULT %zu - after %d plies", d.current, d.plies);
+            return NextCase(d);
+        }
+        if (d.plies >= kMaxPlies) return Fail("no end within " + std::to_string(kMaxPlies) + " plies");
+        d.step = Driver::kPlay;
+        return;
+    }
+    case Driver::kPlay:
+        if (engineFen != d.lastEngineFen) {
+            // The computer has moved: which move, and is it legal.
+            const std::string move = FindMoveTo(d, engineFen);
+            if (move.empty()) return Fail("no legal move leads to " + engineFen);
+            Replay(d, move);
+            d.lastEngineFen = engineFen;
+            return AfterPly(d, engineFen);
+        }
+        if (d.replay.side != 0 || LuaString("Mission:HumanMayAct()") != "true") return;
+        if (!d.cases[d.current].white.empty()) {
+            d.pendingMove = d.cases[d.current].white[size_t(d.whiteMoves)];
+            d.step = Driver::kInput;
+            d.inputStep = 0;
+            return;
+        }
+        d.engine->SetPositionFen(WriteFen(d.replay));
+        d.chooser.done = false;
+        d.chooser.best = kNoMove;
+        d.engine->owner = &d.chooser;
+        d.engine->thinkParams = &d.params;
+        d.engine->StartThink();
+        d.step = Driver::kThinking;
+        return;
+    case Driver::kThinking:
+        d.engine->Update();
+        if (!d.chooser.done.load()) return;
+        d.pendingMove = ChessEngine::MoveToText(d.chooser.GetNextMove());
+        // The board promotes to a queen.
+        if (d.pendingMove.size() == 5) d.pendingMove[4] = 'q';
+        d.step = Driver::kInput;
+        d.inputStep = 0;
+        return;
+    case Driver::kInput: {
+        // Pointer to the from-square, click; pointer to the to-square, click.
+        const std::string& m = d.pendingMove;
+        const bool second = d.inputStep >= 3;
+        const int column = m[second ? 2 : 0] - 'a' + 1, row = m[second ? 3 : 1] - '0';
+        int x = 0, y = 0;
+        if (!SquareOnScreen(row, column, x, y)) return Fail("square of " + m + " not on the screen");
+        switch (d.inputStep % 3) {
+        case 0: PushMotion(x, y); break;
+        case 1: PushButton(x, y, true); break;
+        case 2: PushButton(x, y, false); break;
+        }
+        if (++d.inputStep < 6) return;
+        // The move has been entered: it reaches the engine within a frame or two.
+        Replay(d, m);
+        ++d.whiteMoves;
+        ++d.plies;
+        d.waitFrames = 0;
+        d.step = Driver::kAwaitWhite;
+        return;
+    }
+    case Driver::kAwaitWhite:
+        if (Head(engineFen) == Head(WriteFen(d.replay))) {
+            d.lastEngineFen = engineFen;
+            d.step = Driver::kSettle;
+        } else if (engineFen != d.lastEngineFen) {
+            // The computer has already answered: its move must start from
+            // the position after white's.
+            const std::string move = FindMoveTo(d, engineFen);
+            if (move.empty())
+                return Fail("ply " + std::to_string(d.plies) + ": white's " + d.pendingMove + " gave " + engineFen);
+            Replay(d, move);
+            d.lastEngineFen = engineFen;
+            AfterPly(d, engineFen);
+        } else if (++d.waitFrames > 300) {
+            Fail("white's " + d.pendingMove + " was not taken");
+        }
+        return;
+    case Driver::kAfterEnd: {
+        // The white king and the square beside it, then a corner square and
+        // off the board: nothing moves.
+        int king = 0;
+        for (int sq = 0; sq < 128; ++sq)
+            if (!(sq & 0x88) && d.replay.board[sq] == kWhiteKing) king = sq;
+        const int row = (king & 7) + 1, column = (king >> 4) + 1;
+        const int clicks[4][2] = {{row, column}, {row < 8 ? row + 1 : row - 1, column}, {8, 8}, {0, 0}};
+        if (d.inputStep < 12) {
+            const int* square = clicks[d.inputStep / 3];
+            int x = 2, y = 2;
+            if (square[0] > 0 && !SquareOnScreen(square[0], square[1], x, y)) return Fail("square off the screen");
+            switch (d.inputStep % 3) {
+            case 0: PushMotion(x, y); break;
+            case 1: PushButton(x, y, true); break;
+            case 2: PushButton(x, y, false); break;
+            }
+            ++d.inputStep;
+            return;
+        }
+        if (++d.inputStep < 20) return;
+        if (engineFen != d.lastEngineFen) return Fail("a click after the end moved: " + engineFen);
+        return NextCase(d);
+    }
+    case Driver::kRestarts:
+        // New games one after another, each from a position with black to
+        // move against the strongest computer ("]" three times), so that
+        // every new game breaks into a think; then the entity count and the
+        // players.
+        if (d.waitFrames == 0) {
+            for (int i = 0; i < 3; ++i) {
+                plat::PushKeyEvent(GetMainWindow()->Native(), kVkCloseBracket, true);
+                plat::PushKeyEvent(GetMainWindow()->Native(), kVkCloseBracket, false);
+            }
+            g_scriptServer.ExecString(
+                "game.nextFen = 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1'", "chess_play_test");
+        }
+        if (d.waitFrames % 2 == 0 && d.waitFrames < d.restarts * 4)
+            plat::PushKeyEvent(GetMainWindow()->Native(), kVkN, d.waitFrames % 4 == 0);
+        if (d.waitFrames == 3 && (LuaString("Mission.playedDifficulty") != "3" ||
+                                  LuaString("Chess_GetPlayerLeftTimeThink(ChessMissionPlayers.computer) > 0") != "true"))
+            return Fail("the strongest computer is not thinking in the new game");
+        if (++d.waitFrames < d.restarts * 4 + 20) return;
+        Report("ENTITIES %d %s", d.entitiesAtStart,
+               LuaString("SystemGetGlobalObject('EntityContainer'):GetNumEntities()").c_str());
+        Report("PLAYER %s", LuaString("Chess_CreateChessPlayer('local')").c_str());
+        Report("DONE");
+        d.step = Driver::kDone;
+        plat::PushCloseRequest(GetMainWindow()->Native());
+        return;
+    case Driver::kDone:
+        return;
+    }
+}
+
+// The driver runs on the main thread with the game: on each tick of the
+// main loop, before the application's frame.
+class TickListener : public BusListener {
+public:
+    void OnMessage(const BusMessage& message) override
+    {
+        if (message.id == 2) OnFrame("frame");
+    }
+};
+TickListener g_tick;
+
+class ChessPlay : public GameRunTest {
+protected:
+    void SetUp() override
+    {
+        GameRunTest::SetUp();
+        // The bundled configuration and bindings, in a 640 x 480 window.
+        fs::copy(BundledData() / "models", root / "data" / "models", fs::copy_options::recursive);
+        WriteFile(root / "data" / "autoexec.cfg", ReadFile(BundledData() / "autoexec.cfg"));
+        WriteFile(root / "data" / "config.cfg",
+                  ReadFile(BundledData() / "config.cfg") + "\nset r_width 640\nset r_height 480\nset r_fullscreen 0\n");
+        WriteFile(root / "sources.txt",
+                  "\"" + (root / "data").string() + "\"\n\"" + std::string(VK2_CHESS_DATA_DIR) + "\"\n");
+        outPath = (root / "play.txt").string();
+    }
+    // Plays the cases in one run; the lines the run reported.
+    std::vector<std::string> Play(const std::vector<GameCase>& cases, int restarts = 0, int timeoutSeconds = 600)
+    {
+        const std::string out = outPath;
+        ChildResult r = Run(
+            "-multiCopies -logFull -ds \"" + Sources() + "\"",
+            [&]() {
+                g_out = std::fopen(out.c_str(), "w");
+                g_driver = new Driver();
+                g_driver->cases = cases;
+                g_driver->restarts = restarts;
+                MessageBus* bus = GetMessageBus();
+                if (!bus) bus = CreateMessageBus();
+                bus->EnableListener(bus->AddListener(&g_tick), true);
+            },
+            timeoutSeconds);
+        EXPECT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 4000 ? r.output.size() - 4000 : 0);
+        std::vector<std::string> lines;
+        std::istringstream in(ReadFile(outPath));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        gameLog = ReadFile(UserFolder() / "game.log");
+        std::istringstream log(gameLog);
+        for (std::string line; std::getline(log, line);) {
+            EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
+            EXPECT_EQ(line.find("[FATAL]"), std::string::npos) << line;
+        }
+        return lines;
+    }
+    std::string outPath;
+    std::string gameLog;
+};
+
+TEST_F(ChessPlay, AWholeGameAgainstTheWeakestComputer)
+{
+    // Any end will do, as long as it is the one the test derives.
+    const std::vector<std::string> lines = Play({GameCase{"", {}, "*"}}, 0, 900);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) EXPECT_EQ(line.rfind("FAIL", 0), std::string::npos) << line;
+    EXPECT_EQ(lines.back(), "DONE");
+}
+
+TEST_F(ChessPlay, SpecialMovesAndEndsFromFixturePositions)
+{
+    const std::vector<GameCase> cases = {
+        {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1", {"e1g1"}, ""},
+        {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1", {"e1c1"}, ""},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", {"e5d6"}, ""},
+        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", {"b7b8"}, ""},
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", {"a1a8"}, "Checkmate: white wins"},
+        {"k7/8/8/1Q6/8/8/8/7K w - - 0 1", {"b5b6"}, "Stalemate: draw"},
+        {"7k/8/8/8/8/8/8/R6K w - - 99 80", {"a1a2"}, "Draw by the fifty-move rule"},
+        // The mission's position parts from the engine's (a rook too few):
+        // it is logged and the board follows the engine.
+        {"", {"e2e4"}, "", "1nbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk - 0 1"},
+    };
+    const std::vector<std::string> lines = Play(cases);
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < cases.size(); ++i)
+        expected.push_back("RESULT " + std::to_string(i) + " " + (cases[i].result.empty() ? "-" : cases[i].result) +
+                           " after " + (cases[i].result.empty() ? "2" : "1") + " plies");
+    expected.push_back("DONE");
+    EXPECT_EQ(lines, expected);
+    EXPECT_NE(gameLog.find("Chess: the position parted from the engine's after e2e4"), std::string::npos) << gameLog;
+}
+
+TEST_F(ChessPlay, FiftyNewGamesKeepThePlayersAndTheEntities)
+{
+    const std::vector<std::string> lines = Play({GameCase{"", {"e2e4"}, ""}}, 50);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "RESULT 0 - after 2 plies");
+    int start = 0, end = 0;
+    ASSERT_EQ(std::sscanf(lines[1].c_str(), "ENTITIES %d %d", &start, &end), 2) << lines[1];
+    EXPECT_EQ(start, end);
+    EXPECT_EQ(lines[2], "PLAYER 3");
+    EXPECT_EQ(lines[3], "DONE");
+}
+
+}  // namespace
+}  // namespace vk2::game_test
