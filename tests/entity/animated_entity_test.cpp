@@ -379,8 +379,9 @@ TEST_F(AnimatedTest, PlaysAndDrawsThroughTheRenderSlot) {
     EXPECT_EQ(piece->GetCurrentActivity(), kIdle);
     EXPECT_TRUE(piece->m_cycled);
 
-    piece->Remove();
-    m_container->DeleteRemovedEntities();
+    // Removal is deferred: clear the container while the hooks that made the
+    // render slot can still release it.
+    m_container->Clear();
     SetEntitySceneHooks({});
     SetEntityRenderHooks({});
 }
