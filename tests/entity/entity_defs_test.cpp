@@ -132,6 +132,7 @@ int g_loadingSteps = 0;
 void CountLoadingStep(int step) { g_loadingSteps += step; }
 
 TEST_F(EntityDefsTest, EachDefinitionCallsTheLoadingHook) {
+    g_loadingSteps = 0;
     SetLoadingHook(CountLoadingStep);
     ASSERT_TRUE(Run("Def = { a = {}, b = {}, c = { class = 'Nothing' } }"));
     GetEntityDefs()->Load();
