@@ -86,6 +86,10 @@ struct SceneState {
     MaterialInstance* overlay = nullptr;
     MaterialInstance* shadowBlur[2] = {};
     bool renderReady = false;
+    // Pass flags: the shadow map was drawn this frame; the sky dome covers
+    // the background, so the opacity pass leaves the colour alone.
+    bool shadowMapDrawn = false;
+    bool skyCoversBackground = false;
 };
 
 SceneState& GetSceneState();

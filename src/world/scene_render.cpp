@@ -11,6 +11,7 @@
 #include "render/queue/global_shader_params.h"
 #include "render/texture/texture.h"
 #include "world/scene.h"
+#include "world/scene_pass_callback.h"
 #include "world/scene_render_bridge.h"
 
 namespace vk2::rend {
@@ -71,7 +72,7 @@ bool InitRender() {
     SceneState& s = GetSceneState();
     // Made once; a second call would leak the first resources.
     if (s.renderReady) return true;
-    // The pass callback joins with the scene's draw passes.
+    InstallPassCallback();
     s.waterZones.Clear();
     s.waterLevels.clear();
     const uint32_t width = uint32_t(cvars::r_width.GetInt()) / 2;
@@ -106,6 +107,7 @@ bool InitRender() {
 
 void Shutdown() {
     SceneState& s = GetSceneState();
+    RemovePassCallback();
     Unload();
     delete[] s.occluderBuffer;
     s.occluderBuffer = nullptr;

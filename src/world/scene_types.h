@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/math/frustum.h"
+#include "core/math/matrix44.h"
 #include "core/math/plane.h"
 #include "core/math/vec3.h"
 #include "core/text/fixed_string.h"
@@ -177,9 +178,28 @@ struct OccluderPolygon {
     int32_t count;
 };
 
+// The sun's shadow for the frame: written by the shadow setup of the scene
+// update, read by the shadow-map and blur passes. Not valid until computed.
+struct SunShadowData {
+    // World space to the shadow map's clip space.
+    Matrix44 shadowMatrix;
+    // Projected x and y differences of the two reference points (the blur's
+    // step sizes).
+    float deltaX = 0.0f, deltaY = 0.0f;
+    Vec3 cameraPosition;
+    // The shadow matrix followed by the map's scale and offset.
+    Matrix44 textureMatrix;
+    float depthBias = 0.0f;
+    float inverseDepthRange = 0.0f;
+    float inverseDistanceSq = 0.0f;
+    float maxHeight = 0.0f;
+    uint8_t valid = 0;
+};
+
 // What the scene update hands to the render passes.
 struct ViewSet {
     Camera faces[6];
+    SunShadowData shadow;
     float imageOffsets[4][4] = {};
 };
 

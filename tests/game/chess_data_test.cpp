@@ -20,7 +20,6 @@
 #include "render/camera/camera.h"
 #include "render/device/render_device.h"
 #include "render/model/render_model.h"
-#include "render/queue/render_queue.h"
 
 namespace vk2::game_test {
 namespace {
@@ -209,16 +208,6 @@ TEST_F(ChessDataRun, SeenFromAboveEachSquareCentreShowsItsClass)
     ChildResult r = Run("-multiCopies -ds \"" + Sources() + "\" -concmd \"wait 20; quit\"", [] {
         g_frames = 0;
         GetShellObservers().framePresented = OnTopFrame;
-        // The scene's own pass callback (its clears) is not there yet: the
-        // depth pass clears colour and depth as it will.
-        GetShellObservers().startupStep = [](const char* step) {
-            if (std::strcmp(step, "ready") == 0)
-                rend::SetPassCallback(3, [](int, int, int, bool begin, int, void*) {
-                    if (begin)
-                        rend::DeviceClear(0xFF000000u, 3);
-                    return true;
-                }, nullptr);
-        };
     }, 120);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::istringstream in(ReadFile(g_resultPath));

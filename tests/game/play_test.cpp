@@ -12,7 +12,6 @@
 #include "game_run.h"
 #include "platform/input/virtual_keys.h"
 #include "render/device/render_device.h"
-#include "render/queue/render_queue.h"
 
 namespace vk2::game_test {
 namespace {
@@ -26,6 +25,7 @@ struct Box {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
     int lit = 0;
     uint32_t centre = 0;  // the pixel at the screen's centre (RGB)
+    uint32_t corner = 0;  // the top left pixel (RGB)
 };
 
 // Reads the back buffer and returns the box of its lit pixels.
@@ -46,6 +46,8 @@ Box ReadBack()
                     std::memcpy(&p, static_cast<uint8_t*>(lr.bits) + y * uint32_t(lr.pitch) + x * 4, 4);
                     if (x == w / 2 && y == h / 2)
                         box.centre = p & 0xFFFFFFu;
+                    if (x == 0 && y == 0)
+                        box.corner = p & 0xFFFFFFu;
                     if ((p & 0xFFFFFFu) == 0)
                         continue;
                     ++box.lit;
@@ -65,8 +67,8 @@ void OnFrame(const char* kind)
 {
     Box box = ReadBack();
     if (std::FILE* f = std::fopen(g_framesPath.c_str(), "a")) {
-        std::fprintf(f, "%s %d %d %d %d %d %06x\n", kind, box.lit, box.left, box.top, box.right, box.bottom,
-                     box.centre);
+        std::fprintf(f, "%s %d %d %d %d %d %06x %06x\n", kind, box.lit, box.left, box.top, box.right, box.bottom,
+                     box.centre, box.corner);
         std::fclose(f);
     }
     if (std::strcmp(kind, "frame") == 0 && ++g_framesSeen == 3 && GetMainWindow()) {
@@ -79,17 +81,9 @@ void OnFrame(const char* kind)
     }
 }
 
-// The scene's depth pass begins by clearing the scene colour target to
-// this colour (the scene's own pass callback is not there yet).
-constexpr uint32_t kSceneColour = 0x3366CCu;
-constexpr int kDepthPass = 3;
-
-bool ClearSceneTarget(int, int, int, bool begin, int, void*)
-{
-    if (begin)
-        rend::DeviceClear(0xFF000000u | kSceneColour, 1);
-    return true;
-}
+// The scene's background: g_backColor's default ("128 128 128 0"), which
+// the scene's opacity pass clears the colour target to.
+constexpr uint32_t kBackground = 0x808080u;
 
 class PlayTest : public GameRunTest {
 protected:
@@ -122,7 +116,7 @@ TEST_F(PlayTest, FramesGoFromBlackToTheLoadingIconToTheLoop)
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::vector<std::string> frames = Frames();
     ASSERT_GE(frames.size(), 3u) << ReadFile(root / "frames.txt");
-    EXPECT_EQ(frames[0], "black 0 1073741824 1073741824 -1 -1 000000");
+    EXPECT_EQ(frames[0], "black 0 1073741824 1073741824 -1 -1 000000 000000");
     ASSERT_EQ(frames[1].rfind("loading ", 0), 0u) << frames[1];
     int lit, left, top, right, bottom;
     ASSERT_EQ(std::sscanf(frames[1].c_str(), "loading %d %d %d %d %d", &lit, &left, &top, &right, &bottom), 5);
@@ -138,19 +132,20 @@ TEST_F(PlayTest, FramesGoFromBlackToTheLoadingIconToTheLoop)
     EXPECT_LE(bottom, 175 + 12) << frames[1];
     EXPECT_GE(right - left + 1, 12) << frames[1];
     EXPECT_GE(lit, 40) << frames[1];
+    // The loop shows the scene: its background fills the screen around the
+    // board, which covers the centre.
     bool sawLoop = false;
     for (size_t i = 2; i < frames.size(); ++i)
         if (frames[i].rfind("frame ", 0) == 0) {
             sawLoop = true;
-            // Black but for the first level's status line along the top.
-            int lit = 0, left = 0, top = 0, right = 0, bottom = 0;
-            unsigned centre = 1;
-            ASSERT_EQ(std::sscanf(frames[i].c_str(), "frame %d %d %d %d %d %x", &lit, &left, &top, &right, &bottom,
-                                  &centre),
-                      6)
+            unsigned centre = 0, corner = 0;
+            ASSERT_EQ(std::sscanf(frames[i].c_str(), "frame %d %d %d %d %d %x %x", &lit, &left, &top, &right, &bottom,
+                                  &centre, &corner),
+                      7)
                 << frames[i];
-            EXPECT_EQ(centre, 0u) << frames[i];
-            if (lit > 0) EXPECT_LT(bottom, 240 / 8) << frames[i];
+            EXPECT_EQ(lit, 320 * 240) << frames[i];
+            EXPECT_EQ(corner, kBackground) << frames[i];
+            EXPECT_NE(centre, kBackground) << frames[i];
         }
     EXPECT_TRUE(sawLoop);
     EXPECT_TRUE(fs::exists(UserFolder() / "user_config.cfg"));
@@ -166,20 +161,20 @@ TEST_F(PlayTest, FramesGoFromBlackToTheLoadingIconToTheLoop)
 
 TEST_F(PlayTest, WithoutPostEffectsTheSceneColourTargetReachesTheScreen)
 {
-    ChildResult r = Play("-concmd \"set g_drawPostEffects 0; wait 5; quit\"", [] {
-        GetShellObservers().startupStep = [](const char* step) {
-            if (std::strcmp(step, "ready") == 0)
-                rend::SetPassCallback(kDepthPass, ClearSceneTarget, nullptr);
-        };
-    });
+    // The scene clears its colour target to the background colour; copied
+    // as it stands, that colour is what the screen shows around the board.
+    WriteFile(root / "data" / "config.cfg",
+              "set r_fullscreen 0\nset r_width 320\nset r_height 240\nset g_backColor \"51 102 204 0\"\n");
+    ChildResult r = Play("-concmd \"set g_drawPostEffects 0; wait 5; quit\"", nullptr);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     int loops = 0;
     for (const std::string& frame : Frames())
         if (frame.rfind("frame ", 0) == 0) {
             ++loops;
             char expected[64];
-            std::snprintf(expected, sizeof expected, "frame %d 0 0 319 239 %06x", 320 * 240, kSceneColour);
-            EXPECT_EQ(frame, expected);
+            std::snprintf(expected, sizeof expected, "frame %d 0 0 319 239", 320 * 240);
+            EXPECT_EQ(frame.rfind(expected, 0), 0u) << frame;
+            EXPECT_EQ(frame.substr(frame.size() - 6), "3366cc") << frame;
         }
     EXPECT_GE(loops, 1);
 }

@@ -1,0 +1,250 @@
+// The scene's pass callback (see scene_pass_callback.h).
+#include "world/scene_pass_callback.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/console/cvar_table.h"
+#include "render/commands/global_params.h"
+#include "render/commands/tracked_states.h"
+#include "render/device/render_device.h"
+#include "render/material/material_instance.h"
+#include "render/material/material_param.h"
+#include "render/queue/global_shader_params.h"
+#include "render/queue/render_queue.h"
+#include "render/texture/render_to_texture.h"
+#include "render/texture/texture.h"
+#include "render/texture/texture_file.h"
+#include "world/scene.h"
+
+namespace vk2::rend {
+
+namespace {
+
+// Device clear sets: colour, depth, both.
+constexpr uint32_t kClearColour = 1;
+constexpr uint32_t kClearDepth = 2;
+constexpr uint32_t kClearColourDepth = 3;
+
+// Global-parameter groups changed by drawing into the scene's own targets
+// with their own matrices and viewport.
+constexpr uint32_t kShadowPassChanges = 0x4217;
+constexpr uint32_t kCubemapPassChanges = 0x217;
+constexpr uint32_t kShadowBlurChanges = 0x4000;
+
+// Sampler property 0 of a texture: its filter. The blur reads the maps
+// linearly; their usual filter is anisotropic.
+constexpr uint32_t kSamplerFilter = 0;
+
+// Neutral distortion: no offset in red and green, full alpha.
+constexpr uint32_t kNeutralHaze = 0xFF7F7F7Fu;
+
+// The shadow map's viewport: a one-texel border ring stays clear.
+DeviceViewport ShadowViewport() {
+    const int32_t size = std::max(cvars::r_shadowTexResolution.GetInt() - 2, 0);
+    return {1, 1, uint32_t(size), uint32_t(size)};
+}
+
+bool ShadowMapBegin(SceneState& s, int recordCount) {
+    const SunShadowData& shadow = s.publishedViews.shadow;
+    Texture* map = SceneTexture(kSceneShadowMap1);
+    if (!shadow.valid || recordCount == 0 || cvars::g_drawShadows.GetInt() == 0 || !map) {
+        s.shadowMapDrawn = false;
+        return false;
+    }
+    SetShadowMatrix(&shadow.textureMatrix.m[0][0]);
+    const float props[4] = {shadow.depthBias, shadow.inverseDepthRange, shadow.inverseDistanceSq,
+                            shadow.maxHeight};
+    SetShadowProps(props);
+    // View and projection together give the shadow matrix.
+    PushViewMatrix(Matrix44::FromTranslation(-shadow.cameraPosition));
+    PushProjMatrix(Matrix44::Multiply(Matrix44::FromTranslation(shadow.cameraPosition), shadow.shadowMatrix));
+    UnbindShadowMapSampler();
+    if (!RenderToTexStart(map, true, false)) {
+        // Nothing may be drawn into the scene's own target instead.
+        PopViewMatrix();
+        PopProjMatrix();
+        s.shadowMapDrawn = false;
+        return false;
+    }
+    s.shadowMapDrawn = true;
+    DeviceClear(0, kClearColourDepth);
+    SetViewport(ShadowViewport());
+    return true;
+}
+
+void ShadowMapEnd() {
+    RenderToTexEnd();
+    PopViewMatrix();
+    PopProjMatrix();
+    MarkGlobalParamsDirty(kShadowPassChanges);
+}
+
+bool CubemapBegin(SceneState& s, int face, int recordCount) {
+    if (cvars::g_drawCubemap.GetInt() == 0 || recordCount == 0 || face < 0 || face > 5 || !s.cubemapSlice)
+        return false;
+    const Camera& camera = s.publishedViews.faces[face];
+    Matrix44 view, projection;
+    camera.GetViewMatrix(&view);
+    camera.GetProjectionMatrix(&projection);
+    PushViewMatrix(view);
+    PushProjMatrix(projection);
+    if (!RenderToTexStart(s.cubemapSlice, true, false)) {
+        PopViewMatrix();
+        PopProjMatrix();
+        return false;
+    }
+    DeviceClear(0, kClearDepth);
+    return true;
+}
+
+void CubemapEnd(SceneState& s, int face) {
+    const int32_t resolution = cvars::g_cubemapResolution.GetInt();
+    TexMap* target = s.reflectionTexture ? s.reflectionTexture->texMap : nullptr;
+    if (target && resolution > 0) {
+        // Every level from the full size down to 1 x 1, each copy stretched
+        // from the whole slice; a level the texture lacks is left out.
+        const uint32_t levels = std::min(uint32_t(std::floor(std::log2(double(resolution)))) + 1,
+                                         GetTexMapLevels(target));
+        for (uint32_t level = 0; level < levels; ++level)
+            CopyRenderTargetToTexMap(target, level, uint32_t(face), 0, 0, resolution, resolution, true);
+    }
+    RenderToTexEnd();
+    PopViewMatrix();
+    PopProjMatrix();
+    MarkGlobalParamsDirty(kCubemapPassChanges);
+}
+
+// One blur direction: a screen quad from the source into the destination.
+void BlurInto(Texture* destination, MaterialInstance* material, Texture* source, float dx, float dy, float step) {
+    if (!material || !RenderToTexStart(destination, false, false)) return;
+    SetViewport(ShadowViewport());
+    if (MaterialParamValue* p = material->GetParam(kParamUserParam0Float4)) {
+        const float direction[4] = {dx, dy, step, 0.0f};
+        SetMaterialParamFloat4(p, direction);
+    }
+    if (MaterialParamValue* p = material->GetParam(kParamDiffuseSampler)) SetMaterialParamTexture(p, source);
+    DrawFullscreenQuad(material);
+    RenderToTexEnd();
+}
+
+bool ShadowBlurBegin(SceneState& s) {
+    Texture* map = SceneTexture(kSceneShadowMap1);
+    Texture* second = SceneTexture(kSceneShadowMap2);
+    if (!s.shadowMapDrawn) {
+        // No shadow this frame: the map holds no stale shadow.
+        if (cvars::g_drawShadows.GetInt() != 0 && map && RenderToTexStart(map, false, false)) {
+            DeviceClear(0, kClearColour);
+            RenderToTexEnd();
+        }
+        return false;
+    }
+    if (map) SetTextureSamplerState(map, kSamplerFilter, kFilterLinear);
+    if (second) SetTextureSamplerState(second, kSamplerFilter, kFilterLinear);
+    SetViewport(ShadowViewport());
+    UnbindShadowMapSampler();
+    const SunShadowData& shadow = s.publishedViews.shadow;
+    if (map && second) {
+        BlurInto(second, s.shadowBlur[0], map, 1.0f, 0.0f, shadow.deltaX);
+        BlurInto(map, s.shadowBlur[1], second, 0.0f, 1.0f, shadow.deltaY);
+    }
+    return true;
+}
+
+void ShadowBlurEnd() {
+    if (Texture* map = SceneTexture(kSceneShadowMap1)) SetTextureSamplerState(map, kSamplerFilter, kFilterAnisotropic);
+    if (Texture* second = SceneTexture(kSceneShadowMap2))
+        SetTextureSamplerState(second, kSamplerFilter, kFilterAnisotropic);
+    MarkGlobalParamsDirty(kShadowBlurChanges);
+}
+
+bool HeatHaze(SceneState& s, bool begin, int recordCount) {
+    const bool wanted = cvars::r_splitScreenMode.GetInt() != 0 ||
+                        (recordCount != 0 && cvars::pe_heatHaze.GetInt() != 0 && s.heatHaze);
+    if (!wanted || !s.heatHaze) {
+        cvars::pe_heatHazeInt.SetInt(0);
+        return false;
+    }
+    cvars::pe_heatHazeInt.SetInt(1);
+    if (!begin) {
+        RenderToTexEnd();
+        return true;
+    }
+    // The screen viewport, scaled to the target's size.
+    const DeviceViewport screen = CurrentViewport();
+    if (!RenderToTexStart(s.heatHaze, true, true)) return false;
+    uint32_t width = 0, height = 0;
+    GetTextureSize(s.heatHaze, &width, &height);
+    const float sx = float(width) / float(std::max(cvars::r_width.GetInt(), 1));
+    const float sy = float(height) / float(std::max(cvars::r_height.GetInt(), 1));
+    SetViewport({uint32_t(float(screen.x) * sx), uint32_t(float(screen.y) * sy), uint32_t(float(screen.width) * sx),
+                 uint32_t(float(screen.height) * sy)});
+    DeviceClear(kNeutralHaze, kClearColour);
+    return true;
+}
+
+}  // namespace
+
+namespace Scene {
+
+uint32_t BackgroundClearColour() {
+    const uint32_t colour = cvars::g_backColor.GetUInt();
+    const float scale = cvars::r_exposureResolveMode.GetInt() == 0 ? 0.25f : 1.0f;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const float value = float((colour >> shift) & 0xFFu) / 255.0f * scale;
+        out |= uint32_t(std::lround(value * 255.0f)) << shift;
+    }
+    return out;
+}
+
+bool PassCallback(int pass, int instance, int, bool begin, int recordCount, void* context) {
+    if (!context) return true;
+    SceneState& s = *static_cast<SceneState*>(context);
+    switch (pass) {
+        case kPassShadowMap:
+            if (begin) return ShadowMapBegin(s, recordCount);
+            ShadowMapEnd();
+            return true;
+        case kPassCubemap:
+            if (begin) return CubemapBegin(s, instance, recordCount);
+            CubemapEnd(s, instance);
+            return true;
+        case kPassShadowBlur:
+            if (begin) return ShadowBlurBegin(s);
+            ShadowBlurEnd();
+            return true;
+        case kPassDepth:
+            if (begin) {
+                if (cvars::g_drawDepthTex.GetInt() != 0)
+                    DeviceClear(0xFFFFFFFFu, kClearColourDepth);
+                else
+                    DeviceClear(0, kClearDepth);
+            }
+            return true;
+        case kPassOpacity:
+            if (begin && !s.skyCoversBackground) DeviceClear(BackgroundClearColour(), kClearColour);
+            return true;
+        case kPassOcclusion: return recordCount != 0;
+        case kPassSkyDome:
+            if (begin) s.skyCoversBackground = recordCount != 0 && cvars::r_showOverdraw.GetInt() == 0;
+            return true;
+        case kPassHeatHaze: return HeatHaze(s, begin, recordCount);
+        default: return true;
+    }
+}
+
+void InstallPassCallback() {
+    SceneState& s = GetSceneState();
+    s.shadowMapDrawn = false;
+    s.skyCoversBackground = false;
+    for (int pass : kScenePasses) SetPassCallback(pass, PassCallback, &s);
+}
+
+void RemovePassCallback() {
+    for (int pass : kScenePasses) SetPassCallback(pass, nullptr, nullptr);
+}
+
+}  // namespace Scene
+
+}  // namespace vk2::rend

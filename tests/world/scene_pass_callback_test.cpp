@@ -1,0 +1,311 @@
+// The scene's pass callback on the recording device: the clears of depth
+// and colour every frame, the shadow map and its blur, the cubemap faces,
+// the skipped empty occlusion pass and the heat-haze target.
+#include "render/commands/global_params.h"
+#include "render/commands/tracked_states.h"
+#include "render/queue/global_shader_params.h"
+#include "render/queue/render_queue.h"
+#include "render/texture/render_to_texture.h"
+#include "render/texture/texture.h"
+#include "render/texture/texture_file.h"
+#include "world/scene_pass_callback.h"
+#include "world_fixture.h"
+
+namespace vk2::rend::test {
+namespace {
+
+using Scene::kPassCubemap;
+using Scene::kPassDepth;
+using Scene::kPassHeatHaze;
+using Scene::kPassOcclusion;
+using Scene::kPassOpacity;
+using Scene::kPassShadowBlur;
+using Scene::kPassShadowMap;
+using Scene::kPassSkyDome;
+
+class PassCallbackTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        for (CVar* v : kSettings) v->SetString(v->DefaultText());
+        cvars::r_width.SetInt(1024);
+        cvars::r_height.SetInt(768);
+        ASSERT_TRUE(Scene::InitRender());
+        m_system->ClearCalls();
+    }
+    void TearDown() override {
+        RenderToTexEnd();
+        Scene::Shutdown();
+        for (CVar* v : kSettings) v->SetString(v->DefaultText());
+        WorldTest::TearDown();
+    }
+
+    static bool Call(int pass, bool begin, int records, int instance = 0) {
+        return Scene::PassCallback(pass, instance, 0, begin, records, &GetSceneState());
+    }
+    // The recorded calls since the last look, and a fresh start.
+    std::string Take() {
+        std::string text = m_system->CallText();
+        m_system->ClearCalls();
+        return text;
+    }
+    static bool Has(const std::string& calls, const std::string& call) {
+        return calls.find(call) != std::string::npos;
+    }
+    // The shadow of a sun straight above a camera at (10, 20, 30).
+    static void PublishShadow() {
+        SunShadowData& d = GetSceneState().publishedViews.shadow;
+        d.shadowMatrix.SetRotationY(0.5f);
+        d.shadowMatrix.m[3][0] = 4.0f;
+        d.shadowMatrix.m[3][1] = -2.0f;
+        d.cameraPosition = Vec3(10, 20, 30);
+        d.textureMatrix = d.shadowMatrix;
+        d.textureMatrix.m[0][0] = 0.5f;
+        d.deltaX = 0.25f;
+        d.deltaY = 0.125f;
+        d.depthBias = 0.001f;
+        d.inverseDepthRange = 0.5f;
+        d.inverseDistanceSq = 1.0f / 40000.0f;
+        d.maxHeight = 50.0f;
+        d.valid = 1;
+    }
+
+    static inline CVar* const kSettings[] = {
+        &cvars::g_drawShadows,    &cvars::r_shadowTexResolution, &cvars::g_drawCubemap,
+        &cvars::g_cubemapResolution, &cvars::g_drawDepthTex,     &cvars::g_backColor,
+        &cvars::r_exposureResolveMode, &cvars::r_showOverdraw,   &cvars::r_splitScreenMode,
+        &cvars::pe_heatHaze,      &cvars::pe_heatHazeInt,        &cvars::r_width,
+        &cvars::r_height};
+};
+
+// Every frame of the queue clears depth and colour until the scene shuts
+// down: the depth pass to white (the depth image), the opacity pass to the
+// background colour over the depth it keeps.
+TEST_F(PassCallbackTest, EachFrameClearsDepthAndColourUntilShutdown) {
+    ExecuteRenderQueue();
+    const int depth = m_system->FindCall("Clear(3, 0xFFFFFFFF, 1, 0)");
+    ASSERT_GE(depth, 0) << m_system->CallText();
+    EXPECT_GE(m_system->FindCall("Clear(1, 0x00808080, 1, 0)", size_t(depth)), depth) << m_system->CallText();
+    EXPECT_EQ(cvars::pe_heatHazeInt.GetInt(), 0);
+
+    Scene::Shutdown();
+    m_system->ClearCalls();
+    ExecuteRenderQueue();
+    EXPECT_EQ(m_system->CountCalls("Clear("), 0u) << m_system->CallText();
+}
+
+TEST_F(PassCallbackTest, DepthAndColourClearsFollowTheSettings) {
+    struct Case {
+        const char* depthTex;
+        const char* backColor;
+        const char* exposureMode;
+        const char* depthClear;
+        const char* colourClear;
+    } cases[] = {
+        {"1", "128 128 128 0", "1", "Clear(3, 0xFFFFFFFF, 1, 0)", "Clear(1, 0x00808080, 1, 0)"},
+        // Without the depth image only depth is cleared; exposure mode 0
+        // quarters every byte of the background, rounded.
+        {"0", "51 102 204 255", "0", "Clear(2, 0x00000000, 1, 0)", "Clear(1, 0x400D1A33, 1, 0)"},
+        {"1", "0 0 0 0", "2", "Clear(3, 0xFFFFFFFF, 1, 0)", "Clear(1, 0x00000000, 1, 0)"},
+    };
+    for (const Case& c : cases) {
+        cvars::g_drawDepthTex.SetString(c.depthTex);
+        cvars::g_backColor.SetString(c.backColor);
+        cvars::r_exposureResolveMode.SetString(c.exposureMode);
+        EXPECT_TRUE(Call(kPassDepth, true, 0));
+        EXPECT_EQ(Take(), std::string(c.depthClear) + "\n") << c.backColor;
+        EXPECT_TRUE(Call(kPassOpacity, true, 0));
+        EXPECT_EQ(Take(), std::string(c.colourClear) + "\n") << c.backColor;
+        // The end calls do nothing.
+        EXPECT_TRUE(Call(kPassDepth, false, 0));
+        EXPECT_TRUE(Call(kPassOpacity, false, 0));
+        EXPECT_EQ(Take(), "");
+    }
+}
+
+// A sky dome that drew something covers the background, so the next
+// opacity pass leaves the colour; overdraw display always clears.
+TEST_F(PassCallbackTest, TheSkyDomeDecidesTheNextOpacityClear) {
+    struct Case {
+        int skyRecords;
+        int showOverdraw;
+        bool clears;
+    } cases[] = {{4, 0, false}, {4, 1, true}, {0, 0, true}};
+    for (const Case& c : cases) {
+        cvars::r_showOverdraw.SetInt(c.showOverdraw);
+        EXPECT_TRUE(Call(kPassSkyDome, true, c.skyRecords));
+        EXPECT_TRUE(Call(kPassSkyDome, false, c.skyRecords));
+        Take();
+        EXPECT_TRUE(Call(kPassOpacity, true, 5));
+        EXPECT_EQ(Has(Take(), "Clear(1, "), c.clears) << c.skyRecords << " " << c.showOverdraw;
+    }
+}
+
+TEST_F(PassCallbackTest, AnEmptyOcclusionPassIsSkipped) {
+    for (bool begin : {true, false}) {
+        EXPECT_FALSE(Call(kPassOcclusion, begin, 0));
+        EXPECT_TRUE(Call(kPassOcclusion, begin, 3));
+    }
+    // Passes the scene has no row for draw unchanged.
+    for (int pass : {6, 7, 8, 10}) EXPECT_TRUE(Call(pass, true, 0)) << pass;
+    EXPECT_EQ(Take(), "");
+}
+
+// Without a shadow of the frame the shadow-map pass is skipped; the blur
+// pass then clears the map to 0 (shadows on) or leaves it alone (off).
+TEST_F(PassCallbackTest, WithoutAShadowTheMapIsClearedOrLeftAlone) {
+    struct Case {
+        int drawShadows;
+        bool validShadow;
+        int records;
+        bool mapCleared;
+    } cases[] = {{0, true, 8, false}, {2, false, 8, true}, {2, true, 0, true}, {1, false, 0, true}};
+    for (const Case& c : cases) {
+        cvars::g_drawShadows.SetInt(c.drawShadows);
+        if (c.validShadow) PublishShadow();
+        GetSceneState().publishedViews.shadow.valid = c.validShadow ? 1 : 0;
+        const uint32_t viewDepth = ViewStack().depth;
+        EXPECT_FALSE(Call(kPassShadowMap, true, c.records));
+        EXPECT_FALSE(GetSceneState().shadowMapDrawn);
+        EXPECT_FALSE(Call(kPassShadowBlur, true, c.records));
+        const std::string calls = Take();
+        EXPECT_EQ(ViewStack().depth, viewDepth);
+        EXPECT_FALSE(RenderToTexActive());
+        if (c.mapCleared) {
+            // Into the map for the clear only, and back.
+            const size_t clear = calls.find("Clear(1, 0x00000000, 1, 0)");
+            ASSERT_NE(clear, std::string::npos) << calls;
+            EXPECT_NE(calls.find("SetRenderTarget(0, ", clear), std::string::npos) << calls;
+            EXPECT_LT(calls.find("SetRenderTarget(0, "), clear) << calls;
+        } else {
+            EXPECT_EQ(calls, "") << c.drawShadows;
+        }
+    }
+}
+
+// With a shadow of the frame the map is drawn through the shadow matrix
+// inside its border ring, then blurred with linear reads; the end calls
+// restore the stacks, the target and the filters.
+TEST_F(PassCallbackTest, AShadowIsDrawnInsideTheBorderAndBlurred) {
+    cvars::g_drawShadows.SetInt(2);
+    cvars::r_shadowTexResolution.SetInt(512);
+    CreateSceneTargets(false, true);
+    PublishShadow();
+    const SunShadowData& shadow = GetSceneState().publishedViews.shadow;
+    const uint8_t viewDepth = ViewStack().depth, projDepth = ProjStack().depth;
+    GlobalParamDirtyBits() = 0;
+
+    ASSERT_TRUE(Call(kPassShadowMap, true, 8));
+    EXPECT_TRUE(GetSceneState().shadowMapDrawn);
+    EXPECT_TRUE(RenderToTexActive());
+    const std::string calls = Take();
+    const size_t clear = calls.find("Clear(3, 0x00000000, 1, 0)");
+    ASSERT_NE(clear, std::string::npos) << calls;
+    EXPECT_NE(calls.find("SetViewport(1, 1, 510, 510, 0, 1)", clear), std::string::npos) << calls;
+    const Matrix44 product = Matrix44::Multiply(ViewStack().Top(), ProjStack().Top());
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(product.m[r][k], shadow.shadowMatrix.m[r][k], 1e-4f) << r << k;
+    const float* props = GlobalParamRecord(kParamShadowProps).inl.f4;
+    EXPECT_FLOAT_EQ(props[0], shadow.depthBias);
+    EXPECT_FLOAT_EQ(props[1], shadow.inverseDepthRange);
+    EXPECT_FLOAT_EQ(props[2], shadow.inverseDistanceSq);
+    EXPECT_FLOAT_EQ(props[3], shadow.maxHeight);
+    EXPECT_NE(GlobalParamDirtyBits() & (1u << kParamShadowMatrix), 0u);
+
+    Call(kPassShadowMap, false, 8);
+    EXPECT_FALSE(RenderToTexActive());
+    EXPECT_EQ(ViewStack().depth, viewDepth);
+    EXPECT_EQ(ProjStack().depth, projDepth);
+    EXPECT_EQ(GlobalParamDirtyBits() & 0x4217u, 0x4217u);
+
+    auto filter = [](int index) {
+        return (SceneTexture(index)->flags & kTexFilterMask) >> kTexFilterShift;
+    };
+    ASSERT_TRUE(Call(kPassShadowBlur, true, 1));
+    EXPECT_EQ(filter(kSceneShadowMap1), uint32_t(kFilterLinear));
+    EXPECT_EQ(filter(kSceneShadowMap2), uint32_t(kFilterLinear));
+    EXPECT_FALSE(RenderToTexActive());
+    Call(kPassShadowBlur, false, 1);
+    EXPECT_EQ(filter(kSceneShadowMap1), uint32_t(kFilterAnisotropic));
+    EXPECT_EQ(filter(kSceneShadowMap2), uint32_t(kFilterAnisotropic));
+
+    // The next frame without a shadow clears the flag again.
+    GetSceneState().publishedViews.shadow.valid = 0;
+    EXPECT_FALSE(Call(kPassShadowMap, true, 8));
+    EXPECT_FALSE(GetSceneState().shadowMapDrawn);
+}
+
+// A face is drawn with its camera into the slice, whose image is then
+// copied into every level of that face of the reflection cubemap.
+TEST_F(PassCallbackTest, ACubemapFaceIsDrawnAndCopiedIntoEveryLevel) {
+    struct Case {
+        int drawCubemap;
+        int records;
+        int face;
+        bool drawn;
+    } cases[] = {{0, 5, 2, false}, {1, 0, 2, false}, {1, 5, 6, false}, {1, 5, 2, true}};
+    SceneState& s = GetSceneState();
+    // A cube target with all its levels (128 down to 1) as the reflection.
+    Texture* reflection = s.reflectionTexture;
+    s.reflectionTexture = s.cubemapSlice2;
+    ASSERT_EQ(GetTexMapLevels(s.cubemapSlice2->texMap), 8u);
+    s.publishedViews.faces[2].position = Vec3(1, 2, 3);
+    s.publishedViews.faces[2].target = Vec3(1, 2, 10);
+    for (const Case& c : cases) {
+        cvars::g_drawCubemap.SetInt(c.drawCubemap);
+        const uint8_t viewDepth = ViewStack().depth;
+        EXPECT_EQ(Call(kPassCubemap, true, c.records, c.face), c.drawn) << c.face;
+        std::string calls = Take();
+        if (!c.drawn) {
+            EXPECT_EQ(calls, "");
+            EXPECT_EQ(ViewStack().depth, viewDepth);
+            continue;
+        }
+        EXPECT_TRUE(RenderToTexActive());
+        EXPECT_TRUE(Has(calls, "Clear(2, 0x00000000, 1, 0)")) << calls;
+        Matrix44 view;
+        s.publishedViews.faces[2].GetViewMatrix(&view);
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(ViewStack().Top().m[r][k], view.m[r][k]);
+        Call(kPassCubemap, false, c.records, c.face);
+        EXPECT_EQ(m_system->CountCalls("StretchRect("), 8u) << m_system->CallText();
+        EXPECT_FALSE(RenderToTexActive());
+        EXPECT_EQ(ViewStack().depth, viewDepth);
+    }
+    s.reflectionTexture = reflection;
+}
+
+TEST_F(PassCallbackTest, TheHeatHazeTargetIsPreparedWhenWanted) {
+    struct Case {
+        int splitScreen;
+        int records;
+        int heatHaze;
+        bool wanted;
+    } cases[] = {{0, 0, 1, false}, {0, 3, 0, false}, {0, 3, 1, true}, {1, 0, 0, true}};
+    for (const Case& c : cases) {
+        cvars::r_splitScreenMode.SetInt(c.splitScreen);
+        cvars::pe_heatHaze.SetInt(c.heatHaze);
+        cvars::pe_heatHazeInt.SetInt(c.wanted ? 0 : 1);
+        SetViewport({100, 50, 800, 600});
+        Take();
+        EXPECT_EQ(Call(kPassHeatHaze, true, c.records), c.wanted);
+        EXPECT_EQ(cvars::pe_heatHazeInt.GetInt(), c.wanted ? 1 : 0);
+        if (!c.wanted) {
+            EXPECT_EQ(Take(), "");
+            continue;
+        }
+        // The screen's viewport scaled to the half-size target, the colour
+        // cleared to no distortion, the scene's depth kept.
+        const std::string calls = Take();
+        EXPECT_TRUE(Has(calls, "SetViewport(50, 25, 400, 300, 0, 1)")) << calls;
+        EXPECT_TRUE(Has(calls, "Clear(1, 0xFF7F7F7F, 1, 0)")) << calls;
+        EXPECT_FALSE(Has(calls, "SetDepthStencilSurface(")) << calls;
+        EXPECT_TRUE(RenderToTexActive());
+        EXPECT_TRUE(Call(kPassHeatHaze, false, c.records));
+        EXPECT_FALSE(RenderToTexActive());
+        EXPECT_EQ(CurrentViewport().width, 800u);
+    }
+}
+
+}  // namespace
+}  // namespace vk2::rend::test
