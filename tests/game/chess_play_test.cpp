@@ -38,7 +38,6 @@
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
 #include "render/device/render_device.h"
-#include "render/queue/render_queue.h"
 #include "script/script_server.h"
 
 namespace vk2::game_test {
@@ -783,15 +782,6 @@ protected:
                 g_driver->restarts = restarts;
                 g_driver->pictures = pictures;
                 GetShellObservers().framePresented = OnPresented;
-                // The scene's own pass callback (its clears) is not there
-                // yet: the depth pass clears colour and depth as it will.
-                GetShellObservers().startupStep = [](const char* step) {
-                    if (std::strcmp(step, "ready") == 0)
-                        rend::SetPassCallback(3, [](int, int, int, bool begin, int, void*) {
-                            if (begin) rend::DeviceClear(0xFF000000u, 3);
-                            return true;
-                        }, nullptr);
-                };
                 MessageBus* bus = GetMessageBus();
                 if (!bus) bus = CreateMessageBus();
                 bus->EnableListener(bus->AddListener(&g_tick), true);
