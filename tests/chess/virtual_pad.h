@@ -34,6 +34,7 @@ public:
     VirtualPad& operator=(const VirtualPad&) = delete;
     bool ok() const { return joystick_ != nullptr; }
     void Axis(int a, int v) { SDL_JoystickSetVirtualAxis(joystick_, a, static_cast<Sint16>(v)); }
+    void Button(int b, bool down) { SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0); }
 
 private:
     SDL_Joystick* joystick_ = nullptr;

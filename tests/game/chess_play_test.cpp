@@ -4,11 +4,17 @@
 // choosing its moves with an engine of its own at a fixed depth, against the
 // weakest computer. After every ply the engine's position must be the one
 // the test replays itself, and every piece entity must stand on its square;
-// the game must end with the result the test derives on its own.
+// the game must end with the result the test derives on its own. Seen from
+// straight above at the start and after the last move, every square's
+// centre shows the colour class of what stands there, and the result text
+// leaves ink in its rectangle.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdarg>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -24,12 +30,14 @@
 #include "core/console/cvar_table.h"
 #include "core/math/matrix44.h"
 #include "game/main_window.h"
+#include "game/shell_hooks.h"
 #include "core/kernel/message_bus.h"
 #include "game_run.h"
 #include "platform/window/window.h"
 #include "platform/window/window_base.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
+#include "render/device/render_device.h"
 #include "script/script_server.h"
 
 namespace vk2::game_test {
@@ -53,6 +61,79 @@ void Report(const char* fmt, ...)
     va_end(args);
     std::fputc('\n', g_out);
     std::fflush(g_out);
+}
+
+// A frame read back on the render thread once the tick asks for one
+// (state 1: asked, 2: read).
+struct Capture {
+    std::atomic<int> state{0};
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const
+    {
+        return x >= 0 && x < kWidth && y >= 0 && y < kHeight ? pixels[size_t(y) * kWidth + size_t(x)] : 0u;
+    }
+};
+Capture g_capture;
+
+void OnPresented(const char* kind)
+{
+    if (std::strcmp(kind, "frame") != 0 || g_capture.state.load() != 1) return;
+    plat::GpuDevice* d = rend::GetDevice();
+    plat::GpuHandle surface = plat::kNoGpuHandle;
+    g_capture.pixels.assign(size_t(kWidth) * kHeight, 0u);
+    if (d->CreateOffscreenPlainSurface(kWidth, kHeight, plat::FMT_X8R8G8B8, plat::POOL_SYSTEMMEM, &surface) ==
+            plat::GPU_OK &&
+        d->GetRenderTargetData(rend::BackBufferSurface(), surface) == plat::GPU_OK) {
+        plat::GpuLockedRect lr;
+        if (d->LockRect(surface, 0, 0, nullptr, plat::LOCK_READONLY, &lr) == plat::GPU_OK) {
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    uint32_t p = 0;
+                    std::memcpy(&p, static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * 4, 4);
+                    g_capture.pixels[size_t(y) * kWidth + size_t(x)] = p & 0xFFFFFFu;
+                }
+            d->UnlockRect(surface, 0, 0);
+        }
+    }
+    if (surface != plat::kNoGpuHandle) d->Release(surface);
+    g_capture.state.store(2);
+}
+
+// The chess data tool's colour table: class name -> RGB.
+std::map<std::string, uint32_t> ColourTable()
+{
+    std::map<std::string, uint32_t> out;
+    std::FILE* f = std::fopen((std::string(VK2_CHESS_DATA_DIR) + "/chess_colours.txt").c_str(), "r");
+    if (!f) return out;
+    char name[64], hex[16];
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+        if (line[0] != '#' && std::sscanf(line, "%63s %15s", name, hex) == 2)
+            out[name] = uint32_t(std::strtoul(hex, nullptr, 16)) & 0xFFFFFFu;
+    std::fclose(f);
+    return out;
+}
+
+// The table's class nearest to the pixel, lighting scaling the colour by
+// 0.3 to 1.1 (a piece's top, seen from above, lies in its own shade).
+std::string ClassOf(uint32_t pixel, const std::map<std::string, uint32_t>& table)
+{
+    auto channel = [](uint32_t rgb, int i) { return float((rgb >> (16 - 8 * i)) & 0xFF); };
+    std::string best;
+    float bestDistance = 1e9f;
+    for (const auto& [name, rgb] : table) {
+        float pr = 0, rr = 0;
+        for (int i = 0; i < 3; ++i) {
+            pr += channel(pixel, i) * channel(rgb, i);
+            rr += channel(rgb, i) * channel(rgb, i);
+        }
+        const float k = std::fmin(std::fmax(rr > 0 ? pr / rr : 0.0f, 0.3f), 1.1f);
+        float distance = 0;
+        for (int i = 0; i < 3; ++i)
+            distance += (channel(pixel, i) - k * channel(rgb, i)) * (channel(pixel, i) - k * channel(rgb, i));
+        if (distance < bestDistance) bestDistance = distance, best = name;
+    }
+    return best;
 }
 
 // The first three FEN fields, and the en-passant field.
@@ -117,6 +198,7 @@ struct GameCase {
 struct Driver {
     std::vector<GameCase> cases;
     size_t current = 0;
+    bool pictures = false;  // the top view at the start and after the first case's end
     int restarts = 0;  // extra new games after the cases (entity count check)
     ChessEngine* engine = nullptr;
     Chooser chooser;
@@ -128,7 +210,14 @@ struct Driver {
     int whiteMoves = 0;
     std::string lastEngineFen;
     std::string pendingMove;
-    enum Step { kWaitBoard, kNewGame, kWaitGame, kPlay, kThinking, kInput, kAwaitWhite, kSettle, kAfterEnd, kRestarts, kDone } step = kWaitBoard;
+    enum Step { kWaitBoard, kNewGame, kWaitGame, kPlay, kThinking, kInput, kAwaitWhite, kSettle, kAfterEnd, kRestarts, kPicture, kDone } step = kWaitBoard;
+    // The picture in progress: its frame count, whether it is the end's,
+    // and the step after it.
+    int pictureFrame = 0;
+    bool pictureAtEnd = false;
+    Step afterPicture = kDone;
+    int shots = 0;
+    Capture withText, withoutText;
     int inputStep = 0;
     int waitFrames = 0;
     int entitiesAtStart = -1;
@@ -339,6 +428,125 @@ void AfterPly(Driver& d, const std::string& engineFen)
     d.step = Driver::kSettle;
 }
 
+// Each square's centre in the top view against the replayed position:
+// "" when all 64 show their class, else the first that does not.
+std::string CheckSquareClasses(Driver& d)
+{
+    const auto table = ColourTable();
+    if (table.size() != 4) return "the colour table has " + std::to_string(table.size()) + " classes";
+    for (int row = 1; row <= 8; ++row)
+        for (int column = 1; column <= 8; ++column) {
+            int x = 0, y = 0;
+            if (!SquareOnScreen(row, column, x, y) || x < 0 || x >= kWidth || y < 0 || y >= kHeight)
+                return "square " + std::to_string(row) + "," + std::to_string(column) + " off the screen";
+            const int piece = d.replay.board[((column - 1) << 4) | (row - 1)];
+            const std::string want = piece != kEmptySquare && IsPiece(piece)
+                                         ? (PieceColor(piece) == 0 ? "white_piece" : "black_piece")
+                                         : ((row + column) % 2 == 0 ? "dark_square" : "light_square");
+            const uint32_t pixel = g_capture.At(x, y);
+            const std::string got = ClassOf(pixel, table);
+            if (got != want) {
+                char text[160];
+                std::snprintf(text, sizeof text, "%c%d at %d,%d shows %06x (%s), not %s", 'a' + column - 1, row, x, y,
+                              pixel, got.c_str(), want.c_str());
+                return text;
+            }
+        }
+    return "";
+}
+
+// The result text's rectangle (the mission's, on its 1024 x 768 screen) in
+// window pixels; the pixels that change when the text is not drawn must lie
+// in it, and there must be some.
+std::string CheckTextInk(const Capture& withText, const Capture& without)
+{
+    float r[4] = {};
+    const char* fields[4] = {"x", "y", "z", "w"};
+    for (int i = 0; i < 4; ++i) r[i] = std::strtof(LuaString(std::string("Mission.textRect.") + fields[i]).c_str(), nullptr);
+    const float sx = float(kWidth) / 1024.0f, sy = float(kHeight) / 768.0f;
+    const int x0 = int(r[0] * sx) - 2, y0 = int(r[1] * sy) - 2, x1 = int(r[2] * sx) + 2, y1 = int(r[3] * sy) + 2;
+    // Ink: a bright pixel (the text is white) that is not there without it.
+    auto bright = [](uint32_t p) { return ((p >> 16) & 0xFF) > 0xA0 && ((p >> 8) & 0xFF) > 0xA0 && (p & 0xFF) > 0xA0; };
+    int ink = 0;
+    for (int y = std::max(y0, 0); y <= y1 && y < kHeight; ++y)
+        for (int x = std::max(x0, 0); x <= x1 && x < kWidth; ++x)
+            if (bright(withText.At(x, y)) && !bright(without.At(x, y))) ++ink;
+    if (ink < 50)
+        return "the text leaves " + std::to_string(ink) + " pixels of ink in its rectangle " + std::to_string(x0) + "," +
+               std::to_string(y0) + "-" + std::to_string(x1) + "," + std::to_string(y1);
+    return "";
+}
+
+void StartCase(Driver& d);
+
+void BeginPicture(Driver& d, bool atEnd, Driver::Step then)
+{
+    d.pictureFrame = 0;
+    d.pictureAtEnd = atEnd;
+    d.afterPicture = then;
+    d.step = Driver::kPicture;
+}
+
+// The top view, a frame read back and checked, then the default view
+// again. At the end two more frames: one without the mission's text, and
+// one with a font that the run asks for only now, in the middle of play,
+// whose glyph pages are made while a frame's render may hold the device.
+void PictureFrame(Driver& d)
+{
+    const int f = d.pictureFrame++;
+    if (f < 10) return;  // the board camera settles
+    if (f == 10) {
+        if (!d.pictureAtEnd) {
+            // White's default view: rank 1 below rank 8, file a left of file h.
+            int a1x = 0, a1y = 0, a8x = 0, a8y = 0, h1x = 0, h1y = 0;
+            if (!SquareOnScreen(1, 1, a1x, a1y) || !SquareOnScreen(8, 1, a8x, a8y) || !SquareOnScreen(1, 8, h1x, h1y))
+                return Fail("a corner square is behind the camera");
+            Report("VIEW %s %s", a1y > a8y ? "rank1-below" : "rank1-above", a1x < h1x ? "a-left" : "a-right");
+        }
+        LuaString("RuleConsole('camShowTop')");
+        return;
+    }
+    // A capture is asked for every 10 frames, once the one before is read.
+    if (f % 10 == 5 && g_capture.state.load() == 0) g_capture.state.store(1);
+    if (g_capture.state.load() != 2) {
+        if (f > 400) Fail("no frame was read back");
+        return;
+    }
+    const int shot = d.shots++;
+    if (shot == 0) {
+        const std::string classes = CheckSquareClasses(d);
+        if (!classes.empty()) return Fail(std::string(d.pictureAtEnd ? "end" : "start") + " picture: " + classes);
+        Report("PICTURE %s", d.pictureAtEnd ? "end" : "start");
+    }
+    if (d.pictureAtEnd && shot < 3) {
+        if (shot == 0) {
+            d.withText.pixels = g_capture.pixels;
+            g_scriptServer.ExecString("Mission.shownFont = Mission.font; Mission.font = -1", "chess_play_test");
+        } else if (shot == 1) {
+            d.withoutText.pixels = g_capture.pixels;
+            const std::string ink = CheckTextInk(d.withText, d.withoutText);
+            if (!ink.empty()) return Fail(ink);
+            Report("TEXT %s", LuaString("Mission.shownText").c_str());
+            g_scriptServer.ExecString(
+                "Mission.font = SystemGetGlobalObject('FontManager'):ObtainFontHandleByPatternName('Default', 20, true)",
+                "chess_play_test");
+        } else {
+            const std::string ink = CheckTextInk(g_capture, d.withoutText);
+            if (!ink.empty()) return Fail("a font made during play: " + ink);
+            Report("LATE FONT %s", LuaString("Mission.font ~= Mission.shownFont").c_str());
+        }
+        // The next capture comes from frames recorded after the change.
+        d.pictureFrame = 11 + 10 * (shot + 1);
+        g_capture.state.store(0);
+        return;
+    }
+    g_capture.state.store(0);
+    d.shots = 0;
+    LuaString("RuleConsole('camShowBase')");
+    d.step = d.afterPicture;
+    if (d.step == Driver::kNewGame) StartCase(d);
+}
+
 void OnFrame(const char* kind)
 {
     Driver& d = *g_driver;
@@ -350,6 +558,10 @@ void OnFrame(const char* kind)
         d.entitiesAtStart = std::atoi(LuaString("SystemGetGlobalObject('EntityContainer'):GetNumEntities()").c_str());
         d.engine = new ChessEngine();
         d.engine->Init();
+        if (d.pictures) {
+            d.replay.ReadFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+            return BeginPicture(d, false, Driver::kNewGame);
+        }
         StartCase(d);
         return;
     case Driver::kNewGame:
@@ -391,6 +603,7 @@ void OnFrame(const char* kind)
             // After the end, clicks on the board do nothing.
             d.step = Driver::kAfterEnd;
             d.inputStep = 0;
+            if (d.pictures && d.current == 0) BeginPicture(d, true, Driver::kAfterEnd);
             return;
         }
         if (!c.white.empty() && d.whiteMoves == int(c.white.size()) && d.replay.side == 0) {
@@ -523,6 +736,8 @@ void OnFrame(const char* kind)
         d.step = Driver::kDone;
         plat::PushCloseRequest(GetMainWindow()->Native());
         return;
+    case Driver::kPicture:
+        return PictureFrame(d);
     case Driver::kDone:
         return;
     }
@@ -554,7 +769,8 @@ protected:
         outPath = (root / "play.txt").string();
     }
     // Plays the cases in one run; the lines the run reported.
-    std::vector<std::string> Play(const std::vector<GameCase>& cases, int restarts = 0, int timeoutSeconds = 600)
+    std::vector<std::string> Play(const std::vector<GameCase>& cases, int restarts = 0, int timeoutSeconds = 600,
+                                  bool pictures = false)
     {
         const std::string out = outPath;
         ChildResult r = Run(
@@ -564,6 +780,8 @@ protected:
                 g_driver = new Driver();
                 g_driver->cases = cases;
                 g_driver->restarts = restarts;
+                g_driver->pictures = pictures;
+                GetShellObservers().framePresented = OnPresented;
                 MessageBus* bus = GetMessageBus();
                 if (!bus) bus = CreateMessageBus();
                 bus->EnableListener(bus->AddListener(&g_tick), true);
@@ -588,10 +806,31 @@ protected:
 TEST_F(ChessPlay, AWholeGameAgainstTheWeakestComputer)
 {
     // Any end will do, as long as it is the one the test derives.
-    const std::vector<std::string> lines = Play({GameCase{"", {}, "*"}}, 0, 900);
+    // Pictures at the start and after the last move.
+    const std::vector<std::string> lines = Play({GameCase{"", {}, "*"}}, 0, 900, true);
     ASSERT_FALSE(lines.empty());
     for (const std::string& line : lines) EXPECT_EQ(line.rfind("FAIL", 0), std::string::npos) << line;
     EXPECT_EQ(lines.back(), "DONE");
+    auto has = [&](const std::string& prefix) {
+        for (const std::string& line : lines)
+            if (line.rfind(prefix, 0) == 0) return true;
+        return false;
+    };
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    EXPECT_TRUE(has("VIEW rank1-below a-left")) << all;
+    EXPECT_TRUE(has("PICTURE start")) << all;
+    EXPECT_TRUE(has("PICTURE end")) << all;
+    EXPECT_TRUE(has("TEXT ")) << all;
+    EXPECT_TRUE(has("LATE FONT true")) << all;
+    // The text shown is the result.
+    std::string result, text;
+    for (const std::string& line : lines) {
+        if (line.rfind("RESULT 0 ", 0) == 0) result = line.substr(9, line.find(" after ") - 9);
+        if (line.rfind("TEXT ", 0) == 0) text = line.substr(5);
+    }
+    EXPECT_FALSE(result.empty()) << all;
+    EXPECT_EQ(text.rfind(result, 0), 0u) << all;
 }
 
 TEST_F(ChessPlay, SpecialMovesAndEndsFromFixturePositions)

@@ -9,7 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/debug_text/quad2d_buffer.h"
@@ -283,6 +286,74 @@ TEST_F(TextPixelTest, AMaskWithATransparentLeftHalfHidesThatHalf) {
     EXPECT_EQ(m_pixels, plain);
     rend::ReleaseTexture(mask);
     rend::ReleaseTexture(opaque);
+}
+
+// The render job of the previous frame holds the device (here: a thread that
+// keeps the GL context until told to let go) when a script first asks for a
+// font. The glyph pages are made after message 125 has handed the device
+// back (here: a listener doing what the application does on it), and the
+// new font's glyphs leave ink.
+class HandBackOnSync : public BusListener {
+public:
+    void OnMessage(const BusMessage& m) override {
+        if (m.id != rend::kMsgDeviceClaim || !job.joinable()) return;
+        ++syncs;
+        HandBack();
+    }
+    void HandBack() {
+        if (!job.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            letGo = true;
+        }
+        changed.notify_all();
+        job.join();
+        rend::ClaimDeviceForThisThread();
+    }
+    // Takes the device on a thread of its own until a sync asks for it.
+    void HoldDevice() {
+        rend::ReleaseDeviceFromThisThread();
+        job = std::thread([this] {
+            rend::ClaimDeviceForThisThread();
+            std::unique_lock<std::mutex> lock(mutex);
+            holding = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return letGo; });
+            rend::ReleaseDeviceFromThisThread();
+        });
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return holding; });
+    }
+    std::thread job;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false, letGo = false;
+    int syncs = 0;
+};
+
+TEST_F(TextPixelTest, AFontFirstMadeWhileAnotherThreadHoldsTheDeviceDraws) {
+    HandBackOnSync sync;
+    MessageBus* bus = GetMessageBus();
+    const int id = bus->AddListener(&sync);
+    ASSERT_TRUE(bus->Subscribe(id, rend::kMsgDeviceClaim));
+    sync.HoldDevice();
+    ASSERT_NE(rend::DeviceOwnerThread(), std::this_thread::get_id());
+    FontDesc d;
+    d.fontName = "DejaVu Sans";
+    d.codePage = 1252;
+    handle = m_manager->ObtainFontHandleByFontDesc(d, 30, false);
+    sync.HandBack();  // without a sync, the device comes back only now
+    bus->RemoveListener(id);
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(sync.syncs, 1);
+    EXPECT_EQ(rend::DeviceOwnerThread(), std::this_thread::get_id());
+    font = m_manager->GetFontByHandle(handle)->internalFont;
+    const std::u16string text = u"Kings";
+    Frame([&] { m_manager->DrawText(text.c_str(), handle, {100, 200, 600, 100}, ~0u, 0, nullptr, 0, 0, 0); });
+    const std::vector<Box> boxes = GlyphBoxes(text);
+    ASSERT_EQ(boxes.size(), text.size());
+    for (const Box& b : boxes) EXPECT_GT(InkIn(b), int((b.x1 - b.x0) * (b.y1 - b.y0) / 20)) << char(text[size_t(b.index)]);
+    ExpectInkInside(boxes);
 }
 
 }  // namespace

@@ -168,6 +168,13 @@ bool ClaimDeviceForThisThread() {
     return true;
 }
 
+bool SyncDeviceForThisThread() {
+    if (!g_device.device) return false;
+    if (DeviceOwnerThread() == std::this_thread::get_id()) return true;
+    SendMessage(kMsgDeviceClaim);
+    return DeviceOwnerThread() == std::this_thread::get_id();
+}
+
 void ReleaseDeviceFromThisThread() {
     if (g_device.device) g_device.device->ReleaseFromThisThread();
     std::lock_guard<std::mutex> lock(g_ownerMutex);

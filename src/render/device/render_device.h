@@ -103,6 +103,12 @@ std::thread::id DeviceOwnerThread();
 // it; the previous owner must have called ReleaseDeviceFromThisThread.
 bool ClaimDeviceForThisThread();
 void ReleaseDeviceFromThisThread();
+// Before the device is used on a thread that does not own it (a script
+// making a font in the middle of a frame, while the previous frame's render
+// job still holds the device): sends message 125, on which the application
+// waits for that job and hands the device to the caller. True when the
+// caller owns the device afterwards; without a device, false.
+bool SyncDeviceForThisThread();
 
 // --- start and end ------------------------------------------------------------
 // Records the owner thread, clears the device globals, resets the matrix

@@ -111,6 +111,7 @@ GpuHandle ReleaseAndNone(plat::GpuDevice* d, GpuHandle h) {
 bool LoadTexMapFromDds(TexMap* map, uint32_t flags) {
     plat::GpuDevice* d = GetDevice();
     if (!map || !d) return false;
+    SyncDeviceForThisThread();
     PathString file = map->name;
     file.Append(".dds");
     FileHandle fh;
@@ -226,6 +227,9 @@ bool LoadTexMapFromDds(TexMap* map, uint32_t flags) {
 bool CreateDynamicTexMap(TexMap* map, uint32_t width, uint32_t height, bool mips, uint32_t type) {
     plat::GpuDevice* d = GetDevice();
     if (!map) return false;
+    // A texture made on a thread without the device would have no storage
+    // and draw black.
+    SyncDeviceForThisThread();
     struct Row {
         uint32_t kind;
         int slot;  // format slot of the device, or -1

@@ -230,6 +230,7 @@ bool WriteTexturePixels(const uint32_t* source, uint32_t width, const Texture* h
     plat::GpuDevice* d = GetDevice();
     const TexMap* map = handle ? handle->texMap : nullptr;
     if (!d || !map || !map->texture || !source) return false;
+    SyncDeviceForThisThread();
     uint32_t w = std::min(width, map->desc.width), h = std::min(height, map->desc.height);
     uint32_t flags = plat::LOCK_NOSYSLOCK | (map->pool == plat::POOL_DEFAULT ? uint32_t(plat::LOCK_DISCARD) : 0u);
     plat::GpuLockedRect lr;

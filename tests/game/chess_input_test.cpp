@@ -1,0 +1,231 @@
+// Playing on the board without the mouse, in the running application on the
+// bundled data and bindings (SDL off-screen, software GL, 640 x 480): the
+// keyboard alone enters a move (arrows step the selection, enter takes it),
+// then a virtual SDL game pad does (left stick steps, A takes); a mouse move
+// afterwards shows the window's pointer again.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chess/virtual_pad.h"
+#include "core/kernel/message_bus.h"
+#include "game/main_window.h"
+#include "game_run.h"
+#include "platform/window/window.h"
+#include "platform/window/window_base.h"
+#include "render/camera/active_camera.h"
+#include "script/script_server.h"
+
+namespace vk2::game_test {
+namespace {
+
+constexpr int kVkEnter = 13, kVkUp = 38;
+
+std::string LuaString(const std::string& expression)
+{
+    const std::string text = "__chess_input = tostring((" + expression + "))";
+    if (!g_scriptServer.ExecString(text.c_str(), "chess_input_test"))
+        return std::string("error: ") + g_scriptServer.GetLastError();
+    const char* out = "";
+    g_scriptServer.Globals().GetString("__chess_input", out);
+    return out;
+}
+
+// The placement and the side to move of a FEN.
+std::string Head(const std::string& fen)
+{
+    std::istringstream in(fen);
+    std::string placement, side;
+    in >> placement >> side;
+    return placement + " " + side;
+}
+
+// One input of the script below, held for two frames and released for two.
+struct Input {
+    enum Kind { kKey, kStick, kButton, kMotion } kind;
+    int code;   // virtual key, SDL axis or SDL button
+    int value;  // stick deflection
+};
+
+// The board's two moves: e2e4 by the keyboard from the selection's start
+// on e2, then d2d4 by the pad from e4 (where the selection was left).
+const std::vector<Input> kKeyboardMove = {
+    {Input::kKey, kVkEnter, 0}, {Input::kKey, kVkUp, 0}, {Input::kKey, kVkUp, 0}, {Input::kKey, kVkEnter, 0}};
+const std::vector<Input> kPadMove = {
+    {Input::kStick, SDL_CONTROLLER_AXIS_LEFTX, -32767}, {Input::kStick, SDL_CONTROLLER_AXIS_LEFTY, 32767},
+    {Input::kStick, SDL_CONTROLLER_AXIS_LEFTY, 32767},  {Input::kButton, SDL_CONTROLLER_BUTTON_A, 0},
+    {Input::kStick, SDL_CONTROLLER_AXIS_LEFTY, -32767}, {Input::kStick, SDL_CONTROLLER_AXIS_LEFTY, -32767},
+    {Input::kButton, SDL_CONTROLLER_BUTTON_A, 0}};
+
+struct Driver {
+    test::VirtualPad* pad = nullptr;
+    int phase = 0;  // 0 wait for the board, 1 keyboard, 2 reply, 3 pad, 4 reply, 5 pointer, 6 done
+    size_t input = 0;
+    int frame = 0;
+    int waited = 0;
+    std::FILE* out = nullptr;
+};
+Driver* g_driver = nullptr;
+
+void Report(const std::string& line)
+{
+    std::fprintf(g_driver->out, "%s\n", line.c_str());
+    std::fflush(g_driver->out);
+}
+
+void Finish(const std::string& line)
+{
+    Report(line);
+    g_driver->phase = 6;
+    plat::PushCloseRequest(GetMainWindow()->Native());
+}
+
+void Apply(const Input& in, bool down)
+{
+    plat::Window* window = GetMainWindow()->Native();
+    switch (in.kind) {
+    case Input::kKey: plat::PushKeyEvent(window, in.code, down); break;
+    case Input::kStick: g_driver->pad->Axis(in.code, down ? in.value : 0); break;
+    case Input::kButton: g_driver->pad->Button(in.code, down); break;
+    case Input::kMotion: {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = window->Id();
+        e.motion.x = 20 + g_driver->frame;
+        e.motion.y = 20;
+        e.motion.xrel = 1;
+        SDL_PushEvent(&e);
+        break;
+    }
+    }
+}
+
+// Plays the inputs one after another; true once all are played.
+bool PlayInputs(const std::vector<Input>& inputs)
+{
+    Driver& d = *g_driver;
+    if (d.input >= inputs.size()) return true;
+    const int step = d.frame++ % 4;
+    if (step == 0) Apply(inputs[d.input], true);
+    if (step == 2) Apply(inputs[d.input], false);
+    if (step == 3) ++d.input;
+    return false;
+}
+
+void OnFrame()
+{
+    Driver& d = *g_driver;
+    switch (d.phase) {
+    case 0:
+        if (LuaString("Mission and Mission:HumanMayAct()") != "true" || !rend::GetActiveCamera()) return;
+        Report("SELECT " + LuaString("select.row .. ',' .. select.col"));
+        d.phase = 1;
+        return;
+    case 1:
+        if (!PlayInputs(kKeyboardMove)) return;
+        d.phase = 2;
+        d.waited = 0;
+        return;
+    case 2: {
+        // e2e4 reaches the engine, the computer answers.
+        const std::string fen = LuaString("Chess_GetChessEngineFen()");
+        if (LuaString("Mission.pos:PieceAt('e4')") != "P" || Head(fen).back() != 'w' ||
+            LuaString("Mission:HumanMayAct()") != "true") {
+            if (++d.waited > 600) Finish("FAIL keyboard: the engine stands at " + fen);
+            return;
+        }
+        Report("KEYBOARD " + LuaString("Mission.pos:PieceAt('e2')") + " " + LuaString("Mission.pos:PieceAt('e4')") +
+               " selection " + LuaString("select.row .. ',' .. select.col"));
+        d.phase = 3;
+        d.input = 0;
+        d.frame = 0;
+        return;
+    }
+    case 3:
+        if (!PlayInputs(kPadMove)) return;
+        d.phase = 4;
+        d.waited = 0;
+        return;
+    case 4: {
+        const std::string fen = LuaString("Chess_GetChessEngineFen()");
+        if (LuaString("Mission.pos:PieceAt('d4')") != "P" || LuaString("#board.slides") != "0") {
+            if (++d.waited > 600) Finish("FAIL pad: the engine stands at " + fen);
+            return;
+        }
+        Report("PAD " + LuaString("Mission.pos:PieceAt('d2')") + " " + LuaString("Mission.pos:PieceAt('d4')"));
+        Report(std::string("POINTER BEFORE ") + (SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE ? "shown" : "hidden"));
+        d.phase = 5;
+        d.input = 0;
+        d.frame = 0;
+        return;
+    }
+    case 5: {
+        static const std::vector<Input> kMotion = {{Input::kMotion, 0, 0}};
+        if (!PlayInputs(kMotion)) return;
+        if (++d.waited < 4) return;
+        Finish(std::string("POINTER AFTER ") + (SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE ? "shown" : "hidden"));
+        return;
+    }
+    default: return;
+    }
+}
+
+class TickListener : public BusListener {
+public:
+    void OnMessage(const BusMessage& message) override
+    {
+        if (message.id == 2) OnFrame();
+    }
+};
+TickListener g_tick;
+
+class ChessInput : public GameRunTest {
+protected:
+    void SetUp() override
+    {
+        GameRunTest::SetUp();
+        fs::copy(BundledData() / "models", root / "data" / "models", fs::copy_options::recursive);
+        WriteFile(root / "data" / "autoexec.cfg", ReadFile(BundledData() / "autoexec.cfg"));
+        WriteFile(root / "data" / "config.cfg",
+                  ReadFile(BundledData() / "config.cfg") + "\nset r_width 640\nset r_height 480\nset r_fullscreen 0\n");
+    }
+};
+
+TEST_F(ChessInput, TheKeyboardAndAPadEachPlayAMoveAndTheMouseShowsThePointer)
+{
+    const std::string outPath = (root / "input.txt").string();
+    ChildResult r = Run(
+        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        [&]() {
+            SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+            g_driver = new Driver();
+            g_driver->out = std::fopen(outPath.c_str(), "w");
+            g_driver->pad = new test::VirtualPad();
+            if (!g_driver->pad->ok()) Report(std::string("FAIL no virtual pad: ") + SDL_GetError());
+            MessageBus* bus = GetMessageBus();
+            if (!bus) bus = CreateMessageBus();
+            bus->EnableListener(bus->AddListener(&g_tick), true);
+        },
+        300);
+    EXPECT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 4000 ? r.output.size() - 4000 : 0);
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(outPath));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const std::vector<std::string> expected = {
+        "SELECT 2,5",
+        "KEYBOARD nil P selection 4,5",
+        "PAD nil P",
+        "POINTER BEFORE hidden",
+        "POINTER AFTER shown",
+    };
+    EXPECT_EQ(lines, expected);
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace vk2::game_test
