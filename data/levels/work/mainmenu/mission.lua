@@ -110,8 +110,7 @@ function Mission:OnStart()
     local ui = SystemGetGlobalObject("UiManager")
     if ui then ui:EnableDXCursor(false) end
     Players()
-    -- The font's glyph pages are made here, at the level's start, where
-    -- the render device is free for them (not in the middle of a frame).
+    -- The status line's font, made once.
     local fonts = SystemGetGlobalObject("FontManager")
     self.font = fonts and fonts:ObtainFontHandleByPatternName("Default", 24, true)
     self:NewGame(nil)
