@@ -65,6 +65,14 @@ struct SaveFolder {
     uint64_t time;
 };
 
+// A backslash is a separator in the paths the natives take, so a name on the
+// disk that holds one cannot be named inside its folder: joined to the
+// folder's path it names an entry of a subfolder instead.
+bool NameableInFolder(const std::string& name)
+{
+    return name.find('\\') == std::string::npos;
+}
+
 bool CollectFolder(void* user, const char* name, bool isDirectory)
 {
     if (isDirectory) static_cast<std::vector<std::string>*>(user)->push_back(name);
@@ -87,6 +95,7 @@ std::vector<SaveFolder> FindSaveFolders(bool firstOnly)
     std::vector<std::string> folders;
     plat::ListDirectory(saves.c_str(), "*", false, CollectFolder, &folders);
     for (const std::string& folder : folders) {
+        if (!NameableInFolder(folder)) continue;
         const std::string file = JoinPath(JoinPath(saves, folder.c_str()), kSaveFileName);
         if (!PathFits("GetSaveFolders", file) || plat::GetPathKind(file.c_str()) != plat::PathKind::kFile) continue;
         found.push_back({folder, plat::GetPathFileTime(file.c_str())});
@@ -176,8 +185,10 @@ int WriteStringToFile(NativeArgs* a)
         NATIVES_ERROR("WriteStringToFile: Cannot open file '%s' for writing", path);
         return 0;
     }
-    if (length) file.Write(text, uint32_t(length));
+    // A write the disk refuses (full, quota) is reported, not passed over.
+    const bool written = (!length || file.Write(text, uint32_t(length)) == length) && file.Flush();
     file.Close();
+    if (!written) NATIVES_ERROR("WriteStringToFile: Cannot write file '%s'", path);
     return 0;
 }
 
@@ -213,6 +224,12 @@ int DeleteFolder(NativeArgs* a)
     std::vector<std::string> files;
     plat::ListDirectory(path, "*", false, CollectFile, &files);
     for (const std::string& name : files) {
+        if (!NameableInFolder(name)) {
+            NATIVES_ERROR("DeleteFolder(): cannot delete file \"%s\" in \"%s\": its name holds a backslash",
+                          name.c_str(), path);
+            ok = false;
+            continue;
+        }
         const std::string file = JoinPath(path, name.c_str());
         if (!PathFits("DeleteFolder", file)) {
             ok = false;
