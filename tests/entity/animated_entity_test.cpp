@@ -379,7 +379,10 @@ TEST_F(AnimatedTest, PlaysAndDrawsThroughTheRenderSlot) {
     EXPECT_EQ(piece->GetCurrentActivity(), kIdle);
     EXPECT_TRUE(piece->m_cycled);
 
+    // A removal is carried out at the second pass: the render hooks must
+    // still stand when the piece goes, or its render entity leaks.
     piece->Remove();
+    m_container->DeleteRemovedEntities();
     m_container->DeleteRemovedEntities();
     SetEntitySceneHooks({});
     SetEntityRenderHooks({});
