@@ -209,6 +209,39 @@ TEST_F(FileNativesTest, DeleteFolderDeletesEveryFileAndKeepsSubfolders)
     EXPECT_TRUE(fs::exists(m_root / "data" / "stays.txt"));
 }
 
+TEST_F(FileNativesTest, PathsHoldingAZeroCharacterAreRefused)
+{
+    LogCapture log;
+    // The system would read such a path only up to the zero: another file.
+    const fs::path keep = m_root / "keep";
+    WriteAll(keep, "kept");
+    fs::create_directories(m_root / "folder");
+    WriteAll(m_root / "folder" / "inside", "i");
+    const std::string cut = Lua(keep.string()) + " .. '\\0.tmp'";
+    const std::string folderCut = Quoted(m_root / "folder") + " .. '\\0x'";
+    struct Case {
+        std::string call;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"FileExists(" + cut + ")", "false"},
+        {"DeleteFile(" + cut + ")", "false"},
+        {"DeleteFolder(" + folderCut + ")", "false"},
+        {"MoveFile(" + Quoted(m_root / "datasources.txt") + ", " + cut + ")", "false"},
+        {"MoveFile(" + cut + ", " + Quoted(m_root / "moved") + ")", "false"},
+        {"WriteStringToFile(" + cut + ", 'lost')", "nil"},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        EXPECT_EQ(Show(c.call), c.result) << c.call;
+        EXPECT_TRUE(log.Contains(LogLevel::ERROR, "holds a zero character")) << c.call << "\n" << log.All();
+    }
+    EXPECT_EQ(ReadAll(keep), "kept");
+    EXPECT_EQ(ReadAll(m_root / "folder" / "inside"), "i");
+    EXPECT_TRUE(fs::exists(m_root / "datasources.txt"));
+    EXPECT_FALSE(fs::exists(m_root / "moved"));
+}
+
 TEST_F(FileNativesTest, DiskNamesHoldingABackslashAreNotReadAsPaths)
 {
     LogCapture log;

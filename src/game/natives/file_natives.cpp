@@ -1,5 +1,6 @@
 #include "game/natives/file_natives.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,21 @@ bool PathFits(const char* native, const std::string& path)
     NATIVES_ERROR("%s: the path \"%.64s...\" has %zu characters, more than %zu", native, path.c_str(), path.size(),
                   kPathLimit);
     return false;
+}
+
+// A path argument of a native: refused when it holds a zero character, as
+// the system would read only the part before it (another file), or when it
+// is longer than its field.
+bool ArgPathFits(const NativeArgs* a, int i, const char* native)
+{
+    size_t length = 0;
+    const char* path = lua_tolstring(a->L, i + 1, &length);
+    if (!path) return false;
+    if (std::strlen(path) != length) {
+        NATIVES_ERROR("%s: the path \"%s...\" holds a zero character", native, path);
+        return false;
+    }
+    return PathFits(native, path);
 }
 
 // Appends a part with exactly one separator between the two.
@@ -149,7 +165,7 @@ int FileExists(NativeArgs* a)
 {
     if (int bad = CheckArgsAtLeast(a, 1, "s")) return bad;
     const char* path = a->GetString(0);
-    a->PushBool(PathFits("FileExists", path) && FileServer::FileExists(path));
+    a->PushBool(ArgPathFits(a, 0, "FileExists") && FileServer::FileExists(path));
     return 1;
 }
 
@@ -178,7 +194,7 @@ int WriteStringToFile(NativeArgs* a)
     const char* path = a->GetString(0);
     size_t length = 0;
     const char* text = lua_tolstring(a->L, 2, &length);
-    if (!PathFits("WriteStringToFile", path)) return 0;
+    if (!ArgPathFits(a, 0, "WriteStringToFile")) return 0;
     FileHandle file;
     FileServer::OpenFile(path, file, 1);
     if (!file.IsOpen()) {
@@ -196,7 +212,7 @@ int DeleteFile(NativeArgs* a)
 {
     if (int bad = CheckArgsAtLeast(a, 1, "s")) return bad;
     const char* path = a->GetString(0);
-    if (!PathFits("DeleteFile", path)) {
+    if (!ArgPathFits(a, 0, "DeleteFile")) {
         a->PushBool(false);
         return 1;
     }
@@ -215,7 +231,7 @@ int DeleteFolder(NativeArgs* a)
     const char* path = a->GetString(0);
     // An empty name would list the working folder.
     if (!path[0]) NATIVES_ERROR("DeleteFolder(): no folder name given");
-    if (!path[0] || !PathFits("DeleteFolder", path)) {
+    if (!path[0] || !ArgPathFits(a, 0, "DeleteFolder")) {
         a->PushBool(false);
         return 1;
     }
@@ -256,7 +272,7 @@ int MoveFile(NativeArgs* a)
     const char* from = a->GetString(0);
     const char* to = a->GetString(1);
     bool ok = false;
-    if (PathFits("MoveFile", from) && PathFits("MoveFile", to)) {
+    if (ArgPathFits(a, 0, "MoveFile") && ArgPathFits(a, 1, "MoveFile")) {
         // One rename replaces an existing target file, so a failed move
         // leaves it in place.
         const plat::MoveResult result = plat::MoveReplacing(from, to);
