@@ -57,7 +57,8 @@ public:
     // Stops and removes itself once its particles are gone.
     void StopAndKill();
     bool IsPlaying() const { return m_effect.playing; }
-    void SetRate(float rate) { m_effect.rate = rate < 0.0f ? 0.0f : rate; }
+    // A negative or NaN rate holds the effect still (as a loaded one does).
+    void SetRate(float rate) { m_effect.rate = rate >= 0.0f ? rate : 0.0f; }
 
     // --- Placement relative to the entity.
     void SetLocalTransform(const Matrix44& m);

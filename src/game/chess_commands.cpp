@@ -1,5 +1,6 @@
 #include "game/chess_commands.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "chess/chess_board_controller.h"
@@ -151,8 +152,15 @@ void CmdSetCameraAngles(const CommandArgs& args)
         Log(LogLevel::ERROR, kSource, __LINE__, "Bad 'CmdChessSetCameraAngles' command arguments");
         return;
     }
-    camera->horizontalAngle = StrToFloat(args[1]);
-    camera->verticalAngle = StrToFloat(args[2]);
+    const float horizontal = StrToFloat(args[1]);
+    const float vertical = StrToFloat(args[2]);
+    // A number past the float range would leave the orbit nowhere for good.
+    if (!std::isfinite(horizontal) || !std::isfinite(vertical)) {
+        Log(LogLevel::ERROR, kSource, __LINE__, "Bad 'CmdChessSetCameraAngles' command arguments");
+        return;
+    }
+    camera->horizontalAngle = horizontal;
+    camera->verticalAngle = vertical;
 }
 
 // Zoom directions of the controller: 1 closer, 2 farther.

@@ -182,6 +182,9 @@ TEST_F(ChessRulesScript, RefusesBrokenFen)
     EXPECT_EQ(Eval("select(2, ChessRules.FromFen(nil))"), "not a text");
     // Castling rights whose rook has gone are dropped, as the engine does.
     EXPECT_EQ(Eval("ChessRules.FromFen('4k3/8/8/8/8/8/8/4K2R w KQ - 0 1'):Fen()"), "4k3/8/8/8/8/8/8/4K2R w K - 0 1");
+    // Counters of any length come back as the digits they were read from.
+    const std::string huge = "4k3/8/8/8/8/8/8/4K3 w - - 100000000000000000000 1000000000000000";
+    EXPECT_EQ(Eval("ChessRules.FromFen('" + huge + "'):Copy():Fen()"), huge);
 }
 
 TEST_F(ChessRulesScript, LongRandomGamesFollowTheEngine)

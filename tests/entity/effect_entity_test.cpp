@@ -222,8 +222,10 @@ TEST_F(EffectEntityTest, PropertiesAndRate) {
     EXPECT_TRUE(e->IsPlaying());
     // The script methods.
     ASSERT_TRUE(Run("E = SystemGetGlobalObject('EntityContainer'):FindEntityByName('fx')"));
-    ASSERT_TRUE(Run("E:SetRate(-2)"));
-    EXPECT_EQ(e->Instance().rate, 0.0f);
+    for (const char* rate : {"-2", "0/0", "-1/0"}) {
+        ASSERT_TRUE(Run("E:SetRate(0.5) E:SetRate(" + std::string(rate) + ")"));
+        EXPECT_EQ(e->Instance().rate, 0.0f) << rate;
+    }
     ASSERT_TRUE(Run("E:SetRate(0.5) E:Stop()"));
     EXPECT_EQ(e->Instance().rate, 0.5f);
     EXPECT_EQ(Show("E:IsPlayed()"), "false");

@@ -154,9 +154,14 @@ TEST_F(ChessCommands, BoardCamera)
     ExecuteCommandLine("chess_setCameraAngles 1.5 0.25");
     EXPECT_FLOAT_EQ(cam.horizontalAngle, 1.5f);
     EXPECT_FLOAT_EQ(cam.verticalAngle, 0.25f);
-    ExecuteCommandLine("chess_setCameraAngles 1");
-    EXPECT_TRUE(log.Has(LogLevel::ERROR, "Bad 'CmdChessSetCameraAngles' command arguments"));
-    EXPECT_FLOAT_EQ(cam.horizontalAngle, 1.5f);
+    for (const char* bad : {"chess_setCameraAngles 1", "chess_setCameraAngles 1e999 0",
+                            "chess_setCameraAngles 0 -1e39"}) {
+        log.Clear();
+        ExecuteCommandLine(bad);
+        EXPECT_TRUE(log.Has(LogLevel::ERROR, "Bad 'CmdChessSetCameraAngles' command arguments")) << bad;
+        EXPECT_FLOAT_EQ(cam.horizontalAngle, 1.5f) << bad;
+        EXPECT_FLOAT_EQ(cam.verticalAngle, 0.25f) << bad;
+    }
     // Views: the top view at once, then the base view; Tab only in the base view.
     ASSERT_TRUE(Run("camera = { zoomCount = 3, zoom = {0.9, 0.5, 0.2} } game = { wait = false }"));
     ExecuteCommandLine("camInitDefault");

@@ -209,6 +209,64 @@ TEST_F(FileNativesTest, DeleteFolderDeletesEveryFileAndKeepsSubfolders)
     EXPECT_TRUE(fs::exists(m_root / "data" / "stays.txt"));
 }
 
+TEST_F(FileNativesTest, PathsHoldingAZeroCharacterAreRefused)
+{
+    LogCapture log;
+    // The system would read such a path only up to the zero: another file.
+    const fs::path keep = m_root / "keep";
+    WriteAll(keep, "kept");
+    fs::create_directories(m_root / "folder");
+    WriteAll(m_root / "folder" / "inside", "i");
+    const std::string cut = Lua(keep.string()) + " .. '\\0.tmp'";
+    const std::string folderCut = Quoted(m_root / "folder") + " .. '\\0x'";
+    struct Case {
+        std::string call;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"FileExists(" + cut + ")", "false"},
+        {"DeleteFile(" + cut + ")", "false"},
+        {"DeleteFolder(" + folderCut + ")", "false"},
+        {"MoveFile(" + Quoted(m_root / "datasources.txt") + ", " + cut + ")", "false"},
+        {"MoveFile(" + cut + ", " + Quoted(m_root / "moved") + ")", "false"},
+        {"WriteStringToFile(" + cut + ", 'lost')", "nil"},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        EXPECT_EQ(Show(c.call), c.result) << c.call;
+        EXPECT_TRUE(log.Contains(LogLevel::ERROR, "holds a zero character")) << c.call << "\n" << log.All();
+    }
+    EXPECT_EQ(ReadAll(keep), "kept");
+    EXPECT_EQ(ReadAll(m_root / "folder" / "inside"), "i");
+    EXPECT_TRUE(fs::exists(m_root / "datasources.txt"));
+    EXPECT_FALSE(fs::exists(m_root / "moved"));
+}
+
+TEST_F(FileNativesTest, DiskNamesHoldingABackslashAreNotReadAsPaths)
+{
+    LogCapture log;
+    // A backslash separates in the natives' paths: "sub\victim" joined to
+    // the folder would name the subfolder's file, which must stay.
+    const fs::path dir = m_root / "work";
+    fs::create_directories(dir / "sub");
+    WriteAll(dir / "sub" / "victim", "kept");
+    WriteAll(dir / "sub\\victim", "odd");
+    WriteAll(dir / "plain.txt", "p");
+    EXPECT_EQ(Show("DeleteFolder(" + Quoted(dir) + ")"), "false");
+    EXPECT_FALSE(fs::exists(dir / "plain.txt"));
+    EXPECT_EQ(ReadAll(dir / "sub" / "victim"), "kept");
+    EXPECT_EQ(ReadAll(dir / "sub\\victim"), "odd");
+    EXPECT_TRUE(log.Contains(LogLevel::ERROR, "its name holds a backslash")) << log.All();
+
+    // A save folder "x\y" is not the save of "x/y".
+    const fs::path saves = m_user / "Saves";
+    fs::create_directories(saves / "x" / "y");
+    fs::create_directories(saves / "x\\y");
+    WriteAll(saves / "x" / "y" / "test.sav", "save");
+    EXPECT_EQ(Show("#GetSaveFolders()"), "0");
+    EXPECT_EQ(Show("AnySavedGamesExist()"), "false");
+}
+
 TEST_F(FileNativesTest, DeleteFileReportsTheSystemMessage)
 {
     LogCapture log;
@@ -306,6 +364,12 @@ TEST_F(FileNativesTest, WriteStringToFileAndUnifiedNames)
                                              "' for writing"))
         << log.All();
     EXPECT_EQ(ErrorOf("WriteStringToFile(" + Quoted(file) + ", 5)"), "Bad #1 argument type: string expected");
+    // A file that opens but takes no bytes (a full disk) is reported too.
+    if (fs::exists("/dev/full")) {
+        log.Clear();
+        ASSERT_TRUE(Run("WriteStringToFile('/dev/full', 'lost')"));
+        EXPECT_TRUE(log.Has(LogLevel::ERROR, "WriteStringToFile: Cannot write file '/dev/full'")) << log.All();
+    }
 
     struct Case {
         const char* name;

@@ -468,8 +468,10 @@ end
 
 function Position:Fen()
     local ep = self.ep ~= 0 and NAME[self.ep] or "-"
+    -- Counters in plain digits: a large one would otherwise come out as
+    -- "1e+20", which no FEN reader takes.
     return Placement(self.b) .. (self.side == 1 and " w " or " b ") .. CastleText(self.castle) .. " " .. ep ..
-           " " .. self.half .. " " .. self.full
+           string.format(" %.0f %.0f", self.half, self.full)
 end
 
 function Position:Copy()

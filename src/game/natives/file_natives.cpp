@@ -1,5 +1,6 @@
 #include "game/natives/file_natives.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,21 @@ bool PathFits(const char* native, const std::string& path)
     return false;
 }
 
+// A path argument of a native: refused when it holds a zero character, as
+// the system would read only the part before it (another file), or when it
+// is longer than its field.
+bool ArgPathFits(const NativeArgs* a, int i, const char* native)
+{
+    size_t length = 0;
+    const char* path = lua_tolstring(a->L, i + 1, &length);
+    if (!path) return false;
+    if (std::strlen(path) != length) {
+        NATIVES_ERROR("%s: the path \"%s...\" holds a zero character", native, path);
+        return false;
+    }
+    return PathFits(native, path);
+}
+
 // Appends a part with exactly one separator between the two.
 std::string JoinPath(std::string path, const char* part)
 {
@@ -65,6 +81,14 @@ struct SaveFolder {
     uint64_t time;
 };
 
+// A backslash is a separator in the paths the natives take, so a name on the
+// disk that holds one cannot be named inside its folder: joined to the
+// folder's path it names an entry of a subfolder instead.
+bool NameableInFolder(const std::string& name)
+{
+    return name.find('\\') == std::string::npos;
+}
+
 bool CollectFolder(void* user, const char* name, bool isDirectory)
 {
     if (isDirectory) static_cast<std::vector<std::string>*>(user)->push_back(name);
@@ -87,6 +111,7 @@ std::vector<SaveFolder> FindSaveFolders(bool firstOnly)
     std::vector<std::string> folders;
     plat::ListDirectory(saves.c_str(), "*", false, CollectFolder, &folders);
     for (const std::string& folder : folders) {
+        if (!NameableInFolder(folder)) continue;
         const std::string file = JoinPath(JoinPath(saves, folder.c_str()), kSaveFileName);
         if (!PathFits("GetSaveFolders", file) || plat::GetPathKind(file.c_str()) != plat::PathKind::kFile) continue;
         found.push_back({folder, plat::GetPathFileTime(file.c_str())});
@@ -140,7 +165,7 @@ int FileExists(NativeArgs* a)
 {
     if (int bad = CheckArgsAtLeast(a, 1, "s")) return bad;
     const char* path = a->GetString(0);
-    a->PushBool(PathFits("FileExists", path) && FileServer::FileExists(path));
+    a->PushBool(ArgPathFits(a, 0, "FileExists") && FileServer::FileExists(path));
     return 1;
 }
 
@@ -169,15 +194,17 @@ int WriteStringToFile(NativeArgs* a)
     const char* path = a->GetString(0);
     size_t length = 0;
     const char* text = lua_tolstring(a->L, 2, &length);
-    if (!PathFits("WriteStringToFile", path)) return 0;
+    if (!ArgPathFits(a, 0, "WriteStringToFile")) return 0;
     FileHandle file;
     FileServer::OpenFile(path, file, 1);
     if (!file.IsOpen()) {
         NATIVES_ERROR("WriteStringToFile: Cannot open file '%s' for writing", path);
         return 0;
     }
-    if (length) file.Write(text, uint32_t(length));
+    // A write the disk refuses (full, quota) is reported, not passed over.
+    const bool written = (!length || file.Write(text, uint32_t(length)) == length) && file.Flush();
     file.Close();
+    if (!written) NATIVES_ERROR("WriteStringToFile: Cannot write file '%s'", path);
     return 0;
 }
 
@@ -185,7 +212,7 @@ int DeleteFile(NativeArgs* a)
 {
     if (int bad = CheckArgsAtLeast(a, 1, "s")) return bad;
     const char* path = a->GetString(0);
-    if (!PathFits("DeleteFile", path)) {
+    if (!ArgPathFits(a, 0, "DeleteFile")) {
         a->PushBool(false);
         return 1;
     }
@@ -204,7 +231,7 @@ int DeleteFolder(NativeArgs* a)
     const char* path = a->GetString(0);
     // An empty name would list the working folder.
     if (!path[0]) NATIVES_ERROR("DeleteFolder(): no folder name given");
-    if (!path[0] || !PathFits("DeleteFolder", path)) {
+    if (!path[0] || !ArgPathFits(a, 0, "DeleteFolder")) {
         a->PushBool(false);
         return 1;
     }
@@ -213,6 +240,12 @@ int DeleteFolder(NativeArgs* a)
     std::vector<std::string> files;
     plat::ListDirectory(path, "*", false, CollectFile, &files);
     for (const std::string& name : files) {
+        if (!NameableInFolder(name)) {
+            NATIVES_ERROR("DeleteFolder(): cannot delete file \"%s\" in \"%s\": its name holds a backslash",
+                          name.c_str(), path);
+            ok = false;
+            continue;
+        }
         const std::string file = JoinPath(path, name.c_str());
         if (!PathFits("DeleteFolder", file)) {
             ok = false;
@@ -239,7 +272,7 @@ int MoveFile(NativeArgs* a)
     const char* from = a->GetString(0);
     const char* to = a->GetString(1);
     bool ok = false;
-    if (PathFits("MoveFile", from) && PathFits("MoveFile", to)) {
+    if (ArgPathFits(a, 0, "MoveFile") && ArgPathFits(a, 1, "MoveFile")) {
         // One rename replaces an existing target file, so a failed move
         // leaves it in place.
         const plat::MoveResult result = plat::MoveReplacing(from, to);
