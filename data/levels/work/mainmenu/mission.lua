@@ -234,9 +234,13 @@ end
 -- rules refuse, or a position that parted from the engine's).
 function Mission:Resync(why)
     local fen = Chess_GetChessEngineFen()
+    local pos, err = fen and ChessRules.FromFen(fen)
+    if not pos then
+        Log(why .. "; the engine's position " .. tostring(fen) .. " is refused too (" .. tostring(err) ..
+            "): the board keeps its own")
+        return
+    end
     Log(why .. "; the board follows the engine's position " .. fen)
-    local pos = ChessRules.FromFen(fen)
-    if not pos then return end
     self.pos = pos
     FinishSlides()
     PlacePieces(pos)
