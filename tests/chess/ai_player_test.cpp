@@ -15,6 +15,13 @@ ChessMoveLine MakeLine(std::initializer_list<const char*> moves, int16_t score)
 }
 
 // Without an engine a think reports nothing by itself: the test reports for it.
+// The search-end call only names the engine that finished.
+ChessEngine& AnEngine()
+{
+    static ChessEngine engine;
+    return engine;
+}
+
 TEST(ChessPlayerAILines, NewestLineAnswersAndTheListHoldsSixtyFour)
 {
     LogCapture log;
@@ -31,7 +38,7 @@ TEST(ChessPlayerAILines, NewestLineAnswersAndTheListHoldsSixtyFour)
     EXPECT_EQ(log.Count(LogLevel::ERROR, "Brenk generate more than needed moves. List of moves is to small."), 1);
     EXPECT_EQ(ai.BestIndex(), 63);
     EXPECT_STREQ(ChessEngine::MoveToText(ai.Line(63).moves[0]), "c2c4");
-    ai.OnEngineSearchEnd(*static_cast<ChessEngine*>(nullptr), ChessThinkParams());
+    ai.OnEngineSearchEnd(AnEngine(), ChessThinkParams());
     EXPECT_TRUE(ai.IsMoveReady());
     EXPECT_STREQ(ChessEngine::MoveToText(ai.GetNextMove()), "c2c4");
     // The list in order; selection inside it only.
@@ -59,7 +66,7 @@ TEST(ChessPlayerAILines, TheKeptLineAnswersUntilTheOpponentDeviates)
     ai.OnEngineLine(MakeLine({"e2e4", "e7e5", "g1f3", "b8c6", "f1b5"}, 30));
     ai.OnEngineLine(MakeLine({"d2d4"}, 10));
     ai.SelectMove(0);
-    ai.OnEngineSearchEnd(*static_cast<ChessEngine*>(nullptr), ChessThinkParams());
+    ai.OnEngineSearchEnd(AnEngine(), ChessThinkParams());
     ai.StartWaiting();
     ai.OnOpponentMove(ChessEngine::MoveFromText("e7e5"));
     EXPECT_EQ(ai.LineCount(), 1u);
@@ -84,17 +91,17 @@ TEST(ChessPlayerAILines, ANothingFoundThinkIsRetriedOnce)
     ChessPlayerAI ai(nullptr);
     ai.SetDifficulty({2.0f, 7, 0});
     ai.StartTurn();
-    ai.OnEngineSearchEnd(*static_cast<ChessEngine*>(nullptr), ChessThinkParams());
+    ai.OnEngineSearchEnd(AnEngine(), ChessThinkParams());
     EXPECT_FLOAT_EQ(ai.current.time, 7.0f);
     EXPECT_EQ(ai.current.depth, 1);
     EXPECT_TRUE(ai.IsThinkPending());
-    ai.OnEngineSearchEnd(*static_cast<ChessEngine*>(nullptr), ChessThinkParams());
+    ai.OnEngineSearchEnd(AnEngine(), ChessThinkParams());
     EXPECT_EQ(log.Count(LogLevel::FATAL, "Brenk was not find any move"), 1);
     EXPECT_FLOAT_EQ(ai.current.time, 2.0f);
     EXPECT_EQ(ai.current.depth, 7);
     EXPECT_FALSE(ai.IsMoveReady());
     EXPECT_FALSE(ai.IsThinkPending());
-    ai.OnEngineSearchEnd(*static_cast<ChessEngine*>(nullptr), ChessThinkParams());
+    ai.OnEngineSearchEnd(AnEngine(), ChessThinkParams());
     EXPECT_EQ(log.Count(LogLevel::FATAL, "Brenk was not find any move"), 1);
 }
 
