@@ -20,9 +20,14 @@
 #include "render/camera/camera.h"
 #include "render/device/render_device.h"
 #include "render/model/render_model.h"
+#include "support/chess_colours.h"
 
 namespace vk2::game_test {
 namespace {
+
+using vk2::test::ChessColourClass;
+using vk2::test::ChessColourDistance;
+using vk2::test::ReadChessColourTable;
 
 std::string g_resultPath;
 int g_frames = 0;
@@ -162,45 +167,10 @@ void OnTopFrame(const char* kind)
 }
 
 // The colour table: class name -> RGB.
-std::map<std::string, uint32_t> ColourTable()
-{
-    std::map<std::string, uint32_t> out;
-    std::istringstream in(ReadFile(fs::path(VK2_CHESS_DATA_DIR) / "chess_colours.txt"));
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string name, hex;
-        if (!line.empty() && line[0] != '#' && words >> name >> hex)
-            out[name] = uint32_t(std::strtoul(hex.c_str(), nullptr, 16)) & 0xFFFFFFu;
-    }
-    return out;
-}
-
-// The table's class nearest to the pixel, lighting scaling the colour by
-// 0.6 to 1.1.
-std::string ClassOf(uint32_t pixel, const std::map<std::string, uint32_t>& table)
-{
-    auto channel = [](uint32_t rgb, int i) { return float((rgb >> (16 - 8 * i)) & 0xFF); };
-    std::string best;
-    float bestDistance = 1e9f;
-    for (const auto& [name, rgb] : table) {
-        float pr = 0, rr = 0;
-        for (int i = 0; i < 3; ++i) {
-            pr += channel(pixel, i) * channel(rgb, i);
-            rr += channel(rgb, i) * channel(rgb, i);
-        }
-        const float k = std::fmin(std::fmax(rr > 0 ? pr / rr : 0.0f, 0.6f), 1.1f);
-        float d = 0;
-        for (int i = 0; i < 3; ++i)
-            d += (channel(pixel, i) - k * channel(rgb, i)) * (channel(pixel, i) - k * channel(rgb, i));
-        if (d < bestDistance)
-            bestDistance = d, best = name;
-    }
-    return best;
-}
 
 TEST_F(ChessDataRun, SeenFromAboveEachSquareCentreShowsItsClass)
 {
-    const auto table = ColourTable();
+    const auto table = ReadChessColourTable();
     ASSERT_EQ(table.size(), 4u);
     WriteFile(root / "data" / "config.cfg",
               "set r_fullscreen 0\nset r_width " + std::to_string(kWidth) + "\nset r_height " +
@@ -220,7 +190,7 @@ TEST_F(ChessDataRun, SeenFromAboveEachSquareCentreShowsItsClass)
         int row = 0, column = 0, x = 0, y = 0;
         std::string hex;
         ASSERT_TRUE(words >> row >> column >> x >> y >> hex) << line;
-        EXPECT_EQ(ClassOf(uint32_t(std::strtoul(hex.c_str(), nullptr, 16)), table),
+        EXPECT_EQ(ChessColourClass(uint32_t(std::strtoul(hex.c_str(), nullptr, 16)), table),
                   (row + column) % 2 == 0 ? "dark_square" : "light_square")
             << line;
         if (row == 1 && column == 1) {  // a1 lies at the lower left

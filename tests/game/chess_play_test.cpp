@@ -39,9 +39,14 @@
 #include "render/camera/camera.h"
 #include "render/device/render_device.h"
 #include "script/script_server.h"
+#include "support/chess_colours.h"
 
 namespace vk2::game_test {
 namespace {
+
+using vk2::test::ChessColourClass;
+using vk2::test::ChessColourDistance;
+using vk2::test::ReadChessColourTable;
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kMaxPlies = 300;
@@ -99,42 +104,8 @@ void OnPresented(const char* kind)
     g_capture.state.store(2);
 }
 
-// The chess data tool's colour table: class name -> RGB.
-std::map<std::string, uint32_t> ColourTable()
-{
-    std::map<std::string, uint32_t> out;
-    std::FILE* f = std::fopen((std::string(VK2_CHESS_DATA_DIR) + "/chess_colours.txt").c_str(), "r");
-    if (!f) return out;
-    char name[64], hex[16];
-    char line[256];
-    while (std::fgets(line, sizeof line, f))
-        if (line[0] != '#' && std::sscanf(line, "%63s %15s", name, hex) == 2)
-            out[name] = uint32_t(std::strtoul(hex, nullptr, 16)) & 0xFFFFFFu;
-    std::fclose(f);
-    return out;
-}
-
-// The table's class nearest to the pixel, lighting scaling the colour by
-// 0.3 to 1.1 (a piece's top, seen from above, lies in its own shade).
-std::string ClassOf(uint32_t pixel, const std::map<std::string, uint32_t>& table)
-{
-    auto channel = [](uint32_t rgb, int i) { return float((rgb >> (16 - 8 * i)) & 0xFF); };
-    std::string best;
-    float bestDistance = 1e9f;
-    for (const auto& [name, rgb] : table) {
-        float pr = 0, rr = 0;
-        for (int i = 0; i < 3; ++i) {
-            pr += channel(pixel, i) * channel(rgb, i);
-            rr += channel(rgb, i) * channel(rgb, i);
-        }
-        const float k = std::fmin(std::fmax(rr > 0 ? pr / rr : 0.0f, 0.3f), 1.1f);
-        float distance = 0;
-        for (int i = 0; i < 3; ++i)
-            distance += (channel(pixel, i) - k * channel(rgb, i)) * (channel(pixel, i) - k * channel(rgb, i));
-        if (distance < bestDistance) bestDistance = distance, best = name;
-    }
-    return best;
-}
+// A piece's top, seen from above, lies in its own shade: down to 0.3 of its colour.
+constexpr float kTopViewMinScale = 0.3f;
 
 // The first three FEN fields, and the en-passant field.
 std::string Head(const std::string& fen)
@@ -432,7 +403,7 @@ void AfterPly(Driver& d, const std::string& engineFen)
 // "" when all 64 show their class, else the first that does not.
 std::string CheckSquareClasses(Driver& d)
 {
-    const auto table = ColourTable();
+    const auto table = ReadChessColourTable();
     if (table.size() != 4) return "the colour table has " + std::to_string(table.size()) + " classes";
     for (int row = 1; row <= 8; ++row)
         for (int column = 1; column <= 8; ++column) {
@@ -444,7 +415,7 @@ std::string CheckSquareClasses(Driver& d)
                                          ? (PieceColor(piece) == 0 ? "white_piece" : "black_piece")
                                          : ((row + column) % 2 == 0 ? "dark_square" : "light_square");
             const uint32_t pixel = g_capture.At(x, y);
-            const std::string got = ClassOf(pixel, table);
+            const std::string got = ChessColourClass(pixel, table, kTopViewMinScale);
             if (got != want) {
                 char text[160];
                 std::snprintf(text, sizeof text, "%c%d at %d,%d shows %06x (%s), not %s", 'a' + column - 1, row, x, y,

@@ -36,61 +36,21 @@
 #include "render/queue/global_shader_params.h"
 #include "render/queue/render_queue.h"
 #include "render/render_fixture.h"
+#include "support/chess_colours.h"
 
 namespace vk2::rend::test {
 namespace {
+
+using vk2::test::ChessColourClass;
+using vk2::test::ChessColourDistance;
+using vk2::test::ReadChessColourTable;
 
 namespace fs = std::filesystem;
 
 fs::path BundledData() { return fs::canonical(VK2_FIXTURES_DIR "/../../data"); }
 
-// The colour table the data tool writes: class name -> RGB.
-std::map<std::string, uint32_t> ReadColourTable() {
-    std::map<std::string, uint32_t> out;
-    std::ifstream in(fs::path(VK2_CHESS_DATA_DIR) / "chess_colours.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
-        std::string name, hex;
-        if (words >> name >> hex) out[name] = uint32_t(std::strtoul(hex.c_str(), nullptr, 16)) & 0xFFFFFFu;
-    }
-    return out;
-}
-
-float Channel(uint32_t rgb, int i) { return float((rgb >> (16 - 8 * i)) & 0xFF); }
-
-// How far a pixel lies from a reference colour under any brightness from
-// 0.6 to 1.1 times it (lighting scales the texture's colour).
-float ScaledDistance(uint32_t pixel, uint32_t reference) {
-    float pr = 0, rr = 0;
-    for (int i = 0; i < 3; ++i) {
-        pr += Channel(pixel, i) * Channel(reference, i);
-        rr += Channel(reference, i) * Channel(reference, i);
-    }
-    float k = rr > 0 ? pr / rr : 0;
-    k = k < 0.6f ? 0.6f : (k > 1.1f ? 1.1f : k);
-    float d = 0;
-    for (int i = 0; i < 3; ++i) {
-        const float e = Channel(pixel, i) - k * Channel(reference, i);
-        d += e * e;
-    }
-    return std::sqrt(d);
-}
-
-// The class of the table nearest to the pixel.
-std::string ClassOf(uint32_t pixel, const std::map<std::string, uint32_t>& table) {
-    std::string best;
-    float bestDistance = 1e9f;
-    for (const auto& [name, rgb] : table) {
-        const float d = ScaledDistance(pixel, rgb);
-        if (d < bestDistance) bestDistance = d, best = name;
-    }
-    return best;
-}
-
 TEST(ChessColours, TheFourClassesAreKeptClearlyApart) {
-    const auto table = ReadColourTable();
+    const auto table = ReadChessColourTable();
     ASSERT_EQ(table.size(), 4u);
     for (const char* name : {"light_square", "dark_square", "white_piece", "black_piece"})
         EXPECT_EQ(table.count(name), 1u) << name;
@@ -98,7 +58,7 @@ TEST(ChessColours, TheFourClassesAreKeptClearlyApart) {
     for (const auto& [a, ca] : table)
         for (const auto& [b, cb] : table)
             if (a != b) {
-                EXPECT_GT(ScaledDistance(ca, cb), 60.0f) << a << " and " << b;
+                EXPECT_GT(ChessColourDistance(ca, cb), 60.0f) << a << " and " << b;
             }
 }
 
@@ -244,7 +204,7 @@ TEST_F(ChessDataGlTest, EveryModelHasItsBonesSkinsSequencesAndSize) {
 // Seen from above, each square's centre shows its square's class (dark when
 // row + column is even), and a piece standing on a square shows its side's.
 TEST_F(ChessDataGlTest, TheBoardAndPiecesDrawInTheirClasses) {
-    const auto table = ReadColourTable();
+    const auto table = ReadChessColourTable();
     ASSERT_EQ(table.size(), 4u);
     RenderModel* board = Load("board");
     RenderModel* pawn = Load("pawn");
@@ -288,7 +248,7 @@ TEST_F(ChessDataGlTest, TheBoardAndPiecesDrawInTheirClasses) {
             if (at == kingAt) expected = "black_piece";
             const auto [px, py] = Projected(at.first, at.second);
             const uint32_t pixel = m_gl.Pixel(px, py);
-            EXPECT_EQ(ClassOf(pixel, table), expected) << "row " << r << " column " << c << " pixel " << std::hex
+            EXPECT_EQ(ChessColourClass(pixel, table), expected) << "row " << r << " column " << c << " pixel " << std::hex
                                                        << pixel;
         }
     // The frame around the squares is drawn, and nothing lies beyond it.
