@@ -188,10 +188,7 @@ protected:
     void SetUp() override
     {
         GameRunTest::SetUp();
-        fs::copy(BundledData() / "models", root / "data" / "models", fs::copy_options::recursive);
-        WriteFile(root / "data" / "autoexec.cfg", ReadFile(BundledData() / "autoexec.cfg"));
-        WriteFile(root / "data" / "config.cfg",
-                  ReadFile(BundledData() / "config.cfg") + "\nset r_width 640\nset r_height 480\nset r_fullscreen 0\n");
+        UseBundledSettings(640, 480);
     }
 };
 

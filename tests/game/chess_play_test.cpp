@@ -730,13 +730,7 @@ protected:
     void SetUp() override
     {
         GameRunTest::SetUp();
-        // The bundled configuration and bindings, in a 640 x 480 window.
-        fs::copy(BundledData() / "models", root / "data" / "models", fs::copy_options::recursive);
-        WriteFile(root / "data" / "autoexec.cfg", ReadFile(BundledData() / "autoexec.cfg"));
-        WriteFile(root / "data" / "config.cfg",
-                  ReadFile(BundledData() / "config.cfg") + "\nset r_width 640\nset r_height 480\nset r_fullscreen 0\n");
-        WriteFile(root / "sources.txt",
-                  "\"" + (root / "data").string() + "\"\n\"" + std::string(VK2_CHESS_DATA_DIR) + "\"\n");
+        UseBundledSettings(640, 480);
         outPath = (root / "play.txt").string();
     }
     // Plays the cases in one run; the lines the run reported.

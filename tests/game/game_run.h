@@ -113,6 +113,16 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
+    // The bundled models, bindings and settings, in a window of the given size.
+    void UseBundledSettings(int width, int height)
+    {
+        fs::copy(BundledData() / "models", root / "data" / "models", fs::copy_options::recursive);
+        WriteFile(root / "data" / "autoexec.cfg", ReadFile(BundledData() / "autoexec.cfg"));
+        WriteFile(root / "data" / "config.cfg", ReadFile(BundledData() / "config.cfg") + "\nset r_width " +
+                                                    std::to_string(width) + "\nset r_height " +
+                                                    std::to_string(height) + "\nset r_fullscreen 0\n");
+    }
+
     static fs::path BundledData() { return fs::path(VK2_FIXTURES_DIR) / ".." / ".." / "data"; }
 
     fs::path UserFolder() const { return root / "home" / "My Games" / "Vandrel Demo"; }
