@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <string>
 #include <thread>
 
 #include "audio/audio_banks.h"
@@ -28,6 +30,20 @@ PathString ResourceName(const char* file)
 bool FitsField(const char* text)
 {
     return std::strlen(text) <= PathString::kCapacity;
+}
+
+// How many loaded packs hold each bank (by its stored name): two packs may
+// name one bank, which must stay until the last of them is unloaded.
+std::map<std::string, int>& BankHolders()
+{
+    static std::map<std::string, int> holders;
+    return holders;
+}
+
+std::string BankKey(const char* name)
+{
+    const AudioProject* bank = Fmod_FindBank(name);
+    return bank ? std::string(bank->name.CStr()) : std::string(name);
 }
 
 }  // namespace
@@ -128,6 +144,7 @@ void ModelPack::LoadBank(const char* bank, const char* file)
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     bankName = bank;
+    ++BankHolders()[BankKey(bank)];
 }
 
 void ModelPack::Unload()
@@ -148,7 +165,12 @@ void ModelPack::Unload()
     }
     textureCount = 0;
     if (!bankName.IsEmpty()) {
-        Fmod_FreeBank(bankName.CStr());
+        auto& holders = BankHolders();
+        auto it = holders.find(BankKey(bankName.CStr()));
+        if (it == holders.end() || --it->second <= 0) {
+            if (it != holders.end()) holders.erase(it);
+            Fmod_FreeBank(bankName.CStr());
+        }
         bankName.Clear();
     }
 }

@@ -136,6 +136,20 @@ TEST_F(ModelPackTest, LoadsItsListInDocumentOrderAndReleasesItOnUnload)
     EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
 }
 
+TEST_F(ModelPackTest, ABankTwoPacksNameStaysUntilTheLastOfThemIsUnloaded)
+{
+    const std::string a = WritePack("a.xml", "  <sound_project bank=\"birds\" f=\"sound/birds.fev\"/>\n");
+    const std::string b = WritePack("b.xml", "  <sound_project bank=\"Birds\" f=\"sound/birds.fev\"/>\n");
+    ai::ModelPack first, second;
+    ASSERT_TRUE(first.Load(a.c_str()));
+    ASSERT_TRUE(second.Load(b.c_str()));
+    ASSERT_NE(Fmod_FindBank("birds"), nullptr);
+    second.Unload();
+    EXPECT_NE(Fmod_FindBank("birds"), nullptr);
+    first.Unload();
+    EXPECT_EQ(Fmod_FindBank("birds"), nullptr);
+}
+
 TEST_F(ModelPackTest, AModelListedTwiceHoldsTwoReferences)
 {
     // "Models/Tree.MDL" and "models\tree" name one model.
