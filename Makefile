@@ -1,10 +1,11 @@
 # The README's commands: `make play` and `make test`.
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
+FUZZ_DIR ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test play bench sanitize sanitize-thread clean
+.PHONY: all deps configure build fuzzers test play bench sanitize sanitize-thread clean
 
 all: build
 
@@ -17,7 +18,19 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
+# The fuzz targets are compiled (not run) with clang, so that they follow
+# the readers they feed; run one as fuzz/CMakeLists.txt shows.
+fuzzers: deps
+	@if command -v clang++ >/dev/null 2>&1; then \
+	  cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	    -DVK2_BUILD_FUZZERS=ON -DVK2_BUILD_TESTS=OFF -DVK2_BUILD_BENCH=OFF >/dev/null && \
+	  cmake --build $(FUZZ_DIR) --target fuzzers -j $(JOBS); \
+	else \
+	  echo "clang++ not found: the fuzz targets are not compiled"; \
+	fi
+
+test: build fuzzers
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 play: build
@@ -35,4 +48,4 @@ sanitize-thread:
 	@$(MAKE) test BUILD_DIR=build-tsan CMAKE_FLAGS=-DVK2_SANITIZE_THREAD=ON
 
 clean:
-	@rm -rf $(BUILD_DIR) build-asan build-tsan
+	@rm -rf $(BUILD_DIR) $(FUZZ_DIR) build-asan build-tsan

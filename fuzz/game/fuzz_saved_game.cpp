@@ -28,6 +28,7 @@
 #include "entity/entity_classes.h"
 #include "entity/game_logic.h"
 #include "entity/save_game.h"
+#include "fuzz_paths.h"
 #include "game/game_app.h"
 #include "physics/physics_world.h"
 #include "script/script_server.h"
@@ -103,6 +104,19 @@ Fixture& Setup() {
 }
 
 }  // namespace
+
+// Paths given relative to the caller's folder are made absolute before the
+// engine moves to the executable's folder.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    vk2::fuzz::MakePathArgumentsAbsolute(argc, argv);
+    if (const char* seeds = std::getenv("VK2_FUZZ_SEED_DIR")) {
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(seeds, ec);
+        if (!ec) ::setenv("VK2_FUZZ_SEED_DIR", absolute.c_str(), 1);
+    }
+    Setup();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fixture& f = Setup();

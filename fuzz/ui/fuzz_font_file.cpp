@@ -43,8 +43,9 @@ std::string Tga(int w, int h) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     using namespace vk2;
+    fuzz::MakePathArgumentsAbsolute(argc, argv);
     g_dir = fuzz::StartUiFuzzEngine("vk2_fuzz_font_");
     rend::SetDeviceCapsLogFolder(g_dir.c_str());
     rend::SetGpuSystemFactory([] { return std::make_unique<plat::RecordingGpuSystem>(); });

@@ -13,8 +13,9 @@ namespace {
 std::filesystem::path g_dir;
 }
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     using namespace vk2;
+    fuzz::MakePathArgumentsAbsolute(argc, argv);
     g_dir = fuzz::StartUiFuzzEngine("vk2_fuzz_pattern_");
     return 0;
 }

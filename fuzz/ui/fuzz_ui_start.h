@@ -14,6 +14,7 @@
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
 #include "core/lexan/lexan.h"
+#include "fuzz_paths.h"
 
 namespace vk2::fuzz {
 

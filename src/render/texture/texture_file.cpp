@@ -200,8 +200,14 @@ bool LoadTexMapFromDds(TexMap* map, uint32_t flags) {
                     ++job->pending;
                     continue;
                 }
-                // A refused read (or a row copy) is done at once.
-                ReadLevelInto(s, lv, lr);
+                // A refused read (or a row copy) is done at once; a level
+                // it cannot read fails the load rather than drawing garbage.
+                if (!ReadLevelInto(s, lv, lr)) {
+                    VK2_ERROR("DDS data of file '%s' is truncated", file.CStr());
+                    d->UnlockRect(tex, f, uint32_t(l));
+                    failed = true;
+                    break;
+                }
                 CompleteLevel(job, f, uint32_t(l));
             }
         }
