@@ -3,10 +3,12 @@
 // the board camera carries the sound listener (a cue at the camera's right
 // sounds on the right of OpenAL Soft's wave-file output, one at its left on
 // the left); a script's rumble reaches a virtual pad, stops when it runs
-// out and is dropped by the next level load; the board's entities take the
-// scene's light lists, a forced draw collects into the scene's draw list,
-// the reflection cubemap follows the local player; and a saved game that
-// only names a level starts it with its physics world.
+// out and is dropped by the next level load; an entity drawn through an
+// item of its own takes the scene's light list and, inside a zone, the
+// zone's irradiance; a forced draw collects into the scene's draw list; the
+// reflection cubemap follows the local player; a saved game that only names
+// a level starts it with its physics world; and the first start loads with
+// the fade off and announces a load that failed.
 #include <SDL2/SDL.h>
 
 #include <atomic>
@@ -42,8 +44,11 @@
 #include "script/script_server.h"
 #include "audio/sound_system.h"
 #include "world/scene.h"
+#include "render/model/render_entity.h"
+#include "world/irradiance.h"
 #include "world/scene_item.h"
 #include "world/scene_render_bridge.h"
+#include "world/world_fixture.h"
 
 namespace vk2::game_test {
 namespace {
@@ -547,6 +552,51 @@ TEST_F(GameWires, EntitiesTakeTheScenesLightsTheCubemapFollowsThePlayerAndALevel
         << RunOutput();
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(log.find("Failed to load game"), std::string::npos) << log;
+}
+
+TEST_F(GameWires, AnEntityInAZoneTakesTheZonesIrradiance)
+{
+    // A level of one box zone without probes, which lights what it holds
+    // with its default irradiance, and the pawn standing in it.
+    using namespace rend::test;
+    WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
+              ReadFile(root / "data" / "gamedata" / "def" / "main.lua") +
+                  "\nDef.wires_probe = { class = \"AnimatedEntity\", model = \"models/chess/pawn\", skin = \"white\" }\n");
+    const std::vector<uint8_t> zone = ZoneModelFile({{5, QuadTreeChunk(TestZone::Room(1, Box(0, 0, 0, 10, 10, 10)))}});
+    WriteFile(root / "data" / "levels" / "work" / "lit.mdl", std::string(zone.begin(), zone.end()));
+    WriteFile(root / "data" / "levels" / "work" / "lit.mdf", rend::writer::BuildSkinFile({"p0"}));
+    WriteFile(root / "data" / "levels" / "work" / "lit" / "Scene.xml",
+              "<Scene><EntityContainer><Entity Name=\"wires_probe\" Def=\"wires_probe\" Pos=\"5 2 5\"/>"
+              "</EntityContainer></Scene>\n");
+
+    ChildResult r = Run(
+        "-multiCopies -logFull -ds \"" + Sources() + "\" -s levels/work/lit",
+        [&]() {
+            StartDriver(OutPath(),
+                        {{"the level", 3000,
+                          [] {
+                              ai::GameLogic* logic = ai::GetGameLogic();
+                              ai::EntityContainer* c = ai::GetEntityContainer();
+                              return logic && logic->levelRunning && c && c->GetEntityByName("wires_probe");
+                          }},
+                         {"irradiance", 1, [] {
+                              ai::BaseEntity* e = ai::GetEntityContainer()->GetEntityByName("wires_probe");
+                              const auto* render = e->GetRenderInstance()
+                                                       ? static_cast<const rend::RenderEntity*>(
+                                                             e->GetRenderInstance()->renderEntity)
+                                                       : nullptr;
+                              const rend::IrradianceProbe expected = rend::DefaultIrradiance();
+                              const bool lit = render && std::memcmp(render->Irradiance(), &expected.v[0][0],
+                                                                     sizeof expected) == 0;
+                              Report("ZONES %u IRRADIANCE %s", unsigned(rend::GetSceneState().zoneCount),
+                                     lit ? "the zone's" : "none");
+                              return true;
+                          }}});
+        },
+        300);
+    ASSERT_EQ(r.exitCode, 0) << RunOutput() << r.output.substr(r.output.size() > 4000 ? r.output.size() - 4000 : 0);
+    EXPECT_EQ(Lines(RunOutput()), (std::vector<std::string>{"ZONES 1 IRRADIANCE the zone's", "DONE"}))
+        << ReadFile(UserFolder() / "game.log");
 }
 
 // ---- The first start ------------------------------------------------------------------
