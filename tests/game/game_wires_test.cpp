@@ -369,13 +369,20 @@ TEST_F(GameWires, ACueAtTheBoardCamerasRightSoundsOnTheRightAndAtItsLeftOnTheLef
 struct RumblePad {
     SDL_Joystick* joystick = nullptr;
     std::atomic<uint32_t> low{0}, high{0};
-    std::atomic<int> calls{0};
+    // The first speeds other than zero (a short effect may end within a
+    // slow frame).
+    std::atomic<uint32_t> firstLow{0}, firstHigh{0};
+    std::atomic<bool> started{false};
     static int Rumble(void* self, Uint16 low, Uint16 high)
     {
         auto* pad = static_cast<RumblePad*>(self);
         pad->low = low;
         pad->high = high;
-        ++pad->calls;
+        if ((low || high) && !pad->started) {
+            pad->firstLow = low;
+            pad->firstHigh = high;
+            pad->started = true;
+        }
         return 0;
     }
     bool Attach()
@@ -422,8 +429,11 @@ TEST_F(GameWires, AScriptsRumbleDrivesThePadUntilItEndsAndALevelLoadDropsIt)
                          WaitForBoard(),
                          // Short: full left motor, half right, 0.3 s.
                          {"short rumble", 1, script("AddGamepadRumble(0.3, 1.0, 0.5)")},
-                         {"motors on", 300, motors(65535, 32767)},
-                         {"on", 1, [] { Report("RUMBLE %u %u", g_pad->low.load(), g_pad->high.load()); return true; }},
+                         {"motors on", 300, [] { return g_pad->started.load(); }},
+                         {"on", 1, [] {
+                              Report("RUMBLE %u %u", g_pad->firstLow.load(), g_pad->firstHigh.load());
+                              return true;
+                          }},
                          {"motors off", 600, motors(0, 0)},
                          {"off", 1, [] { Report("ENDED %u %u", g_pad->low.load(), g_pad->high.load()); return true; }},
                          // Long: a minute, then the level is loaded again.
