@@ -11,12 +11,21 @@
 namespace vk2::ai {
 namespace {
 
+// A render entity with the light list its scene item refers to: the scene
+// fills the list as the item moves, the draw hands a changed list on to the
+// render entity's light constants.
+struct BoundRenderEntity {
+    rend::RenderEntity entity;
+    rend::LightIndexList lights;
+};
+
 PagePool& RenderEntityPool() {
-    static PagePool pool(sizeof(rend::RenderEntity), 64 * 1024);
+    static PagePool pool(sizeof(BoundRenderEntity), 64 * 1024);
     return pool;
 }
 
-rend::RenderEntity* AsRenderEntity(void* p) { return static_cast<rend::RenderEntity*>(p); }
+BoundRenderEntity* AsBound(void* p) { return static_cast<BoundRenderEntity*>(p); }
+rend::RenderEntity* AsRenderEntity(void* p) { return &AsBound(p)->entity; }
 
 // Only items of the entity's own carry its settings.
 rend::SceneItem* OwnItem(uint16_t index) {
@@ -33,18 +42,23 @@ void BindEntitiesToScene() {
     EntityRenderHooks render;
     render.create = []() -> void* {
         void* room = RenderEntityPool().Take();
-        return room ? new (room) rend::RenderEntity : nullptr;
+        return room ? new (room) BoundRenderEntity : nullptr;
     };
     render.release = [](void* p) {
-        AsRenderEntity(p)->~RenderEntity();
+        AsBound(p)->~BoundRenderEntity();
         RenderEntityPool().Give(p);
     };
     render.setModel = [](void* p, rend::RenderModel* model, int skin) { AsRenderEntity(p)->SetModel(model, skin); };
     render.setSkin = [](void* p, int skin) { AsRenderEntity(p)->SetSkin(skin); };
     render.setTransparency = [](void* p, float value) { AsRenderEntity(p)->SetTransparency(value); };
     render.setPin = [](void* p, int pin, uint32_t value) { AsRenderEntity(p)->SetPin(pin, value); };
-    render.draw = [](void* p, const Matrix44* bones, uint16_t item, bool) {
-        AsRenderEntity(p)->Draw(bones, item, false);
+    render.draw = [](void* p, const Matrix44* bones, uint16_t item, bool force) {
+        BoundRenderEntity* bound = AsBound(p);
+        if (bound->lights.changed) {
+            bound->entity.SetLights(bound->lights.count, bound->lights.indices);
+            bound->lights.changed = 0;
+        }
+        bound->entity.Draw(bones, item, force);
     };
     SetEntityRenderHooks(render);
 
@@ -52,7 +66,13 @@ void BindEntitiesToScene() {
     scene.allocItem = [](int kind, bool hidden) { return rend::Scene::AllocItem(static_cast<uint8_t>(kind), hidden); };
     scene.freeItem = [](uint16_t item) { rend::Scene::FreeItem(item); };
     scene.setInstance = [](uint16_t index, EntityRenderInstance* instance) {
-        if (rend::SceneItem* item = OwnItem(index)) item->renderEntity = instance ? AsRenderEntity(instance->renderEntity) : nullptr;
+        rend::SceneItem* item = OwnItem(index);
+        if (!item) return;
+        BoundRenderEntity* bound = instance && instance->renderEntity ? AsBound(instance->renderEntity) : nullptr;
+        // With its light list the item takes the zone's irradiance and the
+        // dynamic lights whenever it moves.
+        item->renderEntity = bound ? &bound->entity : nullptr;
+        item->lights = bound ? &bound->lights : nullptr;
     };
     scene.setShadow = [](uint16_t index, bool on) {
         if (rend::SceneItem* item = OwnItem(index)) item->shadowCaster = on ? 1 : 0;

@@ -9,6 +9,7 @@
 #include "app/cameras/cinematics.h"
 #include "app/cameras/player_view.h"
 #include "app/clock/game_clock.h"
+#include "app/input/controller_rumble.h"
 #include "app/input/input_devices.h"
 #include "audio/audio_banks.h"
 #include "core/console/cvar_table.h"
@@ -442,6 +443,7 @@ void GameLogic::Update() {
     if (ActionEventQueue* q = GetActionEventQueue()) q->Update(dt);
     if (Cinematics* c = GetCinematics()) c->Update(dt);
     if (EntityContainer* c = GetEntityContainer()) c->Think(dt);
+    UpdateControllerRumble();
     CollisionSoundsList::Update();
     BreakSoundsList::Update();
     if (g_chessHooks.update) g_chessHooks.update(dt);
@@ -478,6 +480,7 @@ void GameLogic::ClearWorld() {
     if (GameMaterialManager* m = GameMaterialManager::Get()) m->ReleasePhysics();
     if (g_relationships) g_relationships->Reset();
     if (PhysicsWorld::HasWorld()) PhysicsWorld::DestroyWorld();
+    ResetControllerRumble();
     for (LocalController& c : controllers) c.controlled = kNoEntity;
     if (!levelBankName.IsEmpty()) {
         Fmod_FreeBank(levelBankName.CStr());

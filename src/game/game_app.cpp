@@ -27,6 +27,7 @@
 #include "chess/chess_camera_board.h"
 #include "chess/chess_hooks.h"
 #include "chess/mission_gameplay_rules.h"
+#include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
 #include "entity/game_logic.h"
@@ -39,6 +40,7 @@
 #include "game/remote_console.h"
 #include "physics/physics_world.h"
 #include "world/scene.h"
+#include "world/scene_item.h"
 #include "world/scene_visibility.h"
 #include "render/camera/active_camera.h"
 #include "render/device/render_device.h"
@@ -439,7 +441,11 @@ void GameApp::Frame()
         g_uiManager->DeliverEvents();
         g_uiManager->Update(frameTime, physicsDelta);
     }
-    // 17-19: particles and the cubemap origin join here.
+    // 17-18: videos, logo slides and particles join here.
+    // 19. The reflection cubemap is seen from just above the local player.
+    if (ai::GameLogic* logic = ai::GetGameLogic())
+        if (ai::BaseEntity* player = logic->GetPlayerEntity(0))
+            rend::Scene::SetCubemapOrigin(player->GetPos() + Vec3{0, 1, 0});
     // 20. The scene's visibility of this frame.
     rend::Scene::Update();
     // 21. The previous frame's render job.

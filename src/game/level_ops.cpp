@@ -27,6 +27,7 @@
 #include "entity/gameplay_rules.h"
 #include "entity/save_game.h"
 #include "game/game_app.h"
+#include "game/game_camera_world.h"
 #include "game/loading.h"
 #include "physics/physics_world.h"
 #include "render/camera/active_camera.h"
@@ -105,6 +106,34 @@ void ResetWorldEffects()
     // Particles and decals join here with their systems.
 }
 
+void PostLoadFailed()
+{
+    if (MessageBus* bus = GetMessageBus())
+        bus->Post(BusMessage{kMsgLevelLoadFailed, 0, 0});
+}
+
+bool IsMenuLevel(const char* name)
+{
+    return std::strstr(name, "mainmenu") != nullptr;
+}
+
+// A level started fresh after the running one was unloaded: its model packs
+// (not for the menu), its scene, then its physics world.
+bool StartLevelFresh(GameApp& game, const char* name, bool notifyClients, bool waitForServer)
+{
+    if (!IsMenuLevel(name)) {
+        AllocUltimateBuffer();
+        game.LoadLevelModelPacks(notifyClients);
+    }
+    if (!FitsField(name, "Level name") || !game.LoadScene(name, notifyClients, waitForServer, false))
+        return false;
+    if (!CreateLevelPhysics()) {
+        VK2_ERROR("Failed to initialize physics!");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool GameApp::SaveGamePath(const char* name, PathString& path)
@@ -155,8 +184,14 @@ void GameApp::StartGame(int32_t)
         sceneName = "levels/work/mainmenu";
 
     if (!sceneName.IsEmpty()) {
+        cvars::isFadeShow.SetInt(0);
         cvars::cl_levelName.SetString(sceneName.CStr());
-        LoadLevel(sceneName.CStr(), false, false);
+        const bool ok = LoadLevel(sceneName.CStr(), false, false);
+        cvars::isFadeShow.SetInt(1);
+        if (!ok) {
+            VK2_ERROR("Failed to start level '%s'", sceneName.CStr());
+            PostLoadFailed();
+        }
         return;
     }
 
@@ -173,6 +208,7 @@ void GameApp::StartGame(int32_t)
     ai::GameLogic* logic = ai::GetGameLogic();
     if (!logic || !logic->CreateLevelPhysics())
         VK2_ERROR("Physics not initialize successfully!");
+    SetCameraWorld(&GetGameCameraWorld());
 
     const char* modelName = physics ? physics : model;
     if (modelName || anim) {
@@ -205,24 +241,13 @@ bool GameApp::LoadLevel(const char* name, bool notifyClients, bool waitForServer
     const char* levelName = name ? name : "";
     levelStartState = 0;
     Send(kMsgLevelLoadBegins);
-    const bool menu = std::strstr(levelName, "mainmenu") != nullptr;
-    if (!menu)
+    if (!IsMenuLevel(levelName))
         BeginLoadingScreen();
     UnloadLevel();
     SetSoundLoading(true);
-    if (!menu) {
-        AllocUltimateBuffer();
-        LoadLevelModelPacks(notifyClients);
-    }
-    bool ok = FitsField(levelName, "Level name") && LoadScene(levelName, notifyClients, waitForServer, false);
-    if (ok) {
-        if (CreateLevelPhysics()) {
-            levelStartState = 1;
-        } else {
-            VK2_ERROR("Failed to initialize physics!");
-            ok = false;
-        }
-    }
+    const bool ok = StartLevelFresh(*this, levelName, notifyClients, waitForServer);
+    if (ok)
+        levelStartState = 1;
     SetSoundLoading(false);
     Send(kMsgLevelLoadEnded);
     FinishLoading();
@@ -257,11 +282,14 @@ bool GameApp::LoadScene(const char* name, bool notifyClients, bool waitForServer
         g_uiManager->LoadDataForLevel(name);
     noLevel = false;
     cvars::cl_levelName.SetString(name);
+    // The cameras trace, hear and wrap in this level's world from now on.
+    SetCameraWorld(&GetGameCameraWorld());
     return true;
 }
 
 bool GameApp::UnloadLevel()
 {
+    SetCameraWorld(nullptr);
     if (SoundSystem* sound = SoundSystem::Get())
         sound->StopAll();
     if (ai::GameLogic* logic = ai::GetGameLogic())
@@ -338,8 +366,10 @@ bool GameApp::LoadGameFromFile(const char* path)
         const bool sameLevel = !noLevel && rend::Scene::IsLoaded() && saved == current;
         SetSoundLoading(true);
         if (levelStart != 0) {
+            // A file that only names a level starts it as a fresh load does,
+            // with its physics world.
             UnloadLevel();
-            ok = LoadScene(levelPath.CStr(), false, false, false);
+            ok = StartLevelFresh(*this, levelPath.CStr(), false, false);
         } else {
             if (sameLevel) {
                 // The scene stays: only the world is rebuilt from the image.

@@ -1,5 +1,5 @@
-// The camera sweeps and the collision pull-in over static bodies of a real
-// physics world.
+// The camera sweeps and the collision pull-in of the game's camera world
+// over the bodies of a real physics world.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,44 +7,11 @@
 #include "app/cameras/cameras.h"
 #include "core/console/cvar.h"
 #include "core/kernel/logger.h"
+#include "game/game_camera_world.h"
 #include "physics/physics_world.h"
 
 namespace vk2 {
 namespace {
-
-uint32_t Kinds(int group) { return group == 2 ? QueryKinds::kStatic : QueryKinds::kAll; }
-
-// The cameras' traces answered by the physics world.
-class PhysicsCameraWorld : public CameraWorld {
-public:
-    bool SweepSphere(const Vec3& start, const Vec3& d, float r, int group, uint32_t, EntityId,
-                     float* fraction) const override {
-        struct Closest : RayHitCallback {
-            float best = 2.0f;
-            void Report(const RayHit* hit) override { best = std::min(best, hit->distance); }
-        } closest;
-        PhysicsWorld::SweepSphereTest(start, d, r, closest, Kinds(group), ~0u);
-        if (closest.best > 1.0f) return false;
-        *fraction = closest.best;
-        return true;
-    }
-    bool TraceLine(const Vec3& a, const Vec3& b, int group, uint32_t, EntityId, Vec3* point,
-                   float* distance) const override {
-        RayHit hit;
-        if (!PhysicsWorld::RayTest(a, b, hit, Kinds(group), ~0u)) return false;
-        *point = hit.point;
-        *distance = hit.distance;
-        return true;
-    }
-    bool TestSphere(const Vec3& c, float r, int group, uint32_t) const override {
-        struct Any : OverlapCallback {
-            bool found = false;
-            void Report(PhysicsObject*) override { found = true; }
-        } any;
-        PhysicsWorld::QuerySphere(c, any, r, Kinds(group), ~0u, true);
-        return any.found;
-    }
-};
 
 class CameraPhysicsTest : public ::testing::Test {
 protected:
@@ -53,18 +20,17 @@ protected:
         PhysicsWorld::Init();
         ASSERT_TRUE(PhysicsWorld::CreateWorld());
         for (int g = 0; g < PhysicsWorld::kGroupCount; ++g) PhysicsWorld::SetCollisionGroupMask(g, 0xFFFFFFFFu);
-        // A wall 2 thick across x = 4..6.
+        // A wall 2 thick across x = 4..6, in the scene geometry's group.
         Matrix44 at;
         at.SetTranslation({5, 0, 0});
-        ASSERT_NE(PhysicsWorld::CreateStaticBox(PhysicsWorld::DefaultMaterial(), {1, 5, 5}, at, 0), nullptr);
-        SetCameraWorld(&m_world);
+        ASSERT_NE(PhysicsWorld::CreateStaticBox(PhysicsWorld::DefaultMaterial(), {1, 5, 5}, at, 1), nullptr);
+        SetCameraWorld(&GetGameCameraWorld());
     }
     void TearDown() override {
         SetCameraWorld(nullptr);
         PhysicsWorld::DestroyWorld();
         PhysicsWorld::Shutdown();
     }
-    PhysicsCameraWorld m_world;
     Cameras m_cams;
 };
 
@@ -78,6 +44,18 @@ TEST_F(CameraPhysicsTest, SweepStopsAtTheWall) {
     ASSERT_TRUE(m_cams.SweepCamera({0, 0, 0}, &end, 0.5f, true, kNoEntityId));
     EXPECT_NEAR(end.x, 3.5f, 0.06f);
     EXPECT_NEAR(end.y, 0.0f, 1e-4f);
+}
+
+TEST_F(CameraPhysicsTest, OnlyTheFullSweepMeetsBodiesOutsideTheSceneGeometry) {
+    // A post at x = -5 in group 0: not scene geometry, but a camera sweep
+    // over every body meets it.
+    Matrix44 at;
+    at.SetTranslation({-5, 0, 0});
+    ASSERT_NE(PhysicsWorld::CreateStaticBox(PhysicsWorld::DefaultMaterial(), {1, 5, 5}, at, 0), nullptr);
+    Vec3 end{-10, 0, 0};
+    EXPECT_FALSE(m_cams.SweepCamera({0, 0, 0}, &end, 0.5f, true, kNoEntityId));
+    ASSERT_TRUE(m_cams.SweepCamera({0, 0, 0}, &end, 0.5f, false, kNoEntityId));
+    EXPECT_NEAR(end.x, -3.5f, 0.06f);
 }
 
 TEST_F(CameraPhysicsTest, CollisionPullsTheCameraIn) {

@@ -1,0 +1,113 @@
+// The cameras' world of the running game over the game logic, the traces,
+// the sound system and the scene.
+#include "game/game_camera_world.h"
+
+#include "audio/sound_system.h"
+#include "entity/base_entity.h"
+#include "entity/entity_container.h"
+#include "entity/game_logic.h"
+#include "entity/traces.h"
+#include "physics/physics_world.h"
+#include "world/scene.h"
+
+namespace vk2 {
+
+namespace {
+
+ai::BaseEntity* Find(EntityId id) {
+    ai::EntityContainer* container = ai::GetEntityContainer();
+    return container && id != kNoEntityId ? container->GetEntity(id) : nullptr;
+}
+
+EntityId HandleOf(const ai::BaseEntity* entity) { return entity ? entity->GetHandle() : kNoEntityId; }
+
+}  // namespace
+
+GameCameraWorld& GetGameCameraWorld() {
+    static GameCameraWorld world;
+    return world;
+}
+
+bool GameCameraWorld::HasGameLogic() const { return ai::GetGameLogic() != nullptr; }
+
+EntityId GameCameraWorld::GetPlayerCharacter(int index) const {
+    const ai::GameLogic* logic = ai::GetGameLogic();
+    return logic && (index == 0 || index == 1) ? HandleOf(logic->GetPlayerEntity(index)) : kNoEntityId;
+}
+
+int GameCameraWorld::GetPlayerCount() const {
+    const ai::GameLogic* logic = ai::GetGameLogic();
+    return logic ? logic->CountActivePlayers() : 0;
+}
+
+EntityId GameCameraWorld::GetSecondPlayer() const { return GetPlayerCharacter(1); }
+
+bool GameCameraWorld::SweepSphere(const Vec3& start, const Vec3& displacement, float radius, int group,
+                                  uint32_t mask, EntityId ignore, float* fraction) const {
+    if (!PhysicsWorld::HasWorld())
+        return false;
+    // With no entity to ignore, no filter: an ignore filter of null would
+    // skip every body without an owner.
+    const ai::BaseEntity* ignored = Find(ignore);
+    ai::IgnoreEntityFilter filter(ignored);
+    ai::SweepResult out;
+    ai::SweepSphere(ignored ? &filter : nullptr, start, radius, displacement, out, static_cast<uint32_t>(group),
+                    mask);
+    if (out.count == 0 || !(out.fraction <= 1.0f))
+        return false;
+    if (fraction)
+        *fraction = out.fraction;
+    return true;
+}
+
+bool GameCameraWorld::TraceLine(const Vec3& start, const Vec3& end, int group, uint32_t mask, EntityId ignore,
+                                Vec3* point, float* distance) const {
+    if (!PhysicsWorld::HasWorld())
+        return false;
+    const ai::BaseEntity* ignored = Find(ignore);
+    ai::IgnoreEntityFilter filter(ignored);
+    ai::TraceResult out;
+    ai::TraceLine(ignored ? &filter : nullptr, start, end, out, mask, static_cast<uint32_t>(group));
+    if (out.count == 0)
+        return false;
+    if (point)
+        *point = out.point;
+    if (distance)
+        *distance = out.distance;
+    return true;
+}
+
+bool GameCameraWorld::TestSphere(const Vec3& centre, float radius, int group, uint32_t mask) const {
+    if (!PhysicsWorld::HasWorld())
+        return false;
+    struct Any : OverlapCallback {
+        bool found = false;
+        void Report(PhysicsObject*) override { found = true; }
+    } any;
+    PhysicsWorld::QuerySphere(centre, any, radius, mask, static_cast<uint32_t>(group), true);
+    return any.found;
+}
+
+void GameCameraWorld::SetListener(const Vec3& position, const Vec3& forward, const Vec3& up,
+                                  const Vec3& velocity) {
+    if (SoundSystem* sound = SoundSystem::Get())
+        sound->SetListener(forward, up, position, velocity);
+}
+
+bool GameCameraWorld::GetWrapRect(WrapRect* rect) const {
+    if (!rect || !rend::Scene::IsLoaded())
+        return false;
+    const rend::SceneState& s = rend::GetSceneState();
+    if (!(s.worldSize.x > 0.0f) || !(s.worldSize.z > 0.0f))
+        return false;
+    rect->minX = s.wrapMinX;
+    rect->maxX = s.wrapMaxX;
+    rect->minZ = s.wrapMinZ;
+    rect->maxZ = s.wrapMaxZ;
+    rect->width = s.worldSize.x;
+    rect->depth = s.worldSize.z;
+    rect->shift = s.wrapHeightStep;
+    return true;
+}
+
+}  // namespace vk2
