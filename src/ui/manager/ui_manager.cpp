@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/console/cvar_table.h"
+#include "core/files/file_server.h"
 #include "core/kernel/logger.h"
 #include "core/registry/global_objects.h"
 #include "render/commands/render_commands.h"
@@ -113,9 +114,10 @@ bool UiManager::Init(int32_t numObjIds, int32_t numEvents, UiClassRegistry* clas
     RegisterGlobalObjects();
 
     // The UI cannot be built from a base script that does not load or run:
-    // say which file and why, and build what can be built without it.
+    // say which file and why, and build what can be built without it. A
+    // data set without the file has no script UI, as before.
     const char* basePath = cvars::ui_pathToUiBase.GetString();
-    const bool baseRan = g_scriptServer.ExecFile(basePath);
+    const bool baseRan = g_scriptServer.ExecFile(basePath) || !FileServer::FileExists(basePath);
     if (!baseRan)
         VK2_ERROR("UiManager::Init(): UI base script '%s' failed: %s", basePath ? basePath : "",
                   g_scriptServer.GetLastError());
