@@ -1,6 +1,7 @@
 // The game logic object: start-up, level loading, the frame, clearing and
 // saving the world.
 #include "entity/game_logic.h"
+#include "entity/level_document.h"
 
 #include <chrono>
 #include <cstring>
@@ -353,10 +354,15 @@ bool GameLogic::LoadLevel(const char* path, bool server, bool client, bool keepS
     }
     if (!skipEntities) {
         xml::Document doc;
-        const std::string file = std::string(levelPath.CStr()) + "Scene.xml";
-        if (doc.Load(file.c_str())) {
-            xml::Node root = doc.Root();
-            xml::Node sceneNode = std::strcmp(root.name(), "Scene") == 0 ? root : root.child("Scene");
+        const std::string file = LevelDocumentPath(levelPath.CStr());
+        std::string reason;
+        const LevelDocumentStatus status = LoadLevelDocument(file.c_str(), doc, reason);
+        if (status == LevelDocumentStatus::kDamaged) {
+            // Nothing of a damaged document is used.
+            VK2_ERROR("%s", reason.c_str());
+            result = false;
+        } else if (status != LevelDocumentStatus::kMissing) {
+            xml::Node sceneNode = LevelDocumentScene(doc);
             if (!sceneNode) {
                 VK2_ERROR("Could not find 'Scene' node");
                 result = false;

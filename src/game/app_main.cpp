@@ -437,7 +437,7 @@ bool InitEngine(Application& app)
     // Video decoding joins here.
     NoteStartupStep("models");
     rend::SetModelPhysicsHooks({LoadModelPhysics, ReleaseModelPhysics});
-    rend::ModelManager::Create();
+    rend::ModelManager::Create()->CheckStandIns();
     // The data precacher, particles and beams join here.
     NoteStartupStep("remote console");
     net::InitDebugServer(app.devMode);

@@ -25,6 +25,7 @@
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
 #include "entity/gameplay_rules.h"
+#include "entity/level_document.h"
 #include "entity/save_game.h"
 #include "game/game_app.h"
 #include "game/game_camera_world.h"
@@ -134,6 +135,28 @@ bool StartLevelFresh(GameApp& game, const char* name, bool notifyClients, bool w
     return true;
 }
 
+// The name of the level that is loaded (empty while none is): what the
+// level name returns to when another level is refused.
+PathString g_loadedLevel;
+
+// A level whose entity document is damaged is refused before anything is
+// unloaded: the running level stays, and its name with it.
+bool LevelDocumentUsable(const char* levelName)
+{
+    PathString folder = levelName;
+    PathNormalize(folder);
+    folder.Append('\\');
+    xml::Document doc;
+    std::string reason;
+    const ai::LevelDocumentStatus status = ai::LoadLevelDocument(ai::LevelDocumentPath(folder.CStr()).c_str(), doc, reason);
+    if (status != ai::LevelDocumentStatus::kDamaged && status != ai::LevelDocumentStatus::kIncomplete)
+        return true;
+    VK2_ERROR("Level '%s' is not loaded: %s", levelName, reason.c_str());
+    if (!g_loadedLevel.IsEmpty())
+        cvars::cl_levelName.SetString(g_loadedLevel.CStr());
+    return false;
+}
+
 }  // namespace
 
 bool GameApp::SaveGamePath(const char* name, PathString& path)
@@ -239,6 +262,8 @@ void GameApp::StartGame(int32_t)
 bool GameApp::LoadLevel(const char* name, bool notifyClients, bool waitForServer)
 {
     const char* levelName = name ? name : "";
+    if (!LevelDocumentUsable(levelName))
+        return false;
     levelStartState = 0;
     Send(kMsgLevelLoadBegins);
     if (!IsMenuLevel(levelName))
@@ -282,6 +307,7 @@ bool GameApp::LoadScene(const char* name, bool notifyClients, bool waitForServer
         g_uiManager->LoadDataForLevel(name);
     noLevel = false;
     cvars::cl_levelName.SetString(name);
+    g_loadedLevel = name;
     // The cameras trace, hear and wrap in this level's world from now on.
     SetCameraWorld(&GetGameCameraWorld());
     return true;
@@ -299,6 +325,7 @@ bool GameApp::UnloadLevel()
     if (rend::ModelManager* models = rend::GetModelManager())
         models->PurgeUnreferenced();
     rend::Scene::Unload();
+    g_loadedLevel.Clear();
     if (cameras)
         cameras->RemoveLevelCameras();
     rend::ReleaseExpiredTextures();

@@ -59,9 +59,15 @@ const std::map<std::string, std::string> kFiles = {
     {"levels/work/chess1/Scene.xml", "<Scene><EntityContainer/></Scene>"},
     {"levels/work/chess2.map", "// another\n"},
     {"levels/work/chess2/Scene.xml", "<Scene><EntityContainer/></Scene>"},
-    {"levels/work/nomap/Scene.xml", "<Other/>"},
+    {"levels/work/nomap/Scene.xml", "<Scene><EntityContainer/></Scene>"},
     {"levels/work/badlogic.map", "\n"},
-    {"levels/work/badlogic/Scene.xml", "<Other/>"},
+    {"levels/work/badlogic/Scene.xml",
+     "<Scene><EntityContainer><Entity Name=\"x\" Def=\"nosuch\" Pos=\"0 0 0\"/></EntityContainer></Scene>"},
+    {"levels/work/room.map", "\n"},
+    {"levels/work/room/Scene.xml",
+     "<Scene><EntityContainer><Entity Name=\"lamp\" Def=\"modelPreview\" Pos=\"1 2 3\"/></EntityContainer></Scene>"},
+    {"levels/work/damaged.map", "\n"},
+    {"levels/work/damaged/Scene.xml", "<Scene><EntityContainer/></Scene>"},
 };
 
 class LevelOpsTest : public ::testing::Test {
@@ -169,6 +175,69 @@ TEST_F(LevelOpsTest, LoadFailures)
     GetMessageBus()->DispatchQueued();
     ASSERT_FALSE(recorder.ids.empty());
     EXPECT_EQ(recorder.ids.back(), kMsgLevelLoadFailed);
+}
+
+TEST_F(LevelOpsTest, ADamagedLevelDocumentIsRefusedAndTheLevelStays)
+{
+    ASSERT_TRUE(game->LoadLevel("levels/work/room", false, false));
+    auto repeat = [](const char* text, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += text;
+        return out;
+    };
+    const std::string entity = "<Scene><EntityContainer><Entity Name=\"a\" Def=\"modelPreview\" ";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"truncated", entity + "Pos=\"1 2", " at byte "},
+        {"random bytes", std::string("\x8f\x01<\xff\xfe>\x00&&<<\x7f", 12), nullptr},
+        {"deeply nested", "<Scene>" + repeat("<a>", 100) + repeat("</a>", 100) + "<EntityContainer/></Scene>",
+         "elements nested deeper than 64"},
+        {"another root", "<Other/>", "no 'Scene' element"},
+        {"no container", "<Scene/>", "no 'EntityContainer' element"},
+        {"no name", "<Scene><EntityContainer><Entity Def=\"modelPreview\" Pos=\"0 0 0\"/></EntityContainer></Scene>",
+         "entity 0 has no 'Name'"},
+        {"no definition", "<Scene><EntityContainer><Entity Name=\"a\" Pos=\"0 0 0\"/></EntityContainer></Scene>",
+         "entity 'a' has no 'Def'"},
+        {"position past the float range", entity + "Pos=\"1e39 0 0\"/></EntityContainer></Scene>",
+         "entity 'a' needs 'Pos' of three finite numbers"},
+        {"position of two numbers", entity + "Pos=\"1 2\"/></EntityContainer></Scene>",
+         "entity 'a' needs 'Pos' of three finite numbers"},
+        {"rotation not a number", entity + "Pos=\"0 0 0\" Rot=\"0 0 x 1\"/></EntityContainer></Scene>",
+         "entity 'a' needs 'Rot' of four finite numbers"},
+    };
+    const fs::path file = root / "data" / "levels" / "work" / "damaged" / "Scene.xml";
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        LogCapture log;
+        recorder.ids.clear();
+        cvars::cl_levelName.SetString("levels/work/damaged");
+        EXPECT_FALSE(game->LoadLevel("levels/work/damaged", false, false)) << c.what;
+        EXPECT_EQ(log.Count(LogLevel::ERROR, "Level 'levels/work/damaged' is not loaded: Level document '"), 1)
+            << c.what << "\n"
+            << log.All();
+        if (c.reason)
+            EXPECT_TRUE(log.Contains(LogLevel::ERROR, c.reason)) << c.what << "\n" << log.All();
+        // Nothing began: the room, its entity and its name stay.
+        EXPECT_TRUE(recorder.ids.empty()) << c.what;
+        EXPECT_STREQ(cvars::cl_levelName.GetString(), "levels/work/room") << c.what;
+        EXPECT_TRUE(rend::Scene::IsLoaded());
+        EXPECT_NE(ai::GetEntityContainer()->GetEntityByName("lamp"), nullptr) << c.what;
+    }
+    // Mended, it loads.
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << entity + "Pos=\"1 2 3\"/></EntityContainer></Scene>";
+    EXPECT_TRUE(game->LoadLevel("levels/work/damaged", false, false));
+    EXPECT_NE(ai::GetEntityContainer()->GetEntityByName("a"), nullptr);
+
+    // Damaged under a running level, a restart reads none of it and says why.
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << entity + "Pos=\"1 2";
+    LogCapture log;
+    game->RestartLevel();
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "damaged\\Scene.xml' is damaged: "), 1) << log.All();
+    EXPECT_EQ(ai::GetEntityContainer()->GetEntityByName("a"), nullptr);
 }
 
 TEST_F(LevelOpsTest, StartGameLoadsTheMainMenuWithoutALoadingScreen)

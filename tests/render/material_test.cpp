@@ -407,6 +407,65 @@ TEST_F(MaterialTest, LimitsOfTheRecordsAreKept) {
     DestroyParsed();
 }
 
+TEST_F(MaterialTest, ABadSamplerInAnArrayCostsOnlyItself) {
+    ASSERT_EQ(InitMaterials(), 2);
+    // An unknown word inside the second block, a sampler without a block:
+    // both are dropped, their neighbours, the next parameter and the
+    // technique after the array are kept.
+    MaterialPattern* p = ParsePattern(
+        "params 2\nparam ProjLightsSamplers { perInstance samplers_array { size 4 "
+        "sampler { filter Point } sampler { filter Point bogus addressU Clamp } sampler "
+        "sampler { filter Linear } } }\n"
+        "param Transparency { perMaterial default 0.5 }\n"
+        "technique t { vs test/plain ps test/plain }\n");
+    EXPECT_TRUE(m_parsedOk);
+    ASSERT_EQ(p->declarations.size(), 2u);
+    EXPECT_EQ(p->declarations[0].inl.textures.count, 2u);
+    EXPECT_EQ(p->techniques.size(), 1u);
+    EXPECT_EQ(CountLines("Parser: Unknown token 'bogus'"), 1);
+    EXPECT_EQ(CountLines("Bad sampler in a samplers_array of 'test'; it is skipped"), 1);
+    EXPECT_EQ(CountLines("Sampler without a block in a samplers_array of 'test'; it is skipped"), 1);
+    DestroyParsed();
+}
+
+TEST_F(MaterialTest, TextureIdWrapRenumbersTheMaterialKeysToo) {
+    WriteFile("shaders/variants.txt", "test\\plain_v\ntest\\plain\n");
+    WriteFile("materials/test/keys.mmp",
+              "params 1\nparam DiffuseSampler { perMaterial sampler { texture \"textures/k\" } }\n"
+              "technique s0 { vs test/plain ps test/plain }\n");
+    std::filesystem::create_directories(m_root / "textures/misc");
+    std::filesystem::copy_file(VK2_FIXTURES_DIR "/../../data/textures/misc/no_texture.dds",
+                               m_root / "textures/misc/no_texture.dds");
+    FileServer::AddFile((m_root / "textures/misc/no_texture.dds").c_str());
+    ASSERT_EQ(InitMaterials(), 3);
+    MaterialPattern* p = FindMaterialPattern("test/keys");
+    p->ValidateAll();
+    Material* m = CreateMaterialFromPattern(p);
+    Texture* t = MaterialParamTexture(*m->GetParam(kParamDiffuseSampler));
+    ASSERT_TRUE(t && t->texMap);
+    m->Prepare();
+    ASSERT_TRUE(t->texMap->texture);
+    ASSERT_EQ((m->techniqueKeys[0].b >> 10) & 0x3FFu, t->texMap->sortId);
+    // Textures named and dropped over a long run: the counter wraps while the
+    // list stays short, and the ids are given anew.
+    const uint16_t before = t->texMap->sortId;
+    for (int i = 0; i < 1100 && t->texMap->sortId == before; ++i) {
+        const std::string block = "{ texture \"textures/passing" + std::to_string(i) + "\" }";
+        Lexan lexer;
+        lexer.OpenMemory(uint32_t(block.size()), "block", block.c_str(), 0);
+        Texture* passing = CreateTextureHandle();
+        AddTextureRef(passing);
+        ASSERT_TRUE(ParseTextureBlock(passing, lexer));
+        ReleaseTexture(passing);
+    }
+    ASSERT_NE(t->texMap->sortId, before);
+    EXPECT_LT(TexMapCount(), 64);
+    EXPECT_EQ((m->techniqueKeys[0].b >> 10) & 0x3FFu, t->texMap->sortId);
+    EXPECT_EQ(m->techniqueKeys[0].b >> 20, m->sortId);
+    m->Destroy();
+    delete m;
+}
+
 TEST_F(MaterialTest, AnUnreadablePatternEndsTheScanUninitialised) {
     WriteFile("materials/test/zz_gone.mmp", PlainPattern(""));
     WriteFile("materials/test/ok.mmp", PlainPattern(""));

@@ -191,6 +191,18 @@ TEST_F(QueueTest, DumpListsTheSortedWindows) {
     EXPECT_EQ(m_log.Console().back(), "Dump complete");
 }
 
+TEST_F(QueueTest, DumpToAFullDeviceReportsTheFailure) {
+    // /dev/full opens for writing but every flushed byte fails with ENOSPC.
+    Queue(Instance("pass opacity"), 2.5f);
+    RequestRenderQueueDump("/dev/full");
+    m_system->ClearCalls();
+    ExecuteRenderQueue();
+    EXPECT_TRUE(m_log.Contains(LogLevel::ERROR, "Can't write render queue dump file '/dev/full'")) << m_log.All();
+    EXPECT_FALSE(m_log.Contains(LogLevel::CONSOLE, "Dump complete"));
+    // The queue is drawn as usual after the failed dump.
+    EXPECT_EQ(m_system->CountCalls("DrawIndexedPrimitive"), 1u);
+}
+
 // --- global parameters -------------------------------------------------------------
 
 TEST_F(QueueTest, GlobalSectionBindings) {

@@ -138,6 +138,30 @@ TEST_F(UiRoutingTest, EngineMessages) {
     EXPECT_FLOAT_EQ(manager->GetMouseX(), 10.0005f);
 }
 
+TEST_F(UiRoutingTest, MessageBoxResultInsideABroadcastReachesEveryone) {
+    StartManager();
+    ASSERT_GT(manager->Events()->NumEvents(), 16);
+    // The first subscriber leaves the list and posts a message-box result
+    // while event 12 is being broadcast: the others still get event 12.
+    TestReceiver* first = NewReceiver({12});
+    TestReceiver* second = NewReceiver({12, 16});
+    TestReceiver* third = NewReceiver({12});
+    first->onEvent = [&](const UiEvent& e) {
+        if (e.id != 12) return;
+        manager->Events()->Unsubscribe(first->GetUiHandle(), 12);
+        Send(120, 3, 4);
+    };
+    manager->SendUiEvent(12, -1, -1, kDeliverImmediate, UiValue::Empty(), UiValue::Empty());
+    ASSERT_EQ(second->received.size(), 2u);
+    EXPECT_EQ(second->received[0].id, 16);
+    EXPECT_EQ(second->received[0].a, 3);
+    EXPECT_EQ(second->received[1].id, 12);
+    ASSERT_EQ(third->received.size(), 1u);
+    EXPECT_EQ(third->received[0].id, 12);
+    // The removed entry went once the broadcast ended.
+    EXPECT_EQ(manager->Events()->ListSize(12), 2);
+}
+
 TEST_F(UiRoutingTest, EngineEventSubscriptionsAndNames) {
     StartManager();
     ASSERT_TRUE(manager->IsInitialised());

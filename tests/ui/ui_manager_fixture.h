@@ -330,9 +330,9 @@ protected:
         SetUiDrawerFactory([]() -> UiDrawer* { return new TestDrawer(s_log); });
         manager = UiManager::Create();
         g_uiManager = manager;
-        store = new TestStore(log);
-        store->failingLists = failLists;
-        if (prepareStore) prepareStore(store);
+        store = noStore ? nullptr : new TestStore(log);
+        if (store) store->failingLists = failLists;
+        if (store && prepareStore) prepareStore(store);
         return manager->Init(numObjIds, numEvents, new TestUiRegistry(), store);
     }
 
@@ -362,6 +362,7 @@ protected:
     std::string baseScript;
     std::set<std::string> failLists;
     std::function<void(TestStore*)> prepareStore;
+    bool noStore = false;  // start the manager without a resource store
     CallLog log;
     UiManager* manager = nullptr;
     TestStore* store = nullptr;

@@ -63,6 +63,28 @@ TEST_F(UiManagerTest, AFailingListFailsInitButBuildsTheRest) {
     EXPECT_EQ(logCapture.Count(LogLevel::ERROR, "UiManager::LoadResourceList(): empty file name"), 1);
 }
 
+TEST_F(UiManagerTest, WithoutAStoreEveryListIsRefusedWithAWarning) {
+    noStore = true;
+    EXPECT_FALSE(StartManager());
+    EXPECT_EQ(logCapture.Count(LogLevel::WARNING,
+                               "UiManager::LoadResourceList(): no UI resource store to load \"UI\\SysUiResources.txt\" into"),
+              1);
+    EXPECT_EQ(logCapture.Count(LogLevel::WARNING, "no UI resource store to load \"UI\\UiResources.txt\" into"), 1);
+    EXPECT_EQ(logCapture.Count(LogLevel::ERROR, "LoadResourceList"), 0);
+    // The rest is built and the script's Init still runs.
+    EXPECT_NE(Root(), nullptr);
+    EXPECT_EQ(UiCalls(), "Init");
+}
+
+TEST_F(UiManagerTest, StatesThatAreNoTableFailInitButBuildTheRest) {
+    baseScript += "UI.states = 5\n";
+    EXPECT_FALSE(StartManager());
+    EXPECT_EQ(logCapture.Count(LogLevel::ERROR, "UiManager::Init(): UI.states is not a table"), 1);
+    EXPECT_NE(Root(), nullptr);
+    EXPECT_EQ(UiCalls(), "Init");
+    EXPECT_TRUE(manager->IsInitialised());
+}
+
 TEST_F(UiManagerTest, ReservedIdsAreCutTo1024) {
     StartManager(5000, -1);
     EXPECT_EQ(manager->Objects()->ReservedCount(), 1024);

@@ -260,6 +260,35 @@ UI.Anim = { def = { className = 'Wnd', props = { style = 0x200, onHideAnimation 
     EXPECT_FALSE(w->IsPlayingHidingAnimation());
 }
 
+TEST_F(WndDefinitionTest, AShowDuringTheHideStopsItAndPlaysTheShow) {
+    StartManager();
+    ASSERT_TRUE(Run(R"(
+UI.Back = { def = { className = 'Wnd', props = { style = 0x200, onHideAnimation = 'fade', onShowAnimation = 'appear' } },
+            animations = { appear = { length = 1 }, fade = { length = 0.25 } } }
+)"));
+    Wnd* w = Load("UI.Back");
+    ASSERT_NE(w, nullptr);
+    const UiHandle h = w->GetUiHandle();
+    manager->ShowWindow(h, false);
+    w->StopAllAnimations();
+    manager->HideWindow(h, false);
+    ASSERT_TRUE(w->IsPlayingHidingAnimation());
+    manager->ShowWindow(h, false);  // back while the hide still plays
+    EXPECT_FALSE(w->IsPlayingHidingAnimation());
+    EXPECT_FALSE(w->GetAnimationByName("fade")->IsPlaying());
+    EXPECT_TRUE(w->GetAnimationByName("appear")->IsPlaying());
+    // The hide's length passes: the window stays.
+    manager->Update(0.3f, 0.3f);
+    EXPECT_TRUE(w->IsOnScreen());
+    EXPECT_EQ(w->GetParent(), manager->GetWindow(0));
+    // A later hide plays and ends as usual.
+    w->StopAllAnimations();
+    manager->HideWindow(h, false);
+    EXPECT_TRUE(w->IsPlayingHidingAnimation());
+    manager->Update(0.3f, 0.3f);
+    EXPECT_FALSE(w->IsOnScreen());
+}
+
 TEST_F(WndDefinitionTest, SoundsAreUniqueByName) {
     StartManager();
     Wnd* w = NewWnd("W");

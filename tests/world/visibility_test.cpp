@@ -153,6 +153,41 @@ TEST_F(VisibilityTest, CameraSwitches) {
     EXPECT_FALSE(Scene::IsItemVisible(4, 1));
 }
 
+TEST_F(VisibilityTest, ItemsBeyondEachPlaneOfTheViewAreCulled) {
+    // One large room holding the camera, so its single leaf straddles the
+    // view and every item is tested on its own against the frustum.
+    WriteZoneFile("levels/r/room", Chunks({TestZone::Room(1, Box(-100, -100, -100, 100, 100, 100))}));
+    ASSERT_TRUE(Scene::Load("levels/r/room")) << m_log.All();
+    const struct {
+        const char* where;
+        Vec3 centre;
+        bool seen;
+    } items[] = {
+        {"ahead", {20, 0, 0}, true},      {"behind the near plane", {-20, 0, 0}, false},
+        {"above", {20, 20, 0}, false},    {"below", {20, -20, 0}, false},
+        {"to one side", {20, 0, 30}, false}, {"to the other side", {20, 0, -30}, false},
+        {"past the far plane", {80, 0, 0}, false},
+    };
+    std::vector<uint16_t> handles;
+    for (const auto& item : items) {
+        const uint16_t h = Scene::AllocItem(0, false);
+        const Vec3 c = item.centre;
+        Scene::SetItemBounds(Box(c.x - 1, c.y - 1, c.z - 1, c.x + 1, c.y + 1, c.z + 1), h, c);
+        ASSERT_EQ(Scene::GetItem(h)->linkCount, 1) << item.where;
+        handles.push_back(h);
+    }
+    // Through the zone's portal walk and over all zones.
+    for (int useZones : {1, 0}) {
+        cvars::scene_useZones.SetInt(useZones);
+        Camera camera = Looking({0, 0, 0}, {1, 0, 0});
+        camera.farZ = 50.0f;
+        See(camera);
+        EXPECT_TRUE(Visible(Leaf(1))) << useZones;
+        for (size_t i = 0; i < handles.size(); ++i)
+            EXPECT_EQ(Scene::IsItemVisible(handles[i], 1), items[i].seen) << items[i].where << ", zones " << useZones;
+    }
+}
+
 TEST_F(VisibilityTest, LoopingWorldImages) {
     LoadCorridor();
     SceneState& s = GetSceneState();

@@ -460,10 +460,15 @@ bool CVar::Parse(const char* text)
         const char* end = nullptr;
         if (!ParseIntText(text, value, negative, end))
             return false;
-        if (flags_ & CVarFlags::kHex)
+        if (flags_ & CVarFlags::kHex) {
             value_.u = static_cast<uint32_t>(value);
-        else
+        } else {
             value_.i = ClampInt(value, min_.i, max_.i);
+            // A value out of range is used clamped; the user is told what was
+            // given and what is used (the configuration keeps the latter).
+            if (value_.i != value)
+                VK2_WARNING("%s %s is out of range: %d used", name_, text, value_.i);
+        }
         return true;
     }
     case CVarType::Float: {
@@ -471,6 +476,10 @@ bool CVar::Parse(const char* text)
         if (!ParseFloatText(text, value))
             return false;
         value_.f = ClampFloat(value, min_.f, max_.f);
+        if (value_.f != value) {
+            char used[48];
+            VK2_WARNING("%s %s is out of range: %s used", name_, text, FormatCVarFloat(value_.f, used));
+        }
         return true;
     }
     case CVarType::Color: {

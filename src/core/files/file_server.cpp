@@ -294,6 +294,11 @@ bool MountPack(State& s, const char* path, int32_t owner)
         return false;
     if (!pack->Open(path)) {
         delete pack;
+        // A pack left out must be told: its files are missing from the game.
+        FileStream* probe = FileStream::Open(path, kStreamRead);
+        VK2_ERROR("Pack '%s' is not mounted: %s", path, probe ? "it is not a pack or it is damaged" : "it cannot be read");
+        if (probe)
+            probe->Release();
         return false;
     }
     pack->owner = owner;

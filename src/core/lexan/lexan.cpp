@@ -270,6 +270,14 @@ bool Lexan::SkipBadCharacter()
     return s->pos < s->end || s->below != nullptr;
 }
 
+bool Lexan::ClearError()
+{
+    if (!m_current || !m_current->error)
+        return false;
+    m_current->error = false;
+    return true;
+}
+
 void Lexan::UnreadToken(const LexanToken& token)
 {
     if (!m_current)

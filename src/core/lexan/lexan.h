@@ -113,6 +113,9 @@ public:
     // After an error at a byte the tokenizer cannot read: clears the error
     // and steps over that byte, so a raw reader can go on. False at the end.
     bool SkipBadCharacter();
+    // Clears the current source's error after a caller reported and skipped a
+    // bad entry itself; true when an error was set.
+    bool ClearError();
 
     // Preprocessed reading.
     bool ReadToken(LexanToken* token);

@@ -45,6 +45,16 @@ bool ParseSampler(MaterialParamValue* slot, Lexan& lexer) {
     return true;
 }
 
+// Reads up to the "}" that closes a block whose "{" was already read.
+void SkipRestOfBlock(Lexan& lexer) {
+    LexanToken t;
+    int depth = 1;
+    while (depth > 0 && lexer.ReadToken(&t)) {
+        if (t.IsChar('{')) ++depth;
+        else if (t.IsChar('}')) --depth;
+    }
+}
+
 bool ParseSamplerArray(MaterialParamValue* slot, Lexan& lexer) {
     SetSlotType(slot, kValueTextureArray);
     LexanToken t;
@@ -52,18 +62,25 @@ bool ParseSamplerArray(MaterialParamValue* slot, Lexan& lexer) {
     lexer.ReadToken(&t);
     Texture* kept[kMaxSamplersInArray];
     uint32_t count = 0;
-    bool ok = true;
     while (lexer.ReadToken(&t) && !t.IsChar('}')) {
         if (t.Equals("size")) {
             float size = 1;
             ReadOptionalNumber(lexer, &size);
         } else if (t.Equals("sampler")) {
+            LexanToken open;
+            if (!lexer.PeekToken(&open) || !open.IsChar('{')) {
+                VK2_ERROR("Sampler without a block in a samplers_array of '%s'; it is skipped", lexer.GetSourceName());
+                continue;
+            }
             Texture* handle = CreateTextureHandle();
             if (!handle) continue;
             if (!ParseTextureBlock(handle, lexer)) {
+                // One bad element costs only itself: its handle goes, the rest
+                // of its block is passed over and the array goes on.
                 ReleaseTexture(handle);
-                ok = false;
-                break;
+                if (lexer.ClearError()) SkipRestOfBlock(lexer);
+                VK2_ERROR("Bad sampler in a samplers_array of '%s'; it is skipped", lexer.GetSourceName());
+                continue;
             }
             if (count == kMaxSamplersInArray) {
                 VK2_ERROR("More than %u samplers in one samplers_array of '%s'; the rest is dropped",
@@ -75,7 +92,7 @@ bool ParseSamplerArray(MaterialParamValue* slot, Lexan& lexer) {
         }
     }
     SetMaterialParamTextureArray(slot, kept, count);
-    return ok;
+    return true;
 }
 
 bool ParseDefaultValue(MaterialParamValue* slot, Lexan& lexer) {

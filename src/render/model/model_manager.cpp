@@ -1,9 +1,16 @@
 #include "render/model/model_manager.h"
 
+#include <cstring>
+
 #include "core/console/console_commands.h"
+#include "core/files/chunk_file.h"
+#include "core/files/file_server.h"
+#include "core/files/read_buffers.h"
 #include "core/kernel/logger.h"
 #include "core/text/path.h"
+#include "render/model/model_format.h"
 #include "render/model/model_pools.h"
+#include "render/texture/texture.h"
 
 namespace vk2::rend {
 
@@ -120,6 +127,54 @@ RenderModel* ModelManager::GetDefaultModel() {
         if (m_default) ++m_default->refCount;
     }
     return m_default;
+}
+
+bool ModelManager::CheckStandIns() {
+    bool ok = true;
+    // The model's mesh file is checked, not loaded: its materials need not
+    // exist until a model is missing.
+    PathString mesh = m_defaultName;
+    PathNormalize(mesh);
+    mesh.Append(".mdl");
+    void* buffer = nullptr;
+    uint32_t size = 0;
+    const char* fault = nullptr;
+    // A missing one is told when it is first needed, as before.
+    if (FileServer::FileExists(mesh.CStr())) {
+        if (!FileServer::LoadFile(mesh.CStr(), &buffer, &size)) {
+            fault = "it cannot be read";
+        } else {
+            ChunkFile file;
+            if (ChunkFile::Open(mesh.CStr(), &file, buffer, size) != 0)
+                fault = "it is not a chunk file";
+            else if (!(file.GetTypeName() == kModelChunkTypeName) || file.GetVersion() != kModelFileVersion)
+                fault = "it is not a model file of this version";
+            ReleaseTempBuffer(buffer);
+        }
+    }
+    if (fault) {
+        VK2_ERROR("Default model '%s' is damaged: %s; missing models will not be drawn", mesh.CStr(), fault);
+        ok = false;
+    }
+    // The texture's header is checked the same way: magic and header size.
+    PathString image = kDefaultTextureName;
+    image.Append(".dds");
+    if (FileServer::FileExists(image.CStr())) {
+        fault = nullptr;
+        if (!FileServer::LoadFile(image.CStr(), &buffer, &size)) {
+            fault = "it cannot be read";
+        } else {
+            const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+            if (size < 128 || std::memcmp(bytes, "DDS ", 4) != 0 || bytes[4] != 124 || bytes[5] || bytes[6] || bytes[7])
+                fault = "it is not a DDS file";
+            ReleaseTempBuffer(buffer);
+        }
+        if (fault) {
+            VK2_ERROR("Default texture '%s' is damaged: %s; missing textures will show nothing", image.CStr(), fault);
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 void ModelManager::Remove(int index) {

@@ -62,6 +62,11 @@ public:
     void OpenModelMenu() override {}
 
     const char* GetDefaultModelName() const { return m_defaultName; }
+    // Checks the files of the stand-ins for what cannot be loaded, the
+    // default model and the default texture (their headers), so that a
+    // damaged one is told at start rather than met when first needed; false,
+    // logged, when one is damaged. A missing one is told when needed.
+    bool CheckStandIns();
 
 private:
     // Finds or loads; null when the model cannot be loaded.

@@ -79,8 +79,14 @@ bool WriteRenderQueueDump(const char* fileName) {
     }
     bool ok = file.Write(text.data(), uint32_t(text.size())) == text.size() && file.Flush();
     file.Close();
+    if (!ok) {
+        // A full or failing disk leaves a cut file: never report it complete.
+        VK2_ERROR("Can't write render queue dump file '%s'", fileName);
+        ConsolePrintf("^1Render queue dump to '%s' failed", fileName);
+        return false;
+    }
     ConsolePrintf("Dump complete");
-    return ok;
+    return true;
 }
 
 }  // namespace vk2::rend

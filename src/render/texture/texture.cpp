@@ -10,6 +10,7 @@
 #include "core/lexan/lexan.h"
 #include "core/text/path.h"
 #include "render/device/render_device.h"
+#include "render/material/material_manager.h"
 #include "render/texture/texture_file.h"
 
 namespace vk2::rend {
@@ -122,7 +123,9 @@ TexMap* NewListedMap(const char* name) {
     }
     TexMap* m = g.mapPool.Take();
     *m = TexMap{};
-    if (g.nextSortId >= kTexMapSortIdLimit) RenumberTexMapSortIds();
+    // The material keys hold texture ids: a wrap renumbers every kind of
+    // sort id and recomputes the keys, not the maps alone.
+    if (g.nextSortId >= kTexMapSortIdLimit) RecalcSortKeys();
     m->sortId = uint16_t(g.nextSortId++);
     m->name = name;
     g.maps[g.mapCount++] = m;

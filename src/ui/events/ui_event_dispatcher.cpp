@@ -116,6 +116,8 @@ void UiEventDispatcher::Deliver(UiEvent& event) {
         }
         --m_depth;
         event.Reset();
+        // Removals made by the handlers were left for the end of the loop.
+        CompactIfIdle();
         return;
     }
     const std::vector<int32_t>& subs = m_lists[id].subscribers;

@@ -64,6 +64,9 @@ public:
     int32_t ListSize(int32_t eventId) const;
     // Drops the removed entries of every list, keeping the order.
     void Compact();
+    // Compacts when entries were removed and no broadcast is running; a
+    // running broadcast compacts when it ends.
+    void CompactIfIdle();
 
 private:
     struct Queue {
@@ -84,7 +87,6 @@ private:
     // delivered too (deliverPosted, the this-frame queue), or stay queued
     // after it (a next-frame queue flushed because it was full).
     void Drain(Queue& q, bool deliverPosted);
-    void CompactIfIdle();
     void Append(Queue& q, int32_t id, int32_t sender, int32_t target, const UiValue& v1,
                 const UiValue& v2);
 

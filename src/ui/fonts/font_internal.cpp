@@ -11,6 +11,7 @@
 #include "core/kernel/logger.h"
 #include "core/lexan/lexan.h"
 #include "core/text/path.h"
+#include "core/text/string_util.h"
 #include "platform/fonts/font_face.h"
 #include "platform/fonts/page_image.h"
 #include "platform/text/code_page.h"
@@ -62,10 +63,43 @@ char16_t ByteToChar(int codePage, int byte) {
 
 // The page image of a font file: read through the file server, decoded and
 // put into a dynamic page texture named by its path.
+// The bytes a Targa image needs after its header, or 0 when its header is
+// not one; a run-length image is walked packet by packet. The image decoder
+// takes missing bytes for black: a cut page must be found here.
+uint64_t TgaBytesNeeded(const uint8_t* p, uint32_t size) {
+    if (size < 18) return 18;
+    const uint32_t idLength = p[0], mapType = p[1], type = p[2];
+    const uint32_t mapLength = p[5] | (p[6] << 8), mapBits = p[7];
+    const uint64_t width = p[12] | (p[13] << 8), height = p[14] | (p[15] << 8), bits = p[16];
+    const uint64_t pixel = (bits + 7) / 8;
+    uint64_t at = 18 + idLength + (mapType ? (uint64_t(mapLength) * ((mapBits + 7) / 8)) : 0);
+    const uint64_t count = width * height;
+    if (type == 1 || type == 2 || type == 3) return at + count * pixel;
+    if (type != 9 && type != 10 && type != 11) return 0;
+    for (uint64_t done = 0; done < count;) {
+        if (at >= size) return at + 1;
+        const uint32_t head = p[at++];
+        const uint64_t run = (head & 0x7F) + 1;
+        at += (head & 0x80) ? pixel : run * pixel;
+        done += run;
+    }
+    return at;
+}
+
 rend::Texture* LoadPageTexture(const char* path) {
     void* buffer = nullptr;
     uint32_t size = 0;
     if (!FileServer::LoadFile(path, &buffer, &size)) return nullptr;
+    const uint32_t length = uint32_t(std::strlen(path));
+    if (length > 4 && StrEqualNoCase(path + length - 4, ".tga")) {
+        const uint64_t needed = TgaBytesNeeded(static_cast<const uint8_t*>(buffer), size);
+        if (needed > size) {
+            VK2_ERROR("Font page '%s' is cut short: %u of its %llu bytes", path, size,
+                      static_cast<unsigned long long>(needed));
+            ReleaseTempBuffer(buffer);
+            return nullptr;
+        }
+    }
     std::vector<uint32_t> pixels;
     int w = 0, h = 0;
     const bool decoded = plat::DecodeImageArgb(buffer, size, &pixels, &w, &h);
@@ -488,7 +522,12 @@ bool FontInternal::LoadFromFile(Lexan& lexer, const char* fileName, const FontDe
     bool ok = true;
     const PathString directory = PathGetDirectory(PathString(fileName ? fileName : ""));
     LexanToken t;
-    while (lexer.ReadToken(&t) && !IsCloseBrace(t)) {
+    bool closed = false;
+    while (lexer.ReadToken(&t)) {
+        if (IsCloseBrace(t)) {
+            closed = true;
+            break;
+        }
         if (t.Equals("fontHeightInPixels")) {
             fontHeightInPixels = ReadNumber(lexer);
         } else if (t.Equals("symbolAverageWidth")) {
@@ -517,6 +556,13 @@ bool FontInternal::LoadFromFile(Lexan& lexer, const char* fileName, const FontDe
                 if (!s.LoadFromFile(lexer, fontDesc.isHieroglyphic) || !AddSymbol(s)) ok = false;
             }
         }
+    }
+    if (!closed) {
+        // A file that ends inside its font block is cut: what was read of it
+        // is not a font.
+        VK2_ERROR("Font file '%s' ends inside the block of font %s_%.3f", fileName ? fileName : "",
+                  fontDesc.fontName.CStr(), double(height));
+        return false;
     }
     if (IsValid()) {
         ScaleMetrics();

@@ -103,6 +103,7 @@ bool FontManager::LoadFontPatterns(const char* file) {
         return false;
     }
     bool result = true;
+    int loaded = 0;
     LexanToken t;
     while (lexer.ReadToken(&t)) {
         if (!t.Equals("FontPattern") || t.Kind() == kTokenString) continue;
@@ -121,7 +122,17 @@ bool FontManager::LoadFontPatterns(const char* file) {
             continue;
         }
         m_patterns.push_back(pattern);
+        ++loaded;
         for (const FontName& n : pattern->names) m_patternsByName[std::string(n.CStr(), n.Length())] = pattern;
+    }
+    // A text the lexer stopped on, or one holding no pattern at all, is no
+    // pattern file: every font asked for by name would be missing.
+    if (lexer.ClearError()) {
+        VK2_ERROR("FontManager::LoadFontPatterns: file %s is unreadable past line %d", file, lexer.GetLine());
+        result = false;
+    } else if (loaded == 0) {
+        VK2_ERROR("FontManager::LoadFontPatterns: no font pattern in file %s", file);
+        result = false;
     }
     if (!result) VK2_ERROR("Errors while loading font patterns");
     return result;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/console/cvar_table.h"
+#include "core/files/file_server.h"
 #include "core/kernel/logger.h"
 #include "core/registry/global_objects.h"
 #include "render/commands/render_commands.h"
@@ -112,7 +113,14 @@ bool UiManager::Init(int32_t numObjIds, int32_t numEvents, UiClassRegistry* clas
     m_drawer = g_drawerFactory ? g_drawerFactory() : nullptr;
     RegisterGlobalObjects();
 
-    g_scriptServer.ExecFile(cvars::ui_pathToUiBase.GetString());
+    // The UI cannot be built from a base script that does not load or run:
+    // say which file and why, and build what can be built without it. A
+    // data set without the file has no script UI, as before.
+    const char* basePath = cvars::ui_pathToUiBase.GetString();
+    const bool baseRan = g_scriptServer.ExecFile(basePath) || !FileServer::FileExists(basePath);
+    if (!baseRan)
+        VK2_ERROR("UiManager::Init(): UI base script '%s' failed: %s", basePath ? basePath : "",
+                  g_scriptServer.GetLastError());
     ScriptDict::GetGlobalTable(m_uiTable, "UI");
     RegisterUiGlobalNatives(g_scriptServer);
 
@@ -121,7 +129,7 @@ bool UiManager::Init(int32_t numObjIds, int32_t numEvents, UiClassRegistry* clas
     m_events = new UiEventDispatcher();
     m_events->SetManagerReceiver(this);
     m_events->SetCallbackRegistry(&m_callbacks);
-    bool result = m_events->Init(numEvents);
+    bool result = m_events->Init(numEvents) && baseRan;
 
     if (numObjIds == -1) numObjIds = m_uiTable.GetIntDefault("NUM_OBJ_IDS", 2);
     numObjIds = std::max(numObjIds, 2);
@@ -151,7 +159,7 @@ bool UiManager::Init(int32_t numObjIds, int32_t numEvents, UiClassRegistry* clas
         ScriptDict call(m_uiTable);
         if (call.BeginMethodCall("RegisterUserScriptCallbackInfo")) call.Call();
     }
-    LoadUiStates();
+    result &= LoadUiStates();
     SubscribeOnEngineEvents();
 
     m_defaultCursor = GetResourceHandleByName("default", kResCursor);

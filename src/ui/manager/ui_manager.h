@@ -261,7 +261,7 @@ private:
     void ReopenMessageBoxes();
     void DestroyGlobalSounds();
     void RebindGlobalSounds();
-    void LoadUiStates();
+    bool LoadUiStates();
 
     bool m_initialised = false;
     int32_t m_busListenerId = -1;

@@ -114,7 +114,9 @@ void UiManager::OnEngineMessage(const BusMessage& m) {
                 e.value1.SetUInt(static_cast<uint32_t>(m.a));
                 e.value2.SetUInt(static_cast<uint32_t>(m.b));
                 m_events->Deliver(e);
-                m_events->Compact();
+                // Posted from inside another broadcast, the compaction waits
+                // for that loop to end: it walks the list by index.
+                m_events->CompactIfIdle();
             }
             break;
         case 50051: SetLanguage(Vk2Locale::GetLanguage()); break;
@@ -272,12 +274,20 @@ void UiManager::RebindGlobalSounds() {
 // ---------------------------------------------------------------------------
 // UI state records
 
-void UiManager::LoadUiStates() {
+bool UiManager::LoadUiStates() {
     ScriptDict states;
-    if (m_uiTable.IsValid() && m_uiTable.GetDict(states, "states"))
+    if (m_uiTable.IsValid() && m_uiTable.GetDict(states, "states")) {
         m_uiStates.Load(states);
-    else
-        m_uiStates.Clear();
+        return true;
+    }
+    m_uiStates.Clear();
+    // No declared states is an empty store; a "states" that is no table is
+    // a broken base script.
+    if (m_uiTable.IsValid() && m_uiTable.GetFieldType("states") != kScriptNil) {
+        VK2_ERROR("UiManager::Init(): UI.states is not a table");
+        return false;
+    }
+    return true;
 }
 
 }  // namespace vk2

@@ -22,9 +22,12 @@ bool UiManager::LoadResourceList(const char* fileName) {
         VK2_ERROR("UiManager::LoadResourceList(): empty file name");
         return false;
     }
-    // Without a resource manager (the widgets' resources not built) there
-    // is nothing to load the list into.
-    if (!m_resources) return true;
+    // Without a resource store there is nothing to load the list into: not
+    // an error of the list, but no success either.
+    if (!m_resources) {
+        VK2_WARNING("UiManager::LoadResourceList(): no UI resource store to load \"%s\" into", fileName);
+        return false;
+    }
     if (!m_resources->LoadResourceListFile(fileName)) {
         VK2_ERROR("UiManager::LoadResourceList(): errors while loading resource list from file \"%s\"", fileName);
         return false;

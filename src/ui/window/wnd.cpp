@@ -624,8 +624,15 @@ void Wnd::TryDelayedUnlink() {
 
 void Wnd::CancelDelayedHide() {
     if (m_delayedUnlink) return;
+    // The hide stops before its id is forgotten, and its end is not taken
+    // for the end of a hide: the window stays.
+    const int32_t hiding = m_hidingAnimationId;
     m_hidingAnimationId = -1;
+    if (hiding != -1)
+        if (Animation* hide = GetAnimationById(hiding))
+            if (hide->IsPlaying()) StopAnimation(hide);
     if (!IsOnScreen()) return;
+    StartAnimationByName(m_showAnimationName.CStr(), 0.0f);
     for (Wnd* c = m_firstChild; c; c = c->GetNextSibling()) c->CancelDelayedHide();
 }
 

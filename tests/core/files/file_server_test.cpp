@@ -106,6 +106,26 @@ TEST_F(FileServerTest, MountsDirectoriesAndPacksFromTheList)
     EXPECT_EQ(Load("sub/keep.txt"), "keep");
 }
 
+TEST_F(FileServerTest, APackThatDoesNotMountIsToldWithItsReason)
+{
+    // In a scanned folder, beside a good pack and loose files; and named by
+    // the list itself.
+    dir.Write("data/good.pak", PackOf({{"good.txt", "good"}}));
+    dir.Write("data/bad.pak", "PAK but nothing of a pack");
+    dir.Write("data/loose.txt", "loose");
+    dir.Write("listed.pak", std::string("\x01\x02\x03", 3));
+    test::LogCapture log;
+    ASSERT_TRUE(Mount(Q("data") + Q("listed.pak")));
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "Pack '" + dir.Path("data/bad.pak") + "' is not mounted: it is not a pack or it is damaged"), 1)
+        << log.All();
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "Pack '" + dir.Path("listed.pak") + "' is not mounted: it is not a pack or it is damaged"), 1)
+        << log.All();
+    // Nothing else is lost.
+    EXPECT_EQ(Load("good.txt"), "good");
+    EXPECT_EQ(Load("loose.txt"), "loose");
+    EXPECT_EQ(FileServer::GetPackCount(), 1);
+}
+
 TEST_F(FileServerTest, TheLaterPackWinsWhateverWasReadBefore)
 {
     dir.Write("one.pak", PackOf({{"a.txt", "first"}, {"b.txt", "only in one"}}));
