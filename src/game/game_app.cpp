@@ -290,9 +290,12 @@ void GameApp::Init()
     InstallMissionGameplayRules();
     if (g_scriptServer.IsRunning()) {
         ai::GameLogic* logic = ai::CreateGameLogic();
-        if (logic && !logic->Init()) {
-            VK2_ERROR("Can't initialize game logic");
-            ai::DestroyGameLogic();
+        if (!logic || !logic->Init()) {
+            // No game can run without its logic: the start ends here.
+            if (logic)
+                ai::DestroyGameLogic();
+            FailStart("Can't initialize game logic");
+            return;
         }
     }
     if (g_scriptServer.IsRunning() && FileServer::FileExists("scripts/Gamepad.lua"))
