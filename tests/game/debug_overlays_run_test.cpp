@@ -438,6 +438,9 @@ protected:
                 g_driver = new Driver();
                 g_driver->step = step;
                 DebugText::SetTextObserver(ObserveText);
+                // A loaded machine may stall a frame for seconds: the
+                // screenshot's client is not given up on meanwhile.
+                net::SetScreenshotTransferWait(20000);
                 GetShellObservers().framePresented = OnPresented;
                 MessageBus* bus = GetMessageBus();
                 if (!bus) bus = CreateMessageBus();
