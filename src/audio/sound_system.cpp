@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/clock/game_clock.h"
+#include "app/debug_text/debug_text.h"
 #include "audio/audio_banks.h"
 #include "audio/music_manager.h"
 #include "audio/sound_emitter.h"
@@ -15,6 +16,7 @@
 #include "core/console/cvar.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
+#include "render/commands/render_commands.h"
 #include "script/global_natives.h"
 
 namespace vk2 {
@@ -575,6 +577,20 @@ void SoundSystem::DrawStats(std::vector<SoundStatLine>& lines) const
         std::snprintf(text, sizeof(text), "%s (%d cues, %.2f Kb)", bank->name.CStr(), events, bytes / 1024.0f);
         lines.push_back({450, 60.0f + 10.0f * i, kYellow, text});
     }
+}
+
+void SoundSystem::DrawStats() const
+{
+    std::vector<SoundStatLine> lines;
+    DrawStats(lines);
+    rend::CmdPushBlendMode(2);
+    DebugText::SetFont(DebugText::Font8());
+    for (const SoundStatLine& line : lines) {
+        DebugText::TextColour() = line.color;
+        DebugText::PrintfRaw(line.x, line.y, "%s", line.text.c_str());
+    }
+    DebugText::TextColour() = 0xFFFFFFFFu;
+    DebugText::Flush();
 }
 
 // ---- Settings

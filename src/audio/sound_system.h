@@ -101,6 +101,8 @@ public:
     void OnMessage(const BusMessage& message) override;
     // The statistics page's lines, in drawing order.
     void DrawStats(std::vector<SoundStatLine>& lines) const;
+    // Draws the statistics page as debug text (s_showInfo).
+    void DrawStats() const;
 
     // The cue update (frees finished slots, moves positioned cues, runs the
     // reverb fade).

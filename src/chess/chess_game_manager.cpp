@@ -2,11 +2,15 @@
 
 #include <cmath>
 
+#include "app/debug_text/debug_text.h"
 #include "chess/chess_hooks.h"
 #include "chess/chess_natives.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
+#include "core/math/vec2.h"
+#include "render/commands/debug_draw.h"
+#include "render/commands/render_commands.h"
 #include "script/script_dict.h"
 #include "script/script_server.h"
 
@@ -240,10 +244,38 @@ void ChessGameManager::CreateRemoteSession(const char* fen, int32_t localColour,
 void ChessGameManager::DrawDebugInfo()
 {
     if (cvars::chess_draw.GetInt() == 0 || !engine) return;
-    char grid[8][8];
     const char* fen = engine->GetFen();
-    if (!UnfoldFenBoard(fen, grid)) return;
-    if (auto draw = GetChessGameHooks().drawDebugBoard) draw(fen, grid);
+    rend::CmdPushBlendMode(2);
+    DebugText::SetFont(DebugText::Font8());
+    DebugText::TextColour() = 0xFF00FF00u;
+    DebugText::PrintfRaw(50, 210, "Chess engine FEN:");
+    DebugText::PrintfRaw(50, 220, "%s", fen ? fen : "");
+    // The engine's board on a translucent chequer: white pieces in white,
+    // black ones in black.
+    DebugText::SetFont(DebugText::Font16());
+    char grid[8][8];
+    UnfoldFenBoard(fen, grid);
+    const float h = DebugText::LineHeight();
+    const float y0 = 220.0f + h;
+    rend::DrawRect2D(Vec2(49.0f, y0 - 1.0f), Vec2(50.0f + 8.0f * h + 2.0f, y0 + 8.0f * h + 2.0f), 2, 0.2f,
+                     0xFF000000u);
+    for (int i = 0; i < 32; ++i) {
+        const int row = i / 4, column = 2 * (i % 4) + row % 2;
+        const Vec2 a(50.0f + float(column) * h, y0 + float(row) * h);
+        rend::DrawRect2D(a, Vec2(a.x + h, a.y + h), 2, 0.2f, 0xFFFFFFFFu);
+    }
+    const float inset = (h - DebugText::CharWidth()) * 0.5f;
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 8; ++column) {
+            const char c = grid[row][column];
+            if (c == ' ') continue;
+            DebugText::TextColour() = c >= 'B' && c <= 'Y'   ? 0xFFFFFFFFu
+                                      : c >= 'b' && c <= 'y' ? 0xFF000000u
+                                                             : 0xFF00FF00u;
+            DebugText::DrawText(50.0f + float(column) * h + inset, y0 + float(row) * h, &c, 1, false);
+        }
+    DebugText::TextColour() = 0xFFFFFFFFu;
+    DebugText::Flush();
 }
 
 bool UnfoldFenBoard(const char* fen, char grid[8][8])

@@ -36,9 +36,6 @@ struct ChessGameHooks {
     void (*sendEndGameOffer)(int32_t endType, int32_t moveIndex) = nullptr;
     void (*sendEndGameAccept)(int32_t moveIndex) = nullptr;
 
-    // The debug text's drawing of the engine's board (the FEN and its ranks).
-    void (*drawDebugBoard)(const char* fen, const char grid[8][8]) = nullptr;
-
     // The application: whether it exists, cursor display and position (window
     // pixels) and the camera manager's active camera.
     bool (*appExists)() = nullptr;

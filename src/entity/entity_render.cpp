@@ -4,6 +4,9 @@
 
 #include <new>
 
+#include <algorithm>
+
+#include "app/debug_text/debug_text.h"
 #include "audio/sound_emitter.h"
 #include "audio/sound_system.h"
 #include "core/console/cvar_table.h"
@@ -14,7 +17,11 @@
 #include "entity/effect_entity.h"
 #include "entity/entity_container.h"
 #include "platform/random.h"
+#include "physics/physics_object.h"
+#include "render/camera/active_camera.h"
+#include "render/camera/camera.h"
 #include "render/commands/debug_draw.h"
+#include "render/commands/render_commands.h"
 #include "render/model/model_manager.h"
 #include "render/model/render_model.h"
 #include "entity/entity_defs.h"
@@ -32,6 +39,24 @@ rend::RenderModel* ManagerLookup(const char* name) {
 }
 
 ModelLookupFn g_modelLookup = &ManagerLookup;
+
+// Screen pixels (from the left and the top) of a world point seen by the
+// active camera, and the point's depth in view; false without a camera or
+// for a point not in front of the eye.
+bool ProjectToScreen(const Vec3& point, float& x, float& y, float& depth) {
+    const rend::Camera* camera = rend::GetActiveCamera();
+    if (!camera) return false;
+    Matrix44 view, projection;
+    camera->GetViewMatrix(&view);
+    camera->GetProjectionMatrix(&projection);
+    const Vec3 v = view.TransformPoint(point);
+    depth = v.z;
+    if (!(v.z > 0.0f)) return false;
+    const float w = float(cvars::r_width.GetInt()), h = float(cvars::r_height.GetInt());
+    x = w * 0.5f + v.x * projection.m[0][0] * w / (2.0f * v.z);
+    y = h * 0.5f - v.y * projection.m[1][1] * h / (2.0f * v.z);
+    return true;
+}
 
 PagePool& InstancePool() {
     static PagePool pool(sizeof(EntityRenderInstance), 64 * 1024);
@@ -306,7 +331,31 @@ void BaseEntity::DrawDebug() {
                 rend::DebugDrawLine(m_boneWorld[i].GetTranslation(), m_boneWorld[parent].GetTranslation(), 0xFFFFFFFFu);
         }
     }
-    // Bone labels and body masses are texts: they join with the debug text queue.
+    const bool names = cvars::ai_drawDebugJointsName.GetInt() != 0 && model && model->skeleton.bones && m_boneCount > 0;
+    const bool masses = cvars::ai_drawDebugMass.GetInt() != 0;
+    if (names || masses) {
+        rend::CmdPushBlendMode(2);
+        float x = 0, y = 0, depth = 0;
+        if (names) {
+            UpdateBoneTransforms();
+            const uint32_t bones = std::min<uint32_t>(m_boneCount, model->skeleton.BoneCount());
+            for (uint32_t i = 0; i < bones; ++i)
+                if (ProjectToScreen(m_boneWorld[i].GetTranslation(), x, y, depth) && depth < 10.0f)
+                    DebugText::PrintfRaw(x, y, "%d:%s", int(i), model->skeleton.bones[i].name);
+        }
+        if (masses) {
+            PhysicsObject* objects[32];
+            const int count = GetPhysicsObjects(objects, 32);
+            for (int i = 0; i < count; ++i) {
+                if (!objects[i]) continue;
+                Vec3 at;
+                objects[i]->GetPosition(at);
+                if (ProjectToScreen(at, x, y, depth))
+                    DebugText::PrintfRaw(x, y - DebugText::LineHeight(), "%.3f", double(objects[i]->GetMass()));
+            }
+        }
+        DebugText::Flush();
+    }
     const Matrix44& world = GetWorldTransform();
     rend::DebugDrawAxes(world);
     rend::DebugDrawBox(rend::DebugBox{m_localMin, m_localMax}, world, 0xFFFF00FFu);

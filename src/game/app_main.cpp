@@ -204,6 +204,15 @@ void FatalError(const char* text)
     plat::ShowMessageBox(kFatalCaption, text, plat::MessageBoxIcon::Error);
 }
 
+void FailStart(const char* text)
+{
+    FatalError(text);
+    if (g_application)
+        g_application->startFailed = true;
+    if (MessageBus* bus = GetMessageBus())
+        bus->Post(BusMessage{kMsgQuit, 0, 0});
+}
+
 // --- Application ---------------------------------------------------------------
 
 Application::Application(OptionList& opts) : options(opts), game(&mainWindow, &opts)
@@ -315,6 +324,7 @@ int AppMain(OptionList& options)
         ProfileEnd();
         if (started)
             options.Run();
+        started = started && !app.startFailed;
         ShutdownEngine(app);
     }
     g_scriptServer.Shutdown();

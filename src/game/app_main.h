@@ -58,6 +58,9 @@ struct Application {
     PathString logPath;
     GameLogSink logSink;
     bool devMode = false;
+    // Set when the game's own start failed after the engine's (the run
+    // then ends with 1).
+    bool startFailed = false;
 };
 
 // The kernel's application entry: 0 after a run or a one-shot switch, 1
@@ -67,6 +70,9 @@ int AppMain(OptionList& options);
 // Logs the text at FATAL and shows it in a message box captioned
 // "Fatal Error. Cannot start game.".
 void FatalError(const char* text);
+// Ends a start that cannot go on after the engine's: the fatal error, then
+// the quit, and the run's result becomes 1.
+void FailStart(const char* text);
 bool InitEngine(Application& app);
 void ShutdownEngine(Application& app);
 

@@ -12,6 +12,7 @@
 #include "core/text/text_parse.h"
 #include "game/game_app.h"
 #include "script/script_dict.h"
+#include "script/script_server.h"
 
 namespace vk2 {
 
@@ -35,7 +36,7 @@ void CallScript(const char* table, const char* method, int argCount = 0, int a =
         return;
     if (argCount > 0) dict.PushInt(a);
     if (argCount > 1) dict.PushInt(b);
-    dict.Call();
+    if (!dict.Call()) ConsolePrintf("Script error: %s", g_scriptServer.GetLastError());
 }
 
 void BadActionArguments()

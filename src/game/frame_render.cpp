@@ -9,13 +9,17 @@
 #include "app/cameras/player_view.h"
 #include "app/clock/game_clock.h"
 #include "app/console/console.h"
+#include "app/debug_text/debug_text.h"
 #include "app/debug_text/quad2d_buffer.h"
 #include "app/input/input_devices.h"
 #include "app/input/input_glue.h"
+#include "audio/sound_system.h"
+#include "chess/chess_game_manager.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
+#include "entity/traces.h"
 #include "game/game_app.h"
 #include "game/remote_console.h"
 #include "game/shell_hooks.h"
@@ -31,6 +35,7 @@
 #include "render/texture/texture_file.h"
 #include "render/texture/texture_ref.h"
 #include "ui/manager/ui_manager.h"
+#include "world/scene.h"
 
 namespace vk2 {
 
@@ -146,12 +151,16 @@ void PrepareFrame(GameApp& game)
     // The player view's fades and screen blobs.
     GetPlayerView().Render();
     EndSection();
-    // The console over the interface; closed, it draws its notify lines
-    // when con_drawNotify is set.
-    if (Console* console = GetConsole())
-        console->Draw();
+    // The overlays, then the console over them (closed, it draws its notify
+    // lines when con_drawNotify is set); a screenshot shows neither the
+    // console nor, when it hides them, the overlays.
     if (!game.screenshot.hideOverlays)
         DrawDebugOverlays(game);
+    if (!game.screenshot.hideOverlays && game.screenshot.state == 0)
+        if (Console* console = GetConsole())
+            console->Draw();
+    // The trace counters count one frame's queries.
+    ai::GetTraceStats() = ai::TraceStats{};
     DebugText::UploadVertices();
     rend::SwapRenderCommandLists();
 }
@@ -191,15 +200,76 @@ void RenderFrame(GameApp& game)
 
 void DrawDebugOverlays(GameApp&)
 {
-    if (InputDevices* devices = GetInputDevices())
+    // The developer's 2D drawing: the chess engine's board.
+    ChessGameManager* chess = g_chessGameManager;
+    if (chess && cvars::chess_draw.GetInt() != 0) {
+        BeginSection(u"Debug 2d drawing", 0xFF00FFu);
+        chess->DrawDebugInfo();
+        EndSection();
+    }
+
+    // The scene's render targets, side by side from the top left.
+    struct Preview {
+        const CVar& on;
+        rend::Texture* texture;
+        int widthFactor;
+    };
+    const Preview previews[] = {
+        {cvars::g_previewDepthTex, rend::SceneTexture(rend::kSceneDepth), 1},
+        {cvars::g_previewShadowTex, rend::SceneTexture(rend::kSceneShadowMap1), 1},
+        {cvars::g_previewCubemapTex, rend::GetSceneState().cubemapSlice, 3},
+        {cvars::g_previewHeathazeTex, rend::Scene::GetHeatHazeTexture(), 1},
+    };
+    bool anyPreview = false;
+    for (const Preview& p : previews)
+        anyPreview = anyPreview || (p.on.GetBool() && p.texture);
+    if (anyPreview) {
+        BeginSection(u"Render targets preview", 0xFF00FFu);
+        const float size = float(cvars::g_previewTexSize.GetInt());
+        float x = 10.0f;
+        for (const Preview& p : previews) {
+            if (!p.on.GetBool() || !p.texture)
+                continue;
+            const float width = size * float(p.widthFactor);
+            rend::DrawTexturedRect2D(p.texture, Vec2(x, 10.0f), Vec2(x + width, 10.0f + size), 0xFFFFFFFFu,
+                                     rend::kRect2DModeCopy);
+            x += width + 10.0f;
+        }
+        EndSection();
+    }
+
+    // The statistics: crosshair, cinematics, sound, pad and trace queries.
+    Cinematics* cinematics = cvars::cinematics_debug.GetBool() ? GetCinematics() : nullptr;
+    SoundSystem* sound = cvars::s_showInfo.GetBool() ? SoundSystem::Get() : nullptr;
+    InputDevices* devices = cvars::joy_showState.GetBool() ? GetInputDevices() : nullptr;
+    const bool crosshair = cvars::g_showCrosshair.GetBool();
+    const bool traces = cvars::cl_showTraceStats.GetBool();
+    if (!cinematics && !sound && !devices && !crosshair && !traces)
+        return;
+    BeginSection(u"Statistic visualization", 0xFF00FFu);
+    if (crosshair) {
+        const float cx = float(cvars::r_width.GetInt()) * 0.5f, cy = float(cvars::r_height.GetInt()) * 0.5f;
+        rend::DrawLine2D(Vec2(cx - 10.0f, cy), Vec2(cx + 10.0f, cy), 0xFFFFFFFFu);
+        rend::DrawLine2D(Vec2(cx, cy - 10.0f), Vec2(cx, cy + 10.0f), 0xFFFFFFFFu);
+    }
+    if (cinematics)
+        cinematics->DrawDebug();
+    if (sound)
+        sound->DrawStats();
+    if (devices)
         DrawJoystickState(devices->Joystick());
-    // The small axis, the tweak panel, the selector, the debug menu, the
-    // render-target previews, the statistics overlay and the trace and
-    // particle statistics draw here, each in its own section, as they land.
-    // In the statistics section: the cinematics view.
-    if (cvars::cinematics_debug.GetBool())
-        if (Cinematics* cinematics = GetCinematics())
-            cinematics->DrawDebug();
+    if (traces) {
+        // No hull queries are counted: their line is left out.
+        const ai::TraceStats& stats = ai::GetTraceStats();
+        rend::CmdPushBlendMode(2);
+        DebugText::TextColour() = 0xFFFFFFFFu;
+        DebugText::Printf(0, 410, "^2Trace stats");
+        DebugText::Printf(0, 420, "TraceLine: %d", int(stats.traceLine));
+        DebugText::Printf(0, 430, "TraceVisible: %d", int(stats.lineOfSight));
+        DebugText::Printf(0, 450, "TraceAll:  %d", int(stats.lineAll));
+        DebugText::Flush();
+    }
+    EndSection();
 }
 
 void ApplyCameraShake(GameApp& game, float gameDelta)

@@ -290,14 +290,20 @@ void GameApp::Init()
                                 },
                                 DestroyChessGameManager});
     InstallMissionGameplayRules();
+    // No game can run without its logic: a failed start quits with its
+    // error and never starts the game (the shell's objects are still made,
+    // so that the shutdown finds what it expects).
+    bool logicFailed = false;
     if (g_scriptServer.IsRunning()) {
         ai::GameLogic* logic = ai::CreateGameLogic();
-        if (logic && !logic->Init()) {
-            VK2_ERROR("Can't initialize game logic");
-            ai::DestroyGameLogic();
+        if (!logic || !logic->Init()) {
+            if (logic)
+                ai::DestroyGameLogic();
+            FailStart("Can't initialize game logic");
+            logicFailed = true;
         }
     }
-    if (g_scriptServer.IsRunning() && FileServer::FileExists("scripts/Gamepad.lua"))
+    if (!logicFailed && g_scriptServer.IsRunning() && FileServer::FileExists("scripts/Gamepad.lua"))
         g_scriptServer.ExecFile("scripts/Gamepad.lua");
     // 6. The scene's render resources, the post-effect natives (and the
     // script's start).
@@ -340,6 +346,8 @@ void GameApp::Init()
     if (mainWindow)
         plat::FocusWindow(mainWindow->Native());
     WaitAsyncLoading();
+    if (logicFailed)
+        return;
     // With no logo slides the game starts at once.
     if (MessageBus* bus = GetMessageBus())
         bus->Post(BusMessage{kMsgLogoSlidesDone, 0, 0});

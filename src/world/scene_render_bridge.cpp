@@ -46,6 +46,8 @@ void SceneRenderBridge::ReturnLightBlock(LightBlock* block) {
 
 void SceneRenderBridge::AppendDraw(const SceneDrawRecord& record) { m_draws.push_back(record); }
 
+Texture* SceneRenderBridge::HeatHazeTarget() { return Scene::GetHeatHazeTexture(); }
+
 void SceneRenderBridge::FreeLightBlocks() {
     for (LightBlock* b : m_blocks) delete b;
     m_blocks.clear();

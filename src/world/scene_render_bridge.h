@@ -19,6 +19,7 @@ public:
     LightBlock* TakeLightBlock() override;
     void ReturnLightBlock(LightBlock* block) override;
     void AppendDraw(const SceneDrawRecord& record) override;
+    Texture* HeatHazeTarget() override;
 
     // The frame's collected draws, emptied by each scene update.
     const std::vector<SceneDrawRecord>& Draws() const { return m_draws; }

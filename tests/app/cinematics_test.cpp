@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/cameras/cinematics.h"
+#include "app/debug_text/debug_text.h"
 #include "app/cameras/player_view.h"
 #include "app/clock/game_clock.h"
 #include "app/test_support.h"
@@ -290,8 +291,8 @@ TEST_F(CinematicsTest, CameraAnimationCommandText) {
 TEST_F(CinematicsTest, DebugViewWhilePlaying) {
     static std::vector<std::string> lines;
     lines.clear();
-    SetCineTextPrinter([](int x, int y, uint32_t, const char* text) {
-        lines.push_back(std::to_string(x) + "," + std::to_string(y) + " " + text);
+    DebugText::SetTextObserver([](float x, float y, const char* text, int count, uint32_t) {
+        lines.push_back(std::to_string(int(x)) + "," + std::to_string(int(y)) + " " + std::string(text, size_t(count)));
     });
     rend::InitRenderCommandLists();
     ASSERT_TRUE(Load("Cinematics = { intro = { totalTime = 2 } }"));
@@ -301,7 +302,7 @@ TEST_F(CinematicsTest, DebugViewWhilePlaying) {
     m_cine.Update(0.5f);
     m_cine.DrawDebug();
     EXPECT_EQ(lines, (std::vector<std::string>{"10,10 Playing sequence 'intro': 0.50/2.00", "10,20 Active cine sounds: 0"}));
-    SetCineTextPrinter(nullptr);
+    DebugText::SetTextObserver(nullptr);
     rend::ShutdownRenderCommandLists();
 }
 

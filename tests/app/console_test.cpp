@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/console/console.h"
+#include "core/console/command_args.h"
+#include "core/console/console_commands.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "platform/os/clipboard.h"
@@ -404,6 +406,26 @@ TEST_F(ConsoleTest, TypedLinesSetVariablesAndRunCommands)
     Press(13);
     EXPECT_EQ(Line(1).rfind("Script error: ", 0), 0u) << Line(1);
     EXPECT_EQ(c.LineCells(c.CurrentLine() - 1)[0] >> 8, 1);
+}
+
+TEST_F(ConsoleTest, ALineNamingACommandThatIsNoScriptRunsAsACommandLine)
+{
+    Console& c = *console_;
+    ASSERT_TRUE(g_scriptServer.IsRunning() || g_scriptServer.Init());
+    if (!FindCommand("echo"))
+        RegisterCommand("echo", [](const CommandArgs& args) { ConsolePrintf("%s", args.Arg(1)); });
+    // Not script text: the command line, without the slash.
+    EXPECT_TRUE(c.TypeString("echo typed"));
+    ExecuteCommandBuffer();
+    EXPECT_NE(Tail(3).find("typed"), std::string::npos) << Tail(3);
+    EXPECT_EQ(Tail(3).find("Script error"), std::string::npos) << Tail(3);
+    // Script text that starts with a command's name stays script.
+    EXPECT_TRUE(c.TypeString("echo = 42"));
+    ClearCommandBuffer();
+    int value = 0;
+    EXPECT_TRUE(g_scriptServer.Globals().GetInt("echo", value));
+    EXPECT_EQ(value, 42);
+    ASSERT_TRUE(g_scriptServer.ExecString("echo = nil", "fixture"));
 }
 
 TEST_F(ConsoleTest, TypeStringRunsThePendingLineFirst)

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "app/cameras/cameras.h"
+#include "app/debug_text/debug_text.h"
 #include "app/input/input_glue.h"
 #include "app/test_support.h"
 #include "camera_test_world.h"
 #include "core/console/cvar_table.h"
+#include "render/commands/render_commands.h"
 #include "script/script_server.h"
 
 namespace vk2 {
@@ -285,8 +287,8 @@ TEST_F(GameInputTest, JoystickOnlyAndSlideshow) {
 }
 
 std::vector<std::string> g_lines;
-void Capture(float x, float y, const char* text) {
-    g_lines.push_back(std::to_string(int(x)) + "," + std::to_string(int(y)) + " " + text);
+void Capture(float x, float y, const char* text, int count, uint32_t) {
+    g_lines.push_back(std::to_string(int(x)) + "," + std::to_string(int(y)) + " " + std::string(text, size_t(count)));
 }
 
 TEST(InputGlue, JoystickOverlay) {
@@ -294,14 +296,16 @@ TEST(InputGlue, JoystickOverlay) {
     plat::JoystickState j{};
     j.lX = 5;
     j.rglFSlider[1] = 9;
-    SetJoystickOverlayOutput(Capture);
+    DebugText::SetTextObserver(Capture);
+    rend::InitRenderCommandLists();
     g_lines.clear();
     DrawJoystickState(j);
     EXPECT_TRUE(g_lines.empty());
     cvars::joy_showState.SetInt(1);
     DrawJoystickState(j);
     cvars::joy_showState.SetInt(0);
-    SetJoystickOverlayOutput(nullptr);
+    DebugText::SetTextObserver(nullptr);
+    rend::ShutdownRenderCommandLists();
     ASSERT_EQ(g_lines.size(), 36u);
     EXPECT_EQ(g_lines.front(), "600,20 lX 5");
     EXPECT_EQ(g_lines[8], "600,100 rgdwPOV[0] 0");

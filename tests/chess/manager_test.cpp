@@ -1,7 +1,9 @@
 // The chess game manager: strength records from chess_ai, players and the
 // session by index, the help move and the server settings' announcement.
+#include "app/debug_text/debug_text.h"
 #include "chess_fixture.h"
 #include "core/kernel/message_bus.h"
+#include "render/commands/render_commands.h"
 
 namespace vk2::test {
 namespace {
@@ -195,21 +197,28 @@ TEST_F(ChessManagerTest, DebugBoardUnfoldsTheEnginesPosition)
     EXPECT_EQ(std::string(grid[1], 8), "       K");
     EXPECT_FALSE(UnfoldFenBoard(nullptr, grid));
 
-    static int draws = 0;
-    static std::string drawn;
-    draws = 0;
-    GetChessGameHooks().drawDebugBoard = [](const char* fen, const char g[8][8]) {
-        ++draws;
-        drawn = std::string(fen) + "|" + std::string(g[6], 8);
-    };
+    // The overlay's texts: the heading, the FEN, then one letter per piece,
+    // white ones in white and black ones in black.
+    static std::vector<std::string> texts;
+    texts.clear();
+    rend::InitRenderCommandLists();
+    DebugText::SetTextObserver([](float, float, const char* text, int count, uint32_t colour) {
+        char tone = colour == 0xFFFFFFFFu ? 'W' : colour == 0xFF000000u ? 'B' : 'G';
+        texts.push_back(std::string(1, tone) + std::string(text, size_t(count)));
+    });
     cvars::chess_draw.SetInt(0);
     M().DrawDebugInfo();
-    EXPECT_EQ(draws, 0);
+    EXPECT_TRUE(texts.empty());
     cvars::chess_draw.SetInt(1);
     M().DrawDebugInfo();
     cvars::chess_draw.SetInt(0);
-    EXPECT_EQ(draws, 1);
-    EXPECT_EQ(drawn, std::string(E().GetFen()) + "|PPPPPPPP");
+    DebugText::SetTextObserver(nullptr);
+    rend::ShutdownRenderCommandLists();
+    ASSERT_EQ(texts.size(), 2u + 32u);
+    EXPECT_EQ(texts[0], "GChess engine FEN:");
+    EXPECT_EQ(texts[1], "G" + std::string(E().GetFen()));
+    EXPECT_EQ(texts[2], "Br");   // a8
+    EXPECT_EQ(texts[33], "WR");  // h1
 }
 
 }  // namespace

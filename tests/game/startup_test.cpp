@@ -217,6 +217,21 @@ TEST_F(StartupTest, AFatalStepStopsTheStartButShutdownStillSaves)
     }
 }
 
+TEST_F(StartupTest, ABrokenStartUpScriptStopsTheStartWithItsFirstCause)
+{
+    // A scratch copy of the data whose first start-up script does not parse.
+    WriteFile(root / "data" / "scripts" / "vk2sys.lua", "this is not a script (\n");
+    ChildResult r = Run("-multiCopies -ds \"" + Sources() + "\" -concmd \"wait 100; quit\"", RecordingStart);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("Can't initialize game logic"), std::string::npos) << r.output;
+    std::string log = ReadFile(UserFolder() / "game.log");
+    EXPECT_NE(log.find("Failed to load vk2sys.lua"), std::string::npos) << log;
+    EXPECT_NE(log.find("[FATAL] Can't initialize game logic"), std::string::npos) << log;
+    // The start stopped there: no level was tried without its game.
+    EXPECT_EQ(log.find("physics"), std::string::npos) << log;
+    EXPECT_EQ(log.find("level"), std::string::npos) << log;
+}
+
 plat::RecordingGpuSystem* g_recording = nullptr;
 
 TEST_F(StartupTest, AFailedModeSwitchFallsBackToThePreviousMode)

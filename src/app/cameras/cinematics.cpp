@@ -7,6 +7,7 @@
 #include "app/cameras/player_view.h"
 #include "app/cameras/view_world.h"
 #include "app/clock/game_clock.h"
+#include "app/debug_text/debug_text.h"
 #include "core/console/console_commands.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
@@ -19,7 +20,6 @@ namespace vk2 {
 namespace {
 
 Cinematics* g_cinematics = nullptr;
-CineTextPrinter g_printer = nullptr;
 
 struct TypeName {
     const char* name;
@@ -52,7 +52,6 @@ bool NumberField(const ScriptDict& t, const char* name, float* out) {
 }  // namespace
 
 Cinematics* GetCinematics() { return g_cinematics; }
-void SetCineTextPrinter(CineTextPrinter printer) { g_printer = printer; }
 
 Cinematics* Cinematics::Create() {
     if (!g_cinematics) g_cinematics = new Cinematics();
@@ -365,15 +364,13 @@ void Cinematics::PerformFrameCommand(const CineCommand& c, int index) {
 }
 
 void Cinematics::DrawDebug() {
-    if (!current || !g_printer) return;
-    char line[256];
+    if (!current) return;
     rend::CmdPushBlendMode(2);
-    std::snprintf(line, sizeof(line), "%s sequence '%s': %3.2f/%3.2f", "Playing", current->name.CStr(),
-                  double(currentTime), double(current->totalTime));
-    g_printer(10, 10, 0xFFFFFFFFu, line);
-    std::snprintf(line, sizeof(line), "Active cine sounds: %d", activeSounds);
-    g_printer(10, 20, 0xFFFFFFFFu, line);
-    rend::CmdPopBlendMode();
+    DebugText::TextColour() = 0xFFFFFFFFu;
+    DebugText::Printf(10, 10, "%s sequence '%s': %3.2f/%3.2f", "Playing", current->name.CStr(), double(currentTime),
+                      double(current->totalTime));
+    DebugText::Printf(10, 20, "Active cine sounds: %d", activeSounds);
+    DebugText::Flush();
 }
 
 }  // namespace vk2

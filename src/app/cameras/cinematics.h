@@ -51,10 +51,6 @@ struct CineSequence {
     ScriptDict table;
 };
 
-// Draws one line of developer text at a pixel position; installed by the
-// debug text when it exists (nothing is drawn without one).
-using CineTextPrinter = void (*)(int x, int y, uint32_t colour, const char* text);
-
 class Cinematics {
 public:
     static constexpr int kMaxSequences = 100;
@@ -108,6 +104,5 @@ private:
 
 // The global cinematics player (null before Create).
 Cinematics* GetCinematics();
-void SetCineTextPrinter(CineTextPrinter printer);
 
 }  // namespace vk2

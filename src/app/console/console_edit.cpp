@@ -259,6 +259,27 @@ void Console::HistoryDown()
     ResetCompletion();
 }
 
+namespace {
+
+// A typed line that is no script text but starts with the name of a command,
+// an alias or a variable ("help", "r_width 800") is a command line.
+bool IsCommandLineNotScript(const std::string& line)
+{
+    size_t end = line.find_first_of(" \t");
+    std::string word = line.substr(0, end);
+    if (word.empty() || (!FindCommand(word.c_str()) && !FindAlias(word.c_str()) && !FindCVar(word.c_str())))
+        return false;
+    lua_State* L = g_scriptServer.GetState();
+    if (!L)
+        return true;
+    int top = lua_gettop(L);
+    int status = luaL_loadbuffer(L, line.data(), line.size(), "console_string");
+    lua_settop(L, top);
+    return status == LUA_ERRSYNTAX;
+}
+
+}  // namespace
+
 void Console::Execute()
 {
     std::string line = history_[currentSlot_];
@@ -284,6 +305,9 @@ void Console::Execute()
         return;
     if (line[0] == '/' || line[0] == '\\') {
         HandleCvarLine(line.c_str());
+        ExecuteCommandBuffer();
+    } else if (IsCommandLineNotScript(line)) {
+        HandleCvarLine(("/" + line).c_str());
         ExecuteCommandBuffer();
     } else if (!g_scriptServer.ExecString(line.c_str(), "console_string")) {
         Printf("^1Script error: %s", g_scriptServer.GetLastError() ? g_scriptServer.GetLastError() : "");

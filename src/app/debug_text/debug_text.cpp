@@ -18,6 +18,7 @@ namespace vk2 {
 namespace {
 
 DebugFontSource* g_source = nullptr;
+DebugText::TextObserver g_observer = nullptr;
 
 struct State {
     int fonts[3] = {-1, -1, -1};
@@ -163,8 +164,15 @@ void SetFont(int font)
         rend::CmdSetTextureParam(g_state.texture, g_state.material, rend::kParamDiffuseSampler);
 }
 
+void SetTextObserver(TextObserver observer)
+{
+    g_observer = observer;
+}
+
 void DrawText(float x, float y, const char* text, int count, bool colourCodes)
 {
+    if (g_observer && text)
+        g_observer(x, y, text, count, g_state.colour);
     if (g_state.current < 0 || !text)
         return;
     float top = std::floor(y) + 0.5f;

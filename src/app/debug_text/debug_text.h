@@ -77,6 +77,11 @@ void DrawCells(const uint16_t* cells, float x, float y, int count, uint8_t opaci
 void Flush();
 rend::MaterialInstance* Material();
 
+// Sees every text a caller draws (position, text, character count, colour),
+// for tests and tools; null for none.
+using TextObserver = void (*)(float x, float y, const char* text, int count, uint32_t colour);
+void SetTextObserver(TextObserver observer);
+
 }  // namespace DebugText
 
 }  // namespace vk2

@@ -5,9 +5,11 @@
 
 #include "app/cameras/cameras.h"
 #include "app/cameras/cinematics.h"
+#include "app/debug_text/debug_text.h"
 #include "app/input/impulse_manager.h"
 #include "app/input/input_devices.h"
 #include "core/console/cvar_table.h"
+#include "render/commands/render_commands.h"
 #include "script/script_dict.h"
 #include "script/script_server.h"
 
@@ -15,7 +17,6 @@ namespace vk2 {
 
 namespace {
 
-OverlayLineFn g_overlayOutput = nullptr;
 PadSource g_devicePads;
 
 float CVarNumber(const CVar& v) { return v.Type() == CVarType::Float ? v.GetFloat() : float(v.GetInt()); }
@@ -306,11 +307,9 @@ void InputGlue::UpdateGameInput()
 
 // ---- The joystick overlay -----------------------------------------------------
 
-void SetJoystickOverlayOutput(OverlayLineFn output) { g_overlayOutput = output; }
-
 void DrawJoystickState(const plat::JoystickState& j)
 {
-    if (!cvars::joy_showState.GetBool() || !g_overlayOutput)
+    if (!cvars::joy_showState.GetBool())
         return;
     const struct {
         const char* format;
@@ -327,13 +326,13 @@ void DrawJoystickState(const plat::JoystickState& j)
         {"lFRx %d", j.lFRx}, {"lFRy %d", j.lFRy}, {"lFRz %d", j.lFRz}, {"rglFSlider[0] %d", j.rglFSlider[0]},
         {"rglFSlider[1] %d", j.rglFSlider[1]},
     };
+    rend::CmdPushBlendMode(2);
     float y = 20.0f;
-    char text[64];
     for (const auto& l : lines) {
-        std::snprintf(text, sizeof(text), l.format, int(l.value));
-        g_overlayOutput(600.0f, y, text);
+        DebugText::Printf(600.0f, y, l.format, int(l.value));
         y += 10.0f;
     }
+    DebugText::Flush();
 }
 
 }  // namespace vk2

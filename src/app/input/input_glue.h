@@ -89,11 +89,8 @@ public:
     std::function<bool()> boardCursorShown;
 };
 
-// The joystick overlay (joy_showState): 36 lines from (600, 20) down in
-// steps of 10, through the output set here (the debug text's once it
-// exists; nothing while unset).
-using OverlayLineFn = void (*)(float x, float y, const char* text);
-void SetJoystickOverlayOutput(OverlayLineFn output);
+// The joystick overlay (joy_showState): 36 lines of debug text from
+// (600, 20) down in steps of 10.
 void DrawJoystickState(const plat::JoystickState& state);
 
 }  // namespace vk2

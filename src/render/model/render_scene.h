@@ -12,6 +12,7 @@ namespace vk2::rend {
 
 struct Geometry;
 struct MaterialInstance;
+struct Texture;
 
 struct SceneRenderSlot {
     uint32_t viewMask = 0;  // bit 4 x camera + view
@@ -53,6 +54,8 @@ public:
     virtual LightBlock* TakeLightBlock() = 0;
     virtual void ReturnLightBlock(LightBlock* block) = 0;
     virtual void AppendDraw(const SceneDrawRecord& record) = 0;
+    // The scene's heat-haze render target; null when it has none.
+    virtual Texture* HeatHazeTarget() { return nullptr; }
 };
 
 void SetRenderScene(RenderScene* scene);

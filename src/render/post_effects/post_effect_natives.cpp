@@ -14,6 +14,7 @@
 #include "render/material/material_manager.h"
 #include "render/material/material_param.h"
 #include "render/material/technique.h"
+#include "render/model/render_scene.h"
 #include "render/post_effects/post_effects.h"
 #include "render/post_effects/post_effects_state.h"
 #include "render/queue/global_shader_params.h"
@@ -333,8 +334,10 @@ int CopyFromRt(NativeArgs* args) {
 }
 
 int GetHeatHazeRt(NativeArgs* args) {
-    // The scene's heat-haze target joins with the scene.
-    args->PushUInt(0);
+    RenderScene* scene = GetRenderScene();
+    Texture* t = scene ? scene->HeatHazeTarget() : nullptr;
+    if (t) AddTextureRef(t);
+    PushTexture(args, t, t != nullptr);
     return 1;
 }
 
