@@ -21,6 +21,7 @@
 #include "core/console/cvar_table.h"
 #include "core/files/file_server.h"
 #include "core/jobs/profiler.h"
+#include "core/kernel/log_sinks.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/option_list.h"
 #include "core/kernel/startup_services.h"
@@ -53,6 +54,32 @@ namespace vk2 {
 namespace {
 
 Application* g_application = nullptr;
+
+// What is logged while the data folders mount, before the log file can open.
+StartupLogBuffer g_startupLog;
+bool g_startupLogAttached = false;
+
+void AttachStartupLog()
+{
+    if (Logger* logger = GetLogger()) {
+        logger->AddSink(&g_startupLog, kLogMaskAll);
+        g_startupLogAttached = true;
+    }
+}
+
+// Hands the start-up lines to the log file, or to stderr without one.
+void DetachStartupLog(LogSink* file, uint32_t mask)
+{
+    if (!g_startupLogAttached)
+        return;
+    if (Logger* logger = GetLogger())
+        logger->RemoveSink(&g_startupLog);
+    g_startupLogAttached = false;
+    if (file)
+        g_startupLog.ReplayInto(*file, mask);
+    else
+        g_startupLog.WriteToStderr(mask);
+}
 FileAccessLog* g_fileAccessLog = nullptr;
 DiscErrorListener g_discListener;
 void (*g_discExit)(int) = nullptr;
@@ -219,9 +246,11 @@ Application::Application(OptionList& opts) : options(opts), game(&mainWindow, &o
 {
     UserConfigPath("game.log", logPath);
     FileServer::CreateDirectoryTree(GetSystemFolders().userFolder.CStr());
-    logSink.Open(logPath.CStr());
+    const uint32_t logMask = HasOption(options, "-logFull") ? kLogMaskAll : kLogMaskProblems;
+    const bool logOpen = logSink.Open(logPath.CStr());
+    DetachStartupLog(logOpen ? &logSink : nullptr, logMask);
     if (Logger* logger = GetLogger())
-        logger->AddSink(&logSink, HasOption(options, "-logFull") ? kLogMaskAll : kLogMaskProblems);
+        logger->AddSink(&logSink, logMask);
     devMode = HasOption(options, "-dev");
     RegisterBuiltinCommands();
     SetGameApp(&game);
@@ -283,6 +312,7 @@ int RunApplication(OptionList& options)
 int AppMain(OptionList& options)
 {
     ProfileBegin("App initialization");
+    AttachStartupLog();
     MessageBus* bus = GetMessageBus();
     g_discListener.reported = 0;
     g_discListener.listenerIndex = bus ? bus->AddListener(&g_discListener) : -1;
@@ -297,6 +327,7 @@ int AppMain(OptionList& options)
         datasources = "datasources.txt";
     if (!FileServer::Init(datasources)) {
         FatalError("Can't initialize file server. Check 'data' dir content and location!");
+        DetachStartupLog(nullptr, kLogMaskProblems);
         FileServer::Shutdown();
         RemoveDiscListener();
         ProfileEnd();
@@ -308,6 +339,7 @@ int AppMain(OptionList& options)
         FileServer::SetFileAccessListener(g_fileAccessLog);
     }
     if (!g_scriptServer.Init()) {
+        DetachStartupLog(nullptr, kLogMaskProblems);
         FileServer::Shutdown();
         RemoveDiscListener();
         ProfileEnd();
@@ -327,6 +359,7 @@ int AppMain(OptionList& options)
         started = started && !app.startFailed;
         ShutdownEngine(app);
     }
+    DetachStartupLog(nullptr, kLogMaskProblems);
     g_scriptServer.Shutdown();
     FileServer::Shutdown();
     RemoveDiscListener();

@@ -94,5 +94,19 @@ TEST_F(BadDataTest, AClampedSettingIsToldOnceAndKeptClamped)
     EXPECT_NE(user.find("seta r_height \"240\""), std::string::npos) << user;
 }
 
+// The data folders mount before the log file can open: what the mount
+// tells still reaches game.log.
+TEST_F(BadDataTest, WhatTheMountTellsReachesTheLogFile)
+{
+    WriteFile(root / "broken.pak", RandomBytes(512));
+    WriteFile(root / "sources.txt", ReadFile(root / "sources.txt") + "\"" + (root / "broken.pak").string() +
+                                        "\"\n\"" + (root / "missing").string() + "\"\n");
+    ChildResult r = RunAndQuit("", RecordingGpu);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string log = Log();
+    EXPECT_EQ(Count(log, "broken.pak' is not mounted: it is not a pack or it is damaged"), 1) << log;
+    EXPECT_EQ(Count(log, "missing' from datasource file is absent"), 1) << log;
+}
+
 }  // namespace
 }  // namespace vk2::game_test

@@ -40,6 +40,60 @@ void DebugOutputSink::Write(uint32_t level, const char* file, int line, const ch
     plat::DebugOutput(text);
 }
 
+void StartupLogBuffer::Write(uint32_t level, const char* file, int line, const char* message)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    if (lines_.size() >= kMaxLines) {
+        ++dropped_;
+        return;
+    }
+    lines_.push_back(Line{level, file ? file : "", line, message ? message : ""});
+}
+
+std::vector<StartupLogBuffer::Line> StartupLogBuffer::Take(size_t& dropped)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    std::vector<Line> lines;
+    lines.swap(lines_);
+    dropped = dropped_;
+    dropped_ = 0;
+    return lines;
+}
+
+void StartupLogBuffer::ReplayInto(LogSink& sink, uint32_t mask)
+{
+    size_t dropped = 0;
+    for (const Line& l : Take(dropped))
+        if (l.level & mask)
+            sink.Write(l.level, l.file.c_str(), l.line, l.message.c_str());
+    if (dropped) {
+        char text[96];
+        snprintf(text, sizeof text, "%zu more start-up log lines were dropped", dropped);
+        sink.Write(uint32_t(LogLevel::WARNING), __FILE__, __LINE__, text);
+    }
+}
+
+void StartupLogBuffer::WriteToStderr(uint32_t mask)
+{
+    size_t dropped = 0;
+    for (const Line& l : Take(dropped)) {
+        if (!(l.level & mask))
+            continue;
+        char text[kLogLineBytes];
+        FormatSinkLine(text, l.level, l.file.c_str(), l.line, l.message.c_str(), false, "\n");
+        fputs(text, stderr);
+    }
+    if (dropped)
+        fprintf(stderr, "%zu more start-up log lines were dropped\n", dropped);
+    fflush(stderr);
+}
+
+size_t StartupLogBuffer::Count() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return lines_.size();
+}
+
 uint32_t GameLogMask(bool logFull)
 {
     return logFull ? kLogMaskAll : kLogMaskProblems;

@@ -2,6 +2,9 @@
 // The debugger-output sink, the sink line format and the log file's mask.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/kernel/logger.h"
 
@@ -19,6 +22,33 @@ size_t FormatSinkLine(char (&out)[kLogLineBytes], uint32_t level, const char* fi
 class DebugOutputSink : public LogSink {
 public:
     void Write(uint32_t level, const char* file, int line, const char* message) override;
+};
+
+// Keeps what is logged before the log file can open (the file server that
+// opens it starts first), so that those lines reach the file once it is
+// open, or stderr when it never opens. Holds at most kMaxLines; later lines
+// are counted and reported as dropped.
+class StartupLogBuffer : public LogSink {
+public:
+    static constexpr size_t kMaxLines = 256;
+    void Write(uint32_t level, const char* file, int line, const char* message) override;
+    // Hands the kept lines whose level is in `mask` to `sink`, then forgets them all.
+    void ReplayInto(LogSink& sink, uint32_t mask);
+    // Prints the kept lines whose level is in `mask` on stderr, then forgets them all.
+    void WriteToStderr(uint32_t mask);
+    size_t Count() const;
+
+private:
+    struct Line {
+        uint32_t level;
+        std::string file;
+        int line;
+        std::string message;
+    };
+    std::vector<Line> Take(size_t& dropped);
+    mutable std::mutex lock_;
+    std::vector<Line> lines_;
+    size_t dropped_ = 0;
 };
 
 // The log file's level mask: every level with -logFull, else WARNING, ERROR
