@@ -177,7 +177,7 @@ struct Backtrace {
     std::string text;
     bool taken = false;
 
-    void Start(pid_t pid, const fs::path& dir)
+    void Start(pid_t pid, const fs::path& dir, const char* label)
     {
         if (taken)
             return;
@@ -186,7 +186,7 @@ struct Backtrace {
             text = "(no backtraces: gdb is not installed)\n";
             return;
         }
-        output = dir / ("backtrace_" + std::to_string(pid) + ".txt");
+        output = dir / ("backtrace_" + std::string(label) + ".txt");
         std::error_code ignored;
         fs::remove(output, ignored);
         started = Clock::now();
@@ -304,7 +304,6 @@ struct Game {
     Clock::time_point boardSince, lastAdvance, quitSent;
     double boardAfter = 0;
     uint32_t frames = 0;
-    bool answeredThisSample = false;
     bool advancedThisSample = false;
     // Stops: samples without an advance.
     int stops = 0;
@@ -312,9 +311,9 @@ struct Game {
     uint32_t firstStopFrame = 0;
     double longestStop = 0;
     bool stoppedNow = false;
-    Backtrace backtrace;
-    // Killed once its backtrace is taken (it did not reach the board or
-    // did not quit in time).
+    // Taken at the first stop, and before the copy is killed (it did not
+    // reach the board or did not quit in time).
+    Backtrace atStop, atKill;
     bool killWhenTraced = false;
     int e4Asked = 0, e4Seen = 0;
     bool quitting = false;
@@ -343,7 +342,6 @@ struct Game {
             std::string text(buffer, size_t(n));
             if (text.rfind("frames ", 0) == 0) {
                 uint32_t count = uint32_t(std::strtoul(text.c_str() + 7, nullptr, 10));
-                answeredThisSample = true;
                 if (count > frames) {
                     frames = count;
                     advancedThisSample = true;
@@ -540,7 +538,7 @@ void RunSoak(bool x11)
             if (g->ended)
                 continue;
             running = true;
-            g->answeredThisSample = g->advancedThisSample = false;
+            g->advancedThisSample = false;
             if (!g->quitting)
                 g->Send("frames");
         }
@@ -557,7 +555,7 @@ void RunSoak(bool x11)
             if (g->ended)
                 continue;
             if (g->killWhenTraced) {
-                if (g->backtrace.Poll(false)) {
+                if (g->atStop.Poll(false) && g->atKill.Poll(false)) {
                     KillAndReap(g->pid);
                     g->ended = g->killed = true;
                 }
@@ -565,7 +563,8 @@ void RunSoak(bool x11)
             }
             if (g->quitting) {
                 if (now - g->quitSent > kQuitBound) {
-                    g->backtrace.Start(g->pid, g->dir);
+                    g->atStop.Poll(true);
+                    g->atKill.Start(g->pid, g->dir, "kill");
                     g->killWhenTraced = true;
                 }
                 continue;
@@ -576,7 +575,7 @@ void RunSoak(bool x11)
                     g->boardSince = g->lastAdvance = now;
                     g->boardAfter = Seconds(now - g->started);
                 } else if (now - g->started > kBoardBound) {
-                    g->backtrace.Start(g->pid, g->dir);
+                    g->atKill.Start(g->pid, g->dir, "kill");
                     g->killWhenTraced = true;
                 }
                 continue;
@@ -596,7 +595,7 @@ void RunSoak(bool x11)
                         std::printf("[soak] %s start %d: the frame count stopped at %u, %.0f s on the board\n",
                                     driver, g->index, g->frames, g->firstStopAt);
                         std::fflush(stdout);
-                        g->backtrace.Start(g->pid, g->dir);
+                        g->atStop.Start(g->pid, g->dir, "stop");
                     }
                 }
                 g->longestStop = std::max(g->longestStop, Seconds(now - g->lastAdvance));
@@ -621,12 +620,13 @@ void RunSoak(bool x11)
     std::string report;
     for (auto& g : games) {
         if (!g->ended) {
-            g->backtrace.Start(g->pid, g->dir);
-            g->backtrace.Poll(true);
+            g->atStop.Poll(true);
+            g->atKill.Start(g->pid, g->dir, "kill");
+            g->atKill.Poll(true);
             KillAndReap(g->pid);
             g->ended = g->killed = true;
         }
-        g->backtrace.Poll(true);
+        g->atStop.Poll(true);
         char line[512];
         std::snprintf(line, sizeof line,
                       "%s start %d (%s): %s; board after %.0f s; %u frames; e4 played in %d of %d games; "
@@ -644,8 +644,9 @@ void RunSoak(bool x11)
             allGood = false;
             ADD_FAILURE() << line << "last position: " << g->fen << "\n"
                           << "game.log (" << g->Log().string() << "), last lines:\n"
-                          << Tail(ReadFile(g->Log()), 25) << "\nbacktraces:\n"
-                          << g->backtrace.text;
+                          << Tail(ReadFile(g->Log()), 25) << "\nbacktraces at the first stop:\n"
+                          << g->atStop.text << "\nbacktraces before the kill:\n"
+                          << g->atKill.text;
         }
     }
     std::printf("[soak] summary:\n%s", report.c_str());
