@@ -524,6 +524,13 @@ void HandleDatagram(uint32_t senderIp, uint16_t senderPort, const char* data, in
         Complete(text + 9);
         if (flush)
             Flush();
+    } else if (strcasecmp(word, "frames") == 0) {
+        // The count of frames the game has run, for watchers that check
+        // the game keeps drawing; answered directly, not through the log.
+        GameApp* game = GetGameApp();
+        char reply[32];
+        int n = std::snprintf(reply, sizeof reply, "frames %u", game ? game->renderedFrames : 0u);
+        s.socket.SendTo(sender, reply, n);
     } else if (strcasecmp(word, "ping") == 0) {
         bool flush = !s.remote;
         if (flush)

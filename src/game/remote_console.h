@@ -1,8 +1,9 @@
 #pragma once
 // The debug remote console: a developer tool sends short UDP datagrams to
 // the running game and gets console output back. It runs console lines and
-// script text, sets variables, completes names, answers a ping, mirrors the
-// log and fetches a screenshot. Since a request runs anything, the socket
+// script text, sets variables, completes names, answers a ping and the
+// count of frames run ("frames N"), mirrors the log and fetches a
+// screenshot. Since a request runs anything, the socket
 // is bound to the loopback address and answers loopback senders only,
 // unless net_debugServerLan opens the local network; it is opened only with
 // "-dev" or when net_debugServer is set. Polled once a frame on the main
