@@ -44,8 +44,9 @@ bench: build
 sanitize:
 	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(MAKE) test BUILD_DIR=build-asan CMAKE_FLAGS=-DVK2_SANITIZE=ON
 
+# The suppressions list only races wholly inside outside libraries.
 sanitize-thread:
-	@$(MAKE) test BUILD_DIR=build-tsan CMAKE_FLAGS=-DVK2_SANITIZE_THREAD=ON
+	@TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_OPTIONS)" $(MAKE) test BUILD_DIR=build-tsan CMAKE_FLAGS=-DVK2_SANITIZE_THREAD=ON
 
 clean:
 	@rm -rf $(BUILD_DIR) $(FUZZ_DIR) build-asan build-tsan

@@ -95,6 +95,12 @@ public:
     bool sidesDiffer = false;
     int32_t mainSide = 0;
     int32_t currentSide = 0;
+    // Free look: whether the pointer has moved since the button went down.
+    // The first movement of a drag only sets where the drag starts: it may
+    // be a jump from a cursor position the window did not know (the pointer
+    // entered the window, or had not moved since the start), and turning by
+    // it would throw the camera to the end of its range.
+    bool freeLookMoved = false;
 
 private:
     ChessCameraView CameraView() const;

@@ -96,11 +96,14 @@ void ChessBoardController::MouseInput(float dx, float dy)
         const float next = wheelVelocity - Sign(wheelVelocity) * cvars::cc_mouseScrollShrink.GetFloat() * dt;
         wheelVelocity = Sign(next) != Sign(wheelVelocity) ? 0.0f : next;
     }
+    if (!(moveKeys & 0x10)) freeLookMoved = false;
     if (dx == 0.0f && dy == 0.0f) return;
     if (cvars::cc_inverseMouseV.GetInt() != 0) dy = -dy;
     if (moveKeys & 0x10) {
         const float s = cvars::mouse_sensitivity.GetFloat();
-        if (camera)
+        const bool first = !freeLookMoved;
+        freeLookMoved = true;
+        if (camera && !first)
             camera->AddAngles(dx * s * cvars::cc_mouseSensitivityHorizontal.GetFloat(),
                               dy * s * cvars::cc_mouseSensitivityVertical.GetFloat());
     } else {

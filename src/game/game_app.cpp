@@ -402,6 +402,12 @@ void GameApp::Frame()
     lastCursor[0] = cursor[0];
     lastCursor[1] = cursor[1];
     FilterMouse(*this);
+    // The window's first report of the pointer is a jump from no position,
+    // not a movement: the filter does not carry it into the next frame.
+    const bool cursorKnown = !mainWindow || mainWindow->cursorKnown;
+    if (cursorKnown && !cursorWasKnown)
+        lastRawMouse[0] = lastRawMouse[1] = 0.0f;
+    cursorWasKnown = cursorKnown;
     // 3. This frame's times.
     const KernelClock& clock = GetKernelClock();
     frameStart = clock.frameTime;

@@ -110,6 +110,7 @@ public:
     bool haveCursor = false;
     int32_t lastCursor[2] = {0, 0};
     bool haveRawMouse = false;
+    bool cursorWasKnown = false;
     float lastRawMouse[2] = {0, 0};
     // Frame start and real frame time of the current frame.
     float frameStart = 0, frameTime = 0;

@@ -158,6 +158,7 @@ void MainWindow::OnMotion(int x, int y)
     }
     cursorX = w * wrapX + x;
     cursorY = h * wrapY + y;
+    cursorKnown = true;
     if (captured || !cursorShown) {
         if (x < 5) {
             --wrapX;
@@ -234,6 +235,12 @@ int MainWindow::WndProc(const plat::WindowEvent& e)
         case K::ButtonDown:
             plat::SetMouseCapture(true);
             captured = true;
+            // A press before any motion is the first word of where the pointer is.
+            if (!cursorKnown) {
+                cursorX = e.x;
+                cursorY = e.y;
+                cursorKnown = true;
+            }
             QueueEvent(kMsgMouseDown, e.button, PackPosition(e.x, e.y));
             return 0;
         case K::ButtonUp:

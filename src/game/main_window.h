@@ -46,6 +46,9 @@ public:
     void QueueEvent(int32_t id, int32_t a, int32_t b);
 
     int32_t cursorX = 0, cursorY = 0;
+    // Whether the window has reported where the pointer is (a motion or a
+    // button); until then cursorX and cursorY are no position.
+    bool cursorKnown = false;
     int32_t width = 10, height = 10;
     int32_t desktopWidth = 0, desktopHeight = 0;
     bool captured = false;

@@ -414,11 +414,24 @@ TEST_F(ChessControllerTest, ThePickedSquareIsTheOneDrawnUnderTheCursor)
     EXPECT_FALSE(ctl.HasPickedSquare());
     ctl.MouseInput(3, 0);
     EXPECT_TRUE(Calls().empty());
-    // Free look turns the camera instead of picking.
+    // Free look turns the camera instead of picking; the first movement
+    // after the button went down only sets where the drag starts (it may be
+    // a jump from a cursor position the window did not know yet).
     ctl.moveKeys = 0x10;
-    const float angle = cam.horizontalAngle;
+    const float angle = cam.horizontalAngle, vertical = cam.verticalAngle;
+    ctl.MouseInput(300, 400);
+    EXPECT_EQ(cam.horizontalAngle, angle);
+    EXPECT_EQ(cam.verticalAngle, vertical);
     ctl.MouseInput(100, 0);
     EXPECT_NEAR(cam.horizontalAngle, angle - 100 * 0.005f, 1e-5);
+    // Released and pressed again: a new drag, a new start.
+    ctl.moveKeys = 0;
+    ctl.MouseInput(3, 0);
+    ctl.moveKeys = 0x10;
+    ctl.MouseInput(100, 0);
+    EXPECT_NEAR(cam.horizontalAngle, angle - 100 * 0.005f, 1e-5);
+    ctl.MouseInput(0, -20);
+    EXPECT_NEAR(cam.verticalAngle, vertical + 20 * 0.005f, 1e-5);
     // Without an active camera nothing is picked.
     FakeApp::Camera() = nullptr;
     EXPECT_EQ(ctl.Pick().column, -1);

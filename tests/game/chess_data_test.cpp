@@ -5,6 +5,7 @@
 // nothing about them; in a frame seen from straight above, the pixel at
 // each square's projected centre has its square's class of the colour
 // table the data tool writes.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -12,12 +13,14 @@
 
 #include "chess/chess_board_controller.h"
 #include "core/console/cvar_table.h"
+#include "core/kernel/message_bus.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "game/shell_hooks.h"
 #include "game_run.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
+#include "render/commands/tracked_states.h"
 #include "render/device/render_device.h"
 #include "render/model/render_model.h"
 #include "support/chess_colours.h"
@@ -33,10 +36,11 @@ std::string g_resultPath;
 int g_frames = 0;
 
 // Writes "<name> <found> <model> <skin> <always visible> <x> <y> <z>" for
-// the level's chess entities, a few frames into the run.
-void OnFrame(const char* kind)
+// the level's chess entities, a few frames into the run (on the main
+// thread's tick: the game's state is not the render job's to read).
+void OnFrame()
 {
-    if (std::strcmp(kind, "frame") != 0 || ++g_frames != 5)
+    if (++g_frames != 5)
         return;
     std::FILE* f = std::fopen(g_resultPath.c_str(), "w");
     if (!f)
@@ -56,6 +60,27 @@ void OnFrame(const char* kind)
     std::fclose(f);
 }
 
+// Calls fn on every tick of the main loop (the main thread's frame).
+class TickListener : public BusListener {
+public:
+    void (*fn)() = nullptr;
+    void OnMessage(const BusMessage& message) override
+    {
+        if (message.id == 2 && fn)
+            fn();
+    }
+};
+TickListener g_tick;
+
+void ListenToTicks(void (*fn)())
+{
+    g_tick.fn = fn;
+    MessageBus* bus = GetMessageBus();
+    if (!bus)
+        bus = CreateMessageBus();
+    bus->EnableListener(bus->AddListener(&g_tick), true);
+}
+
 class ChessDataRun : public GameRunTest {
 protected:
     void SetUp() override
@@ -72,7 +97,7 @@ TEST_F(ChessDataRun, TheFirstLevelPlacesTheBoardAndTheMarkers)
 {
     ChildResult r = Run("-multiCopies -ds \"" + Sources() + "\" -concmd \"wait 20; quit\"", [] {
         g_frames = 0;
-        GetShellObservers().framePresented = OnFrame;
+        ListenToTicks(OnFrame);
     });
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::string log = ReadFile(UserFolder() / "game.log");
@@ -127,12 +152,17 @@ private:
 };
 
 // The board camera's top view (cam_mode 8, the zoom presets, then the view
-// mode of "camShowTop"); a few frames later every square's projected centre
-// is written as "<row> <column> <x> <y> <pixel>".
-void OnTopFrame(const char* kind)
+// mode of "camShowTop"), set on the main thread's tick; a few frames later
+// the render job, once its frame is presented, writes every square's
+// projected centre as "<row> <column> <x> <y> <pixel>". It projects through
+// the matrices the frame was drawn with (the active camera's, applied to the
+// render state before the job was handed the frame), never through the live
+// camera, which the main thread moves meanwhile.
+std::atomic<int> g_mode{-1};
+std::atomic<bool> g_topViewSet{false};
+
+void OnTopTick()
 {
-    if (std::strcmp(kind, "frame") != 0)
-        return;
     ++g_frames;
     if (g_frames == 2)
         cvars::cam_mode.SetInt(8);
@@ -140,18 +170,23 @@ void OnTopFrame(const char* kind)
         g_chessBoardController->LoadZoomPresets();
         g_chessBoardController->SetViewMode(2, true);
     }
-    rend::Camera* camera = rend::GetActiveCamera();
-    if (!camera || g_frames != 8)
+    if (g_frames == 8 && rend::GetActiveCamera()) {
+        g_mode.store(cvars::cam_mode.GetInt());
+        g_topViewSet.store(true);
+    }
+}
+
+void OnTopFrame(const char* kind)
+{
+    static int shown = 0;
+    if (std::strcmp(kind, "frame") != 0 || !g_topViewSet.load() || ++shown != 2)
         return;
     std::FILE* f = std::fopen(g_resultPath.c_str(), "w");
     if (!f)
         return;
-    std::fprintf(f, "mode %d\n", cvars::cam_mode.GetInt());
+    std::fprintf(f, "mode %d\n", g_mode.load());
     BackBuffer frame;
-    Matrix44 view, proj;
-    camera->GetViewMatrix(&view);
-    camera->GetProjectionMatrix(&proj);
-    const Matrix44 m = Matrix44::Multiply(view, proj);
+    const Matrix44 m = Matrix44::Multiply(rend::ViewStack().Top(), rend::ProjStack().Top());
     for (int r = 1; r <= 8 && frame.Ok(); ++r)
         for (int c = 1; c <= 8; ++c) {
             const float p[4] = {18.0f - 4.0f * float(r), 0, -18.0f + 4.0f * float(c), 1};
@@ -177,6 +212,7 @@ TEST_F(ChessDataRun, SeenFromAboveEachSquareCentreShowsItsClass)
                   std::to_string(kHeight) + "\n");
     ChildResult r = Run("-multiCopies -ds \"" + Sources() + "\" -concmd \"wait 20; quit\"", [] {
         g_frames = 0;
+        ListenToTicks(OnTopTick);
         GetShellObservers().framePresented = OnTopFrame;
     }, 120);
     ASSERT_EQ(r.exitCode, 0) << r.output;

@@ -160,6 +160,23 @@ TEST_F(GameFrameTest, TheFirstMouseDeltaIsZero)
     cvars::m_filter.SetInt(0);
 }
 
+TEST_F(GameFrameTest, TheWindowsFirstReportOfThePointerIsNotSmoothedIntoTheNextFrame)
+{
+    cvars::m_filter.SetInt(1);
+    m_window.cursorKnown = false;
+    m_game.Frame();
+    m_window.cursorKnown = true;
+    m_window.cursorX = 400;
+    m_window.cursorY = 300;
+    m_game.Frame();
+    EXPECT_NE(m_game.mouseDelta[0], 0.0f);  // the pointer appeared: hover picking sees it
+    m_window.cursorX = 410;
+    m_game.Frame();
+    EXPECT_EQ(m_game.mouseDelta[0], 10.0f / 2);
+    EXPECT_EQ(m_game.mouseDelta[1], 0.0f);
+    cvars::m_filter.SetInt(0);
+}
+
 // The screenshot machine's share of one frame: the main thread's texture
 // work, then the render worker's step.
 void ScreenshotFrame(GameApp& game)

@@ -335,12 +335,15 @@ function Mission:Step(x, y)
     self:Select(row, col)
 end
 
+-- The chosen piece's marker stands on its square, or is hidden: parked
+-- anywhere in the scene it would still show from a low camera.
 function Mission:ShowPieceMarker(name)
     if not self.pieceMarker then return end
     if name then
         self.pieceMarker:SetPos(NamePos(name) + Vec3(0, 0.02, 0))
+        self.pieceMarker:SetHidden(false)
     else
-        self.pieceMarker:SetPos(Vec3(0, -10, 0))
+        self.pieceMarker:SetHidden(true)
     end
 end
 
