@@ -46,6 +46,12 @@ void BindEntitiesToScene() {
     render.draw = [](void* p, const Matrix44* bones, uint16_t item, bool) {
         AsRenderEntity(p)->Draw(bones, item, false);
     };
+    render.saveRuntime = [](const void* p, std::vector<uint8_t>* image) {
+        static_cast<const rend::RenderEntity*>(p)->SaveRuntime(image);
+    };
+    render.loadRuntime = [](void* p, const std::vector<uint8_t>& image, size_t* at) {
+        AsRenderEntity(p)->LoadRuntime(image, at);
+    };
     SetEntityRenderHooks(render);
 
     EntitySceneHooks scene;

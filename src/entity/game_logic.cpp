@@ -3,6 +3,7 @@
 #include "entity/game_logic.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -577,7 +578,9 @@ bool GameLogic::WriteSaveBody() {
     if (container)
         for (int i = 0; i < container->Entities().Count(); ++i) {
             BaseEntity* e = container->Entities().At(i);
-            if (!e->IsKindOf(ScenePhysicsEntity::s_classInfo)) saved.push_back(e);
+            // Entities removed since the last deletion pass wait for the
+            // next one: they are gone, and stay gone after a load.
+            if (!e->IsKindOf(ScenePhysicsEntity::s_classInfo) && !e->IsRemoved()) saved.push_back(e);
         }
     s.WriteUInt(static_cast<uint32_t>(saved.size()));
     for (BaseEntity* e : saved) {
@@ -624,15 +627,46 @@ bool GameLogic::ReadSaveHeader(PathString& level, uint8_t& levelStart) {
     return true;
 }
 
+namespace {
+
+// The frame stamps count up from here by one a frame: 2^30 leaves more than
+// 200 days at 60 frames a second before the counter could overflow.
+constexpr int32_t kMaxSavedFrameCount = 1 << 30;
+
+// The clock's four values, each only when present; a value no running game
+// can have (negative or not finite) refuses the image and changes nothing.
+bool ReadSavedClock(SaveGame& s) {
+    float factor = GameClock::timeFactor, time = GameClock::gameTime, delta = GameClock::delta;
+    int32_t frames = GameClock::frameCount;
+    s.ReadFloat(factor);
+    s.ReadFloat(time);
+    s.ReadFloat(delta);
+    s.ReadInt(frames);
+    for (float v : {factor, time, delta})
+        if (!std::isfinite(v) || v < 0.0f) {
+            VK2_ERROR("Bad saved game clock (time scale %g, time %g, frame time %g)", double(factor), double(time),
+                      double(delta));
+            return false;
+        }
+    if (frames < 0 || frames > kMaxSavedFrameCount) {
+        VK2_ERROR("Bad saved frame count %d (0 to %d)", frames, kMaxSavedFrameCount);
+        return false;
+    }
+    GameClock::timeFactor = factor;
+    GameClock::gameTime = time;
+    GameClock::delta = delta;
+    GameClock::frameCount = frames;
+    return true;
+}
+
+}  // namespace
+
 bool GameLogic::ReadSaveBody() {
     SaveGame& s = saveImage;
     EntityContainer* container = GetEntityContainer();
     EntityDefs* defs = GetEntityDefs();
     if (!container || !defs) return false;
-    s.ReadFloat(GameClock::timeFactor);
-    s.ReadFloat(GameClock::gameTime);
-    s.ReadFloat(GameClock::delta);
-    s.ReadInt(GameClock::frameCount);
+    if (!ReadSavedClock(s)) return false;
     uint32_t count = 0;
     s.ReadUInt(count);
     // 16 bytes a record at least, and never more than the container takes.
@@ -676,6 +710,8 @@ bool GameLogic::ReadSaveBody() {
     }
     for (BaseEntity* e : loaded) {
         e->LoadRuntime(s);
+        // The reader has logged the value it refused.
+        if (s.Refused()) return false;
         e->Precache();
         CallLoadingHook(2);
     }
@@ -697,7 +733,7 @@ bool GameLogic::ReadSaveBody() {
     GetAlwaysThinkList().Load(s);
     if (rend::PostEffects::IsInitialised()) rend::PostEffects::LoadRuntime();
     CallUiLoadRuntime();
-    return true;
+    return !s.Refused();
 }
 
 }  // namespace vk2::ai
