@@ -64,8 +64,10 @@ void SaveRenderState(const EntityRenderInstance& instance, SaveGame& save) {
 }
 
 // Reads the state into the render entity (when there is one) and the
-// entity's record (pins and transparency); the read position ends after the
-// whole state, or at the end of a short image.
+// entity's record: the transparency, and of the pins those the entity sets
+// itself (render pin 0's field; the render entity adds pins of its own, such
+// as the transparent one). The read position ends after the whole state, or
+// at the end of a short image.
 void LoadRenderState(EntityRenderInstance* instance, SaveGame& save) {
     const uint32_t start = save.ReadPos();
     const uint32_t length = std::min(save.Remaining(), kRenderStateBytes);
@@ -73,9 +75,11 @@ void LoadRenderState(EntityRenderInstance* instance, SaveGame& save) {
     if (instance && instance->renderEntity && hooks.loadRuntime)
         hooks.loadRuntime(instance->renderEntity, save.Bytes(), save.ReadPosition());
     if (instance) {
+        constexpr uint32_t kOwnPins = 0xFu << kRenderPin0Shift;
+        uint32_t word = instance->pinWord, mask = instance->pinMask;
         save.SetReadPos(start + 4);
-        save.ReadUInt(instance->pinWord);
-        save.ReadUInt(instance->pinMask);
+        if (save.ReadUInt(word)) instance->pinWord = word & kOwnPins;
+        if (save.ReadUInt(mask)) instance->pinMask = mask & kOwnPins;
         save.ReadFloat(instance->transparency);
     }
     if (length) save.SetReadPos(start + length);
