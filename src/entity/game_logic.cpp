@@ -721,7 +721,8 @@ bool GameLogic::ReadSaveBody() {
             for (uint32_t b = 0; b < 32; ++b) {
                 int32_t v = 0;
                 s.ReadInt(v);
-                if (g_relationships) g_relationships->Set(a, b, static_cast<uint32_t>(v));
+                // The table logs a value it does not take.
+                if (g_relationships && !g_relationships->Set(a, b, static_cast<uint32_t>(v))) return false;
             }
     }
     GetAutoFadeRemoveList().Load(s);

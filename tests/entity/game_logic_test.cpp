@@ -405,10 +405,12 @@ TEST_F(GameSaveTest, RemovedEntitiesAreNotSavedAndASavedRemovedBitFailsTheLoad) 
     EXPECT_EQ(Crate::s_alive, 0);
 }
 
-// The clock's values are checked where they are read: a frame count or a
-// time no running game has fails the load with the reason, before any
-// entity is made, and leaves the clock as it was.
-TEST_F(GameSaveTest, ASavedClockOutOfRangeFailsTheLoad) {
+// Values are checked where they are read: a frame count or a time no
+// running game has, an entity's relationship group or physics shape kind out
+// of range, or a relationship the table does not take fails the load with
+// the reason. The clock is checked before any entity is made, and stays as
+// it was.
+TEST_F(GameSaveTest, SavedValuesOutOfRangeFailTheLoad) {
     GameLogic* logic = Start();
     LoadWorld(logic);
     GetEntityContainer()->SpawnEntityByDefName("Box", "b");
@@ -416,24 +418,37 @@ TEST_F(GameSaveTest, ASavedClockOutOfRangeFailsTheLoad) {
     ASSERT_TRUE(logic->WriteSaveBody());
     SetSaveWriteImage(nullptr);
     const std::vector<uint8_t> good = logic->saveImage.Bytes();
+    // The clock (time scale, time, frame time, frame count), N, the record
+    // ("Crate", def, "b", handle), then the blob of an entity without a
+    // model: has-model, think delay and stamp, flags, matrix, box, parent,
+    // bone, colour, view distance, health, maximum, group, shape kind, ...
     const size_t clock = 24 + 1 + 4 + std::strlen("levels\\work\\chess1");
+    const size_t blob = clock + 16 + 4 + (4 + 5) + 4 + (4 + 1) + 4;
+    const size_t group = blob + 1 + 4 + 4 + 2 + 48 + 24 + 4 + 4 + 4 + 4 + 4 + 4;
+    // ... physics flags, collision sound, the properties (colour, no think)
+    // and the physics byte; the relationship table follows.
+    const size_t table = group + 4 + 4 + 4 + 4 + 4 + 1 + 1;
+    ASSERT_LE(table + 4096, good.size());
     struct Case {
-        size_t field;  // 0 time scale, 1 time, 2 frame time, 3 frame count
+        size_t at;
         uint32_t bits;
         const char* reason;
     };
     const Case cases[] = {
-        {3, 0x80000000u, "Bad saved frame count -2147483648"},
-        {3, 0xFFFFFFFFu, "Bad saved frame count -1"},
-        {3, (1u << 30) + 1u, "Bad saved frame count 1073741825"},
-        {0, 0x7FC00000u, "Bad saved game clock"},  // NaN
-        {1, 0x7F800000u, "Bad saved game clock"},  // infinity
-        {2, 0xBF800000u, "Bad saved game clock"},  // -1
+        {clock + 12, 0x80000000u, "Bad saved frame count -2147483648"},
+        {clock + 12, 0xFFFFFFFFu, "Bad saved frame count -1"},
+        {clock + 12, (1u << 30) + 1u, "Bad saved frame count 1073741825"},
+        {clock + 0, 0x7FC00000u, "Bad saved game clock"},  // NaN
+        {clock + 4, 0x7F800000u, "Bad saved game clock"},  // infinity
+        {clock + 8, 0xBF800000u, "Bad saved game clock"},  // -1
+        {group, 32u, "Entity 'b': bad saved relationship group 32"},
+        {group + 4, 7u, "Entity 'b': bad saved physics shape kind 7"},
+        {table, 3u, "Cannot set relationship 3 between groups 0, 0!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
         std::vector<uint8_t> bytes = good;
-        std::memcpy(bytes.data() + clock + 4 * c.field, &c.bits, 4);
+        std::memcpy(bytes.data() + c.at, &c.bits, 4);
         ASSERT_TRUE(logic->ResetWorld());
         GameClock::frameCount = 12;
         GameClock::gameTime = 3.0f;
@@ -446,10 +461,21 @@ TEST_F(GameSaveTest, ASavedClockOutOfRangeFailsTheLoad) {
         LogCapture log;
         EXPECT_FALSE(logic->ReadSaveBody());
         EXPECT_TRUE(log.Contains(LogLevel::ERROR, c.reason)) << log.All();
-        EXPECT_EQ(GetEntityContainer()->GetEntityByName("b"), nullptr);
-        EXPECT_EQ(GameClock::frameCount, 12);
-        EXPECT_EQ(GameClock::gameTime, 3.0f);
+        if (c.at < clock + 16) {
+            EXPECT_EQ(GetEntityContainer()->GetEntityByName("b"), nullptr);
+            EXPECT_EQ(GameClock::frameCount, 12);
+            EXPECT_EQ(GameClock::gameTime, 3.0f);
+        }
     }
+    // The image as written loads.
+    ASSERT_TRUE(logic->ResetWorld());
+    logic->saveImage.Assign(good.data(), good.size());
+    logic->saveImage.Finish();
+    PathString level;
+    uint8_t levelStart = 0;
+    ASSERT_TRUE(logic->ReadSaveHeader(level, levelStart));
+    ASSERT_TRUE(logic->LoadLevel("levels\\work\\chess1\\", false, false, false, true));
+    EXPECT_TRUE(logic->ReadSaveBody());
 }
 
 }  // namespace
