@@ -96,14 +96,18 @@ void AssignPad(LocalController& c, int pad, int mode) {
     c.mode = mode;
 }
 
-void CallUi(const char* function) {
-    if (!g_scriptServer.IsRunning()) return;
+// False when the UI table has the function and the call raised an error
+// (which the script server has logged).
+bool CallUi(const char* function) {
+    if (!g_scriptServer.IsRunning()) return true;
     ScriptDict ui;
-    if (!ScriptDict::GetGlobalTable(ui, "UI")) return;
+    if (!ScriptDict::GetGlobalTable(ui, "UI")) return true;
     ScriptDict fn;
-    if (!ui.GetFunction(fn, function)) return;
-    if (!ui.BeginMethodCall(function)) return;
-    if (!ui.Call()) VK2_INFO("Script error: %s", g_scriptServer.GetLastError());
+    if (!ui.GetFunction(fn, function)) return true;
+    if (!ui.BeginMethodCall(function)) return true;
+    if (ui.Call()) return true;
+    VK2_INFO("Script error: %s", g_scriptServer.GetLastError());
+    return false;
 }
 
 }  // namespace
@@ -553,7 +557,7 @@ bool GameLogic::CanControlPlayer() const {
 
 // --- Saving and loading.
 void GameLogic::CallUiSaveRuntime() { CallUi("SaveRuntime"); }
-void GameLogic::CallUiLoadRuntime() { CallUi("LoadRuntime"); }
+bool GameLogic::CallUiLoadRuntime() { return CallUi("LoadRuntime"); }
 
 bool GameLogic::WriteSaveHeader() {
     if (!saveImage.Begin()) return false;
@@ -733,7 +737,7 @@ bool GameLogic::ReadSaveBody() {
     s.ReadByte(aiByte);
     GetAlwaysThinkList().Load(s);
     if (rend::PostEffects::IsInitialised()) rend::PostEffects::LoadRuntime();
-    CallUiLoadRuntime();
+    if (!CallUiLoadRuntime()) return false;
     return !s.Refused();
 }
 

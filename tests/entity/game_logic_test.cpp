@@ -467,15 +467,21 @@ TEST_F(GameSaveTest, SavedValuesOutOfRangeFailTheLoad) {
             EXPECT_EQ(GameClock::gameTime, 3.0f);
         }
     }
-    // The image as written loads.
-    ASSERT_TRUE(logic->ResetWorld());
-    logic->saveImage.Assign(good.data(), good.size());
-    logic->saveImage.Finish();
-    PathString level;
-    uint8_t levelStart = 0;
-    ASSERT_TRUE(logic->ReadSaveHeader(level, levelStart));
-    ASSERT_TRUE(logic->LoadLevel("levels\\work\\chess1\\", false, false, false, true));
-    EXPECT_TRUE(logic->ReadSaveBody());
+    // The image as written loads, unless the scripts refuse their part of
+    // it by raising an error.
+    for (const char* ui : {"UI = { LoadRuntime = function(self) end }",
+                           "UI = { LoadRuntime = function(self) error('refused') end }"}) {
+        SCOPED_TRACE(ui);
+        ASSERT_TRUE(g_scriptServer.ExecString(ui, "t"));
+        ASSERT_TRUE(logic->ResetWorld());
+        logic->saveImage.Assign(good.data(), good.size());
+        logic->saveImage.Finish();
+        PathString level;
+        uint8_t levelStart = 0;
+        ASSERT_TRUE(logic->ReadSaveHeader(level, levelStart));
+        ASSERT_TRUE(logic->LoadLevel("levels\\work\\chess1\\", false, false, false, true));
+        EXPECT_EQ(logic->ReadSaveBody(), std::strstr(ui, "error") == nullptr);
+    }
 }
 
 }  // namespace

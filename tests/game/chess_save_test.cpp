@@ -5,7 +5,8 @@
 // are the saved ones, every piece entity stands on its square with no
 // stray piece left, the players and the computer's strength are the saved
 // ones, and the game goes on: the computer answers and a further move of
-// white is taken.
+// white is taken. A save whose chess state names an illegal move is refused
+// by the mission, and the load fails with the reason.
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "core/kernel/message_bus.h"
+#include "core/text/murmur_hash.h"
+#include "entity/save_game.h"
 #include "game/game_app.h"
 #include "game/main_window.h"
 #include "game_run.h"
@@ -90,11 +93,12 @@ end
 )";
 
 struct Driver {
-    enum Step { kWaitBoard, kFirstMove, kFirstAnswer, kSecondMove, kSaved, kPlayOn, kLoaded, kGoesOn, kWhiteAfterLoad, kDone };
+    enum Step { kWaitBoard, kFirstMove, kFirstAnswer, kSecondMove, kSaved, kPlayOn, kLoaded, kGoesOn, kWhiteAfterLoad, kRefused, kDone };
     Step step = kWaitBoard;
     int frames = 0;
     bool entered = false;  // white's move of this step has gone in
     std::string saved;
+    std::string savePath;  // the save file of the messages without a name
 };
 Driver* g_driver = nullptr;
 
@@ -197,8 +201,29 @@ void OnTick()
         if (std::atoi(moves.c_str()) < 5) return;
         Report("MOVES LATER " + moves);
         Report("PIECES LATER " + Lua(kCheckPieces));
-        return Finish("DONE");
+        // The first move in the mission's state becomes an illegal one; the
+        // image's checksum is made again, so the load reaches the mission.
+        std::string bytes = ReadFile(d.savePath);
+        const std::string first("\x04\0\0\0e2e4", 8);
+        const size_t at = bytes.find(first);
+        if (at == std::string::npos || bytes.size() < ai::SaveGame::kHeaderSize) return Finish("FAIL no e2e4 in the save");
+        bytes[at + 7] = '5';
+        const uint32_t sum = MurmurHash2(ai::SaveGame::kBuildNumber, bytes.data() + ai::SaveGame::kHeaderSize,
+                                         bytes.size() - ai::SaveGame::kHeaderSize);
+        bytes.replace(20, 4, reinterpret_cast<const char*>(&sum), 4);
+        WriteFile(d.savePath, bytes);
+        g_scriptServer.ExecString("__loaded = nil", "chess_save_test");
+        Post(kMsgLoadGame);
+        d.step = Driver::kRefused;
+        d.frames = 0;
+        return;
     }
+    case Driver::kRefused:
+        // The failed load is reported; the application runs on and quits
+        // when asked.
+        if (d.frames < 30) return;
+        Report("REFUSED " + Lua("__loaded"));
+        return Finish("DONE");
     case Driver::kDone: return;
     }
 }
@@ -250,6 +275,7 @@ TEST_F(ChessSave, AGameSavedMidGameGoesOnFromTheSamePositionAfterALoad)
         [&]() {
             g_out = std::fopen(outPath.c_str(), "w");
             g_driver = new Driver();
+            g_driver->savePath = (UserFolder() / "Saves" / "test.sav").string();
             MessageBus* bus = GetMessageBus();
             if (!bus) bus = CreateMessageBus();
             bus->EnableListener(bus->AddListener(&g_tick), true);
@@ -291,16 +317,27 @@ TEST_F(ChessSave, AGameSavedMidGameGoesOnFromTheSamePositionAfterALoad)
     // With black to move at the save, the computer answered after the load.
     EXPECT_EQ(value("MOVES AFTER LOAD"), "4") << all;
     EXPECT_EQ(value("PIECES LATER"), "ok") << all;
+    // The damaged chess state: the mission took nothing of it.
+    EXPECT_EQ(value("REFUSED"), "nil") << all;
 
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_NE(log.find("Chess: the saved game goes on, " + std::string(saved[1] == "0" ? "white" : "black") + " to move"),
               std::string::npos)
         << log;
+    // The only errors are the refused load's: the mission's reason, then
+    // the shell's.
+    std::vector<std::string> errors;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);) {
-        EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
+        if (line.find("[ERROR]") != std::string::npos) errors.push_back(line);
         EXPECT_EQ(line.find("[FATAL]"), std::string::npos) << line;
     }
+    ASSERT_EQ(errors.size(), 2u) << log;
+    EXPECT_NE(errors[0].find("Chess: the saved game is refused (move 1: illegal move 'e2e5')"),
+              std::string::npos)
+        << errors[0];
+    EXPECT_NE(errors[1].find("is damaged or incomplete"), std::string::npos) << errors[1];
+    EXPECT_NE(log.find("^1Failed to load game from '"), std::string::npos) << log;
 }
 
 }  // namespace

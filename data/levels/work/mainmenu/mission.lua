@@ -457,7 +457,8 @@ end
 --   "ai"), the computer's strength in this game and for the next one, the
 --   piece-name counter, and per piece on the board its square and entity name.
 -- The moves are played again from the start on load: that checks them and
--- brings back what the rules remember of the game (repeated positions).
+-- brings back what the rules remember of the game (repeated positions). A
+-- state that does not hold together raises an error, which fails the load.
 
 local SAVE_TAG = "chess mission 1"
 local MAX_SAVED_MOVES = 100000
@@ -528,9 +529,8 @@ function Mission:LoadRuntime()
     SetCvarValue("cam_mode", 8)
     local saved, why = ReadSavedGame()
     if not saved then
-        Log("the saved game is refused (" .. why .. "): a new game starts")
-        self:NewGame(nil)
-        return
+        -- The error fails the load: the game logic reports it.
+        error("Chess: the saved game is refused (" .. why .. ")", 0)
     end
     humanSide = saved.humanSide
     game.mainSide = humanSide
