@@ -356,8 +356,12 @@ void RecordContacts(const ContactRecord* records, int count) {
         e->previous = previous;
     }
     for (ContactEntry& e : g_contacts.Entries()) {
-        if (!Usable(e.event.a) || !Usable(e.event.b)) e.event.state = PairState::kDead;
+        // A dead pair's entities may be deleted already: never read them.
         if (e.event.state == PairState::kDead) continue;
+        if (!Usable(e.event.a) || !Usable(e.event.b)) {
+            e.event.state = PairState::kDead;
+            continue;
+        }
         if (e.seen == previous) e.event.state = PairState::kContactEnd;
         g_contactEvents.push_back(e.event);
         g_contactEventBlocks.push_back(e.blockIndex);

@@ -8,7 +8,9 @@
 // own tables in. While a table is empty the entity keeps its record and has
 // no item of its own (hidden entities stand on the reserved item 4,
 // always-visible ones on 1).
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/math/matrix44.h"
 #include "core/math/vec3.h"
@@ -45,7 +47,15 @@ struct EntityRenderHooks {
     // One render pin (an index of the render system's pin table).
     void (*setPin)(void* renderEntity, int pin, uint32_t value) = nullptr;
     void (*draw)(void* renderEntity, const Matrix44* boneWorld, uint16_t sceneItem, bool force) = nullptr;
+    // The render entity's run-time state in the save image (kRenderStateBytes,
+    // appended); the load reads from *readPosition and moves it on.
+    void (*saveRuntime)(const void* renderEntity, std::vector<uint8_t>* image) = nullptr;
+    void (*loadRuntime)(void* renderEntity, const std::vector<uint8_t>& image, size_t* readPosition) = nullptr;
 };
+
+// The size of that state: wanted skin, pin word, pin mask, transparency (4
+// bytes each), three user parameters (12) and their set flags (3).
+constexpr uint32_t kRenderStateBytes = 31;
 
 struct EntitySceneHooks {
     // kind 1: always visible; hidden wins over it.

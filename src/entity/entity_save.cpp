@@ -1,7 +1,9 @@
 // The run-time state every entity writes to a save game and reads back.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "core/kernel/logger.h"
 #include "core/text/path.h"
 #include "entity/action_events.h"
 #include "entity/base_entity.h"
@@ -40,6 +42,49 @@ const ClassDescEntry* ThinkEntryOf(const ClassDesc* desc, BaseEntity::ThinkFn fn
     return nullptr;
 }
 
+// The largest solid type a def may name (0: none, 1: model, 2: box,
+// 3: sphere, 4 to 6: cylinders along x, y and z).
+constexpr int32_t kMaxSolidType = 6;
+
+// The render instance's own state: through the render entity when there is
+// one, else the same bytes from the entity's record of it, so that the blob
+// has one layout whether or not a renderer is attached.
+void SaveRenderState(const EntityRenderInstance& instance, SaveGame& save) {
+    const EntityRenderHooks& hooks = GetEntityRenderHooks();
+    if (instance.renderEntity && hooks.saveRuntime) {
+        hooks.saveRuntime(instance.renderEntity, &save.Bytes());
+        return;
+    }
+    save.WriteInt(instance.skin);
+    save.WriteUInt(instance.pinWord);
+    save.WriteUInt(instance.pinMask);
+    save.WriteFloat(instance.transparency);
+    const uint8_t noUserParams[15] = {};
+    save.Write(noUserParams, sizeof noUserParams);
+}
+
+// Reads the state into the render entity (when there is one) and the
+// entity's record: the transparency, and of the pins those the entity sets
+// itself (render pin 0's field; the render entity adds pins of its own, such
+// as the transparent one). The read position ends after the whole state, or
+// at the end of a short image.
+void LoadRenderState(EntityRenderInstance* instance, SaveGame& save) {
+    const uint32_t start = save.ReadPos();
+    const uint32_t length = std::min(save.Remaining(), kRenderStateBytes);
+    const EntityRenderHooks& hooks = GetEntityRenderHooks();
+    if (instance && instance->renderEntity && hooks.loadRuntime)
+        hooks.loadRuntime(instance->renderEntity, save.Bytes(), save.ReadPosition());
+    if (instance) {
+        constexpr uint32_t kOwnPins = 0xFu << kRenderPin0Shift;
+        uint32_t word = instance->pinWord, mask = instance->pinMask;
+        save.SetReadPos(start + 4);
+        if (save.ReadUInt(word)) instance->pinWord = word & kOwnPins;
+        if (save.ReadUInt(mask)) instance->pinMask = mask & kOwnPins;
+        save.ReadFloat(instance->transparency);
+    }
+    if (length) save.SetReadPos(start + length);
+}
+
 }  // namespace
 
 void BaseEntity::SaveRuntime(SaveGame& save) {
@@ -55,7 +100,7 @@ void BaseEntity::SaveRuntime(SaveGame& save) {
         save.WriteByte(skinChanged ? 1 : 0);
         if (modelChanged) save.WriteCString(file);
         if (skinChanged) save.WriteCString(skin ? skin : "");
-        // The render instance's own run-time state joins with the render hooks.
+        SaveRenderState(*instance, save);
     }
     save.WriteFloat(m_thinkDelay);
     save.WriteInt(m_thinkStamp);
@@ -93,14 +138,21 @@ void BaseEntity::LoadRuntime(SaveGame& save) {
         const char* defModel = m_def ? m_def->model.CStr() : "";
         const char* defSkin = m_def ? m_def->skin.CStr() : "";
         SetModelByName(skinChanged ? skin.c_str() : defSkin, modelChanged ? model.c_str() : defModel);
+        LoadRenderState(m_renderInstance, save);
     }
     save.ReadFloat(m_thinkDelay);
     save.ReadInt(m_thinkStamp);
     uint16_t flags = m_flags;
-    // The removed bit is the container's own: a saved one (only a damaged
-    // image holds it) would leave the entity unqueued and never deleted.
-    if (save.ReadBytes(&flags, 2))
-        m_flags = static_cast<uint16_t>((flags & ~EntityFlags::kRemoved) | (m_flags & EntityFlags::kRemoved));
+    if (save.ReadBytes(&flags, 2)) {
+        // Removed entities are never saved, and the removed bit is the
+        // container's own: an image holding it is damaged.
+        if (flags & EntityFlags::kRemoved) {
+            VK2_ERROR("Entity '%s': saved as removed", GetName());
+            save.Refuse();
+            flags = static_cast<uint16_t>((flags & ~EntityFlags::kRemoved) | (m_flags & EntityFlags::kRemoved));
+        }
+        m_flags = flags;
+    }
     SetUpdating((m_flags & EntityFlags::kUpdating) != 0);
     Matrix44 m = GetWorldTransform();
     save.ReadMatrix(m);
@@ -126,8 +178,23 @@ void BaseEntity::LoadRuntime(SaveGame& save) {
     save.ReadFloat(m_health);
     save.ReadFloat(m_maxHealth);
     int32_t group = static_cast<int32_t>(m_relationshipGroup);
-    if (save.ReadInt(group) && group >= 0 && group < 32) m_relationshipGroup = static_cast<uint32_t>(group);
-    save.ReadInt(m_physicsDesc);
+    if (save.ReadInt(group)) {
+        if (group >= 0 && group < 32) {
+            m_relationshipGroup = static_cast<uint32_t>(group);
+        } else {
+            VK2_ERROR("Entity '%s': bad saved relationship group %d", GetName(), group);
+            save.Refuse();
+        }
+    }
+    int32_t shape = m_physicsDesc;
+    if (save.ReadInt(shape)) {
+        if (shape >= 0 && shape <= kMaxSolidType) {
+            m_physicsDesc = shape;
+        } else {
+            VK2_ERROR("Entity '%s': bad saved physics shape kind %d", GetName(), shape);
+            save.Refuse();
+        }
+    }
     save.ReadUInt(m_physicsFlags);
     save.ReadFloat(m_lastCollisionSound);
     LoadProperties(save);

@@ -60,6 +60,12 @@ void BindEntitiesToScene() {
         }
         bound->entity.Draw(bones, item, force);
     };
+    render.saveRuntime = [](const void* p, std::vector<uint8_t>* image) {
+        static_cast<const rend::RenderEntity*>(p)->SaveRuntime(image);
+    };
+    render.loadRuntime = [](void* p, const std::vector<uint8_t>& image, size_t* at) {
+        AsRenderEntity(p)->LoadRuntime(image, at);
+    };
     SetEntityRenderHooks(render);
 
     EntitySceneHooks scene;

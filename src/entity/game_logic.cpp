@@ -4,6 +4,7 @@
 #include "entity/level_document.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -97,14 +98,18 @@ void AssignPad(LocalController& c, int pad, int mode) {
     c.mode = mode;
 }
 
-void CallUi(const char* function) {
-    if (!g_scriptServer.IsRunning()) return;
+// False when the UI table has the function and the call raised an error
+// (which the script server has logged).
+bool CallUi(const char* function) {
+    if (!g_scriptServer.IsRunning()) return true;
     ScriptDict ui;
-    if (!ScriptDict::GetGlobalTable(ui, "UI")) return;
+    if (!ScriptDict::GetGlobalTable(ui, "UI")) return true;
     ScriptDict fn;
-    if (!ui.GetFunction(fn, function)) return;
-    if (!ui.BeginMethodCall(function)) return;
-    if (!ui.Call()) VK2_INFO("Script error: %s", g_scriptServer.GetLastError());
+    if (!ui.GetFunction(fn, function)) return true;
+    if (!ui.BeginMethodCall(function)) return true;
+    if (ui.Call()) return true;
+    VK2_INFO("Script error: %s", g_scriptServer.GetLastError());
+    return false;
 }
 
 }  // namespace
@@ -561,7 +566,7 @@ bool GameLogic::CanControlPlayer() const {
 
 // --- Saving and loading.
 void GameLogic::CallUiSaveRuntime() { CallUi("SaveRuntime"); }
-void GameLogic::CallUiLoadRuntime() { CallUi("LoadRuntime"); }
+bool GameLogic::CallUiLoadRuntime() { return CallUi("LoadRuntime"); }
 
 bool GameLogic::WriteSaveHeader() {
     if (!saveImage.Begin()) return false;
@@ -586,7 +591,9 @@ bool GameLogic::WriteSaveBody() {
     if (container)
         for (int i = 0; i < container->Entities().Count(); ++i) {
             BaseEntity* e = container->Entities().At(i);
-            if (!e->IsKindOf(ScenePhysicsEntity::s_classInfo)) saved.push_back(e);
+            // Entities removed since the last deletion pass wait for the
+            // next one: they are gone, and stay gone after a load.
+            if (!e->IsKindOf(ScenePhysicsEntity::s_classInfo) && !e->IsRemoved()) saved.push_back(e);
         }
     s.WriteUInt(static_cast<uint32_t>(saved.size()));
     for (BaseEntity* e : saved) {
@@ -633,15 +640,46 @@ bool GameLogic::ReadSaveHeader(PathString& level, uint8_t& levelStart) {
     return true;
 }
 
+namespace {
+
+// The frame stamps count up from here by one a frame: 2^30 leaves more than
+// 200 days at 60 frames a second before the counter could overflow.
+constexpr int32_t kMaxSavedFrameCount = 1 << 30;
+
+// The clock's four values, each only when present; a value no running game
+// can have (negative or not finite) refuses the image and changes nothing.
+bool ReadSavedClock(SaveGame& s) {
+    float factor = GameClock::timeFactor, time = GameClock::gameTime, delta = GameClock::delta;
+    int32_t frames = GameClock::frameCount;
+    s.ReadFloat(factor);
+    s.ReadFloat(time);
+    s.ReadFloat(delta);
+    s.ReadInt(frames);
+    for (float v : {factor, time, delta})
+        if (!std::isfinite(v) || v < 0.0f) {
+            VK2_ERROR("Bad saved game clock (time scale %g, time %g, frame time %g)", double(factor), double(time),
+                      double(delta));
+            return false;
+        }
+    if (frames < 0 || frames > kMaxSavedFrameCount) {
+        VK2_ERROR("Bad saved frame count %d (0 to %d)", frames, kMaxSavedFrameCount);
+        return false;
+    }
+    GameClock::timeFactor = factor;
+    GameClock::gameTime = time;
+    GameClock::delta = delta;
+    GameClock::frameCount = frames;
+    return true;
+}
+
+}  // namespace
+
 bool GameLogic::ReadSaveBody() {
     SaveGame& s = saveImage;
     EntityContainer* container = GetEntityContainer();
     EntityDefs* defs = GetEntityDefs();
     if (!container || !defs) return false;
-    s.ReadFloat(GameClock::timeFactor);
-    s.ReadFloat(GameClock::gameTime);
-    s.ReadFloat(GameClock::delta);
-    s.ReadInt(GameClock::frameCount);
+    if (!ReadSavedClock(s)) return false;
     uint32_t count = 0;
     s.ReadUInt(count);
     // 16 bytes a record at least, and never more than the container takes.
@@ -685,6 +723,8 @@ bool GameLogic::ReadSaveBody() {
     }
     for (BaseEntity* e : loaded) {
         e->LoadRuntime(s);
+        // The reader has logged the value it refused.
+        if (s.Refused()) return false;
         e->Precache();
         CallLoadingHook(2);
     }
@@ -694,7 +734,8 @@ bool GameLogic::ReadSaveBody() {
             for (uint32_t b = 0; b < 32; ++b) {
                 int32_t v = 0;
                 s.ReadInt(v);
-                if (g_relationships) g_relationships->Set(a, b, static_cast<uint32_t>(v));
+                // The table logs a value it does not take.
+                if (g_relationships && !g_relationships->Set(a, b, static_cast<uint32_t>(v))) return false;
             }
     }
     GetAutoFadeRemoveList().Load(s);
@@ -705,8 +746,8 @@ bool GameLogic::ReadSaveBody() {
     s.ReadByte(aiByte);
     GetAlwaysThinkList().Load(s);
     if (rend::PostEffects::IsInitialised()) rend::PostEffects::LoadRuntime();
-    CallUiLoadRuntime();
-    return true;
+    if (!CallUiLoadRuntime()) return false;
+    return !s.Refused();
 }
 
 }  // namespace vk2::ai

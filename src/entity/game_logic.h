@@ -58,7 +58,9 @@ public:
     bool ReadSaveHeader(PathString& levelPath, uint8_t& levelStart);
     bool ReadSaveBody();
     void CallUiSaveRuntime();
-    void CallUiLoadRuntime();
+    // False when the script raised an error (logged): it refuses its saved
+    // state, and the load fails.
+    bool CallUiLoadRuntime();
 
     bool SetupLocalPlayer(const char* name, uint32_t colour);
     bool ResetPlayerSlot(int index);

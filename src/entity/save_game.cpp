@@ -182,6 +182,7 @@ bool SaveGame::ReadEntityRef(BaseEntity*& out) {
 
 bool SaveGame::CheckHeader() {
     m_readPos = 0;
+    m_refused = false;
     char magic[16] = {};
     if (m_data.size() >= 16) {
         std::memcpy(magic, m_data.data(), 16);
@@ -213,6 +214,7 @@ bool SaveGame::CheckHeader() {
 void SaveGame::Assign(const void* bytes, size_t count) {
     m_data.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + count);
     m_readPos = kNoRead;
+    m_refused = false;
 }
 
 void SaveGame::Free() {

@@ -75,6 +75,11 @@ public:
     bool ReadEntityRef(BaseEntity*& out);
     bool ReadHandle(int32_t& out) { return ReadInt(out); }
     bool CheckHeader();
+    // A reader that met a value outside its range refuses the image (after
+    // logging why): the load then fails. Cleared when an image is assigned
+    // and when a header check starts reading it.
+    void Refuse() { m_refused = true; }
+    bool Refused() const { return m_refused; }
 
     // --- The buffer.
     uint32_t Size() const { return static_cast<uint32_t>(m_data.size()); }
@@ -102,6 +107,7 @@ private:
 
     std::vector<uint8_t> m_data;
     size_t m_readPos = kNoRead;
+    bool m_refused = false;
 };
 
 // The images the six script natives use; null when none is set.

@@ -456,6 +456,9 @@ bool GameApp::SaveGameToFile(const char* path)
         camera->Save(&image.Bytes());
     image.WriteVec3(cameraPoint);
     image.WriteFloat(viewFov);
+    // The scripts' writes belong to this save only: a native called later
+    // must not append to the sealed image.
+    ai::SetSaveWriteImage(nullptr);
     ok = image.Finish() && ok;
     if (ok) {
         // The save folder is made on the first save.

@@ -360,32 +360,128 @@ TEST_F(GameSaveTest, ABodyComesBackOnLoad) {
     EXPECT_NEAR(loaded->GetPhysicsObject()->GetMass(), 3.0f, 1e-5f);
 }
 
-TEST_F(GameSaveTest, ASavedRemovedFlagDoesNotKeepTheEntityAlive) {
+// An entity removed since the last deletion pass is still in the list, but
+// gone: it is not saved, so a load does not bring it back; an image that
+// holds a removed bit all the same is damaged, and its load fails.
+TEST_F(GameSaveTest, RemovedEntitiesAreNotSavedAndASavedRemovedBitFailsTheLoad) {
+    GameLogic* logic = Start();
+    LoadWorld(logic);
+    GetEntityContainer()->SpawnEntityByDefName("Box", "kept");
+    GetEntityContainer()->SpawnEntityByDefName("Box", "gone")->Remove();
+    ASSERT_NE(GetEntityContainer()->GetEntityByName("gone"), nullptr);
+    ASSERT_TRUE(logic->WriteSaveHeader());
+    ASSERT_TRUE(logic->WriteSaveBody());
+    SetSaveWriteImage(nullptr);
+    logic->saveImage.Finish();
+    std::vector<uint8_t> bytes = logic->saveImage.Bytes();
+    // Header, flag, level, clock, then N.
+    const size_t count = 24 + 1 + 4 + std::strlen("levels\\work\\chess1") + 16;
+    uint32_t n = 0;
+    std::memcpy(&n, bytes.data() + count, 4);
+    EXPECT_EQ(n, 1u);
+    auto load = [&](const std::vector<uint8_t>& image) {
+        EXPECT_TRUE(logic->ResetWorld());
+        logic->saveImage.Assign(image.data(), image.size());
+        logic->saveImage.Finish();
+        PathString level;
+        uint8_t levelStart = 0;
+        EXPECT_TRUE(logic->ReadSaveHeader(level, levelStart));
+        EXPECT_TRUE(logic->LoadLevel("levels\\work\\chess1\\", false, false, false, true));
+        return logic->ReadSaveBody();
+    };
+    ASSERT_TRUE(load(bytes));
+    ASSERT_NE(GetEntityContainer()->GetEntityByName("kept"), nullptr);
+    EXPECT_FALSE(GetEntityContainer()->GetEntityByName("kept")->IsRemoved());
+    EXPECT_EQ(GetEntityContainer()->GetEntityByName("gone"), nullptr);
+
+    // The record ("Crate", def, "kept", handle), then the blob: has-model,
+    // think delay, think stamp, flags.
+    const size_t flags = count + 4 + (4 + 5) + 4 + (4 + 4) + 4 + 1 + 4 + 4;
+    bytes[flags] |= EntityFlags::kRemoved;
+    LogCapture log;
+    EXPECT_FALSE(load(bytes));
+    EXPECT_TRUE(log.Contains(LogLevel::ERROR, "Entity 'kept': saved as removed")) << log.All();
+    ASSERT_TRUE(logic->ResetWorld());
+    EXPECT_EQ(Crate::s_alive, 0);
+}
+
+// Values are checked where they are read: a frame count or a time no
+// running game has, an entity's relationship group or physics shape kind out
+// of range, or a relationship the table does not take fails the load with
+// the reason. The clock is checked before any entity is made, and stays as
+// it was.
+TEST_F(GameSaveTest, SavedValuesOutOfRangeFailTheLoad) {
     GameLogic* logic = Start();
     LoadWorld(logic);
     GetEntityContainer()->SpawnEntityByDefName("Box", "b");
     ASSERT_TRUE(logic->WriteSaveHeader());
     ASSERT_TRUE(logic->WriteSaveBody());
     SetSaveWriteImage(nullptr);
-    std::vector<uint8_t> bytes = logic->saveImage.Bytes();
-    // Header, flag, level, clock, N, the record ("Crate", def, "b", handle),
-    // then the blob: has-model, think delay, think stamp, flags.
-    const size_t record = 24 + 1 + 4 + std::strlen("levels\\work\\chess1") + 16 + 4;
-    const size_t flags = record + 4 + 5 + 4 + 4 + 1 + 4 + 1 + 4 + 4;
-    bytes[flags] |= EntityFlags::kRemoved;
-    ASSERT_TRUE(logic->ResetWorld());
-    logic->saveImage.Assign(bytes.data(), bytes.size());
-    logic->saveImage.Finish();
-    PathString level;
-    uint8_t levelStart = 0;
-    ASSERT_TRUE(logic->ReadSaveHeader(level, levelStart));
-    ASSERT_TRUE(logic->LoadLevel("levels\\work\\chess1\\", false, false, false, true));
-    ASSERT_TRUE(logic->ReadSaveBody());
-    BaseEntity* b = GetEntityContainer()->GetEntityByName("b");
-    ASSERT_NE(b, nullptr);
-    EXPECT_FALSE(b->IsRemoved());
-    ASSERT_TRUE(logic->ResetWorld());
-    EXPECT_EQ(Crate::s_alive, 0);
+    const std::vector<uint8_t> good = logic->saveImage.Bytes();
+    // The clock (time scale, time, frame time, frame count), N, the record
+    // ("Crate", def, "b", handle), then the blob of an entity without a
+    // model: has-model, think delay and stamp, flags, matrix, box, parent,
+    // bone, colour, view distance, health, maximum, group, shape kind, ...
+    const size_t clock = 24 + 1 + 4 + std::strlen("levels\\work\\chess1");
+    const size_t blob = clock + 16 + 4 + (4 + 5) + 4 + (4 + 1) + 4;
+    const size_t group = blob + 1 + 4 + 4 + 2 + 48 + 24 + 4 + 4 + 4 + 4 + 4 + 4;
+    // ... physics flags, collision sound, the properties (colour, no think)
+    // and the physics byte; the relationship table follows.
+    const size_t table = group + 4 + 4 + 4 + 4 + 4 + 1 + 1;
+    ASSERT_LE(table + 4096, good.size());
+    struct Case {
+        size_t at;
+        uint32_t bits;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {clock + 12, 0x80000000u, "Bad saved frame count -2147483648"},
+        {clock + 12, 0xFFFFFFFFu, "Bad saved frame count -1"},
+        {clock + 12, (1u << 30) + 1u, "Bad saved frame count 1073741825"},
+        {clock + 0, 0x7FC00000u, "Bad saved game clock"},  // NaN
+        {clock + 4, 0x7F800000u, "Bad saved game clock"},  // infinity
+        {clock + 8, 0xBF800000u, "Bad saved game clock"},  // -1
+        {group, 32u, "Entity 'b': bad saved relationship group 32"},
+        {group + 4, 7u, "Entity 'b': bad saved physics shape kind 7"},
+        {table, 3u, "Cannot set relationship 3 between groups 0, 0!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        std::vector<uint8_t> bytes = good;
+        std::memcpy(bytes.data() + c.at, &c.bits, 4);
+        ASSERT_TRUE(logic->ResetWorld());
+        GameClock::frameCount = 12;
+        GameClock::gameTime = 3.0f;
+        logic->saveImage.Assign(bytes.data(), bytes.size());
+        logic->saveImage.Finish();
+        PathString level;
+        uint8_t levelStart = 0;
+        ASSERT_TRUE(logic->ReadSaveHeader(level, levelStart));
+        ASSERT_TRUE(logic->LoadLevel("levels\\work\\chess1\\", false, false, false, true));
+        LogCapture log;
+        EXPECT_FALSE(logic->ReadSaveBody());
+        EXPECT_TRUE(log.Contains(LogLevel::ERROR, c.reason)) << log.All();
+        if (c.at < clock + 16) {
+            EXPECT_EQ(GetEntityContainer()->GetEntityByName("b"), nullptr);
+            EXPECT_EQ(GameClock::frameCount, 12);
+            EXPECT_EQ(GameClock::gameTime, 3.0f);
+        }
+    }
+    // The image as written loads, unless the scripts refuse their part of
+    // it by raising an error.
+    for (const char* ui : {"UI = { LoadRuntime = function(self) end }",
+                           "UI = { LoadRuntime = function(self) error('refused') end }"}) {
+        SCOPED_TRACE(ui);
+        ASSERT_TRUE(g_scriptServer.ExecString(ui, "t"));
+        ASSERT_TRUE(logic->ResetWorld());
+        logic->saveImage.Assign(good.data(), good.size());
+        logic->saveImage.Finish();
+        PathString level;
+        uint8_t levelStart = 0;
+        ASSERT_TRUE(logic->ReadSaveHeader(level, levelStart));
+        ASSERT_TRUE(logic->LoadLevel("levels\\work\\chess1\\", false, false, false, true));
+        EXPECT_EQ(logic->ReadSaveBody(), std::strstr(ui, "error") == nullptr);
+    }
 }
 
 }  // namespace

@@ -375,6 +375,31 @@ TEST_F(PairsTest, ContactsBeginGoOnAndEnd) {
     EXPECT_EQ(ContactPairCount(), 0);
 }
 
+// A removed entity's pairs die at once; once the entity has been deleted,
+// the next step drops the dead pair without reading its entities (an
+// AddressSanitizer build reports a read of the deleted entity otherwise).
+TEST_F(PairsTest, ADeadPairOfADeletedEntityIsDroppedUnread) {
+    Toucher* c = Make("c");
+    PhysicsObject co;
+    co.m_owner = c;
+    g_contactFeed = {Record(&co, objects[2])};
+    SubStep();
+    ProcessTouchEvents();
+    ASSERT_EQ(ContactPairCount(), 1);
+    ASSERT_TRUE(HasContactPartner(a, c));
+    c->Remove();
+    EXPECT_FALSE(HasContactPartner(a, c));
+    m_container->DeleteRemovedEntities();
+    m_container->DeleteRemovedEntities();
+    ASSERT_EQ(m_container->GetEntityByName("c"), nullptr);
+    Journal().clear();
+    g_contactFeed.clear();
+    SubStep();
+    ProcessTouchEvents();
+    EXPECT_TRUE(Journal().empty());
+    EXPECT_EQ(ContactPairCount(), 0);
+}
+
 TEST_F(PairsTest, AVehicleIsCalledFirst) {
     LogCapture log;
     Toucher* v = Make("v", "V");

@@ -354,6 +354,14 @@ TEST_F(LevelOpsTest, SaveAndLoadOnTheSameLevelKeepsTheScene)
     const std::string path = (root / "user" / "Saves" / "slot" / "test.sav").string();
     ASSERT_TRUE(game->SaveGameToFile(path.c_str()));  // makes the folders
     ASSERT_TRUE(fs::exists(path));
+    // The sealed image takes no more script writes: a native called after
+    // the save fails instead of growing it.
+    EXPECT_EQ(ai::GetSaveWriteImage(), nullptr);
+    const size_t sealed = ai::GetGameLogic()->saveImage.Size();
+    EXPECT_FALSE(g_scriptServer.ExecString("SaveGame_WriteInt(7)", "t"));
+    EXPECT_NE(std::strstr(g_scriptServer.GetLastError(), "No save image is open for writing"), nullptr)
+        << g_scriptServer.GetLastError();
+    EXPECT_EQ(ai::GetGameLogic()->saveImage.Size(), sealed);
     game->cameraPoint = Vec3{0, 0, 0};
     game->viewFov = 1.0f;
     const uint32_t zonesBefore = rend::GetSceneState().zoneCount;

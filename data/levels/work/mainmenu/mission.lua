@@ -5,10 +5,14 @@
 -- copy of the position in the rules module (ChessRules) to know which moves
 -- are legal and when the game is over, moves the piece entities, and draws a
 -- status line. The board controller reports the square under the pointer to
--- `select`; the chess console commands call `control` and `demo`.
+-- `select`; the chess console commands call `control` and `demo`. A saved
+-- game carries the game (see Mission:SaveRuntime), and loading it goes on
+-- from the same position with the same side to move.
 
 local SESSION = 0
 local HUMAN_SIDE = 0
+-- The side the human plays in the running game (a loaded game names it).
+local humanSide = HUMAN_SIDE
 local START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 local SLIDE_TIME = 0.25  -- seconds a piece takes to reach its square
 local KIND = { p = "pawn", n = "knight", b = "bishop", r = "rook", q = "queen", k = "king" }
@@ -60,7 +64,7 @@ Mission = {}
 function Mission:OnInit()
     -- The tables the board controller and the camera read and call.
     game = {
-        mainSide = HUMAN_SIDE,
+        mainSide = humanSide,
         currentSide = 0,
         wait = false,
         Is2Headed = function(self) return false end,
@@ -101,7 +105,9 @@ end
 function Mission:OnPrecache()
 end
 
-function Mission:OnStart()
+-- What a start and a load both need: the level's board entities, the
+-- pointer, the players and the status line's font.
+function Mission:Prepare()
     local container = Container()
     self.boardEntity = container and container:FindEntityByName("Board")
     self.marker = container and container:FindEntityByName("Selection_Current")
@@ -113,6 +119,10 @@ function Mission:OnStart()
     -- The status line's font, made once.
     local fonts = SystemGetGlobalObject("FontManager")
     self.font = fonts and fonts:ObtainFontHandleByPatternName("Default", 24, true)
+end
+
+function Mission:OnStart()
+    self:Prepare()
     self:NewGame(nil)
     RuleConsole("camInitDefault")
     SetCvarValue("cam_mode", 8)
@@ -187,6 +197,20 @@ end
 
 -- The game ------------------------------------------------------------------
 
+-- The session plays the position from the start: the human and the
+-- computer (at the strength of this game) on their sides, the side the
+-- position names on turn.
+local function StartSession(pos, difficulty)
+    local players = Players()
+    Chess_StopSession(SESSION)
+    Chess_SetPlayerAiType(players.computer, difficulty)
+    Chess_SetPlayerToSession(players.human, SESSION, humanSide)
+    Chess_SetPlayerToSession(players.computer, SESSION, 1 - humanSide)
+    Chess_SetNewSessionPosition(SESSION, pos:Fen())
+    Chess_StartSession(SESSION)
+    if Chess_GetCurrentPlayerColor(SESSION) ~= pos:Side() then Chess_SetCurrentPlayer(SESSION, pos:Side()) end
+end
+
 -- A new game from a FEN (the start position when none): the session is
 -- stopped, the pieces cleared and set again, and the session restarted.
 function Mission:NewGame(fen)
@@ -195,16 +219,11 @@ function Mission:NewGame(fen)
         Log("refused start position '" .. tostring(fen) .. "': " .. err)
         pos = ChessRules.FromFen(START_FEN)
     end
-    local players = Players()
-    Chess_StopSession(SESSION)
-    Chess_SetPlayerAiType(players.computer, self.difficulty)
-    Chess_SetPlayerToSession(players.human, SESSION, HUMAN_SIDE)
-    Chess_SetPlayerToSession(players.computer, SESSION, 1 - HUMAN_SIDE)
-    Chess_SetNewSessionPosition(SESSION, pos:Fen())
-    Chess_StartSession(SESSION)
-    -- The side the position names is on turn.
-    if Chess_GetCurrentPlayerColor(SESSION) ~= pos:Side() then Chess_SetCurrentPlayer(SESSION, pos:Side()) end
+    StartSession(pos, self.difficulty)
     self.pos = pos
+    -- The game as played: its start and its moves (a saved game replays them).
+    self.startFen = pos:Fen()
+    self.moves = {}
     self.result = nil
     self.from = nil
     self.playedDifficulty = self.difficulty
@@ -224,10 +243,18 @@ local RESULT_TEXT = {
     fifty = "Draw by the fifty-move rule",
 }
 
+-- The text of a finished game's result.
+local function ResultText(pos, status)
+    if status == "checkmate" then
+        return pos:Side() == 0 and "Checkmate: black wins" or "Checkmate: white wins"
+    end
+    return RESULT_TEXT[status]
+end
+
 -- Whether it is the human's turn and the board is still.
 function Mission:HumanMayAct()
-    return self.pos and not self:IsOver() and #board.slides == 0 and self.pos:Side() == HUMAN_SIDE and
-           Chess_GetCurrentPlayerColor(SESSION) == HUMAN_SIDE
+    return self.pos and not self:IsOver() and #board.slides == 0 and self.pos:Side() == humanSide and
+           Chess_GetCurrentPlayerColor(SESSION) == humanSide
 end
 
 -- Lays the pieces out again from the engine's position (after a report the
@@ -242,6 +269,8 @@ function Mission:Resync(why)
     end
     Log(why .. "; the board follows the engine's position " .. fen)
     self.pos = pos
+    self.startFen = pos:Fen()
+    self.moves = {}
     FinishSlides()
     PlacePieces(pos)
     self.from = nil
@@ -283,6 +312,7 @@ function Mission:ApplyAvailableMove()
         return
     end
     MoveEntities(info)
+    if self.moves then self.moves[#self.moves + 1] = info.text end
     local status = self.pos:Status()
     if status then
         -- The game is over: the session stops and keeps the final position,
@@ -297,11 +327,7 @@ function Mission:ApplyAvailableMove()
         status = self.pos:Status()
     end
     if status then
-        if status == "checkmate" then
-            self.result = self.pos:Side() == 0 and "Checkmate: black wins" or "Checkmate: white wins"
-        else
-            self.result = RESULT_TEXT[status]
-        end
+        self.result = ResultText(self.pos, status)
         Log(self.result)
     end
 end
@@ -329,7 +355,7 @@ end
 -- as white sees the board.
 function Mission:Step(x, y)
     local dr, dc = -(y or 0), (x or 0)
-    if HUMAN_SIDE == 1 then dr, dc = -dr, -dc end
+    if humanSide == 1 then dr, dc = -dr, -dc end
     local row = math.min(8, math.max(1, select.row + dr))
     local col = math.min(8, math.max(1, select.col + dc))
     self:Select(row, col)
@@ -355,7 +381,7 @@ end
 local function IsOwnPiece(letter)
     if not letter then return false end
     local white = letter == string.upper(letter)
-    return (HUMAN_SIDE == 0) == white
+    return (humanSide == 0) == white
 end
 
 -- The selection square: the first press picks an own piece, the second a
@@ -378,7 +404,7 @@ function Mission:Action()
     local text = self.from .. name
     if self.pos:IsLegal(text .. "q") then
         -- A pawn reaching the last rank becomes a queen.
-        text = text .. (HUMAN_SIDE == 0 and "Q" or "q")
+        text = text .. (humanSide == 0 and "Q" or "q")
     elseif not self.pos:IsLegal(text) then
         return
     end
@@ -421,4 +447,134 @@ function Mission:DrawStatus()
     end
     self.textRect = Quat(24, 16, 976, 40)
     fonts:DrawText(ChessStatusText, self.font, self.textRect, 0xFFFFFFFF, 0, Quat(0, 0, 1024, 768), -666, -666, -666)
+end
+
+-- Saved games ---------------------------------------------------------------
+--
+-- The game logic saves the entities (the pieces among them) and then, through
+-- the UI table, this state, read back in the same order after the entities
+-- are made again:
+--   tag "chess mission 1" (a later form gets a new tag; an unknown one is
+--   refused), the start position (FEN), the count of moves played and each
+--   move, the side to move, the kind of player on each side ("local" or
+--   "ai"), the computer's strength in this game and for the next one, the
+--   piece-name counter, and per piece on the board its square and entity name.
+-- The moves are played again from the start on load: that checks them and
+-- brings back what the rules remember of the game (repeated positions). A
+-- state that does not hold together raises an error, which fails the load.
+
+local SAVE_TAG = "chess mission 1"
+local MAX_SAVED_MOVES = 100000
+
+function Mission:SaveRuntime()
+    if not self.pos then return end
+    SaveGame_WriteString(SAVE_TAG)
+    SaveGame_WriteString(self.startFen or self.pos:Fen())
+    local moves = self.moves or {}
+    SaveGame_WriteInt(#moves)
+    for _, m in ipairs(moves) do SaveGame_WriteString(m) end
+    SaveGame_WriteInt(self.pos:Side())
+    for side = 0, 1 do SaveGame_WriteString(side == humanSide and "local" or "ai") end
+    SaveGame_WriteInt(self.playedDifficulty or 0)
+    SaveGame_WriteInt(self.difficulty or 0)
+    SaveGame_WriteInt(board.names)
+    local squares = {}
+    for name in pairs(board.pieces) do squares[#squares + 1] = name end
+    table.sort(squares)
+    SaveGame_WriteInt(#squares)
+    for _, name in ipairs(squares) do
+        SaveGame_WriteString(name)
+        SaveGame_WriteString(board.pieces[name]:GetName())
+    end
+end
+
+-- The saved state, or nil and why it is refused.
+local function ReadSavedGame()
+    local tag = SaveGame_ReadString()
+    if tag ~= SAVE_TAG then return nil, "unknown state '" .. tag .. "'" end
+    local saved = { startFen = SaveGame_ReadString(), moves = {} }
+    local pos, err = ChessRules.FromFen(saved.startFen)
+    if not pos then return nil, "start position '" .. saved.startFen .. "': " .. err end
+    local count = SaveGame_ReadInt()
+    if count < 0 or count > MAX_SAVED_MOVES then return nil, "move count " .. count end
+    for i = 1, count do
+        local text = SaveGame_ReadString()
+        local info, why = pos:Play(text)
+        if not info then return nil, "move " .. i .. ": " .. why end
+        saved.moves[i] = info.text
+    end
+    saved.pos = pos
+    local side = SaveGame_ReadInt()
+    if side ~= pos:Side() then return nil, "side to move " .. side .. " after the moves" end
+    local white, black = SaveGame_ReadString(), SaveGame_ReadString()
+    if white == "local" and black == "ai" then saved.humanSide = 0
+    elseif white == "ai" and black == "local" then saved.humanSide = 1
+    else return nil, "players '" .. white .. "' and '" .. black .. "'" end
+    saved.playedDifficulty, saved.difficulty = SaveGame_ReadInt(), SaveGame_ReadInt()
+    for _, d in ipairs({ saved.playedDifficulty, saved.difficulty }) do
+        if d < 0 or d >= DifficultyCount() then return nil, "strength " .. d end
+    end
+    saved.names = SaveGame_ReadInt()
+    local pieces = SaveGame_ReadInt()
+    if pieces < 0 or pieces > 64 then return nil, "piece count " .. pieces end
+    saved.pieces = {}
+    for _ = 1, pieces do
+        local square, entity = SaveGame_ReadString(), SaveGame_ReadString()
+        if not pos:PieceAt(square) then return nil, "no piece stands on '" .. square .. "'" end
+        saved.pieces[square] = entity
+    end
+    return saved
+end
+
+function Mission:LoadRuntime()
+    self:Prepare()
+    RuleConsole("camInitDefault")
+    SetCvarValue("cam_mode", 8)
+    local saved, why = ReadSavedGame()
+    if not saved then
+        -- The error fails the load: the game logic reports it.
+        error("Chess: the saved game is refused (" .. why .. ")", 0)
+    end
+    humanSide = saved.humanSide
+    game.mainSide = humanSide
+    self.difficulty = saved.difficulty
+    self.playedDifficulty = saved.playedDifficulty
+    self.pos = saved.pos
+    self.startFen = saved.startFen
+    self.moves = saved.moves
+    self.from = nil
+    local status = self.pos:Status()
+    self.result = status and ResultText(self.pos, status) or nil
+    -- The saved pieces stand on their squares again; a square whose entity
+    -- did not come back gets a new one.
+    local container = Container()
+    board.names = math.max(board.names, saved.names)
+    board.slides = {}
+    board.pieces = {}
+    for row = 1, 8 do
+        for col = 1, 8 do
+            local name = ChessRules.SquareName(row, col)
+            local letter = self.pos:PieceAt(name)
+            if letter then
+                local e = saved.pieces[name] and container and container:FindEntityByName(saved.pieces[name])
+                if e then
+                    e:SetPos(NamePos(name))
+                    if e.SetActivity then e:SetActivity("IDLE", true) end
+                else
+                    e = Spawn(letter, name)
+                end
+                board.pieces[name] = e
+            end
+        end
+    end
+    StartSession(self.pos, self.playedDifficulty)
+    if status then
+        -- A finished game keeps its final position without a think.
+        Chess_StopSession(SESSION)
+        Chess_SetNewSessionPosition(SESSION, self.pos:Fen())
+    end
+    self:ShowPieceMarker(nil)
+    self:Select(select.row, select.col)
+    game.currentSide = self.pos:Side()
+    Log("the saved game goes on, " .. (self.pos:Side() == 0 and "white" or "black") .. " to move")
 end
