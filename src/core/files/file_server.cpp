@@ -365,8 +365,10 @@ bool ReadCommandFile(const char* path, CommandFileText& contents)
     char* text = contents.Reserve(size);
     if (!text)
         return false;
-    contents.SetSize(stream->Read(text, size));
-    return true;
+    // A file read only in part is not run in part.
+    const uint32_t got = stream->Read(text, size);
+    contents.SetSize(got);
+    return got == size;
 }
 
 void OnLogNumOpens(const CommandArgs&)
