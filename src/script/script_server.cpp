@@ -8,6 +8,7 @@
 #include "core/kernel/logger.h"
 #include "core/registry/class_registry.h"
 #include "script/bit_library.h"
+#include "script/chunk_loaders.h"
 #include "script/object_binding.h"
 #include "script/pattern_guard.h"
 #include "script/system_natives.h"
@@ -158,14 +159,16 @@ int ScriptServer::SetUpState(lua_State* L) {
         {LUA_TABLIBNAME, luaopen_table},
         {LUA_STRLIBNAME, luaopen_string},
         {LUA_MATHLIBNAME, luaopen_math},
-        {LUA_DBLIBNAME, luaopen_debug},
         {"bit", luaopen_bit},
     };
+    // No "debug" library: data scripts could reach past every guard with it
+    // (hooks, locals and upvalues of any function, metatables of any value).
     for (const luaL_Reg& lib : kLibraries) {
         lua_pushcfunction(L, lib.func);
         lua_pushstring(L, lib.name);
         lua_call(L, 1, 0);
     }
+    InstallChunkLoaders(L);
     GuardStringPatterns(L);
 
     InitObjectBinding(L, server);
@@ -286,8 +289,13 @@ bool ScriptServer::ExecString(const char* text, const char* chunkName) {
     }
     const char* name = chunkName ? chunkName : "?";
     if (!text) text = "";
+    const size_t size = std::strlen(text);
+    if (IsPrecompiledChunk(text, size)) {
+        SetLastError("'%s': precompiled chunks are not accepted", name);
+        return false;
+    }
     const int top = lua_gettop(m_state);
-    const int status = luaL_loadbuffer(m_state, text, std::strlen(text), name);
+    const int status = luaL_loadbuffer(m_state, text, size, name);
     return RunLoadedChunk(name, status, top);
 }
 

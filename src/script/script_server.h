@@ -48,7 +48,11 @@ public:
     bool IsRunning() const { return m_state != nullptr; }
 
     // Loads through the file server; the chunk is named by the absolute path.
+    // Precompiled chunks are refused.
     bool ExecFile(const char* path);
+    // ExecFile for a name that scripts give: a data script's relative name
+    // only (see IsDataScriptName).
+    bool ExecDataFile(const char* path);
     // A null chunk name becomes "?".
     bool ExecString(const char* text, const char* chunkName);
 

@@ -13,9 +13,9 @@ namespace {
 class ScriptServerTest : public ScriptTest {};
 
 TEST_F(ScriptServerTest, OnlyTheSafeLibrariesAreOpen) {
-    for (const char* absent : {"io", "os", "package", "require", "module", "loadlib"})
+    for (const char* absent : {"io", "os", "package", "require", "module", "loadlib", "debug"})
         EXPECT_EQ(Show(absent), "nil") << absent;
-    for (const char* present : {"coroutine", "table", "string", "math", "debug", "bit"})
+    for (const char* present : {"coroutine", "table", "string", "math", "bit"})
         EXPECT_EQ(Show(std::string("type(") + present + ")"), "table") << present;
     EXPECT_EQ(Show("type(bit.mod)"), "function");
     EXPECT_STREQ(g_scriptServer.GetLastError(), "Operation success");
