@@ -4,9 +4,19 @@
 #include "core/files/file_server.h"
 #include "core/files/read_buffers.h"
 #include "core/registry/class_registry.h"
+#include "core/kernel/logger.h"
+#include "script/chunk_loaders.h"
 #include "script/script_server.h"
 
 namespace vk2 {
+
+bool ScriptServer::ExecDataFile(const char* path) {
+    if (!IsDataScriptName(path)) {
+        SetLastError("cannot run '%s': only the names of data scripts may be run", path ? path : "");
+        return false;
+    }
+    return ExecFile(path);
+}
 
 bool ScriptServer::ExecFile(const char* path) {
     if (!m_state) {
@@ -17,6 +27,12 @@ bool ScriptServer::ExecFile(const char* path) {
     uint32_t size = 0;
     if (!path || !FileServer::LoadFile(path, &buffer, &size)) {
         SetLastError("could not read file '%s'", path ? path : "");
+        return false;
+    }
+    if (IsPrecompiledChunk(static_cast<const char*>(buffer), size)) {
+        ReleaseTempBuffer(buffer);
+        SetLastError("'%s': precompiled chunks are not accepted", path);
+        VK2_ERROR("Script '%s' is precompiled: not run (only script text is accepted)", path);
         return false;
     }
     // The absolute path, without the mark that would flag it as a file name:

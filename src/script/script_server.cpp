@@ -1,13 +1,17 @@
 #include "script/script_server.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "core/console/cvar.h"
 #include "core/kernel/heap.h"
+#include "core/kernel/main_loop.h"
 #include "core/kernel/logger.h"
 #include "core/registry/class_registry.h"
 #include "script/bit_library.h"
+#include "script/chunk_loaders.h"
 #include "script/object_binding.h"
 #include "script/pattern_guard.h"
 #include "script/system_natives.h"
@@ -16,6 +20,27 @@
 namespace vk2 {
 
 ScriptServer g_scriptServer;
+
+namespace {
+
+// Seconds a script run the game starts may take; 0 for no limit.
+constinit CVar sc_maxScriptSeconds{"sc_maxScriptSeconds", "10", 0, 86400};
+CVarLink g_linkMaxScriptSeconds(sc_maxScriptSeconds);
+
+// The budget is checked every this many instructions (a few microseconds).
+constexpr int kBudgetHookInstructions = 4096;
+// Time between two checks counts at most this much: a long native call
+// made by the script (a level load) is not charged to it in full, and a
+// run that began without BeginRun is not charged for the time before it.
+constexpr double kMaxChargedGap = 0.25;
+
+double ClockSeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
 
 namespace {
 
@@ -131,6 +156,55 @@ int ScriptServer::ErrorHandler(lua_State* L) {
     return 1;
 }
 
+void ScriptServer::BeginRun() const {
+    if (!m_state) return;
+    // Only a run from outside every script starts a budget.
+    lua_Debug ar;
+    if (lua_getstack(m_state, 0, &ar)) return;
+    m_runSeconds = 0;
+    m_runClock = ClockSeconds();
+    if (m_runStopped) {
+        m_runStopped = false;
+        lua_sethook(m_state, &ScriptServer::BudgetHook, LUA_MASKCOUNT, kBudgetHookInstructions);
+    }
+}
+
+void ScriptServer::BudgetHook(lua_State* L, lua_Debug* ar) {
+    ScriptServer* server = FromState(L);
+    if (!server) return;
+    const double now = ClockSeconds();
+    const double gap = now - server->m_runClock;
+    server->m_runSeconds += gap < 0 ? 0 : (gap > kMaxChargedGap ? kMaxChargedGap : gap);
+    server->m_runClock = now;
+    const int limit = sc_maxScriptSeconds.GetInt();
+    const bool quitting = IsQuitSignalPending();
+    if (!server->m_runStopped && !quitting && (limit <= 0 || server->m_runSeconds <= limit)) return;
+    if (!server->m_runStopped) {
+        server->m_runStopped = true;
+        lua_sethook(server->m_state, &ScriptServer::BudgetHook, LUA_MASKCOUNT, 1);
+        // Threads made before keep their own hook setting.
+        if (L != server->m_state) lua_sethook(L, &ScriptServer::BudgetHook, LUA_MASKCOUNT, 1);
+    }
+    // The script by its chunk name, and where it was.
+    const char* source = "?";
+    int line = -1;
+    char where[LUA_IDSIZE] = "?";
+    if (lua_getinfo(L, "Sl", ar)) {
+        source = ar->source ? ar->source : "?";
+        if (*source == '@' || *source == '=') ++source;
+        line = ar->currentline;
+        std::snprintf(where, sizeof(where), "%s", ar->short_src);
+    }
+    char name[256];
+    const size_t length = std::strcspn(source, "\r\n");
+    std::snprintf(name, sizeof(name), "%.*s", static_cast<int>(length < 200 ? length : 200), source);
+    if (quitting)
+        lua_pushfstring(L, "%s:%d: script '%s' stopped: the game is quitting", where, line, name);
+    else
+        lua_pushfstring(L, "%s:%d: script '%s' ran for more than %d s", where, line, name, limit);
+    lua_error(L);
+}
+
 int ScriptServer::NativeTrampoline(lua_State* L) {
     auto fn = reinterpret_cast<ScriptNativeFn>(lua_touserdata(L, lua_upvalueindex(1)));
     NativeArgs args{L, lua_gettop(L)};
@@ -158,14 +232,16 @@ int ScriptServer::SetUpState(lua_State* L) {
         {LUA_TABLIBNAME, luaopen_table},
         {LUA_STRLIBNAME, luaopen_string},
         {LUA_MATHLIBNAME, luaopen_math},
-        {LUA_DBLIBNAME, luaopen_debug},
         {"bit", luaopen_bit},
     };
+    // No "debug" library: data scripts could reach past every guard with it
+    // (hooks, locals and upvalues of any function, metatables of any value).
     for (const luaL_Reg& lib : kLibraries) {
         lua_pushcfunction(L, lib.func);
         lua_pushstring(L, lib.name);
         lua_call(L, 1, 0);
     }
+    InstallChunkLoaders(L);
     GuardStringPatterns(L);
 
     InitObjectBinding(L, server);
@@ -199,6 +275,10 @@ bool ScriptServer::Init() {
     SetRunning(true);
     lua_gc(m_state, LUA_GCSETPAUSE, 150);
     lua_atpanic(m_state, &ScriptServer::OnPanic);
+    m_runStopped = false;
+    m_runSeconds = 0;
+    m_runClock = ClockSeconds();
+    lua_sethook(m_state, &ScriptServer::BudgetHook, LUA_MASKCOUNT, kBudgetHookInstructions);
 
     if (lua_cpcall(m_state, &ScriptServer::SetUpState, this) != 0) {
         const char* msg = lua_tostring(m_state, -1);
@@ -248,6 +328,9 @@ void ScriptServer::SetLastError(const char* format, ...) {
 }
 
 void ScriptServer::PushErrorHandler() const {
+    // Every prepared call pushes the handler first: a call from outside
+    // every script begins a new budget.
+    BeginRun();
     lua_rawgeti(m_state, LUA_REGISTRYINDEX, m_errorHandlerRef);
 }
 
@@ -286,8 +369,13 @@ bool ScriptServer::ExecString(const char* text, const char* chunkName) {
     }
     const char* name = chunkName ? chunkName : "?";
     if (!text) text = "";
+    const size_t size = std::strlen(text);
+    if (IsPrecompiledChunk(text, size)) {
+        SetLastError("'%s': precompiled chunks are not accepted", name);
+        return false;
+    }
     const int top = lua_gettop(m_state);
-    const int status = luaL_loadbuffer(m_state, text, std::strlen(text), name);
+    const int status = luaL_loadbuffer(m_state, text, size, name);
     return RunLoadedChunk(name, status, top);
 }
 

@@ -48,7 +48,11 @@ public:
     bool IsRunning() const { return m_state != nullptr; }
 
     // Loads through the file server; the chunk is named by the absolute path.
+    // Precompiled chunks are refused.
     bool ExecFile(const char* path);
+    // ExecFile for a name that scripts give: a data script's relative name
+    // only (see IsDataScriptName).
+    bool ExecDataFile(const char* path);
     // A null chunk name becomes "?".
     bool ExecString(const char* text, const char* chunkName);
 
@@ -96,7 +100,16 @@ public:
     // Runs a chunk that was just loaded with `status`, restoring `top`.
     bool RunLoadedChunk(const char* name, int status, int top);
 
+    // The time budget of script runs: a run that the game starts (a file, a
+    // text, a call through ScriptDict) while no script is running gets
+    // `sc_maxScriptSeconds` seconds (0: no limit); one that runs longer is
+    // stopped with a Lua error, as is every running script once a quit
+    // signal has come. Calls from a running script into natives and back
+    // are part of the outer run.
+    void BeginRun() const;
+
 private:
+    static void BudgetHook(lua_State* L, lua_Debug* ar);
     static void* Allocate(void* ud, void* ptr, size_t oldSize, size_t newSize);
     static int OnPanic(lua_State* L);
     static int ErrorHandler(lua_State* L);
@@ -119,6 +132,12 @@ private:
     ScriptNative m_natives[kMaxNatives] = {};
     char m_lastError[kLastErrorSize] = {};
     MemPool* m_pool;
+    // The run's budget: seconds spent, the clock at the last check, and
+    // whether it was stopped (then every instruction stops it again, so that
+    // a pcall inside the script cannot keep it going).
+    mutable double m_runSeconds = 0;
+    mutable double m_runClock = 0;
+    mutable bool m_runStopped = false;
 
     friend void InitObjectBinding(lua_State* L, ScriptServer& server);
     friend void InstallScriptValueTypes(lua_State* L, ScriptServer& server);

@@ -26,7 +26,7 @@ int NativeExecScriptFile(NativeArgs* args) {
     }
     const char* name = args->GetString(0);
     ScriptServer* server = ScriptServer::FromState(args->L);
-    if (!server->ExecFile(name)) {
+    if (!server->ExecDataFile(name)) {
         ConsolePrintf("ExecScriptFile: failed to run file '%s'", name);
         ConsolePrintf("Script error: %s", server->GetLastError());
     }
@@ -53,7 +53,7 @@ int NativeGetFileList(NativeArgs* args) {
 int ScriptSystemExecFile(lua_State* L) {
     if (lua_type(L, 1) != LUA_TSTRING) luaL_typerror(L, 1, "string");
     ScriptServer* server = ScriptServer::FromState(L);
-    if (!server->ExecFile(lua_tostring(L, 1))) VK2_ERROR("Script error: %s", server->GetLastError());
+    if (!server->ExecDataFile(lua_tostring(L, 1))) VK2_ERROR("Script error: %s", server->GetLastError());
     return 0;
 }
 

@@ -370,3 +370,91 @@ TEST_F(Config, QuitReloadAndTestCrash)
     EXPECT_TRUE(ExecuteCommandLine("testCrash"));
     EXPECT_TRUE(log.Entries().empty());
 }
+
+// A user configuration with one line too long for the command buffer, or
+// more lines than the buffer holds: the lines that fit apply, each left-out
+// line is logged, and the file is kept as "<name>.bad" before the next save
+// writes over it.
+TEST_F(Config, ADamagedConfigurationAppliesWhatFitsAndIsKeptAside)
+{
+    struct Case {
+        const char* name;
+        std::string middle;
+        const char* logged;
+    };
+    std::string manyLines;
+    while (manyLines.size() < 70000)
+        manyLines += "echo filler\r\n";
+    const Case cases[] = {
+        {"long.cfg", "seta test_cfgFloat \"" + std::string(70000, '1') + "\"\r\n",
+         "line 2 holds 70021 characters, more than the 1023 of a command line; skipped"},
+        {"many.cfg", manyLines, "lines do not fit the command buffer; skipped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_text.SetString("plain");
+        g_float.SetString("0.4");
+        const std::string path = Path(c.name);
+        const std::string original = "seta test_cfgText \"kept\"\r\n" + c.middle + "bind w \"+forward\"\r\n";
+        std::ofstream(path, std::ios::binary) << original;
+        test::LogCapture log;
+        LoadConfig(path.c_str());
+        EXPECT_STREQ(g_text.GetString(), "kept");
+        EXPECT_FLOAT_EQ(g_float.GetFloat(), 0.4f);
+        EXPECT_TRUE(log.Contains(LogLevel::ERROR, c.logged)) << log.All();
+        EXPECT_TRUE(log.Contains(LogLevel::ERROR, "did not load whole; it is kept as '" + path + ".bad'"))
+            << log.All();
+        EXPECT_EQ(ReadFile(path + ".bad"), original);
+        // The save at exit writes what did load; the copy stays.
+        ASSERT_TRUE(SaveConfig(path.c_str(), false));
+        EXPECT_NE(ReadFile(path).find("seta test_cfgText \"kept\""), std::string::npos);
+        EXPECT_EQ(ReadFile(path + ".bad"), original);
+        ClearCommandBuffer();
+    }
+    // The bindings of the first lines and the last survived in both.
+    EXPECT_EQ(GetImpulseManager()->BindingCount(), 1);
+
+    // A configuration that loads whole leaves no copy.
+    const std::string good = Path("good.cfg");
+    std::ofstream(good, std::ios::binary) << "seta test_cfgText \"fine\"\r\n";
+    LoadConfig(good.c_str());
+    EXPECT_STREQ(g_text.GetString(), "fine");
+    EXPECT_FALSE(fs::exists(good + ".bad"));
+}
+
+// A save into a folder that cannot be written, or onto a full disk, names
+// the file and the reason in one line, in the log and on stderr.
+TEST_F(Config, AFailedSaveNamesTheFileAndTheReason)
+{
+    // A read-only folder: permissions where they bind, else a system folder
+    // no one may create files in.
+    fs::create_directory(dir_ / "locked");
+    fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    std::string locked = Path("locked/user_config.cfg");
+    if (FILE* probe = std::fopen(Path("locked/probe").c_str(), "w")) {
+        std::fclose(probe);
+        locked = "/sys/user_config.cfg";
+    }
+    // A full disk: the temporary file leads to /dev/full.
+    const std::string full = Path("full.cfg");
+    fs::create_symlink("/dev/full", full + ".tmp");
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {locked, "Permission denied (creating '"},
+        {full, "No space left on device (writing '"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        test::LogCapture log;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(SaveConfig(c.path.c_str(), false));
+        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string line = "SaveConfig: failed to save '" + c.path + "': " + c.reason;
+        EXPECT_EQ(log.Count(LogLevel::ERROR, line), 1) << log.All();
+        EXPECT_NE(err.find(line), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(c.path));
+    }
+    fs::permissions(dir_ / "locked", fs::perms::owner_all);
+}

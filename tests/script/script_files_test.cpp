@@ -68,6 +68,55 @@ TEST_F(ScriptFilesTest, FileNatives) {
     EXPECT_EQ(Show("#GetFileList(5)"), "0");
 }
 
+// Scripts load data scripts by relative name through the file server only,
+// and no loader takes precompiled byte code.
+TEST_F(ScriptFilesTest, ScriptsLoadOnlyDataScriptsAndOnlyText) {
+    namespace fs = std::filesystem;
+    fs::create_directories(m_temp / "data");
+    std::ofstream(m_temp / "secret.lua") << "secret = 1\n";
+    std::ofstream(m_temp / "data" / "ok.lua") << "ok_value = 7\nreturn 3, 4\n";
+    std::ofstream(m_temp / "data" / "bin.lua", std::ios::binary) << "\033Lua\x51" << std::string(40, '\xff');
+    ASSERT_TRUE(FileServer::AddDirectory((m_temp / "data").c_str()));
+    LogCapture log;
+
+    EXPECT_EQ(Show("select('#', dofile('ok.lua'))"), "2");
+    EXPECT_EQ(Show("ok_value"), "7");
+    EXPECT_EQ(Show("type(loadfile('OK.LUA'))"), "function");
+    // (Show takes a text holding "return " as a body of statements.)
+    EXPECT_EQ(Show("return loadstring('return 1', 'n')()"), "1");
+    EXPECT_EQ(Show("return load(coroutine.wrap(function() coroutine.yield('return ') coroutine.yield('5') end))()"),
+              "5");
+
+    const std::string outside = (m_temp / "secret.lua").string();
+    const std::string names[] = {"../secret.lua", "../../../../etc/passwd", "/etc/passwd", outside,
+                                 "c:\\secret.lua", "./ok.lua", ""};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string q = "'" + name + "'";
+        EXPECT_NE(ErrorOf("dofile(" + q + ")").find("only the names of data scripts may be loaded"),
+                  std::string::npos);
+        EXPECT_NE(Show("select(2, loadfile(" + q + "))").find("only the names of data scripts may be loaded"),
+                  std::string::npos);
+        EXPECT_EQ(ErrorOf("SystemExecFile(" + q + ")"), "");
+        EXPECT_EQ(ErrorOf("ExecScriptFile(" + q + ")"), "");
+        EXPECT_FALSE(g_scriptServer.ExecDataFile(name.c_str()));
+    }
+    EXPECT_EQ(Show("secret"), "nil");
+    EXPECT_TRUE(log.Contains(LogLevel::ERROR, "only the names of data scripts may be run"));
+
+    // Byte code, from the library itself or from a file, is refused.
+    const char* refused = "precompiled chunks are not accepted";
+    EXPECT_EQ(Show("return select(2, loadstring(string.dump(function() return 1 end)))"), refused);
+    EXPECT_EQ(Show("local s, done = string.dump(function() end) "
+                   "return select(2, load(function() if done then return nil end done = true return s end))"),
+              refused);
+    EXPECT_NE(ErrorOf("dofile('bin.lua')").find(refused), std::string::npos);
+    EXPECT_FALSE(g_scriptServer.ExecFile("bin.lua"));
+    EXPECT_NE(std::string(g_scriptServer.GetLastError()).find(refused), std::string::npos);
+    EXPECT_FALSE(g_scriptServer.ExecString("\033Lua\x51", "bytes"));
+    EXPECT_NE(std::string(g_scriptServer.GetLastError()).find(refused), std::string::npos);
+}
+
 // Classes for the exports file: Base has methods, Middle none, Leaf some.
 int Noop(ScriptMethodArgs*) { return 0; }
 const ScriptMethod kBaseMethods[] = {{"Ping", Noop}, {nullptr, nullptr}};

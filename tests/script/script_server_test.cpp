@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/console/cvar.h"
 #include "core/kernel/heap.h"
 #include "script_fixture.h"
 #include "support/log_capture.h"
@@ -13,9 +14,9 @@ namespace {
 class ScriptServerTest : public ScriptTest {};
 
 TEST_F(ScriptServerTest, OnlyTheSafeLibrariesAreOpen) {
-    for (const char* absent : {"io", "os", "package", "require", "module", "loadlib"})
+    for (const char* absent : {"io", "os", "package", "require", "module", "loadlib", "debug"})
         EXPECT_EQ(Show(absent), "nil") << absent;
-    for (const char* present : {"coroutine", "table", "string", "math", "debug", "bit"})
+    for (const char* present : {"coroutine", "table", "string", "math", "bit"})
         EXPECT_EQ(Show(std::string("type(") + present + ")"), "table") << present;
     EXPECT_EQ(Show("type(bit.mod)"), "function");
     EXPECT_STREQ(g_scriptServer.GetLastError(), "Operation success");
@@ -204,6 +205,50 @@ TEST(ScriptServerDeathTest, AnUnprotectedErrorReachesThePanicFunction) {
             lua_error(L);
         },
         ::testing::ExitedWithCode(EXIT_FAILURE), "Script server is panic! unguarded!");
+}
+
+}  // namespace
+}  // namespace vk2::test
+
+namespace vk2::test {
+namespace {
+
+// Runs that never end: each is stopped once past the budget, also when the
+// script catches the error itself or is called through a ScriptDict, and
+// the next run goes on as usual.
+TEST_F(ScriptServerTest, ARunPastTheBudgetIsStopped) {
+    if (!AreStaticCVarsRegistered()) RegisterStaticCVars();
+    CVar* budget = FindCVar("sc_maxScriptSeconds");
+    ASSERT_NE(budget, nullptr);
+    ASSERT_STREQ(budget->GetString(), "10");
+    ASSERT_TRUE(budget->SetString("1"));
+    LogCapture errors(static_cast<uint32_t>(LogLevel::ERROR));
+    const struct {
+        const char* text;
+        int line;
+    } cases[] = {
+        {"while true do end", 1},
+        {"local n = 0\nwhile true do pcall(function() while true do n = n + 1 end end) end", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_FALSE(g_scriptServer.ExecString(c.text, "runaway"));
+        const std::string err = g_scriptServer.GetLastError();
+        EXPECT_EQ(err.rfind("[string \"runaway\"]:" + std::to_string(c.line) +
+                                ": script 'runaway' ran for more than 1 s",
+                            0),
+                  0u)
+            << err;
+        EXPECT_TRUE(g_scriptServer.ExecString("after = 1", "after"));
+    }
+    ASSERT_TRUE(g_scriptServer.ExecString("function Spin() while true do end end", "spin"));
+    ScriptDict globals = g_scriptServer.Globals();
+    ASSERT_TRUE(globals.BeginCall("Spin"));
+    EXPECT_FALSE(globals.Call());
+    EXPECT_NE(std::string(g_scriptServer.GetLastError()).find("script 'spin' ran for more than 1 s"),
+              std::string::npos);
+    EXPECT_EQ(errors.Count(LogLevel::ERROR, "ran for more than 1 s"), 3);
+    budget->SetString(budget->DefaultText());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/config/game_config.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "app/config/config_text.h"
@@ -10,6 +12,7 @@
 #include "core/files/replace_file.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/startup_services.h"
+#include "core/text/path.h"
 #include "platform/fs/file_system.h"
 
 namespace vk2 {
@@ -69,26 +72,48 @@ void ResetConfigLoadedFlag()
     g_configLoaded = false;
 }
 
+namespace {
+
+// A configuration that did not load whole is kept beside itself as
+// "<name>.bad" before the save at exit writes the settings that did load
+// over it: what was left out stays for the user to mend.
+void KeepDamagedConfig(const char* fileName, bool read)
+{
+    PathString name(fileName);
+    PathSetExtension(name, "cfg");
+    PathString path;
+    FileServer::GetFullPath(name.CStr(), path);
+    if (!plat::PathExists(path.CStr()))
+        return;  // nothing on disk to keep (a first start)
+    PathString bad = path;
+    bad.Append(".bad");
+    if (bad.Length() != path.Length() + 4) {
+        VK2_ERROR("LoadConfig: '%s' did not load whole and its path is too long to keep a copy", path.CStr());
+        return;
+    }
+    // A file that was read is copied; one that could not be read is moved
+    // aside, so that the save does not replace it.
+    const bool kept = read ? plat::CopyFilePath(path.CStr(), bad.CStr()) : plat::RenamePath(path.CStr(), bad.CStr());
+    if (kept)
+        VK2_ERROR("LoadConfig: '%s' did not load whole; it is kept as '%s'", path.CStr(), bad.CStr());
+    else
+        VK2_ERROR("LoadConfig: '%s' did not load whole and could not be kept as '%s': %s", path.CStr(), bad.CStr(),
+                  std::strerror(errno));
+}
+
+}  // namespace
+
 void LoadConfig(const char* fileName)
 {
     if (!fileName || !*fileName) {
         VK2_ERROR("LoadConfig: empty config file name");
         return;
     }
-    // The name goes into a command line: quote it so that it stays one word.
-    const bool single = std::strchr(fileName, '\'') != nullptr;
-    if ((single && std::strchr(fileName, '"')) || std::strpbrk(fileName, "\r\n")) {
-        VK2_ERROR("LoadConfig: bad config file name '%s'", fileName);
-        return;
-    }
-    std::string line = "exec ";
-    line += single ? '"' : '\'';
-    line += fileName;
-    line += single ? '"' : '\'';
-    line += '\n';
-    AppendCommandText(line.c_str());
+    const CommandFileOutcome outcome = ExecCommandFile(fileName);
     ExecuteCommandBuffer();
     g_configLoaded = true;
+    if (!outcome.read || outcome.skippedLines > 0)
+        KeepDamagedConfig(fileName, outcome.read);
 }
 
 void BuildConfigText(bool nonDefaultsOnly, std::string& out)
@@ -126,22 +151,29 @@ bool SaveConfig(const char* path, bool nonDefaultsOnly)
     BuildConfigText(nonDefaultsOnly, text);
 
     // Write a temporary file beside the target and rename it over the
-    // target only once it is complete.
+    // target only once it is complete. A failure is told in one line that
+    // names the file and the reason, on stderr too: the log may be in the
+    // very folder that cannot be written.
     PathString target, temp;
-    switch (WriteFileReplacing(path, text.data(), static_cast<uint32_t>(text.size()), target, temp)) {
-        case ReplaceFileResult::kOk: break;
-        case ReplaceFileResult::kPathTooLong:
-            VK2_ERROR("SaveConfig: path too long '%s'", path);
-            return false;
-        case ReplaceFileResult::kOpenFailed:
-            VK2_ERROR("SaveConfig: cannot open '%s' for writing", temp.CStr());
-            return false;
-        case ReplaceFileResult::kWriteFailed:
-            VK2_ERROR("SaveConfig: cannot write '%s'", temp.CStr());
-            return false;
-        case ReplaceFileResult::kRenameFailed:
-            VK2_ERROR("SaveConfig: cannot replace '%s'", target.CStr());
-            return false;
+    errno = 0;
+    const ReplaceFileResult result =
+        WriteFileReplacing(path, text.data(), static_cast<uint32_t>(text.size()), target, temp);
+    if (result != ReplaceFileResult::kOk) {
+        const int error = errno ? errno : EIO;
+        const char* file = target.IsEmpty() ? path : target.CStr();
+        char line[1200];
+        if (result == ReplaceFileResult::kPathTooLong) {
+            std::snprintf(line, sizeof line, "SaveConfig: failed to save '%s': the path is too long", file);
+        } else {
+            const char* step = result == ReplaceFileResult::kOpenFailed    ? "creating"
+                               : result == ReplaceFileResult::kWriteFailed ? "writing"
+                                                                           : "renaming";
+            std::snprintf(line, sizeof line, "SaveConfig: failed to save '%s': %s (%s '%s')", file,
+                          std::strerror(error), step, temp.CStr());
+        }
+        VK2_ERROR("%s", line);
+        std::fprintf(stderr, "%s\n", line);
+        return false;
     }
     // A new file under a mounted directory becomes visible to exec by name.
     if (!FileServer::IsAbsolutePath(path))

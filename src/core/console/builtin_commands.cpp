@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/console/console_commands.h"
 #include "core/console/cvar.h"
@@ -225,23 +226,61 @@ void CmdExec(const CommandArgs& args)
         ConsolePrintf("usage: /exec <filename>");
         return;
     }
-    PathString path(args[1]);
+    ExecCommandFile(args[1]);
+}
+
+}  // namespace
+
+CommandFileOutcome ExecCommandFile(const char* name)
+{
+    CommandFileOutcome outcome;
+    PathString path(name ? name : "");
     PathSetExtension(path, "cfg");
     CommandFileReader reader = GetCommandFileReader();
     CommandFileText contents;
     if (!reader || !reader(path.CStr(), contents)) {
         ConsolePrintf("failed to read file '%s'", path.CStr());
-        return;
+        return outcome;
     }
+    outcome.read = true;
+    // The lines that run, each with its end character. A line too long to
+    // run whole is left out; so are the last lines when the buffer has no
+    // room for them, and the rest of the file still applies.
+    const char* text = contents.Text();
+    const int size = static_cast<int>(std::strlen(text));
+    const int room = CommandBufferRoom() - 1;  // InsertCommandText adds "\n"
+    std::string kept;
+    int lineNumber = 1;
+    int tooLong = 0;
+    int noRoom = 0;
+    for (int at = 0; at < size;) {
+        const int length = CommandLineLength(text + at, size - at);
+        const int taken = at + length < size ? length + 1 : length;
+        if (length > kMaxCommandLine) {
+            VK2_ERROR("exec '%s': line %d holds %d characters, more than the %d of a command line; skipped",
+                      path.CStr(), lineNumber, length, kMaxCommandLine);
+            ++tooLong;
+        } else if (static_cast<int>(kept.size()) + taken > room) {
+            if (length > 0)
+                ++noRoom;
+        } else {
+            kept.append(text + at, static_cast<size_t>(taken));
+        }
+        if (at + length < size) {
+            const char end = text[at + length];
+            if (end == '\n' || (end == '\r' && text[at + length + 1] != '\n'))
+                ++lineNumber;
+        }
+        at += taken;
+    }
+    if (noRoom > 0)
+        VK2_ERROR("exec '%s': %d lines do not fit the command buffer; skipped", path.CStr(), noRoom);
+    outcome.skippedLines = tooLong + noRoom;
     // The file runs before whatever else is buffered.
-    if (!InsertCommandText(contents.Text())) {
-        ConsolePrintf("^1failed to execute '%s': the command buffer is full", path.CStr());
-        return;
-    }
+    InsertCommandText(kept.c_str());
     ConsolePrintf("executing '%s'", path.CStr());
+    return outcome;
 }
-
-}  // namespace
 
 void RegisterBuiltinCommands()
 {

@@ -65,28 +65,6 @@ int FindAliasIndex(const char* name)
     return -1;
 }
 
-// Length of the first line of the buffer: up to "\n" or "\r", or ";"
-// outside double quotes and before a comment.
-int FirstLineLength()
-{
-    bool quoted = false;
-    bool comment = false;
-    for (int i = 0; i < g_length; ++i) {
-        char c = g_buffer[i];
-        if (c == '\n' || c == '\r')
-            return i;
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (!quoted && !comment) {
-            if (c == '#' || (c == '/' && i + 1 < g_length && g_buffer[i + 1] == '/'))
-                comment = true;
-            else if (c == ';')
-                return i;
-        }
-    }
-    return g_length;
-}
-
 }  // namespace
 
 void CompletionList::AddFormatted(const char* fmt, ...)
@@ -154,6 +132,26 @@ void ClearCommands()
 // ---------------------------------------------------------------------------
 // The buffer
 
+int CommandLineLength(const char* text, int length)
+{
+    bool quoted = false;
+    bool comment = false;
+    for (int i = 0; i < length; ++i) {
+        char c = text[i];
+        if (c == '\n' || c == '\r')
+            return i;
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && !comment) {
+            if (c == '#' || (c == '/' && i + 1 < length && text[i + 1] == '/'))
+                comment = true;
+            else if (c == ';')
+                return i;
+        }
+    }
+    return length;
+}
+
 bool AppendCommandText(const char* text)
 {
     if (!text)
@@ -184,6 +182,11 @@ bool InsertCommandText(const char* text)
     return true;
 }
 
+int CommandBufferRoom()
+{
+    return kCommandBufferBytes - g_length;
+}
+
 void ExecuteCommandBuffer()
 {
     if (g_length == 0)
@@ -194,7 +197,7 @@ void ExecuteCommandBuffer()
         g_aliasExpansions = 0;
     }
     while (g_wait == 0) {
-        int lineLength = FirstLineLength();
+        int lineLength = CommandLineLength(g_buffer, g_length);
         char line[kMaxCommandLine + 1];
         size_t copied = static_cast<size_t>(lineLength < 0 ? 0 : lineLength);
         if (copied > kMaxCommandLine) {

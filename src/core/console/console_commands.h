@@ -53,6 +53,11 @@ bool AppendCommandText(const char* text);
 // Puts the text and a "\n" in front of the buffer. False, with an error,
 // when it does not fit.
 bool InsertCommandText(const char* text);
+// Length of the first line of a text as the buffer splits it: up to "\n" or
+// "\r", or ";" outside double quotes and before a comment.
+int CommandLineLength(const char* text, int length);
+// Free room of the buffer in characters.
+int CommandBufferRoom();
 // Runs buffered lines until the buffer is empty or a wait is pending.
 void ExecuteCommandBuffer();
 // Expands, tokenises and dispatches one line; true when a command or an
@@ -78,6 +83,18 @@ const char* FindAlias(const char* name);
 int AliasCount();
 const char* AliasNameAt(int index);
 const char* AliasValueAt(int index);
+
+// What running a command file did: whether it was read, and how many of its
+// lines were left out, each logged: a line longer than a command line holds
+// (it would run cut, with a value the file never gave), or the lines for
+// which the buffer has no room.
+struct CommandFileOutcome {
+    bool read = false;
+    int skippedLines = 0;
+};
+// "exec": gives the name the extension "cfg", reads the file through the
+// installed reader and puts its lines in front of the buffer.
+CommandFileOutcome ExecCommandFile(const char* name);
 
 // Registers "wait", "echo", "cvarList", "cmdList", "aliasList", "set",
 // "seta", "alias", "unalias", "toggle", "incVar" and "exec".

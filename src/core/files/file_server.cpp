@@ -3,9 +3,14 @@
 #include <limits.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <deque>
 #include <new>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "core/console/console_commands.h"
@@ -21,6 +26,7 @@
 #include "core/text/string_util.h"
 #include "core/text/wildcard.h"
 #include "platform/fs/file_system.h"
+#include "platform/os/file_identity.h"
 
 namespace vk2 {
 
@@ -144,7 +150,10 @@ bool GrowPool(State& s, uint32_t need)
     for (const char* root : s.roots)
         if (root)
             live += std::strlen(root) + 1;
-    uint64_t capacity = std::max<uint64_t>(live + need, static_cast<uint64_t>(s.poolCapacity) + FileServer::kNamePoolGrowth);
+    // At least the fixed step, and half the pool once the pool is large: a
+    // step of fixed size would copy a big table's names once per step.
+    const uint64_t step = std::max<uint64_t>(FileServer::kNamePoolGrowth, s.poolCapacity / 2);
+    uint64_t capacity = std::max<uint64_t>(live + need, static_cast<uint64_t>(s.poolCapacity) + step);
     if (capacity > 0x7FFFFFFFu)
         return false;
     char* pool = static_cast<char*>(::operator new(capacity, std::nothrow));
@@ -239,11 +248,17 @@ int Find(const State& s, const char* key)
 
 bool AddEntry(State& s, const char* key, const char* diskName, int32_t source)
 {
+    // Room for both texts first: a growth between the two copies would move
+    // the pool away under the first one.
+    const bool twoTexts = diskName && std::strcmp(diskName, key) != 0;
+    const uint64_t need = std::strlen(key) + 1 + (twoTexts ? std::strlen(diskName) + 1 : 0);
+    if (s.poolUsed + need > s.poolCapacity && !GrowPool(s, static_cast<uint32_t>(need)))
+        return false;
     const char* name = PoolText(s, key, std::strlen(key));
     if (!name)
         return false;
     const char* disk = name;
-    if (diskName && std::strcmp(diskName, key) != 0) {
+    if (twoTexts) {
         disk = PoolText(s, diskName, std::strlen(diskName));
         if (!disk)
             return false;
@@ -355,8 +370,10 @@ bool ReadCommandFile(const char* path, CommandFileText& contents)
     char* text = contents.Reserve(size);
     if (!text)
         return false;
-    contents.SetSize(stream->Read(text, size));
-    return true;
+    // A file read only in part is not run in part.
+    const uint32_t got = stream->Read(text, size);
+    contents.SetSize(got);
+    return got == size;
 }
 
 void OnLogNumOpens(const CommandArgs&)
@@ -389,13 +406,69 @@ PathString DiskPathOf(const State& s, const TableEntry& e)
     return path;
 }
 
+// How many folders below its root the scan descends. The bundled data is a
+// few levels deep; the bound stops a tree that never ends (a folder of
+// /proc, a chain of links) from exhausting the stack or the name pool.
+constexpr int kMaxScanDepth = 32;
+// Past this many names a root leaves out, only their number is logged.
+constexpr int kLeftOutLogged = 20;
+
+// A link to a folder, followed once the real folders of the root are in.
+struct PendingLink {
+    PathString path;
+    int depth;
+};
+
+// One root's scan. Every folder is scanned once, known by its device and
+// inode: the real folders of the tree first, then the folders that links
+// lead to and that the tree does not hold already. So a link never leads
+// the scan back into a folder it is inside, and a web of cross links (those
+// of /proc or /sys) is walked once, not once per path through it.
 struct ScanJob {
     State* state;
     uint32_t prefix;
     int32_t source;
+    std::set<std::pair<uint64_t, uint64_t>> scanned;
+    std::deque<PendingLink> links;
+    int leftOut = 0;
 };
 
-bool ScanDirectory(ScanJob& job, const PathString& directory)
+void __attribute__((format(printf, 2, 3))) LeaveOut(ScanJob& job, const char* format, ...)
+{
+    if (job.leftOut++ >= kLeftOutLogged)
+        return;
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    VK2_WARNING("FileServer: %s", text);
+}
+
+// Marks a folder as scanned; false (logged) when it was scanned already or
+// lies too deep.
+bool EnterFolder(ScanJob& job, const PathString& folder, int depth, bool viaLink)
+{
+    plat::FileIdentity id;
+    if (!plat::GetFileIdentity(folder.CStr(), &id)) {
+        LeaveOut(job, "folder '%s' cannot be read; skipped", folder.CStr());
+        return false;
+    }
+    if (job.scanned.count({id.device, id.inode})) {
+        LeaveOut(job, viaLink ? "'%s' links to a folder scanned already; not followed"
+                              : "'%s' is a folder scanned already; not scanned again",
+                 folder.CStr());
+        return false;
+    }
+    if (depth > kMaxScanDepth) {
+        LeaveOut(job, "'%s' is more than %d folders below its root; not scanned", folder.CStr(), kMaxScanDepth);
+        return false;
+    }
+    job.scanned.insert({id.device, id.inode});
+    return true;
+}
+
+bool ScanDirectory(ScanJob& job, const PathString& directory, int depth)
 {
     State& s = *job.state;
     PathString searchDir = directory;
@@ -409,13 +482,26 @@ bool ScanDirectory(ScanJob& job, const PathString& directory)
     while (const char* match = plat::NextDirectoryEntry(search, &isDirectory)) {
         if (std::strcmp(match, ".svn") == 0)
             continue;
+        // A name that does not fit a path would be cut into another name.
+        const size_t separator = !directory.IsEmpty() && !IsSeparator(directory.Back()) ? 1 : 0;
+        if (directory.Length() + separator + std::strlen(match) + (isDirectory ? 1 : 0) > PathString::Capacity()) {
+            LeaveOut(job, "'%s%s%s' is too long a path (more than %u characters); skipped", directory.CStr(),
+                     separator ? "\\" : "", match, PathString::Capacity());
+            continue;
+        }
         PathString full = directory;
-        if (!full.IsEmpty() && !IsSeparator(full.Back()))
+        if (separator)
             full.Append('\\');
         full.Append(match);
         if (isDirectory) {
             full.Append('\\');
-            if (!ScanDirectory(job, full)) {
+            if (plat::IsSymbolicLink(full.CStr())) {
+                job.links.push_back(PendingLink{full, depth + 1});
+                continue;
+            }
+            if (!EnterFolder(job, full, depth + 1, false))
+                continue;
+            if (!ScanDirectory(job, full, depth + 1)) {
                 ok = false;
                 break;
             }
@@ -440,11 +526,28 @@ bool ScanDirectory(ScanJob& job, const PathString& directory)
 
 bool ScanRoot(State& s, int index)
 {
-    ScanJob job{&s, static_cast<uint32_t>(std::strlen(s.roots[index])), index};
-    return ScanDirectory(job, PathString(s.roots[index]));
+    ScanJob job{&s, static_cast<uint32_t>(std::strlen(s.roots[index])), index, {}, {}};
+    plat::FileIdentity id;
+    if (plat::GetFileIdentity(s.roots[index], &id))
+        job.scanned.insert({id.device, id.inode});
+    bool ok = ScanDirectory(job, PathString(s.roots[index]), 0);
+    while (ok && !job.links.empty()) {
+        PendingLink link = job.links.front();
+        job.links.pop_front();
+        if (EnterFolder(job, link.path, link.depth, true))
+            ok = ScanDirectory(job, link.path, link.depth);
+    }
+    if (job.leftOut > kLeftOutLogged)
+        VK2_WARNING("FileServer: %d more names under '%s' left out", job.leftOut - kLeftOutLogged, s.roots[index]);
+    return ok;
 }
 
-bool AddDataSource(State& s, const PathString& path)
+// The folders a mount has scanned as roots: a folder listed again (under
+// another spelling, or through a link) is not scanned a second time; its
+// names would lose to the first root's anyway.
+using MountedFolders = std::vector<plat::FileIdentity>;
+
+bool AddDataSource(State& s, const PathString& path, MountedFolders& mounted)
 {
     plat::PathKind kind = plat::GetPathKind(path.CStr());
     if (kind == plat::PathKind::kNone) {
@@ -458,7 +561,17 @@ bool AddDataSource(State& s, const PathString& path)
         return false;
     }
     int index = AddSourceRoot(s, path.CStr());
-    return index >= 0 && ScanRoot(s, index);
+    if (index < 0)
+        return false;
+    plat::FileIdentity id;
+    if (plat::GetFileIdentity(path.CStr(), &id)) {
+        if (std::find(mounted.begin(), mounted.end(), id) != mounted.end()) {
+            VK2_WARNING("FileServer: '%s' names a folder mounted already; not scanned again", path.CStr());
+            return true;
+        }
+        mounted.push_back(id);
+    }
+    return ScanRoot(s, index);
 }
 
 void Dedupe(State& s)
@@ -474,6 +587,7 @@ bool MountLocked(State& s)
     EnsurePool(s, FileServer::kNamePoolBytes);
     bool result = false;
     bool listed = false;
+    MountedFolders mounted;
     if (FileStream* list = FileStream::Open(s.datasourcePath.CStr(), kStreamRead)) {
         listed = true;
         uint32_t size = list->GetSize();
@@ -497,9 +611,15 @@ bool MountLocked(State& s)
                 }
                 if (token.Length() == 0)
                     continue;
+                if (token.Length() > PathString::Capacity()) {
+                    VK2_ERROR("File pack or directory '%.*s...' from datasource file is too long a path "
+                              "(more than %u characters); skipped",
+                              64, token.begin, PathString::Capacity());
+                    continue;
+                }
                 PathString entry(token.begin, token.end);
                 ToDataSeparators(entry);
-                if (!AddDataSource(s, entry))
+                if (!AddDataSource(s, entry, mounted))
                     VK2_ERROR("File pack or directory '%s' from datasource file is absent", entry.CStr());
                 else if (!(entry == "."))
                     result = true;
@@ -514,7 +634,7 @@ bool MountLocked(State& s)
         else
             data.Append(IsLinuxAbsolute(data.CStr()) ? "/data" : "\\data");
         s.datasourcePath = data;
-        if (AddDataSource(s, data))
+        if (AddDataSource(s, data, mounted))
             result = true;
         else
             VK2_ERROR("Directory 'data' is absent");

@@ -1,5 +1,7 @@
 #include "core/files/replace_file.h"
 
+#include <cerrno>
+
 #include "core/files/file_handle.h"
 #include "core/files/file_server.h"
 #include "core/files/stream.h"
@@ -21,15 +23,23 @@ ReplaceFileResult WriteFileReplacing(const char* name, const void* data, uint32_
     if (!file.IsOpen())
         return ReplaceFileResult::kOpenFailed;
     file.SetUnbuffered();
+    // errno keeps the reason of the first failure for the caller's message.
     bool ok = file.Write(data, size) == size;
-    ok = file.GetStream()->Flush() && ok;
+    int error = ok ? 0 : errno;
+    if (!file.GetStream()->Flush() && ok) {
+        ok = false;
+        error = errno;
+    }
     file.Close();
     if (!ok) {
         plat::DeleteFilePath(temp.CStr());
+        errno = error;
         return ReplaceFileResult::kWriteFailed;
     }
     if (!plat::RenamePath(temp.CStr(), target.CStr())) {
+        const int error = errno;
         plat::DeleteFilePath(temp.CStr());
+        errno = error;
         return ReplaceFileResult::kRenameFailed;
     }
     return ReplaceFileResult::kOk;

@@ -18,7 +18,8 @@ enum class ReplaceFileResult {
 
 // Resolves name to its full path in target and the temporary's in temp (for
 // the caller's messages), then writes and renames as above. On a write or
-// rename failure the temporary is deleted; the target stays as it was.
+// rename failure the temporary is deleted; the target stays as it was, and
+// errno holds the reason of the failure.
 ReplaceFileResult WriteFileReplacing(const char* name, const void* data, uint32_t size, PathString& target,
                                      PathString& temp);
 

@@ -1,7 +1,9 @@
 #include "core/kernel/kernel.h"
 #include "core/kernel/kernel_hooks.h"
 #include "core/kernel/option_list.h"
+#include "core/kernel/logger.h"
 #include "core/registry/class_registry.h"
+#include "platform/os/quit_signal.h"
 
 namespace vk2 {
 
@@ -36,8 +38,14 @@ int KernelMain(const char* commandLine)
 
     OptionList options(commandLine);
     int result = 0;
-    if (hooks.runApplication)
+    if (hooks.runApplication) {
+        // SIGTERM and SIGINT end the run through the main loop (and write
+        // the configuration), not at once.
+        if (!plat::InstallQuitSignalHandlers())
+            VK2_WARNING("SIGTERM and SIGINT handlers could not be installed");
         result = hooks.runApplication(options);
+        plat::RemoveQuitSignalHandlers();
+    }
 
     if (hooks.freeCVarTexts)
         hooks.freeCVarTexts();

@@ -1,6 +1,10 @@
 #include "core/kernel/main_loop.h"
 
+#include <csignal>
+
 #include "core/kernel/kernel_clock.h"
+#include "core/kernel/logger.h"
+#include "platform/os/quit_signal.h"
 
 namespace vk2 {
 
@@ -9,6 +13,18 @@ namespace {
 QuitListener g_quitListener;
 EventSource* g_eventSource = nullptr;
 bool g_mainLoopPaused = false;
+bool g_mainLoopEnded = false;
+
+// SIGTERM or SIGINT: quit as the "quit" command does, once.
+void AnswerQuitSignal(MessageBus* bus)
+{
+    const int signal = plat::QuitSignalReceived();
+    if (signal == 0 || g_quitListener.quitRequested)
+        return;
+    VK2_WARNING("Quitting: signal %d (%s) received", signal, signal == SIGINT ? "SIGINT" : "SIGTERM");
+    bus->Send(BusMessage{kMsgQuit, 0, 0});
+    g_quitListener.quitRequested = true;
+}
 
 }  // namespace
 
@@ -77,13 +93,29 @@ void ResumeMainLoop()
     g_mainLoopPaused = false;
 }
 
+bool IsQuitSignalPending()
+{
+    return plat::QuitSignalReceived() != 0 && !g_mainLoopEnded;
+}
+
 int RunMainLoop()
 {
     MessageBus* bus = GetMessageBus();
-    if (!bus || g_quitListener.quitRequested)
+    g_mainLoopEnded = false;
+    if (bus && plat::QuitSignalReceived() != 0 && !g_quitListener.quitRequested) {
+        // Signalled during the start: the game never begins.
+        VK2_WARNING("Quitting: signal %d received before the game began", plat::QuitSignalReceived());
+        g_quitListener.quitRequested = true;
+    }
+    if (!bus || g_quitListener.quitRequested) {
+        g_mainLoopEnded = true;
         return 0;
+    }
     bus->Broadcast(BusMessage{kMsgStart, 0, 0});
     while (!g_quitListener.quitRequested) {
+        AnswerQuitSignal(bus);
+        if (g_quitListener.quitRequested)
+            break;
         UpdateTime();
         BeginFrame();
         PumpWindowEvents();
@@ -91,6 +123,7 @@ int RunMainLoop()
         if (!g_mainLoopPaused)
             bus->BroadcastTick();
     }
+    g_mainLoopEnded = true;
     bus->Broadcast(BusMessage{kMsgExit, 0, 0});
     return 0;
 }

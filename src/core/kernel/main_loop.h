@@ -29,7 +29,12 @@ EventSource* GetEventSource();
 
 // Runs frames until quit is requested; returns 0. A quit requested before
 // the loop starts returns at once without the start and exit broadcasts.
+// SIGTERM and SIGINT request the quit as message 101 does: the frame running
+// when the signal comes ends, and the loop ends with the exit broadcast.
 int RunMainLoop();
+// A quit signal has come and the main loop has not ended yet: long work
+// (a running script) stops early so that the loop can answer it.
+bool IsQuitSignalPending();
 // Stop and restart the tick broadcast (minimised or inactive window).
 void PauseMainLoop();
 void ResumeMainLoop();

@@ -346,13 +346,26 @@ TEST_F(Console, ExecRunsTheConfigurationFileFirst)
     EXPECT_EQ(g_recorded[599], "599");
 }
 
-TEST_F(Console, ExecReportsAFileThatDoesNotFitTheBuffer)
+TEST_F(Console, ExecSkipsTheLinesThatDoNotFitAndRunsTheRest)
 {
-    g_files["huge.cfg"] = std::string(70000, ' ');
+    // One line longer than the buffer; then more lines than it holds.
+    g_files["huge.cfg"] = "rec first\n" + std::string(70000, 'x') + "\nrec last";
+    std::string many;
+    for (int i = 0; i < 9000; ++i)
+        many += "rec " + std::to_string(i) + "\n";
+    g_files["many.cfg"] = many;
+    g_recorded.clear();
     Run("exec huge");
-    EXPECT_FALSE(log.Has(LogLevel::CONSOLE, "executing 'huge.cfg'"));
-    EXPECT_TRUE(log.Has(LogLevel::CONSOLE, "^1failed to execute 'huge.cfg': the command buffer is full"));
-    EXPECT_FALSE(log.Errors().empty());
+    EXPECT_TRUE(log.Has(LogLevel::CONSOLE, "executing 'huge.cfg'"));
+    EXPECT_EQ(g_recorded, (std::vector<std::string>{"first", "last"}));
+    EXPECT_TRUE(log.Contains(LogLevel::ERROR,
+                             "exec 'huge.cfg': line 2 holds 70000 characters, more than the 1023 of a command line"));
+    g_recorded.clear();
+    Run("exec many");
+    ASSERT_GT(g_recorded.size(), 6000u);
+    ASSERT_LT(g_recorded.size(), 9000u);
+    EXPECT_EQ(g_recorded.back(), std::to_string(g_recorded.size() - 1));
+    EXPECT_TRUE(log.Contains(LogLevel::ERROR, "lines do not fit the command buffer; skipped"));
 }
 
 TEST_F(Console, ListsFormatFilterAndCount)

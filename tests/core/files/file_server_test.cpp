@@ -387,5 +387,82 @@ TEST_F(FileServerTest, ExecReadsItsFileThroughTheFileServer)
     RemoveAlias("fromPack");
 }
 
+// Links that lead back into the tree, a tree deeper than the scan goes, and
+// lists naming system folders or holding random bytes: each mount ends,
+// logs what it left out and keeps every ordinary entry.
+TEST_F(FileServerTest, TheScanFollowsNoLinkBackAndStopsAtItsDepth)
+{
+    dir.Write("data/a/one.txt", "1");
+    dir.Write("data/b/two.txt", "2");
+    dir.Write("outside/three.txt", "3");
+    ASSERT_EQ(symlink(dir.Path("data").c_str(), dir.Path("data/a/self").c_str()), 0);
+    ASSERT_EQ(symlink("..", dir.Path("data/b/up").c_str()), 0);
+    ASSERT_EQ(symlink(dir.Path("data/b").c_str(), dir.Path("data/a/sideways").c_str()), 0);
+    ASSERT_EQ(symlink(dir.Path("outside").c_str(), dir.Path("data/a/out").c_str()), 0);
+    std::string deep = "data";
+    for (int i = 0; i < 40; ++i) {
+        deep += "/d";
+        dir.Write(deep + "/f" + std::to_string(i) + ".txt", "x");
+    }
+    test::LogCapture log;
+    ASSERT_TRUE(Mount(Q("data")));
+    EXPECT_EQ(Load("a/one.txt"), "1");
+    EXPECT_EQ(Load("b/two.txt"), "2");
+    // A link to a folder outside the tree is followed.
+    EXPECT_EQ(Load("a/out/three.txt"), "3");
+    // Links to folders of the tree are not: the tree has their names.
+    EXPECT_FALSE(FileServer::FileExists("a/self/a/one.txt"));
+    EXPECT_FALSE(FileServer::FileExists("b/up/a/one.txt"));
+    EXPECT_FALSE(FileServer::FileExists("a/sideways/two.txt"));
+    EXPECT_EQ(log.Count(LogLevel::WARNING, "links to a folder scanned already; not followed"), 3) << log.All();
+    // Folders 1 to 32 below the root are scanned, the 33rd is not.
+    std::string name;
+    for (int i = 0; i < 32; ++i)
+        name += "d/";
+    EXPECT_TRUE(FileServer::FileExists((name + "f31.txt").c_str()));
+    EXPECT_FALSE(FileServer::FileExists((name + "d/f32.txt").c_str()));
+    EXPECT_EQ(log.Count(LogLevel::WARNING, "is more than 32 folders below its root; not scanned"), 1) << log.All();
+}
+
+// Enough names that differ from their keys in case to outgrow the name pool
+// several times over while they are entered.
+TEST_F(FileServerTest, ManyMixedCaseNamesOutgrowTheNamePool)
+{
+    const std::string stem(80, 'N');
+    for (int i = 0; i < 3000; ++i)
+        dir.Write("data/" + stem + std::to_string(i) + ".TXT", std::to_string(i));
+    ASSERT_TRUE(Mount(Q("data")));
+    EXPECT_EQ(FileServer::GetTableSize(), 3000);
+    for (int i = 0; i < 3000; i += 499)
+        EXPECT_EQ(Load((stem + std::to_string(i) + ".txt").c_str()), std::to_string(i));
+}
+
+TEST_F(FileServerTest, SystemFoldersAndRandomListsMountWithoutHarm)
+{
+    dir.Write("data/keep.txt", "keep");
+    {
+        test::LogCapture log;
+        EXPECT_TRUE(Mount("/proc/self/fd\n/proc/self\n" + Q("data")));
+        EXPECT_EQ(Load("keep.txt"), "keep");
+        // /proc/self/fd holds a link to the folder its own scan has open;
+        // /proc/self leads to the whole file system and back.
+        EXPECT_TRUE(log.Contains(LogLevel::WARNING, "FileServer: folder '/proc/self/fd/")) << log.All();
+        EXPECT_TRUE(log.Contains(LogLevel::WARNING, "is a folder scanned already; not scanned again")) << log.All();
+        FileServer::Shutdown();
+    }
+    std::srand(40);
+    for (int round = 0; round < 3; ++round) {
+        std::string list;
+        for (int i = 0; i < 2000; ++i)
+            list += static_cast<char>(std::rand() & 0xFF);
+        test::LogCapture log;
+        Mount(list + "\n" + Q("data"));
+        EXPECT_EQ(Load("keep.txt"), "keep") << "round " << round;
+        // Lines that name nothing are logged and skipped.
+        EXPECT_TRUE(log.Contains(LogLevel::ERROR, "from datasource file is")) << "round " << round;
+        FileServer::Shutdown();
+    }
+}
+
 }  // namespace
 }  // namespace vk2
