@@ -1,5 +1,7 @@
 // A virtual SDL game controller standing in for the player's pad; detached
 // again when it goes. The joystick subsystem must be up while one lives.
+// A rumble function, when given, is called with userdata and the motor
+// speeds whenever the game asks the pad to rumble.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -8,14 +10,17 @@ namespace vk2::test {
 
 class VirtualPad {
 public:
-    VirtualPad()
+    explicit VirtualPad(const char* name = "board test pad", int (*rumble)(void*, Uint16, Uint16) = nullptr,
+                        void* userdata = nullptr)
     {
         SDL_VirtualJoystickDesc d{};
         d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
         d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
         d.naxes = SDL_CONTROLLER_AXIS_MAX;
         d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        d.name = "board test pad";
+        d.name = name;
+        d.userdata = userdata;
+        d.Rumble = rumble;
         const int index = SDL_JoystickAttachVirtualEx(&d);
         joystick_ = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
     }

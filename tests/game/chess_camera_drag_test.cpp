@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,21 +26,12 @@
 #include "platform/window/window_base.h"
 #include "render/camera/active_camera.h"
 #include "script/script_server.h"
+#include "whole_game_helpers.h"
 
 namespace vk2::game_test {
 namespace {
 
 constexpr int kVkEnter = 13, kVkN = 78;
-
-std::string LuaString(const std::string& expression)
-{
-    const std::string text = "__camera_drag = tostring((" + expression + "))";
-    if (!g_scriptServer.ExecString(text.c_str(), "chess_camera_drag_test"))
-        return std::string("error: ") + g_scriptServer.GetLastError();
-    const char* out = "";
-    g_scriptServer.Globals().GetString("__camera_drag", out);
-    return out;
-}
 
 // The second drag: from the centre up to the top edge and past it, down
 // past the bottom edge, then round to the side, in steps of a fast hand.
@@ -78,15 +68,8 @@ struct Driver {
     float lowestDistance = 1e9f, highestDistance = -1e9f;
     float lowestEye = 1e9f;
     std::string sideways;
-    std::FILE* out = nullptr;
 };
 Driver* g_driver = nullptr;
-
-void Report(const std::string& line)
-{
-    std::fprintf(g_driver->out, "%s\n", line.c_str());
-    std::fflush(g_driver->out);
-}
 
 void Finish(const std::string& line)
 {
@@ -105,19 +88,6 @@ void PushMotion(SDL_Point p, bool held)
     e.motion.state = held ? SDL_BUTTON_RMASK : 0;
     e.motion.x = p.x;
     e.motion.y = p.y;
-    SDL_PushEvent(&e);
-}
-
-void PushRightButton(SDL_Point p, bool down)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = GetMainWindow()->Native()->Id();
-    e.button.button = SDL_BUTTON_RIGHT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = p.x;
-    e.button.y = p.y;
     SDL_PushEvent(&e);
 }
 
@@ -148,14 +118,14 @@ std::string PieceMarker()
 bool Drag(SDL_Point from)
 {
     Driver& d = *g_driver;
-    if (d.frame == 1) PushRightButton(from, true);
+    if (d.frame == 1) PushMouseButton(from.x, from.y, SDL_BUTTON_RIGHT, true);
     if (d.frame < 3) return false;
     if (d.point < d.path.size()) {
         PushMotion(d.path[d.point++], true);
         return false;
     }
     if (d.point == d.path.size()) {
-        PushRightButton(d.path.back(), false);
+        PushMouseButton(d.path.back().x, d.path.back().y, SDL_BUTTON_RIGHT, false);
         ++d.point;
         d.frame = 0;
         return false;
@@ -243,15 +213,6 @@ void OnFrame()
     }
 }
 
-class TickListener : public BusListener {
-public:
-    void OnMessage(const BusMessage& message) override
-    {
-        if (message.id == 2) OnFrame();
-    }
-};
-TickListener g_tick;
-
 class ChessCameraDrag : public GameRunTest {
 protected:
     void SetUp() override
@@ -268,16 +229,12 @@ TEST_F(ChessCameraDrag, ADragKeepsTheLimitsAndNewGameHidesTheMarker)
         "-multiCopies -logFull -ds \"" + Sources() + "\"",
         [&]() {
             g_driver = new Driver();
-            g_driver->out = std::fopen(outPath.c_str(), "w");
-            MessageBus* bus = GetMessageBus();
-            if (!bus) bus = CreateMessageBus();
-            bus->EnableListener(bus->AddListener(&g_tick), true);
+            g_out = std::fopen(outPath.c_str(), "w");
+            ListenToTicks(OnFrame);
         },
         300);
-    EXPECT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 4000 ? r.output.size() - 4000 : 0);
-    std::vector<std::string> lines;
-    std::istringstream in(ReadFile(outPath));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+    const std::vector<std::string> lines = Lines(ReadFile(outPath));
     ASSERT_EQ(lines.size(), 5u) << ReadFile(outPath);
     EXPECT_EQ(lines[0], "CHOSEN e2 marker shown at 10,0.02,2");
     EXPECT_EQ(lines[1].substr(0, 40), "SIDEWAYS vertical kept turned by the pat") << lines[1];

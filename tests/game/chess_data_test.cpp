@@ -24,6 +24,7 @@
 #include "render/device/render_device.h"
 #include "render/model/render_model.h"
 #include "support/chess_colours.h"
+#include "whole_game_helpers.h"
 
 namespace vk2::game_test {
 namespace {
@@ -58,27 +59,6 @@ void OnFrame()
                      skin && *skin ? skin : "-", e->HasFlag(ai::EntityFlags::kAlwaysVisible) ? 1 : 0, p.x, p.y, p.z);
     }
     std::fclose(f);
-}
-
-// Calls fn on every tick of the main loop (the main thread's frame).
-class TickListener : public BusListener {
-public:
-    void (*fn)() = nullptr;
-    void OnMessage(const BusMessage& message) override
-    {
-        if (message.id == 2 && fn)
-            fn();
-    }
-};
-TickListener g_tick;
-
-void ListenToTicks(void (*fn)())
-{
-    g_tick.fn = fn;
-    MessageBus* bus = GetMessageBus();
-    if (!bus)
-        bus = CreateMessageBus();
-    bus->EnableListener(bus->AddListener(&g_tick), true);
 }
 
 class ChessDataRun : public GameRunTest {

@@ -19,21 +19,12 @@
 #include "platform/window/window_base.h"
 #include "render/camera/active_camera.h"
 #include "script/script_server.h"
+#include "whole_game_helpers.h"
 
 namespace vk2::game_test {
 namespace {
 
 constexpr int kVkEnter = 13, kVkUp = 38;
-
-std::string LuaString(const std::string& expression)
-{
-    const std::string text = "__chess_input = tostring((" + expression + "))";
-    if (!g_scriptServer.ExecString(text.c_str(), "chess_input_test"))
-        return std::string("error: ") + g_scriptServer.GetLastError();
-    const char* out = "";
-    g_scriptServer.Globals().GetString("__chess_input", out);
-    return out;
-}
 
 // The placement and the side to move of a FEN.
 std::string Head(const std::string& fen)
@@ -67,15 +58,8 @@ struct Driver {
     size_t input = 0;
     int frame = 0;
     int waited = 0;
-    std::FILE* out = nullptr;
 };
 Driver* g_driver = nullptr;
-
-void Report(const std::string& line)
-{
-    std::fprintf(g_driver->out, "%s\n", line.c_str());
-    std::fflush(g_driver->out);
-}
 
 void Finish(const std::string& line)
 {
@@ -174,15 +158,6 @@ void OnFrame()
     }
 }
 
-class TickListener : public BusListener {
-public:
-    void OnMessage(const BusMessage& message) override
-    {
-        if (message.id == 2) OnFrame();
-    }
-};
-TickListener g_tick;
-
 class ChessInput : public GameRunTest {
 protected:
     void SetUp() override
@@ -200,18 +175,14 @@ TEST_F(ChessInput, TheKeyboardAndAPadEachPlayAMoveAndTheMouseShowsThePointer)
         [&]() {
             SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
             g_driver = new Driver();
-            g_driver->out = std::fopen(outPath.c_str(), "w");
+            g_out = std::fopen(outPath.c_str(), "w");
             g_driver->pad = new test::VirtualPad();
             if (!g_driver->pad->ok()) Report(std::string("FAIL no virtual pad: ") + SDL_GetError());
-            MessageBus* bus = GetMessageBus();
-            if (!bus) bus = CreateMessageBus();
-            bus->EnableListener(bus->AddListener(&g_tick), true);
+            ListenToTicks(OnFrame);
         },
         300);
-    EXPECT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 4000 ? r.output.size() - 4000 : 0);
-    std::vector<std::string> lines;
-    std::istringstream in(ReadFile(outPath));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+    const std::vector<std::string> lines = Lines(ReadFile(outPath));
     const std::vector<std::string> expected = {
         "SELECT 2,5",
         "KEYBOARD nil P selection 4,5",

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +39,7 @@
 #include "render/device/render_device.h"
 #include "script/script_server.h"
 #include "support/chess_colours.h"
+#include "whole_game_helpers.h"
 
 namespace vk2::game_test {
 namespace {
@@ -54,78 +54,12 @@ constexpr int kSearchDepth = 3;
 constexpr int kVkN = 78;
 constexpr int kVkCloseBracket = 221;
 
-// What the whole run writes for the test, one line each.
-std::FILE* g_out = nullptr;
-void Report(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void Report(const char* fmt, ...)
-{
-    if (!g_out) return;
-    va_list args;
-    va_start(args, fmt);
-    std::vfprintf(g_out, fmt, args);
-    va_end(args);
-    std::fputc('\n', g_out);
-    std::fflush(g_out);
-}
-
-// A frame read back on the render thread once the tick asks for one
-// (state 1: asked, 2: read).
-struct Capture {
-    std::atomic<int> state{0};
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const
-    {
-        return x >= 0 && x < kWidth && y >= 0 && y < kHeight ? pixels[size_t(y) * kWidth + size_t(x)] : 0u;
-    }
-};
-Capture g_capture;
-
-void OnPresented(const char* kind)
-{
-    if (std::strcmp(kind, "frame") != 0 || g_capture.state.load() != 1) return;
-    plat::GpuDevice* d = rend::GetDevice();
-    plat::GpuHandle surface = plat::kNoGpuHandle;
-    g_capture.pixels.assign(size_t(kWidth) * kHeight, 0u);
-    if (d->CreateOffscreenPlainSurface(kWidth, kHeight, plat::FMT_X8R8G8B8, plat::POOL_SYSTEMMEM, &surface) ==
-            plat::GPU_OK &&
-        d->GetRenderTargetData(rend::BackBufferSurface(), surface) == plat::GPU_OK) {
-        plat::GpuLockedRect lr;
-        if (d->LockRect(surface, 0, 0, nullptr, plat::LOCK_READONLY, &lr) == plat::GPU_OK) {
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x) {
-                    uint32_t p = 0;
-                    std::memcpy(&p, static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * 4, 4);
-                    g_capture.pixels[size_t(y) * kWidth + size_t(x)] = p & 0xFFFFFFu;
-                }
-            d->UnlockRect(surface, 0, 0);
-        }
-    }
-    if (surface != plat::kNoGpuHandle) d->Release(surface);
-    g_capture.state.store(2);
-}
+// The frames the run reads back.
+FrameCapture g_capture{kWidth, kHeight};
+void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
 
 // A piece's top, seen from above, lies in its own shade: down to 0.3 of its colour.
 constexpr float kTopViewMinScale = 0.3f;
-
-// The first three FEN fields, and the en-passant field.
-std::string Head(const std::string& fen)
-{
-    std::istringstream in(fen);
-    std::string a, b, c;
-    in >> a >> b >> c;
-    return a + " " + b + " " + c;
-}
-
-// Lua helpers on the game's own script state.
-std::string LuaString(const std::string& expression)
-{
-    const std::string text = "__chess_test = tostring((" + expression + "))";
-    if (!g_scriptServer.ExecString(text.c_str(), "chess_play_test"))
-        return std::string("error: ") + g_scriptServer.GetLastError();
-    const char* out = "";
-    g_scriptServer.Globals().GetString("__chess_test", out);
-    return out;
-}
 
 // The engine of the test: one think at a fixed depth, no book.
 class Chooser : public ChessPlayer {
@@ -188,7 +122,7 @@ struct Driver {
     bool pictureAtEnd = false;
     Step afterPicture = kDone;
     int shots = 0;
-    Capture withText, withoutText;
+    FrameCapture withText, withoutText;
     int inputStep = 0;
     int waitFrames = 0;
     int entitiesAtStart = -1;
@@ -198,7 +132,7 @@ Driver* g_driver = nullptr;
 
 void Fail(const std::string& why)
 {
-    Report("FAIL %s", why.c_str());
+    Reportf("FAIL %s", why.c_str());
     g_driver->failed = true;
     g_driver->step = Driver::kDone;
     if (GetMainWindow()) plat::PushCloseRequest(GetMainWindow()->Native());
@@ -232,19 +166,6 @@ void PushMotion(int x, int y)
     e.motion.x = x;
     e.motion.y = y;
     e.motion.xrel = 1;
-    SDL_PushEvent(&e);
-}
-
-void PushButton(int x, int y, bool down)
-{
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = GetMainWindow()->Native()->Id();
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
     SDL_PushEvent(&e);
 }
 
@@ -317,7 +238,7 @@ std::string FindMoveTo(Driver& d, const std::string& engineFen)
                 std::snprintf(text, sizeof text, "%c%c%c%c%s", 'a' + (from >> 4), '1' + (from & 7), 'a' + (to >> 4),
                               '1' + (to & 7), promo);
                 ChessPosition next = d.replay;
-                if (!next.ApplyMoveText(text) || Head(WriteFen(next)) != Head(engineFen)) continue;
+                if (!next.ApplyMoveText(text) || FenHead(WriteFen(next)) != FenHead(engineFen)) continue;
                 ChessMoveQuery q;
                 if (d.engine->QueryMove(ChessEngine::MoveFromText(text), q) && q.moveLegal) return text;
             }
@@ -385,7 +306,7 @@ void NextCase(Driver& d)
         d.step = Driver::kRestarts;
         d.waitFrames = 0;
     } else {
-        Report("DONE");
+        Reportf("DONE");
         d.step = Driver::kDone;
         plat::PushCloseRequest(GetMainWindow()->Native());
     }
@@ -394,7 +315,7 @@ void NextCase(Driver& d)
 void AfterPly(Driver& d, const std::string& engineFen)
 {
     ++d.plies;
-    if (Head(WriteFen(d.replay)) != Head(engineFen))
+    if (FenHead(WriteFen(d.replay)) != FenHead(engineFen))
         return Fail("ply " + std::to_string(d.plies) + ": engine " + engineFen + ", replay " + WriteFen(d.replay));
     d.step = Driver::kSettle;
 }
@@ -429,7 +350,7 @@ std::string CheckSquareClasses(Driver& d)
 // The result text's rectangle (the mission's, on its 1024 x 768 screen) in
 // window pixels; the pixels that change when the text is not drawn must lie
 // in it, and there must be some.
-std::string CheckTextInk(const Capture& withText, const Capture& without)
+std::string CheckTextInk(const FrameCapture& withText, const FrameCapture& without)
 {
     float r[4] = {};
     const char* fields[4] = {"x", "y", "z", "w"};
@@ -472,7 +393,7 @@ void PictureFrame(Driver& d)
             int a1x = 0, a1y = 0, a8x = 0, a8y = 0, h1x = 0, h1y = 0;
             if (!SquareOnScreen(1, 1, a1x, a1y) || !SquareOnScreen(8, 1, a8x, a8y) || !SquareOnScreen(1, 8, h1x, h1y))
                 return Fail("a corner square is behind the camera");
-            Report("VIEW %s %s", a1y > a8y ? "rank1-below" : "rank1-above", a1x < h1x ? "a-left" : "a-right");
+            Reportf("VIEW %s %s", a1y > a8y ? "rank1-below" : "rank1-above", a1x < h1x ? "a-left" : "a-right");
         }
         LuaString("RuleConsole('camShowTop')");
         return;
@@ -487,7 +408,7 @@ void PictureFrame(Driver& d)
     if (shot == 0) {
         const std::string classes = CheckSquareClasses(d);
         if (!classes.empty()) return Fail(std::string(d.pictureAtEnd ? "end" : "start") + " picture: " + classes);
-        Report("PICTURE %s", d.pictureAtEnd ? "end" : "start");
+        Reportf("PICTURE %s", d.pictureAtEnd ? "end" : "start");
     }
     if (d.pictureAtEnd && shot < 3) {
         if (shot == 0) {
@@ -497,14 +418,14 @@ void PictureFrame(Driver& d)
             d.withoutText.pixels = g_capture.pixels;
             const std::string ink = CheckTextInk(d.withText, d.withoutText);
             if (!ink.empty()) return Fail(ink);
-            Report("TEXT %s", LuaString("Mission.shownText").c_str());
+            Reportf("TEXT %s", LuaString("Mission.shownText").c_str());
             g_scriptServer.ExecString(
                 "Mission.font = SystemGetGlobalObject('FontManager'):ObtainFontHandleByPatternName('Default', 20, true)",
                 "chess_play_test");
         } else {
             const std::string ink = CheckTextInk(g_capture, d.withoutText);
             if (!ink.empty()) return Fail("a font made during play: " + ink);
-            Report("LATE FONT %s", LuaString("Mission.font ~= Mission.shownFont").c_str());
+            Reportf("LATE FONT %s", LuaString("Mission.font ~= Mission.shownFont").c_str());
         }
         // The next capture comes from frames recorded after the change.
         d.pictureFrame = 11 + 10 * (shot + 1);
@@ -541,7 +462,7 @@ void OnFrame(const char* kind)
         d.step = Driver::kWaitGame;
         return;
     case Driver::kWaitGame:
-        if (Head(engineFen) != Head(WriteFen(d.replay)) || LuaString("#board.slides") != "0") {
+        if (FenHead(engineFen) != FenHead(WriteFen(d.replay)) || LuaString("#board.slides") != "0") {
             if (++d.waitFrames > 200)
                 Fail("the new game did not start: engine " + engineFen + ", mission " + LuaString("Mission.pos:Fen()") +
                      ", control mode " + std::to_string(GetControlMode()));
@@ -570,7 +491,7 @@ void OnFrame(const char* kind)
         if (!derived.empty() || shown != "nil") {
             if (shown != derived) return Fail("the mission says " + shown + ", the test " + derived);
             if (c.result != "*" && c.result != derived) return Fail("case " + std::to_string(d.current) + " ended with " + derived);
-            Report("RESULT %zu %s after %d plies", d.current, derived.c_str(), d.plies);
+            Reportf("RESULT %zu %s after %d plies", d.current, derived.c_str(), d.plies);
             // After the end, clicks on the board do nothing.
             d.step = Driver::kAfterEnd;
             d.inputStep = 0;
@@ -579,7 +500,7 @@ void OnFrame(const char* kind)
         }
         if (!c.white.empty() && d.whiteMoves == int(c.white.size()) && d.replay.side == 0) {
             if (!c.result.empty()) return Fail("case " + std::to_string(d.current) + " did not end");
-            Report("RESULT %zu - after %d plies", d.current, d.plies);
+            Reportf("RESULT %zu - after %d plies", d.current, d.plies);
             return NextCase(d);
         }
         if (d.plies >= kMaxPlies) return Fail("no end within " + std::to_string(kMaxPlies) + " plies");
@@ -628,8 +549,8 @@ void OnFrame(const char* kind)
         if (!SquareOnScreen(row, column, x, y)) return Fail("square of " + m + " not on the screen");
         switch (d.inputStep % 3) {
         case 0: PushMotion(x, y); break;
-        case 1: PushButton(x, y, true); break;
-        case 2: PushButton(x, y, false); break;
+        case 1: PushMouseButton(x, y, SDL_BUTTON_LEFT, true); break;
+        case 2: PushMouseButton(x, y, SDL_BUTTON_LEFT, false); break;
         }
         if (++d.inputStep < 6) return;
         // The move has been entered: it reaches the engine within a frame or two.
@@ -641,7 +562,7 @@ void OnFrame(const char* kind)
         return;
     }
     case Driver::kAwaitWhite:
-        if (Head(engineFen) == Head(WriteFen(d.replay))) {
+        if (FenHead(engineFen) == FenHead(WriteFen(d.replay))) {
             d.lastEngineFen = engineFen;
             d.step = Driver::kSettle;
         } else if (engineFen != d.lastEngineFen) {
@@ -671,8 +592,8 @@ void OnFrame(const char* kind)
             if (square[0] > 0 && !SquareOnScreen(square[0], square[1], x, y)) return Fail("square off the screen");
             switch (d.inputStep % 3) {
             case 0: PushMotion(x, y); break;
-            case 1: PushButton(x, y, true); break;
-            case 2: PushButton(x, y, false); break;
+            case 1: PushMouseButton(x, y, SDL_BUTTON_LEFT, true); break;
+            case 2: PushMouseButton(x, y, SDL_BUTTON_LEFT, false); break;
             }
             ++d.inputStep;
             return;
@@ -700,10 +621,10 @@ void OnFrame(const char* kind)
                                   LuaString("Chess_GetPlayerLeftTimeThink(ChessMissionPlayers.computer) > 0") != "true"))
             return Fail("the strongest computer is not thinking in the new game");
         if (++d.waitFrames < d.restarts * 4 + 20) return;
-        Report("ENTITIES %d %s", d.entitiesAtStart,
-               LuaString("SystemGetGlobalObject('EntityContainer'):GetNumEntities()").c_str());
-        Report("PLAYER %s", LuaString("Chess_CreateChessPlayer('local')").c_str());
-        Report("DONE");
+        Reportf("ENTITIES %d %s", d.entitiesAtStart,
+                LuaString("SystemGetGlobalObject('EntityContainer'):GetNumEntities()").c_str());
+        Reportf("PLAYER %s", LuaString("Chess_CreateChessPlayer('local')").c_str());
+        Reportf("DONE");
         d.step = Driver::kDone;
         plat::PushCloseRequest(GetMainWindow()->Native());
         return;
@@ -713,17 +634,6 @@ void OnFrame(const char* kind)
         return;
     }
 }
-
-// The driver runs on the main thread with the game: on each tick of the
-// main loop, before the application's frame.
-class TickListener : public BusListener {
-public:
-    void OnMessage(const BusMessage& message) override
-    {
-        if (message.id == 2) OnFrame("frame");
-    }
-};
-TickListener g_tick;
 
 class ChessPlay : public GameRunTest {
 protected:
@@ -747,15 +657,13 @@ protected:
                 g_driver->restarts = restarts;
                 g_driver->pictures = pictures;
                 GetShellObservers().framePresented = OnPresented;
-                MessageBus* bus = GetMessageBus();
-                if (!bus) bus = CreateMessageBus();
-                bus->EnableListener(bus->AddListener(&g_tick), true);
+                // The driver runs on the main thread with the game: on each
+                // tick of the main loop, before the application's frame.
+                ListenToTicks([] { OnFrame("frame"); });
             },
             timeoutSeconds);
-        EXPECT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 4000 ? r.output.size() - 4000 : 0);
-        std::vector<std::string> lines;
-        std::istringstream in(ReadFile(outPath));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+        const std::vector<std::string> lines = Lines(ReadFile(outPath));
         gameLog = ReadFile(UserFolder() / "game.log");
         std::istringstream log(gameLog);
         for (std::string line; std::getline(log, line);) {

@@ -21,28 +21,10 @@
 #include "game_run.h"
 #include "platform/window/window.h"
 #include "script/script_server.h"
+#include "whole_game_helpers.h"
 
 namespace vk2::game_test {
 namespace {
-
-std::FILE* g_out = nullptr;
-
-void Report(const std::string& line)
-{
-    if (!g_out) return;
-    std::fprintf(g_out, "%s\n", line.c_str());
-    std::fflush(g_out);
-}
-
-std::string Lua(const std::string& expression)
-{
-    const std::string text = "__save_test = tostring((" + expression + "))";
-    if (!g_scriptServer.ExecString(text.c_str(), "chess_save_test"))
-        return std::string("error: ") + g_scriptServer.GetLastError();
-    const char* out = "";
-    g_scriptServer.Globals().GetString("__save_test", out);
-    return out;
-}
 
 // "ok", or what is wrong with the piece entities of the mission's position:
 // each piece has its entity of the right def on its square, and no other
@@ -111,7 +93,7 @@ void Finish(const std::string& line)
 
 bool WhiteMayMove()
 {
-    return Lua("Mission:HumanMayAct()") == "true";
+    return LuaString("Mission:HumanMayAct()") == "true";
 }
 
 void Post(int32_t id)
@@ -125,82 +107,82 @@ void OnTick()
     if (d.step == Driver::kDone) return;
     if (++d.frames > 3000)
         return Finish("FAIL stuck at step " + std::to_string(int(d.step)) + ": mission " +
-                      Lua("Mission and Mission.pos and Mission.pos:Fen()") + ", moves " +
-                      Lua("Mission and Mission.moves and #Mission.moves") + ", white may move " +
-                      Lua("Mission and Mission.pos and Mission:HumanMayAct()"));
+                      LuaString("Mission and Mission.pos and Mission.pos:Fen()") + ", moves " +
+                      LuaString("Mission and Mission.moves and #Mission.moves") + ", white may move " +
+                      LuaString("Mission and Mission.pos and Mission:HumanMayAct()"));
     switch (d.step) {
     case Driver::kWaitBoard:
-        if (Lua("Mission and Mission.pos ~= nil and UI ~= nil") != "true" || !WhiteMayMove()) return;
+        if (LuaString("Mission and Mission.pos ~= nil and UI ~= nil") != "true" || !WhiteMayMove()) return;
         g_scriptServer.ExecString(kWrapHooks, "chess_save_test");
         // A new game against the third strength (as N starts one), whose
         // thinking (up to 3 s) is long enough for the save to find black on
         // turn; the strength of the next game is saved too.
-        Lua("Mission:ChangeDifficulty(2)");
-        Lua("demo:Menu()");
-        Lua("Mission:ChangeDifficulty(1)");
+        LuaString("Mission:ChangeDifficulty(2)");
+        LuaString("demo:Menu()");
+        LuaString("Mission:ChangeDifficulty(1)");
         d.step = Driver::kFirstMove;
         return;
     case Driver::kFirstMove:
         if (!WhiteMayMove()) return;
-        Lua("Chess_EnterLocalPlayerMove(ChessMissionPlayers.human, 'e2e4')");
+        LuaString("Chess_EnterLocalPlayerMove(ChessMissionPlayers.human, 'e2e4')");
         d.step = Driver::kFirstAnswer;
         return;
     case Driver::kFirstAnswer:
-        if (Lua("#Mission.moves") != "2" || !WhiteMayMove()) return;
+        if (LuaString("#Mission.moves") != "2" || !WhiteMayMove()) return;
         // White's second move, and the save at once: the computer is on
         // turn (or has just answered; the hooks tell which was saved).
-        Lua("Chess_EnterLocalPlayerMove(ChessMissionPlayers.human, 'g1f3')");
+        LuaString("Chess_EnterLocalPlayerMove(ChessMissionPlayers.human, 'g1f3')");
         d.step = Driver::kSecondMove;
         return;
     case Driver::kSecondMove:
-        if (Lua("#Mission.moves") != "3") return;
+        if (LuaString("#Mission.moves") != "3") return;
         Post(kMsgSaveGame);
         d.step = Driver::kSaved;
         return;
     case Driver::kSaved:
-        if (Lua("__saved") == "nil") return;
-        if (Lua("#board.slides") != "0") return;
-        d.saved = Lua("__saved");
+        if (LuaString("__saved") == "nil") return;
+        if (LuaString("#board.slides") != "0") return;
+        d.saved = LuaString("__saved");
         Report("SAVED " + d.saved);
-        Report("PIECES AT SAVE " + Lua(kCheckPieces));
+        Report("PIECES AT SAVE " + LuaString(kCheckPieces));
         d.step = Driver::kPlayOn;
         return;
     case Driver::kPlayOn:
         // The game goes on past the save before the load: a move of each
         // side and the other strength.
-        if (!d.entered && Lua("#Mission.moves") == "4" && WhiteMayMove()) {
-            Lua("Chess_EnterLocalPlayerMove(ChessMissionPlayers.human, Mission.pos:LegalMoves()[1])");
-            Lua("Mission:ChangeDifficulty(-1)");
+        if (!d.entered && LuaString("#Mission.moves") == "4" && WhiteMayMove()) {
+            LuaString("Chess_EnterLocalPlayerMove(ChessMissionPlayers.human, Mission.pos:LegalMoves()[1])");
+            LuaString("Mission:ChangeDifficulty(-1)");
             d.entered = true;
             return;
         }
-        if (Lua("#Mission.moves") != "6" || !WhiteMayMove()) return;
-        Report("BEFORE LOAD " + Lua("Mission.pos:Fen()"));
+        if (LuaString("#Mission.moves") != "6" || !WhiteMayMove()) return;
+        Report("BEFORE LOAD " + LuaString("Mission.pos:Fen()"));
         Post(kMsgLoadGame);
         d.step = Driver::kLoaded;
         return;
     case Driver::kLoaded:
-        if (Lua("__loaded") == "nil") return;
-        Report("LOADED " + Lua("__loaded"));
-        Report("ENGINE " + Lua("__loadedEngine"));
+        if (LuaString("__loaded") == "nil") return;
+        Report("LOADED " + LuaString("__loaded"));
+        Report("ENGINE " + LuaString("__loadedEngine"));
         d.step = Driver::kGoesOn;
         d.frames = 0;
         return;
     case Driver::kGoesOn:
         // The removed entities of the old world have been deleted by now.
         if (d.frames < 10 || !WhiteMayMove()) return;
-        Report("PIECES AFTER LOAD " + Lua(kCheckPieces));
-        Report("MOVES AFTER LOAD " + Lua("#Mission.moves"));
-        Lua("Chess_EnterLocalPlayerMove(ChessMissionPlayers.human, Mission.pos:LegalMoves()[1])");
+        Report("PIECES AFTER LOAD " + LuaString(kCheckPieces));
+        Report("MOVES AFTER LOAD " + LuaString("#Mission.moves"));
+        LuaString("Chess_EnterLocalPlayerMove(ChessMissionPlayers.human, Mission.pos:LegalMoves()[1])");
         d.step = Driver::kWhiteAfterLoad;
         return;
     case Driver::kWhiteAfterLoad: {
-        const std::string moves = Lua("#Mission.moves");
-        if (Lua("#board.slides") != "0" || Lua("ChessRules.SamePosition(Mission.pos:Fen(), Chess_GetChessEngineFen())") != "true")
+        const std::string moves = LuaString("#Mission.moves");
+        if (LuaString("#board.slides") != "0" || LuaString("ChessRules.SamePosition(Mission.pos:Fen(), Chess_GetChessEngineFen())") != "true")
             return;
         if (std::atoi(moves.c_str()) < 5) return;
         Report("MOVES LATER " + moves);
-        Report("PIECES LATER " + Lua(kCheckPieces));
+        Report("PIECES LATER " + LuaString(kCheckPieces));
         // The first move in the mission's state becomes an illegal one; the
         // image's checksum is made again, so the load reaches the mission.
         std::string bytes = ReadFile(d.savePath);
@@ -222,20 +204,11 @@ void OnTick()
         // The failed load is reported; the application runs on and quits
         // when asked.
         if (d.frames < 30) return;
-        Report("REFUSED " + Lua("__loaded"));
+        Report("REFUSED " + LuaString("__loaded"));
         return Finish("DONE");
     case Driver::kDone: return;
     }
 }
-
-class TickListener : public BusListener {
-public:
-    void OnMessage(const BusMessage& message) override
-    {
-        if (message.id == kMsgTick) OnTick();
-    }
-};
-TickListener g_tick;
 
 class ChessSave : public GameRunTest {
 protected:
@@ -247,15 +220,6 @@ protected:
         fs::copy(BundledData() / "ui", root / "data" / "ui", fs::copy_options::recursive);
     }
 };
-
-// The first three FEN fields.
-std::string Head(const std::string& fen)
-{
-    std::istringstream in(fen);
-    std::string a, b, c;
-    in >> a >> b >> c;
-    return a + " " + b + " " + c;
-}
 
 // Splits "fen|side|moves|players|strength".
 std::vector<std::string> Fields(const std::string& state)
@@ -276,17 +240,11 @@ TEST_F(ChessSave, AGameSavedMidGameGoesOnFromTheSamePositionAfterALoad)
             g_out = std::fopen(outPath.c_str(), "w");
             g_driver = new Driver();
             g_driver->savePath = (UserFolder() / "Saves" / "test.sav").string();
-            MessageBus* bus = GetMessageBus();
-            if (!bus) bus = CreateMessageBus();
-            bus->EnableListener(bus->AddListener(&g_tick), true);
+            ListenToTicks(OnTick);
         },
         300);
-    EXPECT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 4000 ? r.output.size() - 4000 : 0);
-    std::vector<std::string> lines;
-    {
-        std::istringstream in(ReadFile(outPath));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-    }
+    EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+    const std::vector<std::string> lines = Lines(ReadFile(outPath));
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
     ASSERT_FALSE(lines.empty());
@@ -311,7 +269,7 @@ TEST_F(ChessSave, AGameSavedMidGameGoesOnFromTheSamePositionAfterALoad)
     // castling rights.
     const std::vector<std::string> engine = Fields(value("ENGINE"));
     ASSERT_EQ(engine.size(), 2u) << all;
-    EXPECT_EQ(Head(engine[0]), Head(saved[0])) << all;
+    EXPECT_EQ(FenHead(engine[0]), FenHead(saved[0])) << all;
     EXPECT_EQ(engine[1], saved[1]) << all;
     EXPECT_EQ(value("PIECES AFTER LOAD"), "ok") << all;
     // With black to move at the save, the computer answered after the load.

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,29 +35,12 @@
 #include "render/camera/camera.h"
 #include "render/device/render_device.h"
 #include "script/script_server.h"
+#include "whole_game_helpers.h"
 
 namespace vk2::game_test {
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
-
-std::FILE* g_out = nullptr;
-void Report(const std::string& line)
-{
-    if (!g_out) return;
-    std::fprintf(g_out, "%s\n", line.c_str());
-    std::fflush(g_out);
-}
-
-std::string LuaString(const std::string& expression)
-{
-    const std::string text = "__overlay_test = tostring((" + expression + "))";
-    if (!g_scriptServer.ExecString(text.c_str(), "overlay_test"))
-        return std::string("error: ") + g_scriptServer.GetLastError();
-    const char* out = "";
-    g_scriptServer.Globals().GetString("__overlay_test", out);
-    return out;
-}
 
 void Set(const char* name, int value)
 {
@@ -96,37 +78,9 @@ bool ConsoleHas(const std::string& text)
     return false;
 }
 
-// A frame read back on the render thread once the tick asks for one
-// (state 1: asked, 2: read).
-struct Capture {
-    std::atomic<int> state{0};
-    std::vector<uint32_t> pixels;
-};
-Capture g_capture;
-
-void OnPresented(const char* kind)
-{
-    if (std::strcmp(kind, "frame") != 0 || g_capture.state.load() != 1) return;
-    plat::GpuDevice* d = rend::GetDevice();
-    plat::GpuHandle surface = plat::kNoGpuHandle;
-    g_capture.pixels.assign(size_t(kWidth) * kHeight, 0u);
-    if (d->CreateOffscreenPlainSurface(kWidth, kHeight, plat::FMT_X8R8G8B8, plat::POOL_SYSTEMMEM, &surface) ==
-            plat::GPU_OK &&
-        d->GetRenderTargetData(rend::BackBufferSurface(), surface) == plat::GPU_OK) {
-        plat::GpuLockedRect lr;
-        if (d->LockRect(surface, 0, 0, nullptr, plat::LOCK_READONLY, &lr) == plat::GPU_OK) {
-            for (int y = 0; y < kHeight; ++y)
-                for (int x = 0; x < kWidth; ++x) {
-                    uint32_t p = 0;
-                    std::memcpy(&p, static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * 4, 4);
-                    g_capture.pixels[size_t(y) * kWidth + size_t(x)] = p & 0xFFFFFFu;
-                }
-            d->UnlockRect(surface, 0, 0);
-        }
-    }
-    if (surface != plat::kNoGpuHandle) d->Release(surface);
-    g_capture.state.store(2);
-}
+// The frames the run reads back.
+FrameCapture g_capture{kWidth, kHeight};
+void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
 
 // The share of pixels in a rectangle that differ between two frames.
 double Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int x0, int y0, int x1, int y1)
@@ -161,16 +115,22 @@ bool BoardReady()
     return LuaString("Mission and Mission:HumanMayAct()") == "true" && rend::GetActiveCamera();
 }
 
+// The first phase of a run: true once the board stands; the run fails when
+// it has not come within 3000 frames.
+bool BoardCame(const Driver& d)
+{
+    if (BoardReady()) return true;
+    if (d.frame > 3000) Finish("FAIL the board never came");
+    return false;
+}
+
 // The overlays' run.
 void OverlaySteps(Driver& d)
 {
     ++d.frame;
     switch (d.phase) {
     case 0:
-        if (!BoardReady()) {
-            if (d.frame > 3000) Finish("FAIL the board never came");
-            return;
-        }
+        if (!BoardCame(d)) return;
         g_capture.state = 1;
         d.phase = 1;
         return;
@@ -340,10 +300,7 @@ void ConsoleSteps(Driver& d)
     ++d.frame;
     switch (d.phase) {
     case 0:
-        if (!BoardReady()) {
-            if (d.frame > 3000) Finish("FAIL the board never came");
-            return;
-        }
+        if (!BoardCame(d)) return;
         AppendCommandText("toggleConsole\n");
         d.phase = 1;
         return;
@@ -407,15 +364,6 @@ void ConsoleSteps(Driver& d)
     }
 }
 
-class TickListener : public BusListener {
-public:
-    void OnMessage(const BusMessage& message) override
-    {
-        if (message.id == 2 && g_driver && g_driver->step) g_driver->step(*g_driver);
-    }
-};
-TickListener g_tick;
-
 class OverlaysRun : public GameRunTest {
 protected:
     void SetUp() override
@@ -442,16 +390,13 @@ protected:
                 // screenshot's client is not given up on meanwhile.
                 net::SetScreenshotTransferWait(20000);
                 GetShellObservers().framePresented = OnPresented;
-                MessageBus* bus = GetMessageBus();
-                if (!bus) bus = CreateMessageBus();
-                bus->EnableListener(bus->AddListener(&g_tick), true);
+                ListenToTicks([] {
+                    if (g_driver && g_driver->step) g_driver->step(*g_driver);
+                });
             },
             240);
-        EXPECT_EQ(r.exitCode, 0) << r.output.substr(r.output.size() > 4000 ? r.output.size() - 4000 : 0);
-        std::vector<std::string> lines;
-        std::istringstream in(ReadFile(outPath));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
+        EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+        return Lines(ReadFile(outPath));
     }
     std::string outPath;
 };

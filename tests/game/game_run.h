@@ -13,6 +13,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/kernel/kernel.h"
 #include "core/kernel/kernel_hooks.h"
@@ -40,6 +41,21 @@ inline void WriteFile(const fs::path& path, const std::string& text)
 {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// The lines of a text, without their line ends.
+inline std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The last 4000 characters of a child's output, for a failure's message.
+inline std::string OutputTail(const ChildResult& r)
+{
+    return r.output.substr(r.output.size() > 4000 ? r.output.size() - 4000 : 0);
 }
 
 inline int Count(const std::string& text, const std::string& what)

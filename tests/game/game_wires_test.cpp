@@ -14,10 +14,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,11 +43,13 @@
 #include "render/camera/camera.h"
 #include "script/script_server.h"
 #include "audio/sound_system.h"
+#include "chess/virtual_pad.h"
 #include "world/scene.h"
 #include "render/model/render_entity.h"
 #include "world/irradiance.h"
 #include "world/scene_item.h"
 #include "world/scene_render_bridge.h"
+#include "whole_game_helpers.h"
 #include "world/world_fixture.h"
 
 namespace vk2::game_test {
@@ -56,30 +58,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // ---- The child's side ----------------------------------------------------------
-
-std::FILE* g_out = nullptr;
-
-void Report(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void Report(const char* fmt, ...)
-{
-    if (!g_out) return;
-    va_list args;
-    va_start(args, fmt);
-    std::vfprintf(g_out, fmt, args);
-    va_end(args);
-    std::fputc('\n', g_out);
-    std::fflush(g_out);
-}
-
-std::string LuaString(const std::string& expression)
-{
-    const std::string text = "__wires_test = tostring((" + expression + "))";
-    if (!g_scriptServer.ExecString(text.c_str(), "game_wires_test"))
-        return std::string("error: ") + g_scriptServer.GetLastError();
-    const char* out = "";
-    g_scriptServer.Globals().GetString("__wires_test", out);
-    return out;
-}
 
 bool BoardStands() { return LuaString("Mission and Mission:HumanMayAct()") == "true" && rend::GetActiveCamera(); }
 
@@ -110,7 +88,7 @@ void OnTick()
     Driver& d = *g_driver;
     if (d.done) return;
     if (d.current >= d.steps.size()) {
-        Report("DONE");
+        Reportf("DONE");
         Quit();
         return;
     }
@@ -119,7 +97,7 @@ void OnTick()
         ++d.current;
         d.frame = 0;
     } else if (++d.frame > step.frames) {
-        Report("FAIL %s: timed out", step.name.c_str());
+        Reportf("FAIL %s: timed out", step.name.c_str());
         Quit();
     }
 }
@@ -129,26 +107,20 @@ void OnTick()
 int g_fadeAtLoad = -1;
 bool g_loadFailed = false;
 
-class TickListener : public BusListener {
-public:
-    void OnMessage(const BusMessage& message) override
-    {
-        if (message.id == 2) OnTick();
-        if (message.id == 50002) g_fadeAtLoad = cvars::isFadeShow.GetInt();
-        if (message.id == kMsgLevelLoadFailed) g_loadFailed = true;
-    }
-};
-TickListener g_tick;
+void OnBusMessage(const BusMessage& message)
+{
+    if (message.id == 2) OnTick();
+    if (message.id == 50002) g_fadeAtLoad = cvars::isFadeShow.GetInt();
+    if (message.id == kMsgLevelLoadFailed) g_loadFailed = true;
+}
 
 void StartDriver(const std::string& outPath, std::vector<Step> steps)
 {
     g_out = std::fopen(outPath.c_str(), "w");
     g_driver = new Driver();
     g_driver->steps = std::move(steps);
+    const int slot = ListenToBus(OnBusMessage);
     MessageBus* bus = GetMessageBus();
-    if (!bus) bus = CreateMessageBus();
-    const int slot = bus->AddListener(&g_tick);
-    bus->EnableListener(slot, true);
     bus->Subscribe(slot, 50002);
     bus->Subscribe(slot, kMsgLevelLoadFailed);
 }
@@ -185,14 +157,6 @@ std::vector<ai::BaseEntity*> DrawnEntities()
 }
 
 // ---- The parent's side ----------------------------------------------------------
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 void Put16(std::string& s, uint32_t v)
 {
@@ -325,7 +289,7 @@ TEST_F(GameWires, ACueAtTheBoardCamerasRightSoundsOnTheRightAndAtItsLeftOnTheLef
                     SoundSystem* sound = SoundSystem::Get();
                     const int32_t cue =
                         sound ? sound->PlayCue(kCuePositioned, "vd/tests/tone3d", c->position + right * (3.0f * side)) : -1;
-                    Report("CUE %s %s", side > 0 ? "right" : "left", cue != -1 ? "playing" : "refused");
+                    Reportf("CUE %s %s", side > 0 ? "right" : "left", cue != -1 ? "playing" : "refused");
                     return true;
                 };
             };
@@ -344,7 +308,7 @@ TEST_F(GameWires, ACueAtTheBoardCamerasRightSoundsOnTheRightAndAtItsLeftOnTheLef
                          Wait(kCueGap)});
         },
         300);
-    ASSERT_EQ(r.exitCode, 0) << RunOutput() << r.output.substr(r.output.size() > 4000 ? r.output.size() - 4000 : 0);
+    ASSERT_EQ(r.exitCode, 0) << RunOutput() << OutputTail(r);
     ASSERT_EQ(Lines(RunOutput()), (std::vector<std::string>{"CUE right playing", "CUE left playing", "DONE"}))
         << RunOutput();
 
@@ -367,7 +331,7 @@ TEST_F(GameWires, ACueAtTheBoardCamerasRightSoundsOnTheRightAndAtItsLeftOnTheLef
 
 // A virtual game controller whose motors the test reads.
 struct RumblePad {
-    SDL_Joystick* joystick = nullptr;
+    std::unique_ptr<test::VirtualPad> pad;
     std::atomic<uint32_t> low{0}, high{0};
     // The first speeds other than zero (a short effect may end within a
     // slow frame).
@@ -387,17 +351,8 @@ struct RumblePad {
     }
     bool Attach()
     {
-        SDL_VirtualJoystickDesc d{};
-        d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        d.naxes = SDL_CONTROLLER_AXIS_MAX;
-        d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        d.name = "rumble test pad";
-        d.userdata = this;
-        d.Rumble = &RumblePad::Rumble;
-        const int index = SDL_JoystickAttachVirtualEx(&d);
-        joystick = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
-        return joystick != nullptr;
+        pad = std::make_unique<test::VirtualPad>("rumble test pad", &RumblePad::Rumble, this);
+        return pad->ok();
     }
 };
 RumblePad* g_pad = nullptr;
@@ -413,7 +368,7 @@ TEST_F(GameWires, AScriptsRumbleDrivesThePadUntilItEndsAndALevelLoadDropsIt)
             auto script = [](const char* text) {
                 return [text] {
                     if (!g_scriptServer.ExecString(text, "game_wires_test"))
-                        Report("FAIL %s: %s", text, g_scriptServer.GetLastError());
+                        Reportf("FAIL %s: %s", text, g_scriptServer.GetLastError());
                     return true;
                 };
             };
@@ -423,7 +378,7 @@ TEST_F(GameWires, AScriptsRumbleDrivesThePadUntilItEndsAndALevelLoadDropsIt)
             StartDriver(OutPath(),
                         {{"the pad", 1,
                           [attached] {
-                              if (!attached) Report("FAIL no virtual pad: %s", SDL_GetError());
+                              if (!attached) Reportf("FAIL no virtual pad: %s", SDL_GetError());
                               return true;
                           }},
                          WaitForBoard(),
@@ -431,11 +386,11 @@ TEST_F(GameWires, AScriptsRumbleDrivesThePadUntilItEndsAndALevelLoadDropsIt)
                          {"short rumble", 1, script("AddGamepadRumble(0.3, 1.0, 0.5)")},
                          {"motors on", 300, [] { return g_pad->started.load(); }},
                          {"on", 1, [] {
-                              Report("RUMBLE %u %u", g_pad->firstLow.load(), g_pad->firstHigh.load());
+                              Reportf("RUMBLE %u %u", g_pad->firstLow.load(), g_pad->firstHigh.load());
                               return true;
                           }},
                          {"motors off", 600, motors(0, 0)},
-                         {"off", 1, [] { Report("ENDED %u %u", g_pad->low.load(), g_pad->high.load()); return true; }},
+                         {"off", 1, [] { Reportf("ENDED %u %u", g_pad->low.load(), g_pad->high.load()); return true; }},
                          // Long: a minute, then the level is loaded again.
                          {"long rumble", 1, script("AddGamepadRumble(60, 0.5, 0.5)")},
                          {"long motors on", 300, motors(32767, 32767)},
@@ -444,13 +399,13 @@ TEST_F(GameWires, AScriptsRumbleDrivesThePadUntilItEndsAndALevelLoadDropsIt)
                          WaitForBoard(),
                          Wait(0.5),
                          {"after", 1, [] {
-                              Report("AFTER LOAD %u %u effects %d", g_pad->low.load(), g_pad->high.load(),
-                                     GetRumbleEffectCount(0));
+                              Reportf("AFTER LOAD %u %u effects %d", g_pad->low.load(), g_pad->high.load(),
+                                      GetRumbleEffectCount(0));
                               return true;
                           }}});
         },
         300);
-    ASSERT_EQ(r.exitCode, 0) << RunOutput() << r.output.substr(r.output.size() > 4000 ? r.output.size() - 4000 : 0);
+    ASSERT_EQ(r.exitCode, 0) << RunOutput() << OutputTail(r);
     EXPECT_EQ(Lines(RunOutput()),
               (std::vector<std::string>{"RUMBLE 65535 32767", "ENDED 0 0", "AFTER LOAD 0 0 effects 0", "DONE"}))
         << RunOutput();
@@ -494,7 +449,7 @@ TEST_F(GameWires, EntitiesTakeTheScenesLightsTheCubemapFollowsThePlayerAndALevel
             auto spawn = [] {
                 ai::EntityContainer* c = ai::GetEntityContainer();
                 ai::BaseEntity* e = c ? c->SpawnEntityByDefName("wires_probe", "wires_probe") : nullptr;
-                if (!e) return Report("FAIL the probe entity"), true;
+                if (!e) return Reportf("FAIL the probe entity"), true;
                 e->SetPosition(Vec3{3, 0, 3});
                 return true;
             };
@@ -506,29 +461,29 @@ TEST_F(GameWires, EntitiesTakeTheScenesLightsTheCubemapFollowsThePlayerAndALevel
                 RayHit hit;
                 const bool below = PhysicsWorld::HasWorld() &&
                                    PhysicsWorld::RayTest({0, 50, 0}, {0, -1000, 0}, hit, QueryKinds::kAll, ~0u);
-                Report("WORLD %s scene bodies %zu ray %s", PhysicsWorld::HasWorld() ? "yes" : "no",
-                       scene ? scene->SceneBodies().size() : size_t(0), below ? "hits" : "misses");
+                Reportf("WORLD %s scene bodies %zu ray %s", PhysicsWorld::HasWorld() ? "yes" : "no",
+                        scene ? scene->SceneBodies().size() : size_t(0), below ? "hits" : "misses");
                 return true;
             };
             StartDriver(OutPath(),
                         {WaitForBoard(),
                          {"spawn", 1, spawn},
-                         {"lights", 1, [] { Report("LIT %s", LitCount().c_str()); return true; }},
+                         {"lights", 1, [] { Reportf("LIT %s", LitCount().c_str()); return true; }},
                          {"forced draw", 1,
                           [] {
                               std::vector<ai::BaseEntity*> drawn = DrawnEntities();
-                              if (drawn.empty()) return Report("FAIL nothing drawn"), true;
+                              if (drawn.empty()) return Reportf("FAIL nothing drawn"), true;
                               const size_t before = rend::GetSceneRenderBridge().Draws().size();
                               drawn.front()->ForceUpdateRenderMatrices();
                               const size_t after = rend::GetSceneRenderBridge().Draws().size();
-                              Report("FORCED %s", after > before ? "collected" : "queued");
+                              Reportf("FORCED %s", after > before ? "collected" : "queued");
                               return true;
                           }},
                          {"a local player", 1,
                           [player] {
                               ai::GameLogic* logic = ai::GetGameLogic();
                               std::vector<ai::BaseEntity*> drawn = DrawnEntities();
-                              if (drawn.empty()) return Report("FAIL nothing drawn"), true;
+                              if (drawn.empty()) return Reportf("FAIL nothing drawn"), true;
                               ai::BaseEntity* e = drawn.back();
                               logic->playerSlots[logic->localSlot].entity = e->GetHandle();
                               *player = e->GetPos();
@@ -541,8 +496,8 @@ TEST_F(GameWires, EntitiesTakeTheScenesLightsTheCubemapFollowsThePlayerAndALevel
                               const bool above = (s.cubemapOrigin - (*player + Vec3{0, 1, 0})).Length() < 1e-4f;
                               const bool recent = s.cubemapStamp + 1 >= GetKernelClock().frameCount &&
                                                   s.cubemapStamp <= GetKernelClock().frameCount;
-                              Report("CUBEMAP %s %s", above ? "above the player" : "elsewhere",
-                                     recent ? "this frame" : "stale");
+                              Reportf("CUBEMAP %s %s", above ? "above the player" : "elsewhere",
+                                      recent ? "this frame" : "stale");
                               ai::GameLogic* logic = ai::GetGameLogic();
                               logic->playerSlots[logic->localSlot].entity = ai::kNoEntity;
                               return true;
@@ -552,10 +507,10 @@ TEST_F(GameWires, EntitiesTakeTheScenesLightsTheCubemapFollowsThePlayerAndALevel
                          WaitForBoard(),
                          {"the world", 1, world},
                          {"spawn again", 1, spawn},
-                         {"lights again", 1, [] { Report("LIT %s", LitCount().c_str()); return true; }}});
+                         {"lights again", 1, [] { Reportf("LIT %s", LitCount().c_str()); return true; }}});
         },
         300);
-    ASSERT_EQ(r.exitCode, 0) << RunOutput() << r.output.substr(r.output.size() > 4000 ? r.output.size() - 4000 : 0);
+    ASSERT_EQ(r.exitCode, 0) << RunOutput() << OutputTail(r);
     EXPECT_EQ(Lines(RunOutput()), (std::vector<std::string>{"LIT 1 of 1", "FORCED collected",
                                                             "CUBEMAP above the player this frame",
                                                             "WORLD yes scene bodies 2 ray hits", "LIT 1 of 1", "DONE"}))
@@ -598,13 +553,13 @@ TEST_F(GameWires, AnEntityInAZoneTakesTheZonesIrradiance)
                               const rend::IrradianceProbe expected = rend::DefaultIrradiance();
                               const bool lit = render && std::memcmp(render->Irradiance(), &expected.v[0][0],
                                                                      sizeof expected) == 0;
-                              Report("ZONES %u IRRADIANCE %s", unsigned(rend::GetSceneState().zoneCount),
-                                     lit ? "the zone's" : "none");
+                              Reportf("ZONES %u IRRADIANCE %s", unsigned(rend::GetSceneState().zoneCount),
+                                      lit ? "the zone's" : "none");
                               return true;
                           }}});
         },
         300);
-    ASSERT_EQ(r.exitCode, 0) << RunOutput() << r.output.substr(r.output.size() > 4000 ? r.output.size() - 4000 : 0);
+    ASSERT_EQ(r.exitCode, 0) << RunOutput() << OutputTail(r);
     EXPECT_EQ(Lines(RunOutput()), (std::vector<std::string>{"ZONES 1 IRRADIANCE the zone's", "DONE"}))
         << ReadFile(UserFolder() / "game.log");
 }
@@ -620,13 +575,13 @@ TEST_F(GameWires, TheFirstStartLoadsWithoutTheFadeAndAFailedOneIsAnnounced)
             "-multiCopies -logFull -ds \"" + Sources() + "\"" + option,
             [&]() {
                 StartDriver(OutPath(), {Wait(1.0), {"report", 1, [] {
-                                            Report("FADE %d AT LOAD, %d AFTER; FAILED %s", g_fadeAtLoad,
-                                                   cvars::isFadeShow.GetInt(), g_loadFailed ? "yes" : "no");
+                                            Reportf("FADE %d AT LOAD, %d AFTER; FAILED %s", g_fadeAtLoad,
+                                                    cvars::isFadeShow.GetInt(), g_loadFailed ? "yes" : "no");
                                             return true;
                                         }}});
             },
             300);
-        ASSERT_EQ(r.exitCode, 0) << RunOutput() << r.output.substr(r.output.size() > 4000 ? r.output.size() - 4000 : 0);
+        ASSERT_EQ(r.exitCode, 0) << RunOutput() << OutputTail(r);
         EXPECT_EQ(Lines(RunOutput()), (std::vector<std::string>{std::string("FADE 0 AT LOAD, 1 AFTER; FAILED ") +
                                                                     (*scene ? "yes" : "no"),
                                                                 "DONE"}));

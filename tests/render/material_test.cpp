@@ -12,7 +12,26 @@
 namespace vk2::rend::test {
 namespace {
 
-using MaterialTest = MaterialFixture;
+class MaterialTest : public MaterialFixture {
+protected:
+    // The material of the pattern test/keys (one of the three patterns the
+    // test wrote) over the bundled default texture: made, prepared (which
+    // loads the texture and computes the keys), its diffuse texture loaded.
+    void PrepareKeysMaterial(Material*& m, Texture*& t) {
+        std::filesystem::create_directories(m_root / "textures/misc");
+        std::filesystem::copy_file(VK2_FIXTURES_DIR "/../../data/textures/misc/no_texture.dds",
+                                   m_root / "textures/misc/no_texture.dds");
+        FileServer::AddFile((m_root / "textures/misc/no_texture.dds").c_str());
+        ASSERT_EQ(InitMaterials(), 3);
+        MaterialPattern* p = FindMaterialPattern("test/keys");
+        p->ValidateAll();
+        m = CreateMaterialFromPattern(p);
+        t = MaterialParamTexture(*m->GetParam(kParamDiffuseSampler));
+        ASSERT_TRUE(t && t->texMap);
+        m->Prepare();
+        ASSERT_TRUE(t->texMap->texture);
+    }
+};
 
 TEST_F(MaterialTest, LookupIgnoresCaseAndSlashesAndFallsBackToTheDefault) {
     ASSERT_EQ(InitMaterials(), 2);
@@ -286,18 +305,9 @@ TEST_F(MaterialTest, SortKeysRenumberAndSkipUnboundStages) {
               "param Diffuse2Sampler { perMaterial sampler { texture \"textures/k\" } }\n"
               "technique s0 { vs test/plain ps test/plain }\n"
               "technique s4 { vs test/plain ps test/stage4 }\n");
-    std::filesystem::create_directories(m_root / "textures/misc");
-    std::filesystem::copy_file(VK2_FIXTURES_DIR "/../../data/textures/misc/no_texture.dds",
-                               m_root / "textures/misc/no_texture.dds");
-    FileServer::AddFile((m_root / "textures/misc/no_texture.dds").c_str());
-    ASSERT_EQ(InitMaterials(), 3);
-    MaterialPattern* p = FindMaterialPattern("test/keys");
-    p->ValidateAll();
-    Material* m = CreateMaterialFromPattern(p);
-    Texture* t = MaterialParamTexture(*m->GetParam(kParamDiffuseSampler));
-    ASSERT_TRUE(t && t->texMap);
-    m->Prepare();  // loads the texture (the default one) and computes the keys
-    ASSERT_TRUE(t->texMap->texture);
+    Material* m = nullptr;
+    Texture* t = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PrepareKeysMaterial(m, t));
     uint32_t texId = t->texMap->sortId;
     EXPECT_EQ(m->techniqueKeys[0].a & 0xFu, 1u);  // stage 0 holds a texture
     EXPECT_EQ((m->techniqueKeys[0].b >> 10) & 0x3FFu, texId);
@@ -433,18 +443,9 @@ TEST_F(MaterialTest, TextureIdWrapRenumbersTheMaterialKeysToo) {
     WriteFile("materials/test/keys.mmp",
               "params 1\nparam DiffuseSampler { perMaterial sampler { texture \"textures/k\" } }\n"
               "technique s0 { vs test/plain ps test/plain }\n");
-    std::filesystem::create_directories(m_root / "textures/misc");
-    std::filesystem::copy_file(VK2_FIXTURES_DIR "/../../data/textures/misc/no_texture.dds",
-                               m_root / "textures/misc/no_texture.dds");
-    FileServer::AddFile((m_root / "textures/misc/no_texture.dds").c_str());
-    ASSERT_EQ(InitMaterials(), 3);
-    MaterialPattern* p = FindMaterialPattern("test/keys");
-    p->ValidateAll();
-    Material* m = CreateMaterialFromPattern(p);
-    Texture* t = MaterialParamTexture(*m->GetParam(kParamDiffuseSampler));
-    ASSERT_TRUE(t && t->texMap);
-    m->Prepare();
-    ASSERT_TRUE(t->texMap->texture);
+    Material* m = nullptr;
+    Texture* t = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PrepareKeysMaterial(m, t));
     ASSERT_EQ((m->techniqueKeys[0].b >> 10) & 0x3FFu, t->texMap->sortId);
     // Textures named and dropped over a long run: the counter wraps while the
     // list stays short, and the ids are given anew.

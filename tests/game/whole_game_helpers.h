@@ -1,0 +1,158 @@
+#pragma once
+// What the whole-game runs' children share (see game_run.h for the parent's
+// side): the line file a child writes for its test, the game's own script
+// state read as text, a listener that hands the bus's messages (the main
+// loop's tick among them) to the test's driver, the mouse's buttons as SDL's
+// events, and a frame read back from the device on the render thread.
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/kernel/message_bus.h"
+#include "game/main_window.h"
+#include "platform/window/window.h"
+#include "render/device/render_device.h"
+#include "script/script_server.h"
+
+namespace vk2::game_test {
+
+// The child's line file for the test; Report and Reportf write nothing
+// while it is not open.
+inline std::FILE* g_out = nullptr;
+
+inline void Report(const std::string& line)
+{
+    if (!g_out) return;
+    std::fprintf(g_out, "%s\n", line.c_str());
+    std::fflush(g_out);
+}
+
+inline void Reportf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+inline void Reportf(const char* fmt, ...)
+{
+    if (!g_out) return;
+    va_list args;
+    va_start(args, fmt);
+    std::vfprintf(g_out, fmt, args);
+    va_end(args);
+    std::fputc('\n', g_out);
+    std::fflush(g_out);
+}
+
+// A Lua expression on the game's own script state, as its tostring; the
+// script server's error when it does not run.
+inline std::string LuaString(const std::string& expression)
+{
+    const std::string text = "__game_test = tostring((" + expression + "))";
+    if (!g_scriptServer.ExecString(text.c_str(), "game_test"))
+        return std::string("error: ") + g_scriptServer.GetLastError();
+    const char* out = "";
+    g_scriptServer.Globals().GetString("__game_test", out);
+    return out;
+}
+
+// The placement, the side to move and the castling rights of a FEN.
+inline std::string FenHead(const std::string& fen)
+{
+    std::istringstream in(fen);
+    std::string placement, side, castling;
+    in >> placement >> side >> castling;
+    return placement + " " + side + " " + castling;
+}
+
+// Hands every message the bus delivers to it to a function of the test's.
+class FunctionListener : public BusListener {
+public:
+    explicit FunctionListener(std::function<void(const BusMessage&)> onMessage) : onMessage_(std::move(onMessage)) {}
+    void OnMessage(const BusMessage& message) override { onMessage_(message); }
+
+private:
+    std::function<void(const BusMessage&)> onMessage_;
+};
+
+// A listener for the rest of the child's life on the run's bus (made when
+// the run has none yet), enabled for the tick; its slot, for subscriptions.
+inline int ListenToBus(std::function<void(const BusMessage&)> onMessage)
+{
+    MessageBus* bus = GetMessageBus();
+    if (!bus) bus = CreateMessageBus();
+    const int slot = bus->AddListener(new FunctionListener(std::move(onMessage)));
+    bus->EnableListener(slot, true);
+    return slot;
+}
+
+// onTick on each tick of the main loop, on the main thread before the
+// application's frame.
+inline int ListenToTicks(std::function<void()> onTick)
+{
+    return ListenToBus([onTick = std::move(onTick)](const BusMessage& message) {
+        if (message.id == kMsgTick) onTick();
+    });
+}
+
+// A press (down) or release of a mouse button (SDL_BUTTON_LEFT, ...) at a
+// window pixel, as SDL's event for the main window.
+inline void PushMouseButton(int x, int y, Uint8 button, bool down)
+{
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = GetMainWindow()->Native()->Id();
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+// A frame of the window's size read back on the render thread once the tick
+// asks for one (state 1: asked, 2: read); OnPresented is the shell's
+// frame-presented observer's work.
+struct FrameCapture {
+    FrameCapture() = default;
+    FrameCapture(int w, int h) : width(w), height(h) {}
+
+    int width = 640, height = 480;
+    std::atomic<int> state{0};
+    std::vector<uint32_t> pixels;  // 0xRRGGBB
+
+    uint32_t At(int x, int y) const
+    {
+        return x >= 0 && x < width && y >= 0 && y < height ? pixels[size_t(y) * size_t(width) + size_t(x)] : 0u;
+    }
+
+    void OnPresented(const char* kind)
+    {
+        if (std::strcmp(kind, "frame") != 0 || state.load() != 1) return;
+        plat::GpuDevice* d = rend::GetDevice();
+        plat::GpuHandle surface = plat::kNoGpuHandle;
+        pixels.assign(size_t(width) * size_t(height), 0u);
+        if (d->CreateOffscreenPlainSurface(width, height, plat::FMT_X8R8G8B8, plat::POOL_SYSTEMMEM, &surface) ==
+                plat::GPU_OK &&
+            d->GetRenderTargetData(rend::BackBufferSurface(), surface) == plat::GPU_OK) {
+            plat::GpuLockedRect lr;
+            if (d->LockRect(surface, 0, 0, nullptr, plat::LOCK_READONLY, &lr) == plat::GPU_OK) {
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        uint32_t p = 0;
+                        std::memcpy(&p, static_cast<uint8_t*>(lr.bits) + y * lr.pitch + x * 4, 4);
+                        pixels[size_t(y) * size_t(width) + size_t(x)] = p & 0xFFFFFFu;
+                    }
+                d->UnlockRect(surface, 0, 0);
+            }
+        }
+        if (surface != plat::kNoGpuHandle) d->Release(surface);
+        state.store(2);
+    }
+};
+
+}  // namespace vk2::game_test
