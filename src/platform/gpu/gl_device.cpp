@@ -33,7 +33,7 @@ GlDevice::GlDevice(const AdapterInfo& adapter, std::unique_ptr<Window> ownWindow
 }
 
 GlDevice::~GlDevice() {
-    SDL_GL_MakeCurrent(m_window->Sdl(), m_context);
+    MakeContextCurrent(m_window->Sdl(), m_context);
     std::vector<GpuHandle> all;
     m_objects.ForEach([&](GpuHandle h, Object&) { all.push_back(h); });
     for (GpuHandle h : all)
@@ -47,8 +47,8 @@ GlDevice::~GlDevice() {
     if (m_resolveTexture) api.DeleteTextures(1, &m_resolveTexture);
     api.DeleteSamplers(kGpuSamplerStages, m_samplerObjects);
     if (m_cursor) SDL_FreeCursor(m_cursor);
-    SDL_GL_MakeCurrent(m_window->Sdl(), nullptr);
-    SDL_GL_DeleteContext(m_context);
+    MakeContextCurrent(m_window->Sdl(), nullptr);
+    DeleteContext(m_context);
     m_ownWindow.reset();
 }
 
@@ -62,7 +62,7 @@ GpuResult GlDevice::Init() {
     GpuResult r = CreateImplicitSurfaces();
     if (r != GPU_OK) return r;
     ResetStateDefaults();
-    SDL_GL_SetSwapInterval(m_params.presentationInterval == PRESENT_INTERVAL_ONE ? 1 : 0);
+    SetSwapInterval(m_params.presentationInterval == PRESENT_INTERVAL_ONE ? 1 : 0);
     if (!m_params.windowed) m_window->SetFullscreen(true);
     return GPU_OK;
 }
@@ -161,7 +161,7 @@ GpuResult GlDevice::Reset(const GpuPresentParams& params) {
     GpuResult r = CreateImplicitSurfaces();
     if (r != GPU_OK) return r;
     ResetStateDefaults();
-    SDL_GL_SetSwapInterval(params.presentationInterval == PRESENT_INTERVAL_ONE ? 1 : 0);
+    SetSwapInterval(params.presentationInterval == PRESENT_INTERVAL_ONE ? 1 : 0);
     m_lossState = 0;
     m_inScene = false;
     return GPU_OK;
@@ -179,10 +179,7 @@ GpuResult GlDevice::MakeCurrentOnThisThread() {
         GpuMessage(8, "the GL context is still current on another thread");
         return GPUERR_INVALIDCALL;
     }
-    if (SDL_GL_MakeCurrent(m_window->Sdl(), m_context) != 0) {
-        GpuMessage(8, "SDL_GL_MakeCurrent failed: %s", SDL_GetError());
-        return GPUERR_DRIVERINTERNALERROR;
-    }
+    if (!MakeContextCurrent(m_window->Sdl(), m_context)) return GPUERR_DRIVERINTERNALERROR;
     m_owner = self;
     return GPU_OK;
 }
@@ -191,7 +188,7 @@ GpuResult GlDevice::ReleaseFromThisThread() {
     std::lock_guard<std::mutex> lock(m_ownerMutex);
     if (m_owner != std::this_thread::get_id()) return GPUERR_INVALIDCALL;
     api.Flush();
-    SDL_GL_MakeCurrent(m_window->Sdl(), nullptr);
+    MakeContextCurrent(m_window->Sdl(), nullptr);
     m_owner = std::thread::id();
     return GPU_OK;
 }
@@ -250,7 +247,7 @@ GpuResult GlDevice::Present() {
     api.DrawBuffers(1, &back);
     bool same = uint32_t(dw) == w && uint32_t(dh) == h;
     api.BlitFramebuffer(0, 0, GLint(w), GLint(h), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-    SDL_GL_SwapWindow(m_window->Sdl());
+    SwapWindow(m_window->Sdl());
     api.BindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);
     m_dirtyStates = ~0u;
     return GPU_OK;

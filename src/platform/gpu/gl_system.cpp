@@ -75,7 +75,7 @@ bool Probe(AdapterInfo* info, const char** error) {
         return false;
     }
     SetGlWindowAttributes();
-    SDL_GLContext context = SDL_GL_CreateContext(window->Sdl());
+    SDL_GLContext context = CreateContext(window->Sdl());
     if (!context) {
         *error = SDL_GetError();
         return false;
@@ -83,7 +83,7 @@ bool Probe(AdapterInfo* info, const char** error) {
     const char* missing = nullptr;
     if (!Load(&missing)) {
         GpuMessage(8, "OpenGL 3.3 entry point %s is missing", missing);
-        SDL_GL_DeleteContext(context);
+        DeleteContext(context);
         *error = "OpenGL 3.3 core is not available";
         return false;
     }
@@ -160,8 +160,8 @@ bool Probe(AdapterInfo* info, const char** error) {
     info->depthSampleCounts = SampleCounts(GL_DEPTH24_STENCIL8, info->maxSamples);
     info->s3tc = api.hasS3tc;
     info->clipControl = api.hasClipControl;
-    SDL_GL_MakeCurrent(window->Sdl(), nullptr);
-    SDL_GL_DeleteContext(context);
+    MakeContextCurrent(window->Sdl(), nullptr);
+    DeleteContext(context);
     return true;
 }
 
@@ -271,7 +271,7 @@ public:
             window = own.get();
         }
         SetGlWindowAttributes();
-        SDL_GLContext context = SDL_GL_CreateContext(window->Sdl());
+        SDL_GLContext context = CreateContext(window->Sdl());
         if (!context) {
             GpuMessage(8, "cannot create an OpenGL 3.3 core context: %s", SDL_GetError());
             return GPUERR_NOTAVAILABLE;
@@ -279,7 +279,7 @@ public:
         const char* missing = nullptr;
         if (!Load(&missing)) {
             GpuMessage(8, "OpenGL 3.3 entry point %s is missing", missing);
-            SDL_GL_DeleteContext(context);
+            DeleteContext(context);
             return GPUERR_NOTAVAILABLE;
         }
         auto device = std::make_unique<GlDevice>(m_info, std::move(own), window, context, params);

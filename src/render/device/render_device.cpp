@@ -21,6 +21,7 @@
 #include "render/geometry/buffers_manager.h"
 #include "render/geometry/geometry.h"
 #include "render/material/material_manager.h"
+#include "render/queue/deferred_release.h"
 #include "render/queue/global_shader_params.h"
 #include "render/queue/render_queue.h"
 #include "render/texture/render_to_texture.h"
@@ -247,6 +248,9 @@ void StartRenderer() {
 }
 
 void DestroyDevice() {
+    // What waited for the last render job goes while its owners still exist.
+    SetRenderJobOutstanding(false);
+    RunDeferredReleases();
     if (g_device.callbacksInstalled) {
         for (CVar* v : kGammaVariables) v->SetChangeCallback(nullptr);
         for (CVar* v : kModeVariables) v->SetChangeCallback(nullptr);
