@@ -45,6 +45,19 @@ void ParseDriverVersion(const char* version, GpuAdapterIdentifier* id) {
     id->driverVersionLow = (parts[2] & 0xFFFF) << 16 | (parts[3] & 0xFFFF);
 }
 
+// A rasterizer that runs on the processor (Mesa's llvmpipe and softpipe,
+// the old swrast). llvmpipe's anisotropic filter walks every texel of a
+// pixel's footprint with no bound on its size: a surface seen at a grazing
+// angle (the board from low down) costs seconds to minutes a frame, the
+// rasterizer threads never finish and the next copy or present waits on
+// them for good. Such a device samples without anisotropy.
+bool IsProcessorRasterizer(const char* renderer) {
+    static const char* const kNames[] = {"llvmpipe", "softpipe", "Software Rasterizer"};
+    for (const char* name : kNames)
+        if (renderer && std::strstr(renderer, name)) return true;
+    return false;
+}
+
 std::vector<uint32_t> SampleCounts(GLenum internal, GLint maxSamples) {
     std::vector<uint32_t> counts;
     if (api.hasInternalFormatQuery) {
@@ -123,7 +136,8 @@ bool Probe(AdapterInfo* info, const char** error) {
     api.GetFloatv(GL_POINT_SIZE_RANGE, points);
     c.maxPointSize = points[1];
     c.maxAnisotropy = 1;
-    if (api.hasAnisotropy) {
+    const bool anisotropy = api.hasAnisotropy && !IsProcessorRasterizer(renderer);
+    if (anisotropy) {
         float a = 1;
         api.GetFloatv(0x84FF /* GL_MAX_TEXTURE_MAX_ANISOTROPY */, &a);
         c.maxAnisotropy = uint32_t(std::max(a, 1.0f));
@@ -145,7 +159,7 @@ bool Probe(AdapterInfo* info, const char** error) {
                           PMISCCAPS_INDEPENDENTWRITEMASKS | PMISCCAPS_MRTINDEPENDENTBITDEPTHS |
                           PMISCCAPS_MRTPOSTPIXELSHADERBLENDING;
     c.rasterCaps = RASTERCAPS_ZTEST | RASTERCAPS_SCISSORTEST | RASTERCAPS_SLOPESCALEDEPTHBIAS | RASTERCAPS_DEPTHBIAS |
-                   (api.hasAnisotropy ? RASTERCAPS_ANISOTROPY : 0u);
+                   (anisotropy ? RASTERCAPS_ANISOTROPY : 0u);
     c.textureCaps = PTEXTURECAPS_ALPHA | PTEXTURECAPS_PROJECTED | PTEXTURECAPS_CUBEMAP | PTEXTURECAPS_VOLUMEMAP |
                     PTEXTURECAPS_MIPMAP;
     c.textureAddressCaps = PTADDRESSCAPS_WRAP | PTADDRESSCAPS_MIRROR | PTADDRESSCAPS_CLAMP | PTADDRESSCAPS_BORDER |
