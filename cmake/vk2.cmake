@@ -25,6 +25,8 @@ function(vk2_test name dir)
   # tests fork whole runs of the game, and a driver started before the fork
   # would leave the child without its threads: their windowed tests keep
   # the driver themselves.
+  # Every test process runs with the GL thread check on.
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/gl_thread_check_environment.cpp)
   if(VK2_SANITIZE AND NOT name STREQUAL "game_tests")
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/keep_gl_environment.cpp)
   endif()

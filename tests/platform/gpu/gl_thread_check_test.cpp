@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -49,7 +50,7 @@ protected:
 
 TEST_F(GlThreadCheck, TheTestsRunWithTheCheckOn) {
     const char* value = std::getenv("VK2_GL_THREAD_CHECK");
-    if (!value) GTEST_SKIP() << "VK2_GL_THREAD_CHECK is not set (run through ctest)";
+    if (value && std::strcmp(value, "0") == 0) GTEST_SKIP() << "turned off by VK2_GL_THREAD_CHECK=0";
     EXPECT_TRUE(m_wasOn);
 }
 
