@@ -164,21 +164,22 @@ std::atomic<int> g_renderJobSlot{-1};
 std::atomic<bool> g_renderJobFinished{true};
 thread_local bool t_inRenderJob = false;
 
-// Waits for the render job, if one is outstanding, then runs the releases
-// that waited for it. Main thread.
+// Waits for the render job, if one is outstanding. Main thread.
 void FinishRenderJob()
 {
     int slot = g_renderJobSlot.exchange(-1);
     if (slot >= 0 && !g_renderJobFinished.load(std::memory_order_acquire))
         WaitWorkerJob(slot);
     rend::SetRenderJobOutstanding(false);
-    rend::RunDeferredReleases();
 }
 
+// Takes the device once the job is done, then runs the releases that waited
+// for the job (they may reach the device).
 void ClaimDeviceHere()
 {
     if (rend::GetDevice() && rend::DeviceOwnerThread() != std::this_thread::get_id())
         rend::ClaimDeviceForThisThread();
+    rend::RunDeferredReleases();
 }
 
 }  // namespace

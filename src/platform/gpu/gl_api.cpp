@@ -1,7 +1,9 @@
 #include "platform/gpu/gl_api.h"
 
 #include <SDL2/SDL.h>
+#include <execinfo.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +74,9 @@ void Fail(const char* call, const char* why) {
     }
     std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
+    // Where the call came from.
+    void* frames[48];
+    backtrace_symbols_fd(frames, backtrace(frames, 48), STDERR_FILENO);
     std::abort();
 }
 

@@ -202,6 +202,12 @@ using GpuMessageHandler = void (*)(int level, const char* text);
 void SetGpuMessageHandler(GpuMessageHandler handler);
 void GpuMessage(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Called by the GL device, before the call goes ahead, when a thread that
+// does not hold the device calls into it: the render system hands the
+// device over there (it waits for the thread that holds it). Null: nothing.
+using GpuClaimHook = void (*)();
+void SetGpuClaimHook(GpuClaimHook hook);
+
 // The GL backend's thread check. While it is on, a GL call from a thread
 // that does not hold the GL context, or making a context current while
 // another thread holds it, logs an error naming the call and the thread and
