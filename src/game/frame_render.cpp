@@ -111,6 +111,7 @@ void DrawSceneColourTarget()
 void PrepareFrame(GameApp& game)
 {
     rend::RenderTime() = GameClock::gameTime;
+    rend::CaptureFrameClock();
     rend::EmptyRenderQueue();
     game.deviceReady = rend::GetDevice() && rend::DeviceTestCooperativeLevel();
     if (!game.deviceReady)
