@@ -25,13 +25,16 @@ function(vk2_test name dir)
   # tests fork whole runs of the game, and a driver started before the fork
   # would leave the child without its threads: their windowed tests keep
   # the driver themselves.
+  # Every test process runs with the GL thread check on.
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/gl_thread_check_environment.cpp)
   if(VK2_SANITIZE AND NOT name STREQUAL "game_tests")
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/keep_gl_environment.cpp)
   endif()
+  # VK2_GL_THREAD_CHECK: a GL call from a thread without the context aborts.
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;ALSOFT_DRIVERS=wave;VK2_CRASH_QUIET=1"
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;ALSOFT_DRIVERS=wave;VK2_CRASH_QUIET=1;VK2_GL_THREAD_CHECK=1"
                TIMEOUT 600)
 endfunction()
 

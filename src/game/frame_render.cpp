@@ -116,6 +116,7 @@ void DrawSceneColourTarget()
 void PrepareFrame(GameApp& game)
 {
     rend::RenderTime() = GameClock::gameTime;
+    rend::CaptureFrameClock();
     rend::EmptyRenderQueue();
     game.deviceReady = rend::GetDevice() && rend::DeviceTestCooperativeLevel();
     if (!game.deviceReady)

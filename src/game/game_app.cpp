@@ -1,6 +1,7 @@
 #include "game/game_app.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -45,6 +46,7 @@
 #include "render/camera/active_camera.h"
 #include "render/device/render_device.h"
 #include "render/post_effects/post_effects.h"
+#include "render/queue/deferred_release.h"
 #include "script/script_dict.h"
 #include "script/script_server.h"
 
@@ -155,20 +157,62 @@ GameApp::~GameApp()
     modelPacks.Clear();
 }
 
-void WaitRenderJobs()
+namespace {
+
+// The render job in flight: its ring slot (-1: none) and whether it has
+// finished. Once finished its slot may already serve another job, so only
+// an unfinished job's slot is waited for.
+std::atomic<int> g_renderJobSlot{-1};
+std::atomic<bool> g_renderJobFinished{true};
+thread_local bool t_inRenderJob = false;
+
+// Waits for the render job, if one is outstanding. Main thread.
+void FinishRenderJob()
 {
-    if (!IsLoadingScreenUp())
-        for (int slot = 0; slot < 4; ++slot)
-            WaitWorkerJob(slot);
+    int slot = g_renderJobSlot.exchange(-1);
+    if (slot >= 0 && !g_renderJobFinished.load(std::memory_order_acquire))
+        WaitWorkerJob(slot);
+    rend::SetRenderJobOutstanding(false);
+}
+
+// Takes the device once the job is done, then runs the releases that waited
+// for the job (they may reach the device).
+void ClaimDeviceHere()
+{
     if (rend::GetDevice() && rend::DeviceOwnerThread() != std::this_thread::get_id())
         rend::ClaimDeviceForThisThread();
+    rend::RunDeferredReleases();
+}
+
+}  // namespace
+
+void WaitRenderJobs()
+{
+    // The job's own device use (a texture it loads) has nothing to wait for,
+    // and waiting would wait for itself.
+    if (t_inRenderJob)
+        return;
+    // Also while a loading screen is up: a screen raised during an update
+    // may find the previous frame's job still running.
+    FinishRenderJob();
+    if (GameApp* game = GetGameApp())
+        game->renderJobSlot = -1;
+    ClaimDeviceHere();
 }
 
 void RenderJob(void* game, void*)
 {
-    rend::ClaimDeviceForThisThread();
-    RenderFrame(*static_cast<GameApp*>(game));
-    rend::ReleaseDeviceFromThisThread();
+    t_inRenderJob = true;
+    // Without the context the frame is not drawn: GL calls would reach no
+    // context, or one that another thread uses.
+    if (rend::ClaimDeviceForThisThread()) {
+        RenderFrame(*static_cast<GameApp*>(game));
+        rend::ReleaseDeviceFromThisThread();
+    } else {
+        VK2_ERROR("The render job could not take the render device; the frame is skipped");
+    }
+    t_inRenderJob = false;
+    g_renderJobFinished.store(true, std::memory_order_release);
 }
 
 void StepPhysics(float gameDelta)
@@ -462,10 +506,11 @@ void GameApp::Frame()
             rend::Scene::SetCubemapOrigin(player->GetPos() + Vec3{0, 1, 0});
     // 20. The scene's visibility of this frame.
     rend::Scene::Update();
-    // 21. The previous frame's render job.
-    WaitWorkerJob(renderJobSlot);
-    if (rend::GetDevice() && rend::DeviceOwnerThread() != std::this_thread::get_id())
-        rend::ClaimDeviceForThisThread();
+    // 21. The previous frame's render job; what the update let go of while
+    // it ran is released now.
+    FinishRenderJob();
+    renderJobSlot = -1;
+    ClaimDeviceHere();
     // 22. Entities removed during the frame are deleted now.
     DispatchAsyncLoadCallbacks();
     if (ai::EntityContainer* container = ai::GetEntityContainer())
@@ -476,11 +521,14 @@ void GameApp::Frame()
         camera->Apply();
     if (rend::GetDevice())
         rend::ReleaseDeviceFromThisThread();
-    // 25. Render on a worker.
+    // 25. Render on a worker; without a ready device no job is outstanding.
     if (deviceReady) {
+        rend::SetRenderJobOutstanding(true);
+        g_renderJobFinished.store(false);
         renderJobSlot = SubmitWorkerJob(RenderJob, this);
+        g_renderJobSlot.store(renderJobSlot);
     } else {
-        renderJobSlot = 0;
+        renderJobSlot = -1;
     }
     // 26-28.
     if (SoundSystem* sound = SoundSystem::Get())

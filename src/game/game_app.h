@@ -102,7 +102,7 @@ public:
     FixedString<251> campaignBank;
     ModelPackStorage modelPacks;
     bool deviceReady = false;
-    int renderJobSlot = 0;
+    int renderJobSlot = -1;  // -1: no render job outstanding
     ScreenshotState screenshot;
 
     // Previous frame's cursor and raw mouse values (the first frame uses
@@ -129,8 +129,9 @@ public:
 GameApp* GetGameApp();
 void SetGameApp(GameApp* game);
 
-// Waits for the render job of the previous frame (not while a loading
-// screen is up) and makes the calling thread the device's owner.
+// Waits for the render job of the previous frame, if one is outstanding,
+// runs the releases that waited for it and makes the calling thread the
+// device's owner. Called from the render job itself it waits for nothing.
 void WaitRenderJobs();
 // The worker half of the frame: owns the device around RenderFrame.
 void RenderJob(void* game, void*);

@@ -3,6 +3,7 @@
 // rendering's sections and the screenshot machine.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "app/debug_text/quad2d_buffer.h"
 #include "core/console/cvar_table.h"
+#include "core/jobs/jobs.h"
 #include "core/kernel/logger.h"
 #include "core/lexan/lexan.h"
 #include "game/frame_render.h"
@@ -132,11 +134,42 @@ TEST_F(GameFrameTest, ALostDeviceSubmitsNoRenderJobAndStopsTheScreenshot)
     m_system->FailNext("TestCooperativeLevel", plat::GPUERR_DEVICELOST);
     m_game.Frame();
     EXPECT_FALSE(m_game.deviceReady);
-    EXPECT_EQ(m_game.renderJobSlot, 0);
+    EXPECT_EQ(m_game.renderJobSlot, -1);
     WaitRenderJobs();
     EXPECT_EQ(Find("Present()"), -1);
     EXPECT_EQ(m_game.screenshot.state, 5);
     m_game.screenshot.state = 0;
+}
+
+// Another ring job is none of the frame's business: neither the next
+// frame's wait nor WaitRenderJobs waits for it (or runs it, without
+// workers), with or without a render job of its own before.
+TEST_F(GameFrameTest, TheRenderWaitsWaitForTheRenderJobOnly)
+{
+    static std::atomic<int> runs{0};
+    runs = 0;
+    auto other = [](void*, void*) { runs.fetch_add(1); };
+    for (bool lost : {true, false}) {
+        if (lost)
+            m_system->FailNext("TestCooperativeLevel", plat::GPUERR_DEVICELOST);
+        m_game.Frame();
+        ASSERT_EQ(m_game.deviceReady, !lost);
+        WaitRenderJobs();
+        int slot = SubmitWorkerJob(other, nullptr);
+        ASSERT_GE(slot, 0);
+        const int before = runs.load();
+        WaitRenderJobs();
+        m_system->FailNext("TestCooperativeLevel", plat::GPUERR_DEVICELOST);
+        m_game.Frame();
+        WaitRenderJobs();
+        // Without workers the job is still queued; with workers a worker ran it.
+        if (WorkerThreadCount() == 0) {
+            EXPECT_EQ(runs.load(), before) << lost;
+            EXPECT_EQ(WorkerJobState(slot), kJobQueued);
+        }
+        WaitWorkerJob(slot);
+        EXPECT_EQ(runs.load(), before + 1);
+    }
 }
 
 TEST_F(GameFrameTest, TheFirstMouseDeltaIsZero)

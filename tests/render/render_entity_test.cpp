@@ -10,6 +10,7 @@
 #include "render/material/material_manager.h"
 #include "render/model/render_entity.h"
 #include "render/model/render_scene.h"
+#include "render/queue/deferred_release.h"
 #include "render/queue/render_queue.h"
 
 namespace vk2::rend::test {
@@ -350,6 +351,39 @@ TEST_F(EntityTest, CollectModeCubeMapAndDecalHits) {
     EXPECT_EQ(m_entity.Decals()->hits[2].kind, 2);
     m_entity.Draw(m_bones, 0, false);
     EXPECT_EQ(m_entity.Decals()->pendingHits, 0u);
+}
+
+// The previous frame's render job may still draw an entity's instances
+// with the palette and light block they are bound to: a model change or a
+// release during the update keeps all of it (and the model) until the job
+// has been waited for. Without a job outstanding they go at once.
+TEST_F(EntityTest, ARenderJobInFlightKeepsTheStorageItDraws) {
+    RenderModel* model = ThreeMeshes();
+    RenderEntity other;
+    other.SetModel(model, 0);  // keeps the model alive to be counted
+    for (bool outstanding : {true, false}) {
+        m_entity.SetModel(model, 0);
+        const uint8_t index = 0;
+        m_scene.lights = {SceneLightRecord{1, 2, 3, 1.0f, 3.0f, 0xFF804020u, 0x00FF0000u, 2.0f, {}}};
+        m_entity.SetLights(1, &index);
+        DrawAt({0, 0, 0}, {0, 0, 5});
+        ASSERT_NE(m_entity.Lights(), nullptr);
+        MaterialInstance* instance = m_entity.Instance(0);
+        ASSERT_NE(instance, nullptr);
+        const int refs = model->refCount, instanceRefs = instance->refCount.load(), returned = m_scene.returned;
+        SetRenderJobOutstanding(outstanding);
+        m_entity.Release();
+        EXPECT_EQ(model->refCount, outstanding ? refs : refs - 1) << outstanding;
+        EXPECT_EQ(m_scene.returned, outstanding ? returned : returned + 1);
+        EXPECT_EQ(DeferredReleaseCount() > 0, outstanding);
+        if (outstanding) EXPECT_EQ(instance->refCount.load(), instanceRefs);
+        SetRenderJobOutstanding(false);
+        RunDeferredReleases();
+        EXPECT_EQ(model->refCount, refs - 1);
+        EXPECT_EQ(m_scene.returned, returned + 1);
+        EXPECT_EQ(DeferredReleaseCount(), 0u);
+    }
+    other.Release();
 }
 
 }  // namespace

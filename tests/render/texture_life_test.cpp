@@ -1,6 +1,7 @@
 // Texture maps kept through a number of level unloads: each unload counts
 // the running counters down and lets the maps whose counter ran out go,
 // unless another holder keeps them.
+#include "render/queue/deferred_release.h"
 #include "render/texture_fixture.h"
 
 namespace vk2::rend::test {
@@ -42,6 +43,30 @@ TEST_F(TextureLifeTest, UnloadsCountDownAndReleaseExpiredMaps) {
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->refCount, 1);  // the handle's alone
     EXPECT_EQ(held->life, 0);
+}
+
+// While a render job may still sample a texture, letting go of its last
+// reference keeps the handle and its map until the job has been waited for;
+// a reference taken again meanwhile keeps them for good.
+TEST_F(TextureLifeTest, TheLastReleaseWaitsForTheRenderJob) {
+    WriteFile("textures/late.dds", MakeDds(plat::FMT_A8R8G8B8, 4, 4, 1));
+    for (bool takenAgain : {false, true}) {
+        Texture* t = LoadTextureFromFile("textures/late", kTexLoadSynchronous);
+        ASSERT_TRUE(t && t->texMap);
+        AddTextureRef(t);
+        const int handles = TextureHandleCount();
+        SetRenderJobOutstanding(true);
+        ReleaseTexture(t);
+        EXPECT_EQ(TextureHandleCount(), handles);
+        EXPECT_NE(FindTexMapByName("textures\\late"), nullptr);
+        if (takenAgain) AddTextureRef(t);
+        SetRenderJobOutstanding(false);
+        RunDeferredReleases();
+        EXPECT_EQ(TextureHandleCount(), takenAgain ? handles : handles - 1) << takenAgain;
+        EXPECT_EQ(FindTexMapByName("textures\\late") != nullptr, takenAgain);
+        if (takenAgain) ReleaseTexture(t);  // no job: at once
+        EXPECT_EQ(FindTexMapByName("textures\\late"), nullptr);
+    }
 }
 
 }  // namespace

@@ -351,8 +351,9 @@ void WaitWorkerJob(int s)
     JobSlot& slot = Jobs().ring[s];
     uint32_t expected = kJobQueued;
     if (slot.state.compare_exchange_strong(expected, kJobRunning)) {
-        slot.function(slot.argument1, slot.argument2);
-        slot.state.store(kJobFree);
+        // Reported done as a worker does, so that another waiter of the
+        // slot wakes too.
+        RunSlot(slot);
         return;
     }
     if (expected == kJobFree)

@@ -55,7 +55,9 @@ uint64_t WorkerThreadId(int index);
 // Queues {function, argument1, argument2} on the ring and returns its slot
 // (0..3); with all four slots busy it waits until one is freed.
 int SubmitWorkerJob(JobFunction function, void* argument1, void* argument2 = nullptr);
-// Returns once the slot's job has finished, running it here if no worker took it.
+// Returns once the slot's job has finished, running it here if no worker
+// took it; any number of threads may wait for the same job. A slot outside
+// 0..3 (-1: no job) returns at once.
 void WaitWorkerJob(int slot);
 uint32_t WorkerJobState(int slot);
 

@@ -3,7 +3,34 @@
 // once a context exists. Internal to src/platform/gpu.
 #include <GL/glcorearb.h>
 
+#include <atomic>
+
+struct SDL_Window;
+typedef void* SDL_GLContext;
+
 namespace vk2::plat::gl {
+
+// The thread check (SetGlThreadCheck in gpu_device.h): on, every entry point
+// first checks that the calling thread holds the context it calls into.
+extern std::atomic<bool> g_threadCheck;
+// Fails loudly (logs, then aborts or calls the test's handler) unless the
+// calling thread holds a context made current through MakeContextCurrent or
+// CreateContext.
+void CheckCallingThread(const char* call);
+
+// One entry point: a function pointer called through the thread check.
+template <typename F>
+struct Entry;
+template <typename R, typename... A>
+struct Entry<R (*)(A...)> {
+    R (*fn)(A...) = nullptr;
+    const char* name = "";
+    R operator()(A... a) const {
+        if (g_threadCheck.load(std::memory_order_relaxed)) CheckCallingThread(name);
+        return fn(a...);
+    }
+    explicit operator bool() const { return fn != nullptr; }
+};
 
 #define VK2_GL_FUNCTIONS(X)                                                                   \
     X(PFNGLGETSTRINGPROC, GetString)                                                          \
@@ -124,7 +151,7 @@ namespace vk2::plat::gl {
     X(PFNGLGETINTERNALFORMATIVPROC, GetInternalformativ)
 
 struct Api {
-#define VK2_GL_DECLARE(type, name) type name = nullptr;
+#define VK2_GL_DECLARE(type, name) Entry<type> name{nullptr, "gl" #name};
     VK2_GL_FUNCTIONS(VK2_GL_DECLARE)
     VK2_GL_OPTIONAL_FUNCTIONS(VK2_GL_DECLARE)
 #undef VK2_GL_DECLARE
@@ -143,5 +170,18 @@ struct Api {
 extern Api api;
 bool Load(const char** missing);
 bool HasExtension(const char* name);
+
+// Every context of the layer is created, made current, swapped and deleted
+// through these, so that the thread check knows which thread holds which
+// context. CreateContext leaves the new context current on the caller.
+SDL_GLContext CreateContext(SDL_Window* window);
+// False (SDL's error logged) when SDL refuses; with the check on, making
+// current a context another thread holds fails loudly first.
+bool MakeContextCurrent(SDL_Window* window, SDL_GLContext context);
+void DeleteContext(SDL_GLContext context);
+void SwapWindow(SDL_Window* window);
+void SetSwapInterval(int interval);
+// The context the calling thread holds, or null.
+SDL_GLContext HeldContext();
 
 }  // namespace vk2::plat::gl

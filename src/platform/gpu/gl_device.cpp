@@ -23,17 +23,25 @@ void ScratchBind(GLenum target, GLuint texture) {
     api.BindTexture(target, texture);
 }
 
+std::atomic<GpuClaimHook> g_claimHook{nullptr};
+
 }  // namespace
+
+void GlDevice::EnsureOwner() {
+    if (m_ownerFast.load(std::memory_order_acquire) == std::this_thread::get_id()) return;
+    if (GpuClaimHook hook = g_claimHook.load()) hook();
+}
 
 GlDevice::GlDevice(const AdapterInfo& adapter, std::unique_ptr<Window> ownWindow, Window* window,
                    SDL_GLContext context, const GpuPresentParams& params)
     : m_adapter(adapter), m_ownWindow(std::move(ownWindow)), m_window(window), m_context(context),
       m_params(params) {
     m_owner = std::this_thread::get_id();
+    m_ownerFast.store(m_owner);
 }
 
 GlDevice::~GlDevice() {
-    SDL_GL_MakeCurrent(m_window->Sdl(), m_context);
+    MakeContextCurrent(m_window->Sdl(), m_context);
     std::vector<GpuHandle> all;
     m_objects.ForEach([&](GpuHandle h, Object&) { all.push_back(h); });
     for (GpuHandle h : all)
@@ -47,8 +55,8 @@ GlDevice::~GlDevice() {
     if (m_resolveTexture) api.DeleteTextures(1, &m_resolveTexture);
     api.DeleteSamplers(kGpuSamplerStages, m_samplerObjects);
     if (m_cursor) SDL_FreeCursor(m_cursor);
-    SDL_GL_MakeCurrent(m_window->Sdl(), nullptr);
-    SDL_GL_DeleteContext(m_context);
+    MakeContextCurrent(m_window->Sdl(), nullptr);
+    DeleteContext(m_context);
     m_ownWindow.reset();
 }
 
@@ -62,7 +70,7 @@ GpuResult GlDevice::Init() {
     GpuResult r = CreateImplicitSurfaces();
     if (r != GPU_OK) return r;
     ResetStateDefaults();
-    SDL_GL_SetSwapInterval(m_params.presentationInterval == PRESENT_INTERVAL_ONE ? 1 : 0);
+    SetSwapInterval(m_params.presentationInterval == PRESENT_INTERVAL_ONE ? 1 : 0);
     if (!m_params.windowed) m_window->SetFullscreen(true);
     return GPU_OK;
 }
@@ -133,6 +141,7 @@ void GlDevice::ResetStateDefaults() {
 // Device state
 
 GpuResult GlDevice::TestCooperativeLevel() {
+    EnsureOwner();
     if (m_lossState == 1) {
         m_lossState = 2;
         return GPUERR_DEVICELOST;
@@ -142,6 +151,7 @@ GpuResult GlDevice::TestCooperativeLevel() {
 }
 
 GpuResult GlDevice::Reset(const GpuPresentParams& params) {
+    EnsureOwner();
     if (m_lossState == 1) return GPUERR_DEVICELOST;
     if (params.backBufferWidth == 0 || params.backBufferHeight == 0) return GPUERR_INVALIDCALL;
     bool blocked = false;
@@ -161,7 +171,7 @@ GpuResult GlDevice::Reset(const GpuPresentParams& params) {
     GpuResult r = CreateImplicitSurfaces();
     if (r != GPU_OK) return r;
     ResetStateDefaults();
-    SDL_GL_SetSwapInterval(params.presentationInterval == PRESENT_INTERVAL_ONE ? 1 : 0);
+    SetSwapInterval(params.presentationInterval == PRESENT_INTERVAL_ONE ? 1 : 0);
     m_lossState = 0;
     m_inScene = false;
     return GPU_OK;
@@ -179,11 +189,9 @@ GpuResult GlDevice::MakeCurrentOnThisThread() {
         GpuMessage(8, "the GL context is still current on another thread");
         return GPUERR_INVALIDCALL;
     }
-    if (SDL_GL_MakeCurrent(m_window->Sdl(), m_context) != 0) {
-        GpuMessage(8, "SDL_GL_MakeCurrent failed: %s", SDL_GetError());
-        return GPUERR_DRIVERINTERNALERROR;
-    }
+    if (!MakeContextCurrent(m_window->Sdl(), m_context)) return GPUERR_DRIVERINTERNALERROR;
     m_owner = self;
+    m_ownerFast.store(self, std::memory_order_release);
     return GPU_OK;
 }
 
@@ -191,8 +199,9 @@ GpuResult GlDevice::ReleaseFromThisThread() {
     std::lock_guard<std::mutex> lock(m_ownerMutex);
     if (m_owner != std::this_thread::get_id()) return GPUERR_INVALIDCALL;
     api.Flush();
-    SDL_GL_MakeCurrent(m_window->Sdl(), nullptr);
+    MakeContextCurrent(m_window->Sdl(), nullptr);
     m_owner = std::thread::id();
+    m_ownerFast.store(m_owner, std::memory_order_release);
     return GPU_OK;
 }
 
@@ -200,12 +209,14 @@ GpuResult GlDevice::ReleaseFromThisThread() {
 // Frame
 
 GpuResult GlDevice::BeginScene() {
+    EnsureOwner();
     if (m_inScene) return GPUERR_INVALIDCALL;
     m_inScene = true;
     return GPU_OK;
 }
 
 GpuResult GlDevice::EndScene() {
+    EnsureOwner();
     if (!m_inScene) return GPUERR_INVALIDCALL;
     m_inScene = false;
     api.Flush();
@@ -213,6 +224,7 @@ GpuResult GlDevice::EndScene() {
 }
 
 GpuResult GlDevice::Present() {
+    EnsureOwner();
     if (m_lossState) return GPUERR_DEVICELOST;
     Object* bb = m_objects.Find(m_backBuffer);
     if (!bb) return GPUERR_INVALIDCALL;
@@ -250,7 +262,7 @@ GpuResult GlDevice::Present() {
     api.DrawBuffers(1, &back);
     bool same = uint32_t(dw) == w && uint32_t(dh) == h;
     api.BlitFramebuffer(0, 0, GLint(w), GLint(h), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-    SDL_GL_SwapWindow(m_window->Sdl());
+    SwapWindow(m_window->Sdl());
     api.BindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);
     m_dirtyStates = ~0u;
     return GPU_OK;
@@ -320,11 +332,13 @@ void GlDevice::DestroyObject(GpuHandle h) {
 }
 
 uint32_t GlDevice::AddRef(GpuHandle object) {
+    EnsureOwner();
     Object* o = m_objects.Find(object);
     return o ? ++o->refs : 0;
 }
 
 uint32_t GlDevice::Release(GpuHandle object) {
+    EnsureOwner();
     Object* o = m_objects.Find(object);
     if (!o || o->refs == 0) return 0;
     uint32_t left = --o->refs;
@@ -339,6 +353,7 @@ uint32_t GlDevice::Release(GpuHandle object) {
 }
 
 GpuResult GlDevice::GetDesc(GpuHandle object, GpuResourceDesc* out) {
+    EnsureOwner();
     Object* o = m_objects.Find(object);
     if (!o || !out) return GPUERR_INVALIDCALL;
     *out = o->desc;
@@ -369,16 +384,19 @@ GpuResult GlDevice::NewBuffer(GpuObjectKind kind, uint32_t bytes, uint32_t usage
 }
 
 GpuResult GlDevice::CreateVertexBuffer(uint32_t bytes, uint32_t usage, uint32_t pool, GpuHandle* out) {
+    EnsureOwner();
     return NewBuffer(GpuObjectKind::VertexBuffer, bytes, usage, FMT_UNKNOWN, pool, out);
 }
 
 GpuResult GlDevice::CreateIndexBuffer(uint32_t bytes, uint32_t usage, uint32_t format, uint32_t pool,
                                       GpuHandle* out) {
+    EnsureOwner();
     if (format != FMT_INDEX16 && format != FMT_INDEX32) return GPUERR_INVALIDCALL;
     return NewBuffer(GpuObjectKind::IndexBuffer, bytes, usage, format, pool, out);
 }
 
 GpuResult GlDevice::LockBuffer(GpuHandle buffer, uint32_t offset, uint32_t size, uint32_t flags, void** out) {
+    EnsureOwner();
     Object* o = m_objects.Find(buffer);
     if (!o || (o->desc.kind != GpuObjectKind::VertexBuffer && o->desc.kind != GpuObjectKind::IndexBuffer) || !out ||
         o->locked)
@@ -409,6 +427,7 @@ GpuResult GlDevice::LockBuffer(GpuHandle buffer, uint32_t offset, uint32_t size,
 }
 
 GpuResult GlDevice::UnlockBuffer(GpuHandle buffer) {
+    EnsureOwner();
     Object* o = m_objects.Find(buffer);
     if (!o || !o->locked) return GPUERR_INVALIDCALL;
     api.BindBuffer(GL_COPY_WRITE_BUFFER, o->buffer);
@@ -418,6 +437,7 @@ GpuResult GlDevice::UnlockBuffer(GpuHandle buffer) {
 }
 
 GpuResult GlDevice::CreateVertexDeclaration(const GpuVertexElement* elements, GpuHandle* out) {
+    EnsureOwner();
     if (!elements || !out) return GPUERR_INVALIDCALL;
     auto o = std::make_unique<Object>();
     o->desc.kind = GpuObjectKind::VertexDeclaration;
@@ -495,16 +515,19 @@ GpuResult GlDevice::NewTexture(GpuObjectKind kind, uint32_t w, uint32_t h, uint3
 
 GpuResult GlDevice::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
                                   uint32_t pool, GpuHandle* out) {
+    EnsureOwner();
     return NewTexture(GpuObjectKind::Texture, width, height, levels, usage, format, pool, out);
 }
 
 GpuResult GlDevice::CreateCubeTexture(uint32_t edge, uint32_t levels, uint32_t usage, uint32_t format,
                                       uint32_t pool, GpuHandle* out) {
+    EnsureOwner();
     return NewTexture(GpuObjectKind::CubeTexture, edge, edge, levels, usage, format, pool, out);
 }
 
 GpuResult GlDevice::CreateVolumeTexture(uint32_t w, uint32_t h, uint32_t d, uint32_t levels, uint32_t usage,
                                        uint32_t format, uint32_t pool, GpuHandle* out) {
+    EnsureOwner();
     if (!out || w == 0 || h == 0 || d == 0 || pool > POOL_SCRATCH) return GPUERR_INVALIDCALL;
     if (usage & (USAGE_RENDERTARGET | USAGE_DEPTHSTENCIL)) return GPUERR_INVALIDCALL;
     GLint max3d = 256;
@@ -543,6 +566,7 @@ GpuResult GlDevice::CreateVolumeTexture(uint32_t w, uint32_t h, uint32_t d, uint
 }
 
 GpuResult GlDevice::LockBox(GpuHandle volume, uint32_t level, uint32_t flags, GpuLockedBox* out) {
+    EnsureOwner();
     Object* o = Find(volume, GpuObjectKind::VolumeTexture);
     if (!o || !out || level >= o->desc.levels) return GPUERR_INVALIDCALL;
     if (o->desc.pool == POOL_DEFAULT && !(o->desc.usage & USAGE_DYNAMIC)) return GPUERR_INVALIDCALL;
@@ -569,6 +593,7 @@ GpuResult GlDevice::LockBox(GpuHandle volume, uint32_t level, uint32_t flags, Gp
 }
 
 GpuResult GlDevice::UnlockBox(GpuHandle volume, uint32_t level) {
+    EnsureOwner();
     Object* o = Find(volume, GpuObjectKind::VolumeTexture);
     if (!o || level >= o->desc.levels || !o->staging[level].locked) return GPUERR_INVALIDCALL;
     Object::Staging& st = o->staging[level];
@@ -589,6 +614,7 @@ GpuResult GlDevice::UnlockBox(GpuHandle volume, uint32_t level) {
 }
 
 uint32_t GlDevice::SetLOD(GpuHandle texture, uint32_t lod) {
+    EnsureOwner();
     Object* o = m_objects.Find(texture);
     if (!o || !o->texture || o->desc.kind == GpuObjectKind::Surface) return 0;
     uint32_t previous = o->lod;
@@ -601,6 +627,7 @@ uint32_t GlDevice::SetLOD(GpuHandle texture, uint32_t lod) {
 }
 
 uint32_t GlDevice::GetLOD(GpuHandle texture) {
+    EnsureOwner();
     Object* o = m_objects.Find(texture);
     return o && o->desc.kind != GpuObjectKind::Surface ? o->lod : 0;
 }
@@ -632,6 +659,7 @@ GpuResult GlDevice::NewRenderbufferSurface(uint32_t w, uint32_t h, uint32_t form
 
 GpuResult GlDevice::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t format, uint32_t multiSample,
                                        uint32_t quality, bool lockable, GpuHandle* out) {
+    EnsureOwner();
     if (!out || width == 0 || height == 0 || IsDepthFormat(format)) return GPUERR_INVALIDCALL;
     const FormatMap* fmt = FindFormatMap(format);
     if (!fmt || !fmt->renderable) return GPUERR_NOTAVAILABLE;
@@ -662,6 +690,7 @@ GpuResult GlDevice::CreateRenderTarget(uint32_t width, uint32_t height, uint32_t
 
 GpuResult GlDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, uint32_t format,
                                               uint32_t multiSample, uint32_t quality, bool, GpuHandle* out) {
+    EnsureOwner();
     if (!out || width == 0 || height == 0 || !IsDepthFormat(format)) return GPUERR_INVALIDCALL;
     const FormatMap* fmt = FindFormatMap(format);
     if (!fmt) return GPUERR_NOTAVAILABLE;
@@ -671,6 +700,7 @@ GpuResult GlDevice::CreateDepthStencilSurface(uint32_t width, uint32_t height, u
 
 GpuResult GlDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, uint32_t format, uint32_t pool,
                                                 GpuHandle* out) {
+    EnsureOwner();
     if (!out || width == 0 || height == 0 || IsDepthFormat(format)) return GPUERR_INVALIDCALL;
     if (!FindFormatMap(format) || GetFormatBytes(format) == 0) return GPUERR_NOTAVAILABLE;
     auto o = std::make_unique<Object>();
@@ -687,6 +717,7 @@ GpuResult GlDevice::CreateOffscreenPlainSurface(uint32_t width, uint32_t height,
 }
 
 GpuResult GlDevice::GetSurfaceLevel(GpuHandle texture, uint32_t face, uint32_t level, GpuHandle* out) {
+    EnsureOwner();
     Object* t = m_objects.Find(texture);
     if (!t || (t->desc.kind != GpuObjectKind::Texture && t->desc.kind != GpuObjectKind::CubeTexture) || !out ||
         face >= t->faces || level >= t->desc.levels)
@@ -771,6 +802,7 @@ void GlDevice::UploadLevel(Object& tex, uint32_t face, uint32_t level, const std
 
 GpuResult GlDevice::LockRect(GpuHandle object, uint32_t face, uint32_t level, const GpuRect* rect, uint32_t flags,
                              GpuLockedRect* out) {
+    EnsureOwner();
     if (!out) return GPUERR_INVALIDCALL;
     Object* o = m_objects.Find(object);
     if (o && o->desc.kind == GpuObjectKind::Surface && !o->cpu.empty()) {
@@ -815,6 +847,7 @@ GpuResult GlDevice::LockRect(GpuHandle object, uint32_t face, uint32_t level, co
 }
 
 GpuResult GlDevice::UnlockRect(GpuHandle object, uint32_t face, uint32_t level) {
+    EnsureOwner();
     Object* o = m_objects.Find(object);
     if (o && o->desc.kind == GpuObjectKind::Surface && !o->cpu.empty()) {
         if (!o->cpuLocked) return GPUERR_INVALIDCALL;
@@ -864,6 +897,7 @@ void GlDevice::DestroyImplicitSurfaces() {
 }
 
 GpuResult GlDevice::GetBackBuffer(GpuHandle* out) {
+    EnsureOwner();
     Object* o = m_objects.Find(m_backBuffer);
     if (!out || !o) return GPUERR_INVALIDCALL;
     ++o->refs;
@@ -872,6 +906,7 @@ GpuResult GlDevice::GetBackBuffer(GpuHandle* out) {
 }
 
 GpuResult GlDevice::GetDepthStencilSurface(GpuHandle* out) {
+    EnsureOwner();
     if (!out) return GPUERR_INVALIDCALL;
     Object* o = m_objects.Find(m_depthTarget);
     if (!o) {
@@ -884,6 +919,7 @@ GpuResult GlDevice::GetDepthStencilSurface(GpuHandle* out) {
 }
 
 GpuResult GlDevice::GetRenderTarget(uint32_t index, GpuHandle* out) {
+    EnsureOwner();
     if (!out || index >= 4) return GPUERR_INVALIDCALL;
     Object* o = m_objects.Find(m_targets[index]);
     if (!o) {
@@ -922,6 +958,7 @@ uint32_t GlDevice::SurfaceSamples(GpuHandle surface) {
 }
 
 GpuResult GlDevice::SetRenderTarget(uint32_t index, GpuHandle surface) {
+    EnsureOwner();
     if (index >= 4 || (index == 0 && !surface) || (surface && !IsColourTarget(surface))) return GPUERR_INVALIDCALL;
     m_targets[index] = surface;
     m_targetsDirty = true;
@@ -937,6 +974,7 @@ GpuResult GlDevice::SetRenderTarget(uint32_t index, GpuHandle surface) {
 }
 
 GpuResult GlDevice::SetDepthStencilSurface(GpuHandle surface) {
+    EnsureOwner();
     if (surface && !IsDepthSurface(surface)) return GPUERR_INVALIDCALL;
     m_depthTarget = surface;
     m_targetsDirty = true;
@@ -968,6 +1006,7 @@ bool GlDevice::Attach(GLenum framebuffer, GLenum attachment, GpuHandle surface) 
 
 GpuResult GlDevice::StretchRect(GpuHandle source, const GpuRect* sr, GpuHandle dest, const GpuRect* dr,
                                 uint32_t filter) {
+    EnsureOwner();
     bool depth = IsDepthSurface(source);
     if (depth ? !IsDepthSurface(dest) : (!IsColourTarget(dest) || !Find(source, GpuObjectKind::Surface)))
         return GPUERR_INVALIDCALL;
@@ -1027,6 +1066,7 @@ GpuResult GlDevice::ReadSurfacePixels(GpuHandle surface, void* out, uint32_t pit
 }
 
 GpuResult GlDevice::GetRenderTargetData(GpuHandle renderTarget, GpuHandle systemSurface) {
+    EnsureOwner();
     Object* dst = Find(systemSurface, GpuObjectKind::Surface);
     if (!IsColourTarget(renderTarget) || !dst || dst->cpu.empty() || dst->desc.pool != POOL_SYSTEMMEM)
         return GPUERR_INVALIDCALL;
@@ -1041,6 +1081,7 @@ GpuResult GlDevice::GetRenderTargetData(GpuHandle renderTarget, GpuHandle system
 // Queries
 
 GpuResult GlDevice::CreateQuery(uint32_t type, GpuHandle* out) {
+    EnsureOwner();
     if (!out) return GPUERR_INVALIDCALL;
     if (type != QUERY_OCCLUSION && type != QUERY_EVENT) return GPUERR_NOTAVAILABLE;
     auto o = std::make_unique<Object>();
@@ -1052,6 +1093,7 @@ GpuResult GlDevice::CreateQuery(uint32_t type, GpuHandle* out) {
 }
 
 GpuResult GlDevice::IssueQuery(GpuHandle query, uint32_t issueFlags) {
+    EnsureOwner();
     Object* q = Find(query, GpuObjectKind::Query);
     if (!q) return GPUERR_INVALIDCALL;
     if (q->desc.format == QUERY_EVENT) {
@@ -1077,6 +1119,7 @@ GpuResult GlDevice::IssueQuery(GpuHandle query, uint32_t issueFlags) {
 }
 
 GpuResult GlDevice::GetQueryData(GpuHandle query, uint32_t* result, bool flush) {
+    EnsureOwner();
     Object* q = Find(query, GpuObjectKind::Query);
     if (!q || !result) return GPUERR_INVALIDCALL;
     if (!q->queryIssued) return GPU_S_FALSE;
@@ -1101,11 +1144,13 @@ GpuResult GlDevice::GetQueryData(GpuHandle query, uint32_t* result, bool flush) 
 // Display
 
 void GlDevice::SetGammaRamp(const GpuGammaRamp& ramp) {
+    EnsureOwner();
     // A driver or a display that refuses a ramp leaves it as it is.
     SDL_SetWindowGammaRamp(m_window->Sdl(), ramp.red, ramp.green, ramp.blue);
 }
 
 GpuResult GlDevice::SetCursorProperties(uint32_t hotX, uint32_t hotY, GpuHandle surface) {
+    EnsureOwner();
     Object* o = Find(surface, GpuObjectKind::Surface);
     if (!o || (o->desc.format != FMT_A8R8G8B8 && o->desc.format != FMT_X8R8G8B8)) return GPUERR_INVALIDCALL;
     uint32_t w = o->desc.width, h = o->desc.height;
@@ -1138,6 +1183,7 @@ GpuResult GlDevice::SetCursorProperties(uint32_t hotX, uint32_t hotY, GpuHandle 
 void GlDevice::SetCursorPosition(int32_t x, int32_t y) { SDL_WarpMouseInWindow(m_window->Sdl(), x, y); }
 
 bool GlDevice::ShowCursor(bool show) {
+    EnsureOwner();
     bool was = m_cursorShown;
     SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
     m_cursorShown = show;
@@ -1145,11 +1191,17 @@ bool GlDevice::ShowCursor(bool show) {
 }
 
 void GlDevice::BeginEvent(uint32_t, const char* name) {
+    EnsureOwner();
     if (api.hasDebug) api.PushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, name ? name : "");
 }
 
 void GlDevice::EndEvent() {
+    EnsureOwner();
     if (api.hasDebug) api.PopDebugGroup();
 }
 
 }  // namespace vk2::plat::gl
+
+namespace vk2::plat {
+void SetGpuClaimHook(GpuClaimHook hook) { gl::g_claimHook.store(hook); }
+}  // namespace vk2::plat

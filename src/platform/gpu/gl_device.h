@@ -6,6 +6,7 @@
 // rectangles, blits and read-backs take the render code's coordinates as
 // they are, and textures rendered into are sampled with v = 0 at the top.
 // Present copies the back buffer into the window, turned upright.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -287,8 +288,13 @@ private:
     bool m_inScene = false;
     bool m_cursorShown = true;
     SDL_Cursor* m_cursor = nullptr;
+    // A call from a thread that does not hold the device asks the claim
+    // hook for it first.
+    void EnsureOwner();
+
     std::mutex m_ownerMutex;
     std::thread::id m_owner;
+    std::atomic<std::thread::id> m_ownerFast;  // m_owner, read without the lock
     bool m_warnedNoShader = false;
 };
 

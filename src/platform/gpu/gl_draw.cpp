@@ -306,6 +306,7 @@ void GlDevice::ApplyFixedState() {
 // States
 
 GpuResult GlDevice::SetRenderState(uint32_t state, uint32_t value) {
+    EnsureOwner();
     if (state >= kGpuRenderStateCount) return GPUERR_INVALIDCALL;
     if (m_rs[state] != value) {
         m_rs[state] = value;
@@ -315,12 +316,14 @@ GpuResult GlDevice::SetRenderState(uint32_t state, uint32_t value) {
 }
 
 GpuResult GlDevice::GetRenderState(uint32_t state, uint32_t* value) {
+    EnsureOwner();
     if (state >= kGpuRenderStateCount || !value) return GPUERR_INVALIDCALL;
     *value = m_rs[state];
     return GPU_OK;
 }
 
 GpuResult GlDevice::SetSamplerState(uint32_t stage, uint32_t state, uint32_t value) {
+    EnsureOwner();
     if (stage >= kGpuSamplerStages || state == 0 || state >= kGpuSamplerStateCount) return GPUERR_INVALIDCALL;
     if (m_samplers[stage][state] != value) {
         m_samplers[stage][state] = value;
@@ -330,6 +333,7 @@ GpuResult GlDevice::SetSamplerState(uint32_t stage, uint32_t state, uint32_t val
 }
 
 GpuResult GlDevice::SetTexture(uint32_t stage, GpuHandle texture) {
+    EnsureOwner();
     if (stage >= kGpuSamplerStages) return GPUERR_INVALIDCALL;
     if (texture && !Find(texture, GpuObjectKind::Texture) && !Find(texture, GpuObjectKind::CubeTexture) &&
         !Find(texture, GpuObjectKind::VolumeTexture))
@@ -342,6 +346,7 @@ GpuResult GlDevice::SetTexture(uint32_t stage, GpuHandle texture) {
 }
 
 GpuResult GlDevice::SetViewport(const GpuViewport& v) {
+    EnsureOwner();
     if (v.width == 0 || v.height == 0) return GPUERR_INVALIDCALL;
     m_viewport = v;
     m_viewportDirty = true;
@@ -349,12 +354,14 @@ GpuResult GlDevice::SetViewport(const GpuViewport& v) {
 }
 
 GpuResult GlDevice::GetViewport(GpuViewport* v) {
+    EnsureOwner();
     if (!v) return GPUERR_INVALIDCALL;
     *v = m_viewport;
     return GPU_OK;
 }
 
 GpuResult GlDevice::SetScissorRect(const GpuRect& r) {
+    EnsureOwner();
     if (r.left > r.right || r.top > r.bottom) return GPUERR_INVALIDCALL;
     m_scissor = r;
     m_dirtyStates |= kDirtyScissor;
@@ -580,20 +587,24 @@ GpuResult GlDevice::CompileShader(GLenum type, const char* source, GpuHandle* ou
 }
 
 GpuResult GlDevice::CreateVertexShader(const char* source, GpuHandle* out) {
+    EnsureOwner();
     return CompileShader(GL_VERTEX_SHADER, source, out);
 }
 
 GpuResult GlDevice::CreatePixelShader(const char* source, GpuHandle* out) {
+    EnsureOwner();
     return CompileShader(GL_FRAGMENT_SHADER, source, out);
 }
 
 GpuResult GlDevice::SetVertexShader(GpuHandle shader) {
+    EnsureOwner();
     if (shader && !Find(shader, GpuObjectKind::VertexShader)) return GPUERR_INVALIDCALL;
     m_vs = shader;
     return GPU_OK;
 }
 
 GpuResult GlDevice::SetPixelShader(GpuHandle shader) {
+    EnsureOwner();
     if (shader && !Find(shader, GpuObjectKind::PixelShader)) return GPUERR_INVALIDCALL;
     m_ps = shader;
     return GPU_OK;
@@ -612,21 +623,27 @@ GpuResult StoreRegisters(T* file, uint32_t limit, uint32_t width, uint32_t first
 }  // namespace
 
 GpuResult GlDevice::SetVertexShaderConstantF(uint32_t first, const float* data, uint32_t count4) {
+    EnsureOwner();
     return StoreRegisters(m_vc, kVertexFloatRegisters, 4, first, data, count4, &m_vcGen);
 }
 GpuResult GlDevice::SetPixelShaderConstantF(uint32_t first, const float* data, uint32_t count4) {
+    EnsureOwner();
     return StoreRegisters(m_pc, kPixelFloatRegisters, 4, first, data, count4, &m_pcGen);
 }
 GpuResult GlDevice::SetVertexShaderConstantI(uint32_t first, const int32_t* data, uint32_t count4) {
+    EnsureOwner();
     return StoreRegisters(m_vi, kIntRegisters, 4, first, data, count4, &m_viGen);
 }
 GpuResult GlDevice::SetPixelShaderConstantI(uint32_t first, const int32_t* data, uint32_t count4) {
+    EnsureOwner();
     return StoreRegisters(m_pi, kIntRegisters, 4, first, data, count4, &m_piGen);
 }
 GpuResult GlDevice::SetVertexShaderConstantB(uint32_t first, const int32_t* data, uint32_t count) {
+    EnsureOwner();
     return StoreRegisters(m_vb, kBoolRegisters, 1, first, data, count, &m_vbGen);
 }
 GpuResult GlDevice::SetPixelShaderConstantB(uint32_t first, const int32_t* data, uint32_t count) {
+    EnsureOwner();
     return StoreRegisters(m_pb, kBoolRegisters, 1, first, data, count, &m_pbGen);
 }
 
@@ -782,12 +799,14 @@ bool GlDevice::FlushProgram() {
 // Vertex input and draws
 
 GpuResult GlDevice::SetVertexDeclaration(GpuHandle declaration) {
+    EnsureOwner();
     if (declaration && !Find(declaration, GpuObjectKind::VertexDeclaration)) return GPUERR_INVALIDCALL;
     m_declaration = declaration;
     return GPU_OK;
 }
 
 GpuResult GlDevice::SetStreamSource(uint32_t stream, GpuHandle buffer, uint32_t offsetBytes, uint32_t stride) {
+    EnsureOwner();
     if (stream >= kGpuMaxStreams) return GPUERR_INVALIDCALL;
     Object* o = nullptr;
     if (buffer && !(o = Find(buffer, GpuObjectKind::VertexBuffer))) return GPUERR_INVALIDCALL;
@@ -796,6 +815,7 @@ GpuResult GlDevice::SetStreamSource(uint32_t stream, GpuHandle buffer, uint32_t 
 }
 
 GpuResult GlDevice::SetIndices(GpuHandle buffer) {
+    EnsureOwner();
     if (buffer && !Find(buffer, GpuObjectKind::IndexBuffer)) return GPUERR_INVALIDCALL;
     m_indices = buffer;
     return GPU_OK;
@@ -848,6 +868,7 @@ GpuResult GlDevice::PrepareDraw() {
 }
 
 GpuResult GlDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t primitiveCount) {
+    EnsureOwner();
     GLenum mode = PrimitiveMode(type);
     if (mode == GL_NONE) return GPUERR_INVALIDCALL;
     if (m_lossState || primitiveCount == 0) return GPU_OK;
@@ -859,6 +880,7 @@ GpuResult GlDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t 
 
 GpuResult GlDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t, uint32_t,
                                          uint32_t startIndex, uint32_t primitiveCount) {
+    EnsureOwner();
     GLenum mode = PrimitiveMode(type);
     Object* ib = Find(m_indices, GpuObjectKind::IndexBuffer);
     if (mode == GL_NONE || !ib || ib->locked) return GPUERR_INVALIDCALL;
@@ -873,6 +895,7 @@ GpuResult GlDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint
 }
 
 GpuResult GlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
+    EnsureOwner();
     if (flags & ~7u) return GPUERR_INVALIDCALL;
     Object* depth = m_objects.Find(m_depthTarget);
     if ((flags & CLEAR_ZBUFFER) && !depth) return GPUERR_INVALIDCALL;

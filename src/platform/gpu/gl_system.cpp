@@ -45,6 +45,19 @@ void ParseDriverVersion(const char* version, GpuAdapterIdentifier* id) {
     id->driverVersionLow = (parts[2] & 0xFFFF) << 16 | (parts[3] & 0xFFFF);
 }
 
+// A rasterizer that runs on the processor (Mesa's llvmpipe and softpipe,
+// the old swrast). llvmpipe's anisotropic filter walks every texel of a
+// pixel's footprint with no bound on its size: a surface seen at a grazing
+// angle (the board from low down) costs seconds to minutes a frame, the
+// rasterizer threads never finish and the next copy or present waits on
+// them for good. Such a device samples without anisotropy.
+bool IsProcessorRasterizer(const char* renderer) {
+    static const char* const kNames[] = {"llvmpipe", "softpipe", "Software Rasterizer"};
+    for (const char* name : kNames)
+        if (renderer && std::strstr(renderer, name)) return true;
+    return false;
+}
+
 std::vector<uint32_t> SampleCounts(GLenum internal, GLint maxSamples) {
     std::vector<uint32_t> counts;
     if (api.hasInternalFormatQuery) {
@@ -75,7 +88,7 @@ bool Probe(AdapterInfo* info, const char** error) {
         return false;
     }
     SetGlWindowAttributes();
-    SDL_GLContext context = SDL_GL_CreateContext(window->Sdl());
+    SDL_GLContext context = CreateContext(window->Sdl());
     if (!context) {
         *error = SDL_GetError();
         return false;
@@ -83,7 +96,7 @@ bool Probe(AdapterInfo* info, const char** error) {
     const char* missing = nullptr;
     if (!Load(&missing)) {
         GpuMessage(8, "OpenGL 3.3 entry point %s is missing", missing);
-        SDL_GL_DeleteContext(context);
+        DeleteContext(context);
         *error = "OpenGL 3.3 core is not available";
         return false;
     }
@@ -123,7 +136,8 @@ bool Probe(AdapterInfo* info, const char** error) {
     api.GetFloatv(GL_POINT_SIZE_RANGE, points);
     c.maxPointSize = points[1];
     c.maxAnisotropy = 1;
-    if (api.hasAnisotropy) {
+    const bool anisotropy = api.hasAnisotropy && !IsProcessorRasterizer(renderer);
+    if (anisotropy) {
         float a = 1;
         api.GetFloatv(0x84FF /* GL_MAX_TEXTURE_MAX_ANISOTROPY */, &a);
         c.maxAnisotropy = uint32_t(std::max(a, 1.0f));
@@ -145,7 +159,7 @@ bool Probe(AdapterInfo* info, const char** error) {
                           PMISCCAPS_INDEPENDENTWRITEMASKS | PMISCCAPS_MRTINDEPENDENTBITDEPTHS |
                           PMISCCAPS_MRTPOSTPIXELSHADERBLENDING;
     c.rasterCaps = RASTERCAPS_ZTEST | RASTERCAPS_SCISSORTEST | RASTERCAPS_SLOPESCALEDEPTHBIAS | RASTERCAPS_DEPTHBIAS |
-                   (api.hasAnisotropy ? RASTERCAPS_ANISOTROPY : 0u);
+                   (anisotropy ? RASTERCAPS_ANISOTROPY : 0u);
     c.textureCaps = PTEXTURECAPS_ALPHA | PTEXTURECAPS_PROJECTED | PTEXTURECAPS_CUBEMAP | PTEXTURECAPS_VOLUMEMAP |
                     PTEXTURECAPS_MIPMAP;
     c.textureAddressCaps = PTADDRESSCAPS_WRAP | PTADDRESSCAPS_MIRROR | PTADDRESSCAPS_CLAMP | PTADDRESSCAPS_BORDER |
@@ -160,8 +174,8 @@ bool Probe(AdapterInfo* info, const char** error) {
     info->depthSampleCounts = SampleCounts(GL_DEPTH24_STENCIL8, info->maxSamples);
     info->s3tc = api.hasS3tc;
     info->clipControl = api.hasClipControl;
-    SDL_GL_MakeCurrent(window->Sdl(), nullptr);
-    SDL_GL_DeleteContext(context);
+    MakeContextCurrent(window->Sdl(), nullptr);
+    DeleteContext(context);
     return true;
 }
 
@@ -271,7 +285,7 @@ public:
             window = own.get();
         }
         SetGlWindowAttributes();
-        SDL_GLContext context = SDL_GL_CreateContext(window->Sdl());
+        SDL_GLContext context = CreateContext(window->Sdl());
         if (!context) {
             GpuMessage(8, "cannot create an OpenGL 3.3 core context: %s", SDL_GetError());
             return GPUERR_NOTAVAILABLE;
@@ -279,7 +293,7 @@ public:
         const char* missing = nullptr;
         if (!Load(&missing)) {
             GpuMessage(8, "OpenGL 3.3 entry point %s is missing", missing);
-            SDL_GL_DeleteContext(context);
+            DeleteContext(context);
             return GPUERR_NOTAVAILABLE;
         }
         auto device = std::make_unique<GlDevice>(m_info, std::move(own), window, context, params);

@@ -202,4 +202,23 @@ using GpuMessageHandler = void (*)(int level, const char* text);
 void SetGpuMessageHandler(GpuMessageHandler handler);
 void GpuMessage(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// Called by the GL device, before the call goes ahead, when a thread that
+// does not hold the device calls into it: the render system hands the
+// device over there (it waits for the thread that holds it). Null: nothing.
+using GpuClaimHook = void (*)();
+void SetGpuClaimHook(GpuClaimHook hook);
+
+// The GL backend's thread check. While it is on, a GL call from a thread
+// that does not hold the GL context, or making a context current while
+// another thread holds it, logs an error naming the call and the thread and
+// aborts the process (or calls the handler below instead). On in debug
+// builds and whenever the environment sets VK2_GL_THREAD_CHECK to anything
+// but "0" (the tests do); "0" turns it off.
+void SetGlThreadCheck(bool on);
+bool GlThreadCheckEnabled();
+// Replaces the abort (tests of the check); null restores it. Returns the
+// handler it replaces.
+using GlThreadFailureHandler = void (*)(const char* call, const char* message);
+GlThreadFailureHandler SetGlThreadFailureHandler(GlThreadFailureHandler handler);
+
 }  // namespace vk2::plat

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/console/cvar_table.h"
+#include "core/jobs/jobs.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
 #include "core/text/string_util.h"
@@ -21,6 +22,7 @@
 #include "render/geometry/buffers_manager.h"
 #include "render/geometry/geometry.h"
 #include "render/material/material_manager.h"
+#include "render/queue/deferred_release.h"
 #include "render/queue/global_shader_params.h"
 #include "render/queue/render_queue.h"
 #include "render/texture/render_to_texture.h"
@@ -111,6 +113,15 @@ bool OnMultisampleChanged(CVar*, uint32_t) {
 void ForwardGpuMessage(int level, const char* text) {
     LogLevel l = level >= 8 ? LogLevel::ERROR : level >= 4 ? LogLevel::WARNING : LogLevel::DEBUG;
     Log(l, "GpuDevice", 0, "%s", text);
+}
+
+// A device call from a thread that does not hold the device. The main
+// thread waits for the render job and takes the device over (message 125),
+// so that what the update creates never reaches GL while the job draws;
+// other threads get nothing (the thread check reports their GL calls).
+void ClaimForCaller() {
+    // Thread index 0: the main thread (also in a forked copy of the process).
+    if (GetThreadIndex() == 0) SyncDeviceForThisThread();
 }
 
 CVar* const kGammaVariables[] = {&cvars::r_gamma, &cvars::r_brightness, &cvars::r_contrast};
@@ -222,6 +233,7 @@ bool CreateDevice(unsigned width, unsigned height, bool fullscreen) {
         return false;
     }
     g_device.device.reset();
+    plat::SetGpuClaimHook(ClaimForCaller);
     if (!SetVideoMode(width, height, fullscreen)) return false;
     ApplyDeviceFeatures();
     if (!WriteDeviceCapsLog()) {
@@ -247,6 +259,9 @@ void StartRenderer() {
 }
 
 void DestroyDevice() {
+    // What waited for the last render job goes while its owners still exist.
+    SetRenderJobOutstanding(false);
+    RunDeferredReleases();
     if (g_device.callbacksInstalled) {
         for (CVar* v : kGammaVariables) v->SetChangeCallback(nullptr);
         for (CVar* v : kModeVariables) v->SetChangeCallback(nullptr);
@@ -272,6 +287,7 @@ void DestroyDevice() {
     g_device.device.reset();
     g_device.system.reset();
     g_device.inScene = g_device.resetPending = false;
+    plat::SetGpuClaimHook(nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "core/lexan/lexan.h"
 #include "render/material/material_manager.h"
 #include "render/material/parse_util.h"
+#include "render/queue/deferred_release.h"
 #include "render/texture/texture.h"
 
 namespace vk2::rend {
@@ -276,8 +277,11 @@ void AddInstanceRef(MaterialInstance* instance) {
 void ReleaseInstanceRef(MaterialInstance* instance) {
     if (!instance) return;
     if (instance->refCount.fetch_sub(1) - 1 > 0) return;
-    instance->Release();
-    FreeMaterialInstance(instance);
+    // Draws of the render job in flight may still use it.
+    ReleaseAfterRenderJob([instance] {
+        instance->Release();
+        FreeMaterialInstance(instance);
+    });
 }
 
 }  // namespace vk2::rend

@@ -12,6 +12,7 @@
 #include "render/model/model_manager.h"
 #include "render/model/model_materials.h"
 #include "render/model/render_scene.h"
+#include "render/queue/deferred_release.h"
 #include "render/queue/render_queue.h"
 
 namespace vk2::rend {
@@ -72,23 +73,54 @@ bool RenderEntity::ValidSkin(int skin) const {
     return true;
 }
 
+// The palette and the decal block stay readable by a render job that still
+// draws with them; they go once it has been waited for.
 void RenderEntity::ReleaseModelData() {
-    GlobalHeap().Free(m_palette);
+    float* palette = m_palette;
+    DecalBlock* decals = m_decals;
     m_palette = nullptr;
-    if (m_decals) {
-        GlobalHeap().Free(m_decals->masks);
-        GlobalHeap().Free(m_decals->workingMasks);
-        delete m_decals;
-        m_decals = nullptr;
-    }
+    m_decals = nullptr;
     m_appliedSkin = -1;
+    if (!palette && !decals) return;
+    ReleaseAfterRenderJob([palette, decals] {
+        GlobalHeap().Free(palette);
+        if (decals) {
+            GlobalHeap().Free(decals->masks);
+            GlobalHeap().Free(decals->workingMasks);
+            delete decals;
+        }
+    });
 }
 
+// The instances go back to their materials once no render job can draw
+// them (queued draws point at them and at what they are bound to).
 void RenderEntity::ReleaseInstances() {
     const ModelMaterialHooks& hooks = GetModelMaterialHooks();
-    for (int i = 0; i < m_instanceCount; ++i)
-        if (m_instances[i] && hooks.releaseInstance) hooks.releaseInstance(m_instances[i]);
+    if (hooks.releaseInstance && m_instanceCount > 0) {
+        std::vector<MaterialInstance*> instances;
+        for (int i = 0; i < m_instanceCount; ++i)
+            if (m_instances[i]) instances.push_back(m_instances[i]);
+        if (!instances.empty())
+            ReleaseAfterRenderJob([release = hooks.releaseInstance, instances = std::move(instances)] {
+                for (MaterialInstance* instance : instances) release(instance);
+            });
+    }
     m_instanceCount = 0;
+}
+
+void RenderEntity::ReleaseModelLater(RenderModel* model) {
+    if (model) ReleaseAfterRenderJob([model] { ReleaseModelReference(model); });
+}
+
+void RenderEntity::ReturnLightBlockLater() {
+    LightBlock* block = m_lightBlock;
+    m_lightBlock = nullptr;
+    if (!block || !g_scene) return;
+    RenderScene* scene = g_scene;
+    ReleaseAfterRenderJob([scene, block] {
+        // The scene may have been replaced meanwhile; the block is its own.
+        if (scene == g_scene) scene->ReturnLightBlock(block);
+    });
 }
 
 void RenderEntity::SetModel(RenderModel* model, int skin) {
@@ -96,7 +128,7 @@ void RenderEntity::SetModel(RenderModel* model, int skin) {
     if (model) ++model->refCount;
     RenderModel* old = m_model;
     m_model = model;
-    ReleaseModelReference(old);
+    ReleaseModelLater(old);
     if (!model) return;
     const uint32_t entries = model->skeleton.BoneCount() ? model->skeleton.BoneCount() : 1;
     m_palette = static_cast<float*>(GlobalHeap().Alloc(size_t(entries) * 48));
@@ -115,8 +147,7 @@ void RenderEntity::SetSkin(int skin) {
 
 void RenderEntity::Release() {
     ReleaseModelData();
-    if (m_lightBlock && g_scene) g_scene->ReturnLightBlock(m_lightBlock);
-    m_lightBlock = nullptr;
+    ReturnLightBlockLater();
     ReleaseInstances();
     delete[] m_instances;
     m_instances = nullptr;
@@ -125,7 +156,7 @@ void RenderEntity::Release() {
     m_extraApplied = 0;
     RenderModel* old = m_model;
     m_model = nullptr;
-    ReleaseModelReference(old);
+    ReleaseModelLater(old);
 }
 
 void RenderEntity::SetPin(int pin, uint32_t value) {
@@ -234,8 +265,7 @@ void RenderEntity::ApplySkin() {
         BindSlot(instance, model_param::kIrradianceCoefs, m_irradiance, 7);
     }
     m_instanceCount = uint16_t(meshes);
-    if (m_lightBlock && g_scene) g_scene->ReturnLightBlock(m_lightBlock);
-    m_lightBlock = nullptr;
+    ReturnLightBlockLater();
     m_lightsDirty = true;
     m_pinsDirty = true;
     m_paramsDirty = true;

@@ -92,6 +92,8 @@ public:
 private:
     void ReleaseModelData();
     void ReleaseInstances();
+    void ReleaseModelLater(RenderModel* model);
+    void ReturnLightBlockLater();
     void ApplySkin();
     void UpdateLights();
     void UpdatePins();

@@ -7,6 +7,7 @@
 #include "core/console/cvar_table.h"
 #include "core/files/file_server.h"
 #include "core/files/read_buffers.h"
+#include "core/jobs/jobs.h"
 #include "core/kernel/kernel_clock.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
@@ -29,6 +30,10 @@ struct GlobalParams {
     Texture* scene[4] = {};
     bool ready = false;
     int32_t savedWidth = 0, savedHeight = 0, savedQuality = 0;
+    // CaptureFrameClock's copy of the kernel clock.
+    bool clockCaptured = false;
+    float clockNow = 0.0f;
+    uint32_t clockFrames = 0;
 };
 
 GlobalParams& G() {
@@ -254,6 +259,13 @@ void RestoreSceneTargets() {
     RecreateOcclusionQueries();
 }
 
+void CaptureFrameClock() {
+    GlobalParams& g = G();
+    g.clockNow = GetKernelClock().now;
+    g.clockFrames = GetKernelClock().frameCount;
+    g.clockCaptured = true;
+}
+
 void UpdateGlobalShaderParams() {
     uint32_t& dirty = GlobalParamDirtyBits();
     if (!dirty) return;
@@ -268,7 +280,10 @@ void UpdateGlobalShaderParams() {
     const float* shadowProps = Float4Of(kParamShadowProps);
     SetVector(kParamViewerPos, inv.m[3][0], inv.m[3][1], inv.m[3][2], shadowProps ? shadowProps[2] : 0.0f);
     float rt = RenderTime();
-    SetVector(kParamGlobalTime, GetKernelClock().now, rt, std::sin(rt), float(GetKernelClock().frameCount & 4095));
+    const bool captured = g.clockCaptured && GetThreadIndex() != 0;
+    const float now = captured ? g.clockNow : GetKernelClock().now;
+    const uint32_t frames = captured ? g.clockFrames : GetKernelClock().frameCount;
+    SetVector(kParamGlobalTime, now, rt, std::sin(rt), float(frames & 4095));
     const DeviceViewport& vpt = CurrentViewport();
     SetVector(kParamScreenSize, vpt.width ? 1.0f / float(vpt.width) : 0.0f,
               vpt.height ? -1.0f / float(vpt.height) : 0.0f, proj.m[0][0], proj.m[1][1]);

@@ -50,6 +50,11 @@ void RestoreSceneTargets();
 
 // Computes the records and uploads the dirty ones through their bindings.
 void UpdateGlobalShaderParams();
+// The kernel clock as the frame's render job reads it (the time and frame
+// count of GlobalTime): taken on the main thread when the frame is
+// recorded, because the main thread moves the clock on while the job draws.
+// Frames drawn on the main thread read the clock itself.
+void CaptureFrameClock();
 void SetShadowProps(const float value[4]);
 void SetShadowMatrix(const float rows[16]);
 void UnbindShadowMapSampler();

@@ -163,6 +163,42 @@ TEST_F(Jobs, WaitingForAJobAWorkerIsRunning)
     releaseNext.join();
 }
 
+// A waiter that runs the job itself reports it done as a worker does, so a
+// second waiter of the same slot wakes up.
+TEST_F(Jobs, ASecondWaiterWakesWhenTheFirstRanTheJobItself)
+{
+    StartWorkerThreadsFor(2);
+    ASSERT_TRUE(Eventually([] { return SleepingWorkerCount() == 1; }));
+    ASSERT_TRUE(cvars::tm_enable.SetInt(0));
+    Probe probe;
+    probe.hold = true;
+    int slot = SubmitWorkerJob(ProbeJob, &probe);
+    std::atomic<bool> firstDone{false}, secondDone{false};
+    std::thread first([&] {
+        WaitWorkerJob(slot);
+        firstDone = true;
+    });
+    ASSERT_TRUE(Eventually([&] { return probe.started.load(); }));
+    EXPECT_EQ(WorkerJobState(slot), kJobRunning);
+    std::thread second([&] {
+        WaitWorkerJob(slot);
+        secondDone = true;
+    });
+    plat::SleepMs(20);  // the second waiter is asleep on the slot now
+    EXPECT_FALSE(secondDone.load());
+    probe.hold = false;
+    EXPECT_TRUE(Eventually([&] { return firstDone.load(); }));
+    const bool woke = Eventually([&] { return secondDone.load(); });
+    EXPECT_TRUE(woke) << "the second waiter was never woken";
+    first.join();
+    if (woke)
+        second.join();
+    else
+        second.detach();  // asleep for good; the process still ends
+    EXPECT_EQ(probe.runs.load(), 1);
+    EXPECT_EQ(probe.threadIndex.load(), -1);  // ran in the first waiter, not a worker
+}
+
 TEST_F(Jobs, FifthRingSubmissionWaitsForAFreeSlot)
 {
     StartWorkerThreadsFor(1);

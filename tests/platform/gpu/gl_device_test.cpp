@@ -1,5 +1,6 @@
 // The OpenGL backend, headless on llvmpipe: pixels are read back and checked.
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "platform/gpu/gl_fixture.h"
@@ -378,6 +379,54 @@ TEST_F(GlDeviceTest, ContextFollowsTheClaimingThread) {
     ASSERT_FALSE(fromWorker.empty());
     EXPECT_TRUE(IsColour(fromWorker[0], 0, 0xFF, 0));
     EXPECT_TRUE(IsColour(ReadTarget()[0], 0, 0xFF, 0));
+}
+
+// A surface seen at a grazing angle: texture coordinates that change by far
+// more than a texel from one pixel to the next. llvmpipe's anisotropic
+// filter walks that whole footprint for every pixel; on a rasterizer that
+// runs on the processor the device samples such a surface without
+// anisotropy, so the picture equals the plainly filtered one.
+TEST_F(GlDeviceTest, OnAProcessorRasterizerTexturesAreSampledWithoutAnisotropy) {
+    GpuAdapterIdentifier id;
+    ASSERT_EQ(m_system->GetAdapterIdentifier(&id), GPU_OK);
+    if (!std::strstr(id.description, "llvmpipe") && !std::strstr(id.description, "softpipe"))
+        GTEST_SKIP() << "not a processor rasterizer: " << id.description;
+    GpuCaps caps;
+    ASSERT_EQ(m_system->GetDeviceCaps(&caps), GPU_OK);
+    EXPECT_EQ(caps.maxAnisotropy, 1u);
+    EXPECT_EQ(caps.rasterCaps & RASTERCAPS_ANISOTROPY, 0u);
+
+    constexpr const char* kGrazingPs = R"(
+uniform sampler2D tex_s0;
+void main() { vk2_Color0 = texture(tex_s0, gl_FragCoord.xy * vk2_PC[0].xy); }
+)";
+    GpuHandle ps = 0, tex = 0;
+    ASSERT_EQ(m_device->CreatePixelShader(kGrazingPs, &ps), GPU_OK);
+    ASSERT_EQ(m_device->CreateTexture(8, 8, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &tex), GPU_OK);
+    GpuLockedRect lr;
+    ASSERT_EQ(m_device->LockRect(tex, 0, 0, nullptr, 0, &lr), GPU_OK);
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.bits) + y * lr.pitch)[x] =
+                0xFF000000u | (x * 32u) << 16 | (y * 32u) << 8 | ((x ^ y) & 1 ? 0xFFu : 0u);
+    ASSERT_EQ(m_device->UnlockRect(tex, 0, 0), GPU_OK);
+    const float grazing[4] = {100.0f, 37.0f, 0.0f, 0.0f};  // texture widths a pixel
+    ASSERT_EQ(m_device->SetPixelShaderConstantF(0, grazing, 1), GPU_OK);
+    ASSERT_EQ(m_device->SetTexture(0, tex), GPU_OK);
+    m_device->SetSamplerState(0, SAMP_MAGFILTER, TEXF_LINEAR);
+    m_device->SetSamplerState(0, SAMP_MIPFILTER, TEXF_LINEAR);
+    std::vector<Pixel> pictures[2];
+    const uint32_t minFilters[2] = {TEXF_LINEAR, TEXF_ANISOTROPIC};
+    for (int i = 0; i < 2; ++i) {
+        m_device->SetSamplerState(0, SAMP_MINFILTER, minFilters[i]);
+        m_device->SetSamplerState(0, SAMP_MAXANISOTROPY, i == 0 ? 1u : 16u);
+        ASSERT_EQ(DrawFullScreen(m_vs, ps), GPU_OK);
+        pictures[i] = ReadTarget();
+    }
+    EXPECT_EQ(std::memcmp(pictures[0].data(), pictures[1].data(), pictures[0].size() * sizeof(Pixel)), 0);
+    m_device->SetTexture(0, kNoGpuHandle);
+    m_device->Release(tex);
+    m_device->Release(ps);
 }
 
 TEST_F(GlDeviceTest, VolumeTexturesLockAndSample) {
