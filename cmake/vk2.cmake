@@ -30,12 +30,14 @@ function(vk2_test name dir)
   if(VK2_SANITIZE AND NOT name STREQUAL "game_tests")
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/keep_gl_environment.cpp)
   endif()
-  # VK2_GL_THREAD_CHECK: a GL call from a thread without the context aborts.
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LIBGL_ALWAYS_SOFTWARE=1;ALSOFT_DRIVERS=wave;VK2_CRASH_QUIET=1;VK2_GL_THREAD_CHECK=1"
-               TIMEOUT 600)
+    # The discovery passes each list item on as a word of its own, so a
+    # property holds one value here; the rest of the tests' environment is
+    # set inside the test programs (tests/support/).
+    PROPERTIES TIMEOUT 600
+               ENVIRONMENT SDL_VIDEODRIVER=offscreen)
 endfunction()
 
 # ThreadSanitizer build (make sanitize-thread); not combined with the
