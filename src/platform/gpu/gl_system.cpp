@@ -48,9 +48,9 @@ void ParseDriverVersion(const char* version, GpuAdapterIdentifier* id) {
 // A rasterizer that runs on the processor (Mesa's llvmpipe and softpipe,
 // the old swrast). llvmpipe's anisotropic filter walks every texel of a
 // pixel's footprint with no bound on its size: a surface seen at a grazing
-// angle (the board from low down) costs seconds to minutes a frame, the
-// rasterizer threads never finish and the next copy or present waits on
-// them for good. Such a device samples without anisotropy.
+// angle (the board from low down) costs seconds to minutes a frame, and the
+// next copy or present waits on the rasterizer threads all that time. Such
+// a device samples without anisotropy.
 bool IsProcessorRasterizer(const char* renderer) {
     static const char* const kNames[] = {"llvmpipe", "softpipe", "Software Rasterizer"};
     for (const char* name : kNames)
