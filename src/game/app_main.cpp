@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -57,6 +58,8 @@ Application* g_application = nullptr;
 
 // What is logged while the data folders mount, before the log file can open.
 StartupLogBuffer g_startupLog;
+// Where the log goes when its file cannot be written.
+DebugOutputSink g_stderrLog;
 bool g_startupLogAttached = false;
 
 void AttachStartupLog()
@@ -248,9 +251,11 @@ Application::Application(OptionList& opts) : options(opts), game(&mainWindow, &o
     FileServer::CreateDirectoryTree(GetSystemFolders().userFolder.CStr());
     const uint32_t logMask = HasOption(options, "-logFull") ? kLogMaskAll : kLogMaskProblems;
     const bool logOpen = logSink.Open(logPath.CStr());
+    if (!logOpen)
+        std::fprintf(stderr, "Cannot write the log file '%s': the log goes to stderr\n", logPath.CStr());
     DetachStartupLog(logOpen ? &logSink : nullptr, logMask);
     if (Logger* logger = GetLogger())
-        logger->AddSink(&logSink, logMask);
+        logger->AddSink(logOpen ? static_cast<LogSink*>(&logSink) : &g_stderrLog, logMask);
     devMode = HasOption(options, "-dev");
     RegisterBuiltinCommands();
     SetGameApp(&game);
@@ -261,8 +266,10 @@ Application::~Application()
 {
     logSink.Close();
     ClearCommands();
-    if (Logger* logger = GetLogger())
+    if (Logger* logger = GetLogger()) {
         logger->RemoveSink(&logSink);
+        logger->RemoveSink(&g_stderrLog);
+    }
     if (g_application == this)
         g_application = nullptr;
     if (GetGameApp() == &game)

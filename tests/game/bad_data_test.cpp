@@ -106,6 +106,20 @@ TEST_F(BadDataTest, WhatTheMountTellsReachesTheLogFile)
     const std::string log = Log();
     EXPECT_EQ(Count(log, "broken.pak' is not mounted: it is not a pack or it is damaged"), 1) << log;
     EXPECT_EQ(Count(log, "missing' from datasource file is absent"), 1) << log;
+    // The pack that did not mount is not told absent as well.
+    EXPECT_EQ(Count(log, "broken.pak' from datasource file is absent"), 0) << log;
+}
+
+// A user folder that cannot be written: the log goes to stderr, and the run
+// goes on.
+TEST_F(BadDataTest, AnUnwritableLogFileSendsTheLogToStderr)
+{
+    WriteFile(root / "sources.txt", ReadFile(root / "sources.txt") + "\"" + (root / "missing").string() + "\"\n");
+    WriteFile(root / "home" / "My Games", "a file where the user folder's parent belongs");
+    ChildResult r = RunAndQuit("", RecordingGpu);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Count(r.output, "Cannot write the log file"), 1) << r.output;
+    EXPECT_EQ(Count(r.output, "missing' from datasource file is absent"), 1) << r.output;
 }
 
 }  // namespace

@@ -552,17 +552,21 @@ bool AddDataSource(State& s, const PathString& path, MountedFolders& mounted)
     plat::PathKind kind = plat::GetPathKind(path.CStr());
     if (kind == plat::PathKind::kNone) {
         AddSourceRoot(s, path.CStr());  // keeps the numbering of the roots
+        VK2_ERROR("File pack or directory '%s' from datasource file is absent", path.CStr());
         return false;
     }
     if (kind == plat::PathKind::kFile) {
         if (EndsWithPak(path.CStr()))
             return MountPack(s, path.CStr(), -1);
         VK2_ERROR("FileServer do not accept direct file in Datasource.txt now (%s)", path.CStr());
+        VK2_ERROR("File pack or directory '%s' from datasource file is absent", path.CStr());
         return false;
     }
     int index = AddSourceRoot(s, path.CStr());
-    if (index < 0)
+    if (index < 0) {
+        VK2_ERROR("Directory '%s' from datasource file is not mounted: no room for its name", path.CStr());
         return false;
+    }
     plat::FileIdentity id;
     if (plat::GetFileIdentity(path.CStr(), &id)) {
         if (std::find(mounted.begin(), mounted.end(), id) != mounted.end()) {
@@ -571,7 +575,12 @@ bool AddDataSource(State& s, const PathString& path, MountedFolders& mounted)
         }
         mounted.push_back(id);
     }
-    return ScanRoot(s, index);
+    if (!ScanRoot(s, index)) {
+        VK2_ERROR("Directory '%s' from datasource file is mounted only in part: no room for more names",
+                  path.CStr());
+        return false;
+    }
+    return true;
 }
 
 void Dedupe(State& s)
@@ -619,9 +628,8 @@ bool MountLocked(State& s)
                 }
                 PathString entry(token.begin, token.end);
                 ToDataSeparators(entry);
-                if (!AddDataSource(s, entry, mounted))
-                    VK2_ERROR("File pack or directory '%s' from datasource file is absent", entry.CStr());
-                else if (!(entry == "."))
+                // A source that is not mounted has told why.
+                if (AddDataSource(s, entry, mounted) && !(entry == "."))
                     result = true;
             }
         }
