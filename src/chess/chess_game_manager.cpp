@@ -250,6 +250,10 @@ void ChessGameManager::DrawDebugInfo()
     DebugText::TextColour() = 0xFF00FF00u;
     DebugText::PrintfRaw(50, 210, "Chess engine FEN:");
     DebugText::PrintfRaw(50, 220, "%s", fen ? fen : "");
+    // The queued glyphs draw with the font bound when they are flushed: the
+    // small font's lines go before the large font is chosen.
+    DebugText::Flush();
+    rend::CmdPushBlendMode(2);
     // The engine's board on a translucent chequer: white pieces in white,
     // black ones in black.
     DebugText::SetFont(DebugText::Font16());
