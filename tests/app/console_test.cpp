@@ -406,6 +406,10 @@ TEST_F(ConsoleTest, TypedLinesSetVariablesAndRunCommands)
     Press(13);
     EXPECT_EQ(Line(1).rfind("Script error: ", 0), 0u) << Line(1);
     EXPECT_EQ(c.LineCells(c.CurrentLine() - 1)[0] >> 8, 1);
+    // The error ends its line: the next echo starts a line of its own.
+    Type("/echo after");
+    Press(13);
+    EXPECT_EQ(Tail(3), "/echo after\nafter\n");
 }
 
 TEST_F(ConsoleTest, ALineNamingACommandThatIsNoScriptRunsAsACommandLine)

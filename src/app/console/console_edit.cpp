@@ -310,7 +310,7 @@ void Console::Execute()
         HandleCvarLine(("/" + line).c_str());
         ExecuteCommandBuffer();
     } else if (!g_scriptServer.ExecString(line.c_str(), "console_string")) {
-        Printf("^1Script error: %s", g_scriptServer.GetLastError() ? g_scriptServer.GetLastError() : "");
+        Printf("^1Script error: %s\n", g_scriptServer.GetLastError() ? g_scriptServer.GetLastError() : "");
     }
     SaveHistory();
     FeedLine();
