@@ -25,19 +25,19 @@ namespace vk2::ai::test {
 
 using vk2::test::LogCapture;
 
-struct BoneSpec {
+struct BoneShape {
     int parent = -1;
     Vec3 position;  // bind position relative to the parent
     Quat rotation;
 };
 
-struct CommandSpec {
+struct CommandShape {
     float time;
     uint32_t kind;
     const char* text = nullptr;
 };
 
-struct SequenceSpec {
+struct SequenceShape {
     std::string name;
     int activity = 1;
     float length = 1.0f;                      // seconds
@@ -46,14 +46,14 @@ struct SequenceSpec {
     float randomStart = 0.0f;
     std::vector<rend::BlendTime> blendTo{};
     int from = rend::kActivityCount, to = rend::kActivityCount;  // a transition's pair
-    std::vector<CommandSpec> commands{};
+    std::vector<CommandShape> commands{};
     int weight = 1;
 };
 
 // A render model owned by the test: bones named "b0", "b1", ...
 class AnimModel {
 public:
-    AnimModel(const char* name, const std::vector<BoneSpec>& bones, int skins = 0) {
+    AnimModel(const char* name, const std::vector<BoneShape>& bones, int skins = 0) {
         model.Init(true);
         model.name = name;
         m_bones.resize(bones.size());
@@ -90,29 +90,29 @@ public:
         for (auto& a : m_animations) a->Free();
     }
 
-    rend::Sequence* Add(const SequenceSpec& spec) {
+    rend::Sequence* Add(const SequenceShape& shape) {
         auto s = std::make_unique<rend::Sequence>();
-        s->name = spec.name.c_str();
-        s->activity = spec.activity;
-        s->transitionFrom = spec.from;
-        s->transitionTo = spec.to;
-        s->weight = spec.weight;
-        s->duration = spec.length;
-        s->defaultBlendTime = spec.blend;
-        s->randomStart = spec.randomStart;
-        s->blendTimes = spec.blendTo;
-        if (!spec.tracks.empty()) {
+        s->name = shape.name.c_str();
+        s->activity = shape.activity;
+        s->transitionFrom = shape.from;
+        s->transitionTo = shape.to;
+        s->weight = shape.weight;
+        s->duration = shape.length;
+        s->defaultBlendTime = shape.blend;
+        s->randomStart = shape.randomStart;
+        s->blendTimes = shape.blendTo;
+        if (!shape.tracks.empty()) {
             rend::writer::Animation a;
-            a.length = spec.length;
-            a.tracks = spec.tracks;
+            a.length = shape.length;
+            a.tracks = shape.tracks;
             const std::vector<uint8_t> bytes = rend::writer::BuildAnimationFile(a);
             auto anim = std::make_unique<rend::SourceAnimation>();
-            EXPECT_TRUE(anim->LoadImage(spec.name.c_str(), "test.anim", bytes.data(),
+            EXPECT_TRUE(anim->LoadImage(shape.name.c_str(), "test.anim", bytes.data(),
                                         static_cast<uint32_t>(bytes.size())));
             s->files.push_back(anim.get());
             m_animations.push_back(std::move(anim));
         }
-        for (const CommandSpec& c : spec.commands) {
+        for (const CommandShape& c : shape.commands) {
             rend::FrameCommand fc;
             fc.position = c.time;
             fc.command = c.kind;
@@ -222,7 +222,7 @@ protected:
         return models;
     }
     // A model named "m" (what the defs use) unless told otherwise.
-    AnimModel& MakeModel(const std::vector<BoneSpec>& bones, const char* name = "m", int skins = 0) {
+    AnimModel& MakeModel(const std::vector<BoneShape>& bones, const char* name = "m", int skins = 0) {
         auto& slot = Models()[name];
         slot = std::make_unique<AnimModel>(name, bones, skins);
         return *slot;

@@ -24,7 +24,7 @@ uint32_t Bits(float f) {
 }
 
 // Three bones in a chain: b0 the root, b1 at (0, 1, 0), b2 at (0, 1, 0) above it.
-std::vector<BoneSpec> Chain() { return {{-1, {}, {}}, {0, {0, 1, 0}, {}}, {1, {0, 1, 0}, {}}}; }
+std::vector<BoneShape> Chain() { return {{-1, {}, {}}, {0, {0, 1, 0}, {}}, {1, {0, 1, 0}, {}}}; }
 
 TEST_F(AnimatedTest, StartingActivities) {
     AnimModel& m = MakeModel(Chain());

@@ -305,14 +305,14 @@ TEST_F(FontManagerTest, FontReferencesFromScriptTables) {
     Write("fonts/grid.fnt", Grid("Grid", 12));
     ASSERT_TRUE(Manager().Init("fonts/fontpatterns.ptr", "fonts"));
     SetFontManager(&Manager());
-    auto read = [&](const char* table, UiFontSpec& font) {
+    auto read = [&](const char* table, UiFontStyle& font) {
         EXPECT_TRUE(g_scriptServer.ExecString((std::string("__font = ") + table).c_str(), "test"));
         ScriptDict t;
         EXPECT_TRUE(g_scriptServer.Globals().GetDict(t, "__font"));
         return ReadFontFromTable(t, font);
     };
 
-    UiFontSpec font;
+    UiFontStyle font;
     ASSERT_TRUE(read("{ height = 14, scaledForResolution = false, patternName = 'Body' }", font));
     EXPECT_EQ(font.handle, Manager().ObtainFontHandleByPatternName("Body", 14, false));
     EXPECT_STREQ(Manager().GetFontByHandle(font.handle)->patternName.CStr(), "Body");
@@ -342,14 +342,14 @@ TEST_F(FontManagerTest, FontReferencesFromScriptTables) {
         {"{ height = 12 }", 1000},                   // a handle the manager never gave
     };
     for (const auto& f : failures) {
-        UiFontSpec ref;
+        UiFontStyle ref;
         ref.handle = f.startHandle;
         EXPECT_FALSE(read(f.table, ref)) << f.table;
         EXPECT_EQ(ref.handle, -1) << f.table;
     }
 
     SetFontManager(nullptr);
-    UiFontSpec none;
+    UiFontStyle none;
     EXPECT_FALSE(read("{ height = 12, patternName = 'Body' }", none));
     EXPECT_EQ(none.handle, -1);
     EXPECT_STREQ(none.patternName.CStr(), "Body");

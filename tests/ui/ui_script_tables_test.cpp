@@ -114,7 +114,7 @@ TEST_F(UiScriptTablesTest, BindingAWindowToItsTable) {
     BindWindowScriptTable(fresh, "fresh", "");
     ASSERT_TRUE(Run("__c = UI.fresh.def.className"));
     EXPECT_EQ(GlobalString("__c"), "Wnd");
-    UiFontSpec font;
+    UiFontStyle font;
     ASSERT_TRUE(Run("UI.font = { height = 12, scaledForResolution = false, patternName = 'Title' }"));
     ScriptDict t;
     ASSERT_TRUE(GetScriptTableByPath("UI.font", t));

@@ -130,7 +130,7 @@ public:
 };
 
 // A font as a text layer names it.
-struct UiFontSpec {
+struct UiFontStyle {
     int32_t handle = -1;
     FixedString<59> patternName;
     FontDesc desc;
@@ -158,7 +158,7 @@ public:
     virtual WStr* GetTextObject() = 0;
 
     uint32_t formatFlags = 0x11;
-    UiFontSpec font;
+    UiFontStyle font;
     bool dirty = true;
     int32_t charSpacing = kDefaultSpacing;
     int32_t wordSpacing = kDefaultSpacing;

@@ -116,7 +116,7 @@ int32_t CreateUiObjFromScript(const char* path) {
     return h;
 }
 
-bool ReadFontFromTable(const ScriptDict& table, UiFontSpec& font) {
+bool ReadFontFromTable(const ScriptDict& table, UiFontStyle& font) {
     font.height = table.GetFloatDefault("height", font.height);
     font.scaledForResolution = table.GetBoolDefault("scaledForResolution", font.scaledForResolution);
     FontManager* fonts = GetFontManager();

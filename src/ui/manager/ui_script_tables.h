@@ -39,7 +39,7 @@ int32_t CreateUiObjFromScript(const char* path);
 // table (without either, the font the reference already names); asks the
 // font manager for the font by pattern name or else by description. False
 // with handle -1 when no font comes of it (or there is no font manager).
-bool ReadFontFromTable(const ScriptDict& table, UiFontSpec& font);
+bool ReadFontFromTable(const ScriptDict& table, UiFontStyle& font);
 
 // "^name": the STRING resource's handle (no reference kept); -1 otherwise.
 UiResourceHandle StringHandleFromRef(const char* text);
