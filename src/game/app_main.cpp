@@ -78,10 +78,7 @@ void DetachStartupLog(LogSink* file, uint32_t mask)
     if (Logger* logger = GetLogger())
         logger->RemoveSink(&g_startupLog);
     g_startupLogAttached = false;
-    if (file)
-        g_startupLog.ReplayInto(*file, mask);
-    else
-        g_startupLog.WriteToStderr(mask);
+    g_startupLog.ReplayInto(file ? *file : static_cast<LogSink&>(g_stderrLog), mask);
 }
 FileAccessLog* g_fileAccessLog = nullptr;
 DiscErrorListener g_discListener;

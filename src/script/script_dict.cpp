@@ -44,6 +44,14 @@ void LogAccessError(lua_State* L) {
 }
 
 // Key on the stack top; replaced by t[key] (nil when the access failed).
+
+// A metamethod the engine reaches from outside every script runs within a
+// script time budget of its own, as any other call from the engine does.
+int MetaCall(lua_State* L, int args, int results) {
+    if (ScriptServer* server = ScriptServer::FromState(L)) server->BeginRun();
+    return lua_pcall(L, args, results, 0);
+}
+
 bool ReadKey(lua_State* L, int table) {
     if (lua_type(L, table) == LUA_TTABLE && !HasMetatable(L, table)) {
         lua_rawget(L, table);
@@ -58,7 +66,7 @@ bool ReadKey(lua_State* L, int table) {
     lua_insert(L, -2);
     lua_pushvalue(L, table);
     lua_insert(L, -2);
-    if (lua_pcall(L, 2, 1, 0) != 0) {
+    if (MetaCall(L, 2, 1) != 0) {
         LogAccessError(L);
         lua_pushnil(L);
         return false;
@@ -81,7 +89,7 @@ bool WriteKey(lua_State* L, int table) {
     lua_insert(L, -3);
     lua_pushvalue(L, table);
     lua_insert(L, -3);
-    if (lua_pcall(L, 3, 0, 0) != 0) {
+    if (MetaCall(L, 3, 0) != 0) {
         LogAccessError(L);
         return false;
     }
@@ -251,7 +259,7 @@ bool ScriptDict::Equals(const ScriptDict& other) const {
     } else {
         lua_pushcfunction(L, &EqualThunk);
         lua_insert(L, -3);
-        if (lua_pcall(L, 2, 1, 0) != 0) {
+        if (MetaCall(L, 2, 1) != 0) {
             LogAccessError(L);
             equal = false;
         } else {

@@ -253,6 +253,7 @@ CommandFileOutcome ExecCommandFile(const char* name)
     int lineNumber = 1;
     int tooLong = 0;
     int noRoom = 0;
+    bool full = false;  // once a line finds no room, the lines after it are left out too
     for (int at = 0; at < size;) {
         const int length = CommandLineLength(text + at, size - at);
         const int taken = at + length < size ? length + 1 : length;
@@ -260,7 +261,8 @@ CommandFileOutcome ExecCommandFile(const char* name)
             VK2_ERROR("exec '%s': line %d holds %d characters, more than the %d of a command line; skipped",
                       path.CStr(), lineNumber, length, kMaxCommandLine);
             ++tooLong;
-        } else if (static_cast<int>(kept.size()) + taken > room) {
+        } else if (full || static_cast<int>(kept.size()) + taken > room) {
+            full = true;
             if (length > 0)
                 ++noRoom;
         } else {

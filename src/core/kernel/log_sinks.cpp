@@ -73,27 +73,6 @@ void StartupLogBuffer::ReplayInto(LogSink& sink, uint32_t mask)
     }
 }
 
-void StartupLogBuffer::WriteToStderr(uint32_t mask)
-{
-    size_t dropped = 0;
-    for (const Line& l : Take(dropped)) {
-        if (!(l.level & mask))
-            continue;
-        char text[kLogLineBytes];
-        FormatSinkLine(text, l.level, l.file.c_str(), l.line, l.message.c_str(), false, "\n");
-        fputs(text, stderr);
-    }
-    if (dropped)
-        fprintf(stderr, "%zu more start-up log lines were dropped\n", dropped);
-    fflush(stderr);
-}
-
-size_t StartupLogBuffer::Count() const
-{
-    std::lock_guard<std::mutex> guard(lock_);
-    return lines_.size();
-}
-
 uint32_t GameLogMask(bool logFull)
 {
     return logFull ? kLogMaskAll : kLogMaskProblems;

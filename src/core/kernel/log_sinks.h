@@ -26,7 +26,7 @@ public:
 
 // Keeps what is logged before the log file can open (the file server that
 // opens it starts first), so that those lines reach the file once it is
-// open, or stderr when it never opens. Holds at most kMaxLines; later lines
+// open, or another sink (stderr) when it never opens. Holds at most kMaxLines; later lines
 // are counted and reported as dropped.
 class StartupLogBuffer : public LogSink {
 public:
@@ -34,9 +34,6 @@ public:
     void Write(uint32_t level, const char* file, int line, const char* message) override;
     // Hands the kept lines whose level is in `mask` to `sink`, then forgets them all.
     void ReplayInto(LogSink& sink, uint32_t mask);
-    // Prints the kept lines whose level is in `mask` on stderr, then forgets them all.
-    void WriteToStderr(uint32_t mask);
-    size_t Count() const;
 
 private:
     struct Line {
