@@ -246,7 +246,7 @@ Application::Application(OptionList& opts) : options(opts), game(&mainWindow, &o
 {
     UserConfigPath("game.log", logPath);
     FileServer::CreateDirectoryTree(GetSystemFolders().userFolder.CStr());
-    const uint32_t logMask = HasOption(options, "-logFull") ? kLogMaskAll : kLogMaskProblems;
+    const uint32_t logMask = GameLogMask(options);
     const bool logOpen = logSink.Open(logPath.CStr());
     if (!logOpen)
         std::fprintf(stderr, "Cannot write the log file '%s': the log goes to stderr\n", logPath.CStr());

@@ -46,6 +46,7 @@
 #include "render/camera/active_camera.h"
 #include "render/device/render_device.h"
 #include "render/post_effects/post_effects.h"
+#include "render/queue/global_shader_params.h"
 #include "render/queue/deferred_release.h"
 #include "script/script_dict.h"
 #include "script/script_server.h"
@@ -211,6 +212,7 @@ void RenderJob(void* game, void*)
     } else {
         VK2_ERROR("The render job could not take the render device; the frame is skipped");
     }
+    rend::ReleaseFrameClock();
     t_inRenderJob = false;
     g_renderJobFinished.store(true, std::memory_order_release);
 }

@@ -145,11 +145,6 @@ void SetSwapInterval(int interval) {
     SDL_GL_SetSwapInterval(interval);
 }
 
-SDL_GLContext HeldContext() {
-    ContextRecord* held = t_held;
-    return held && held->holder.load() == ThisThread() ? held->context.load() : nullptr;
-}
-
 bool HasExtension(const char* name) {
     GLint count = 0;
     api.GetIntegerv(GL_NUM_EXTENSIONS, &count);

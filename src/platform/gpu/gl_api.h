@@ -181,7 +181,5 @@ bool MakeContextCurrent(SDL_Window* window, SDL_GLContext context);
 void DeleteContext(SDL_GLContext context);
 void SwapWindow(SDL_Window* window);
 void SetSwapInterval(int interval);
-// The context the calling thread holds, or null.
-SDL_GLContext HeldContext();
 
 }  // namespace vk2::plat::gl

@@ -10,6 +10,7 @@
 #include "core/text/path.h"
 #include "render/model/model_format.h"
 #include "render/model/model_pools.h"
+#include "render/texture/dds.h"
 #include "render/texture/texture.h"
 
 namespace vk2::rend {
@@ -156,7 +157,7 @@ bool ModelManager::CheckStandIns() {
         VK2_ERROR("Default model '%s' is damaged: %s; missing models will not be drawn", mesh.CStr(), fault);
         ok = false;
     }
-    // The texture's header is checked the same way: magic and header size.
+    // The texture's header is checked by the texture loader's own reader.
     PathString image = kDefaultTextureName;
     image.Append(".dds");
     if (FileServer::FileExists(image.CStr())) {
@@ -164,9 +165,14 @@ bool ModelManager::CheckStandIns() {
         if (!FileServer::LoadFile(image.CStr(), &buffer, &size)) {
             fault = "it cannot be read";
         } else {
-            const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
-            if (size < 128 || std::memcmp(bytes, "DDS ", 4) != 0 || bytes[4] != 124 || bytes[5] || bytes[6] || bytes[7])
+            DdsInfo info;
+            const DdsStatus status = size < kDdsHeaderSize
+                                         ? DdsStatus::kNotDds
+                                         : ParseDdsHeader(static_cast<const uint8_t*>(buffer), size, &info);
+            if (status == DdsStatus::kNotDds)
                 fault = "it is not a DDS file";
+            else if (status != DdsStatus::kOk)
+                fault = "its header does not fit its data";
             ReleaseTempBuffer(buffer);
         }
         if (fault) {

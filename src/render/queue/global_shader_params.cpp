@@ -266,6 +266,8 @@ void CaptureFrameClock() {
     g.clockCaptured = true;
 }
 
+void ReleaseFrameClock() { G().clockCaptured = false; }
+
 void UpdateGlobalShaderParams() {
     uint32_t& dirty = GlobalParamDirtyBits();
     if (!dirty) return;
@@ -280,7 +282,7 @@ void UpdateGlobalShaderParams() {
     const float* shadowProps = Float4Of(kParamShadowProps);
     SetVector(kParamViewerPos, inv.m[3][0], inv.m[3][1], inv.m[3][2], shadowProps ? shadowProps[2] : 0.0f);
     float rt = RenderTime();
-    const bool captured = g.clockCaptured && GetThreadIndex() != 0;
+    const bool captured = g.clockCaptured;
     const float now = captured ? g.clockNow : GetKernelClock().now;
     const uint32_t frames = captured ? g.clockFrames : GetKernelClock().frameCount;
     SetVector(kParamGlobalTime, now, rt, std::sin(rt), float(frames & 4095));

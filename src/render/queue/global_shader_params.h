@@ -52,9 +52,11 @@ void RestoreSceneTargets();
 void UpdateGlobalShaderParams();
 // The kernel clock as the frame's render job reads it (the time and frame
 // count of GlobalTime): taken on the main thread when the frame is
-// recorded, because the main thread moves the clock on while the job draws.
-// Frames drawn on the main thread read the clock itself.
+// recorded, because the main thread moves the clock on while the job draws,
+// whichever thread runs the job. Frames drawn outside a job read the clock
+// itself: the job lets go of the copy when it ends.
 void CaptureFrameClock();
+void ReleaseFrameClock();
 void SetShadowProps(const float value[4]);
 void SetShadowMatrix(const float rows[16]);
 void UnbindShadowMapSampler();
