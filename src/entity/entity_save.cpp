@@ -149,9 +149,9 @@ void BaseEntity::LoadRuntime(SaveGame& save) {
         if (flags & EntityFlags::kRemoved) {
             VK2_ERROR("Entity '%s': saved as removed", GetName());
             save.Refuse();
-            flags = static_cast<uint16_t>((flags & ~EntityFlags::kRemoved) | (m_flags & EntityFlags::kRemoved));
+        } else {
+            m_flags = flags;
         }
-        m_flags = flags;
     }
     SetUpdating((m_flags & EntityFlags::kUpdating) != 0);
     Matrix44 m = GetWorldTransform();

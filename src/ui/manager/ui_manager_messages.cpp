@@ -113,10 +113,9 @@ void UiManager::OnEngineMessage(const BusMessage& m) {
                 e.target = -1;
                 e.value1.SetUInt(static_cast<uint32_t>(m.a));
                 e.value2.SetUInt(static_cast<uint32_t>(m.b));
-                m_events->Deliver(e);
                 // Posted from inside another broadcast, the compaction waits
-                // for that loop to end: it walks the list by index.
-                m_events->CompactIfIdle();
+                // for that loop to end (the broadcast compacts at its end).
+                m_events->Deliver(e);
             }
             break;
         case 50051: SetLanguage(Vk2Locale::GetLanguage()); break;

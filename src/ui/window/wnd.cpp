@@ -632,7 +632,8 @@ void Wnd::CancelDelayedHide() {
         if (Animation* hide = GetAnimationById(hiding))
             if (hide->IsPlaying()) StopAnimation(hide);
     if (!IsOnScreen()) return;
-    StartAnimationByName(m_showAnimationName.CStr(), 0.0f);
+    // Only a window whose hide was stopped plays its show again.
+    if (hiding != -1) StartAnimationByName(m_showAnimationName.CStr(), 0.0f);
     for (Wnd* c = m_firstChild; c; c = c->GetNextSibling()) c->CancelDelayedHide();
 }
 
