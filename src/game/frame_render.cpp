@@ -35,6 +35,8 @@
 #include "render/texture/texture_file.h"
 #include "render/texture/texture_ref.h"
 #include "ui/manager/ui_manager.h"
+#include "world/drawing/frame_scratch.h"
+#include "world/drawing/static_draw.h"
 #include "world/scene.h"
 
 namespace vk2 {
@@ -119,13 +121,20 @@ void PrepareFrame(GameApp& game)
     rend::CaptureFrameClock();
     rend::EmptyRenderQueue();
     game.deviceReady = rend::GetDevice() && rend::DeviceTestCooperativeLevel();
-    if (!game.deviceReady)
+    if (!game.deviceReady) {
+        // Projectors are added anew every frame, drawn or not.
+        rend::Scene::SkipStaticDraw();
         return;
+    }
     PrepareScreenshotTextures(game);
-    // The preview lighting, the headlights and the scene record here as
-    // they land. The entities that think and have something to render draw
-    // through their render slots (the scene's visibility of this frame);
-    // particles, decals and beams join here as they land.
+    rend::Scene::RewindFrameScratch();
+    // The preview lighting and the headlights record here as they land.
+    // The scene's static draw comes before the entities: the projector
+    // pass binds their projected lights. The entities that think and have
+    // something to render draw through their render slots (the scene's
+    // visibility of this frame); particles, decals and beams join here as
+    // they land.
+    rend::Scene::DrawStatic();
     if (ai::EntityContainer* container = ai::GetEntityContainer(); container && cvars::g_drawDynamic.GetBool()) {
         const ai::EntityList& updating = container->Updating();
         for (int i = 0; i < updating.Count(); ++i)

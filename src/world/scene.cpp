@@ -10,6 +10,7 @@
 #include "core/lexan/lexan.h"
 #include "core/text/path.h"
 #include "render/model/model_manager.h"
+#include "world/drawing/scene_lights.h"
 #include "world/zone_queries.h"
 
 namespace vk2::rend {
@@ -257,6 +258,17 @@ void Unload() {
     // Items still linked would keep pointers into the zones' leaves.
     for (size_t i = kReservedItems; i < s.items.size(); ++i)
         if (s.items[i].firstLink != kNoLink || s.items[i].homeNode) UnlinkItem(uint16_t(i));
+    // Leaves give their light constants back; lights kept across the
+    // change must not walk the freed nodes.
+    for (uint16_t i = 0; i < s.zoneCount; ++i) {
+        SceneZone& z = *s.zones[i].zone;
+        for (uint32_t n = 0; n < z.nodeCount; ++n) {
+            QuadTreeNode& node = z.nodes[n];
+            if (node.lightBlock) ReturnLightConstants(static_cast<LightBlock*>(node.lightBlock));
+            node.lightBlock = nullptr;
+        }
+    }
+    ForgetLightHomes();
     for (RenderModel* model : s.zoneModels) ReleaseModelReference(model);
     s.zoneModels.clear();
     for (uint16_t i = 0; i < s.zoneCount; ++i) DestroyZone(s.zones[i].zone);

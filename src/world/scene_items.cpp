@@ -7,6 +7,7 @@
 #include "core/kernel/kernel_clock.h"
 #include "core/kernel/logger.h"
 #include "render/model/render_entity.h"
+#include "world/drawing/scene_lights.h"
 #include "world/irradiance.h"
 #include "world/scene.h"
 #include "world/scene_visibility.h"
@@ -40,10 +41,53 @@ void ResetRecord(SceneItem& item) {
     item.frameStamp = 0;
 }
 
-// Lights of an item join with the dynamic lights.
-void RefreshItemLights(SceneItem&) {}
+bool RemoveFromList(LightIndexList& list, uint8_t index) {
+    for (uint32_t i = 0; i < list.count && i < 4; ++i) {
+        if (list.indices[i] != index) continue;
+        for (uint32_t k = i; k + 1 < list.count; ++k) list.indices[k] = list.indices[k + 1];
+        --list.count;
+        list.changed = 1;
+        return true;
+    }
+    return false;
+}
+
+void AppendToList(LightIndexList& list, uint8_t index) {
+    if (list.count >= 4) return;
+    list.indices[list.count++] = index;
+    list.changed = 1;
+}
 
 }  // namespace
+
+// The old list against the lights of the item's leaves whose spheres reach
+// its box: leavers go first, then newcomers, both in ascending order.
+void RefreshItemLights(SceneItem& item) {
+    if (!item.lights) return;
+    LightIndexList& list = *item.lights;
+    SceneState& s = GetSceneState();
+    uint32_t old = 0;
+    for (uint32_t i = 0; i < list.count && i < 4; ++i)
+        if (list.indices[i] < 32) old |= 1u << list.indices[i];
+    uint32_t candidates = 0;
+    uint16_t link = item.firstLink;
+    for (uint32_t k = 0; k < item.linkCount && link != kNoLink && link < s.itemLinks.Size(); ++k) {
+        const QuadTreeNode* leaf = s.itemLinks[link].leaf;
+        if (leaf)
+            for (uint32_t j = 0; j < leaf->lightCount && j < 4; ++j)
+                if (leaf->lightSlots[j] < 32) candidates |= 1u << leaf->lightSlots[j];
+        link = s.itemLinks[link].next;
+    }
+    for (uint32_t i = 0; i < LightHighWater(); ++i) {
+        if (!((candidates >> i) & 1u)) continue;
+        const SceneLight* l = GetLight(i);
+        if (!l || !LightReaches(*l, item.bounds)) candidates &= ~(1u << i);
+    }
+    for (uint32_t i = 0; i < 32; ++i)
+        if (((old & ~candidates) >> i) & 1u) RemoveFromList(list, uint8_t(i));
+    for (uint32_t i = 0; i < 32 && list.count < 4; ++i)
+        if (((candidates & ~old) >> i) & 1u) AppendToList(list, uint8_t(i));
+}
 
 SceneItem* GetItem(uint16_t index) {
     SceneState& s = GetSceneState();

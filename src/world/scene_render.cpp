@@ -10,6 +10,9 @@
 #include "render/model/model_manager.h"
 #include "render/queue/global_shader_params.h"
 #include "render/texture/texture.h"
+#include "world/drawing/frame_scratch.h"
+#include "world/drawing/projectors.h"
+#include "world/drawing/static_draw.h"
 #include "world/scene.h"
 #include "world/scene_pass_callback.h"
 #include "world/scene_render_bridge.h"
@@ -92,7 +95,8 @@ bool InitRender() {
     BindTexture(s.overlay, SceneTexture(kSceneBackBuffer));
 
     ResetItems();
-    // The per-frame allocation blocks join with the dynamic lights.
+    RewindFrameScratch();
+    ResetReflectionRedirect();
     if (GetDevice() && GetGpuSystem()) {
         s.shadowBlur[0] = MakeInstance("shadowblur");
         s.shadowBlur[1] = MakeInstance("shadowblur");
@@ -125,9 +129,11 @@ void Shutdown() {
     for (RenderModel* model : s.zoneModels) ReleaseModelReference(model);
     s.zoneModels.clear();
     ShutdownItems();
+    ClearProjectors();
     if (GetRenderScene() == &GetSceneRenderBridge()) SetRenderScene(nullptr);
     GetSceneRenderBridge().ClearDraws();
     GetSceneRenderBridge().FreeLightBlocks();
+    FreeFrameScratch();
     s.renderReady = false;
 }
 

@@ -1,5 +1,6 @@
 #include "world/scene_render_bridge.h"
 
+#include "world/drawing/scene_lights.h"
 #include "world/scene.h"
 
 namespace vk2::rend {
@@ -23,36 +24,20 @@ Vec3 SceneRenderBridge::ViewEye(int, int view) {
     return camera.position - Vec3(o[0], o[1], o[2]);
 }
 
-const SceneLightRecord* SceneRenderBridge::Light(int) { return nullptr; }
-
-LightBlock* SceneRenderBridge::TakeLightBlock() {
-    if (!m_free) {
-        auto* block = new LightBlock();
-        block->next = nullptr;
-        m_blocks.push_back(block);
-        return block;
-    }
-    LightBlock* block = m_free;
-    m_free = block->next;
-    block->next = nullptr;
-    return block;
+const SceneLightRecord* SceneRenderBridge::Light(int index) {
+    const SceneLight* light = index >= 0 ? Scene::GetLight(uint32_t(index)) : nullptr;
+    return light ? &light->record : nullptr;
 }
 
-void SceneRenderBridge::ReturnLightBlock(LightBlock* block) {
-    if (!block) return;
-    block->next = m_free;
-    m_free = block;
-}
+LightBlock* SceneRenderBridge::TakeLightBlock() { return Scene::TakeLightConstants(); }
+
+void SceneRenderBridge::ReturnLightBlock(LightBlock* block) { Scene::ReturnLightConstants(block); }
 
 void SceneRenderBridge::AppendDraw(const SceneDrawRecord& record) { m_draws.push_back(record); }
 
 Texture* SceneRenderBridge::HeatHazeTarget() { return Scene::GetHeatHazeTexture(); }
 
-void SceneRenderBridge::FreeLightBlocks() {
-    for (LightBlock* b : m_blocks) delete b;
-    m_blocks.clear();
-    m_free = nullptr;
-}
+void SceneRenderBridge::FreeLightBlocks() { Scene::FreeLightConstantsPool(); }
 
 SceneRenderBridge& GetSceneRenderBridge() {
     static SceneRenderBridge* bridge = new SceneRenderBridge();

@@ -14,7 +14,8 @@ public:
     ~SceneRenderBridge() override;
     const SceneRenderSlot* RenderSlot(int slot) override;
     Vec3 ViewEye(int camera, int view) override;
-    // Lights join with the dynamic lights: none yet.
+    // The active light of that index (null for an inactive one or one of
+    // 32 or more); the blocks come from the scene's light-constant pool.
     const SceneLightRecord* Light(int index) override;
     LightBlock* TakeLightBlock() override;
     void ReturnLightBlock(LightBlock* block) override;
@@ -24,13 +25,11 @@ public:
     // The frame's collected draws, emptied by each scene update.
     const std::vector<SceneDrawRecord>& Draws() const { return m_draws; }
     void ClearDraws() { m_draws.clear(); }
-    // Frees every light block (none may be held any more).
+    // Frees the light-constant pool (no block may be held any more).
     void FreeLightBlocks();
 
 private:
     SceneRenderSlot m_slot;
-    std::vector<LightBlock*> m_blocks;
-    LightBlock* m_free = nullptr;
     std::vector<SceneDrawRecord> m_draws;
 };
 

@@ -108,6 +108,17 @@ struct QuadTreeNode {
                                        QuadTreeNode** hint);
     static uint32_t CollectLeavesBySphere(QuadTreeNode* root, const Vec3& centre, float radius,
                                           QuadTreeNode** out, QuadTreeNode** hint);
+    // Static drawing (drawing/static_draw.cpp): queues the visible leaves
+    // below the node; the frame's projector parameters of a lit leaf; the
+    // statistics' count of visible nodes.
+    static void Draw(QuadTreeNode* node);
+    static void SetProjectorParams(QuadTreeNode* leaf, uint32_t count, const void* textures, const float* blocks,
+                                   const float* colours, uint32_t frameValue);
+    static uint32_t CountVisibleNodes(const QuadTreeNode* node, uint32_t bits);
+    // Dynamic lights (drawing/scene_lights.cpp): rebuilds a leaf's light
+    // constants; drops a light index from its list (later entries move down).
+    static void UpdateLightConstants(QuadTreeNode* leaf);
+    static void RemoveLight(QuadTreeNode* leaf, uint8_t slot);
 };
 
 struct SceneZone {

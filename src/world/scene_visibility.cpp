@@ -11,6 +11,7 @@
 #include "core/kernel/logger.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
+#include "world/drawing/sun_shadow.h"
 #include "world/scene.h"
 #include "world/scene_render_bridge.h"
 
@@ -462,7 +463,7 @@ void Update() {
     }
     // The grass wind joins here with the grass system.
     UpdateCubemapVisibility();
-    // The sun shadow setup joins here with its views.
+    SetupSunShadow();
 }
 
 }  // namespace Scene

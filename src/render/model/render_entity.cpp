@@ -1,5 +1,6 @@
 #include "render/model/render_entity.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/kernel/heap.h"
@@ -39,6 +40,40 @@ void BindSlot(MaterialInstance* instance, uint32_t paramId, const float* value, 
 }  // namespace
 
 void SetRenderScene(RenderScene* scene) { g_scene = scene; }
+
+void FillLightBlock(LightBlock& b, const SceneLightRecord* const* lights, int count, bool outerSquaredInW) {
+    std::memset(&b, 0, offsetof(LightBlock, next));
+    if (count > 4) count = 4;
+    float s[4] = {}, o[4] = {};
+    for (int i = 0; i < count; ++i) {
+        const SceneLightRecord* l = lights[i];
+        if (!l) continue;
+        const float pos[4] = {l->x, l->y, l->z, outerSquaredInW ? l->outerRadius * l->outerRadius : 0.0f};
+        std::memcpy(b.lightsPos[i], pos, sizeof pos);
+        auto colour = [&](uint32_t argb, float* out) {
+            const float k = l->intensity * 0.003921569f;
+            out[0] = float((argb >> 16) & 255) * k;
+            out[1] = float((argb >> 8) & 255) * k;
+            out[2] = float(argb & 255) * k;
+            out[3] = float(argb >> 24) * k;
+        };
+        colour(l->colour1, b.lightsColors[i]);
+        colour(l->colour2, b.lightsColors[count + i]);
+        // An inner radius at or past the outer one keeps a finite slope.
+        const float span = l->outerRadius - l->innerRadius;
+        s[i] = 1.0f / (span > 0.001f ? span : 0.001f);
+        o[i] = -l->innerRadius * s[i];
+    }
+    const float size[8] = {s[0], s[1], o[1], o[0], s[3], s[2], o[2], o[3]};
+    std::memcpy(b.lightsSize, size, sizeof size);
+}
+
+void BindLightBlock(MaterialInstance* instance, LightBlock* block) {
+    if (!instance || !block) return;
+    BindSlot(instance, model_param::kLightsPos, &block->lightsPos[0][0], 4);
+    BindSlot(instance, model_param::kLightsSize, &block->lightsSize[0][0], 2);
+    BindSlot(instance, model_param::kLightsColors, &block->lightsColors[0][0], 8);
+}
 RenderScene* GetRenderScene() { return g_scene; }
 void SetGameTimeSource(GameTimeSource source) { g_gameTime = source; }
 float CurrentGameTime() { return g_gameTime ? g_gameTime() : GetKernelClock().frameTime; }
@@ -278,38 +313,19 @@ void RenderEntity::ApplySkin() {
 }
 
 void RenderEntity::UpdateLights() {
+    // An empty list gives its block back.
+    if (m_lightCount == 0 && m_lightBlock) ReturnLightBlockLater();
     if (m_lightCount > 0 && !m_lightBlock && g_scene) {
         m_lightBlock = g_scene->TakeLightBlock();
-        if (m_lightBlock) {
-            BindInAll(model_param::kLightsPos, &m_lightBlock->lightsPos[0][0], 4);
-            BindInAll(model_param::kLightsSize, &m_lightBlock->lightsSize[0][0], 2);
-            BindInAll(model_param::kLightsColors, &m_lightBlock->lightsColors[0][0], 8);
-        }
+        if (m_lightBlock)
+            for (int i = 0; i < m_instanceCount; ++i)
+                if (m_instances[i]) BindLightBlock(m_instances[i], m_lightBlock);
     }
     SetPin(kPinLight, m_lightCount);
     if (m_lightBlock && g_scene) {
-        LightBlock& b = *m_lightBlock;
-        float s[4] = {}, o[4] = {};
-        for (int i = 0; i < m_lightCount; ++i) {
-            const SceneLightRecord* l = g_scene->Light(m_lightIndices[i]);
-            if (!l) continue;
-            const float pos[4] = {l->x, l->y, l->z, l->outerRadius * l->outerRadius};
-            std::memcpy(b.lightsPos[i], pos, sizeof pos);
-            auto colour = [&](uint32_t argb, float* out) {
-                const float k = l->intensity / 255.0f;
-                out[0] = float((argb >> 16) & 255) * k;
-                out[1] = float((argb >> 8) & 255) * k;
-                out[2] = float(argb & 255) * k;
-                out[3] = float(argb >> 24) * k;
-            };
-            colour(l->colour1, b.lightsColors[i]);
-            colour(l->colour2, b.lightsColors[m_lightCount + i]);
-            const float span = l->outerRadius - l->innerRadius;
-            s[i] = span != 0.0f ? 1.0f / span : 0.0f;
-            o[i] = -l->innerRadius * s[i];
-        }
-        const float size[8] = {s[0], s[1], o[1], o[0], s[3], s[2], o[2], o[3]};
-        std::memcpy(b.lightsSize, size, sizeof size);
+        const SceneLightRecord* lights[4] = {};
+        for (int i = 0; i < m_lightCount; ++i) lights[i] = g_scene->Light(m_lightIndices[i]);
+        FillLightBlock(*m_lightBlock, lights, m_lightCount, true);
     }
     m_lightsDirty = false;
 }

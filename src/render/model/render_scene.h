@@ -43,6 +43,16 @@ struct SceneDrawRecord {
     uint32_t a = 0, b = 0;
 };
 
+// Fills a light-constant block from up to 4 light records (null records
+// leave their slots zero): positions {x, y, z, w} with w the outer radius
+// squared or 0, range vectors A and B (1 / (outer - inner), at least
+// 1 / 0.001, and -inner times it), then the first and the second colours
+// (ARGB bytes / 255 x intensity).
+void FillLightBlock(LightBlock& block, const SceneLightRecord* const* lights, int count, bool outerSquaredInW);
+// Points the instance's light position, colour and range parameters at the
+// block's 4, 8 and 2 float4 (parameters the pattern lacks are skipped).
+void BindLightBlock(MaterialInstance* instance, LightBlock* block);
+
 class RenderScene {
 public:
     virtual ~RenderScene() = default;
