@@ -77,6 +77,10 @@ public:
     int WantedSkin() const { return m_wantedSkin; }
     uint32_t PinWord() const { return m_pinWord; }
     uint32_t PinMask() const { return m_pinMask; }
+    // The pins set for one engine frame, and that frame.
+    uint32_t FramePinWord() const { return m_framePinWord; }
+    uint32_t FramePinMask() const { return m_framePinMask; }
+    int32_t FramePinStamp() const { return m_frameStamp; }
     bool PinsDirty() const { return m_pinsDirty; }
     bool ParamsDirty() const { return m_paramsDirty; }
     const float* Transparency() const { return m_transparency; }
