@@ -188,8 +188,8 @@ void ApplyProjectors() {
 
     for (uint16_t zi = 0; zi < s.zoneCount && zi < 32; ++zi) {
         if (!((reachedZones >> zi) & 1u)) continue;
-        SceneZone& zone = *s.zones[zi].zone;
-        QuadTreeNode* root = zone.root;
+        QuadTreeNode* root = s.zones[zi].zone->root;
+        if (!root) continue;
         const uint32_t firstLeaf = root->leafId;
         const uint32_t lastLeaf = root->isLeaf ? root->leafId : root->lastLeafId;
         p.leafMasks.assign(lastLeaf >= firstLeaf ? lastLeaf - firstLeaf + 1 : 0, 0u);

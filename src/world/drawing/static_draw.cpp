@@ -84,12 +84,13 @@ int SplitWords(const char* text, char words[64][256]) {
 void RedirectReflection() {
     SceneState& s = GetSceneState();
     if (s.cubemapStamp != GetKernelClock().frameCount) return;
+    // Without its target texture a redirect would undo the remap instead.
     if (cvars::g_drawCubemap.GetInt()) {
-        if (g_redirected && g_dynamic) return;
+        if ((g_redirected && g_dynamic) || !s.cubemapSlice2) return;
         RemapTextureByName("textures/default_reflection", s.cubemapSlice2);
         g_redirected = g_dynamic = true;
     } else {
-        if (g_redirected && !g_dynamic) return;
+        if ((g_redirected && !g_dynamic) || !s.reflectionTexture) return;
         RemapTextureByName("textures/default_reflection", s.reflectionTexture);
         g_redirected = true;
         g_dynamic = false;
