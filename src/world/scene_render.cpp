@@ -129,7 +129,7 @@ void Shutdown() {
     for (RenderModel* model : s.zoneModels) ReleaseModelReference(model);
     s.zoneModels.clear();
     ShutdownItems();
-    ClearProjectors();
+    ResetProjectors();
     if (GetRenderScene() == &GetSceneRenderBridge()) SetRenderScene(nullptr);
     GetSceneRenderBridge().ClearDraws();
     GetSceneRenderBridge().FreeLightBlocks();

@@ -55,7 +55,7 @@ protected:
         };
         SetModelMaterialHooks(hooks);
         Scene::ResetLights();
-        Scene::ClearProjectors();
+        Scene::ResetProjectors();
         EmptyRenderQueue();
         for (CVar* v : {&cvars::g_drawStatic, &cvars::scene_drawOnlyZone, &cvars::g_drawProjectors,
                         &cvars::g_drawShadows, &cvars::scene_showStats, &cvars::g_lightDir, &cvars::g_lightDirVert,
@@ -65,7 +65,7 @@ protected:
     void TearDown() override {
         for (auto& e : m_entities) e->Release();
         m_entities.clear();
-        Scene::ClearProjectors();
+        Scene::ResetProjectors();
         EmptyRenderQueue();
         Scene::Unload();
         for (uint32_t i = 0; i < kMaxSceneLights; ++i) Scene::RemoveLight(uint8_t(i));

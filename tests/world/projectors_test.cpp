@@ -6,6 +6,7 @@
 
 #include "drawing_fixture.h"
 #include "render/material/material_instance.h"
+#include "render/material/technique.h"
 #include "render/model/model_materials.h"
 #include "render/texture/texture.h"
 #include "render/texture/texture_ref.h"
@@ -180,8 +181,13 @@ TEST_F(ProjectorsTest, ThePassLightsLeavesAndItemsWithSharedSets) {
 }
 
 TEST_F(ProjectorsTest, OnlyThe32FirstVisibleProjectorsLight) {
+    const uint16_t item = SeenItem(Box(4, 4, 4, 6, 6, 6));
     for (int i = 0; i < 33; ++i) ASSERT_EQ(Over(i == 32 ? 15.0f : 5.0f), i);
     Scene::ApplyProjectors();
+    // Its render entity binds at most 3 of the set's 32.
+    const RenderEntity& entity = *Scene::GetItem(item)->renderEntity;
+    EXPECT_EQ(entity.FramePinWord() & PinMask(kPinProjLights), SetPin(3, kPinProjLights, 0));
+    EXPECT_EQ(Scene::GetProjectorCounters().items, 1u);
     EXPECT_EQ(Scene::GetProjectorCounters().visible, 32u);
     EXPECT_EQ(Scene::GetProjectorCounters().leaves, 1u);  // the 33rd, over leaf 1, lights nothing
     ASSERT_EQ(Scene::GetProjectorSets().size(), 1u);

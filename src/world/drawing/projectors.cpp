@@ -149,6 +149,12 @@ void ClearProjectors() {
     p.list.clear();
 }
 
+void ResetProjectors() {
+    ClearProjectors();
+    P().counters = {};
+    P().sets.clear();
+}
+
 const std::vector<Projector>& GetProjectors() { return P().list; }
 const ProjectorCounters& GetProjectorCounters() { return P().counters; }
 const std::vector<ProjectorSet>& GetProjectorSets() { return P().sets; }

@@ -56,6 +56,8 @@ int32_t AddProjector(Texture* texture, const Matrix44& transform, const Vec3& ap
 void ApplyProjectors();
 // Empties the frame's list, releasing its texture references.
 void ClearProjectors();
+// The list emptied, the counters and sets forgotten (scene shutdown).
+void ResetProjectors();
 const std::vector<Projector>& GetProjectors();
 const ProjectorCounters& GetProjectorCounters();
 // The sets built by the last pass, for inspection.
