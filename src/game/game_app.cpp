@@ -33,6 +33,9 @@
 #include "entity/entity_defs.h"
 #include "entity/game_logic.h"
 #include "entity/physics_shared.h"
+#include "entity/achievements.h"
+#include "entity/profile.h"
+#include "entity/save_state_machine.h"
 #include "game/app_main.h"
 #include "game/frame_render.h"
 #include "game/loading.h"
@@ -349,6 +352,12 @@ void GameApp::Init()
             logicFailed = true;
         }
     }
+    // 3. The player profiles: the last current one is loaded, or one is made
+    // for the account.
+    if (!logicFailed && g_scriptServer.IsRunning()) {
+        if (ai::Profile* profile = ai::ProfileStartup())
+            profile->Init();
+    }
     if (!logicFailed && g_scriptServer.IsRunning() && FileServer::FileExists("scripts/Gamepad.lua"))
         g_scriptServer.ExecFile("scripts/Gamepad.lua");
     // 6. The scene's render resources, the post-effect natives (and the
@@ -378,6 +387,10 @@ void GameApp::Init()
         return true;
     };
     chess.activeCamera = [] { return rend::GetActiveCamera(); };
+    chess.profileName = []() -> const char* {
+        const ai::Profile* profile = ai::GetProfile();
+        return profile ? profile->Slot(0).name.c_str() : nullptr;
+    };
     cameras = std::make_unique<Cameras>();
     cameras->showCursor = [this](bool show) { ShowCursor(show); };
     cameras->Init();
@@ -414,11 +427,13 @@ void GameApp::Shutdown()
     chess.showCursor = nullptr;
     chess.cursorPosition = nullptr;
     chess.activeCamera = nullptr;
+    chess.profileName = nullptr;
     board.reset();
     boardController.reset();
     chessCamera.reset();
-    // 5. The game logic (content, network, profiles, particles, scene and
-    // decals end here as they land).
+    // 5. The game logic (content, network, particles, scene and decals end
+    // here as they land); the profiles are written first.
+    ai::ProfileShutdown();
     if (ai::GameLogic* logic = ai::GetGameLogic()) {
         logic->Shutdown();
         ai::DestroyGameLogic();
@@ -458,6 +473,10 @@ void GameApp::Frame()
     const KernelClock& clock = GetKernelClock();
     frameStart = clock.frameTime;
     frameTime = clock.frameDelta;
+    // 4. Earned achievements would go to the platform's service here (there
+    // is none); then the save state machine.
+    ai::Achievements_ClearPending();
+    ai::SaveStateMachine::Update();
     // 8. Pad input, then the command buffer.
     input.UpdateGameInput();
     ExecuteCommandBuffer();
