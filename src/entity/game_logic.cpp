@@ -1,5 +1,6 @@
 // The game logic object: start-up, level loading, the frame, clearing and
 // saving the world.
+#include "entity/game_commands.h"
 #include "entity/game_logic.h"
 #include "entity/level_document.h"
 
@@ -185,6 +186,8 @@ bool GameLogic::Init() {
     RegisterEntityClasses();
     if (g_nativesHook) g_nativesHook();
     RegisterSaveGameNatives();
+    // The game's console commands (once per process).
+    RegisterGameCommands();
     // Start-up scripts.
     static const struct {
         const char* path;

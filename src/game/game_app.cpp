@@ -60,8 +60,6 @@ namespace {
 
 GameApp* g_game = nullptr;
 
-std::mutex g_saveNamesLock;
-std::vector<std::string> g_saveNames{""};
 
 bool CallUiMethod(const char* method, CVar* variable, const char* firstPlayerName)
 {
@@ -103,26 +101,6 @@ void CallUiHideHud()
 }
 
 }  // namespace
-
-int RegisterSaveName(const char* name)
-{
-    if (!name || !*name)
-        return 0;
-    std::lock_guard<std::mutex> guard(g_saveNamesLock);
-    for (size_t i = 1; i < g_saveNames.size(); ++i)
-        if (g_saveNames[i] == name)
-            return int(i);
-    g_saveNames.emplace_back(name);
-    return int(g_saveNames.size() - 1);
-}
-
-const char* SaveNameAt(int index)
-{
-    std::lock_guard<std::mutex> guard(g_saveNamesLock);
-    if (index <= 0 || size_t(index) >= g_saveNames.size())
-        return "";
-    return g_saveNames[size_t(index)].c_str();
-}
 
 GameApp* GetGameApp()
 {
