@@ -589,9 +589,8 @@ const char* const* Names()
 
 void RegisterGameCommands()
 {
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
+    // Once: the registry keeps them from then on.
+    if (FindCommand(kCommands[0].name)) return;
     for (const CommandRow& row : kCommands) RegisterCommand(row.name, row.handler, row.complete);
     if (g_characterControlCommands) g_characterControlCommands();
 }

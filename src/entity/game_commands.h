@@ -23,7 +23,8 @@ extern bool energizer;
 extern bool undying;
 
 // Registers the 52 commands in their fixed order, then the character-control
-// commands of the battles (through their hook). Only the first call does it.
+// commands of the battles (through their hook); nothing while they are
+// registered already.
 void RegisterGameCommands();
 // Names of the commands in registration order.
 const char* const* GameCommandNames();
