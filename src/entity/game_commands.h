@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/math/vec3.h"
+#include "script/script_dict.h"
 
 namespace vk2 {
 class PlayerViewInterface;
@@ -71,6 +72,18 @@ public:
     virtual bool StartLanSearch() = 0;
     virtual void SendChat(const char* text) = 0;
     virtual void DumpByteFrequencies() = 0;
+    // The natives' calls. A game runs while the transport's socket is open;
+    // this side serves it when it holds more than one connection.
+    virtual bool IsGameRunning() { return false; }
+    virtual bool IsServerSide() { return false; }
+    // False (logged) when the address does not resolve.
+    virtual bool ResolveHost(const char* /*address*/) { return false; }
+    virtual bool StartNetLocator() { return false; }
+    virtual void StopNetLocator() {}
+    virtual bool ServerLuaRpc(const ScriptDict& /*call*/, int /*client*/) { return false; }
+    virtual bool ClientLuaRpc(const ScriptDict& /*call*/) { return false; }
+    // Tells the server this side's ready flag.
+    virtual void SendPlayerReady(int /*slot*/, bool /*ready*/) {}
 };
 void SetNetworkHooks(NetworkHooks* hooks);
 NetworkHooks* GetNetworkHooks();

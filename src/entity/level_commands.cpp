@@ -11,6 +11,7 @@
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
 #include "core/text/path.h"
+#include "entity/content_manager.h"
 #include "entity/game_commands.h"
 #include "entity/game_logic.h"
 #include "entity/gameplay_rules.h"
@@ -31,7 +32,6 @@ constexpr int kStopServer = 7;
 constexpr int kStopClient = 8;
 
 NetworkHooks* g_network = nullptr;
-ContentCommandHooks g_content;
 
 bool Connected() { return g_network && g_network->IsConnected(); }
 bool ServerConnected() { return Connected() && g_network->IsServerConnection(); }
@@ -102,7 +102,7 @@ bool SafeToken(const char* file, const ListToken& t)
     return false;
 }
 
-void ContentCommand(const CommandArgs& args, bool (*run)(const char*))
+void ContentCommand(const CommandArgs& args, bool load)
 {
     if (args.Count() < 2) {
         COMMANDS_ERROR("Need specify content folder");
@@ -113,14 +113,16 @@ void ContentCommand(const CommandArgs& args, bool (*run)(const char*))
         COMMANDS_ERROR("Wrong content folder '%s'", folder);
         return;
     }
-    if (run) run(folder);
+    if (load)
+        ContentManager::LoadContent(folder);
+    else
+        ContentManager::UnloadContent(folder);
 }
 
 }  // namespace
 
 void SetNetworkHooks(NetworkHooks* hooks) { g_network = hooks; }
 NetworkHooks* GetNetworkHooks() { return g_network; }
-void SetContentCommandHooks(const ContentCommandHooks& hooks) { g_content = hooks; }
 
 std::string ResolveLevelName(const char* name)
 {
@@ -381,8 +383,8 @@ void CmdDumpByteFreq(const CommandArgs&)
 
 void CmdDumpSnapshots(const CommandArgs&) {}
 
-void CmdContentLoad(const CommandArgs& args) { ContentCommand(args, g_content.load); }
-void CmdContentUnload(const CommandArgs& args) { ContentCommand(args, g_content.unload); }
+void CmdContentLoad(const CommandArgs& args) { ContentCommand(args, true); }
+void CmdContentUnload(const CommandArgs& args) { ContentCommand(args, false); }
 
 void CompleteLevels(const CommandArgs& typed, CompletionList& list)
 {

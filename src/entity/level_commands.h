@@ -29,12 +29,4 @@ void CompleteLevels(const CommandArgs& typed, CompletionList& list);
 void CompleteGame(const CommandArgs& typed, CompletionList& list);
 void CompleteConnect(const CommandArgs& typed, CompletionList& list);
 
-// Content packages as dlc_load and dlc_unload reach them; the content
-// manager fills these. Unset, the commands only check their folder.
-struct ContentCommandHooks {
-    bool (*load)(const char* folder) = nullptr;
-    bool (*unload)(const char* folder) = nullptr;
-};
-void SetContentCommandHooks(const ContentCommandHooks& hooks);
-
 }  // namespace vk2::ai

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -34,6 +35,7 @@
 #include "entity/game_logic.h"
 #include "entity/physics_shared.h"
 #include "entity/achievements.h"
+#include "entity/content_manager.h"
 #include "entity/profile.h"
 #include "entity/save_state_machine.h"
 #include "game/app_main.h"
@@ -43,6 +45,7 @@
 #include "game/natives/script_natives.h"
 #include "game/remote_console.h"
 #include "physics/physics_world.h"
+#include "platform/fs/file_system.h"
 #include "world/scene.h"
 #include "world/scene_item.h"
 #include "world/scene_visibility.h"
@@ -382,6 +385,20 @@ void GameApp::Init()
     rend::PostEffects::Create();
     if (mainWindow)
         plat::FocusWindow(mainWindow->Native());
+    // 9. Content packages named on the command line; one that fails is
+    // told to the player once the game runs.
+    if (!logicFailed && options)
+        for (int n = 0; n <= 4; ++n) {
+            char option[8];
+            std::snprintf(option, sizeof option, "-dlc%02d", n);
+            const int index = options->Find(option);
+            if (index < 0 || index + 1 >= options->Count() || !options->Get(index + 1)[0])
+                continue;
+            char folder[253];
+            if (!plat::AbsolutePath(options->Get(index + 1), folder, sizeof folder) ||
+                !ai::ContentManager::LoadContent(folder))
+                ai::SaveStateMachine::contentLoadFailed = true;
+        }
     WaitAsyncLoading();
     if (logicFailed)
         return;

@@ -15,6 +15,7 @@
 #include "game/natives/display_natives.h"
 #include "game/natives/entity_natives.h"
 #include "game/natives/file_natives.h"
+#include "game/natives/network_natives.h"
 #include "game/natives/platform_natives.h"
 #include "game/natives/profile_natives.h"
 #include "entity/game_logic.h"
@@ -31,16 +32,16 @@ const GameNativeEntry kGameNatives[] = {
     {"SetPlayerBattlePiece", "void SetPlayerBattlePiece( ChessBattlePiece*, [int playerIdx] )", "set ChessBattlePiece controlled by player", nullptr},
     {"GetPlayerBattlePiece", "ChessBattlePiece* GetPlayerBattlePiece( [int playerIdx] )", "get ChessBattlePiece controlled by player", nullptr},
     {"GetChessBattlePieceList", "table GetChessBattlePieceList()", "get array of all ChessBattlePiece by id", nullptr},
-    {"MpIsPlayerReady", "bool MpIsPlayerReady( int playerIdx )", "Call to check if specified player is ready", nullptr},
-    {"MpSetPlayerReady", "void MpSetPlayerReady( bool ready )", "Set local player to the ready state", nullptr},
-    {"MpServerStart", "bool MpServerStart( const char* mapName, [ optional ]const char* svName )", "Start server", nullptr},
-    {"MpClientConnect", "bool MpClientConnect( const char* address, [ optional ]int port )", "Connect to server", nullptr},
-    {"ServerLuaRpc", "void ServerLuaRpc( table rpcCall, int clientNum )", "execute RPC on given client", nullptr},
-    {"ClientLuaRpc", "void ClientLuaRpc( table rpcCall )", "execute RPC on server", nullptr},
-    {"MpStartNetLocator", "void MpStartNetLocator()", "", nullptr},
-    {"MpStopNetLocator", "void MpStopNetLocator()", "", nullptr},
-    {"MpServerClose", "bool MpServerClose( int reason )", "Close multiplayer server", nullptr},
-    {"MpClientDisconnect", "bool MpClientDisconnect( int reason )", "Disconnect lien from multiplayer game", nullptr},
+    {"MpIsPlayerReady", "bool MpIsPlayerReady( int playerIdx )", "Call to check if specified player is ready", natives::MpIsPlayerReady},
+    {"MpSetPlayerReady", "void MpSetPlayerReady( bool ready )", "Set local player to the ready state", natives::MpSetPlayerReady},
+    {"MpServerStart", "bool MpServerStart( const char* mapName, [ optional ]const char* svName )", "Start server", natives::MpServerStart},
+    {"MpClientConnect", "bool MpClientConnect( const char* address, [ optional ]int port )", "Connect to server", natives::MpClientConnect},
+    {"ServerLuaRpc", "void ServerLuaRpc( table rpcCall, int clientNum )", "execute RPC on given client", natives::ServerLuaRpc},
+    {"ClientLuaRpc", "void ClientLuaRpc( table rpcCall )", "execute RPC on server", natives::ClientLuaRpc},
+    {"MpStartNetLocator", "void MpStartNetLocator()", "", natives::MpStartNetLocator},
+    {"MpStopNetLocator", "void MpStopNetLocator()", "", natives::MpStopNetLocator},
+    {"MpServerClose", "bool MpServerClose( int reason )", "Close multiplayer server", natives::MpServerClose},
+    {"MpClientDisconnect", "bool MpClientDisconnect( int reason )", "Disconnect lien from multiplayer game", natives::MpClientDisconnect},
     {"PrecacheDef", "void PrecacheDef( const char* defName )", "Precache def by given name", natives::PrecacheDef},
     {"AddCameraEffect", "void AddCameraEffect( int effectSlot, effectEntity )", "PlayerView: add camera-aligned effect", natives::AddCameraEffect},
     {"GetDisplayModes", "void GetDisplayModes( float aspect [optional] )", "Return display modes for specified aspect (height/width)", natives::GetDisplayModes},
@@ -125,10 +126,10 @@ const GameNativeEntry kGameNatives[] = {
     {"SetLeaderboardPlayerStats", "void SetLeaderboardPlayerStats( int leaderboardIdx, int player, table stats )", "Set player stats into leaderboard", natives::SetLeaderboardPlayerStats},
     {"SaveLeaderboardStats", "void SaveLeaderboardStats()", "Save leaderboard stats to the server", natives::SaveLeaderboardStats},
     {"ShowLeaderboardGamerCardUI", "bool ShowLeaderboardGamerCardUI( int leaderboardIdx, int playerRank )", "Show gamer card UI", natives::ShowLeaderboardGamerCardUI},
-    {"DLC_GetNameByIdx", "string DLC_GetNameByIdx( int idx )", "Translate DLC idx into unified name", nullptr},
-    {"DLC_IsLoaded", "bool DLC_IsLoaded( string name )", "return true if specified DLC loaded", nullptr},
-    {"DLC_SetUsingDLC", "void DLC_SetUsingDLC( table )", "set dlc, witch using in this game", nullptr},
-    {"DLC_GetNeededDLC", "table DLC_GetNeededDLC()", "get table with list of needed dlc", nullptr},
+    {"DLC_GetNameByIdx", "string DLC_GetNameByIdx( int idx )", "Translate DLC idx into unified name", natives::DLC_GetNameByIdx},
+    {"DLC_IsLoaded", "bool DLC_IsLoaded( string name )", "return true if specified DLC loaded", natives::DLC_IsLoaded},
+    {"DLC_SetUsingDLC", "void DLC_SetUsingDLC( table )", "set dlc, witch using in this game", natives::DLC_SetUsingDLC},
+    {"DLC_GetNeededDLC", "table DLC_GetNeededDLC()", "get table with list of needed dlc", natives::DLC_GetNeededDLC},
     {"PsnServerStart", "bool PsnServerStart( bool ranked, int mode, const char* lvlName, int lvlId, int maxPlayers, [table properties] )", "(PS3) Start PSN game server", natives::PlatformServerStart},
     {"PsnSearchSession", "bool PsnSearchSession( bool ranked, int mode, [table props] )", "(PS3) Look for PSN game sesions", natives::PlatformSearchSession},
     {"PsnSearchAndConnectSession", "bool PsnSearchAndConnectSession( bool ranked, int mode )", "(PS3) Look for PSN game sesions and connect to one of search result", natives::PlatformSearchAndConnectSession},
