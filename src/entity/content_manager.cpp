@@ -36,12 +36,13 @@ std::string FolderOf(const char* folder)
     return f;
 }
 
-// Joins with exactly one separator.
+// Joins with exactly one separator, of the kind the folder uses.
 std::string Join(const std::string& folder, const char* part)
 {
-    PathString path(folder.c_str());
-    PathAppendCStr(path, part);
-    return path.CStr();
+    if (folder.empty()) return part;
+    if (IsPathSeparator(folder.back())) return folder + part;
+    const bool backslashes = folder.find('\\') != std::string::npos && folder.find('/') == std::string::npos;
+    return folder + (backslashes ? '\\' : '/') + part;
 }
 
 template <uint32_t N>
