@@ -18,6 +18,7 @@
 #include "core/console/cvar_table.h"
 #include "core/files/file_server.h"
 #include "core/kernel/message_bus.h"
+#include "entity/game_logic.h"
 #include "entity/gameplay_tests.h"
 #include "entity/save_names.h"
 #include "entity_fixture.h"
@@ -130,7 +131,11 @@ protected:
         std::ofstream(m_root / "data" / "bad.txt") << "arena\nbay;quit\n";
         std::ofstream(m_root / "data" / "tests.txt") << "arena all\n";
         std::ofstream(m_root / "data" / "badtests.txt") << "arena all\nnowhere all\n";
-                        std::ofstream(m_root / "datasources.txt") << (m_root / "data").string() << "\n";
+                        fs::create_directories(m_root / "data" / "levels" / "x");
+        std::ofstream(m_root / "data" / "levels" / "x" / "Scene.xml")
+            << "<?xml version=\"1.0\"?>\n<Scene><EntityContainer><Entity Name=\"alpha\"/><Foreign/>"
+               "</EntityContainer></Scene>\n";
+        std::ofstream(m_root / "datasources.txt") << (m_root / "data").string() << "\n";
         ASSERT_TRUE(FileServer::Init((m_root / "datasources.txt").c_str()));
         m_bus = GetMessageBus() ? nullptr : CreateMessageBus();
         m_listener = GetMessageBus()->AddListener(&m_messages);
@@ -470,6 +475,23 @@ TEST_F(GameCommandsTest, NetworkCommands)
     EXPECT_EQ(Posted().back().id, 50034);
     EXPECT_EQ(Said("map_reload"), "This command not allowed in multiplayer\n");
     EXPECT_EQ(Said("connect b"), "Cannot connect to server! Close active multiplayer game first\n");
+}
+
+TEST_F(GameCommandsTest, LevelFileWritersRefuseForeignTagsAndUnsafeNames)
+{
+    GameLogic* logic = CreateGameLogic();
+    logic->levelPath = "levels/x";
+    EXPECT_EQ(Said("dbg_saveMap out.xml"), "Unknown tag: '<Foreign>'\n");
+    EXPECT_FALSE(fs::exists(m_root / "data" / "levels" / "x" / "out.xml"));
+    EXPECT_EQ(Said("dbg_saveEnvSets"), "Unknown tag: '<Foreign>'\n");
+    EXPECT_EQ(Said("testMapSave ../../escape.xml"), "Failed to save map to '../../escape.xml'\n");
+    EXPECT_FALSE(fs::exists(m_root / "escape.xml"));
+    // A level file of entities only is written beside the level's.
+    ASSERT_TRUE(LoadDefs("Def = { Box = { class = 'Crate' } }"));
+    Spawn("Box", "alpha");
+    Say("testMapSave written.xml");
+    EXPECT_TRUE(fs::exists(m_root / "data" / "levels" / "x" / "written.xml"));
+    DestroyGameLogic();
 }
 
 }  // namespace
