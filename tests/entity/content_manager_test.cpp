@@ -12,6 +12,7 @@
 
 #include "core/files/file_server.h"
 #include "core/kernel/message_bus.h"
+#include "entity/game_logic.h"
 #include "entity_fixture.h"
 #include "support/log_capture.h"
 
@@ -164,12 +165,18 @@ TEST_F(ContentManagerTest, AddedDefinitionsSpawnAfterTheNextReset)
                 {{"scripts/defs_add.lua", "Def.AddedBox = { class = 'Crate' }"}});
     ASSERT_TRUE(ContentManager::LoadContent(folder.c_str()));
     EXPECT_TRUE(ContentManager::ContentChanged());
-    // What the game logic does at its next reset of the world.
-    ASSERT_TRUE(ContentManager::ReloadContentDefs());
-    GetEntityDefs()->Clear();
-    ASSERT_TRUE(GetEntityDefs()->Load());
+    EXPECT_EQ(Spawn("AddedBox", "early"), nullptr);
+    // The game logic's next reset of the world reads the definitions again.
+    std::ofstream(m_root / "pack_defs.lua") << "Def = { Box = { class = 'Crate' } }";
+    const std::string defsScript = (m_root / "pack_defs.lua").string();
+    GameLogic* logic = CreateGameLogic();
+    logic->entityDefsScript = defsScript.c_str();
+    ASSERT_TRUE(logic->ResetWorld());
     EXPECT_FALSE(ContentManager::ContentChanged());
     EXPECT_NE(Spawn("AddedBox", "added"), nullptr);
+    EXPECT_NE(Spawn("Box", "box"), nullptr);
+    logic->entityDefsScript = nullptr;
+    DestroyGameLogic();
 }
 
 TEST_F(ContentManagerTest, TheUsedListKeepsDistinctNames)
