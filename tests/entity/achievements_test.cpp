@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "app/input/platform_user_state.h"
+#include "core/console/console_commands.h"
+#include "entity/game_commands.h"
 #include "entity/profile.h"
 #include "script/script_server.h"
 #include "support/log_capture.h"
@@ -87,6 +89,20 @@ TEST_F(AchievementsTest, UnlockQueuesForASignedInUserOnly)
     Achievements_ClearPending();
     ProfileShutdown();
     EXPECT_FALSE(Achievements_Unlock(4));
+}
+
+TEST_F(AchievementsTest, TheConsoleCommandQueuesByName)
+{
+    InitWith("Achievement = { FirstWin = { xlastId = 12 } }");
+    ProfileStartup("/nonexistent-user-folder");
+    GetPlatformUserState().signedInMask = 1;
+    RegisterGameCommands();
+    ExecuteCommandLine("unlockAchievement firstwin");
+    ExecuteCommandLine("unlockAchievement nothing");
+    EXPECT_EQ(Achievements_Pending(), std::vector<uint32_t>{12});
+    LogCapture log;
+    ExecuteCommandLine("unlockAchievement");
+    EXPECT_TRUE(log.Contains("Specify achievement name"));
 }
 
 }  // namespace
