@@ -27,6 +27,9 @@ function(vk2_test name dir)
   # the driver themselves.
   # Every test process runs with the GL thread check on.
   target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/gl_thread_check_environment.cpp)
+  # Every test process writes into a user folder of its own under the build tree.
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/user_folder_environment.cpp)
+  target_compile_definitions(${name} PRIVATE VK2_TEST_USER_ROOT="${PROJECT_BINARY_DIR}/test_user")
   if(VK2_SANITIZE AND NOT name STREQUAL "game_tests")
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/keep_gl_environment.cpp)
   endif()

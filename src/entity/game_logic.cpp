@@ -1,5 +1,7 @@
 // The game logic object: start-up, level loading, the frame, clearing and
 // saving the world.
+#include "entity/content_manager.h"
+#include "entity/game_commands.h"
 #include "entity/game_logic.h"
 #include "entity/level_document.h"
 
@@ -162,7 +164,8 @@ bool GameLogic::Init() {
     if (initialised) return true;
     initialised = true;
     state = 1;
-    // Managers.
+    // Managers; the content package records start empty.
+    ContentManager::Reset();
     CreateEntityDefs();
     GameMaterialManager::Create();
     ActionEventQueue::Create();
@@ -185,6 +188,8 @@ bool GameLogic::Init() {
     RegisterEntityClasses();
     if (g_nativesHook) g_nativesHook();
     RegisterSaveGameNatives();
+    // The game's console commands (once per process).
+    RegisterGameCommands();
     // Start-up scripts.
     static const struct {
         const char* path;
@@ -234,6 +239,8 @@ bool GameLogic::LoadEntityDefs() {
         VK2_ERROR("Failed loading EntityDefs: %s", g_scriptServer.GetLastError());
         return false;
     }
+    // The content packages' definitions join the table before it is read.
+    ContentManager::ReloadContentDefs();
     if (!GetEntityDefs()->Load()) {
         VK2_ERROR("Failed to load EntityDefs (%s)", script);
         return false;
@@ -475,7 +482,11 @@ bool GameLogic::ResetWorld() {
         if (!LoadGameMaterials()) return false;
         GetEntityDefs()->Clear();
         if (!LoadEntityDefs()) return false;
+    } else if (ContentManager::ContentChanged()) {
+        GetEntityDefs()->Clear();
+        if (!LoadEntityDefs()) return false;
     }
+    ContentManager::LoadPendingParticles();
     return true;
 }
 
@@ -500,6 +511,17 @@ void GameLogic::ClearWorld() {
 }
 
 // --- Player slots.
+bool GameLogic::IsPlayerReady(int slot) const {
+    return slot >= 0 && slot < kPlayerSlots && playerSlots[slot].flags[0] != 0;
+}
+
+void GameLogic::SetPlayerReady(bool ready) {
+    if (localSlot < 0 || localSlot >= kPlayerSlots) return;
+    playerSlots[localSlot].flags[0] = ready ? 1 : 0;
+    if (isNetworkGame)
+        if (NetworkHooks* network = GetNetworkHooks()) network->SendPlayerReady(localSlot, ready);
+}
+
 void GameLogic::ResetPlayerSlots(bool all) {
     for (int i = 0; i < kPlayerSlots; ++i) {
         PlayerSlot& s = playerSlots[i];

@@ -68,6 +68,10 @@ public:
     int CountActivePlayers() const;
     BaseEntity* GetPlayerEntity(int which) const;
     bool CanControlPlayer() const;
+    // The ready flag of a player slot (the first flag byte), and the local
+    // player's, which a network game also tells the server.
+    bool IsPlayerReady(int slot) const;
+    void SetPlayerReady(bool ready);
 
     // --- State.
     bool isServer = false;

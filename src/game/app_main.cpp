@@ -28,6 +28,9 @@
 #include "core/kernel/startup_services.h"
 #include "core/text/path.h"
 #include "core/xml/xml_document.h"
+#include "entity/achievements.h"
+#include "entity/save_state_machine.h"
+#include "entity/warning_message.h"
 #include "game/chess_commands.h"
 #include "game/loading.h"
 #include "game/remote_console.h"
@@ -488,7 +491,9 @@ bool InitEngine(Application& app)
     // The data precacher, particles and beams join here.
     NoteStartupStep("remote console");
     net::InitDebugServer(app.devMode);
-    // Achievements and the save state machine join here.
+    NoteStartupStep("achievements");
+    ai::Achievements_Init();
+    ai::SaveStateMachine::Init();
     SetControlMode(kControlGame);
     InitJoystick();
 
@@ -510,6 +515,9 @@ bool InitEngine(Application& app)
 
 void ShutdownEngine(Application& app)
 {
+    ai::Achievements_Shutdown();
+    ai::SaveStateMachine::Shutdown();
+    ai::ResetErrorMessage();
     net::ShutdownDebugServer();
     SaveUserConfigAtExit(app.devMode);
     if (IsLoadingScreenUp())

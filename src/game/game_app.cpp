@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -33,6 +34,10 @@
 #include "entity/entity_defs.h"
 #include "entity/game_logic.h"
 #include "entity/physics_shared.h"
+#include "entity/achievements.h"
+#include "entity/content_manager.h"
+#include "entity/profile.h"
+#include "entity/save_state_machine.h"
 #include "game/app_main.h"
 #include "game/frame_render.h"
 #include "game/loading.h"
@@ -40,6 +45,7 @@
 #include "game/natives/script_natives.h"
 #include "game/remote_console.h"
 #include "physics/physics_world.h"
+#include "platform/fs/file_system.h"
 #include "world/scene.h"
 #include "world/scene_item.h"
 #include "world/scene_visibility.h"
@@ -57,8 +63,6 @@ namespace {
 
 GameApp* g_game = nullptr;
 
-std::mutex g_saveNamesLock;
-std::vector<std::string> g_saveNames{""};
 
 bool CallUiMethod(const char* method, CVar* variable, const char* firstPlayerName)
 {
@@ -100,26 +104,6 @@ void CallUiHideHud()
 }
 
 }  // namespace
-
-int RegisterSaveName(const char* name)
-{
-    if (!name || !*name)
-        return 0;
-    std::lock_guard<std::mutex> guard(g_saveNamesLock);
-    for (size_t i = 1; i < g_saveNames.size(); ++i)
-        if (g_saveNames[i] == name)
-            return int(i);
-    g_saveNames.emplace_back(name);
-    return int(g_saveNames.size() - 1);
-}
-
-const char* SaveNameAt(int index)
-{
-    std::lock_guard<std::mutex> guard(g_saveNamesLock);
-    if (index <= 0 || size_t(index) >= g_saveNames.size())
-        return "";
-    return g_saveNames[size_t(index)].c_str();
-}
 
 GameApp* GetGameApp()
 {
@@ -349,6 +333,12 @@ void GameApp::Init()
             logicFailed = true;
         }
     }
+    // 3. The player profiles: the last current one is loaded, or one is made
+    // for the account.
+    if (!logicFailed && g_scriptServer.IsRunning()) {
+        if (ai::Profile* profile = ai::ProfileStartup())
+            profile->Init();
+    }
     if (!logicFailed && g_scriptServer.IsRunning() && FileServer::FileExists("scripts/Gamepad.lua"))
         g_scriptServer.ExecFile("scripts/Gamepad.lua");
     // 6. The scene's render resources, the post-effect natives (and the
@@ -378,6 +368,10 @@ void GameApp::Init()
         return true;
     };
     chess.activeCamera = [] { return rend::GetActiveCamera(); };
+    chess.profileName = []() -> const char* {
+        const ai::Profile* profile = ai::GetProfile();
+        return profile ? profile->Slot(0).name.c_str() : nullptr;
+    };
     cameras = std::make_unique<Cameras>();
     cameras->showCursor = [this](bool show) { ShowCursor(show); };
     cameras->Init();
@@ -391,6 +385,20 @@ void GameApp::Init()
     rend::PostEffects::Create();
     if (mainWindow)
         plat::FocusWindow(mainWindow->Native());
+    // 9. Content packages named on the command line; one that fails is
+    // told to the player once the game runs.
+    if (!logicFailed && options)
+        for (int n = 0; n <= 4; ++n) {
+            char option[8];
+            std::snprintf(option, sizeof option, "-dlc%02d", n);
+            const int index = options->Find(option);
+            if (index < 0 || index + 1 >= options->Count() || !options->Get(index + 1)[0])
+                continue;
+            char folder[253];
+            if (!plat::AbsolutePath(options->Get(index + 1), folder, sizeof folder) ||
+                !ai::ContentManager::LoadContent(folder))
+                ai::SaveStateMachine::contentLoadFailed = true;
+        }
     WaitAsyncLoading();
     if (logicFailed)
         return;
@@ -414,11 +422,13 @@ void GameApp::Shutdown()
     chess.showCursor = nullptr;
     chess.cursorPosition = nullptr;
     chess.activeCamera = nullptr;
+    chess.profileName = nullptr;
     board.reset();
     boardController.reset();
     chessCamera.reset();
-    // 5. The game logic (content, network, profiles, particles, scene and
-    // decals end here as they land).
+    // 5. The game logic (content, network, particles, scene and decals end
+    // here as they land); the profiles are written first.
+    ai::ProfileShutdown();
     if (ai::GameLogic* logic = ai::GetGameLogic()) {
         logic->Shutdown();
         ai::DestroyGameLogic();
@@ -458,6 +468,10 @@ void GameApp::Frame()
     const KernelClock& clock = GetKernelClock();
     frameStart = clock.frameTime;
     frameTime = clock.frameDelta;
+    // 4. Earned achievements would go to the platform's service here (there
+    // is none); then the save state machine.
+    ai::Achievements_ClearPending();
+    ai::SaveStateMachine::Update();
     // 8. Pad input, then the command buffer.
     input.UpdateGameInput();
     ExecuteCommandBuffer();

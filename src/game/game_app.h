@@ -9,6 +9,7 @@
 
 #include "app/input/input_glue.h"
 #include "core/kernel/message_bus.h"
+#include "entity/save_names.h"
 #include "core/math/vec3.h"
 #include "core/text/fixed_string.h"
 #include "game/model_pack_storage.h"
@@ -37,11 +38,6 @@ enum : int32_t {
     kMsgLeaveLevel = 50034,
 };
 
-// The names of saved games carried by messages 123 and 124: the message's
-// first value is an index into this table (0: no name), because a pointer
-// does not fit a 32-bit field.
-int RegisterSaveName(const char* name);
-const char* SaveNameAt(int index);
 
 struct ScreenshotState {
     int32_t state = 0;      // 0 idle; advanced by one every rendered frame

@@ -39,4 +39,9 @@ void PathToBackslashes(PathString& path);
 // Normalises and removes each ".." component with the directory level before it.
 void PathCollapseParents(PathString& path);
 
+// A name that stays inside the folder it is joined to: not empty, no ".."
+// component, no leading separator, no drive prefix ("X:") and no control
+// character.
+bool PathIsSafeName(const char* name);
+
 }  // namespace vk2
