@@ -71,6 +71,23 @@ void FreeTrailRecordPool() {
     }
 }
 
+namespace {
+
+// After a bad value inside the block: the rest of the block up to its
+// closing brace is passed over, so the system's reading goes on after it.
+bool SkipRestOfBlock(Lexan& lexer) {
+    lexer.ClearError();
+    LexanToken t;
+    int depth = 1;
+    while (depth > 0 && lexer.ReadToken(&t)) {
+        if (t.IsChar('{')) ++depth;
+        if (t.IsChar('}')) --depth;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool ParticleTrails::Parse(Lexan& lexer) {
     LexanToken t;
     if (!lexer.ReadToken(&t) || !t.IsChar('{')) return lexer.Error("Expected '{'");
@@ -80,8 +97,11 @@ bool ParticleTrails::Parse(Lexan& lexer) {
         const auto word = t.Text();
         if (word == "segment_length") {
             float v = 0.0f;
-            if (!lexer.ReadFloat(&v)) return false;
-            if (!(v > 0.0f) || !std::isfinite(v)) return lexer.Error("segment_length must be above 0");
+            if (!lexer.ReadFloat(&v)) return SkipRestOfBlock(lexer);
+            if (!(v > 0.0f) || !std::isfinite(v)) {
+                lexer.Error("segment_length must be above 0");
+                return SkipRestOfBlock(lexer);
+            }
             segmentLength = v;
             invSegmentLength = 1.0f / v;
         } else if (word == "move_type") {
