@@ -119,6 +119,7 @@ void ParticleSystemInstance::Update(float dt, uint16_t time16, float k, const Ma
             for (uint32_t b = firstBlock; b < blocks.blockCount; ++b) {
                 ParticleBlockEntry& e = blocks.entries[b];
                 const uint32_t from = b == firstBlock ? firstIndex : 0;
+                if (from >= e.count) continue;
                 if (def.moveType == kVelocityInherit)
                     for (uint32_t i = from; i < e.count; ++i) e.particles[i].velocity += ownerVelocity;
                 for (uint32_t a = 0; a < def.creationCount; ++a)
