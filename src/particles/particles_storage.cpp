@@ -12,6 +12,7 @@
 #include "core/lexan/lexan.h"
 #include "core/text/path.h"
 #include "entity/entity_defs.h"
+#include "entity/frame_commands.h"
 #include "entity/particle_effect.h"
 #include "particles/batch_geometry.h"
 #include "particles/particle_pools.h"
@@ -108,12 +109,20 @@ ParticlesStorage* ParticlesStorage::Create() {
     g_storage = new ParticlesStorage();
     g_storage->LoadAll();
     ai::SetParticleBackend(&g_backend);
+    ai::FrameCommandHooks hooks = ai::GetFrameCommandHooks();
+    hooks.spawnEffect = [](const Matrix44& m, const char* name, float distance) {
+        if (ParticlesStorage* s = GetParticlesStorage()) s->SpawnEffect(name, m, distance);
+    };
+    ai::SetFrameCommandHooks(hooks);
     return g_storage;
 }
 
 void ParticlesStorage::Destroy() {
     if (!g_storage) return;
     if (ai::GetParticleBackend() == &g_backend) ai::SetParticleBackend(nullptr);
+    ai::FrameCommandHooks hooks = ai::GetFrameCommandHooks();
+    hooks.spawnEffect = nullptr;
+    ai::SetFrameCommandHooks(hooks);
     delete g_storage;
     g_storage = nullptr;
 }
