@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/math/matrix44.h"
+#include "app/debug_text/debug_text.h"
+#include "core/console/cvar.h"
 #include "game/shell_hooks.h"
 #include "game_run.h"
 #include "particles/system_instance.h"
@@ -24,6 +26,18 @@ constexpr int kWidth = 320, kHeight = 240;
 
 FrameCapture g_frames{kWidth, kHeight};
 void OnFrame(const char* kind) { g_frames.OnPresented(kind); }
+
+// The texts drawn since the last clear, as "x,y text" (main thread).
+std::vector<std::string> g_texts;
+void ObserveText(float x, float y, const char* text, int count, uint32_t) {
+    g_texts.push_back(std::to_string(int(x)) + "," + std::to_string(int(y)) + " " +
+                      std::string(text, strnlen(text, size_t(count))));
+}
+bool Seen(const std::string& prefix) {
+    for (const std::string& t : g_texts)
+        if (t.compare(0, prefix.size(), prefix) == 0) return true;
+    return false;
+}
 
 struct Shot {
     std::vector<uint32_t> pixels;
@@ -122,6 +136,21 @@ void FountainSteps(FountainDriver& d) {
                     }
             Reportf("SHOT %d %.1f %.1f %.0f", n, n ? x / n : -1.0, n ? y / n : -1.0, lowest);
         }
+        // The statistics lines, now that no frame is read any more.
+        if (CVar* v = FindCVar("g_showParticlesStats")) v->SetInt(1);
+        g_texts.clear();
+        d.waited = 0;
+        d.phase = 4;
+        return;
+    }
+    case 4: {
+        if (++d.waited < 3) return;
+        bool all = Seen("10,110 ^2Particles Stats");
+        int y = 120;
+        for (const char* line : {"number   0", "#instUse 0", "#instAll 0", "#poolUse ", "#poolAll 512",
+                                 "#instPool"})
+            all = all && Seen("10," + std::to_string(y) + " " + line), y += 10;
+        Report(std::string("STATS ") + (all ? "yes" : "no"));
         Finish("DONE");
         return;
     }
@@ -148,6 +177,7 @@ protected:
             "-multiCopies -logFull -ds \"" + Sources() + "\" " + extra,
             [path, untilEmpty]() {
                 g_untilEmpty = untilEmpty;
+                DebugText::SetTextObserver(ObserveText);
                 g_out = std::fopen(path.c_str(), "w");
                 g_driver = new FountainDriver();
                 GetShellObservers().framePresented = OnFrame;
@@ -164,7 +194,7 @@ protected:
 
 TEST_F(ParticlesRun, APlayedOnceEffectRisesFromTheOriginThenIsGone) {
     const std::vector<std::string> lines = Play("-p particles/fountain", true);
-    ASSERT_EQ(lines.size(), 7u) << ReadFile(outPath);
+    ASSERT_EQ(lines.size(), 8u) << ReadFile(outPath);
     unsigned live = 0, left = 1;
     ASSERT_EQ(std::sscanf(lines[0].c_str(), "LIVE %u", &live), 1) << lines[0];
     EXPECT_GT(live, 0u);
@@ -185,7 +215,8 @@ TEST_F(ParticlesRun, APlayedOnceEffectRisesFromTheOriginThenIsGone) {
         EXPECT_NEAR(lowest, oy, 30.0) << lines[size_t(3 + i)];
         previous = y;
     }
-    EXPECT_EQ(lines[6], "DONE");
+    EXPECT_EQ(lines[6], "STATS yes");
+    EXPECT_EQ(lines[7], "DONE");
     EXPECT_EQ(Count(ReadFile(UserFolder() / "game.log"), "[ERROR]"), 0) << ReadFile(UserFolder() / "game.log");
 }
 
