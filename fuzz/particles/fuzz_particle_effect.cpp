@@ -22,6 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     if (size > 65536)
         return 0;
+    // Animation keys are kept until the pools go: they are made afresh
+    // now and then, so that a long run does not pile them up.
+    static uint32_t inputs = 0;
+    if (++inputs % 1024 == 0) {
+        vk2::rend::DestroyParticlePools();
+        vk2::rend::CreateParticlePools();
+    }
     vk2::Lexan lexer;
     if (!lexer.OpenMemory(static_cast<uint32_t>(size), "fuzz.psys", reinterpret_cast<const char*>(data),
                           vk2::kLexanPathMode))
