@@ -7,6 +7,8 @@
 #include "particles/trails.h"
 #include "particles/visualizer.h"
 #include "particles_fixture.h"
+#include "render/geometry/buffers_manager.h"
+#include "render/geometry/vertex_types.h"
 #include "render/material/material_instance.h"
 #include "render/material/technique.h"
 #include "render/material_fixture.h"
@@ -139,6 +141,43 @@ TEST_F(DrawTest, SharedGeometries) {
     EXPECT_EQ(sprites->vertexType, kVertexTypeX2I2);
     EXPECT_EQ(trails->vertexCount, 576u);
     EXPECT_EQ(trails->indexCount, 864u);
+
+    // The vertices as written: a corner (two floats), then the particle's
+    // registers (two shorts).
+    struct Vertex {
+        float x, y;
+        int16_t a, b;
+    };
+    static_assert(sizeof(Vertex) == 12);
+    ASSERT_EQ(VertexTypeStride(kVertexTypeX2I2), sizeof(Vertex));
+    auto vertices = [](const Geometry* g, std::vector<Vertex>& out) {
+        const BufferRow* row = GetBuffersManager()->Row(g->vertexRows[0]);
+        ASSERT_TRUE(row && row->owner);
+        void* p = nullptr;
+        ASSERT_EQ(GetDevice()->LockBuffer(row->owner->buffer, row->offset * uint32_t(sizeof(Vertex)),
+                                          g->vertexCount * uint32_t(sizeof(Vertex)), plat::LOCK_READONLY, &p),
+                  plat::GPU_OK);
+        out.assign(static_cast<const Vertex*>(p), static_cast<const Vertex*>(p) + g->vertexCount);
+        GetDevice()->UnlockBuffer(row->owner->buffer);
+    };
+    std::vector<Vertex> v;
+    vertices(sprites, v);
+    for (uint32_t i : {0u, 1u, 107u, 215u})
+        for (uint32_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(v[4 * i + k].a, int16_t(2 * i)) << i;
+            EXPECT_EQ(v[4 * i + k].b, int16_t(3 * i)) << i;
+        }
+    EXPECT_EQ(v[5].x, -0.5f);
+    EXPECT_EQ(v[5].y, 0.5f);
+    vertices(trails, v);
+    // Chain 1, segment 2: points 9 + 4 and 9 + 5, header 9.
+    const Vertex* q = &v[4 * (6 + 2)];
+    EXPECT_EQ(q[0].a, 13);
+    EXPECT_EQ(q[1].a, 13);
+    EXPECT_EQ(q[2].a, 14);
+    EXPECT_EQ(q[3].a, 14);
+    EXPECT_EQ(q[3].b, 9);
+    EXPECT_EQ(q[2].x, 1.0f);
 }
 
 TEST_F(DrawTest, BatchesOfOneHundredAndEight) {
