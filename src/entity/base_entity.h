@@ -265,6 +265,11 @@ public:
     // An effect entity playing the effect the def of entity names under key
     // (removed after playing when asked); null when the def names none.
     static EffectEntity* CreateDefEffect(BaseEntity* entity, const char* key, bool killAfterPlay);
+    // Plays once, free-standing, the effect the def of entity names under
+    // key: at the unrotated position (distance 100), or at the matrix with
+    // the value as its distance. Nothing when the def names none.
+    static void PlayDefEffectAt(const Vec3& position, BaseEntity* entity, const char* key);
+    static void PlayDefEffectAtMatrix(BaseEntity* entity, const char* key, const Matrix44& m, float value);
     void SetModelByName(const char* skinName, const char* modelName);
     void SetSkinIndex(int index);
     void SetSkinByName(const char* name);

@@ -192,6 +192,17 @@ EffectEntity* BaseEntity::CreateDefEffect(BaseEntity* entity, const char* key, b
     return effect;
 }
 
+void BaseEntity::PlayDefEffectAt(const Vec3& position, BaseEntity* entity, const char* key) {
+    PlayDefEffectAtMatrix(entity, key, Matrix44::FromTranslation(position), 100.0f);
+}
+
+void BaseEntity::PlayDefEffectAtMatrix(BaseEntity* entity, const char* key, const Matrix44& m, float value) {
+    if (!entity || !entity->m_def || !key || !entity->m_def->table.IsValid()) return;
+    const char* name = nullptr;
+    if (!entity->m_def->table.GetString(key, name) || !name || !*name) return;
+    if (ParticleBackend* backend = GetParticleBackend()) backend->SpawnEffect(m, name, value);
+}
+
 void BaseEntity::SetModelByName(const char* skinName, const char* modelName) {
     rend::RenderModel* model = g_modelLookup(modelName);
     int skin = 0;

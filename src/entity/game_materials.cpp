@@ -115,8 +115,10 @@ void GameMaterial::PlayImpactEffect(const Vec3& position, const Vec3& normal, co
         *particles && !(IsLowViolence() && violent)) {
         bool bind = false;
         table.GetBool("bindEffect", bind);
-        // Free-standing impact effects join with the particle storage.
-        if (entity && bone != -1 && bind) PlayBoundImpactEffect(position, normal, particles, entity, bone);
+        if (entity && bone != -1 && bind)
+            PlayBoundImpactEffect(position, normal, particles, entity, bone);
+        else if (ParticleBackend* backend = GetParticleBackend())
+            backend->SpawnEffect(ImpactEffectMatrix(position, normal, GameRand()), particles, 100.0f);
     }
     if ((flags & ImpactFlags::kSound) != 0) {
         const char* sound = nullptr;

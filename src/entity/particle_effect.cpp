@@ -51,19 +51,22 @@ void ParticleEffectInstance::Draw() {
     if (systems) systems->Draw(*this);
 }
 
+// The systems move their particles from the old matrix, so they see it
+// before the new one is stored.
 void ParticleEffectInstance::Teleport(const Matrix44& m) {
+    if (systems) systems->Teleport(m, world);
     world = m;
-    if (systems) systems->Teleport(m);
 }
 
 void ParticleEffectInstance::SetTransform(const Matrix44& m) {
+    if (systems) systems->SetTransform(m, world);
     world = m;
-    if (systems) systems->SetTransform(m);
 }
 
 void ParticleEffectInstance::Reset() {
     killAfterPlay = false;
     playing = false;
+    time = 0.0f;
     if (systems) systems->Reset();
 }
 

@@ -29,10 +29,12 @@ public:
     virtual uint32_t GetParticleCount() const = 0;
     virtual void Update(ParticleEffectInstance& effect, float frameTime, const Vec3& velocity) = 0;
     virtual void Draw(const ParticleEffectInstance& effect) = 0;
-    // Jumps to the matrix (no motion between the two places).
-    virtual void Teleport(const Matrix44& m) = 0;
-    // Moves to the matrix (emission follows the motion).
-    virtual void SetTransform(const Matrix44& m) = 0;
+    // Jumps from the old matrix to the new one (no motion between the two
+    // places). Called before the instance stores the new matrix.
+    virtual void Teleport(const Matrix44& m, const Matrix44& old) = 0;
+    // Moves from the old matrix to the new one (emission follows the
+    // motion). Called before the instance stores the new matrix.
+    virtual void SetTransform(const Matrix44& m, const Matrix44& old) = 0;
     virtual void StartEmitting() = 0;
     // Keeps the particles, emits no more.
     virtual void PauseEmitting() = 0;
@@ -59,6 +61,10 @@ public:
     // The systems of a set, placed at the matrix, made with new and owned
     // (deleted) by the instance; null when none can be made.
     virtual ParticleSystems* CreateSystems(const EffectSet* set, const Matrix44& world) = 0;
+    // Plays the effect of that name free-standing at the matrix (stopped
+    // when farther than the distance from the eye); an unknown name plays
+    // the default effect.
+    virtual void SpawnEffect(const Matrix44& world, const char* name, float distance) = 0;
 };
 
 // Null removes the backend.
@@ -96,7 +102,7 @@ struct ParticleEffectInstance {
     void Teleport(const Matrix44& m);
     void SetTransform(const Matrix44& m);
     // killAfterPlay false, every particle removed, emission stopped, not
-    // playing.
+    // playing, time 0.
     void Reset();
     void StartEmitting();
     void PauseEmitting();

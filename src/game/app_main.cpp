@@ -43,6 +43,7 @@
 #include "render/device/device_features.h"
 #include "render/device/render_device.h"
 #include "render/material/material_manager.h"
+#include "particles/particles_storage.h"
 #include "render/model/model_manager.h"
 #include "render/model/render_model.h"
 #include "render/texture/texture.h"
@@ -488,7 +489,9 @@ bool InitEngine(Application& app)
     NoteStartupStep("models");
     rend::SetModelPhysicsHooks({LoadModelPhysics, ReleaseModelPhysics});
     rend::ModelManager::Create()->CheckStandIns();
-    // The data precacher, particles and beams join here.
+    NoteStartupStep("particles");
+    rend::ParticlesStorage::Create();
+    // The data precacher and beams join here.
     NoteStartupStep("remote console");
     net::InitDebugServer(app.devMode);
     NoteStartupStep("achievements");
@@ -522,6 +525,7 @@ void ShutdownEngine(Application& app)
     SaveUserConfigAtExit(app.devMode);
     if (IsLoadingScreenUp())
         SwitchLoadingCallback(EmptyLoadingCallback);
+    rend::ParticlesStorage::Destroy();
     rend::ModelManager::Destroy();
     if (g_physicsStarted)
         PhysicsWorld::Shutdown();

@@ -23,6 +23,7 @@
 #include "game/game_app.h"
 #include "game/remote_console.h"
 #include "game/shell_hooks.h"
+#include "particles/particles_storage.h"
 #include "render/commands/debug_draw.h"
 #include "render/commands/render_commands.h"
 #include "render/commands/tracked_states.h"
@@ -141,6 +142,8 @@ void PrepareFrame(GameApp& game)
             if (ai::BaseEntity* e = updating.At(i); e && !e->HasFlag(ai::EntityFlags::kNothingToRender))
                 e->PrepareRender();
     }
+    if (rend::ParticlesStorage* particles = rend::GetParticlesStorage())
+        particles->Draw();
     if (game.screenshot.state == 8 && game.screenshot.texture)
         rend::CmdCopyRenderTarget(ShotTexture(game));
 
@@ -254,7 +257,9 @@ void DrawDebugOverlays(GameApp&)
     InputDevices* devices = cvars::joy_showState.GetBool() ? GetInputDevices() : nullptr;
     const bool crosshair = cvars::g_showCrosshair.GetBool();
     const bool traces = cvars::cl_showTraceStats.GetBool();
-    if (!cinematics && !sound && !devices && !crosshair && !traces)
+    rend::ParticlesStorage* particles =
+        cvars::g_showParticlesStats.GetBool() && ai::GetEntityContainer() ? rend::GetParticlesStorage() : nullptr;
+    if (!cinematics && !sound && !devices && !crosshair && !traces && !particles)
         return;
     BeginSection(u"Statistic visualization", 0xFF00FFu);
     if (crosshair) {
@@ -277,6 +282,19 @@ void DrawDebugOverlays(GameApp&)
         DebugText::Printf(0, 420, "TraceLine: %d", int(stats.traceLine));
         DebugText::Printf(0, 430, "TraceVisible: %d", int(stats.lineOfSight));
         DebugText::Printf(0, 450, "TraceAll:  %d", int(stats.lineAll));
+        DebugText::Flush();
+    }
+    if (particles) {
+        const rend::ParticleStats stats = particles->Stats();
+        rend::CmdPushBlendMode(2);
+        DebugText::TextColour() = 0xFFFFFFFFu;
+        DebugText::Printf(10, 110, "^2Particles Stats");
+        DebugText::Printf(10, 120, "number   %-5d", int(stats.particles));
+        DebugText::Printf(10, 130, "#instUse %-5d", int(stats.instancesInUse));
+        DebugText::Printf(10, 140, "#instAll %-5d", int(stats.instancesCut));
+        DebugText::Printf(10, 150, "#poolUse %-5d", int(stats.blocksInUse));
+        DebugText::Printf(10, 160, "#poolAll %-5d", int(stats.blocksAllocated));
+        DebugText::Printf(10, 170, "#instPool%-5d", int(stats.systemRecordsCut));
         DebugText::Flush();
     }
     EndSection();

@@ -49,6 +49,7 @@
 #include "world/scene.h"
 #include "world/scene_item.h"
 #include "world/scene_visibility.h"
+#include "particles/particles_storage.h"
 #include "render/camera/active_camera.h"
 #include "render/device/render_device.h"
 #include "render/post_effects/post_effects.h"
@@ -433,8 +434,10 @@ void GameApp::Shutdown()
         logic->Shutdown();
         ai::DestroyGameLogic();
     }
-    // 6-7. The post effects end, then the scene's render resources; the
-    // post-effects object goes last.
+    // 6-7. The free-standing effects, the post effects, then the scene's
+    // render resources; the post-effects object goes last.
+    if (rend::ParticlesStorage* particles = rend::GetParticlesStorage())
+        particles->KillUnattachedEffects();
     rend::PostEffects::Shutdown();
     rend::Scene::Shutdown();
     rend::PostEffects::Release();
@@ -515,7 +518,10 @@ void GameApp::Frame()
         g_uiManager->DeliverEvents();
         g_uiManager->Update(frameTime, physicsDelta);
     }
-    // 17-18: videos, logo slides and particles join here.
+    // 17: videos and logo slides join here.
+    // 18. The free-standing particle effects.
+    if (rend::ParticlesStorage* particles = rend::GetParticlesStorage())
+        particles->Update(GameClock::delta);
     // 19. The reflection cubemap is seen from just above the local player.
     if (ai::GameLogic* logic = ai::GetGameLogic())
         if (ai::BaseEntity* player = logic->GetPlayerEntity(0))

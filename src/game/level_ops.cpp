@@ -22,6 +22,7 @@
 #include "core/kernel/startup_services.h"
 #include "core/text/path.h"
 #include "entity/base_entity.h"
+#include "entity/effect_entity.h"
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
 #include "entity/gameplay_rules.h"
@@ -31,6 +32,7 @@
 #include "game/game_camera_world.h"
 #include "game/loading.h"
 #include "physics/physics_world.h"
+#include "particles/particles_storage.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
 #include "render/model/model_manager.h"
@@ -104,7 +106,9 @@ bool CreateLevelPhysics()
 
 void ResetWorldEffects()
 {
-    // Particles and decals join here with their systems.
+    if (rend::ParticlesStorage* particles = rend::GetParticlesStorage())
+        particles->KillUnattachedEffects();
+    // Decals join here with their system.
 }
 
 void PostLoadFailed()
@@ -241,6 +245,20 @@ void GameApp::StartGame(int32_t)
             entity->SetPosition(Vec3{0, 0, 0});
         else
             VK2_ERROR(anim && !modelName ? "Can't create 'AnimSequencer'" : "Can't create model preview entity");
+    }
+    if (particle) {
+        ai::EntityContainer* container = ai::GetEntityContainer();
+        ai::BaseEntity* entity = container ? container->SpawnEntityByDefName("particleCom", "particleCom") : nullptr;
+        if (auto* effect = dynamic_cast<ai::EffectEntity*>(entity)) {
+            if (rend::ParticlesStorage* particles = rend::GetParticlesStorage())
+                particles->GetEffect(particle);
+            effect->SetEffectByName(particle);
+            effect->SetTransform(Matrix44{});
+        } else {
+            if (entity)
+                entity->Remove();
+            VK2_ERROR("Can't create 'EffectEntity'");
+        }
     }
     if (sound) {
         std::string base = PathGetBaseName(PathString(sound)).CStr();

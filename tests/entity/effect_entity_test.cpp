@@ -44,8 +44,8 @@ public:
         Calls().push_back("update");
     }
     void Draw(const ParticleEffectInstance&) override { Calls().push_back("draw"); }
-    void Teleport(const Matrix44&) override { Calls().push_back("teleport"); }
-    void SetTransform(const Matrix44&) override { Calls().push_back("move"); }
+    void Teleport(const Matrix44&, const Matrix44&) override { Calls().push_back("teleport"); }
+    void SetTransform(const Matrix44&, const Matrix44&) override { Calls().push_back("move"); }
     void StartEmitting() override { Calls().push_back("start"); }
     void PauseEmitting() override { Calls().push_back("pause"); }
     void StopEmitting() override { Calls().push_back("stop"); }
@@ -76,6 +76,7 @@ public:
         hi = FromSet(set)->hi;
     }
     ParticleSystems* CreateSystems(const EffectSet*, const Matrix44&) override { return new RecordingSystems; }
+    void SpawnEffect(const Matrix44&, const char*, float) override {}
     std::map<std::string, TestSet> sets;
 };
 

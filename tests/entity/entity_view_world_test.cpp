@@ -66,8 +66,8 @@ public:
     uint32_t GetParticleCount() const override { return 3; }
     void Update(ParticleEffectInstance&, float, const Vec3&) override {}
     void Draw(const ParticleEffectInstance&) override {}
-    void Teleport(const Matrix44&) override {}
-    void SetTransform(const Matrix44&) override {}
+    void Teleport(const Matrix44&, const Matrix44&) override {}
+    void SetTransform(const Matrix44&, const Matrix44&) override {}
     void StartEmitting() override { ParticleCalls().push_back("start"); }
     void PauseEmitting() override { ParticleCalls().push_back("pause"); }
     void StopEmitting() override { ParticleCalls().push_back("stop"); }
@@ -91,6 +91,7 @@ public:
         hi = Vec3{1, 1, 1};
     }
     ParticleSystems* CreateSystems(const EffectSet*, const Matrix44&) override { return new RecordingSystems; }
+    void SpawnEffect(const Matrix44&, const char*, float) override {}
     std::set<std::string> names;
 };
 

@@ -2,6 +2,8 @@
 Def = Def or {}
 Def.ScenePhysicsEntity = { class = "ScenePhysicsEntity" }
 Def.EffectEntity = { class = "EffectEntity" }
+-- The effect of the particle preview (-p).
+Def.particleCom = { class = "EffectEntity" }
 
 -- The chess board and the two selection markers (skins "current" and
 -- "piece" of one model); no collision model: picking tests the board's own
