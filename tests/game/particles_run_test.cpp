@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "app/clock/game_clock.h"
 #include "core/math/matrix44.h"
 #include "app/debug_text/debug_text.h"
 #include "core/console/cvar.h"
 #include "game/shell_hooks.h"
 #include "game_run.h"
+#include "particles/particles_storage.h"
 #include "particles/system_instance.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
@@ -47,6 +49,7 @@ struct FountainDriver {
     int phase = 0;
     int frame = 0;
     int waited = 0;
+    float shotTime = 0;
     std::vector<Shot> shots;
     Vec3 eye, target;
 };
@@ -92,9 +95,16 @@ void FountainSteps(FountainDriver& d) {
         // Three frames read while the sprites fly, a few frames apart.
         if (g_frames.state != 2) return;
         d.shots.push_back({g_frames.pixels});
+        d.shotTime = GameClock::gameTime;
         if (d.shots.size() == 3) {
             Reportf("LIVE %u", particles);
             if (!g_untilEmpty) {
+                // The script native removes the free-standing effects at once.
+                rend::ParticlesStorage* storage = rend::GetParticlesStorage();
+                if (storage) storage->SpawnEffectAt(Vec3(), "particles/fountain");
+                Reportf("FREE %u", storage ? storage->FreeStandingCount() : 0u);
+                Report("CALL " + LuaString("RemoveAllUnattachedEffects()"));
+                Reportf("FREE %u", storage ? storage->FreeStandingCount() : 0u);
                 Finish("DONE");
                 return;
             }
@@ -105,7 +115,8 @@ void FountainSteps(FountainDriver& d) {
         d.waited = 0;
         return;
     case 10:
-        if (++d.waited < 8) return;
+        // A loaded machine draws slowly: wait for game time, not frames only.
+        if (++d.waited < 8 || GameClock::gameTime - d.shotTime < 0.08f) return;
         g_frames.state = 1;
         d.phase = 1;
         return;
@@ -226,6 +237,10 @@ TEST_F(ParticlesRun, AnUnknownNamePlaysTheDefaultEffect) {
     unsigned live = 0;
     ASSERT_EQ(std::sscanf(lines[0].c_str(), "LIVE %u", &live), 1) << lines[0];
     EXPECT_GT(live, 0u);
+    ASSERT_GE(lines.size(), 4u) << ReadFile(outPath);
+    EXPECT_EQ(lines[1], "FREE 1");
+    EXPECT_EQ(lines[2], "CALL nil");
+    EXPECT_EQ(lines[3], "FREE 0");
     EXPECT_EQ(Count(ReadFile(UserFolder() / "game.log"), "Effect 'particles/nowhere' unavailable"), 1);
 }
 

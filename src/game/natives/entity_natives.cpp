@@ -8,6 +8,7 @@
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
+#include "particles/particles_storage.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
 #include "script/native_checks.h"
@@ -110,9 +111,11 @@ int AddCameraEffect(NativeArgs* a) {
     return 0;
 }
 
-// The particle storage joins with its subsystem; until then there are no
-// free-standing effects to remove.
-int RemoveAllUnattachedEffects(NativeArgs*) { return 0; }
+// Effects playing on their own, bound to no entity, go at once.
+int RemoveAllUnattachedEffects(NativeArgs*) {
+    if (auto* storage = rend::GetParticlesStorage()) storage->KillUnattachedEffects();
+    return 0;
+}
 
 int GetLevelName(NativeArgs* a) {
     a->PushString(rend::GetSceneState().sceneName.CStr());
