@@ -188,6 +188,13 @@ int DatagramSocket::Wait(uint32_t conditions, int timeoutMs, uint32_t* ready)
     return 0;
 }
 
+bool DatagramSocket::BroadcastEnabled() const
+{
+    int on = 0;
+    socklen_t length = sizeof on;
+    return m_fd >= 0 && getsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &on, &length) == 0 && on != 0;
+}
+
 bool AddressToHostName(uint32_t ip, char* out, size_t size)
 {
     if (!out || size == 0)

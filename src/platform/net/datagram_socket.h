@@ -65,6 +65,9 @@ public:
     // the conditions met (possibly none), -1 when the wait failed.
     int Wait(uint32_t conditions, int timeoutMs, uint32_t* ready);
 
+    // Whether broadcast sends are allowed on the socket.
+    bool BroadcastEnabled() const;
+
     // The last error's system code.
     int LastError() const { return m_error; }
 
