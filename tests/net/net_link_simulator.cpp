@@ -194,6 +194,8 @@ bool SimPair::RunUntil(const std::function<bool()>& done, uint32_t maxMs)
         SimClock::AdvanceMs(1);
         for (int side = 0; side < 2; ++side) {
             bool isServer = side == 0;
+            if (beforeService)
+                beforeService(isServer);
             ServiceAll(isServer ? server : client, [&](const NetEvent& event) {
                 if (event.type == kNetEventConnect) {
                     if (isServer) {

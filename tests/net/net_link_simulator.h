@@ -107,6 +107,8 @@ struct SimPair {
     NetPeer* serverPeer = nullptr;  // the server's peer of the client
     NetPeer* clientPeer = nullptr;  // the client's peer of the server
     std::function<void(bool server, const NetEvent&)> onEvent;
+    // Called before each host is serviced.
+    std::function<void(bool server)> beforeService;
     int serverConnects = 0, clientConnects = 0;
     int serverDisconnects = 0, clientDisconnects = 0;
     uint32_t serverDisconnectData = 0xFFFFFFFFu, clientDisconnectData = 0xFFFFFFFFu;
