@@ -418,6 +418,7 @@ bool NetHost::HandleIncoming(NetEventList& events)
         peer->incomingDataTotal += length;
         // Anything accepted from the peer shows the link is alive.
         peer->earliestTimeout = 0;
+        peer->lastAcceptedTime = serviceTime;
     }
     if (cvars::net_gatherByteFreq.GetInt() != 0) {
         for (uint32_t i = 0; i < payloadLength; ++i)

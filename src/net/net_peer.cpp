@@ -289,6 +289,7 @@ void NetPeer::Reset()
     incomingDataTotal = outgoingDataTotal = 0;
     totalBytesReceived = totalBytesSent = 0;
     lastSendTime = lastReceiveTime = nextTimeout = earliestTimeout = 0;
+    lastAcceptedTime = 0;
     commandsSent = commandsLost = dataCommandsReceived = 0;
     packetsSent = packetsLost = packetLossEpoch = packetLoss = packetLossVariance = 0;
     packetThrottle = packetThrottleLimit = kNetThrottleScale;
@@ -422,6 +423,8 @@ bool NetPeer::CheckTimeouts(NetEventList& events)
         }
         if (earliestTimeout == 0 || NetTimeLess(command.sentTime, earliestTimeout))
             earliestTimeout = command.sentTime;
+        if (lastAcceptedTime != 0 && NetTimeLess(earliestTimeout, lastAcceptedTime))
+            earliestTimeout = lastAcceptedTime;
         if (earliestTimeout != 0) {
             uint32_t waited = NetTimeDifference(now, earliestTimeout);
             if (waited >= kNetTimeoutMaximum ||

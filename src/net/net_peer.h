@@ -116,6 +116,9 @@ public:
     uint8_t challengeRandom[64] = {};
     uint32_t sessionKey[8] = {};
     bool keyActive = false;
+    // When the last datagram of the peer was accepted: the timeouts count
+    // the silence from there, not from an older unacknowledged send.
+    uint32_t lastAcceptedTime = 0;
     // Packet bytes held by the incoming queues.
     uint32_t incomingQueuedBytes = 0;
 

@@ -128,3 +128,65 @@ inline bool SendText(NetPeer* peer, uint8_t channel, const std::string& text, ui
 }
 
 }  // namespace vk2::net::testing
+
+#include "net/net_link_simulator.h"
+
+namespace vk2::net::testing {
+
+// A host with one peer slot set up as connected to a scripted remote end
+// whose datagrams the test writes itself.
+struct OnePeer {
+    sim::SimNetwork network{5};
+    NetAddress hostAddress{NetHostFromOctets(127, 0, 0, 1), 100};
+    NetAddress remoteAddress{NetHostFromOctets(127, 0, 0, 2), 200};
+    sim::SimEndpoint* hostLink;
+    sim::SimEndpoint* remoteLink;
+    NetHost host;
+    NetPeer* peer;
+    static constexpr uint16_t kSession = 0x1234;
+
+    OnePeer()
+    {
+        sim::SimClock::Install();
+        sim::SimClock::AdvanceMs(1000);
+        hostLink = network.AddEndpoint(hostAddress);
+        remoteLink = network.AddEndpoint(remoteAddress);
+        hostLink->logSends = true;
+        host.OpenLink(hostLink, 2, hostAddress);
+        peer = &host.peers[0];
+        peer->state = NetPeerState::Connected;
+        peer->channelCount = 2;
+        peer->address = remoteAddress;
+        peer->sessionId = kSession;
+        peer->outgoingPeerId = 0;
+        peer->lastReceiveTime = uint32_t(sim::SimClock::NowMs());  // no ping yet
+    }
+    ~OnePeer()
+    {
+        host.Close();
+        sim::SimClock::Uninstall();
+    }
+    std::vector<uint8_t> Datagram(const std::vector<uint8_t>& commands, uint8_t flags = 0) const
+    {
+        auto d = Header(peer->incomingPeerId, kSession, uint32_t(sim::SimClock::NowMs()), flags);
+        Append(d, commands);
+        return d;
+    }
+    void Inject(const std::vector<uint8_t>& commands) { network.Inject(remoteAddress, hostAddress, Datagram(commands)); }
+    void InjectRaw(const std::vector<uint8_t>& datagram, NetAddress from = {})
+    {
+        network.Inject(from.port ? from : remoteAddress, hostAddress, datagram);
+    }
+    // Services the host and returns the packets delivered, as text.
+    std::vector<std::string> Service()
+    {
+        std::vector<std::string> got;
+        sim::ServiceAll(host, [&](const NetEvent& event) {
+            if (event.type == kNetEventReceive)
+                got.emplace_back(reinterpret_cast<char*>(event.packet->data), event.packet->length);
+        });
+        return got;
+    }
+};
+
+}  // namespace vk2::net::testing
