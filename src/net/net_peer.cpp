@@ -1,5 +1,6 @@
 #include "net/net_peer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/console/cvar_table.h"
@@ -437,7 +438,15 @@ bool NetPeer::CheckTimeouts(NetEventList& events)
             reliableDataInTransit -= command.fragmentLength;
         ++packetsLost;
         ++commandsLost;
-        // Doubling stops at the limit.
+        // Doubling stops at the limit. The limit follows the round-trip
+        // estimate down: a command first sent while the estimate still
+        // stood at its start value would otherwise wait up to 32 times that
+        // between tries on a link that has long shown a short round trip.
+        uint64_t estimate =
+            (std::max<uint64_t>(1, uint64_t(roundTripTime) + 4 * uint64_t(roundTripTimeVariance))) *
+            kNetTimeoutLimitFactor;
+        if (estimate < command.roundTripTimeoutLimit)
+            command.roundTripTimeoutLimit = uint32_t(estimate);
         uint64_t doubled = uint64_t(command.roundTripTimeout) * 2;
         command.roundTripTimeout =
             uint32_t(doubled < command.roundTripTimeoutLimit ? doubled : command.roundTripTimeoutLimit);
