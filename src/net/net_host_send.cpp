@@ -162,9 +162,16 @@ int NetHost::SendOutgoing(NetEventList& events, bool checkTimeouts)
             if (checkTimeouts && !peer.sentReliableCommands.empty() && !NetTimeLess(serviceTime, peer.nextTimeout) &&
                 peer.CheckTimeouts(events))
                 return -1;
-            if (peer.state == NetPeerState::Connected && peer.sentReliableCommands.empty() &&
-                NetTimeDifference(serviceTime, peer.lastReceiveTime) >= kNetPingInterval &&
+            // A ping on an idle connection; also, at most every ping interval,
+            // when no acknowledgement came for that long while commands wait
+            // for one: on a lossy link it keeps datagrams flowing both ways,
+            // so that a stuck retransmission is not taken for a dead link.
+            bool quiet = NetTimeDifference(serviceTime, peer.lastReceiveTime) >= kNetPingInterval;
+            bool waiting = !peer.sentReliableCommands.empty() &&
+                           NetTimeDifference(serviceTime, peer.lastPingTime) >= kNetPingInterval;
+            if (peer.state == NetPeerState::Connected && quiet && (peer.sentReliableCommands.empty() || waiting) &&
                 uint32_t(peer.mtu) - m_packetSize >= kNetCommandSizes[kCmdPing]) {
+                peer.lastPingTime = serviceTime;
                 uint8_t ping[kNetMaxCommandSize] = {};
                 ping[0] = kCmdPing | kNetCommandAcknowledge;
                 ping[1] = kNetControlChannel;

@@ -291,6 +291,7 @@ void NetPeer::Reset()
     totalBytesReceived = totalBytesSent = 0;
     lastSendTime = lastReceiveTime = nextTimeout = earliestTimeout = 0;
     lastAcceptedTime = 0;
+    lastPingTime = 0;
     commandsSent = commandsLost = dataCommandsReceived = 0;
     packetsSent = packetsLost = packetLossEpoch = packetLoss = packetLossVariance = 0;
     packetThrottle = packetThrottleLimit = kNetThrottleScale;

@@ -119,6 +119,8 @@ public:
     // When the last datagram of the peer was accepted: the timeouts count
     // the silence from there, not from an older unacknowledged send.
     uint32_t lastAcceptedTime = 0;
+    // When the last ping was queued.
+    uint32_t lastPingTime = 0;
     // Packet bytes held by the incoming queues.
     uint32_t incomingQueuedBytes = 0;
 

@@ -100,19 +100,7 @@ TEST_P(NetLossy, ReliableArriveWholeOnceInOrderAndUnreliableAtMostOnce)
         return reliableGot.size() >= id && pair.clientPeer->sentReliableCommands.empty() &&
                pair.clientPeer->outgoingReliableCommands.empty();
     }, 60000);
-    EXPECT_TRUE(done) << c.name << ": " << reliableGot.size() << " of " << id << ", sent queue "
-                      << pair.clientPeer->sentReliableCommands.size() << " first "
-                      << (pair.clientPeer->sentReliableCommands.empty()
-                              ? 0
-                              : int(pair.clientPeer->sentReliableCommands.front().Number()))
-                      << " at " << sim::SimClock::NowMs() << " rtt " << pair.clientPeer->roundTripTime << " var "
-                      << pair.clientPeer->roundTripTimeVariance << " timeout "
-                      << (pair.clientPeer->sentReliableCommands.empty()
-                              ? 0
-                              : pair.clientPeer->sentReliableCommands.front().roundTripTimeout)
-                      << " sent " << (pair.clientPeer->sentReliableCommands.empty()
-                              ? 0
-                              : pair.clientPeer->sentReliableCommands.front().sentTime) << " next " << pair.clientPeer->nextTimeout;
+    EXPECT_TRUE(done) << c.name << ": " << reliableGot.size() << " of " << id;
     EXPECT_EQ(pair.serverDisconnects + pair.clientDisconnects, 0) << c.name;
     ASSERT_EQ(reliableGot.size(), size_t(id)) << c.name;
     for (uint32_t i = 0; i < id; ++i)
