@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/net/bit_stream.h"
+
 namespace vk2::net {
 
 NetPacket* NetPacket::Create(const void* source, uint16_t length, uint8_t flags)
@@ -17,6 +19,14 @@ NetPacket* NetPacket::Create(const void* source, uint16_t length, uint8_t flags)
     packet->length = length;
     packet->flags = flags;
     return packet;
+}
+
+NetPacket* NetPacket::CreateFromBitStream(const BitStream& stream, uint8_t flags)
+{
+    int bytes = stream.BytesUsed();
+    if (bytes <= 0 || bytes > 0xFFFF)
+        return nullptr;
+    return Create(stream.Data(), uint16_t(bytes), flags);
 }
 
 void NetPacket::Release()

@@ -4,6 +4,8 @@
 
 namespace vk2::net {
 
+class BitStream;
+
 constexpr uint8_t kNetPacketReliable = 1;
 constexpr uint8_t kNetPacketUnsequenced = 2;
 
@@ -16,6 +18,9 @@ struct NetPacket {
     // A packet of the length, a copy of source when given (else zeroed);
     // reference count 0. No source and length 0 gives none.
     static NetPacket* Create(const void* source, uint16_t length, uint8_t flags);
+    // A packet of the stream's bytes; none for an empty stream or one longer
+    // than a packet can hold.
+    static NetPacket* CreateFromBitStream(const BitStream& stream, uint8_t flags);
     void AddReference() { ++referenceCount; }
     // Drops one reference; frees the packet when none is left.
     void Release();
