@@ -148,8 +148,10 @@ int NetHost::SendOutgoing(NetEventList& events, bool checkTimeouts)
         return 0;
     int total = 0;
     bool gather = cvars::net_gatherByteFreq.GetInt() != 0;
+    bool progressed = false;
     do {
         m_continueSending = false;
+        progressed = false;
         for (uint32_t i = 0; i < peerCount; ++i) {
             NetPeer& peer = peers[i];
             if (peer.state == NetPeerState::Disconnected || peer.state == NetPeerState::Zombie)
@@ -252,8 +254,10 @@ int NetHost::SendOutgoing(NetEventList& events, bool checkTimeouts)
             CountTraffic(peer.sendSecondStart, peer.bytesSentThisSecond, peer.bytesSentLastSecond, uint32_t(sent));
             peer.totalBytesSent += uint32_t(sent);
             total += sent;
+            progressed = true;
         }
-    } while (m_continueSending);
+        // A pass that sent nothing would only repeat itself.
+    } while (m_continueSending && progressed);
     return total;
 }
 
