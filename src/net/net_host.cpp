@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/console/cvar_table.h"
-#include "platform/os/system_random.h"
 
 namespace vk2::net {
 
@@ -105,8 +104,7 @@ NetPeer* NetHost::Connect(const NetAddress& remote, uint32_t channelCount)
     peer->address = remote;
     // A session id from the system's source that none of our peers uses.
     for (;;) {
-        uint16_t id = 0;
-        plat::SystemRandomBytes(&id, sizeof id);
+        uint16_t id = uint16_t(NetRandomWord());
         bool used = false;
         for (uint32_t i = 0; i < peerCount; ++i) {
             if (&peers[i] != peer && peers[i].state != NetPeerState::Disconnected && peers[i].sessionId == id)

@@ -118,7 +118,7 @@ TEST(NetPacket, FromABitStream)
     packet->AddReference();
     EXPECT_EQ(packet->length, 3);
     EXPECT_EQ(packet->data[0], 0x34);
-    EXPECT_EQ(packet->data[2], 1);
+    EXPECT_EQ(packet->data[2] & 1, 1);  // the bits after the last are not defined
     EXPECT_EQ(packet->flags, kNetPacketReliable);
     packet->Release();
 }

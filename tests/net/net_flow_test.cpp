@@ -85,6 +85,46 @@ TEST(NetFlow, HostThrottleLimitsAPeerOverItsShare)
     EXPECT_LE(one.peer->packetThrottle, 20u);
 }
 
+TEST(NetFlow, HostThrottleProductsDoNotOverflow)
+{
+    // 10,000,000 bytes/s times a second overflows 32 bits.
+    OnePeer one;
+    one.peer->incomingBandwidth = 10000000;
+    one.peer->outgoingDataTotal = 20000000;
+    one.host.bandwidthThrottleEpoch = uint32_t(sim::SimClock::NowMs()) - 1000;
+    NetEventList events;
+    one.host.Service(events, 0);
+    EXPECT_EQ(one.peer->packetThrottleLimit, 16u);
+}
+
+TEST(NetFlow, ALaterCommandRetransmitsAtItsOwnExpiry)
+{
+    // The front command's timeout has doubled; the one behind it expires
+    // first and must not wait for the front.
+    OnePeer one;
+    one.peer->roundTripTime = 100;
+    SendText(one.peer, 0, "first", kNetPacketReliable);
+    one.host.Flush();
+    sim::SimClock::AdvanceMs(100);
+    NetEventList events;
+    one.host.Service(events, 0);  // the first goes again, timeout 200
+    ASSERT_EQ(one.peer->commandsLost, 1u);
+    sim::SimClock::AdvanceMs(10);
+    SendText(one.peer, 0, "second", kNetPacketReliable);
+    one.host.Flush();  // sent at +110, due at +210; the first is due at +300
+    for (int ms = 0; ms < 100; ++ms) {
+        sim::SimClock::AdvanceMs(1);
+        one.host.Service(events, 0);
+    }
+    EXPECT_EQ(one.peer->commandsLost, 2u);
+    const NetOutgoingCommand* second = nullptr;
+    for (const auto& command : one.peer->sentReliableCommands)
+        if (command.reliableSequenceNumber == 2)
+            second = &command;
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->roundTripTimeout, 200u);
+}
+
 TEST(NetFlow, ThrottleZeroPassesOneUnreliablePacketInThirtyTwo)
 {
     OnePeer one;
