@@ -1,9 +1,26 @@
 #pragma once
 // A non-blocking UDP socket over POSIX sockets. Addresses are IPv4 in host
 // byte order with a port.
+#include <cstddef>
 #include <cstdint>
 
 namespace vk2::plat {
+
+// One piece of a datagram sent from several buffers.
+struct DatagramPiece {
+    const void* data;
+    size_t size;
+};
+
+// Socket settings applied before binding.
+struct DatagramSocketOptions {
+    int bufferBytes = 0;     // receive and send buffer sizes; 0 keeps the system's
+    bool broadcast = false;  // allow sends to the limited broadcast address
+};
+
+// Conditions of DatagramSocket::Wait.
+constexpr uint32_t kDatagramWaitSend = 1;
+constexpr uint32_t kDatagramWaitReceive = 2;
 
 struct DatagramAddress {
     uint32_t ip = 0;
@@ -26,6 +43,7 @@ public:
     // Binds to the address and port (0: any free port); false on failure
     // (LastError tells why).
     bool Open(uint32_t bindIp, uint16_t port);
+    bool Open(uint32_t bindIp, uint16_t port, const DatagramSocketOptions& options);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     // The bound port, 0 when closed.
@@ -36,6 +54,20 @@ public:
     // True when every byte went out.
     bool SendTo(const DatagramAddress& to, const void* data, int size);
 
+    // The transport's receive: the datagram's length, 0 when nothing is
+    // waiting (also when an earlier send was refused by the far end), -1 on
+    // an error, -2 when the datagram was longer than the buffer (it is gone).
+    int ReceiveWhole(DatagramAddress* from, void* data, int capacity);
+    // Sends the pieces back to back as one datagram (no copy); the byte
+    // count sent, -1 when fewer went out or the send failed.
+    int SendPieces(const DatagramAddress& to, const DatagramPiece* pieces, int count);
+    // Waits up to timeoutMs for the conditions asked; 0 with *ready set to
+    // the conditions met (possibly none), -1 when the wait failed.
+    int Wait(uint32_t conditions, int timeoutMs, uint32_t* ready);
+
+    // Whether broadcast sends are allowed on the socket.
+    bool BroadcastEnabled() const;
+
     // The last error's system code.
     int LastError() const { return m_error; }
 
@@ -43,5 +75,9 @@ private:
     int m_fd = -1;
     int m_error = 0;
 };
+
+// The host name of an address by reverse look-up, else its dotted text, cut
+// to the buffer; false only when neither could be written.
+bool AddressToHostName(uint32_t ip, char* out, size_t size);
 
 }  // namespace vk2::plat

@@ -1,0 +1,179 @@
+#pragma once
+// The transport endpoint: one socket, up to 16 peer slots, the command
+// handlers, datagram building and receiving, flow control. Service once per
+// frame; it never logs and reports by results and counters.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "net/net_peer.h"
+#include "net/net_prefix_code.h"
+#include "net/net_security.h"
+#include "net/net_socket.h"
+
+namespace vk2::net {
+
+enum NetEventType : uint32_t {
+    kNetEventNone = 0,
+    kNetEventConnect = 1,
+    kNetEventDisconnect = 2,
+    kNetEventReceive = 3,
+};
+
+struct NetEvent {
+    uint32_t type = kNetEventNone;
+    NetPeer* peer = nullptr;
+    uint32_t channelId = 0;
+    uint32_t data = 0;
+    NetPacket* packet = nullptr;
+};
+
+// The caller's event list: adding takes a reference to the packet,
+// clearing releases them.
+class NetEventList {
+public:
+    NetEventList() = default;
+    ~NetEventList() { Clear(); }
+    NetEventList(const NetEventList&) = delete;
+    NetEventList& operator=(const NetEventList&) = delete;
+
+    void Add(const NetEvent& event);
+    void Clear();
+    size_t Size() const { return m_events.size(); }
+    bool Empty() const { return m_events.empty(); }
+    const NetEvent& operator[](size_t i) const { return m_events[i]; }
+    auto begin() const { return m_events.begin(); }
+    auto end() const { return m_events.end(); }
+
+private:
+    std::vector<NetEvent> m_events;
+};
+
+// Why datagrams and commands were dropped, for tests and the statistics.
+struct NetDropCounters {
+    uint32_t shortDatagram = 0;  // under 8 bytes
+    uint32_t slot = 0;           // peer id out of range, free slot or zombie
+    uint32_t address = 0;        // another sender's IP
+    uint32_t sessionId = 0;
+    uint32_t envelope = 0;       // enciphered without a key, or failed to open
+    uint32_t compression = 0;    // compressed without a table, or too long decoded
+    uint32_t oversized = 0;      // above the receive buffer
+    uint32_t rejectedCommands = 0;
+    uint32_t duplicates = 0;     // data commands already received or delivered
+    uint32_t unmatchedAcknowledgements = 0;
+};
+
+struct NetCompressionStats {
+    float averageRatio = 1.0f, lastRatio = 1.0f, lowestRatio = 1.0f, highestRatio = 0.0f;
+    uint32_t compressedLength = 0, compressibleLength = 0;
+    float compressibleRatio = 0.0f;
+};
+
+class NetHost {
+public:
+    NetHost();
+    virtual ~NetHost();
+    NetHost(const NetHost&) = delete;
+    NetHost& operator=(const NetHost&) = delete;
+
+    // Binds a socket (any address and port without one) and sets up the
+    // peer slots (1 to 16). False when the bind fails or the count is out
+    // of range.
+    bool Open(const NetAddress* bindAddress, uint32_t peerCount);
+    // The same over a link the caller keeps alive (the tests' simulator).
+    bool OpenLink(NetLink* link, uint32_t peerCount, const NetAddress& localAddress);
+    bool IsOpen() const { return m_link != nullptr; }
+    // Starts a connection to a remote host with 1 to 3 channels; the peer
+    // in Connecting, or none when no slot is free or the count is wrong.
+    NetPeer* Connect(const NetAddress& address, uint32_t channelCount);
+
+    // 1 when events were added, 0 when the timeout passed, -1 on a socket
+    // receive or wait error, -2 when a send failed.
+    int Service(NetEventList& events, uint32_t timeoutMs);
+    bool Flush();
+    void Close();
+
+    void DumpByteFrequencies(char* out, size_t size) const;
+
+    // Test operations: a key pair from two 128-bit primes, and a prefix
+    // code (for both directions) from 256 byte counts.
+    bool InstallTestKeyPair(const uint32_t prime1[4], const uint32_t prime2[4]);
+    void InstallTestPrefixCode(const uint32_t frequencies[256]);
+
+    // Fields the network system reads.
+    NetAddress address;
+    uint32_t incomingBandwidth = 0, outgoingBandwidth = 0;
+    uint32_t bandwidthThrottleEpoch = 0;
+    uint16_t mtu = kNetDefaultMtu;
+    bool recalculateBandwidthLimits = false;
+    uint32_t peerCount = 0;
+    NetPeer peers[kNetMaxPeers];
+    uint32_t totalSent = 0, totalReceived = 0;
+    NetCompressionStats receiveCompression, sendCompression;
+    uint32_t incomingByteFrequencies[256] = {};
+    uint32_t outgoingByteFrequencies[256] = {};
+    bool refuseConnections = false;
+    uint32_t serviceTime = 0;
+    NetDropCounters drops;
+    const NetKeyPair& KeyPair() const { return m_keyPair; }
+
+    // Used by the peers.
+    void NotifyConnect(NetPeer& peer, NetEventList& events);
+    void NotifyDisconnect(NetPeer& peer, NetEventList& events);
+    int SendOutgoing(NetEventList& events, bool checkTimeouts);
+
+private:
+    friend class NetPeer;
+    using Handler = int (NetHost::*)(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
+
+    bool DispatchIncoming(NetEventList& events);
+    int ReceiveIncoming(NetEventList& events);
+    bool HandleIncoming(NetEventList& events);
+    void BandwidthThrottle();
+    void SendAcknowledgements(NetPeer& peer);
+    void SendReliable(NetPeer& peer);
+    void SendUnreliable(NetPeer& peer);
+    void UpdatePacketLoss(NetPeer& peer);
+    void CountTraffic(uint32_t& secondStart, uint32_t& thisSecond, uint32_t& lastSecond, uint32_t bytes);
+
+    int HandleAcknowledge(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
+    NetPeer* HandleConnect(const uint8_t* command);
+    int HandleVerifyConnect(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
+    int HandleConnectAnswer(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
+    int HandleDisconnect(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
+    int HandlePing(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
+    int HandleSendReliable(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
+    int HandleSendUnreliable(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
+    int HandleSendUnsequenced(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
+    int HandleSendFragment(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
+    int HandleBandwidthLimit(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
+    int HandleThrottleConfigure(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
+    // Common checks of the data commands; moves the position past the data.
+    bool CheckDataCommand(NetPeer* peer, const uint8_t* command, uint32_t& position, uint32_t dataLength);
+
+    NetLink* m_link = nullptr;
+    std::unique_ptr<NetLink> m_ownedLink;
+    Handler m_handlers[kCmdCount] = {};
+    uint32_t m_lastServicedPeer = 0;
+    // The datagram being built.
+    uint32_t m_packetSize = 0;
+    uint8_t m_commands[kNetMaxCommands][kNetMaxCommandSize] = {};
+    uint32_t m_commandCount = 0;
+    NetBuffer m_buffers[kNetMaxBuffers] = {};
+    uint32_t m_bufferCount = 0;
+    bool m_continueSending = false;
+    uint8_t m_header[kNetHeaderSize] = {};
+    NetPrefixCode m_decodingTable, m_encodingTable;
+    // Compression output and decompression scratch.
+    std::unique_ptr<uint8_t[]> m_scratch;
+    // The datagram being handled.
+    NetAddress m_receivedAddress;
+    std::unique_ptr<uint8_t[]> m_packetData;
+    uint32_t m_receivedDataLength = 0;
+    // Sealing happens here, apart from the datagram being parsed (a flush
+    // can run during parsing).
+    std::unique_ptr<uint8_t[]> m_sealData;
+    NetKeyPair m_keyPair;
+};
+
+}  // namespace vk2::net
