@@ -659,6 +659,24 @@ bool SetDeviceCursor(GpuHandle deviceTexture, uint32_t hotX, uint32_t hotY) {
     return r == plat::GPU_OK;
 }
 
+namespace {
+// The state last handed to the device: -1 not known (no device yet).
+int g_deviceCursorShown = -1;
+plat::GpuDevice* g_deviceCursorOwner = nullptr;
+}  // namespace
+
+void ShowDeviceCursor(bool show) {
+    plat::GpuDevice* device = g_device.device.get();
+    if (!device) return;
+    if (device != g_deviceCursorOwner) {
+        g_deviceCursorOwner = device;
+        g_deviceCursorShown = -1;
+    }
+    if (g_deviceCursorShown == int(show)) return;
+    g_deviceCursorShown = int(show);
+    device->ShowCursor(show);
+}
+
 void SetDeviceCursorPosition(int x, int y) {
     plat::GpuDevice* device = g_device.device.get();
     if (!device) return;

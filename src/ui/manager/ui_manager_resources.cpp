@@ -7,6 +7,7 @@
 #include "script/script_dict.h"
 #include "ui/locale/vk2_locale.h"
 #include "ui/manager/ui_manager.h"
+#include "ui/services/ui_widget_services.h"
 #include "ui/window/wnd.h"
 
 namespace vk2 {
@@ -106,9 +107,9 @@ void* UiManager::GetWndFrameByHandle(UiResourceHandle handle) const {
     return r ? r->GetValuePtr() : nullptr;
 }
 
-UiCursorImage* UiManager::GetCursorByHandle(UiResourceHandle handle) const {
+Cursor* UiManager::GetCursorByHandle(UiResourceHandle handle) const {
     IUiResource* r = ResourceOfType(*this, handle, kResCursor);
-    return r ? static_cast<UiCursorImage*>(r->GetValuePtr()) : nullptr;
+    return r ? static_cast<Cursor*>(r->GetValuePtr()) : nullptr;
 }
 
 UiHandle UiManager::GetPrototypeByName(const char* name) {
