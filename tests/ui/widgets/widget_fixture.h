@@ -22,12 +22,19 @@
 #include "ui/locale/vk2_locale.h"
 #include "ui/locale/wstr.h"
 #include "ui/objects/ui_obj.h"
+#include "ui/widgets/effects/sprite_effect_def.h"
 #include "ui/widgets/frames/wnd_frame.h"
 #include "ui/widgets/resources/ui_resource_store.h"
 #include "ui/widgets/ui_widgets.h"
 #include "ui/window/wnd.h"
 
 namespace vk2::test {
+
+inline std::string Join(const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& e : v) s += (s.empty() ? "" : "|") + e;
+    return s;
+}
 
 // A DDS file of A8R8G8B8 pixels, one level, every pixel `colour`.
 inline std::vector<uint8_t> SolidDds(uint32_t w, uint32_t h, uint32_t colour = 0xFF808080u) {

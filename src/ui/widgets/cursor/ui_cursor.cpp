@@ -1,6 +1,8 @@
 #include "ui/widgets/cursor/ui_cursor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 
 #include "core/kernel/logger.h"
@@ -82,8 +84,9 @@ bool UiCursor::Read(Lexan& lexer, UiResourceManager* store) {
     auto readText = [&](auto& out) {
         LexanToken v;
         if (!lexer.ReadToken(&v)) return;
-        const int n = v.GetString(text, int(sizeof text) - 1);
-        text[n < 0 ? 0 : n] = 0;
+        const size_t n = std::min<size_t>(v.Length(), sizeof text - 1);
+        std::memcpy(text, v.begin, n);
+        text[n] = 0;
         out = text;  // clamped to the capacity
     };
     while (lexer.ReadToken(&t)) {

@@ -1,4 +1,5 @@
 // Resource list files, loading groups, unloading and reloads.
+#include <algorithm>
 #include <cstring>
 
 #include "core/kernel/logger.h"
@@ -75,8 +76,10 @@ bool UiResourceStore::ReadListItem(Lexan& outer, const char* path) {
             VK2_ERROR("UiResourceManager: '%s': %s without a value", path, key);
             return false;
         }
-        const int n = v.GetString(text, int(sizeof text) - 1);
-        text[n < 0 ? 0 : n] = 0;
+        // Names and paths are taken as written: a backslash is a separator.
+        const size_t n = std::min<size_t>(v.Length(), sizeof text - 1);
+        std::memcpy(text, v.begin, n);
+        text[n] = 0;
         return true;
     };
     while (lexer.ReadToken(&t)) {

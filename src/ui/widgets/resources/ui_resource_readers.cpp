@@ -35,6 +35,9 @@ std::string TokenText(const LexanToken& t, int maximum = 1023) {
     return s;
 }
 
+// A name or path as written (a backslash is a separator, no escape).
+std::string TokenRaw(const LexanToken& t) { return std::string(t.begin, t.end); }
+
 // The value token after a key inside a block; false at the block's end.
 bool ReadValue(Lexan& lexer, LexanToken& v) { return lexer.ReadToken(&v) && !v.IsChar('}'); }
 
@@ -137,9 +140,9 @@ bool UiResourceStore::ReadTextureDefinitions(int32_t index, uint32_t type, Reloa
         LexanToken k, v;
         while (lexer.ReadToken(&k)) {
             if (k.Equals("name")) {
-                if (ReadValue(lexer, v)) name = TokenText(v);
+                if (ReadValue(lexer, v)) name = TokenRaw(v);
             } else if (k.Equals("fileName")) {
-                if (ReadValue(lexer, v)) file = TokenText(v);
+                if (ReadValue(lexer, v)) file = TokenRaw(v);
             } else if (k.Equals("wrapHorz")) {
                 if (ReadValue(lexer, v)) wrapH = v.ToInt() != 0;
             } else if (k.Equals("wrapVert")) {
@@ -185,7 +188,7 @@ bool UiResourceStore::ReadDynTextureDefinitions(int32_t index, uint32_t type, Re
         LexanToken k, v;
         while (lexer.ReadToken(&k)) {
             if (k.Equals("name")) {
-                if (ReadValue(lexer, v)) name = TokenText(v);
+                if (ReadValue(lexer, v)) name = TokenRaw(v);
             } else if (k.Equals("size")) {
                 if (!ReadValue(lexer, v)) continue;
                 const std::vector<std::string> parts = SplitNumbers(TokenText(v), 31);
@@ -233,7 +236,7 @@ bool UiResourceStore::ReadFrameDefinitions(int32_t index, uint32_t type, ReloadS
         if (!t.Equals("Frame")) continue;
         LexanToken nameToken;
         if (!outer.ReadToken(&nameToken)) return false;
-        const std::string name = TokenText(nameToken);
+        const std::string name = TokenRaw(nameToken);
         std::string text;
         Lexan lexer;
         if (!OpenBlock(outer, lexer, text, "Frame")) return false;
@@ -243,7 +246,7 @@ bool UiResourceStore::ReadFrameDefinitions(int32_t index, uint32_t type, ReloadS
         WndFrame* frame = nullptr;
         if (found && k.Equals("class")) {
             LexanToken c;
-            ClassInfo* info = lexer.ReadToken(&c) ? FindClassInfo(TokenText(c).c_str()) : nullptr;
+            ClassInfo* info = lexer.ReadToken(&c) ? FindClassInfo(TokenRaw(c).c_str()) : nullptr;
             if (info && info->create && IsKindOf(info, &WndFrame::s_classInfo)) {
                 frame = static_cast<WndFrame*>(info->create());
                 if (frame && !frame->Load(lexer)) ok = false;
@@ -279,7 +282,7 @@ bool UiResourceStore::ReadObjDefinitions(int32_t index, uint32_t type, ReloadSet
     LexanToken t;
     while (lexer.ReadToken(&t)) {
         if (t.Kind() != kTokenString) continue;
-        const std::string path = TokenText(t);
+        const std::string path = TokenRaw(t);
         const int32_t h = CreateUiObjFromScript(path.c_str());
         UiObj* object = g_uiManager ? g_uiManager->GetWndByHandle(h) : nullptr;
         if (!object) {
@@ -337,7 +340,7 @@ bool UiResourceStore::ReadColorDefinitions(int32_t index, uint32_t type, ReloadS
         if (name.Kind() != kTokenName || !lexer.ReadToken(&punct) || punct.Kind() != kTokenPunctuation ||
             !lexer.ReadToken(&value) || value.Kind() != kTokenNumber)
             return false;
-        const std::string key = TokenText(name);
+        const std::string key = TokenRaw(name);
         if (!NameFits(key, "colour", lexer.GetSourceName())) return false;
         UiResourceBase* r = AddOrReuse(key.c_str(), type, reloadSet);
         if (!r) return false;
@@ -366,7 +369,7 @@ bool UiResourceStore::ReadEffectDefinitions(int32_t index, uint32_t type, Reload
                     broken = true;
                     break;
                 }
-                (k.Equals("name") ? name : file) = TokenText(v);
+                (k.Equals("name") ? name : file) = TokenRaw(v);
             } else if (k.Equals("aspectDependent")) {
                 if (!lexer.ReadToken(&v) || v.Kind() != kTokenName) {
                     broken = true;
