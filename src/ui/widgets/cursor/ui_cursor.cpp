@@ -48,12 +48,10 @@ const ScriptMethod kCursorMethods[] = {
 vk2Unk* NewCursor() { return new UiCursor(); }
 Cursor* NewCursorObject() { return new UiCursor(); }
 
-// A size or spot value: a float literal, an integer as float, anything else 0.
+// A value of size, spot or fps: a number (a sign may lead), anything else 0.
 float ReadNumber(Lexan& lexer) {
-    LexanToken t;
-    if (!lexer.ReadToken(&t)) return 0.0f;
-    if (t.Kind() != kTokenNumber) return 0.0f;
-    return t.ToFloat();
+    float f = 0.0f;
+    return lexer.ReadFloat(&f) ? f : 0.0f;
 }
 
 }  // namespace
@@ -101,11 +99,10 @@ bool UiCursor::Read(Lexan& lexer, UiResourceManager* store) {
             m_spotX = ReadNumber(lexer);
             m_spotY = ReadNumber(lexer);
         } else if (t.Equals("numFrames")) {
-            LexanToken v;
-            if (lexer.ReadToken(&v)) count = v.ToInt();
+            int n = 0;
+            count = lexer.ReadInt(&n) ? n : 0;
         } else if (t.Equals("fps")) {
-            LexanToken v;
-            if (lexer.ReadToken(&v)) m_fps = v.ToFloat();
+            m_fps = ReadNumber(lexer);
         }
     }
     if (m_name.IsEmpty() || base.IsEmpty()) {
