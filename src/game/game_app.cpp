@@ -144,6 +144,9 @@ GameApp::GameApp(MainWindow* window, OptionList* opts) : mainWindow(window), opt
 void GameApp::ShowCursor(bool show, bool counted)
 {
     input.ShowCursor(show, counted);
+    // The pointer on screen is the interface's cursor: pad mode hides it.
+    if (g_uiManager)
+        g_uiManager->EnableCursor(show);
 }
 
 GameApp::~GameApp()
