@@ -656,6 +656,13 @@ bool SetDeviceCursor(GpuHandle deviceTexture, uint32_t hotX, uint32_t hotY) {
     r = device->SetCursorProperties(hotX, hotY, surface);
     DeviceLastResult() = r;
     device->Release(surface);
+    // A video driver without cursors (the off-screen one) refuses them all:
+    // said once, the rest of the interface goes on.
+    static bool s_told = false;
+    if (r == plat::GPUERR_NOTAVAILABLE && !s_told) {
+        s_told = true;
+        VK2_WARNING("SetDeviceCursor(): the video driver makes no cursor from the image");
+    }
     return r == plat::GPU_OK;
 }
 
