@@ -213,3 +213,54 @@ TEST_F(UiCursorScreenTest, AFullScreenDeviceIsMovedAlongForAFrameItCannotTake) {
 }
 
 }  // namespace vk2::test
+
+namespace vk2::test {
+
+// The script methods of the resource kinds and of UiSound, through the
+// manager's natives.
+TEST_F(UiCursorScreenTest, ScriptsReachTheResourcesAndSoundsThroughTheirMethods) {
+    WriteBytes("ui\\w.dds", SolidDds(64, 32));
+    WriteText("ui\\more\\t.txt", "Texture { name \"wide\" fileName \"ui\\w.dds\" rect \"16 8 32 16\" wrapVert 1 }");
+    WriteText("ui\\more\\s.txt", "\"hello\" \"Hello\"");
+    WriteText("ui\\more\\c.txt", "Gold = 0xFFFFC020");
+    WriteText("ui\\more\\f.txt", "Frame plain { class WndFrame }");
+    WriteList("UI\\UiResources.txt", {{"ui\\more\\t.txt", "TEXTURE", "BASE"},
+                                      {"ui\\more\\s.txt", "STRING", "BASE"},
+                                      {"ui\\more\\c.txt", "COLOR", "BASE"},
+                                      {"ui\\more\\f.txt", "FRAME", "BASE"}});
+    StartManager();
+    PushScriptObject(g_scriptServer.GetState(), manager);
+    lua_setglobal(g_scriptServer.GetState(), "ui");
+    ASSERT_TRUE(Run(R"(
+local t = ui:GetResourceByHandle(ui:GetResourceHandleByName("wide", 2))
+assert(t:GetName() == "wide" and t:GetResourceType() == 2 and t:GetRefCount() == 2)
+assert(t:GetU0() == 0.25 and t:GetV0() == 0.25 and t:GetU1() == 0.75 and t:GetV1() == 0.75)
+assert(not t:IsHorizontalWrap() and t:IsVerticalWrap())
+assert(t:GetTextureWidth() == 64 and t:GetTextureHeight() == 32)
+assert(t:GetTextureFile() == "ui\\w", t:GetTextureFile())
+local s = ui:GetResourceByHandle(ui:GetResourceHandleByName("hello", 1))
+local w1 = s:GetStr()
+assert(w1 == s:GetStr())
+assert(ui:GetResourceByHandle(ui:GetResourceHandleByName("Gold", 128)):GetColor() == 0xFFFFC020)
+local f = ui:GetResourceByHandle(ui:GetResourceHandleByName("plain", 4))
+assert(f:GetWndFrame() ~= nil)
+f:GetWndFrame():Draw(0, 0, 10, 10, 0, 0, 10, 10, 0)
+local h = ui:GetResourceHandleByName("default", 16)
+local cr = ui:GetResourceByHandle(h)
+assert(cr:GetCursor():GetName() == "default")
+local c = ui:GetCursorByHandle(h)
+assert(c:GetName() == "default" and c:GetNumFrames() == 4 and c:GetFps() == 4)
+assert(ui:GetCursorByHandle(ui:GetResourceHandleByName("wide", 2)) == nil)
+
+local snd = ui:CreateGlobalSound("vd/ui/click")
+assert(snd:GetSound() == -1 and snd:GetSoundName() == "vd/ui/click")
+snd:SetSound("vd/ui/other") assert(snd:GetSoundName() == "vd/ui/other")
+assert(not snd:IsLooped()) snd:SetLooped(true) assert(snd:IsLooped())
+assert(snd:IsPaused() == false) snd:Pause(true) assert(snd:IsPaused() == false)
+assert(snd:IsPreviousIterruptingAllowed()) snd:AllowInterruptPrevious(false)
+assert(not snd:IsPreviousIterruptingAllowed())
+snd:Play() assert(not snd:IsPlaying()) snd:Stop()
+)")) << g_scriptServer.GetLastError();
+}
+
+}  // namespace vk2::test
