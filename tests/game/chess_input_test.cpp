@@ -22,6 +22,7 @@
 #include "render/camera/active_camera.h"
 #include "render/device/render_device.h"
 #include "script/script_server.h"
+#include "ui/manager/ui_manager.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -150,7 +151,8 @@ void OnFrame()
             return;
         }
         Report("PAD " + LuaString("Mission.pos:PieceAt('d2')") + " " + LuaString("Mission.pos:PieceAt('d4')"));
-        Report(std::string("POINTER BEFORE ") + (SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE ? "shown" : "hidden"));
+        Report(std::string("POINTER BEFORE ") + (SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE ? "shown" : "hidden") +
+               (g_uiManager && g_uiManager->CurrentCursor() == -1 ? ", no interface cursor" : ", an interface cursor"));
         d.phase = 5;
         d.input = 0;
         d.frame = 0;
@@ -219,7 +221,7 @@ TEST_F(ChessInput, TheKeyboardAndAPadEachPlayAMoveAndTheMouseShowsThePointer)
         "SELECT 2,5",
         "KEYBOARD nil P selection 4,5",
         "PAD nil P",
-        "POINTER BEFORE hidden",
+        "POINTER BEFORE hidden, no interface cursor",
         "POINTER AFTER shown",
         "CURSOR FRAMES 4",
     };
