@@ -264,3 +264,14 @@ snd:Play() assert(not snd:IsPlaying()) snd:Stop()
 }
 
 }  // namespace vk2::test
+
+namespace vk2::test {
+
+TEST_F(UiCursorScreenTest, ALanguageWithoutAResourceListIsRefusedAndSaysSo) {
+    StartManager();
+    ASSERT_TRUE(Run("locale.languages.FRENCH = { codePage = 1252 }"));
+    EXPECT_FALSE(manager->SetLanguage("FRENCH"));
+    EXPECT_EQ(m_log.Count(LogLevel::ERROR, "UiManager::SetLanguage(): language 'FRENCH' names no uiResources list"), 1);
+}
+
+}  // namespace vk2::test
