@@ -221,7 +221,7 @@ namespace vk2::test {
 TEST_F(UiCursorScreenTest, ScriptsReachTheResourcesAndSoundsThroughTheirMethods) {
     WriteBytes("ui\\w.dds", SolidDds(64, 32));
     WriteText("ui\\more\\t.txt", "Texture { name \"wide\" fileName \"ui\\w.dds\" rect \"16 8 32 16\" wrapVert 1 }");
-    WriteText("ui\\more\\s.txt", "\"hello\" \"Hello\"");
+    WriteText("ui\\more\\s.txt", "\"hello\" \"Hello\" \"bye\" \"Goodbye\"");
     WriteText("ui\\more\\c.txt", "Gold = 0xFFFFC020");
     WriteText("ui\\more\\f.txt", "Frame plain { class WndFrame }");
     WriteList("UI\\UiResources.txt", {{"ui\\more\\t.txt", "TEXTURE", "BASE"},
@@ -240,7 +240,9 @@ assert(t:GetTextureWidth() == 64 and t:GetTextureHeight() == 32)
 assert(t:GetTextureFile() == "ui\\w", t:GetTextureFile())
 local s = ui:GetResourceByHandle(ui:GetResourceHandleByName("hello", 1))
 local w1 = s:GetStr()
-assert(w1 == s:GetStr())
+assert(w1:ToMultiByte() == "Hello")
+local bye = ui:GetResourceByHandle(ui:GetResourceHandleByName("bye", 1))
+assert(bye:GetStr() == w1 and w1:ToMultiByte() == "Goodbye")
 assert(ui:GetResourceByHandle(ui:GetResourceHandleByName("Gold", 128)):GetColor() == 0xFFFFC020)
 local f = ui:GetResourceByHandle(ui:GetResourceHandleByName("plain", 4))
 assert(f:GetWndFrame() ~= nil)

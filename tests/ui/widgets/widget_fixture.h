@@ -88,12 +88,12 @@ protected:
         WriteBytes(name, std::vector<uint8_t>(text.begin(), text.end()));
     }
     // A list file of one item per entry {file, type, groups}.
-    struct ItemSpec {
+    struct ListEntry {
         std::string file, type, groups;
     };
-    void WriteList(const std::string& name, const std::vector<ItemSpec>& items) {
+    void WriteList(const std::string& name, const std::vector<ListEntry>& items) {
         std::string text;
-        for (const ItemSpec& i : items)
+        for (const ListEntry& i : items)
             text += "Item {\n  fileName \"" + i.file + "\"\n  resourceType " + i.type + "\n  loadingGroups \"" +
                     i.groups + "\"\n}\n";
         WriteText(name, text);
