@@ -1,4 +1,5 @@
 // Resource list files, loading groups, unloads and reloads.
+#include "core/files/file_access_listener.h"
 #include "widget_fixture.h"
 
 namespace vk2::test {
@@ -6,7 +7,19 @@ namespace vk2::test {
 namespace {
 
 std::vector<std::string> g_progress;
-std::vector<std::string> g_opened;
+
+// The definition files the store opens, by their folder-less names.
+class OpenedFiles : public FileAccessListener {
+public:
+    void OnFileOpen(const char* path, const char* flag) override {
+        std::string p(path);
+        const size_t slash = p.find_last_of("\\/");
+        if (slash != std::string::npos) p.erase(0, slash + 1);
+        if (std::string(flag) == "r" && p.size() == 5 && p[1] == '.') names += p.substr(0, 1);
+    }
+    void OnAsyncRead(const char*, int, int) override {}
+    std::string names;
+};
 
 }  // namespace
 
@@ -96,7 +109,12 @@ TEST_F(UiResourceListsTest, LoadGroupReadsTypesInOrderOnceAndGoesOnPastFailures)
                                {"ui\\u.txt", "SOUND", "G"}});
     ASSERT_TRUE(store.LoadResourceListFile("ui\\list.txt"));
     m_bus.ids.clear();
+    OpenedFiles opened;
+    FileServer::SetFileAccessListener(&opened);
     EXPECT_FALSE(store.LoadGroup("G"));  // the texture's file is missing
+    FileServer::SetFileAccessListener(nullptr);
+    // STRING, TEXTURE, DYN_TEXTURE, EFFECT, FRAME, COLOR, SCRIPT (SOUND reads nothing).
+    EXPECT_EQ(opened.names, "stdefcx");
     ASSERT_FALSE(m_bus.ids.empty());
     EXPECT_EQ(m_bus.ids.front(), 125);
     EXPECT_EQ(Join(g_progress), "2|2|2|effect ui\\e.eff|2|2|2|2|2");

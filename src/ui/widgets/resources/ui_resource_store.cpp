@@ -126,6 +126,12 @@ bool UiResourceStore::AddResource(uint32_t typeFlag, UiResourceBase* resource) {
 
 UiResourceBase* UiResourceStore::AddOrReuse(const char* name, uint32_t typeFlag, ReloadSet* reloadSet) {
     if (Empty(name)) return nullptr;
+    // A longer name would be cut in the record and then found by no look-up.
+    if (std::strlen(name) > kUiResourceNameMax) {
+        VK2_ERROR("UiResourceManager: %s resource name '%s' is longer than %u characters",
+                  UiResourceTypeName(typeFlag) ? UiResourceTypeName(typeFlag) : "?", name, kUiResourceNameMax);
+        return nullptr;
+    }
     const UiResourceHandle h = FindHandleByType(typeFlag, name, false);
     if (h == kUiResourceNone) {
         UiResourceBase* r = CreateUiResource(typeFlag, name);
