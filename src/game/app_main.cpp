@@ -53,6 +53,7 @@
 #include "ui/fonts/font_manager.h"
 #include "ui/locale/vk2_locale.h"
 #include "ui/manager/ui_manager.h"
+#include "ui/widgets/ui_widgets.h"
 
 namespace vk2 {
 
@@ -477,8 +478,10 @@ bool InitEngine(Application& app)
     if (SoundSystem* sound = SoundSystem::Get(); sound && !sound->Init())
         Log(LogLevel::WARNING, __FILE__, __LINE__, "Sound system is not available");
     NoteStartupStep("ui");
+    RegisterUiWidgets();
     g_uiManager = UiManager::Create();
-    g_uiManager->Init(-1, -1, nullptr, nullptr);
+    if (!g_uiManager->Init(-1, -1, nullptr, nullptr))
+        Log(LogLevel::ERROR, __FILE__, __LINE__, "UiManager::Init() failed: the user interface runs without some of its resources");
     // The graphers and the selector join here as they land.
 
     NoteStartupStep("physics");

@@ -123,6 +123,9 @@ GameApp::GameApp(MainWindow* window, OptionList* opts) : mainWindow(window), opt
             mainWindow->cursorShown = visible;
             mainWindow->SetCursorMode(visible);
         }
+        // The pointer on screen is the interface's cursor: pad mode hides it.
+        if (g_uiManager)
+            g_uiManager->EnableCursor(visible);
     };
 }
 

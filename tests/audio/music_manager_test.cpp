@@ -1,6 +1,6 @@
 // Music playlists over streamed tracks.
 #include "audio/music_manager.h"
-#include "sound_fixture.h"
+#include "support/sound_fixture.h"
 
 namespace vk2::test {
 namespace {

@@ -1,6 +1,6 @@
 // Sound banks and the file callbacks the sound layer reads through.
 #include "core/files/pack_writer.h"
-#include "sound_fixture.h"
+#include "support/sound_fixture.h"
 
 namespace vk2::test {
 namespace fs = std::filesystem;

@@ -1,6 +1,6 @@
 // The sound console commands and the statistics page.
 #include "audio/music_manager.h"
-#include "sound_fixture.h"
+#include "support/sound_fixture.h"
 
 namespace vk2::test {
 namespace {

@@ -1,6 +1,6 @@
 // Sound emitters: tagged cues on a moving source, and the emitter pool.
 #include "audio/sound_emitter.h"
-#include "sound_fixture.h"
+#include "support/sound_fixture.h"
 
 namespace vk2::test {
 namespace {

@@ -1,5 +1,5 @@
 // What the sound system makes audible, read back from the wave-file output.
-#include "sound_fixture.h"
+#include "support/sound_fixture.h"
 
 namespace vk2::test {
 namespace {

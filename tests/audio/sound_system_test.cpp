@@ -1,7 +1,7 @@
 // The cue table, the sound groups and categories, the reverb fade and the
 // seams to the settings and the general natives.
 #include "script/global_natives.h"
-#include "sound_fixture.h"
+#include "support/sound_fixture.h"
 
 namespace vk2::test {
 namespace {

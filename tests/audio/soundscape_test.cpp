@@ -1,6 +1,6 @@
 // Soundscapes: entries read from script tables, nesting, sources and fades.
 #include "audio/soundscape_manager.h"
-#include "sound_fixture.h"
+#include "support/sound_fixture.h"
 
 namespace vk2::test {
 namespace {

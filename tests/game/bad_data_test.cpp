@@ -46,7 +46,6 @@ TEST_F(BadDataTest, EachDamagedFileIsNamedWithItsFault)
     const Case cases[] = {
         {"a syntax error in the UI base script",
          [&] {
-             fs::copy(BundledData() / "ui", root / "data" / "ui", fs::copy_options::recursive);
              WriteFile(Data("ui/scripts/UiBase.lua"), ReadFile(Data("ui/scripts/UiBase.lua")) + "\nx = = 1\n");
          },
          "UiManager::Init(): UI base script 'UI\\Scripts\\UiBase.lua' failed: ", 0},

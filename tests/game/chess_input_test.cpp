@@ -2,7 +2,8 @@
 // bundled data and bindings (SDL off-screen, software GL, 640 x 480): the
 // keyboard alone enters a move (arrows step the selection, enter takes it),
 // then a virtual SDL game pad does (left stick steps, A takes); a mouse move
-// afterwards shows the window's pointer again.
+// afterwards shows the pointer again: the interface's animated cursor, whose
+// frames the GL device is handed in turn.
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -15,10 +16,13 @@
 #include "core/kernel/message_bus.h"
 #include "game/main_window.h"
 #include "game_run.h"
+#include "platform/gpu/gl_device.h"
 #include "platform/window/window.h"
 #include "platform/window/window_base.h"
 #include "render/camera/active_camera.h"
+#include "render/device/render_device.h"
 #include "script/script_server.h"
+#include "ui/manager/ui_manager.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -54,17 +58,23 @@ const std::vector<Input> kPadMove = {
 
 struct Driver {
     test::VirtualPad* pad = nullptr;
-    int phase = 0;  // 0 wait for the board, 1 keyboard, 2 reply, 3 pad, 4 reply, 5 pointer, 6 done
+    // 0 wait for the board, 1 keyboard, 2 reply, 3 pad, 4 reply, 5 pointer,
+    // 6 cursor frames, 7 done
+    int phase = 0;
     size_t input = 0;
     int frame = 0;
     int waited = 0;
+    uint32_t start = 0;
+    int framesSeen = 0;  // bit k: the kept cursor image was frame k
 };
 Driver* g_driver = nullptr;
+// The pixels of the bundled arrow cursor's frames (past the DDS header).
+std::vector<uint8_t> g_arrowFrames[4];
 
 void Finish(const std::string& line)
 {
     Report(line);
-    g_driver->phase = 6;
+    g_driver->phase = 7;
     plat::PushCloseRequest(GetMainWindow()->Native());
 }
 
@@ -141,7 +151,8 @@ void OnFrame()
             return;
         }
         Report("PAD " + LuaString("Mission.pos:PieceAt('d2')") + " " + LuaString("Mission.pos:PieceAt('d4')"));
-        Report(std::string("POINTER BEFORE ") + (SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE ? "shown" : "hidden"));
+        Report(std::string("POINTER BEFORE ") + (SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE ? "shown" : "hidden") +
+               (g_uiManager && g_uiManager->CurrentCursor() == -1 ? ", no interface cursor" : ", an interface cursor"));
         d.phase = 5;
         d.input = 0;
         d.frame = 0;
@@ -151,7 +162,25 @@ void OnFrame()
         static const std::vector<Input> kMotion = {{Input::kMotion, 0, 0}};
         if (!PlayInputs(kMotion)) return;
         if (++d.waited < 4) return;
-        Finish(std::string("POINTER AFTER ") + (SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE ? "shown" : "hidden"));
+        Report(std::string("POINTER AFTER ") + (SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE ? "shown" : "hidden"));
+        d.phase = 6;
+        d.waited = 0;
+        d.start = SDL_GetTicks();
+        return;
+    }
+    case 6: {
+        // Over a second of frames the device's kept image takes each of the
+        // four arrow frames' pixels.
+        auto* gl = dynamic_cast<plat::gl::GlDevice*>(rend::GetDevice());
+        if (gl) {
+            const std::vector<uint8_t>& kept = gl->CursorPixels();
+            for (int k = 0; k < 4; ++k)
+                if (kept == g_arrowFrames[k]) d.framesSeen |= 1 << k;
+        }
+        if (SDL_GetTicks() - d.start < 1100 && d.framesSeen != 15) return;
+        int seen = 0;
+        for (int k = 0; k < 4; ++k) seen += (d.framesSeen >> k) & 1;
+        Finish("CURSOR FRAMES " + std::to_string(seen));
         return;
     }
     default: return;
@@ -175,6 +204,11 @@ TEST_F(ChessInput, TheKeyboardAndAPadEachPlayAMoveAndTheMouseShowsThePointer)
         [&]() {
             SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
             g_driver = new Driver();
+            for (int k = 0; k < 4; ++k) {
+                const std::string dds =
+                    ReadFile(BundledData() / "ui" / "cursor" / ("arrow_0" + std::to_string(k + 1) + ".dds"));
+                if (dds.size() > 128) g_arrowFrames[k].assign(dds.begin() + 128, dds.end());
+            }
             g_out = std::fopen(outPath.c_str(), "w");
             g_driver->pad = new test::VirtualPad();
             if (!g_driver->pad->ok()) Report(std::string("FAIL no virtual pad: ") + SDL_GetError());
@@ -187,8 +221,9 @@ TEST_F(ChessInput, TheKeyboardAndAPadEachPlayAMoveAndTheMouseShowsThePointer)
         "SELECT 2,5",
         "KEYBOARD nil P selection 4,5",
         "PAD nil P",
-        "POINTER BEFORE hidden",
+        "POINTER BEFORE hidden, no interface cursor",
         "POINTER AFTER shown",
+        "CURSOR FRAMES 4",
     };
     EXPECT_EQ(lines, expected);
     const std::string log = ReadFile(UserFolder() / "game.log");

@@ -215,9 +215,9 @@ protected:
     void SetUp() override
     {
         GameRunTest::SetUp();
+        // The UI's script table (data/ui, copied with the rest) carries the
+        // scripts' part of a save.
         UseBundledSettings(320, 240);
-        // The UI's script table carries the scripts' part of a save.
-        fs::copy(BundledData() / "ui", root / "data" / "ui", fs::copy_options::recursive);
     }
 };
 

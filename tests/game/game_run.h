@@ -124,7 +124,8 @@ protected:
         WriteFile(root / "sources.txt", sources);
         // What the start draws with: the bundled patterns, shaders, the
         // shader cache built from them and the textures.
-        for (const char* folder : {"materials", "shaders", "shaders_cache", "textures", "fonts", "scripts", "gamedata", "levels"})
+        for (const char* folder :
+             {"materials", "shaders", "shaders_cache", "textures", "fonts", "scripts", "gamedata", "levels", "ui"})
             fs::copy(BundledData() / folder, root / "data" / folder, fs::copy_options::recursive);
     }
     void TearDown() override { fs::remove_all(root); }

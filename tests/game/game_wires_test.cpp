@@ -170,12 +170,12 @@ void Put32(std::string& s, uint32_t v)
 }
 
 // A mono 16-bit tone as a WAV file.
-std::string ToneWav(double seconds)
+std::string ToneWav(double seconds, double frequency = 440.0)
 {
     const uint32_t rate = 44100, frames = uint32_t(seconds * rate);
     std::string data;
     for (uint32_t i = 0; i < frames; ++i)
-        Put16(data, uint16_t(int16_t(16000.0 * std::sin(2 * M_PI * 440.0 * i / rate))));
+        Put16(data, uint16_t(int16_t(16000.0 * std::sin(2 * M_PI * frequency * i / rate))));
     std::string out = "RIFF";
     Put32(out, 36 + uint32_t(data.size()));
     out += "WAVEfmt ";
@@ -325,6 +325,42 @@ TEST_F(GameWires, ACueAtTheBoardCamerasRightSoundsOnTheRightAndAtItsLeftOnTheLef
         << "right cue: left " << out.Rms(out.left, a0, a1) << " right " << out.Rms(out.right, a0, a1);
     EXPECT_GT(out.Rms(out.left, b0, b1), 2 * out.Rms(out.right, b0, b1))
         << "left cue: left " << out.Rms(out.left, b0, b1) << " right " << out.Rms(out.right, b0, b1);
+}
+
+// ---- Interface sounds ----------------------------------------------------------------
+
+TEST_F(GameWires, AGlobalInterfaceSoundPlaysItsCue)
+{
+    WriteFile(root / "data" / "sound" / "vd.fev",
+              "vk2-sound-project 1\nproject vd\n"
+              "category default\ncategory music\ncategory movies\ncategory voiceover\ncategory ui\ncategory ui_music\n"
+              "group ui\n"
+              "event click\n  file sound/click.wav\n  category ui\n");
+    WriteFile(root / "data" / "sound" / "click.wav", ToneWav(0.3, 660.0));
+    WriteFile(root / "data" / "sound" / "playlist.lua", "Music = {}\n");
+    const std::string wave = (root / "out.wav").string();
+    WriteFile(root / "alsoft.conf", "[wave]\nfile = " + wave + "\n");
+    const std::string conf = (root / "alsoft.conf").string();
+    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() +
+                            "\" -concmd \"wait 20; scriptRun 'SystemGetGlobalObject([[UiManager]]):PlayGlobalSound("
+                            "[[vd/ui/click]], false, true)'; wait 60; quit\"",
+                        [&]() {
+                            setenv("ALSOFT_CONF", conf.c_str(), 1);
+                            setenv("ALSOFT_DRIVERS", "wave", 1);
+                        },
+                        300);
+    ASSERT_EQ(r.exitCode, 0) << OutputTail(r);
+    Output out;
+    ASSERT_TRUE(out.Read(ReadFile(wave)));
+    const double first = out.FirstLoud(0);
+    ASSERT_GE(first, 0) << "no sound in the output";
+    // The click's tone: 660 Hz, counted by the left channel's rising zero crossings.
+    const size_t a = size_t((first + 0.05) * out.rate), b = size_t((first + 0.25) * out.rate);
+    int crossings = 0;
+    for (size_t i = a + 1; i < b && i < out.left.size(); ++i) crossings += out.left[i - 1] < 0 && out.left[i] >= 0;
+    EXPECT_NEAR(crossings / 0.2, 660.0, 30.0);
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
 }
 
 // ---- Rumble ------------------------------------------------------------------------

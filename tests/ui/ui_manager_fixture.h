@@ -26,6 +26,7 @@
 #include "support/log_capture.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/objects/ui_class_registry.h"
+#include "ui/services/ui_widget_services.h"
 #include "ui/window/wnd.h"
 #include "ui_test_objects.h"
 
@@ -56,7 +57,7 @@ public:
             case kResObj:
             case kResPrototype: return &object;
             case kResColor: return &colour;
-            case kResCursor: return &cursor;
+            case kResCursor: return cursor;
             default: return nullptr;
         }
     }
@@ -68,7 +69,7 @@ public:
     UiTextureValue texture;
     UiHandle object = kUiHandleNone;
     uint32_t colour = 0;
-    UiCursorImage cursor;
+    Cursor* cursor = nullptr;
 };
 
 class TestStore : public UiResourceManager {

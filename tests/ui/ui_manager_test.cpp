@@ -67,9 +67,9 @@ TEST_F(UiManagerTest, WithoutAStoreEveryListIsRefusedWithAWarning) {
     noStore = true;
     EXPECT_FALSE(StartManager());
     EXPECT_EQ(logCapture.Count(LogLevel::WARNING,
-                               "UiManager::LoadResourceList(): no UI resource store to load \"UI\\SysUiResources.txt\" into"),
+                               "UiManager::LoadResourceList(): no resource manager for \"UI\\SysUiResources.txt\""),
               1);
-    EXPECT_EQ(logCapture.Count(LogLevel::WARNING, "no UI resource store to load \"UI\\UiResources.txt\" into"), 1);
+    EXPECT_EQ(logCapture.Count(LogLevel::WARNING, "no resource manager for \"UI\\UiResources.txt\""), 1);
     EXPECT_EQ(logCapture.Count(LogLevel::ERROR, "LoadResourceList"), 0);
     // The rest is built and the script's Init still runs.
     EXPECT_NE(Root(), nullptr);

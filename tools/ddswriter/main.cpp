@@ -1,18 +1,71 @@
 // ddswriter: writes a checkerboard texture as an A8R8G8B8 DDS file with its
 // full mip chain, through the engine's own DDS writer (the default texture
-// "textures\misc\no_texture.dds" of data/ is made with it).
+// "textures\misc\no_texture.dds" of data/ is made with it), or one frame of
+// the interface's animated arrow cursor.
 //
 //   ddswriter <output.dds> [size] [colour0] [colour1]
 // size: a power of two (default 32); colours: ARGB in hex (default
 // FFFF00FF and FF000000), squares of size / 4.
+//
+//   ddswriter --arrow <output.dds> <frame>
+// A 32 x 32 arrow, one level, its tip at (0, 0): a black outline around a
+// white body across which a band of gold runs; frame 0 ... 3 moves the band.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/gpu/gpu_types.h"
 #include "render/texture/dds.h"
 
+namespace {
+
+bool WriteFile(const char* path, const std::vector<uint8_t>& file) {
+    FILE* f = std::fopen(path, "wb");
+    if (!f || std::fwrite(file.data(), 1, file.size(), f) != file.size()) {
+        std::fprintf(stderr, "ddswriter: cannot write %s\n", path);
+        if (f) std::fclose(f);
+        return false;
+    }
+    std::fclose(f);
+    return true;
+}
+
+// Inside the arrow: the classic pointer, a triangle with a short tail.
+bool InArrow(int x, int y) {
+    if (y < 0 || x < 0) return false;
+    if (y < 17) return x <= y * 11 / 16;                            // the head
+    if (y < 26) return x >= (y - 17) / 2 + 3 && x <= (y - 17) / 2 + 6;  // the tail
+    return false;
+}
+
+int WriteArrow(const char* path, int frame) {
+    constexpr uint32_t kSize = 32;
+    std::vector<uint8_t> file = vk2::rend::BuildDdsHeader(vk2::plat::FMT_A8R8G8B8, kSize, kSize, 1, 1, false);
+    for (int y = 0; y < int(kSize); ++y)
+        for (int x = 0; x < int(kSize); ++x) {
+            uint32_t c = 0;  // transparent
+            if (InArrow(x, y)) {
+                const bool edge = !InArrow(x - 1, y) || !InArrow(x + 1, y) || !InArrow(x, y - 1) || !InArrow(x, y + 1);
+                const bool band = (y / 4) % 4 == frame;
+                c = edge ? 0xFF000000u : band ? 0xFFFFC020u : 0xFFFFFFFFu;
+            }
+            for (int i = 0; i < 4; ++i) file.push_back(uint8_t(c >> (8 * i)));
+        }
+    return WriteFile(path, file) ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--arrow") {
+        const int frame = argc > 3 ? std::atoi(argv[3]) : -1;
+        if (argc != 4 || frame < 0 || frame > 3) {
+            std::fprintf(stderr, "usage: ddswriter --arrow <output.dds> <frame 0-3>\n");
+            return 2;
+        }
+        return WriteArrow(argv[2], frame);
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: ddswriter <output.dds> [size] [colour0] [colour1]\n");
         return 2;
@@ -37,12 +90,5 @@ int main(int argc, char** argv) {
                 for (int i = 0; i < 4; ++i) file.push_back(uint8_t(c >> (8 * i)));
             }
     }
-    FILE* f = std::fopen(argv[1], "wb");
-    if (!f || std::fwrite(file.data(), 1, file.size(), f) != file.size()) {
-        std::fprintf(stderr, "ddswriter: cannot write %s\n", argv[1]);
-        if (f) std::fclose(f);
-        return 1;
-    }
-    std::fclose(f);
-    return 0;
+    return WriteFile(argv[1], file) ? 0 : 1;
 }

@@ -1181,6 +1181,15 @@ Result EventSystem::GetEvent(const char* name, Event** out)
     return kOk;
 }
 
+Result EventSystem::GetEventInfo(const char* name)
+{
+    SystemImpl* s = Sys(this);
+    if (!name)
+        return kErrInvalidParam;
+    std::lock_guard<std::mutex> held(s->lock);
+    return s->eventsByName.count(name) ? kOk : kErrEventNotFound;
+}
+
 Result EventSystem::GetCategory(const char* name, EventCategory** out)
 {
     SystemImpl* s = Sys(this);

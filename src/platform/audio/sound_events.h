@@ -168,6 +168,9 @@ public:
     // A new instance of the named event ("project/group/event"). An event
     // whose group is not loaded loads its own data at once.
     Result GetEvent(const char* name, Event** out);
+    // kOk when a loaded project has the named event; makes no instance and
+    // loads nothing.
+    Result GetEventInfo(const char* name);
     // "master" or a category anywhere below it, by exact name.
     Result GetCategory(const char* name, EventCategory** out);
     Result Update();

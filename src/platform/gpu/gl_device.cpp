@@ -1167,6 +1167,8 @@ GpuResult GlDevice::SetCursorProperties(uint32_t hotX, uint32_t hotY, GpuHandle 
         if (bytes.size() < pixels.size()) return GPUERR_INVALIDCALL;
         std::memcpy(pixels.data(), bytes.data(), pixels.size());
     }
+    m_cursorPixels = pixels;
+    m_cursorWidth = w;
     SDL_Surface* s = SDL_CreateRGBSurfaceFrom(pixels.data(), int(w), int(h), 32, int(w * 4), 0x00FF0000u,
                                               0x0000FF00u, 0x000000FFu,
                                               o->desc.format == FMT_A8R8G8B8 ? 0xFF000000u : 0u);

@@ -191,6 +191,11 @@ public:
     GpuResult SetCursorProperties(uint32_t hotX, uint32_t hotY, GpuHandle surface) override;
     void SetCursorPosition(int32_t x, int32_t y) override;
     bool ShowCursor(bool show) override;
+    // The last image handed to SetCursorProperties (A8R8G8B8 rows), kept also
+    // when the video driver makes no cursor of it.
+    const std::vector<uint8_t>& CursorPixels() const { return m_cursorPixels; }
+    uint32_t CursorWidth() const { return m_cursorWidth; }
+    bool IsCursorShown() const { return m_cursorShown; }
     void BeginEvent(uint32_t color, const char* name) override;
     void EndEvent() override;
 
@@ -288,6 +293,8 @@ private:
     bool m_inScene = false;
     bool m_cursorShown = true;
     SDL_Cursor* m_cursor = nullptr;
+    std::vector<uint8_t> m_cursorPixels;
+    uint32_t m_cursorWidth = 0;
     // A call from a thread that does not hold the device asks the claim
     // hook for it first.
     void EnsureOwner();

@@ -656,7 +656,32 @@ bool SetDeviceCursor(GpuHandle deviceTexture, uint32_t hotX, uint32_t hotY) {
     r = device->SetCursorProperties(hotX, hotY, surface);
     DeviceLastResult() = r;
     device->Release(surface);
+    // A video driver without cursors (the off-screen one) refuses them all:
+    // said once, the rest of the interface goes on.
+    static bool s_told = false;
+    if (r == plat::GPUERR_NOTAVAILABLE && !s_told) {
+        s_told = true;
+        VK2_WARNING("SetDeviceCursor(): the video driver makes no cursor from the image");
+    }
     return r == plat::GPU_OK;
+}
+
+namespace {
+// The state last handed to the device: -1 not known (no device yet).
+int g_deviceCursorShown = -1;
+plat::GpuDevice* g_deviceCursorOwner = nullptr;
+}  // namespace
+
+void ShowDeviceCursor(bool show) {
+    plat::GpuDevice* device = g_device.device.get();
+    if (!device) return;
+    if (device != g_deviceCursorOwner) {
+        g_deviceCursorOwner = device;
+        g_deviceCursorShown = -1;
+    }
+    if (g_deviceCursorShown == int(show)) return;
+    g_deviceCursorShown = int(show);
+    device->ShowCursor(show);
 }
 
 void SetDeviceCursorPosition(int x, int y) {

@@ -155,6 +155,8 @@ void ApplyGammaRamp(float gamma, float brightness, float contrast);
 int EnumDisplayModes(DisplayModeList* list, uint32_t minimumWidth);
 // The cursor from level 0 of a device texture (a 32 x 32 A8R8G8B8 image).
 bool SetDeviceCursor(plat::GpuHandle deviceTexture, uint32_t hotX, uint32_t hotY);
+// Shows or hides the device cursor; the device is told only on a change.
+void ShowDeviceCursor(bool show);
 // Coordinates of a virtual 1024 x 768 screen.
 void SetDeviceCursorPosition(int x, int y);
 bool NeedsSoftwareCursor(uint32_t textureWidth, uint32_t textureHeight);

@@ -337,10 +337,8 @@ void UiManager::OnResetDevice() {
             if (wnd && !wnd->CallScript(kCbOnResetDevice, nullptr)) wnd->OnResetDevice();
         }
     }
-    if (m_deviceCursorEnabled && m_currentCursor != kUiResourceNone) {
-        UiCursorImage* cursor = GetCursorByHandle(m_currentCursor);
-        if (cursor && cursor->texture) rend::SetDeviceCursor(rend::TextureDeviceHandle(cursor->texture), cursor->hotX, cursor->hotY);
-    }
+    if (m_deviceCursorEnabled)
+        if (Cursor* cursor = GetCursorByHandle(m_currentCursor)) HandCursorToDevice(*cursor);
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,7 @@
 
 namespace vk2 {
 
+class Cursor;
 class UiClassRegistry;
 class UiObj;
 class UiSound;
@@ -155,7 +156,7 @@ public:
     std::u16string GetStringByName(const char* name);
     rend::Texture* GetTextureByHandle(UiResourceHandle handle) const;
     void* GetWndFrameByHandle(UiResourceHandle handle) const;
-    UiCursorImage* GetCursorByHandle(UiResourceHandle handle) const;
+    Cursor* GetCursorByHandle(UiResourceHandle handle) const;
     UiHandle GetPrototypeByName(const char* name);
     uint32_t GetColorByName(const char* name);
     UiResourceHandle LoadTexture(const char* name, const char* fileName, const UiRect& uv, bool wrapHorz,
@@ -258,6 +259,8 @@ private:
     // Chooses the cursor of the window under the mouse (or the default one)
     // into currentCursor and hands a changed one to the render device.
     void UpdateCursor(float dt);
+    // The cursor's current frame and hot spot to the render device.
+    void HandCursorToDevice(const Cursor& cursor);
     void ReopenMessageBoxes();
     void DestroyGlobalSounds();
     void RebindGlobalSounds();
@@ -279,6 +282,7 @@ private:
     UiResourceHandle m_currentCursor = kUiResourceNone;
     bool m_cursorEnabled = true;
     bool m_deviceCursorEnabled = true;
+    int32_t m_shownCursorFrame = -1;  // the frame last handed to the device
     UiCallbackRegistry m_callbacks;
     UiStateRecords m_uiStates;
     float m_aspect = 0.75f;

@@ -9,7 +9,9 @@
 #include "app/input/input_devices.h"
 #include "core/console/cvar_table.h"
 #include "render/device/render_device.h"
+#include "render/texture/texture.h"
 #include "render/texture/texture_ref.h"
+#include "ui/services/ui_widget_services.h"
 #include "ui/input/ui_pad_input.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/services/ui_widget_windows.h"
@@ -307,8 +309,16 @@ bool UiManager::DeliverClick(UiHandle handle, int32_t button, bool isDouble, boo
 }
 
 bool UiManager::OnMouseMove(float dx, float dy) {
-    if (m_deviceCursorEnabled && m_currentCursor != kUiResourceNone)
-        rend::SetDeviceCursorPosition(static_cast<int>(m_mouseX), static_cast<int>(m_mouseY));
+    if (m_deviceCursorEnabled) {
+        // The device draws the cursor where the system pointer is, unless it
+        // cannot take this image and asks to be moved along.
+        const Cursor* cursor = GetCursorByHandle(m_currentCursor);
+        rend::Texture* texture = cursor ? GetTextureByHandle(cursor->GetTexture()) : nullptr;
+        uint32_t w = 0, h = 0;
+        if (texture) rend::GetTextureSize(texture, &w, &h);
+        if (texture && rend::NeedsSoftwareCursor(w, h))
+            rend::SetDeviceCursorPosition(static_cast<int>(m_mouseX), static_cast<int>(m_mouseY));
+    }
     TrackHover();
     Wnd* target = MouseTarget();
     if (!target) return false;
@@ -446,7 +456,7 @@ void UiManager::OnWindowHidden(UiHandle handle) {
 // ---------------------------------------------------------------------------
 // Cursor
 
-void UiManager::UpdateCursor(float) {
+void UiManager::UpdateCursor(float dt) {
     const UiResourceHandle previous = m_currentCursor;
     if (m_currentCursor != kUiResourceNone) ReleaseResourceHandle(m_currentCursor);
     UiResourceHandle chosen = kUiResourceNone;
@@ -459,10 +469,34 @@ void UiManager::UpdateCursor(float) {
     }
     m_currentCursor = IsResourceHandleValid(chosen) ? chosen : kUiResourceNone;
     if (m_currentCursor != kUiResourceNone) ReferenceResourceHandle(m_currentCursor);
-    if (!m_deviceCursorEnabled || m_currentCursor == previous || m_currentCursor == kUiResourceNone) return;
-    const UiCursorImage* cursor = GetCursorByHandle(m_currentCursor);
-    if (cursor && cursor->texture)
-        rend::SetDeviceCursor(rend::TextureDeviceHandle(cursor->texture), cursor->hotX, cursor->hotY);
+    if (!m_deviceCursorEnabled) return;
+    Cursor* cursor = GetCursorByHandle(m_currentCursor);
+    if (!cursor) {
+        rend::ShowDeviceCursor(false);
+        m_shownCursorFrame = -1;
+        return;
+    }
+    rend::ShowDeviceCursor(true);
+    cursor->Update(dt);
+    const int32_t frame = static_cast<int32_t>(cursor->GetCurFrame());
+    if (m_currentCursor == previous && frame == m_shownCursorFrame) return;
+    m_shownCursorFrame = frame;
+    HandCursorToDevice(*cursor);
+}
+
+void UiManager::HandCursorToDevice(const Cursor& cursor) {
+    rend::Texture* texture = GetTextureByHandle(cursor.GetTexture());
+    if (!texture) return;
+    uint32_t w = 0, h = 0;
+    rend::GetTextureSize(texture, &w, &h);
+    // The hot spot lies inside the image: the device refuses one outside.
+    auto clampSpot = [](float v, uint32_t size) -> uint32_t {
+        if (!(v > 0.0f) || size == 0) return 0;
+        const uint32_t t = static_cast<uint32_t>(v);
+        return t < size ? t : size - 1;
+    };
+    rend::SetDeviceCursor(rend::TextureDeviceHandle(texture), clampSpot(cursor.GetSpotX(), w),
+                          clampSpot(cursor.GetSpotY(), h));
 }
 
 void UiManager::CloseComboList(Wnd* combo) {

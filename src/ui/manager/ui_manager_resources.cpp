@@ -7,6 +7,7 @@
 #include "script/script_dict.h"
 #include "ui/locale/vk2_locale.h"
 #include "ui/manager/ui_manager.h"
+#include "ui/services/ui_widget_services.h"
 #include "ui/window/wnd.h"
 
 namespace vk2 {
@@ -25,7 +26,7 @@ bool UiManager::LoadResourceList(const char* fileName) {
     // Without a resource store there is nothing to load the list into: not
     // an error of the list, but no success either.
     if (!m_resources) {
-        VK2_WARNING("UiManager::LoadResourceList(): no UI resource store to load \"%s\" into", fileName);
+        VK2_WARNING("UiManager::LoadResourceList(): no resource manager for \"%s\"", fileName);
         return false;
     }
     if (!m_resources->LoadResourceListFile(fileName)) {
@@ -106,9 +107,9 @@ void* UiManager::GetWndFrameByHandle(UiResourceHandle handle) const {
     return r ? r->GetValuePtr() : nullptr;
 }
 
-UiCursorImage* UiManager::GetCursorByHandle(UiResourceHandle handle) const {
+Cursor* UiManager::GetCursorByHandle(UiResourceHandle handle) const {
     IUiResource* r = ResourceOfType(*this, handle, kResCursor);
-    return r ? static_cast<UiCursorImage*>(r->GetValuePtr()) : nullptr;
+    return r ? static_cast<Cursor*>(r->GetValuePtr()) : nullptr;
 }
 
 UiHandle UiManager::GetPrototypeByName(const char* name) {
@@ -151,9 +152,12 @@ bool UiManager::SetLanguage(const char* name) {
     if (m_language == name) return true;
     ScriptDict entry;
     const char* list = nullptr;
-    if (!Vk2Locale::GetLanguageTable(name, entry) || !entry.GetString("uiResources", list) ||
-        !LoadResourceList(list))
+    if (!Vk2Locale::GetLanguageTable(name, entry)) return false;
+    if (!entry.GetString("uiResources", list)) {
+        VK2_ERROR("UiManager::SetLanguage(): language '%s' names no uiResources list", name);
         return false;
+    }
+    if (!LoadResourceList(list)) return false;
     const std::string old = m_language;
     m_language = name;
     if (!old.empty())

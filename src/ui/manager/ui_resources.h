@@ -43,12 +43,6 @@ struct UiTextureValue {
     float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
 };
 
-// What a cursor resource gives the manager for the render device's cursor.
-struct UiCursorImage {
-    rend::Texture* texture = nullptr;
-    uint32_t hotX = 0, hotY = 0;
-};
-
 // A named, typed, reference-counted resource of the store.
 class IUiResource : public vk2Unk {
 public:
@@ -63,7 +57,7 @@ public:
     virtual void ClearValue() = 0;
     // The payload's address: STRING a std::u16string, TEXTURE and
     // DYN_TEXTURE a UiTextureValue, OBJ and PROTOTYPE a UiHandle, COLOR a
-    // uint32_t ARGB, CURSOR a UiCursorImage, FRAME and EFFECT their objects.
+    // uint32_t ARGB; CURSOR, FRAME and EFFECT their objects.
     virtual void* GetValuePtr() = 0;
 };
 

@@ -193,9 +193,7 @@ const ScriptMethod kUiManagerMethods[] = {
      }},
     {"GetCursorByHandle", [](A* a) {
          UiManager* m = M(a);
-         const int h = GI(1);
-         IUiResource* r = m->GetCursorByHandle(h) ? m->GetResourceByHandle(h) : nullptr;
-         return O(a, r);
+         return O(a, m->GetCursorByHandle(GI(1)));
      }},
     {"GetStringByName", [](A* a) {
          UiManager* m = M(a);

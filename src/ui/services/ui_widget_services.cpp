@@ -9,12 +9,14 @@ Animation::Factory g_animationFactory = nullptr;
 UiSound::Factory g_soundFactory = nullptr;
 Effect::Factory g_effectFactory = nullptr;
 EffectsPool::Factory g_poolFactory = nullptr;
+Cursor::Factory g_cursorFactory = nullptr;
 }  // namespace
 
 ClassInfo Animation::s_classInfo("Animation", sizeof(Animation), nullptr, DestroyClassInstance,
                                  &vk2Unk::s_classInfo);
 ClassInfo UiSound::s_classInfo("UiSound", sizeof(UiSound), nullptr, DestroyClassInstance,
                                &vk2Unk::s_classInfo);
+ClassInfo Cursor::s_classInfo("Cursor", sizeof(Cursor), nullptr, DestroyClassInstance, &vk2Unk::s_classInfo);
 ClassInfo Effect::s_classInfo("Effect", sizeof(Effect), nullptr, DestroyClassInstance,
                               &vk2Unk::s_classInfo);
 ClassInfo EffectsPool::s_classInfo("EffectsPool", sizeof(EffectsPool), nullptr, DestroyClassInstance,
@@ -29,6 +31,9 @@ void Animation::SetFactory(Factory factory) { g_animationFactory = factory; }
 
 UiSound* UiSound::Create() { return g_soundFactory ? g_soundFactory() : nullptr; }
 void UiSound::SetFactory(Factory factory) { g_soundFactory = factory; }
+
+Cursor* Cursor::Create() { return g_cursorFactory ? g_cursorFactory() : nullptr; }
+void Cursor::SetFactory(Factory factory) { g_cursorFactory = factory; }
 
 Effect* Effect::Create(int32_t resourceHandle, int32_t param) {
     return g_effectFactory ? g_effectFactory(resourceHandle, param) : nullptr;

@@ -8,6 +8,7 @@
 
 #include "core/math/vec3.h"
 #include "core/registry/class_registry.h"
+#include "ui/layers/wnd_layer.h"
 #include "ui/objects/ui_handle.h"
 
 namespace vk2 {
@@ -83,6 +84,42 @@ public:
     bool loop = false;
     bool allowInterruptPrevious = true;
     int32_t cueHandle = -1;
+};
+
+// An animated mouse cursor: texture resources of its frames, a size, a hot
+// spot and a frame rate. The payload of a CURSOR resource.
+class Cursor : public vk2Unk {
+public:
+    // "Cursor": parent vk2Unk; the widget library gives it methods and a factory.
+    static ClassInfo s_classInfo;
+    using Factory = Cursor* (*)();
+
+    Cursor() { SetClassInfo(&s_classInfo); }
+    ~Cursor() override = default;
+
+    // A new empty cursor; null without a factory.
+    static Cursor* Create();
+    static void SetFactory(Factory factory);
+
+    virtual const char* GetName() const = 0;
+    virtual int32_t GetNumFrames() const = 0;
+    // The texture resource of a frame; -1 outside the frame list.
+    virtual UiResourceHandle GetTextureForFrame(int32_t index) const = 0;
+    // Advances the current frame by fps * dt, wrapped into the frame list.
+    virtual void Update(float dt) = 0;
+    // The current frame number (the fractional frame truncated).
+    virtual uint32_t GetCurFrame() const = 0;
+    virtual void SetCurFrame(uint32_t frame) = 0;
+    virtual float GetWidth() const = 0;
+    virtual float GetHeight() const = 0;
+    virtual float GetSpotX() const = 0;
+    virtual float GetSpotY() const = 0;
+    virtual float GetFps() const = 0;
+
+    // The texture resource of the current frame; -1 without frames.
+    UiResourceHandle GetTexture() const {
+        return GetNumFrames() > 0 ? GetTextureForFrame(static_cast<int32_t>(GetCurFrame())) : kUiResourceNone;
+    }
 };
 
 // Cue control through the sound system; nothing when it is not running.

@@ -112,9 +112,6 @@ function Mission:Prepare()
     self.boardEntity = container and container:FindEntityByName("Board")
     self.marker = container and container:FindEntityByName("Selection_Current")
     self.pieceMarker = container and container:FindEntityByName("Selection_Piece")
-    -- Until the interface has cursors of its own, the window's pointer stays.
-    local ui = SystemGetGlobalObject("UiManager")
-    if ui then ui:EnableDXCursor(false) end
     Players()
     -- The status line's font, made once.
     local fonts = SystemGetGlobalObject("FontManager")

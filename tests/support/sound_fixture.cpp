@@ -1,4 +1,4 @@
-#include "sound_fixture.h"
+#include "support/sound_fixture.h"
 
 #include <vorbis/vorbisenc.h>
 

@@ -1,0 +1,18 @@
+#include "ui/widgets/ui_widgets.h"
+
+#include "ui/manager/ui_resources.h"
+#include "ui/widgets/cursor/ui_cursor.h"
+#include "ui/widgets/resources/ui_resource_kinds.h"
+#include "ui/widgets/resources/ui_resource_store.h"
+#include "ui/widgets/sound/ui_sound_cue.h"
+
+namespace vk2 {
+
+void RegisterUiWidgets() {
+    SetUiResourceManagerFactory(CreateUiResourceStore);
+    InstallUiResourceClassRecords();
+    InstallUiSoundClass();
+    InstallCursorClass();
+}
+
+}  // namespace vk2
