@@ -36,8 +36,8 @@ public:
     uint32_t GetParticleCount() const override { return 0; }
     void Update(ParticleEffectInstance&, float, const Vec3&) override {}
     void Draw(const ParticleEffectInstance&) override {}
-    void Teleport(const Matrix44&) override {}
-    void SetTransform(const Matrix44&) override {}
+    void Teleport(const Matrix44&, const Matrix44&) override {}
+    void SetTransform(const Matrix44&, const Matrix44&) override {}
     void StartEmitting() override {}
     void PauseEmitting() override {}
     void StopEmitting() override {}
@@ -61,6 +61,7 @@ public:
         hi = {1, 1, 1};
     }
     ParticleSystems* CreateSystems(const EffectSet*, const Matrix44&) override { return new KeepingSystems; }
+    void SpawnEffect(const Matrix44&, const char*, float) override {}
 };
 
 struct World {
