@@ -434,6 +434,7 @@ void GameApp::Shutdown()
 
 void GameApp::Frame()
 {
+    const double updateStart = StepClock();
     // 1. Asynchronous reads waiting to start.
     StartAsyncLoading(FileServer::GetFileAccessListener());
     // 2. Mouse movement since the last frame.
@@ -518,9 +519,13 @@ void GameApp::Frame()
     if (ai::EntityContainer* container = ai::GetEntityContainer())
         container->DeleteRemovedEntities();
     // 23-24. Record the frame, apply the active camera, hand the device over.
+    const double recordStart = StepClock();
+    stepTimes = FrameStepTimes{};
+    stepTimes.update = recordStart - updateStart;
     PrepareFrame(*this);
     if (rend::Camera* camera = rend::GetActiveCamera())
         camera->Apply();
+    stepTimes.record = StepClock() - recordStart;
     if (rend::GetDevice())
         rend::ReleaseDeviceFromThisThread();
     // 25. Render on a worker; without a ready device no job is outstanding.
