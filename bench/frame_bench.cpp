@@ -5,7 +5,9 @@
 // median and 90th-percentile frame time, the CPU time of the frame's own
 // steps and the GPU time of every render-queue pass, post effect and other
 // named group of the frame, measured with timer queries, with what each
-// group asked of the GPU.
+// group asked of the GPU. The frame times come from frames drawn without
+// the timer queries (they cost the driver time of their own); the GPU
+// groups are timed over as many frames again right after.
 //
 //   frame_bench [--frames N] [--warmup N] [--width W] [--height H]
 //               [--set "name value"]... [--quiet]
@@ -56,11 +58,13 @@ Options g_options;
 std::atomic<int> g_presented{0};
 std::atomic<bool> g_done{false};
 std::vector<double> g_frameSeconds;
+std::vector<double> g_timedFrameSeconds;
 std::vector<vk2::FrameStepTimes> g_steps;
 Clock::time_point g_lastPresent;
 
 void OnSteps(const vk2::FrameStepTimes& times)
 {
+    // Reported before the frame's present is counted.
     const int n = g_presented.load();
     if (n < g_options.warmup || n >= g_options.warmup + g_options.frames)
         return;
@@ -74,16 +78,20 @@ void OnPresented(const char* kind)
         return;
     const Clock::time_point now = Clock::now();
     const int n = g_presented.fetch_add(1) + 1;
-    // Timing takes effect at the present after next: switched on here, it
-    // times the frames after the warm-up from their first command.
-    if (n == g_options.warmup - 1)
+    const int warmup = g_options.warmup, frames = g_options.frames;
+    // Frames warmup+1 .. warmup+frames are drawn untimed; timing switched on
+    // at a present takes effect at the one after, so frames
+    // warmup+frames+2 .. warmup+2*frames+1 are the timed ones.
+    if (n == warmup + frames)
         vk2::plat::SetGpuEventTiming(true);
-    if (n > g_options.warmup && n <= g_options.warmup + g_options.frames) {
-        std::lock_guard<std::mutex> lock(g_lock);
-        g_frameSeconds.push_back(std::chrono::duration<double>(now - g_lastPresent).count());
-    }
+    std::lock_guard<std::mutex> lock(g_lock);
+    const double seconds = std::chrono::duration<double>(now - g_lastPresent).count();
+    if (n > warmup && n <= warmup + frames)
+        g_frameSeconds.push_back(seconds);
+    else if (n > warmup + frames + 1 && n <= warmup + 2 * frames + 1)
+        g_timedFrameSeconds.push_back(seconds);
     g_lastPresent = now;
-    if (n >= g_options.warmup + g_options.frames + 2)
+    if (n >= warmup + 2 * frames + 3)
         g_done.store(true);
 }
 
@@ -153,19 +161,21 @@ void PrintReport(const std::vector<vk2::plat::GpuFrameTime>& gpu)
         total += s;
     std::printf("frame time: median %.2f ms, 90th percentile %.2f ms; %.1f frames/s over the run\n", median, p90,
                 total > 0 ? double(g_frameSeconds.size()) / total : 0.0);
+    std::printf("frame time with the timer queries: median %.2f ms\n", Percentile(g_timedFrameSeconds, 0.5) * 1000.0);
 
-    std::vector<double> update, record, queue, commands, present;
+    std::vector<double> update, wait, record, queue, commands, present;
     for (const vk2::FrameStepTimes& t : g_steps) {
         update.push_back(t.update * 1000.0);
+        wait.push_back(t.wait * 1000.0);
         record.push_back(t.record * 1000.0);
         queue.push_back(t.queue * 1000.0);
         commands.push_back(t.commands * 1000.0);
         present.push_back(t.present * 1000.0);
     }
-    std::printf("CPU steps, median ms: update %.2f, record %.2f | render job: queue %.2f, command lists %.2f, "
-                "scene end and present %.2f\n",
-                Percentile(update, 0.5), Percentile(record, 0.5), Percentile(queue, 0.5), Percentile(commands, 0.5),
-                Percentile(present, 0.5));
+    std::printf("CPU steps, median ms: main thread: update %.2f, wait for the render job %.2f, record %.2f | "
+                "render job: queue %.2f, command lists %.2f, scene end and present %.2f\n",
+                Percentile(update, 0.5), Percentile(wait, 0.5), Percentile(record, 0.5), Percentile(queue, 0.5),
+                Percentile(commands, 0.5), Percentile(present, 0.5));
 
     // Every group seen, in the order of its first appearance; a frame
     // without a group counts 0 for it.

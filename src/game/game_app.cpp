@@ -511,7 +511,9 @@ void GameApp::Frame()
     rend::Scene::Update();
     // 21. The previous frame's render job; what the update let go of while
     // it ran is released now.
+    const double waitStart = StepClock();
     FinishRenderJob();
+    const double waitEnd = StepClock();
     renderJobSlot = -1;
     ClaimDeviceHere();
     // 22. Entities removed during the frame are deleted now.
@@ -521,7 +523,8 @@ void GameApp::Frame()
     // 23-24. Record the frame, apply the active camera, hand the device over.
     const double recordStart = StepClock();
     stepTimes = FrameStepTimes{};
-    stepTimes.update = recordStart - updateStart;
+    stepTimes.wait = waitEnd - waitStart;
+    stepTimes.update = (recordStart - updateStart) - stepTimes.wait;
     PrepareFrame(*this);
     if (rend::Camera* camera = rend::GetActiveCamera())
         camera->Apply();

@@ -9,11 +9,11 @@ namespace vk2 {
 // is reported from the render job, while the main thread updates the next
 // frame: an observer reads what was drawn and never changes game state.
 // The wall time of a frame's own steps on the thread that runs each, in
-// seconds: the update on the main thread, recording the render commands,
-// then on the render job the render queue, the command lists and the scene
-// end with the present.
+// seconds: on the main thread the update, the wait for the previous frame's
+// render job and the recording of the render commands, then on the render
+// job the render queue, the command lists and the scene end with the present.
 struct FrameStepTimes {
-    double update = 0, record = 0, queue = 0, commands = 0, present = 0;
+    double update = 0, wait = 0, record = 0, queue = 0, commands = 0, present = 0;
 };
 
 struct ShellObservers {
