@@ -15,6 +15,7 @@
 // --set runs a console line after the configuration files (repeatable), so
 // that settings can be compared. The game's log goes to a scratch folder
 // that is removed at the end. It asserts nothing about the times.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +62,17 @@ std::vector<double> g_frameSeconds;
 std::vector<double> g_timedFrameSeconds;
 std::vector<vk2::FrameStepTimes> g_steps;
 Clock::time_point g_lastPresent;
+// The process's CPU time (all threads, the driver's among them) and the wall
+// time at the start and the end of the untimed frames.
+double g_cpuStart = 0, g_cpuEnd = 0;
+Clock::time_point g_wallStart, g_wallEnd;
+
+double ProcessCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 
 void OnSteps(const vk2::FrameStepTimes& times)
 {
@@ -82,8 +94,15 @@ void OnPresented(const char* kind)
     // Frames warmup+1 .. warmup+frames are drawn untimed; timing switched on
     // at a present takes effect at the one after, so frames
     // warmup+frames+2 .. warmup+2*frames+1 are the timed ones.
-    if (n == warmup + frames)
+    if (n == warmup) {
+        g_cpuStart = ProcessCpuSeconds();
+        g_wallStart = now;
+    }
+    if (n == warmup + frames) {
+        g_cpuEnd = ProcessCpuSeconds();
+        g_wallEnd = now;
         vk2::plat::SetGpuEventTiming(true);
+    }
     std::lock_guard<std::mutex> lock(g_lock);
     const double seconds = std::chrono::duration<double>(now - g_lastPresent).count();
     if (n > warmup && n <= warmup + frames)
@@ -161,6 +180,10 @@ void PrintReport(const std::vector<vk2::plat::GpuFrameTime>& gpu)
         total += s;
     std::printf("frame time: median %.2f ms, 90th percentile %.2f ms; %.1f frames/s over the run\n", median, p90,
                 total > 0 ? double(g_frameSeconds.size()) / total : 0.0);
+    const double wall = std::chrono::duration<double>(g_wallEnd - g_wallStart).count();
+    std::printf("process CPU time: %.2f cores busy on average (%.1f ms a frame)\n",
+                wall > 0 ? (g_cpuEnd - g_cpuStart) / wall : 0.0,
+                g_frameSeconds.empty() ? 0.0 : (g_cpuEnd - g_cpuStart) * 1000.0 / double(g_frameSeconds.size()));
     std::printf("frame time with the timer queries: median %.2f ms\n", Percentile(g_timedFrameSeconds, 0.5) * 1000.0);
 
     std::vector<double> update, wait, record, queue, commands, present;
