@@ -131,6 +131,7 @@ void GlDevice::ResetStateDefaults() {
     for (auto& s : m_streams) s = {};
     std::fill(std::begin(m_targets), std::end(m_targets), kNoGpuHandle);
     m_pendingClear = PendingClear{};
+    m_uniformImages.clear();
     m_targets[0] = m_backBuffer;
     m_depthTarget = m_autoDepth;
     m_targetsDirty = true;
@@ -338,6 +339,8 @@ void GlDevice::DestroyObject(GpuHandle h) {
     Object* o = m_objects.Find(h);
     if (!o) return;
     FlushClearFor(h);
+    // A level's surface goes without its texture's pixels.
+    if (!o->parent) ForgetUniform(h);
     std::vector<GpuHandle> children = o->levelSurfaces;
     for (GpuHandle c : children) DestroyObject(c);
     if (o->parent) {
@@ -844,6 +847,7 @@ GpuResult GlDevice::LockRect(GpuHandle object, uint32_t face, uint32_t level, co
     EnsureOwner();
     if (!out) return GPUERR_INVALIDCALL;
     FlushClearFor(object);
+    ForgetUniform(object);
     Object* o = m_objects.Find(object);
     if (o && o->desc.kind == GpuObjectKind::Surface && !o->cpu.empty()) {
         if (o->cpuLocked) return GPUERR_INVALIDCALL;
@@ -889,6 +893,7 @@ GpuResult GlDevice::LockRect(GpuHandle object, uint32_t face, uint32_t level, co
 GpuResult GlDevice::UnlockRect(GpuHandle object, uint32_t face, uint32_t level) {
     EnsureOwner();
     FlushClearFor(object);
+    ForgetUniform(object);
     Object* o = m_objects.Find(object);
     if (o && o->desc.kind == GpuObjectKind::Surface && !o->cpu.empty()) {
         if (!o->cpuLocked) return GPUERR_INVALIDCALL;
@@ -1064,6 +1069,7 @@ GpuResult GlDevice::StretchRect(GpuHandle source, const GpuRect* sr, GpuHandle d
     if (!depth && CopyPendingClearColour(source, a, dest, b)) return GPU_OK;
     FlushClearFor(source);
     FlushClearFor(dest);
+    ForgetUniform(dest);
     bool resolve = SurfaceSamples(source) > 1;
     bool sameSize = a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
     if ((resolve || SurfaceSamples(dest) > 1) && !sameSize) return GPUERR_INVALIDCALL;

@@ -259,6 +259,19 @@ private:
     // the source is not wholly such a colour there.
     bool CopyPendingClearColour(GpuHandle source, const GpuRect& sourceRect, GpuHandle dest,
                                 const GpuRect& destRect);
+    // Colour images known to hold one colour all over, made so by such a
+    // copy: the next copy of the same colour into the whole image is left
+    // out. Every other write to an image forgets it.
+    struct UniformImage {
+        GLuint texture = 0, renderbuffer = 0;
+        uint32_t face = 0, level = 0, colour = 0;
+    };
+    bool ImageOf(GpuHandle surface, UniformImage* out);
+    void ForgetUniform(GpuHandle object);
+    void ForgetUniformTargets() {
+        if (m_uniformImages.empty()) return;
+        for (GpuHandle t : m_targets) ForgetUniform(t);
+    }
 
     AdapterInfo m_adapter;
     std::unique_ptr<Window> m_ownWindow;
@@ -321,6 +334,7 @@ private:
     std::atomic<std::thread::id> m_ownerFast;  // m_owner, read without the lock
     bool m_warnedNoShader = false;
     PendingClear m_pendingClear;
+    std::vector<UniformImage> m_uniformImages;
     EventTimer m_timer;
     // With presentation interval one, a present comes no sooner than the
     // display's refresh period after the one before: a driver (or a virtual

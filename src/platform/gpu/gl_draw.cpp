@@ -862,6 +862,7 @@ bool GlDevice::FlushVertexInput() {
 
 GpuResult GlDevice::PrepareDraw() {
     FlushPendingClear();
+    ForgetUniformTargets();
     BindDrawFramebuffer();
     FlushStates();
     FlushTextures();
@@ -970,6 +971,7 @@ void GlDevice::FlushPendingClear() {
 void GlDevice::IssueClear(const PendingClear& c) {
     // The targets are the current ones: every change of target issues the
     // pending clear first.
+    ForgetUniformTargets();
     BindDrawFramebuffer();
     FlushStates();
     api.Enable(GL_SCISSOR_TEST);
@@ -1027,6 +1029,15 @@ bool GlDevice::CopyPendingClearColour(GpuHandle source, const GpuRect& a, GpuHan
     const uint32_t f = so->desc.format;
     if (f != FMT_A8R8G8B8 && f != FMT_A16B16G16R16F && f != FMT_A16B16G16R16 && f != FMT_A32B32G32R32F) return false;
     if (PendingClearTouches(dest)) return false;
+    UniformImage image;
+    const bool whole = ImageOf(dest, &image) && b.left == 0 && b.top == 0 && uint32_t(b.right) == d->desc.width &&
+                       uint32_t(b.bottom) == d->desc.height;
+    if (whole)
+        for (const UniformImage& u : m_uniformImages)
+            if (u.texture == image.texture && u.renderbuffer == image.renderbuffer && u.face == image.face &&
+                u.level == image.level && u.colour == p.colour)
+                return true;  // it holds that colour already
+    ForgetUniform(dest);
     api.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_blitFbo);
     api.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     api.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
@@ -1042,7 +1053,43 @@ bool GlDevice::CopyPendingClearColour(GpuHandle source, const GpuRect& a, GpuHan
     m_timer.Count(EventTimer::kClear);
     api.BindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);
     m_dirtyStates = ~0u;
+    if (whole) {
+        image.colour = p.colour;
+        m_uniformImages.push_back(image);
+    }
     return true;
 }
+
+bool GlDevice::ImageOf(GpuHandle surface, UniformImage* out) {
+    Object* o = m_objects.Find(surface);
+    if (!o || o->desc.kind != GpuObjectKind::Surface) return false;
+    *out = UniformImage{};
+    if (o->parent) {
+        Object* t = m_objects.Find(o->parent);
+        if (!t || !t->texture) return false;
+        out->texture = t->texture;
+        out->face = o->face;
+        out->level = o->level;
+        return true;
+    }
+    out->texture = o->texture;
+    out->renderbuffer = o->renderbuffer;
+    return o->texture || o->renderbuffer;
+}
+
+void GlDevice::ForgetUniform(GpuHandle object) {
+    if (m_uniformImages.empty() || !object) return;
+    Object* o = m_objects.Find(object);
+    if (!o) return;
+    GLuint texture = o->texture, renderbuffer = o->renderbuffer;
+    if (o->parent)
+        if (Object* t = m_objects.Find(o->parent)) texture = t->texture;
+    // Every level and face of the texture: a write to any of them may go on
+    // through another handle.
+    std::erase_if(m_uniformImages, [&](const UniformImage& u) {
+        return (texture && u.texture == texture) || (renderbuffer && u.renderbuffer == renderbuffer);
+    });
+}
+
 
 }  // namespace vk2::plat::gl

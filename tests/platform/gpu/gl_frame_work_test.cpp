@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,16 +30,18 @@ protected:
         ASSERT_EQ(m_device->Present(), GPU_OK);
         TakeGpuFrameTimes();
     }
-    // The frame's group of that name after two more presents (a frame's
-    // results are read at the present after its own).
+    // The group of that name of the frame drawn since, after two more
+    // presents (a frame's results are read at the present after its own).
     GpuGroupTime TimedGroup(const std::string& path) {
         EXPECT_EQ(m_device->Present(), GPU_OK);
         EXPECT_EQ(m_device->Present(), GPU_OK);
         std::vector<GpuFrameTime> frames = TakeGpuFrameTimes();
         EXPECT_FALSE(frames.empty());
         if (frames.empty()) return {};
-        for (const GpuGroupTime& g : frames.front().groups)
-            if (g.path == path) return g;
+        // Timing already on, the frame before the work's arrives too.
+        for (const GpuFrameTime& f : frames)
+            for (const GpuGroupTime& g : f.groups)
+                if (g.path == path) return g;
         ADD_FAILURE() << "no group " << path;
         return {};
     }
@@ -141,6 +144,42 @@ TEST_F(GlFrameWork, ACopyOfAClearedTargetCopiesItsColour) {
         m_device->Release(source);
         m_device->Release(dest);
     }
+}
+
+TEST_F(GlFrameWork, ACopyOfAColourTheDestinationHoldsIsLeftOutUntilItIsWritten) {
+    GpuHandle source = Target(), dest = Target(FMT_X8R8G8B8);
+    auto copyCleared = [&](uint32_t colour) {
+        ASSERT_EQ(m_device->SetRenderTarget(0, source), GPU_OK);
+        m_device->Clear(CLEAR_TARGET, colour, 1.0f, 0);
+        ASSERT_EQ(m_device->StretchRect(source, nullptr, dest, nullptr, STRETCH_POINT), GPU_OK);
+        ASSERT_EQ(m_device->SetRenderTarget(0, BackBuffer()), GPU_OK);
+    };
+    auto clearsOf = [&](const std::function<void()>& work) {
+        StartTiming();
+        m_device->BeginEvent(0, "copy");
+        work();
+        m_device->EndEvent();
+        return TimedGroup("copy").clears;
+    };
+    // The first copy clears the destination; the second of the same colour
+    // is left out (the source's own clear is made when its target changes).
+    EXPECT_EQ(clearsOf([&] { copyCleared(0xFF204060u); }), 2u);
+    EXPECT_EQ(clearsOf([&] { copyCleared(0xFF204060u); }), 1u);
+    EXPECT_TRUE(IsColour(ReadTarget(dest)[kSize * 8 + 8], 0x20, 0x40, 0x60));
+    // Drawn into, it is cleared again by the next copy.
+    ASSERT_EQ(m_device->SetRenderTarget(0, dest), GPU_OK);
+    ASSERT_EQ(Draw(kRedAtHalfDepth), GPU_OK);
+    EXPECT_EQ(clearsOf([&] { copyCleared(0xFF204060u); }), 2u);
+    EXPECT_TRUE(IsColour(ReadTarget(dest)[kSize * 8 + 8], 0x20, 0x40, 0x60));
+    // Another colour, or a copy by the GPU in between, is made as well.
+    EXPECT_EQ(clearsOf([&] { copyCleared(0xFF000080u); }), 2u);
+    ASSERT_EQ(m_device->SetRenderTarget(0, source), GPU_OK);
+    ASSERT_EQ(Draw(kRedAtHalfDepth), GPU_OK);
+    ASSERT_EQ(m_device->StretchRect(source, nullptr, dest, nullptr, STRETCH_POINT), GPU_OK);
+    EXPECT_EQ(clearsOf([&] { copyCleared(0xFF000080u); }), 2u);
+    EXPECT_TRUE(IsColour(ReadTarget(dest)[kSize * 8 + 8], 0, 0, 0x80));
+    m_device->Release(source);
+    m_device->Release(dest);
 }
 
 TEST_F(GlFrameWork, AChangeOfTargetOrItsReleaseMakesTheWaitingClear) {
