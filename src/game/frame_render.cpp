@@ -197,17 +197,26 @@ void RenderFrame(GameApp& game)
         projection.MultiplyInPlace(ScreenshotCropMatrix(game.screenshot.tile));
         rend::PushProjMatrix(projection);
     }
+    FrameStepTimes steps = game.stepTimes;
+    double t0 = StepClock();
     rend::ExecuteRenderQueue();
     if (cropped)
         rend::PopProjMatrix();
     rend::SetRenderStateCached(fill == 0xFFFFFFFFu ? uint32_t(plat::FILL_SOLID) : fill, plat::RS_FILLMODE);
     device->EndEvent();
+    double t1 = StepClock();
     device->BeginEvent(0xFF00FFu, "Secondary render pass");
     rend::ExecuteRenderCommands();
     device->EndEvent();
+    double t2 = StepClock();
     ScreenshotStep(game);
     rend::DeviceEndScene();
     rend::DevicePresent();
+    double t3 = StepClock();
+    steps.queue = t1 - t0;
+    steps.commands = t2 - t1;
+    steps.present = t3 - t2;
+    NoteFrameSteps(steps);
     NoteFramePresented("frame");
 }
 

@@ -450,6 +450,7 @@ void GameApp::Shutdown()
 
 void GameApp::Frame()
 {
+    const double updateStart = StepClock();
     // 1. Asynchronous reads waiting to start.
     StartAsyncLoading(FileServer::GetFileAccessListener());
     // 2. Mouse movement since the last frame.
@@ -533,7 +534,9 @@ void GameApp::Frame()
     rend::Scene::Update();
     // 21. The previous frame's render job; what the update let go of while
     // it ran is released now.
+    const double waitStart = StepClock();
     FinishRenderJob();
+    const double waitEnd = StepClock();
     renderJobSlot = -1;
     ClaimDeviceHere();
     // 22. Entities removed during the frame are deleted now.
@@ -541,9 +544,14 @@ void GameApp::Frame()
     if (ai::EntityContainer* container = ai::GetEntityContainer())
         container->DeleteRemovedEntities();
     // 23-24. Record the frame, apply the active camera, hand the device over.
+    const double recordStart = StepClock();
+    stepTimes = FrameStepTimes{};
+    stepTimes.wait = waitEnd - waitStart;
+    stepTimes.update = (recordStart - updateStart) - stepTimes.wait;
     PrepareFrame(*this);
     if (rend::Camera* camera = rend::GetActiveCamera())
         camera->Apply();
+    stepTimes.record = StepClock() - recordStart;
     if (rend::GetDevice())
         rend::ReleaseDeviceFromThisThread();
     // 25. Render on a worker; without a ready device no job is outstanding.

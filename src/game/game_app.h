@@ -13,6 +13,7 @@
 #include "core/math/vec3.h"
 #include "core/text/fixed_string.h"
 #include "game/model_pack_storage.h"
+#include "game/shell_hooks.h"
 
 namespace vk2 {
 
@@ -111,6 +112,9 @@ public:
     // Frame start and real frame time of the current frame.
     float frameStart = 0, frameTime = 0;
     uint32_t renderedFrames = 0;
+    // This frame's step times so far (the update and the recording), handed
+    // to the render job with the frame.
+    FrameStepTimes stepTimes;
 
     // The camera manager, the input glue, and the chess board's camera and
     // controller that the camera manager reaches through `board`.

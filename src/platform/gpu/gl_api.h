@@ -148,7 +148,8 @@ struct Entry<R (*)(A...)> {
     X(PFNGLCLIPCONTROLPROC, ClipControl)                                                      \
     X(PFNGLPUSHDEBUGGROUPPROC, PushDebugGroup)                                                \
     X(PFNGLPOPDEBUGGROUPPROC, PopDebugGroup)                                                  \
-    X(PFNGLGETINTERNALFORMATIVPROC, GetInternalformativ)
+    X(PFNGLGETINTERNALFORMATIVPROC, GetInternalformativ)                                      \
+    X(PFNGLGETQUERYOBJECTUI64VPROC, GetQueryObjectui64v)
 
 struct Api {
 #define VK2_GL_DECLARE(type, name) Entry<type> name{nullptr, "gl" #name};

@@ -42,6 +42,7 @@ GlDevice::GlDevice(const AdapterInfo& adapter, std::unique_ptr<Window> ownWindow
 
 GlDevice::~GlDevice() {
     MakeContextCurrent(m_window->Sdl(), m_context);
+    m_timer.Drop();
     std::vector<GpuHandle> all;
     m_objects.ForEach([&](GpuHandle h, Object&) { all.push_back(h); });
     for (GpuHandle h : all)
@@ -129,6 +130,8 @@ void GlDevice::ResetStateDefaults() {
     m_indices = kNoGpuHandle;
     for (auto& s : m_streams) s = {};
     std::fill(std::begin(m_targets), std::end(m_targets), kNoGpuHandle);
+    m_pendingClear = PendingClear{};
+    m_uniformImages.clear();
     m_targets[0] = m_backBuffer;
     m_depthTarget = m_autoDepth;
     m_targetsDirty = true;
@@ -162,6 +165,7 @@ GpuResult GlDevice::Reset(const GpuPresentParams& params) {
         GpuMessage(4, "Reset refused: default-pool objects are still alive");
         return GPUERR_INVALIDCALL;
     }
+    FlushPendingClear();
     DestroyImplicitSurfaces();
     bool sizeChanged = params.backBufferWidth != m_params.backBufferWidth ||
                        params.backBufferHeight != m_params.backBufferHeight;
@@ -198,6 +202,8 @@ GpuResult GlDevice::MakeCurrentOnThisThread() {
 GpuResult GlDevice::ReleaseFromThisThread() {
     std::lock_guard<std::mutex> lock(m_ownerMutex);
     if (m_owner != std::this_thread::get_id()) return GPUERR_INVALIDCALL;
+    // What waits is made by the thread that holds the context.
+    FlushPendingClear();
     api.Flush();
     MakeContextCurrent(m_window->Sdl(), nullptr);
     m_owner = std::thread::id();
@@ -229,6 +235,8 @@ GpuResult GlDevice::Present() {
     Object* bb = m_objects.Find(m_backBuffer);
     if (!bb) return GPUERR_INVALIDCALL;
     uint32_t w = m_params.backBufferWidth, h = m_params.backBufferHeight;
+    FlushPendingClear();
+    m_timer.PresentBegin();
     api.Disable(GL_SCISSOR_TEST);
     api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     api.BindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
@@ -262,10 +270,41 @@ GpuResult GlDevice::Present() {
     api.DrawBuffers(1, &back);
     bool same = uint32_t(dw) == w && uint32_t(dh) == h;
     api.BlitFramebuffer(0, 0, GLint(w), GLint(h), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    m_timer.Count(EventTimer::kCopy);
     SwapWindow(m_window->Sdl());
+    PaceToDisplay();
+    m_timer.FrameEnd();
     api.BindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);
     m_dirtyStates = ~0u;
     return GPU_OK;
+}
+
+void GlDevice::PaceToDisplay() {
+    using Clock = std::chrono::steady_clock;
+    if (m_params.presentationInterval != PRESENT_INTERVAL_ONE) {
+        m_paced = false;
+        return;
+    }
+    SDL_DisplayMode mode{};
+    int rate = 0;
+    if (SDL_GetWindowDisplayMode(m_window->Sdl(), &mode) == 0) rate = mode.refresh_rate;
+    if (rate <= 0) {
+        int index = SDL_GetWindowDisplayIndex(m_window->Sdl());
+        if (SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &mode) == 0) rate = mode.refresh_rate;
+    }
+    // A display that does not say its rate is taken for 60 Hz.
+    if (rate <= 0 || rate > 1000) rate = 60;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+    Clock::time_point now = Clock::now();
+    if (m_paced && now + std::chrono::microseconds(500) < m_nextPresent) {
+        std::this_thread::sleep_until(m_nextPresent);
+        now = Clock::now();
+    }
+    // The next present is due a period after this one was; one that comes
+    // late starts the count again rather than catching up.
+    m_nextPresent = m_paced && now < m_nextPresent + period ? m_nextPresent + period : now + period;
+    if (m_nextPresent < now) m_nextPresent = now + period;
+    m_paced = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -299,6 +338,9 @@ void GlDevice::DeleteGlObjects(Object& o) {
 void GlDevice::DestroyObject(GpuHandle h) {
     Object* o = m_objects.Find(h);
     if (!o) return;
+    FlushClearFor(h);
+    // A level's surface goes without its texture's pixels.
+    if (!o->parent) ForgetUniform(h);
     std::vector<GpuHandle> children = o->levelSurfaces;
     for (GpuHandle c : children) DestroyObject(c);
     if (o->parent) {
@@ -804,6 +846,8 @@ GpuResult GlDevice::LockRect(GpuHandle object, uint32_t face, uint32_t level, co
                              GpuLockedRect* out) {
     EnsureOwner();
     if (!out) return GPUERR_INVALIDCALL;
+    FlushClearFor(object);
+    ForgetUniform(object);
     Object* o = m_objects.Find(object);
     if (o && o->desc.kind == GpuObjectKind::Surface && !o->cpu.empty()) {
         if (o->cpuLocked) return GPUERR_INVALIDCALL;
@@ -848,6 +892,8 @@ GpuResult GlDevice::LockRect(GpuHandle object, uint32_t face, uint32_t level, co
 
 GpuResult GlDevice::UnlockRect(GpuHandle object, uint32_t face, uint32_t level) {
     EnsureOwner();
+    FlushClearFor(object);
+    ForgetUniform(object);
     Object* o = m_objects.Find(object);
     if (o && o->desc.kind == GpuObjectKind::Surface && !o->cpu.empty()) {
         if (!o->cpuLocked) return GPUERR_INVALIDCALL;
@@ -960,6 +1006,7 @@ uint32_t GlDevice::SurfaceSamples(GpuHandle surface) {
 GpuResult GlDevice::SetRenderTarget(uint32_t index, GpuHandle surface) {
     EnsureOwner();
     if (index >= 4 || (index == 0 && !surface) || (surface && !IsColourTarget(surface))) return GPUERR_INVALIDCALL;
+    if (m_targets[index] != surface) FlushPendingClear();
     m_targets[index] = surface;
     m_targetsDirty = true;
     if (index == 0) {
@@ -976,6 +1023,7 @@ GpuResult GlDevice::SetRenderTarget(uint32_t index, GpuHandle surface) {
 GpuResult GlDevice::SetDepthStencilSurface(GpuHandle surface) {
     EnsureOwner();
     if (surface && !IsDepthSurface(surface)) return GPUERR_INVALIDCALL;
+    if (m_depthTarget != surface) FlushPendingClear();
     m_depthTarget = surface;
     m_targetsDirty = true;
     return GPU_OK;
@@ -1018,6 +1066,10 @@ GpuResult GlDevice::StretchRect(GpuHandle source, const GpuRect* sr, GpuHandle d
     GpuRect a = sr ? *sr : GpuRect{0, 0, int32_t(sw), int32_t(sh)};
     GpuRect b = dr ? *dr : GpuRect{0, 0, int32_t(dw), int32_t(dh)};
     if (!IsRectWithin(a, sw, sh) || !IsRectWithin(b, dw, dh)) return GPUERR_INVALIDCALL;
+    if (!depth && CopyPendingClearColour(source, a, dest, b)) return GPU_OK;
+    FlushClearFor(source);
+    FlushClearFor(dest);
+    ForgetUniform(dest);
     bool resolve = SurfaceSamples(source) > 1;
     bool sameSize = a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
     if ((resolve || SurfaceSamples(dest) > 1) && !sameSize) return GPUERR_INVALIDCALL;
@@ -1044,12 +1096,14 @@ GpuResult GlDevice::StretchRect(GpuHandle source, const GpuRect* sr, GpuHandle d
     }
     GLenum glFilter = (filter == STRETCH_LINEAR && !depth && !sameSize) ? GL_LINEAR : GL_NEAREST;
     api.BlitFramebuffer(a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom, mask, glFilter);
+    m_timer.Count(EventTimer::kCopy);
     api.BindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);
     m_dirtyStates = ~0u;
     return api.GetError() == GL_NO_ERROR ? GPU_OK : GPUERR_INVALIDCALL;
 }
 
 GpuResult GlDevice::ReadSurfacePixels(GpuHandle surface, void* out, uint32_t pitch) {
+    FlushClearFor(surface);
     Object* o = m_objects.Find(surface);
     if (!o || !o->fmt || o->fmt->compressed || o->fmt->depth) return GPUERR_INVALIDCALL;
     api.BindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
@@ -1070,6 +1124,7 @@ GpuResult GlDevice::GetRenderTargetData(GpuHandle renderTarget, GpuHandle system
     Object* dst = Find(systemSurface, GpuObjectKind::Surface);
     if (!IsColourTarget(renderTarget) || !dst || dst->cpu.empty() || dst->desc.pool != POOL_SYSTEMMEM)
         return GPUERR_INVALIDCALL;
+    FlushClearFor(renderTarget);
     Object* src = m_objects.Find(renderTarget);
     if (src->desc.width != dst->desc.width || src->desc.height != dst->desc.height ||
         src->desc.format != dst->desc.format || SurfaceSamples(renderTarget) > 1)
@@ -1155,6 +1210,7 @@ GpuResult GlDevice::SetCursorProperties(uint32_t hotX, uint32_t hotY, GpuHandle 
     if (!o || (o->desc.format != FMT_A8R8G8B8 && o->desc.format != FMT_X8R8G8B8)) return GPUERR_INVALIDCALL;
     uint32_t w = o->desc.width, h = o->desc.height;
     if (hotX >= w || hotY >= h) return GPUERR_INVALIDCALL;
+    FlushClearFor(surface);
     std::vector<uint8_t> pixels(size_t(w) * h * 4);
     if (!o->cpu.empty()) {
         std::memcpy(pixels.data(), o->cpu.data(), pixels.size());
@@ -1195,11 +1251,13 @@ bool GlDevice::ShowCursor(bool show) {
 void GlDevice::BeginEvent(uint32_t, const char* name) {
     EnsureOwner();
     if (api.hasDebug) api.PushDebugGroup(GL_DEBUG_SOURCE_APPLICATION, 0, -1, name ? name : "");
+    m_timer.Begin(name);
 }
 
 void GlDevice::EndEvent() {
     EnsureOwner();
     if (api.hasDebug) api.PopDebugGroup();
+    m_timer.End();
 }
 
 }  // namespace vk2::plat::gl

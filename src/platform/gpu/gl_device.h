@@ -7,6 +7,7 @@
 // they are, and textures rendered into are sampled with v = 0 at the top.
 // Present copies the back buffer into the window, turned upright.
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/gpu/gl_api.h"
+#include "platform/gpu/gl_event_timer.h"
 #include "platform/gpu/gl_formats.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_object_table.h"
@@ -239,7 +241,42 @@ private:
     Program* GetProgram(GpuHandle vs, GpuHandle ps);
     void DeletePrograms(GLuint shader);
     GpuResult CompileShader(GLenum type, const char* source, GpuHandle* out);
-    void ClearRect(uint32_t flags, uint32_t color, float z, uint32_t stencil);
+    // A clear waits until its targets are drawn into, read, copied or
+    // changed: a clear that the next one covers whole is merged into it, and
+    // a copy out of a surface that holds nothing but a cleared colour
+    // becomes a clear of the destination (no draw, no wait for the source).
+    struct PendingClear {
+        bool active = false;
+        uint32_t flags = 0, colour = 0, stencil = 0;
+        float z = 1.0f;
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        GpuHandle targets[4] = {};
+        GpuHandle depth = kNoGpuHandle;
+    };
+    void IssueClear(const PendingClear& c);
+    void FlushPendingClear();
+    // Whether the surface or texture is (or holds) a target of the pending clear.
+    bool PendingClearTouches(GpuHandle object);
+    void FlushClearFor(GpuHandle object) {
+        if (m_pendingClear.active && PendingClearTouches(object)) FlushPendingClear();
+    }
+    // The copy of a pending clear's colour into dest's rectangle; false when
+    // the source is not wholly such a colour there.
+    bool CopyPendingClearColour(GpuHandle source, const GpuRect& sourceRect, GpuHandle dest,
+                                const GpuRect& destRect);
+    // Colour images known to hold one colour all over, made so by such a
+    // copy: the next copy of the same colour into the whole image is left
+    // out. Every other write to an image forgets it.
+    struct UniformImage {
+        GLuint texture = 0, renderbuffer = 0;
+        uint32_t face = 0, level = 0, colour = 0;
+    };
+    bool ImageOf(GpuHandle surface, UniformImage* out);
+    void ForgetUniform(GpuHandle object);
+    void ForgetUniformTargets() {
+        if (m_uniformImages.empty()) return;
+        for (GpuHandle t : m_targets) ForgetUniform(t);
+    }
 
     AdapterInfo m_adapter;
     std::unique_ptr<Window> m_ownWindow;
@@ -303,6 +340,16 @@ private:
     std::thread::id m_owner;
     std::atomic<std::thread::id> m_ownerFast;  // m_owner, read without the lock
     bool m_warnedNoShader = false;
+    PendingClear m_pendingClear;
+    std::vector<UniformImage> m_uniformImages;
+    EventTimer m_timer;
+    // With presentation interval one, a present comes no sooner than the
+    // display's refresh period after the one before: a driver (or a virtual
+    // display) that does not wait for the vertical blank still draws at most
+    // the display's rate.
+    void PaceToDisplay();
+    std::chrono::steady_clock::time_point m_nextPresent;
+    bool m_paced = false;
 };
 
 // gl_system.cpp

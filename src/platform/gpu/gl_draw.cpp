@@ -371,6 +371,7 @@ GpuResult GlDevice::SetScissorRect(const GpuRect& r) {
 void GlDevice::BindDrawFramebuffer() {
     if (!m_targetsDirty) return;
     m_targetsDirty = false;
+    m_timer.Count(EventTimer::kTarget);
     api.BindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);
     GLenum buffers[4];
     GLsizei count = 0;
@@ -747,6 +748,7 @@ bool GlDevice::FlushProgram() {
     if (m_usedProgram != p->program) {
         api.UseProgram(p->program);
         m_usedProgram = p->program;
+        m_timer.Count(EventTimer::kProgram);
     }
     m_program = p;
     // Only the registers a program reads are uploaded (GL trims unused array tails).
@@ -859,6 +861,8 @@ bool GlDevice::FlushVertexInput() {
 }
 
 GpuResult GlDevice::PrepareDraw() {
+    FlushPendingClear();
+    ForgetUniformTargets();
     BindDrawFramebuffer();
     FlushStates();
     FlushTextures();
@@ -875,6 +879,7 @@ GpuResult GlDevice::DrawPrimitive(uint32_t type, uint32_t startVertex, uint32_t 
     GpuResult r = PrepareDraw();
     if (r != GPU_OK) return r;
     api.DrawArrays(mode, GLint(startVertex), GLsizei(ElementCount(type, primitiveCount)));
+    m_timer.Count(EventTimer::kDraw);
     return GPU_OK;
 }
 
@@ -891,6 +896,7 @@ GpuResult GlDevice::DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint
     api.DrawElementsBaseVertex(mode, GLsizei(ElementCount(type, primitiveCount)),
                                wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                reinterpret_cast<const void*>(uintptr_t(startIndex) * (wide ? 4 : 2)), baseVertex);
+    m_timer.Count(EventTimer::kDraw);
     return GPU_OK;
 }
 
@@ -901,45 +907,189 @@ GpuResult GlDevice::Clear(uint32_t flags, uint32_t color, float z, uint32_t sten
     if ((flags & CLEAR_ZBUFFER) && !depth) return GPUERR_INVALIDCALL;
     if ((flags & CLEAR_STENCIL) && (!depth || !depth->fmt->stencil)) return GPUERR_INVALIDCALL;
     if (m_lossState || flags == 0) return GPU_OK;
-    ClearRect(flags, color, z, stencil);
+    // A clear covers the viewport (within the scissor rectangle when the
+    // scissor test is on) whatever the write masks say.
+    PendingClear c;
+    c.x0 = int32_t(m_viewport.x);
+    c.y0 = int32_t(m_viewport.y);
+    c.x1 = c.x0 + int32_t(m_viewport.width);
+    c.y1 = c.y0 + int32_t(m_viewport.height);
+    if (m_rs[RS_SCISSORTESTENABLE]) {
+        c.x0 = std::max(c.x0, m_scissor.left);
+        c.y0 = std::max(c.y0, m_scissor.top);
+        c.x1 = std::min(c.x1, m_scissor.right);
+        c.y1 = std::min(c.y1, m_scissor.bottom);
+    }
+    if (c.x1 <= c.x0 || c.y1 <= c.y0) return GPU_OK;
+    c.active = true;
+    c.flags = flags;
+    c.colour = color;
+    c.z = z;
+    c.stencil = stencil;
+    std::copy(std::begin(m_targets), std::end(m_targets), c.targets);
+    c.depth = m_depthTarget;
+    // A thread that does not hold the device gets its clear made at once,
+    // where the thread check sees it; only the holder's clears wait.
+    if (m_ownerFast.load(std::memory_order_acquire) != std::this_thread::get_id()) {
+        IssueClear(c);
+        // Its GL calls reached no context of ours: the state they set is not
+        // the device's.
+        m_targetsDirty = true;
+        m_dirtyStates = ~0u;
+        return GPU_OK;
+    }
+    PendingClear& p = m_pendingClear;
+    if (p.active) {
+        const bool sameTargets = std::equal(std::begin(p.targets), std::end(p.targets), c.targets) && p.depth == c.depth;
+        const bool sameRect = p.x0 == c.x0 && p.y0 == c.y0 && p.x1 == c.x1 && p.y1 == c.y1;
+        const bool covers = c.x0 <= p.x0 && c.y0 <= p.y0 && c.x1 >= p.x1 && c.y1 >= p.y1;
+        if (sameTargets && sameRect) {
+            // One clear of both: the later values win where both clear.
+            p.flags |= flags;
+            if (flags & CLEAR_TARGET) p.colour = color;
+            if (flags & CLEAR_ZBUFFER) p.z = z;
+            if (flags & CLEAR_STENCIL) p.stencil = stencil;
+            return GPU_OK;
+        }
+        if (sameTargets && covers && (p.flags & ~flags) == 0) {
+            p = c;  // the earlier clear is wholly overwritten
+            return GPU_OK;
+        }
+        FlushPendingClear();
+    }
+    p = c;
     return GPU_OK;
 }
 
-void GlDevice::ClearRect(uint32_t flags, uint32_t color, float z, uint32_t stencil) {
+void GlDevice::FlushPendingClear() {
+    if (!m_pendingClear.active) return;
+    PendingClear c = m_pendingClear;
+    m_pendingClear.active = false;
+    IssueClear(c);
+}
+
+void GlDevice::IssueClear(const PendingClear& c) {
+    // The targets are the current ones: every change of target issues the
+    // pending clear first.
+    ForgetUniformTargets();
     BindDrawFramebuffer();
     FlushStates();
-    // A clear covers the viewport (within the scissor rectangle when the
-    // scissor test is on) whatever the write masks say.
-    int32_t x0 = int32_t(m_viewport.x), y0 = int32_t(m_viewport.y);
-    int32_t x1 = x0 + int32_t(m_viewport.width), y1 = y0 + int32_t(m_viewport.height);
-    if (m_rs[RS_SCISSORTESTENABLE]) {
-        x0 = std::max(x0, m_scissor.left);
-        y0 = std::max(y0, m_scissor.top);
-        x1 = std::min(x1, m_scissor.right);
-        y1 = std::min(y1, m_scissor.bottom);
-    }
-    if (x1 <= x0 || y1 <= y0) return;
     api.Enable(GL_SCISSOR_TEST);
-    api.Scissor(x0, y0, x1 - x0, y1 - y0);
+    api.Scissor(c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0);
     GLbitfield bits = 0;
-    if (flags & CLEAR_TARGET) {
+    if (c.flags & CLEAR_TARGET) {
         api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        api.ClearColor(float((color >> 16) & 255) / 255.0f, float((color >> 8) & 255) / 255.0f,
-                       float(color & 255) / 255.0f, float(color >> 24) / 255.0f);
+        api.ClearColor(float((c.colour >> 16) & 255) / 255.0f, float((c.colour >> 8) & 255) / 255.0f,
+                       float(c.colour & 255) / 255.0f, float(c.colour >> 24) / 255.0f);
         bits |= GL_COLOR_BUFFER_BIT;
     }
-    if (flags & CLEAR_ZBUFFER) {
+    if (c.flags & CLEAR_ZBUFFER) {
         api.DepthMask(GL_TRUE);
-        api.ClearDepth(std::clamp(z, 0.0f, 1.0f));
+        api.ClearDepth(std::clamp(c.z, 0.0f, 1.0f));
         bits |= GL_DEPTH_BUFFER_BIT;
     }
-    if (flags & CLEAR_STENCIL) {
+    if (c.flags & CLEAR_STENCIL) {
         api.StencilMask(0xFF);
-        api.ClearStencil(GLint(stencil & 0xFF));
+        api.ClearStencil(GLint(c.stencil & 0xFF));
         bits |= GL_STENCIL_BUFFER_BIT;
     }
     api.Clear(bits);
+    m_timer.Count(EventTimer::kClear);
     m_dirtyStates |= kDirtyScissor | kDirtyColourWrite | kDirtyDepth | kDirtyStencil;
 }
+
+bool GlDevice::PendingClearTouches(GpuHandle object) {
+    if (!m_pendingClear.active || !object) return false;
+    Object* o = m_objects.Find(object);
+    if (!o) return false;
+    auto same = [&](GpuHandle target) {
+        if (!target) return false;
+        if (target == object) return true;
+        Object* t = m_objects.Find(target);
+        if (!t) return false;
+        if (t->parent && (t->parent == object || t->parent == o->parent)) return true;
+        if (o->parent == target) return true;
+        if (t->texture && t->texture == o->texture) return true;
+        return t->renderbuffer && t->renderbuffer == o->renderbuffer;
+    };
+    for (GpuHandle t : m_pendingClear.targets)
+        if (same(t)) return true;
+    return same(m_pendingClear.depth);
+}
+
+bool GlDevice::CopyPendingClearColour(GpuHandle source, const GpuRect& a, GpuHandle dest, const GpuRect& b) {
+    const PendingClear& p = m_pendingClear;
+    if (!p.active || !(p.flags & CLEAR_TARGET)) return false;
+    if (std::find(std::begin(p.targets), std::end(p.targets), source) == std::end(p.targets)) return false;
+    if (a.left < p.x0 || a.top < p.y0 || a.right > p.x1 || a.bottom > p.y1) return false;
+    // Only a source of four channels reads back as the cleared colour.
+    Object* so = m_objects.Find(source);
+    Object* d = m_objects.Find(dest);
+    if (!so || !d || !d->fmt || d->fmt->depth || d->fmt->compressed) return false;
+    const uint32_t f = so->desc.format;
+    if (f != FMT_A8R8G8B8 && f != FMT_A16B16G16R16F && f != FMT_A16B16G16R16 && f != FMT_A32B32G32R32F) return false;
+    if (PendingClearTouches(dest)) return false;
+    UniformImage image;
+    const bool whole = ImageOf(dest, &image) && b.left == 0 && b.top == 0 && uint32_t(b.right) == d->desc.width &&
+                       uint32_t(b.bottom) == d->desc.height;
+    if (whole)
+        for (const UniformImage& u : m_uniformImages)
+            if (u.texture == image.texture && u.renderbuffer == image.renderbuffer && u.face == image.face &&
+                u.level == image.level && u.colour == p.colour)
+                return true;  // it holds that colour already
+    ForgetUniform(dest);
+    api.BindFramebuffer(GL_DRAW_FRAMEBUFFER, m_blitFbo);
+    api.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    api.FramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    Attach(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, dest);
+    GLenum db = GL_COLOR_ATTACHMENT0;
+    api.DrawBuffers(1, &db);
+    api.Enable(GL_SCISSOR_TEST);
+    api.Scissor(b.left, b.top, b.right - b.left, b.bottom - b.top);
+    api.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    api.ClearColor(float((p.colour >> 16) & 255) / 255.0f, float((p.colour >> 8) & 255) / 255.0f,
+                   float(p.colour & 255) / 255.0f, float(p.colour >> 24) / 255.0f);
+    api.Clear(GL_COLOR_BUFFER_BIT);
+    m_timer.Count(EventTimer::kClear);
+    api.BindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);
+    m_dirtyStates = ~0u;
+    if (whole) {
+        image.colour = p.colour;
+        m_uniformImages.push_back(image);
+    }
+    return true;
+}
+
+bool GlDevice::ImageOf(GpuHandle surface, UniformImage* out) {
+    Object* o = m_objects.Find(surface);
+    if (!o || o->desc.kind != GpuObjectKind::Surface) return false;
+    *out = UniformImage{};
+    if (o->parent) {
+        Object* t = m_objects.Find(o->parent);
+        if (!t || !t->texture) return false;
+        out->texture = t->texture;
+        out->face = o->face;
+        out->level = o->level;
+        return true;
+    }
+    out->texture = o->texture;
+    out->renderbuffer = o->renderbuffer;
+    return o->texture || o->renderbuffer;
+}
+
+void GlDevice::ForgetUniform(GpuHandle object) {
+    if (m_uniformImages.empty() || !object) return;
+    Object* o = m_objects.Find(object);
+    if (!o) return;
+    GLuint texture = o->texture, renderbuffer = o->renderbuffer;
+    if (o->parent)
+        if (Object* t = m_objects.Find(o->parent)) texture = t->texture;
+    // Every level and face of the texture: a write to any of them may go on
+    // through another handle.
+    std::erase_if(m_uniformImages, [&](const UniformImage& u) {
+        return (texture && u.texture == texture) || (renderbuffer && u.renderbuffer == renderbuffer);
+    });
+}
+
 
 }  // namespace vk2::plat::gl

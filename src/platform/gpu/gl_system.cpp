@@ -2,6 +2,7 @@
 // short-lived probe context and answers every later query from that record,
 // so queries never disturb the context a device has made current.
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -119,6 +120,16 @@ bool Probe(AdapterInfo* info, const char** error) {
     GLint v = 0;
     api.GetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
     c.maxTextureWidth = c.maxTextureHeight = uint32_t(std::max(v, 1));
+    {
+        GLint renderbuffer = 0, viewport[2] = {0, 0};
+        api.GetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+        api.GetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+        c.maxRenderTargetSize = uint32_t(std::max(std::min({v, renderbuffer, viewport[0], viewport[1]}), 1));
+        if (IsProcessorRasterizer(renderer)) {
+            const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+            if (pages > 0 && pageSize > 0) c.renderTargetMemory = uint64_t(pages) * uint64_t(pageSize) / 4;
+        }
+    }
     api.GetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &v);
     c.maxSimultaneousTextures = uint32_t(std::clamp(v, 1, int(kGpuSamplerStages)));
     c.maxTextureBlendStages = 8;

@@ -555,6 +555,12 @@ struct GpuCaps {
     uint32_t pixelShaderVersion = 0;   // kPixelShaderVersionTag | major << 8 | minor
     float maxNpatchTessellationLevel = 0;
     uint32_t numSimultaneousRTs = 0;
+    // The largest side of a render target or depth surface (0: as the
+    // largest texture).
+    uint32_t maxRenderTargetSize = 0;
+    // Memory the device can give render targets: for a rasterizer on the
+    // processor, a quarter of the machine's memory; 0 when not known.
+    uint64_t renderTargetMemory = 0;
 };
 
 struct GpuDisplayMode {

@@ -985,6 +985,7 @@ RecordingGpuConfig::RecordingGpuConfig() {
                        PTEXTURECAPS_MIPMAP;
     caps.textureAddressCaps = PTADDRESSCAPS_WRAP | PTADDRESSCAPS_MIRROR | PTADDRESSCAPS_CLAMP | PTADDRESSCAPS_BORDER;
     caps.maxTextureWidth = caps.maxTextureHeight = 8192;
+    caps.maxRenderTargetSize = 8192;
     caps.maxAnisotropy = 16;
     caps.maxTextureBlendStages = 8;
     caps.maxSimultaneousTextures = 16;

@@ -1,5 +1,6 @@
 #include "render/device/render_device.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -293,12 +294,53 @@ void DestroyDevice() {
 // ---------------------------------------------------------------------------
 // Video mode and device
 
+bool FitScreenTargetSize(unsigned* width, unsigned* height, const plat::GpuCaps& caps, uint32_t samples) {
+    const double w = std::max(*width, 1u), h = std::max(*height, 1u);
+    double scale = 1.0;
+    uint32_t side = caps.maxRenderTargetSize ? caps.maxRenderTargetSize : caps.maxTextureWidth;
+    if (caps.maxTextureWidth) side = std::min(side, std::min(caps.maxTextureWidth, caps.maxTextureHeight));
+    if (side) scale = std::min({scale, double(side) / w, double(side) / h});
+    // Scene colour (8 bytes) and depth (4) per sample; back buffer, its
+    // depth and the depth texture 4 each; the scene's copy 8.
+    const double perPixel = 12.0 * double(std::max(samples, 1u)) + 20.0;
+    uint64_t budget = kScreenTargetBudget;
+    if (caps.renderTargetMemory) budget = std::min(budget, caps.renderTargetMemory);
+    const double pixels = double(budget) / perPixel;
+    if (w * h * scale * scale > pixels) scale = std::min(scale, std::sqrt(pixels / (w * h)));
+    if (scale >= 1.0) return false;
+    *width = std::max(1u, unsigned(std::floor(w * scale)));
+    *height = std::max(1u, unsigned(std::floor(h * scale)));
+    return true;
+}
+
+namespace {
+
+// The samples the multisampling settings ask for ("4xMSAA": 4).
+uint32_t RequestedSamples() {
+    if (!cvars::r_msaa.GetBool()) return 1;
+    const uint32_t n = StrToUInt(cvars::r_msaaMode.GetString());
+    return std::clamp<uint32_t>(n, 1, 16);
+}
+
+}  // namespace
+
 bool SetVideoMode(unsigned width, unsigned height, bool fullscreen) {
     SendMessage(kMsgDeviceClaim);
     cvars::r_width.SetInt(int32_t(std::min<unsigned>(width, 0x7FFFFFFF)));
     cvars::r_height.SetInt(int32_t(std::min<unsigned>(height, 0x7FFFFFFF)));
     cvars::r_fullscreen.SetBool(fullscreen);
     unsigned w = unsigned(cvars::r_width.GetInt()), h = unsigned(cvars::r_height.GetInt());
+    plat::GpuCaps caps = g_device.caps;
+    if (!caps.maxTextureWidth && g_device.system) g_device.system->GetDeviceCaps(&caps);
+    unsigned fw = w, fh = h;
+    if (FitScreenTargetSize(&fw, &fh, caps, RequestedSamples())) {
+        VK2_WARNING("SetVideoMode: the device cannot make the targets of %ux%u; %ux%u is the largest it can", w, h,
+                    fw, fh);
+        cvars::r_width.SetInt(int32_t(fw));
+        cvars::r_height.SetInt(int32_t(fh));
+        w = unsigned(cvars::r_width.GetInt());
+        h = unsigned(cvars::r_height.GetInt());
+    }
     if (!CreateOrResetDevice(w, h, cvars::r_fullscreen.GetBool())) return false;
     SetViewport({0, 0, w, h});
     return true;

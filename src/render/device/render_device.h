@@ -122,6 +122,17 @@ void StartRenderer();
 void DestroyDevice();
 
 // --- video mode and device ------------------------------------------------------
+// Memory the screen-sized targets (scene colour and depth with their
+// samples, back buffer and its depth, the scene's copy and depth textures)
+// may take at most, whatever the device has.
+constexpr uint64_t kScreenTargetBudget = uint64_t(2) << 30;
+// Shrinks width x height, keeping its shape, to the largest size whose
+// screen-sized targets with that many samples the device can make: no side
+// above the device's largest target, their memory within its memory for
+// targets and kScreenTargetBudget. True when the size had to shrink.
+bool FitScreenTargetSize(unsigned* width, unsigned* height, const plat::GpuCaps& caps, uint32_t samples);
+// A size the device cannot make falls back to the largest it can (one
+// warning line names both).
 bool SetVideoMode(unsigned width, unsigned height, bool fullscreen);
 bool CreateOrResetDevice(unsigned width, unsigned height, bool fullscreen);
 bool ResetDevice();

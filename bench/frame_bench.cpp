@@ -1,0 +1,309 @@
+// The frame benchmark: starts the game on the bundled data as `make play`
+// does, headless (SDL's off-screen driver), at 1024 x 768 on the first
+// level's board with its start camera and white to move (the computer does
+// not think), renders a number of frames after a warm-up and prints the
+// median and 90th-percentile frame time, the CPU time of the frame's own
+// steps and the GPU time of every render-queue pass, post effect and other
+// named group of the frame, measured with timer queries, with what each
+// group asked of the GPU. The frame times come from frames drawn without
+// the timer queries (they cost the driver time of their own); the GPU
+// groups are timed over as many frames again right after.
+//
+//   frame_bench [--frames N] [--warmup N] [--width W] [--height H]
+//               [--set "name value"]... [--quiet]
+//
+// --set runs a console line after the configuration files (repeatable), so
+// that settings can be compared. The game's log goes to a scratch folder
+// that is removed at the end. It asserts nothing about the times.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/console/console_commands.h"
+#include "core/kernel/kernel.h"
+#include "core/kernel/kernel_hooks.h"
+#include "core/kernel/message_bus.h"
+#include "game/app_main.h"
+#include "game/shell_hooks.h"
+#include "platform/gpu/gpu_timing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    int frames = 300;
+    int warmup = 60;
+    int width = 1024;
+    int height = 768;
+    std::vector<std::string> lines;
+    bool quiet = false;
+};
+
+// What the render job reports, read by the main thread at the end.
+std::mutex g_lock;
+Options g_options;
+std::atomic<int> g_presented{0};
+std::atomic<bool> g_done{false};
+std::vector<double> g_frameSeconds;
+std::vector<double> g_timedFrameSeconds;
+std::vector<vk2::FrameStepTimes> g_steps;
+Clock::time_point g_lastPresent;
+// The process's CPU time (all threads, the driver's among them) and the wall
+// time at the start and the end of the untimed frames.
+double g_cpuStart = 0, g_cpuEnd = 0;
+Clock::time_point g_wallStart, g_wallEnd;
+
+double ProcessCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void OnSteps(const vk2::FrameStepTimes& times)
+{
+    // Reported before the frame's present is counted.
+    const int n = g_presented.load();
+    if (n < g_options.warmup || n >= g_options.warmup + g_options.frames)
+        return;
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_steps.push_back(times);
+}
+
+void OnPresented(const char* kind)
+{
+    if (std::strcmp(kind, "frame") != 0)
+        return;
+    const Clock::time_point now = Clock::now();
+    const int n = g_presented.fetch_add(1) + 1;
+    const int warmup = g_options.warmup, frames = g_options.frames;
+    // Frames warmup+1 .. warmup+frames are drawn untimed; timing switched on
+    // at a present takes effect at the one after, so frames
+    // warmup+frames+2 .. warmup+2*frames+1 are the timed ones.
+    if (n == warmup) {
+        g_cpuStart = ProcessCpuSeconds();
+        g_wallStart = now;
+    }
+    if (n == warmup + frames) {
+        g_cpuEnd = ProcessCpuSeconds();
+        g_wallEnd = now;
+        vk2::plat::SetGpuEventTiming(true);
+    }
+    std::lock_guard<std::mutex> lock(g_lock);
+    const double seconds = std::chrono::duration<double>(now - g_lastPresent).count();
+    if (n > warmup && n <= warmup + frames)
+        g_frameSeconds.push_back(seconds);
+    else if (n > warmup + frames + 1 && n <= warmup + 2 * frames + 1)
+        g_timedFrameSeconds.push_back(seconds);
+    g_lastPresent = now;
+    if (n >= warmup + 2 * frames + 3)
+        g_done.store(true);
+}
+
+// Asks the game to quit, on the main thread, once enough frames are in.
+class QuitListener : public vk2::BusListener {
+public:
+    void OnMessage(const vk2::BusMessage& message) override
+    {
+        if (message.id == vk2::kMsgTick && g_done.load() && !asked) {
+            asked = true;
+            vk2::AppendCommandText("quit\n");
+        }
+    }
+    bool asked = false;
+};
+
+double Percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t i = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[i];
+}
+
+bool ParseOptions(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto number = [&](int& out) {
+            if (i + 1 >= argc)
+                return false;
+            out = std::atoi(argv[++i]);
+            return out > 0;
+        };
+        if (a == "--frames" ? !number(o.frames)
+            : a == "--warmup" ? !number(o.warmup)
+            : a == "--width"  ? !number(o.width)
+            : a == "--height" ? !number(o.height)
+                              : false)
+            return false;
+        if (a == "--set") {
+            if (i + 1 >= argc)
+                return false;
+            o.lines.push_back(argv[++i]);
+        } else if (a == "--quiet") {
+            o.quiet = true;
+        } else if (a.rfind("--", 0) == 0 && a != "--frames" && a != "--warmup" && a != "--width" &&
+                   a != "--height") {
+            return false;
+        }
+    }
+    return true;
+}
+
+void PrintReport(const std::vector<vk2::plat::GpuFrameTime>& gpu)
+{
+    const Options& o = g_options;
+    std::printf("frame_bench: %dx%d, %zu frames after %d of warm-up\n", o.width, o.height, g_frameSeconds.size(),
+                o.warmup);
+    for (const std::string& line : o.lines)
+        std::printf("  with \"%s\"\n", line.c_str());
+    const double median = Percentile(g_frameSeconds, 0.5) * 1000.0;
+    const double p90 = Percentile(g_frameSeconds, 0.9) * 1000.0;
+    double total = 0;
+    for (double s : g_frameSeconds)
+        total += s;
+    std::printf("frame time: median %.2f ms, 90th percentile %.2f ms; %.1f frames/s over the run\n", median, p90,
+                total > 0 ? double(g_frameSeconds.size()) / total : 0.0);
+    const double wall = std::chrono::duration<double>(g_wallEnd - g_wallStart).count();
+    std::printf("process CPU time: %.2f cores busy on average (%.1f ms a frame)\n",
+                wall > 0 ? (g_cpuEnd - g_cpuStart) / wall : 0.0,
+                g_frameSeconds.empty() ? 0.0 : (g_cpuEnd - g_cpuStart) * 1000.0 / double(g_frameSeconds.size()));
+    std::printf("frame time with the timer queries: median %.2f ms\n", Percentile(g_timedFrameSeconds, 0.5) * 1000.0);
+
+    std::vector<double> update, wait, record, queue, commands, present;
+    for (const vk2::FrameStepTimes& t : g_steps) {
+        update.push_back(t.update * 1000.0);
+        wait.push_back(t.wait * 1000.0);
+        record.push_back(t.record * 1000.0);
+        queue.push_back(t.queue * 1000.0);
+        commands.push_back(t.commands * 1000.0);
+        present.push_back(t.present * 1000.0);
+    }
+    std::printf("CPU steps, median ms: main thread: update %.2f, wait for the render job %.2f, record %.2f | "
+                "render job: queue %.2f, command lists %.2f, scene end and present %.2f\n",
+                Percentile(update, 0.5), Percentile(wait, 0.5), Percentile(record, 0.5), Percentile(queue, 0.5),
+                Percentile(commands, 0.5), Percentile(present, 0.5));
+
+    // Every group seen, in the order of its first appearance; a frame
+    // without a group counts 0 for it.
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<double>> ms;
+    std::map<std::string, vk2::plat::GpuGroupTime> last;
+    std::vector<double> frameGpu;
+    for (const vk2::plat::GpuFrameTime& f : gpu) {
+        frameGpu.push_back(double(f.nanoseconds) / 1e6);
+        for (const vk2::plat::GpuGroupTime& g : f.groups)
+            if (!ms.count(g.path)) {
+                order.push_back(g.path);
+                ms[g.path];
+            }
+    }
+    for (const vk2::plat::GpuFrameTime& f : gpu)
+        for (const std::string& path : order) {
+            double v = 0;
+            for (const vk2::plat::GpuGroupTime& g : f.groups)
+                if (g.path == path) {
+                    v = double(g.nanoseconds) / 1e6;
+                    last[path] = g;
+                }
+            ms[path].push_back(v);
+        }
+    std::printf("GPU time, %zu frames timed: median %.2f ms a frame, 90th percentile %.2f ms\n", gpu.size(),
+                Percentile(frameGpu, 0.5), Percentile(frameGpu, 0.9));
+    std::printf("  %-58s %8s %8s  %5s %6s %6s %6s %7s\n", "group (its own time, without the groups inside it)",
+                "median", "mean", "draws", "clears", "copies", "progs", "targets");
+    for (const std::string& path : order) {
+        const std::vector<double>& v = ms[path];
+        double sum = 0;
+        for (double x : v)
+            sum += x;
+        const vk2::plat::GpuGroupTime& g = last[path];
+        std::printf("  %-58s %8.3f %8.3f  %5u %6u %6u %6u %7u\n", path.c_str(), Percentile(v, 0.5),
+                    v.empty() ? 0.0 : sum / double(v.size()), g.draws, g.clears, g.copies, g.programs, g.targets);
+    }
+    std::printf("(counts: the last timed frame's)\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!ParseOptions(argc, argv, g_options)) {
+        std::fprintf(stderr,
+                     "usage: frame_bench [--frames N] [--warmup N] [--width W] [--height H] [--set \"name value\"]... "
+                     "[--quiet]\n");
+        return 2;
+    }
+    const Options& o = g_options;
+    const fs::path scratch = fs::temp_directory_path() / ("vk2_frame_bench_" + std::to_string(getpid()));
+    fs::remove_all(scratch);
+    fs::create_directories(scratch / "run");
+    {
+        std::ofstream sources(scratch / "sources.txt");
+        sources << "\"" << VK2_BENCH_DATA_DIR << "\"\n\"" << VK2_BENCH_CHESS_DATA_DIR << "\"\n";
+    }
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("XDG_DATA_HOME", scratch.c_str(), 1);
+    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (scratch / "run").c_str(), 1);
+
+    std::string commands = "set r_fullscreen 0; set r_width " + std::to_string(o.width) + "; set r_height " +
+                           std::to_string(o.height);
+    for (const std::string& line : o.lines)
+        commands += "; " + line;
+    const std::string commandLine = "-multiCopies -ds \"" + (scratch / "sources.txt").string() + "\" -concmd \"" +
+                                    commands + "\"";
+
+    vk2::GetShellObservers().framePresented = OnPresented;
+    vk2::GetShellObservers().frameSteps = OnSteps;
+    vk2::GetShellObservers().startupStep = [](const char* step) {
+        if (std::strcmp(step, "ready") != 0)
+            return;
+        vk2::MessageBus* bus = vk2::GetMessageBus();
+        if (!bus)
+            return;
+        const int slot = bus->AddListener(new QuitListener());
+        if (slot >= 0)
+            bus->EnableListener(slot, true);
+    };
+    if (!o.quiet)
+        std::fprintf(stderr, "frame_bench: %s\n", commandLine.c_str());
+    vk2::KernelHooks().runApplication = vk2::RunApplication;
+    const int code = vk2::KernelMain(commandLine.c_str());
+
+    vk2::plat::SetGpuEventTiming(false);
+    std::vector<vk2::plat::GpuFrameTime> gpu = vk2::plat::TakeGpuFrameTimes();
+    if (gpu.size() > size_t(o.frames))
+        gpu.resize(size_t(o.frames));
+    std::lock_guard<std::mutex> lock(g_lock);
+    const bool complete = int(g_frameSeconds.size()) >= o.frames;
+    if (!complete || code != 0) {
+        std::fprintf(stderr, "frame_bench: the game ended with %d after %d frames; its log:\n", code,
+                     g_presented.load());
+        std::ifstream log(scratch / "My Games" / "Vandrel Demo" / "game.log");
+        std::string line;
+        for (int i = 0; std::getline(log, line) && i < 200; ++i)
+            std::fprintf(stderr, "  %s\n", line.c_str());
+    }
+    if (!g_frameSeconds.empty())
+        PrintReport(gpu);
+    fs::remove_all(scratch);
+    return complete && code == 0 ? 0 : 1;
+}
