@@ -2,6 +2,7 @@
 // saving the world.
 #include "entity/game_logic.h"
 #include "entity/level_document.h"
+#include "app/devtools/debug_draw_queue.h"
 
 #include <chrono>
 #include <cmath>
@@ -180,6 +181,9 @@ bool GameLogic::Init() {
     }
     SetViewWorld(&GetEntityViewWorld());
     GetPlayerView().Init();
+    // The debug draw queue and the editor tool textures level volumes use.
+    DebugDraw::Set(&DebugDraw::Shared());
+    DebugDraw::Shared().LoadToolTextures();
     Cinematics::Create();
     // Classes, natives.
     RegisterEntityClasses();
@@ -250,6 +254,9 @@ bool GameLogic::Shutdown() {
     DestroyGameplayRules();
     DestroyManagers();
     SetViewWorld(nullptr);
+    DebugDraw::Shared().ReleaseToolTextures();
+    DebugDraw::Shared().Clear();
+    DebugDraw::Set(nullptr);
     initialised = false;
     state = 0;
     return true;

@@ -11,6 +11,9 @@
 #include "app/clock/game_clock.h"
 #include "app/config/engine_commands.h"
 #include "app/config/game_config.h"
+#include "app/devtools/data_precacher.h"
+#include "app/devtools/debug_menu.h"
+#include "app/devtools/selector.h"
 #include "app/debug_text/quad2d_buffer.h"
 #include "app/input/impulse_manager.h"
 #include "app/input/input_devices.h"
@@ -408,6 +411,7 @@ bool InitEngine(Application& app)
     // The game's console commands register here, before the configuration
     // files whose bind lines name them.
     RegisterChessCommands();
+    RegisterDebugMenuCommands();
     cvars::file_logAccess.SetChangeCallback(OnFileLogAccessChanged);
     InstallCVarHook(CVarHook::MinimapOrientation, OnMinimapOrientationChanged);
     InstallCVarHook(CVarHook::MaximapMode, OnMaximapModeChanged);
@@ -475,7 +479,8 @@ bool InitEngine(Application& app)
     NoteStartupStep("ui");
     g_uiManager = UiManager::Create();
     g_uiManager->Init(-1, -1, nullptr, nullptr);
-    // The graphers and the selector join here as they land.
+    Selector::Create();
+    // The graphers join here as they land.
 
     NoteStartupStep("physics");
     if (!PhysicsWorld::Init())
@@ -485,7 +490,9 @@ bool InitEngine(Application& app)
     NoteStartupStep("models");
     rend::SetModelPhysicsHooks({LoadModelPhysics, ReleaseModelPhysics});
     rend::ModelManager::Create()->CheckStandIns();
-    // The data precacher, particles and beams join here.
+    NoteStartupStep("precache");
+    DataPrecacher::Get().Init();
+    // Particles and beams join here.
     NoteStartupStep("remote console");
     net::InitDebugServer(app.devMode);
     // Achievements and the save state machine join here.
@@ -514,6 +521,7 @@ void ShutdownEngine(Application& app)
     SaveUserConfigAtExit(app.devMode);
     if (IsLoadingScreenUp())
         SwitchLoadingCallback(EmptyLoadingCallback);
+    DataPrecacher::Get().ReleaseAll();
     rend::ModelManager::Destroy();
     if (g_physicsStarted)
         PhysicsWorld::Shutdown();
@@ -526,6 +534,7 @@ void ShutdownEngine(Application& app)
         app.listenerIndex = -1;
     }
     ShutdownImpulseSystem();
+    Selector::Destroy();
     delete g_uiManager;
     g_uiManager = nullptr;
     SoundSystem::Destroy();

@@ -10,6 +10,9 @@
 #include "app/clock/game_clock.h"
 #include "app/console/console.h"
 #include "app/debug_text/debug_text.h"
+#include "app/devtools/debug_draw_queue.h"
+#include "app/devtools/debug_menu.h"
+#include "app/devtools/selector.h"
 #include "app/debug_text/quad2d_buffer.h"
 #include "app/input/input_devices.h"
 #include "app/input/input_glue.h"
@@ -132,6 +135,8 @@ void PrepareFrame(GameApp& game)
             if (ai::BaseEntity* e = updating.At(i); e && !e->HasFlag(ai::EntityFlags::kNothingToRender))
                 e->PrepareRender();
     }
+    // What the game queued for debug drawing this frame.
+    RecordDebugDrawQueue();
     if (game.screenshot.state == 8 && game.screenshot.texture)
         rend::CmdCopyRenderTarget(ShotTexture(game));
 
@@ -201,11 +206,21 @@ void RenderFrame(GameApp& game)
 
 void DrawDebugOverlays(GameApp&)
 {
-    // The developer's 2D drawing: the chess engine's board.
+    // The developer's 2D drawing: the selector, the debug menu and the chess
+    // engine's board.
     ChessGameManager* chess = g_chessGameManager;
-    if (chess && cvars::chess_draw.GetInt() != 0) {
+    const bool chessBoard = chess && cvars::chess_draw.GetInt() != 0;
+    Selector* selector = Selector::Get();
+    const bool selectorShown = selector && selector->Count() > 0;
+    const bool menuShown = cvars::dummyMenu.GetBool() && GetDebugMenu().count > 0;
+    if (chessBoard || selectorShown || menuShown) {
         BeginSection(u"Debug 2d drawing", 0xFF00FFu);
-        chess->DrawDebugInfo();
+        if (selectorShown)
+            selector->Draw();
+        if (menuShown)
+            DrawDebugMenu();
+        if (chessBoard)
+            chess->DrawDebugInfo();
         EndSection();
     }
 

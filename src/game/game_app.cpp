@@ -11,6 +11,7 @@
 #include "app/cameras/player_view.h"
 #include "app/clock/game_clock.h"
 #include "app/console/console.h"
+#include "app/devtools/debug_menu.h"
 #include "audio/sound_system.h"
 #include "ui/manager/ui_manager.h"
 #include "app/input/input_devices.h"
@@ -357,7 +358,7 @@ void GameApp::Init()
         VK2_ERROR("Can't initialize the scene's render resources");
     rend::PostEffects::RegisterNatives();
     // 7. The camera manager with the chess board's camera and controller,
-    // then the post-effects object.
+    // the debug menu, then the post-effects object.
     chessCamera = std::make_unique<ChessCamera>();
     boardController = std::make_unique<ChessBoardController>();
     boardController->camera = chessCamera.get();
@@ -388,6 +389,7 @@ void GameApp::Init()
     };
     input.consoleInput = ConsoleWindowInput;
     input.boardCursorShown = [this] { return board && board->CursorShown(); };
+    BuildDebugMenu();
     rend::PostEffects::Create();
     if (mainWindow)
         plat::FocusWindow(mainWindow->Native());

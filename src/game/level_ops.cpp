@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/devtools/selector.h"
 #include "app/cameras/cameras.h"
 #include "app/console/console.h"
 #include "audio/audio_banks.h"
@@ -315,6 +316,9 @@ bool GameApp::LoadScene(const char* name, bool notifyClients, bool waitForServer
 
 bool GameApp::UnloadLevel()
 {
+    // A menu opened on the level's things would reach what is about to go.
+    if (Selector* selector = Selector::Get())
+        selector->Clear();
     SetCameraWorld(nullptr);
     if (SoundSystem* sound = SoundSystem::Get())
         sound->StopAll();
