@@ -22,7 +22,7 @@ bool MenuElement(int index, ScriptDict& out)
     ScriptDict menu;
     if (!g_scriptServer.IsRunning() || !ScriptDict::GetGlobalTable(menu, "DummyMenu"))
         return false;
-    return menu.GetDictAt(out, index + 1);
+    return menu.GetDictAt(out, index);
 }
 
 }  // namespace
@@ -46,7 +46,7 @@ void BuildDebugMenuFromTable()
         DebugMenuEntry& entry = menu.entries[menu.count++];
         entry = DebugMenuEntry{};
         ScriptDict element;
-        if (!table.GetDictAt(element, i + 1))
+        if (!table.GetDictAt(element, i))
             continue;
         const char* cvar = nullptr;
         const char* label = nullptr;
@@ -85,7 +85,7 @@ FixedString<255> DebugMenuLineText(int index, bool moreMarker)
                 ScriptDict names;
                 const char* text = nullptr;
                 if (element.GetDict(names, "enum") && names.GetLength() > variable->GetInt() &&
-                    names.GetStringAt(variable->GetInt() + 1, text) && text)
+                    names.GetStringAt(variable->GetInt(), text) && text)
                     value = text;
             }
             char line[256];
