@@ -1,6 +1,8 @@
 #include "game/frame_render.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 
@@ -202,6 +204,34 @@ void RenderFrame(GameApp& game)
     rend::DeviceEndScene();
     rend::DevicePresent();
     NoteFramePresented("frame");
+}
+
+void RenderLogoFrame(GameApp& game, float frameTime)
+{
+    // The previous frame's job ends and the device comes to this thread.
+    WaitRenderJobs();
+    if (game.slideshow.IsRunning())
+        game.slideshow.Update(frameTime);
+    DrawDebugOverlays(game);
+    if (rend::GetDevice() && rend::DeviceTestCooperativeLevel()) {
+        rend::DeviceBeginScene();
+        rend::ResetDeviceStateCache();
+        rend::DeviceClear(0xFF000000u, 3);
+        if (Console* console = GetConsole())
+            console->Draw();
+        DebugText::UploadVertices();
+        rend::SwapRenderCommandLists();
+        rend::ExecuteRenderCommands();
+        game.input.UpdateGameInput();
+        game.input.UpdateControlMode();
+        rend::DeviceEndScene();
+        rend::DevicePresent();
+        NoteFramePresented("logo");
+        game.slideshow.PostEnd();
+    }
+    if (rend::GetDevice())
+        rend::ReleaseDeviceFromThisThread();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 void DrawDebugOverlays(GameApp&)

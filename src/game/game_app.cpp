@@ -134,6 +134,7 @@ void SetGameApp(GameApp* game)
 
 GameApp::GameApp(MainWindow* window, OptionList* opts) : mainWindow(window), options(opts)
 {
+    input.slideshow.show = &slideshow;
     input.setCursorVisible = [this](bool visible) {
         if (mainWindow) {
             mainWindow->cursorShown = visible;
@@ -154,8 +155,9 @@ GameApp::~GameApp()
         cameras->Shutdown();
     if (board)
         SetCameraBoard(nullptr);
-    // The logo slides and the loading screen's texture and material are
-    // released here as they land.
+    slideshow.Stop();
+    // The loading screen's texture and material are released here as they
+    // land.
     modelPacks.Clear();
 }
 
@@ -403,6 +405,8 @@ void GameApp::Init()
 
 void GameApp::Shutdown()
 {
+    // 1. The logo slides stop.
+    slideshow.Stop();
     if (mainWindow)
         mainWindow->ReleaseCursorClip();
     // 2. The camera manager, then the board it reached.
@@ -460,6 +464,15 @@ void GameApp::Frame()
     const KernelClock& clock = GetKernelClock();
     frameStart = clock.frameTime;
     frameTime = clock.frameDelta;
+    // An end of the slides that the full queue refused is posted again.
+    slideshow.PostEnd();
+    // 5. While the logo slides play only the sound runs and the slide draws.
+    if (slideshow.IsRunning()) {
+        if (SoundSystem* sound = SoundSystem::Get())
+            sound->Update(frameTime);
+        RenderLogoFrame(*this, frameTime);
+        return;
+    }
     // 8. Pad input, then the command buffer.
     input.UpdateGameInput();
     ExecuteCommandBuffer();
@@ -503,7 +516,10 @@ void GameApp::Frame()
         g_uiManager->DeliverEvents();
         g_uiManager->Update(frameTime, physicsDelta);
     }
-    // 17-18: videos, logo slides and particles join here.
+    // 17. Slides started during the update take the next frame.
+    if (slideshow.IsRunning())
+        return;
+    // 18: particles join here.
     // 19. The reflection cubemap is seen from just above the local player.
     if (ai::GameLogic* logic = ai::GetGameLogic())
         if (ai::BaseEntity* player = logic->GetPlayerEntity(0))

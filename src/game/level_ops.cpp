@@ -319,6 +319,7 @@ bool GameApp::UnloadLevel()
     // A menu opened on the level's things would reach what is about to go.
     if (Selector* selector = Selector::Get())
         selector->Clear();
+    slideshow.Stop();
     SetCameraWorld(nullptr);
     if (SoundSystem* sound = SoundSystem::Get())
         sound->StopAll();
