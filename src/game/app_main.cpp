@@ -14,6 +14,7 @@
 #include "app/devtools/data_precacher.h"
 #include "app/devtools/debug_menu.h"
 #include "app/devtools/selector.h"
+#include "app/devtools/var_adjuster.h"
 #include "app/debug_text/quad2d_buffer.h"
 #include "app/input/impulse_manager.h"
 #include "app/input/input_devices.h"
@@ -480,6 +481,7 @@ bool InitEngine(Application& app)
     g_uiManager = UiManager::Create();
     g_uiManager->Init(-1, -1, nullptr, nullptr);
     Selector::Create();
+    VarAdjuster::Create();
     // The graphers join here as they land.
 
     NoteStartupStep("physics");
@@ -535,6 +537,7 @@ void ShutdownEngine(Application& app)
     }
     ShutdownImpulseSystem();
     Selector::Destroy();
+    VarAdjuster::Destroy();
     delete g_uiManager;
     g_uiManager = nullptr;
     SoundSystem::Destroy();

@@ -15,6 +15,7 @@
 #include "app/devtools/debug_draw_queue.h"
 #include "app/devtools/debug_menu.h"
 #include "app/devtools/selector.h"
+#include "app/devtools/var_adjuster.h"
 #include "app/debug_text/quad2d_buffer.h"
 #include "app/input/input_devices.h"
 #include "app/input/input_glue.h"
@@ -236,15 +237,19 @@ void RenderLogoFrame(GameApp& game, float frameTime)
 
 void DrawDebugOverlays(GameApp&)
 {
-    // The developer's 2D drawing: the selector, the debug menu and the chess
-    // engine's board.
+    // The developer's 2D drawing: the tweak panel, the selector, the debug
+    // menu and the chess engine's board.
     ChessGameManager* chess = g_chessGameManager;
     const bool chessBoard = chess && cvars::chess_draw.GetInt() != 0;
     Selector* selector = Selector::Get();
     const bool selectorShown = selector && selector->Count() > 0;
     const bool menuShown = cvars::dummyMenu.GetBool() && GetDebugMenu().count > 0;
-    if (chessBoard || selectorShown || menuShown) {
+    VarAdjuster* panel = VarAdjuster::Get();
+    const bool panelShown = panel && cvars::adjuster_enable.GetInt() != 0 && panel->RowCount() > 0;
+    if (chessBoard || selectorShown || menuShown || panelShown) {
         BeginSection(u"Debug 2d drawing", 0xFF00FFu);
+        if (panelShown)
+            panel->Draw();
         if (selectorShown)
             selector->Draw();
         if (menuShown)
