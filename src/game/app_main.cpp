@@ -33,6 +33,7 @@
 #include "core/text/path.h"
 #include "core/xml/xml_document.h"
 #include "game/chess_commands.h"
+#include "game/graphers.h"
 #include "game/loading.h"
 #include "game/remote_console.h"
 #include "game/shell_hooks.h"
@@ -482,7 +483,7 @@ bool InitEngine(Application& app)
     g_uiManager->Init(-1, -1, nullptr, nullptr);
     Selector::Create();
     VarAdjuster::Create();
-    // The graphers join here as they land.
+    Grapher::Create();
 
     NoteStartupStep("physics");
     if (!PhysicsWorld::Init())
@@ -538,6 +539,7 @@ void ShutdownEngine(Application& app)
     ShutdownImpulseSystem();
     Selector::Destroy();
     VarAdjuster::Destroy();
+    Grapher::Destroy();
     delete g_uiManager;
     g_uiManager = nullptr;
     SoundSystem::Destroy();

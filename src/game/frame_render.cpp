@@ -27,11 +27,14 @@
 #include "entity/entity_container.h"
 #include "entity/traces.h"
 #include "game/game_app.h"
+#include "game/graphers.h"
+#include "game/stats_overlay.h"
 #include "game/remote_console.h"
 #include "game/shell_hooks.h"
 #include "render/commands/debug_draw.h"
 #include "render/commands/render_commands.h"
 #include "render/commands/tracked_states.h"
+#include "render/camera/active_camera.h"
 #include "render/device/render_device.h"
 #include "render/material/material_param.h"
 #include "render/post_effects/post_effects.h"
@@ -163,8 +166,11 @@ void PrepareFrame(GameApp& game)
     // The overlays, then the console over them (closed, it draws its notify
     // lines when con_drawNotify is set); a screenshot shows neither the
     // console nor, when it hides them, the overlays.
-    if (!game.screenshot.hideOverlays)
+    if (!game.screenshot.hideOverlays) {
         DrawDebugOverlays(game);
+        if (cvars::ed_safeFrame.GetBool())
+            DrawTitleSafeFrame();
+    }
     if (!game.screenshot.hideOverlays && game.screenshot.state == 0)
         if (Console* console = GetConsole())
             console->Draw();
@@ -235,7 +241,7 @@ void RenderLogoFrame(GameApp& game, float frameTime)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
-void DrawDebugOverlays(GameApp&)
+void DrawDebugOverlays(GameApp& game)
 {
     // The developer's 2D drawing: the tweak panel, the selector, the debug
     // menu and the chess engine's board.
@@ -246,8 +252,11 @@ void DrawDebugOverlays(GameApp&)
     const bool menuShown = cvars::dummyMenu.GetBool() && GetDebugMenu().count > 0;
     VarAdjuster* panel = VarAdjuster::Get();
     const bool panelShown = panel && cvars::adjuster_enable.GetInt() != 0 && panel->RowCount() > 0;
-    if (chessBoard || selectorShown || menuShown || panelShown) {
+    const bool smallAxis = cvars::g_showSmallAxis.GetBool() && rend::GetActiveCamera();
+    if (chessBoard || selectorShown || menuShown || panelShown || smallAxis) {
         BeginSection(u"Debug 2d drawing", 0xFF00FFu);
+        if (smallAxis)
+            DrawSmallAxis();
         if (panelShown)
             panel->Draw();
         if (selectorShown)
@@ -295,9 +304,21 @@ void DrawDebugOverlays(GameApp&)
     InputDevices* devices = cvars::joy_showState.GetBool() ? GetInputDevices() : nullptr;
     const bool crosshair = cvars::g_showCrosshair.GetBool();
     const bool traces = cvars::cl_showTraceStats.GetBool();
-    if (!cinematics && !sound && !devices && !crosshair && !traces)
+    Grapher* grapher = cvars::grapher_enable.GetBool() ? Grapher::Get() : nullptr;
+    const bool stats = cvars::g_showFpsStats.GetInt() || cvars::script_showStats.GetInt() ||
+                       cvars::g_showViewStats.GetInt() || cvars::r_showStats.GetInt() ||
+                       cvars::scene_showStats.GetInt() || cvars::r_showMemStats.GetInt() ||
+                       cvars::r_showStructStats.GetInt() || cvars::g_showGrassStats.GetInt() ||
+                       cvars::g_showDecalsStats.GetInt() || cvars::mem_showStats.GetInt() ||
+                       cvars::mem_showTags.GetInt() || cvars::mem_showTexMemTags.GetInt();
+    if (!cinematics && !sound && !devices && !crosshair && !traces && !grapher && !stats) {
+        SmoothedFps() = 0.1f * (1.0f / (game.frameTime + 1e-9f)) + 0.9f * SmoothedFps();
         return;
+    }
     BeginSection(u"Statistic visualization", 0xFF00FFu);
+    DrawStatsOverlay(game.frameTime);
+    if (grapher)
+        grapher->Draw();
     if (crosshair) {
         const float cx = float(cvars::r_width.GetInt()) * 0.5f, cy = float(cvars::r_height.GetInt()) * 0.5f;
         rend::DrawLine2D(Vec2(cx - 10.0f, cy), Vec2(cx + 10.0f, cy), 0xFFFFFFFFu);

@@ -36,6 +36,8 @@
 #include "entity/physics_shared.h"
 #include "game/app_main.h"
 #include "game/frame_render.h"
+#include "game/graphers.h"
+#include "game/stats_overlay.h"
 #include "game/loading.h"
 #include "game/main_window.h"
 #include "game/natives/script_natives.h"
@@ -553,6 +555,12 @@ void GameApp::Frame()
     // 26-28.
     if (SoundSystem* sound = SoundSystem::Get())
         sound->Update(frameTime);
+    if (Grapher* grapher = Grapher::Get()) {
+        const rend::RenderFrameCounters& counters = rend::FrameCounters();
+        grapher->Feed(Grapher::kDips, float(counters.dips + counters.dps));
+        grapher->Feed(Grapher::kPolys, float(counters.tris));
+        grapher->Sample(frameTime, SmoothedFps(), GameClock::timeFactor);
+    }
     ++renderedFrames;
     ++GameClock::frameCount;
     GameClock::Advance(frameStart, frameTime);

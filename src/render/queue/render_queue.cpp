@@ -209,7 +209,10 @@ void PassBegin(int pass) {
     plat::GpuDevice* device = GetDevice();
     if (pass == kDepthPass) {
         if (device) {
-            if (SceneColourSurface()) DeviceLastResult() = device->SetRenderTarget(0, SceneColourSurface());
+            if (SceneColourSurface()) {
+                ++FrameCounters().renderTargets;
+                DeviceLastResult() = device->SetRenderTarget(0, SceneColourSurface());
+            }
             if (SceneDepthSurface()) DeviceLastResult() = device->SetDepthStencilSurface(SceneDepthSurface());
         }
         SetRenderStateCached(1, plat::RS_ZENABLE);
@@ -235,7 +238,10 @@ void PassEnd(int pass) {
     } else if (pass == kTransparencyPass) {
         CopyRenderTargetToTexture(SceneTexture(kSceneBackBuffer));
         if (device) {
-            if (BackBufferSurface()) DeviceLastResult() = device->SetRenderTarget(0, BackBufferSurface());
+            if (BackBufferSurface()) {
+                ++FrameCounters().renderTargets;
+                DeviceLastResult() = device->SetRenderTarget(0, BackBufferSurface());
+            }
             if (BackBufferDepthSurface())
                 DeviceLastResult() = device->SetDepthStencilSurface(BackBufferDepthSurface());
         }
