@@ -1,0 +1,177 @@
+// The developer tools in the running application on the bundled data (SDL
+// off-screen, software GL): the game logic holds the editor tool textures,
+// `set dummyMenu 1` gives the debug menu's control mode and its bound keys
+// drive it, and a show on the application's slideshow takes the slides'
+// control mode, is skipped by Escape and ends with its message.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/devtools/debug_draw_queue.h"
+#include "app/devtools/debug_menu.h"
+#include "app/input/impulse_manager.h"
+#include "core/console/console_commands.h"
+#include "core/console/cvar_table.h"
+#include "core/kernel/message_bus.h"
+#include "game/game_app.h"
+#include "game/main_window.h"
+#include "game_run.h"
+#include "platform/window/window.h"
+#include "platform/window/window_base.h"
+#include "render/camera/active_camera.h"
+#include "render/texture/texture.h"
+#include "render/texture/texture_ref.h"
+#include "script/script_server.h"
+#include "whole_game_helpers.h"
+
+namespace vk2::game_test {
+namespace {
+
+struct Driver {
+    int phase = 0;
+    int frame = 0;
+    std::vector<BusMessage> ended;
+};
+Driver* g_driver = nullptr;
+
+void Finish(const std::string& line)
+{
+    Report(line);
+    g_driver->phase = 100;
+    plat::PushCloseRequest(GetMainWindow()->Native());
+}
+
+void Key(int code)
+{
+    plat::Window* window = GetMainWindow()->Native();
+    plat::PushKeyEvent(window, code, true);
+    plat::PushKeyEvent(window, code, false);
+}
+
+int ToolTexturesHeld()
+{
+    DebugDraw* draw = DebugDraw::Get();
+    int held = 0;
+    for (int i = 0; draw && i < kToolTextureCount; ++i)
+        if (rend::Texture* t = draw->ToolTexture(i); t && t->texMap && (t->texMap->loadFlags & 3) == 2)
+            ++held;
+    return held;
+}
+
+void Steps(Driver& d)
+{
+    ++d.frame;
+    switch (d.phase) {
+    case 0:
+        if (LuaString("Mission and Mission:HumanMayAct()") != "true" || !rend::GetActiveCamera()) {
+            if (d.frame > 3000)
+                Finish("FAIL the board never came");
+            return;
+        }
+        Reportf("TOOLS %d", ToolTexturesHeld());
+        AppendCommandText("set dummyMenu 1\n");
+        d.phase = 1;
+        d.frame = 0;
+        return;
+    case 1:
+        if (d.frame < 3) return;
+        Reportf("MENU mode %u entries %d", GetControlMode(), GetDebugMenu().count);
+        Key(40);  // down arrow
+        d.phase = 2;
+        d.frame = 0;
+        return;
+    case 2:
+        if (d.frame < 3) return;
+        Reportf("SELECTED %d", GetDebugMenu().selected);
+        Key(13);  // enter: "toggle chess_draw", the menu stays
+        d.phase = 3;
+        d.frame = 0;
+        return;
+    case 3:
+        if (d.frame < 3) return;
+        Reportf("CONFIRMED chess_draw %d menu %d", cvars::chess_draw.GetInt(), cvars::dummyMenu.GetInt());
+        cvars::chess_draw.SetInt(0);
+        Key(27);  // escape closes the menu
+        d.phase = 4;
+        d.frame = 0;
+        return;
+    case 4:
+        if (d.frame < 3) return;
+        Reportf("CLOSED menu %d mode %u", cvars::dummyMenu.GetInt(), GetControlMode());
+        if (!GetGameApp()->slideshow.LoadConfig("scripts/test_slides.lua", 5)) {
+            Finish("FAIL the slides did not load");
+            return;
+        }
+        GetGameApp()->slideshow.Start(0);
+        d.phase = 5;
+        d.frame = 0;
+        return;
+    case 5:
+        if (d.frame < 3) return;
+        Reportf("SLIDES running %d mode %u", GetGameApp()->slideshow.IsRunning() ? 1 : 0, GetControlMode());
+        Key(27);
+        d.phase = 6;
+        d.frame = 0;
+        return;
+    case 6:
+        if (d.ended.empty()) {
+            if (d.frame > 500)
+                Finish("FAIL the slides never ended");
+            return;
+        }
+        Reportf("ENDED %zu value %d skipped %d running %d", d.ended.size(), d.ended[0].a, d.ended[0].b,
+                GetGameApp()->slideshow.IsRunning() ? 1 : 0);
+        Finish("DONE");
+        return;
+    default: return;
+    }
+}
+
+class DevToolsRun : public GameRunTest {
+protected:
+    void SetUp() override
+    {
+        GameRunTest::SetUp();
+        UseBundledSettings(320, 240);
+        WriteFile(root / "data" / "scripts" / "test_slides.lua",
+                  "LogoSlideshow = { { pic = 'textures/misc/Toolsclip.dds', time_to_show = 30 } }\n");
+        outPath = (root / "out.txt").string();
+    }
+    std::string outPath;
+};
+
+TEST_F(DevToolsRun, MenuSlidesAndToolTexturesInTheRunningGame)
+{
+    const std::string path = outPath;
+    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"",
+                        [path]() {
+                            g_out = std::fopen(path.c_str(), "w");
+                            g_driver = new Driver();
+                            const int slot = ListenToBus([](const BusMessage& m) {
+                                if (m.id == kMsgLogoSlidesDone && g_driver && g_driver->phase == 6)
+                                    g_driver->ended.push_back(m);
+                            });
+                            GetMessageBus()->Subscribe(slot, kMsgLogoSlidesDone);
+                            ListenToTicks([] {
+                                if (g_driver) Steps(*g_driver);
+                            });
+                        },
+                        240);
+    EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+    const std::vector<std::string> lines = Lines(ReadFile(outPath));
+    ASSERT_EQ(lines.size(), 8u) << ReadFile(outPath) << OutputTail(r);
+    EXPECT_EQ(lines[0], "TOOLS 11");
+    EXPECT_EQ(lines[1].compare(0, 14, "MENU mode 128 "), 0) << lines[1];
+    EXPECT_EQ(lines[2], "SELECTED 1");
+    EXPECT_EQ(lines[3], "CONFIRMED chess_draw 1 menu 1");
+    EXPECT_EQ(lines[4], "CLOSED menu 0 mode 64");
+    EXPECT_EQ(lines[5], "SLIDES running 1 mode 32");
+    EXPECT_EQ(lines[6], "ENDED 1 value 5 skipped 1 running 0");
+    EXPECT_EQ(lines[7], "DONE");
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    EXPECT_EQ(log.find("failed to load"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace vk2::game_test
