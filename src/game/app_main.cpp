@@ -45,6 +45,7 @@
 #include "render/device/device_features.h"
 #include "render/device/render_device.h"
 #include "render/material/material_manager.h"
+#include "render/video/video_decoder.h"
 #include "render/model/model_manager.h"
 #include "render/model/render_model.h"
 #include "render/texture/texture.h"
@@ -489,7 +490,7 @@ bool InitEngine(Application& app)
     if (!PhysicsWorld::Init())
         return Fatal("Can't initialize physics!");
     g_physicsStarted = true;
-    // Video decoding joins here.
+    rend::GetVideoDecoder()->Init();
     NoteStartupStep("models");
     rend::SetModelPhysicsHooks({LoadModelPhysics, ReleaseModelPhysics});
     rend::ModelManager::Create()->CheckStandIns();
@@ -524,6 +525,7 @@ void ShutdownEngine(Application& app)
     SaveUserConfigAtExit(app.devMode);
     if (IsLoadingScreenUp())
         SwitchLoadingCallback(EmptyLoadingCallback);
+    rend::GetVideoDecoder()->Shutdown();
     DataPrecacher::Get().ReleaseAll();
     rend::ModelManager::Destroy();
     if (g_physicsStarted)

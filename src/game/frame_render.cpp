@@ -43,6 +43,7 @@
 #include "render/texture/texture.h"
 #include "render/texture/texture_file.h"
 #include "render/texture/texture_ref.h"
+#include "render/video/video_decoder.h"
 #include "ui/manager/ui_manager.h"
 #include "world/scene.h"
 
@@ -239,6 +240,41 @@ void RenderLogoFrame(GameApp& game, float frameTime)
     if (rend::GetDevice())
         rend::ReleaseDeviceFromThisThread();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void RenderVideoFrame(GameApp& game, float frameTime)
+{
+    WaitRenderJobs();
+    rend::DShowVideoDecoder* video = rend::GetVideoDecoder();
+    if (rend::GetDevice() && rend::DeviceTestCooperativeLevel() && video->Update(frameTime)) {
+        rend::DeviceBeginScene();
+        rend::ResetDeviceStateCache();
+        video->Draw();
+        if (cvars::cl_debugVideoPlayback.GetInt() != 0) {
+            rend::CmdPushBlendMode(2);
+            DebugText::SetFont(DebugText::Font8());
+            DebugText::TextColour() = 0xFFFFFFFFu;
+            const float y = float(cvars::r_height.GetInt());
+            const int t = int(video->GetPlaybackTime());
+            DebugText::Printf(2, y - 42, "Video: ^3%s", video->Path());
+            DebugText::Printf(2, y - 28, "Time:  ^2%02d:%02d", t / 60, t % 60);
+            DebugText::Printf(2, y - 14, "Average fps: %.1f", double(video->AverageFps()));
+            DebugText::Flush();
+        }
+        DrawDebugOverlays(game);
+        if (Console* console = GetConsole())
+            console->Draw();
+        DebugText::UploadVertices();
+        rend::SwapRenderCommandLists();
+        rend::ExecuteRenderCommands();
+        rend::DeviceEndScene();
+        rend::DevicePresent();
+        NoteFramePresented("video");
+    }
+    if (rend::GetDevice())
+        rend::ReleaseDeviceFromThisThread();
+    game.input.UpdateGameInput();
+    game.input.UpdateControlMode();
 }
 
 void DrawDebugOverlays(GameApp& game)

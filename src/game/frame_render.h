@@ -16,6 +16,9 @@ void DrawDebugOverlays(GameApp& game);
 // advance and draw over black with the overlays and the console, and the
 // show's end is posted.
 void RenderLogoFrame(GameApp& game, float frameTime);
+// The frame while a video plays, all on the main thread: when the decoder
+// has a new frame it is drawn with the overlays and the console.
+void RenderVideoFrame(GameApp& game, float frameTime);
 void ApplyCameraShake(GameApp& game, float gameDelta);
 void ScreenshotStep(GameApp& game);
 // The main thread's part of the screenshot machine (PrepareFrame, device

@@ -49,6 +49,7 @@
 #include "render/camera/active_camera.h"
 #include "render/device/render_device.h"
 #include "render/post_effects/post_effects.h"
+#include "render/video/video_decoder.h"
 #include "render/queue/global_shader_params.h"
 #include "render/queue/deferred_release.h"
 #include "script/script_dict.h"
@@ -475,6 +476,12 @@ void GameApp::Frame()
         RenderLogoFrame(*this, frameTime);
         return;
     }
+    // 6. While a video plays only its frame is drawn.
+    input.owners.videoPlaying = rend::GetVideoDecoder()->PollEvents();
+    if (input.owners.videoPlaying) {
+        RenderVideoFrame(*this, frameTime);
+        return;
+    }
     // 8. Pad input, then the command buffer.
     input.UpdateGameInput();
     ExecuteCommandBuffer();
@@ -518,8 +525,8 @@ void GameApp::Frame()
         g_uiManager->DeliverEvents();
         g_uiManager->Update(frameTime, physicsDelta);
     }
-    // 17. Slides started during the update take the next frame.
-    if (slideshow.IsRunning())
+    // 17. Slides or a video started during the update take the next frame.
+    if (slideshow.IsRunning() || rend::GetVideoDecoder()->Playing())
         return;
     // 18: particles join here.
     // 19. The reflection cubemap is seen from just above the local player.

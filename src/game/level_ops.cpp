@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/devtools/selector.h"
+#include "render/video/video_decoder.h"
 #include "app/cameras/cameras.h"
 #include "app/console/console.h"
 #include "audio/audio_banks.h"
@@ -320,6 +321,7 @@ bool GameApp::UnloadLevel()
     if (Selector* selector = Selector::Get())
         selector->Clear();
     slideshow.Stop();
+    rend::GetVideoDecoder()->Stop();
     SetCameraWorld(nullptr);
     if (SoundSystem* sound = SoundSystem::Get())
         sound->StopAll();

@@ -232,6 +232,10 @@ void RunCommand(const RenderCommand& c) {
             uint32_t p0 = uint32_t(c.b), p1 = uint32_t(c.c);
             float x0 = float(int16_t(p0 & 0xFFFF)), y0 = float(int16_t(p0 >> 16));
             float x1 = float(int16_t(p1 & 0xFFFF)), y1 = float(int16_t(p1 >> 16));
+            // The corners may come in either order (the video gives bottom
+            // left and top right): the picture is drawn upright between them.
+            if (x1 < x0) std::swap(x0, x1);
+            if (y1 < y0) std::swap(y0, y1);
             const float rect[4] = {x0, y0, x1 - x0, y1 - y0};
             const float colour[4] = {1, 1, 1, BitsFloat(c.d)};
             DrawRect2DWithBuiltIns(AsTexture(c.a), rect, colour, 0);
