@@ -415,6 +415,7 @@ bool InitEngine(Application& app)
     // files whose bind lines name them.
     RegisterChessCommands();
     RegisterDebugMenuCommands();
+    RegisterSelectorCommands();
     cvars::file_logAccess.SetChangeCallback(OnFileLogAccessChanged);
     InstallCVarHook(CVarHook::MinimapOrientation, OnMinimapOrientationChanged);
     InstallCVarHook(CVarHook::MaximapMode, OnMaximapModeChanged);

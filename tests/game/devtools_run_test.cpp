@@ -1,14 +1,17 @@
 // The developer tools in the running application on the bundled data (SDL
 // off-screen, software GL): the game logic holds the editor tool textures,
 // `set dummyMenu 1` gives the debug menu's control mode and its bound keys
-// drive it, and a show on the application's slideshow takes the slides'
-// control mode, is skipped by Escape and ends with its message.
+// drive it, a show on the application's slideshow takes the slides'
+// control mode, is skipped by Escape and ends with its message, and the
+// models' menu on the selector leads to a tuning row on the panel.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/devtools/debug_draw_queue.h"
 #include "app/devtools/debug_menu.h"
+#include "app/devtools/selector.h"
+#include "app/devtools/var_adjuster.h"
 #include "app/input/impulse_manager.h"
 #include "core/console/console_commands.h"
 #include "core/console/cvar_table.h"
@@ -56,6 +59,26 @@ int ToolTexturesHeld()
         if (rend::Texture* t = draw->ToolTexture(i); t && t->texMap && (t->texMap->loadFlags & 3) == 2)
             ++held;
     return held;
+}
+
+int FindEntry(const char* text)
+{
+    Selector* selector = Selector::Get();
+    for (int i = 0; selector && i < selector->Count(); ++i)
+        if (std::string(selector->Entry(i)) == text)
+            return i;
+    return -1;
+}
+
+// A press and release on the selector's entry, as the window posts them.
+void Click(int index)
+{
+    Selector* selector = Selector::Get();
+    float x = 0, y = 0;
+    selector->EntryPosition(index, x, y);
+    const int32_t at = int32_t(uint32_t(x + 2) | uint32_t(y + 2) << 16);
+    selector->OnMessage(BusMessage{111, 0, at});
+    selector->OnMessage(BusMessage{112, 0, at});
 }
 
 void Steps(Driver& d)
@@ -121,8 +144,42 @@ void Steps(Driver& d)
         }
         Reportf("ENDED %zu value %d skipped %d running %d", d.ended.size(), d.ended[0].a, d.ended[0].b,
                 GetGameApp()->slideshow.IsRunning() ? 1 : 0);
+        d.phase = 7;
+        d.frame = 0;
+        return;
+    case 7:
+        // The level the end message started again is in.
+        if (d.frame < 10) return;
+        AppendCommandText("selector_models\n");
+        d.phase = 8;
+        d.frame = 0;
+        return;
+    case 8: {
+        if (d.frame < 2) return;
+        Selector* selector = Selector::Get();
+        const int king = FindEntry("king");
+        Reportf("MODELS %s", king >= 0 ? "king listed" : "no king");
+        if (king < 0) {
+            Finish("FAIL");
+            return;
+        }
+        Click(king);
+        Reportf("SEQUENCES %s|%s|%s", selector->Entry(0), selector->Entry(1), selector->Entry(2));
+        Click(2);
+        Reportf("TUNING %s|%s", selector->Entry(0), selector->Entry(1));
+        Click(1);
+        d.phase = 9;
+        d.frame = 0;
+        return;
+    }
+    case 9: {
+        if (d.frame < 3) return;
+        VarAdjuster* panel = VarAdjuster::Get();
+        Reportf("PANEL enable %d rows %d %s", cvars::adjuster_enable.GetInt(), panel ? panel->RowCount() : -1,
+                panel && panel->RowCount() > 0 ? panel->RowAt(0).label.CStr() : "-");
         Finish("DONE");
         return;
+    }
     default: return;
     }
 }
@@ -159,7 +216,7 @@ TEST_F(DevToolsRun, MenuSlidesAndToolTexturesInTheRunningGame)
                         240);
     EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
     const std::vector<std::string> lines = Lines(ReadFile(outPath));
-    ASSERT_EQ(lines.size(), 8u) << ReadFile(outPath) << OutputTail(r);
+    ASSERT_EQ(lines.size(), 12u) << ReadFile(outPath) << OutputTail(r);
     EXPECT_EQ(lines[0], "TOOLS 11");
     EXPECT_EQ(lines[1].compare(0, 14, "MENU mode 128 "), 0) << lines[1];
     EXPECT_EQ(lines[2], "SELECTED 1");
@@ -167,7 +224,12 @@ TEST_F(DevToolsRun, MenuSlidesAndToolTexturesInTheRunningGame)
     EXPECT_EQ(lines[4], "CLOSED menu 0 mode 64");
     EXPECT_EQ(lines[5], "SLIDES running 1 mode 32");
     EXPECT_EQ(lines[6], "ENDED 1 value 5 skipped 1 running 0");
-    EXPECT_EQ(lines[7], "DONE");
+    EXPECT_EQ(lines[7], "MODELS king listed");
+    EXPECT_EQ(lines[8].compare(0, 40, "SEQUENCES <-back|SAVE MODEL FILE|       "), 0) << lines[8];
+    EXPECT_NE(lines[8].find("    idle-"), std::string::npos) << lines[8];
+    EXPECT_EQ(lines[9], "TUNING <-back|speed");
+    EXPECT_EQ(lines[10], "PANEL enable 1 rows 1 anim_paramValue");
+    EXPECT_EQ(lines[11], "DONE");
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(log.find("failed to load"), std::string::npos) << log;
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;

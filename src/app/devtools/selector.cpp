@@ -12,6 +12,8 @@
 #include "core/text/tokenizer.h"
 #include "render/commands/debug_draw.h"
 #include "render/commands/render_commands.h"
+#include "render/model/model_manager.h"
+#include "render/model/model_menu.h"
 
 namespace vk2 {
 
@@ -25,7 +27,23 @@ void SelectorHide(const CommandArgs&)
         g_selector->Clear();
 }
 
+void OpenForModels(rend::SelectorChoice choice, int32_t userValue, const char* text)
+{
+    if (g_selector)
+        g_selector->Open([choice](int32_t user, int index, const char* entry) { choice(user, index, entry); }, userValue,
+                         text);
+}
+
 }  // namespace
+
+void RegisterSelectorCommands()
+{
+    if (!FindCommand("selector_models"))
+        RegisterCommand("selector_models", [](const CommandArgs&) {
+            if (rend::ModelManager* models = rend::GetModelManager())
+                models->OpenModelMenu();
+        });
+}
 
 Selector* Selector::Get()
 {
@@ -37,6 +55,7 @@ Selector* Selector::Create()
     if (g_selector)
         return g_selector;
     g_selector = new Selector();
+    rend::SetSelectorHook(rend::SelectorHook{OpenForModels});
     if (!FindCommand("selector_hide"))
         RegisterCommand("selector_hide", SelectorHide);
     if (MessageBus* bus = GetMessageBus()) {
@@ -52,6 +71,7 @@ Selector* Selector::Create()
 
 void Selector::Destroy()
 {
+    rend::SetSelectorHook(rend::SelectorHook{});
     delete g_selector;
     g_selector = nullptr;
 }

@@ -11,6 +11,9 @@
 
 namespace vk2 {
 
+// selector_models: the developer menu of the loaded models.
+void RegisterSelectorCommands();
+
 class Selector : public BusListener {
 public:
     static constexpr int kMaxEntries = 128;
