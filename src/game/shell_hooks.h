@@ -5,9 +5,10 @@
 namespace vk2 {
 
 // Observers for tests and tools: each start-up step's name as it runs, and
-// every presented frame (the kind: "black", "loading", "frame"). A "frame"
-// is reported from the render job, while the main thread updates the next
-// frame: an observer reads what was drawn and never changes game state.
+// every presented frame (the kind: "black", "loading", "frame", "logo",
+// "video"). A "frame" is reported from the render job, while the main
+// thread updates the next frame: an observer reads what was drawn and never
+// changes game state.
 struct ShellObservers {
     void (*startupStep)(const char* name) = nullptr;
     void (*framePresented)(const char* kind) = nullptr;

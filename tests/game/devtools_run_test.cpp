@@ -2,9 +2,12 @@
 // off-screen, software GL): the game logic holds the editor tool textures,
 // `set dummyMenu 1` gives the debug menu's control mode and its bound keys
 // drive it, a show on the application's slideshow takes the slides'
-// control mode, is skipped by Escape and ends with its message, and the
-// models' menu on the selector leads to a tuning row on the panel.
+// control mode, is skipped by Escape and ends with its message, the
+// models' menu on the selector leads to a tuning row on the panel, and a
+// clip plays through the video frame alone to its end message.
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,9 @@
 #include "core/console/cvar_table.h"
 #include "core/kernel/message_bus.h"
 #include "game/game_app.h"
+#include "game/shell_hooks.h"
+#include "render/video/video_decoder.h"
+#include "render/video_clips.h"
 #include "game/main_window.h"
 #include "game_run.h"
 #include "platform/window/window.h"
@@ -30,11 +36,25 @@
 namespace vk2::game_test {
 namespace {
 
+using vk2::test::ClipSpec;
+using vk2::test::MakeTheoraClip;
+using vk2::test::WriteBytes;
+
 struct Driver {
     int phase = 0;
     int frame = 0;
     std::vector<BusMessage> ended;
+    int videoEnded = 0;
 };
+std::string g_clipPath;
+std::atomic<int> g_videoFrames{0}, g_gameFrames{0}, g_gameFramesDuringVideo{0};
+void OnPresented(const char* kind)
+{
+    if (std::strcmp(kind, "video") == 0)
+        ++g_videoFrames;
+    else if (std::strcmp(kind, "frame") == 0 && rend::GetVideoDecoder()->Playing())
+        ++g_gameFramesDuringVideo;
+}
 Driver* g_driver = nullptr;
 
 void Finish(const std::string& line)
@@ -177,9 +197,27 @@ void Steps(Driver& d)
         VarAdjuster* panel = VarAdjuster::Get();
         Reportf("PANEL enable %d rows %d %s", cvars::adjuster_enable.GetInt(), panel ? panel->RowCount() : -1,
                 panel && panel->RowCount() > 0 ? panel->RowAt(0).label.CStr() : "-");
-        Finish("DONE");
+        // A clip on the bundled data's video player.
+        g_videoFrames = g_gameFrames = 0;
+        if (!rend::GetVideoDecoder()->Play(g_clipPath.c_str(), -1)) {
+            Finish("FAIL the clip did not play");
+            return;
+        }
+        d.phase = 10;
+        d.frame = 0;
         return;
     }
+    case 10:
+        if (d.videoEnded == 0) {
+            if (d.frame > 2000)
+                Finish("FAIL the clip never ended");
+            return;
+        }
+        Reportf("VIDEO ended %d video frames %s game frames while playing %d playing %d", d.videoEnded,
+                g_videoFrames > 0 ? "some" : "none", g_gameFramesDuringVideo.load(),
+                rend::GetVideoDecoder()->Playing() ? 1 : 0);
+        Finish("DONE");
+        return;
     default: return;
     }
 }
@@ -200,15 +238,24 @@ protected:
 TEST_F(DevToolsRun, MenuSlidesAndToolTexturesInTheRunningGame)
 {
     const std::string path = outPath;
+    ClipSpec spec;
+    spec.frames = 12;
+    const std::string clip = (root / "data" / "clip.ogv").string();
+    WriteBytes(clip, MakeTheoraClip(spec));
     ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"",
-                        [path]() {
+                        [path, clip]() {
                             g_out = std::fopen(path.c_str(), "w");
                             g_driver = new Driver();
+                            g_clipPath = clip;
+                            GetShellObservers().framePresented = OnPresented;
                             const int slot = ListenToBus([](const BusMessage& m) {
                                 if (m.id == kMsgLogoSlidesDone && g_driver && g_driver->phase == 6)
                                     g_driver->ended.push_back(m);
+                                if (m.id == rend::kMsgVideoEnded && g_driver)
+                                    ++g_driver->videoEnded;
                             });
                             GetMessageBus()->Subscribe(slot, kMsgLogoSlidesDone);
+                            GetMessageBus()->Subscribe(slot, rend::kMsgVideoEnded);
                             ListenToTicks([] {
                                 if (g_driver) Steps(*g_driver);
                             });
@@ -216,7 +263,7 @@ TEST_F(DevToolsRun, MenuSlidesAndToolTexturesInTheRunningGame)
                         240);
     EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
     const std::vector<std::string> lines = Lines(ReadFile(outPath));
-    ASSERT_EQ(lines.size(), 12u) << ReadFile(outPath) << OutputTail(r);
+    ASSERT_EQ(lines.size(), 13u) << ReadFile(outPath) << OutputTail(r);
     EXPECT_EQ(lines[0], "TOOLS 11");
     EXPECT_EQ(lines[1].compare(0, 14, "MENU mode 128 "), 0) << lines[1];
     EXPECT_EQ(lines[2], "SELECTED 1");
@@ -229,7 +276,8 @@ TEST_F(DevToolsRun, MenuSlidesAndToolTexturesInTheRunningGame)
     EXPECT_NE(lines[8].find("    idle-"), std::string::npos) << lines[8];
     EXPECT_EQ(lines[9], "TUNING <-back|speed");
     EXPECT_EQ(lines[10], "PANEL enable 1 rows 1 anim_paramValue");
-    EXPECT_EQ(lines[11], "DONE");
+    EXPECT_EQ(lines[11], "VIDEO ended 1 video frames some game frames while playing 0 playing 0");
+    EXPECT_EQ(lines[12], "DONE");
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(log.find("failed to load"), std::string::npos) << log;
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
