@@ -530,8 +530,9 @@ void VarAdjuster::Draw()
             rend::AddTextureRef(eyedropperTexture_);
         }
         if (eyedropperTexture_ && eyedropperTexture_->texMap) {
+            // The one pixel under the pointer onto the whole 1 x 1 texture.
             rend::CopyRenderTargetToTexMap(eyedropperTexture_->texMap, 0, 0, int(pointer_[0]), int(pointer_[1]), 1, 1,
-                                           false);
+                                           true);
             uint32_t pixel = 0;
             if (rend::ReadTexturePixels(&pixel, 1, eyedropperTexture_, 1))
                 eyedropperColour_ = (eyedropperColour_ & 0xFF000000u) | (pixel & 0x00FFFFFFu);
