@@ -36,7 +36,7 @@
 namespace vk2::game_test {
 namespace {
 
-using vk2::test::ClipSpec;
+using vk2::test::ClipShape;
 using vk2::test::MakeTheoraClip;
 using vk2::test::WriteBytes;
 
@@ -238,10 +238,10 @@ protected:
 TEST_F(DevToolsRun, MenuSlidesAndToolTexturesInTheRunningGame)
 {
     const std::string path = outPath;
-    ClipSpec spec;
-    spec.frames = 12;
+    ClipShape shape;
+    shape.frames = 12;
     const std::string clip = (root / "data" / "clip.ogv").string();
-    WriteBytes(clip, MakeTheoraClip(spec));
+    WriteBytes(clip, MakeTheoraClip(shape));
     ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"",
                         [path, clip]() {
                             g_out = std::fopen(path.c_str(), "w");

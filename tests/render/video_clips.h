@@ -14,7 +14,7 @@
 
 namespace vk2::test {
 
-struct ClipSpec {
+struct ClipShape {
     int width = 64, height = 48;
     int frames = 10;
     int fps = 25;
@@ -83,21 +83,21 @@ inline void VorbisPages(std::string& headers, std::string& data)
 }
 
 // The clip's bytes; empty when the encoder refuses the size.
-inline std::string MakeTheoraClip(const ClipSpec& spec)
+inline std::string MakeTheoraClip(const ClipShape& shape)
 {
     th_info info;
     th_info_init(&info);
-    info.frame_width = uint32_t((spec.width + 15) & ~15);
-    info.frame_height = uint32_t((spec.height + 15) & ~15);
-    info.pic_width = uint32_t(spec.width);
-    info.pic_height = uint32_t(spec.height);
+    info.frame_width = uint32_t((shape.width + 15) & ~15);
+    info.frame_height = uint32_t((shape.height + 15) & ~15);
+    info.pic_width = uint32_t(shape.width);
+    info.pic_height = uint32_t(shape.height);
     info.pic_x = 0;
     info.pic_y = 0;
     info.colorspace = TH_CS_UNSPECIFIED;
     info.pixel_fmt = TH_PF_420;
     info.target_bitrate = 0;
     info.quality = 48;
-    info.fps_numerator = uint32_t(spec.fps);
+    info.fps_numerator = uint32_t(shape.fps);
     info.fps_denominator = 1;
     info.aspect_numerator = 1;
     info.aspect_denominator = 1;
@@ -111,7 +111,7 @@ inline std::string MakeTheoraClip(const ClipSpec& spec)
     th_comment comment;
     th_comment_init(&comment);
     std::string out, vorbisHeaders, vorbisData;
-    if (spec.vorbis) VorbisPages(vorbisHeaders, vorbisData);
+    if (shape.vorbis) VorbisPages(vorbisHeaders, vorbisData);
     ogg_packet packet;
     ogg_page page;
     // The first header alone on the first page, then the others.
@@ -126,13 +126,13 @@ inline std::string MakeTheoraClip(const ClipSpec& spec)
     const int fw = int(info.frame_width), fh = int(info.frame_height);
     std::vector<uint8_t> y(size_t(fw * fh)), cb(size_t(fw * fh / 4)), cr(size_t(fw * fh / 4));
     uint8_t topY, topCb, topCr, botY, botCb, botCr;
-    Rgb2Ycbcr(spec.top, topY, topCb, topCr);
-    Rgb2Ycbcr(spec.bottom, botY, botCb, botCr);
+    Rgb2Ycbcr(shape.top, topY, topCb, topCr);
+    Rgb2Ycbcr(shape.bottom, botY, botCb, botCr);
     for (int row = 0; row < fh; ++row)
-        for (int col = 0; col < fw; ++col) y[size_t(row * fw + col)] = row < spec.split ? topY : botY;
+        for (int col = 0; col < fw; ++col) y[size_t(row * fw + col)] = row < shape.split ? topY : botY;
     for (int row = 0; row < fh / 2; ++row)
         for (int col = 0; col < fw / 2; ++col) {
-            const bool top = row * 2 < spec.split;
+            const bool top = row * 2 < shape.split;
             cb[size_t(row * fw / 2 + col)] = top ? topCb : botCb;
             cr[size_t(row * fw / 2 + col)] = top ? topCr : botCr;
         }
@@ -140,9 +140,9 @@ inline std::string MakeTheoraClip(const ClipSpec& spec)
     planes[0] = {fw, fh, fw, y.data()};
     planes[1] = {fw / 2, fh / 2, fw / 2, cb.data()};
     planes[2] = {fw / 2, fh / 2, fw / 2, cr.data()};
-    for (int f = 0; f < spec.frames; ++f) {
+    for (int f = 0; f < shape.frames; ++f) {
         th_encode_ycbcr_in(enc, planes);
-        while (th_encode_packetout(enc, f == spec.frames - 1, &packet) > 0) {
+        while (th_encode_packetout(enc, f == shape.frames - 1, &packet) > 0) {
             ogg_stream_packetin(&os, &packet);
             while (ogg_stream_pageout(&os, &page)) WritePage(out, page);
         }

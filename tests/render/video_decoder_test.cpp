@@ -26,7 +26,7 @@
 namespace vk2::rend::test {
 namespace {
 
-using vk2::test::ClipSpec;
+using vk2::test::ClipShape;
 using vk2::test::MakeTheoraClip;
 
 // Frames until the clip ends (or the limit): returns the frames drawn.
@@ -76,12 +76,12 @@ protected:
 };
 
 TEST_F(VideoTest, AClipPlaysToItsEndAndDrawsCentred) {
-    ClipSpec spec;
-    spec.width = 640;
-    spec.height = 480;
-    spec.split = 240;
-    spec.frames = 6;
-    const std::string path = Clip("clip.ogv", MakeTheoraClip(spec));
+    ClipShape shape;
+    shape.width = 640;
+    shape.height = 480;
+    shape.split = 240;
+    shape.frames = 6;
+    const std::string path = Clip("clip.ogv", MakeTheoraClip(shape));
     ASSERT_TRUE(m_video.Play(path.c_str(), -1)) << m_log.Errors().size();
     EXPECT_EQ(m_video.Width(), 640);
     const int drawn = PlayToEnd(m_video);
@@ -101,9 +101,9 @@ TEST_F(VideoTest, AClipPlaysToItsEndAndDrawsCentred) {
 }
 
 TEST_F(VideoTest, PlayAndStopReportTheEnd) {
-    ClipSpec spec;
-    spec.frames = 200;
-    const std::string path = Clip("long.ogv", MakeTheoraClip(spec));
+    ClipShape shape;
+    shape.frames = 200;
+    const std::string path = Clip("long.ogv", MakeTheoraClip(shape));
     ASSERT_TRUE(m_video.Play(path.c_str(), 0));
     ASSERT_TRUE(m_video.Play(path.c_str(), 0));
     EXPECT_EQ(m_bus.Count(kMsgVideoEnded), 1);
@@ -116,9 +116,9 @@ TEST_F(VideoTest, PlayAndStopReportTheEnd) {
 }
 
 TEST_F(VideoTest, PauseHoldsTheFramesAndResumeGivesOneAtOnce) {
-    ClipSpec spec;
-    spec.frames = 200;
-    const std::string path = Clip("long.ogv", MakeTheoraClip(spec));
+    ClipShape shape;
+    shape.frames = 200;
+    const std::string path = Clip("long.ogv", MakeTheoraClip(shape));
     ASSERT_TRUE(m_video.Play(path.c_str(), 0));
     bool first = false;
     for (int i = 0; i < 50 && !first; ++i) first = m_video.Update(0.04f);
@@ -156,11 +156,11 @@ TEST_F(VideoTest, Volume) {
 }
 
 TEST_F(VideoTest, BadAndOversizedFilesAreRefused) {
-    ClipSpec big;
+    ClipShape big;
     big.width = 1920;
     big.height = 1080;
     big.frames = 1;
-    const std::string clip = MakeTheoraClip(ClipSpec{});
+    const std::string clip = MakeTheoraClip(ClipShape{});
     struct Case {
         const char* name;
         std::string bytes;
@@ -193,14 +193,14 @@ TEST_F(VideoTest, BadAndOversizedFilesAreRefused) {
                                        " (hr = 80070002)");
     }
     // The largest size plays; a clip cut in its frames ends early.
-    ClipSpec most;
+    ClipShape most;
     most.width = 1280;
     most.height = 720;
     most.frames = 2;
     const std::string largest = Clip("largest.ogv", MakeTheoraClip(most));
     ASSERT_TRUE(m_video.Play(largest.c_str(), 0)) << (m_log.Errors().empty() ? "" : m_log.Errors().back());
     m_video.Stop();
-    ClipSpec many;
+    ClipShape many;
     many.frames = 50;
     const std::string whole = MakeTheoraClip(many);
     const std::string cut = Clip("cut.ogv", whole.substr(0, whole.size() - 40));
@@ -245,21 +245,21 @@ protected:
 };
 
 TEST_F(VideoGlTest, TheFrameReachesTheTextureAndTheScreen) {
-    ClipSpec spec;
-    spec.width = 32;
-    spec.height = 48;
-    spec.split = 24;
-    spec.frames = 4;
+    ClipShape shape;
+    shape.width = 32;
+    shape.height = 48;
+    shape.split = 24;
+    shape.frames = 4;
     const std::string path = TestFolder() + "/gl.ogv";
-    vk2::test::WriteBytes(path, MakeTheoraClip(spec));
+    vk2::test::WriteBytes(path, MakeTheoraClip(shape));
     ASSERT_TRUE(m_video.Play(path.c_str(), -1));
     bool drawn = false;
-    std::vector<uint32_t> pixels(size_t(spec.width) * size_t(spec.height));
+    std::vector<uint32_t> pixels(size_t(shape.width) * size_t(shape.height));
     for (int i = 0; i < 100 && !drawn && m_video.PollEvents(); ++i) {
         if (!m_video.Update(0.04f)) continue;
         m_video.Draw();
-        ASSERT_TRUE(ReadTexturePixels(pixels.data(), uint32_t(spec.height), m_video.FrameTexture(),
-                                      uint32_t(spec.width)));
+        ASSERT_TRUE(ReadTexturePixels(pixels.data(), uint32_t(shape.height), m_video.FrameTexture(),
+                                      uint32_t(shape.width)));
         ASSERT_NO_FATAL_FAILURE(RunGlFrame(true));
         drawn = true;
     }
@@ -270,8 +270,8 @@ TEST_F(VideoGlTest, TheFrameReachesTheTextureAndTheScreen) {
         return true;
     };
     // Texture rows run top first: red above blue.
-    EXPECT_TRUE(near(pixels[size_t(2 * spec.width + 16)] & 0xFFFFFFu, 0xFF0000u)) << std::hex << pixels[2 * 32 + 16];
-    EXPECT_TRUE(near(pixels[size_t(45 * spec.width + 16)] & 0xFFFFFFu, 0x0000FFu)) << std::hex << pixels[45 * 32 + 16];
+    EXPECT_TRUE(near(pixels[size_t(2 * shape.width + 16)] & 0xFFFFFFu, 0xFF0000u)) << std::hex << pixels[2 * 32 + 16];
+    EXPECT_TRUE(near(pixels[size_t(45 * shape.width + 16)] & 0xFFFFFFu, 0x0000FFu)) << std::hex << pixels[45 * 32 + 16];
     // 32 x 48 on 128 x 128: scale 8/3, x from 21 to 106.
     EXPECT_TRUE(near(m_gl.Pixel(64, 10), 0xFF0000u)) << std::hex << m_gl.Pixel(64, 10);
     EXPECT_TRUE(near(m_gl.Pixel(64, 118), 0x0000FFu)) << std::hex << m_gl.Pixel(64, 118);

@@ -58,12 +58,12 @@ void AddCvarCommand(const CommandArgs& args)
     }
     if (!g_adjuster)
         return;
-    std::string spec;
+    std::string entry;
     for (int i = 1; i < args.Count(); ++i) {
-        spec += args.Arg(i);
-        spec += ' ';
+        entry += args.Arg(i);
+        entry += ' ';
     }
-    g_adjuster->AddVar(spec.c_str());
+    g_adjuster->AddVar(entry.c_str());
 }
 
 void AddCvarComplete(const CommandArgs& typed, CompletionList& list)
@@ -174,10 +174,10 @@ void VarAdjuster::ParseSettings()
         ParseEntry(items.Token(i));
 }
 
-bool VarAdjuster::ParseEntry(const char* specification)
+bool VarAdjuster::ParseEntry(const char* entry)
 {
     Tokenizer<128, 5> words(" \t\r\n");
-    words.Tokenize(specification ? specification : "");
+    words.Tokenize(entry ? entry : "");
     if (words.Count() == 0)
         return false;
     float minimum = 0, maximum = 0;
@@ -278,16 +278,16 @@ void VarAdjuster::StoreSettings(const char* text)
     cvars::adjuster_settings.SetChangeCallback(callback, user);
 }
 
-void VarAdjuster::AddVar(const char* specification)
+void VarAdjuster::AddVar(const char* entry)
 {
-    if (!ParseEntry(specification))
+    if (!ParseEntry(entry))
         return;
-    if (!std::strchr(specification, ' ')) {
+    if (!std::strchr(entry, ' ')) {
         VK2_ERROR("Unknown error");
         return;
     }
     Tokenizer<128, 5> words(" \t\r\n");
-    words.Tokenize(specification);
+    words.Tokenize(entry);
     const std::string name = words.Token(0);
     Tokenizer<1024, 128> items(",");
     items.Tokenize(cvars::adjuster_settings.GetString());
@@ -295,7 +295,7 @@ void VarAdjuster::AddVar(const char* specification)
     bool replaced = false;
     for (int i = 0; i < items.Count(); ++i) {
         if (!replaced && ItemNames(items.Token(i), name.c_str())) {
-            text += specification;
+            text += entry;
             replaced = true;
         } else {
             text += items.Token(i);
@@ -303,7 +303,7 @@ void VarAdjuster::AddVar(const char* specification)
         text += ',';
     }
     if (!replaced) {
-        text += specification;
+        text += entry;
         text += ',';
     }
     StoreSettings(text.c_str());

@@ -2,7 +2,7 @@
 // The tweak panel: sliders at the right edge of the screen, each adjusting
 // one number: a console variable (integer, float or colour) or a numeric
 // field of a script table reached by a dotted path from a global table.
-// The rows are listed in `adjuster_settings` ("spec," items); the commands
+// The rows are listed in `adjuster_settings` ("entry," items); the commands
 // adjuster_addCvar and adjuster_removeCvar edit that list. The mouse drags a
 // slider, the wheel steps it, colour rows have an eyedropper that picks a
 // colour from the screen. Shown and active only while `adjuster_enable` is
@@ -53,8 +53,8 @@ public:
     VarAdjuster(const VarAdjuster&) = delete;
     VarAdjuster& operator=(const VarAdjuster&) = delete;
 
-    bool ParseEntry(const char* specification);
-    void AddVar(const char* specification);
+    bool ParseEntry(const char* entry);
+    void AddVar(const char* entry);
     bool RemoveVar(const char* name);
     // Every row again from `adjuster_settings`.
     void ParseSettings();

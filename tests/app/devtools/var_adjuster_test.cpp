@@ -1,4 +1,4 @@
-// The tweak panel: row specifications and the settings list, mouse input on
+// The tweak panel: row entries and the settings list, mouse input on
 // the sliders and the wheel, and the switch that hides the panel.
 #include <gtest/gtest.h>
 
@@ -79,11 +79,11 @@ TEST_F(VarAdjusterTest, RowsFromTheCommands)
     EXPECT_EQ(log.Console(), (std::vector<std::string>{"Usage: /adjuster_addCvar <cvar name> [<minvalue> <maxvalue>]\n"}));
 }
 
-TEST_F(VarAdjusterTest, SpecificationErrors)
+TEST_F(VarAdjusterTest, EntryErrors)
 {
     ASSERT_TRUE(RunScript("T = { inner = { v = 0.5 } } for i = 1, 70 do T['f' .. i] = i end"));
     struct Case {
-        const char* spec;
+        const char* entry;
         bool ok;
         const char* printed;  // "" for nothing
     };
@@ -97,12 +97,12 @@ TEST_F(VarAdjusterTest, SpecificationErrors)
     };
     for (const Case& c : cases) {
         test::LogCapture log;
-        EXPECT_EQ(adjuster_->ParseEntry(c.spec), c.ok) << c.spec;
+        EXPECT_EQ(adjuster_->ParseEntry(c.entry), c.ok) << c.entry;
         const auto lines = log.Console();
         if (*c.printed)
-            EXPECT_EQ(lines, (std::vector<std::string>{c.printed})) << c.spec;
+            EXPECT_EQ(lines, (std::vector<std::string>{c.printed})) << c.entry;
         else
-            EXPECT_TRUE(lines.empty()) << c.spec;
+            EXPECT_TRUE(lines.empty()) << c.entry;
     }
     ASSERT_EQ(adjuster_->RowCount(), 2);
     // The bad type word gives the kind of the value: a float.
