@@ -4,6 +4,7 @@
 #include "entity/game_commands.h"
 #include "entity/game_logic.h"
 #include "entity/level_document.h"
+#include "app/devtools/debug_draw_queue.h"
 
 #include <chrono>
 #include <cmath>
@@ -183,6 +184,9 @@ bool GameLogic::Init() {
     }
     SetViewWorld(&GetEntityViewWorld());
     GetPlayerView().Init();
+    // The debug draw queue and the editor tool textures level volumes use.
+    DebugDraw::Set(&DebugDraw::Shared());
+    DebugDraw::Shared().LoadToolTextures();
     Cinematics::Create();
     // Classes, natives.
     RegisterEntityClasses();
@@ -257,6 +261,9 @@ bool GameLogic::Shutdown() {
     DestroyGameplayRules();
     DestroyManagers();
     SetViewWorld(nullptr);
+    DebugDraw::Shared().ReleaseToolTextures();
+    DebugDraw::Shared().Clear();
+    DebugDraw::Set(nullptr);
     initialised = false;
     state = 0;
     return true;

@@ -11,6 +11,10 @@
 #include "app/clock/game_clock.h"
 #include "app/config/engine_commands.h"
 #include "app/config/game_config.h"
+#include "app/devtools/data_precacher.h"
+#include "app/devtools/debug_menu.h"
+#include "app/devtools/selector.h"
+#include "app/devtools/var_adjuster.h"
 #include "app/debug_text/quad2d_buffer.h"
 #include "app/input/impulse_manager.h"
 #include "app/input/input_devices.h"
@@ -32,6 +36,7 @@
 #include "entity/save_state_machine.h"
 #include "entity/warning_message.h"
 #include "game/chess_commands.h"
+#include "game/graphers.h"
 #include "game/loading.h"
 #include "game/remote_console.h"
 #include "game/shell_hooks.h"
@@ -44,6 +49,7 @@
 #include "render/device/render_device.h"
 #include "render/material/material_manager.h"
 #include "particles/particles_storage.h"
+#include "render/video/video_decoder.h"
 #include "render/model/model_manager.h"
 #include "render/model/render_model.h"
 #include "render/texture/texture.h"
@@ -413,6 +419,8 @@ bool InitEngine(Application& app)
     // The game's console commands register here, before the configuration
     // files whose bind lines name them.
     RegisterChessCommands();
+    RegisterDebugMenuCommands();
+    RegisterSelectorCommands();
     cvars::file_logAccess.SetChangeCallback(OnFileLogAccessChanged);
     InstallCVarHook(CVarHook::MinimapOrientation, OnMinimapOrientationChanged);
     InstallCVarHook(CVarHook::MaximapMode, OnMaximapModeChanged);
@@ -482,19 +490,23 @@ bool InitEngine(Application& app)
     g_uiManager = UiManager::Create();
     if (!g_uiManager->Init(-1, -1, nullptr, nullptr))
         Log(LogLevel::ERROR, __FILE__, __LINE__, "UiManager::Init() failed: the user interface runs without some of its resources");
-    // The graphers and the selector join here as they land.
+    Selector::Create();
+    VarAdjuster::Create();
+    Grapher::Create();
 
     NoteStartupStep("physics");
     if (!PhysicsWorld::Init())
         return Fatal("Can't initialize physics!");
     g_physicsStarted = true;
-    // Video decoding joins here.
+    rend::GetVideoDecoder()->Init();
     NoteStartupStep("models");
     rend::SetModelPhysicsHooks({LoadModelPhysics, ReleaseModelPhysics});
     rend::ModelManager::Create()->CheckStandIns();
     NoteStartupStep("particles");
     rend::ParticlesStorage::Create();
-    // The data precacher and beams join here.
+    NoteStartupStep("precache");
+    DataPrecacher::Get().Init();
+    // Beams join here.
     NoteStartupStep("remote console");
     net::InitDebugServer(app.devMode);
     NoteStartupStep("achievements");
@@ -528,6 +540,8 @@ void ShutdownEngine(Application& app)
     SaveUserConfigAtExit(app.devMode);
     if (IsLoadingScreenUp())
         SwitchLoadingCallback(EmptyLoadingCallback);
+    rend::GetVideoDecoder()->Shutdown();
+    DataPrecacher::Get().ReleaseAll();
     rend::ParticlesStorage::Destroy();
     rend::ModelManager::Destroy();
     if (g_physicsStarted)
@@ -541,6 +555,9 @@ void ShutdownEngine(Application& app)
         app.listenerIndex = -1;
     }
     ShutdownImpulseSystem();
+    Selector::Destroy();
+    VarAdjuster::Destroy();
+    Grapher::Destroy();
     delete g_uiManager;
     g_uiManager = nullptr;
     SoundSystem::Destroy();

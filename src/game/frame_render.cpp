@@ -1,6 +1,8 @@
 #include "game/frame_render.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 
@@ -10,6 +12,10 @@
 #include "app/clock/game_clock.h"
 #include "app/console/console.h"
 #include "app/debug_text/debug_text.h"
+#include "app/devtools/debug_draw_queue.h"
+#include "app/devtools/debug_menu.h"
+#include "app/devtools/selector.h"
+#include "app/devtools/var_adjuster.h"
 #include "app/debug_text/quad2d_buffer.h"
 #include "app/input/input_devices.h"
 #include "app/input/input_glue.h"
@@ -21,12 +27,15 @@
 #include "entity/entity_container.h"
 #include "entity/traces.h"
 #include "game/game_app.h"
+#include "game/graphers.h"
+#include "game/stats_overlay.h"
 #include "game/remote_console.h"
 #include "game/shell_hooks.h"
 #include "particles/particles_storage.h"
 #include "render/commands/debug_draw.h"
 #include "render/commands/render_commands.h"
 #include "render/commands/tracked_states.h"
+#include "render/camera/active_camera.h"
 #include "render/device/render_device.h"
 #include "render/material/material_param.h"
 #include "render/post_effects/post_effects.h"
@@ -35,6 +44,7 @@
 #include "render/texture/texture.h"
 #include "render/texture/texture_file.h"
 #include "render/texture/texture_ref.h"
+#include "render/video/video_decoder.h"
 #include "ui/manager/ui_manager.h"
 #include "world/drawing/frame_scratch.h"
 #include "world/drawing/static_draw.h"
@@ -144,6 +154,8 @@ void PrepareFrame(GameApp& game)
     }
     if (rend::ParticlesStorage* particles = rend::GetParticlesStorage())
         particles->Draw();
+    // What the game queued for debug drawing this frame.
+    RecordDebugDrawQueue();
     if (game.screenshot.state == 8 && game.screenshot.texture)
         rend::CmdCopyRenderTarget(ShotTexture(game));
 
@@ -167,8 +179,11 @@ void PrepareFrame(GameApp& game)
     // The overlays, then the console over them (closed, it draws its notify
     // lines when con_drawNotify is set); a screenshot shows neither the
     // console nor, when it hides them, the overlays.
-    if (!game.screenshot.hideOverlays)
+    if (!game.screenshot.hideOverlays) {
         DrawDebugOverlays(game);
+        if (cvars::ed_safeFrame.GetBool())
+            DrawTitleSafeFrame();
+    }
     if (!game.screenshot.hideOverlays && game.screenshot.state == 0)
         if (Console* console = GetConsole())
             console->Draw();
@@ -220,13 +235,93 @@ void RenderFrame(GameApp& game)
     NoteFramePresented("frame");
 }
 
-void DrawDebugOverlays(GameApp&)
+void RenderLogoFrame(GameApp& game, float frameTime)
 {
-    // The developer's 2D drawing: the chess engine's board.
+    // The previous frame's job ends and the device comes to this thread.
+    WaitRenderJobs();
+    if (game.slideshow.IsRunning())
+        game.slideshow.Update(frameTime);
+    DrawDebugOverlays(game);
+    if (rend::GetDevice() && rend::DeviceTestCooperativeLevel()) {
+        rend::DeviceBeginScene();
+        rend::ResetDeviceStateCache();
+        rend::DeviceClear(0xFF000000u, 3);
+        if (Console* console = GetConsole())
+            console->Draw();
+        DebugText::UploadVertices();
+        rend::SwapRenderCommandLists();
+        rend::ExecuteRenderCommands();
+        game.input.UpdateGameInput();
+        game.input.UpdateControlMode();
+        rend::DeviceEndScene();
+        rend::DevicePresent();
+        NoteFramePresented("logo");
+        game.slideshow.PostEnd();
+    }
+    if (rend::GetDevice())
+        rend::ReleaseDeviceFromThisThread();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void RenderVideoFrame(GameApp& game, float frameTime)
+{
+    WaitRenderJobs();
+    rend::DShowVideoDecoder* video = rend::GetVideoDecoder();
+    if (rend::GetDevice() && rend::DeviceTestCooperativeLevel() && video->Update(frameTime)) {
+        rend::DeviceBeginScene();
+        rend::ResetDeviceStateCache();
+        video->Draw();
+        if (cvars::cl_debugVideoPlayback.GetInt() != 0) {
+            rend::CmdPushBlendMode(2);
+            DebugText::SetFont(DebugText::Font8());
+            DebugText::TextColour() = 0xFFFFFFFFu;
+            const float y = float(cvars::r_height.GetInt());
+            const int t = int(video->GetPlaybackTime());
+            DebugText::Printf(2, y - 42, "Video: ^3%s", video->Path());
+            DebugText::Printf(2, y - 28, "Time:  ^2%02d:%02d", t / 60, t % 60);
+            DebugText::Printf(2, y - 14, "Average fps: %.1f", double(video->AverageFps()));
+            DebugText::Flush();
+        }
+        DrawDebugOverlays(game);
+        if (Console* console = GetConsole())
+            console->Draw();
+        DebugText::UploadVertices();
+        rend::SwapRenderCommandLists();
+        rend::ExecuteRenderCommands();
+        rend::DeviceEndScene();
+        rend::DevicePresent();
+        NoteFramePresented("video");
+    }
+    if (rend::GetDevice())
+        rend::ReleaseDeviceFromThisThread();
+    game.input.UpdateGameInput();
+    game.input.UpdateControlMode();
+}
+
+void DrawDebugOverlays(GameApp& game)
+{
+    // The developer's 2D drawing: the tweak panel, the selector, the debug
+    // menu and the chess engine's board.
     ChessGameManager* chess = g_chessGameManager;
-    if (chess && cvars::chess_draw.GetInt() != 0) {
+    const bool chessBoard = chess && cvars::chess_draw.GetInt() != 0;
+    Selector* selector = Selector::Get();
+    const bool selectorShown = selector && selector->Count() > 0;
+    const bool menuShown = cvars::dummyMenu.GetBool() && GetDebugMenu().count > 0;
+    VarAdjuster* panel = VarAdjuster::Get();
+    const bool panelShown = panel && cvars::adjuster_enable.GetInt() != 0 && panel->RowCount() > 0;
+    const bool smallAxis = cvars::g_showSmallAxis.GetBool() && rend::GetActiveCamera();
+    if (chessBoard || selectorShown || menuShown || panelShown || smallAxis) {
         BeginSection(u"Debug 2d drawing", 0xFF00FFu);
-        chess->DrawDebugInfo();
+        if (smallAxis)
+            DrawSmallAxis();
+        if (panelShown)
+            panel->Draw();
+        if (selectorShown)
+            selector->Draw();
+        if (menuShown)
+            DrawDebugMenu();
+        if (chessBoard)
+            chess->DrawDebugInfo();
         EndSection();
     }
 
@@ -268,9 +363,21 @@ void DrawDebugOverlays(GameApp&)
     const bool traces = cvars::cl_showTraceStats.GetBool();
     rend::ParticlesStorage* particles =
         cvars::g_showParticlesStats.GetBool() && ai::GetEntityContainer() ? rend::GetParticlesStorage() : nullptr;
-    if (!cinematics && !sound && !devices && !crosshair && !traces && !particles)
+    Grapher* grapher = cvars::grapher_enable.GetBool() ? Grapher::Get() : nullptr;
+    const bool stats = cvars::g_showFpsStats.GetInt() || cvars::script_showStats.GetInt() ||
+                       cvars::g_showViewStats.GetInt() || cvars::r_showStats.GetInt() ||
+                       cvars::scene_showStats.GetInt() || cvars::r_showMemStats.GetInt() ||
+                       cvars::r_showStructStats.GetInt() || cvars::g_showGrassStats.GetInt() ||
+                       cvars::g_showDecalsStats.GetInt() || cvars::mem_showStats.GetInt() ||
+                       cvars::mem_showTags.GetInt() || cvars::mem_showTexMemTags.GetInt();
+    if (!cinematics && !sound && !devices && !crosshair && !traces && !particles && !grapher && !stats) {
+        SmoothedFps() = 0.1f * (1.0f / (game.frameTime + 1e-9f)) + 0.9f * SmoothedFps();
         return;
+    }
     BeginSection(u"Statistic visualization", 0xFF00FFu);
+    DrawStatsOverlay(game.frameTime);
+    if (grapher)
+        grapher->Draw();
     if (crosshair) {
         const float cx = float(cvars::r_width.GetInt()) * 0.5f, cy = float(cvars::r_height.GetInt()) * 0.5f;
         rend::DrawLine2D(Vec2(cx - 10.0f, cy), Vec2(cx + 10.0f, cy), 0xFFFFFFFFu);

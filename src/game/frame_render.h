@@ -12,6 +12,13 @@ class GameApp;
 void PrepareFrame(GameApp& game);
 void RenderFrame(GameApp& game);
 void DrawDebugOverlays(GameApp& game);
+// The frame while the logo slides play, all on the main thread: the slides
+// advance and draw over black with the overlays and the console, and the
+// show's end is posted.
+void RenderLogoFrame(GameApp& game, float frameTime);
+// The frame while a video plays, all on the main thread: when the decoder
+// has a new frame it is drawn with the overlays and the console.
+void RenderVideoFrame(GameApp& game, float frameTime);
 void ApplyCameraShake(GameApp& game, float gameDelta);
 void ScreenshotStep(GameApp& game);
 // The main thread's part of the screenshot machine (PrepareFrame, device

@@ -12,6 +12,7 @@
 #include "app/cameras/player_view.h"
 #include "app/clock/game_clock.h"
 #include "app/console/console.h"
+#include "app/devtools/debug_menu.h"
 #include "audio/sound_system.h"
 #include "ui/manager/ui_manager.h"
 #include "app/input/input_devices.h"
@@ -40,6 +41,8 @@
 #include "entity/save_state_machine.h"
 #include "game/app_main.h"
 #include "game/frame_render.h"
+#include "game/graphers.h"
+#include "game/stats_overlay.h"
 #include "game/loading.h"
 #include "game/main_window.h"
 #include "game/natives/script_natives.h"
@@ -53,6 +56,7 @@
 #include "render/camera/active_camera.h"
 #include "render/device/render_device.h"
 #include "render/post_effects/post_effects.h"
+#include "render/video/video_decoder.h"
 #include "render/queue/global_shader_params.h"
 #include "render/queue/deferred_release.h"
 #include "script/script_dict.h"
@@ -118,6 +122,7 @@ void SetGameApp(GameApp* game)
 
 GameApp::GameApp(MainWindow* window, OptionList* opts) : mainWindow(window), options(opts)
 {
+    input.slideshow.show = &slideshow;
     input.setCursorVisible = [this](bool visible) {
         if (mainWindow) {
             mainWindow->cursorShown = visible;
@@ -141,8 +146,9 @@ GameApp::~GameApp()
         cameras->Shutdown();
     if (board)
         SetCameraBoard(nullptr);
-    // The logo slides and the loading screen's texture and material are
-    // released here as they land.
+    slideshow.Stop();
+    // The loading screen's texture and material are released here as they
+    // land.
     modelPacks.Clear();
 }
 
@@ -351,7 +357,7 @@ void GameApp::Init()
         VK2_ERROR("Can't initialize the scene's render resources");
     rend::PostEffects::RegisterNatives();
     // 7. The camera manager with the chess board's camera and controller,
-    // then the post-effects object.
+    // the debug menu, then the post-effects object.
     chessCamera = std::make_unique<ChessCamera>();
     boardController = std::make_unique<ChessBoardController>();
     boardController->camera = chessCamera.get();
@@ -386,6 +392,7 @@ void GameApp::Init()
     };
     input.consoleInput = ConsoleWindowInput;
     input.boardCursorShown = [this] { return board && board->CursorShown(); };
+    BuildDebugMenu();
     rend::PostEffects::Create();
     if (mainWindow)
         plat::FocusWindow(mainWindow->Native());
@@ -413,6 +420,8 @@ void GameApp::Init()
 
 void GameApp::Shutdown()
 {
+    // 1. The logo slides stop.
+    slideshow.Stop();
     if (mainWindow)
         mainWindow->ReleaseCursorClip();
     // 2. The camera manager, then the board it reached.
@@ -479,6 +488,21 @@ void GameApp::Frame()
     // is none); then the save state machine.
     ai::Achievements_ClearPending();
     ai::SaveStateMachine::Update();
+    // An end of the slides that the full queue refused is posted again.
+    slideshow.PostEnd();
+    // 5. While the logo slides play only the sound runs and the slide draws.
+    if (slideshow.IsRunning()) {
+        if (SoundSystem* sound = SoundSystem::Get())
+            sound->Update(frameTime);
+        RenderLogoFrame(*this, frameTime);
+        return;
+    }
+    // 6. While a video plays only its frame is drawn.
+    input.owners.videoPlaying = rend::GetVideoDecoder()->PollEvents();
+    if (input.owners.videoPlaying) {
+        RenderVideoFrame(*this, frameTime);
+        return;
+    }
     // 8. Pad input, then the command buffer.
     input.UpdateGameInput();
     ExecuteCommandBuffer();
@@ -522,7 +546,9 @@ void GameApp::Frame()
         g_uiManager->DeliverEvents();
         g_uiManager->Update(frameTime, physicsDelta);
     }
-    // 17: videos and logo slides join here.
+    // 17. Slides or a video started during the update take the next frame.
+    if (slideshow.IsRunning() || rend::GetVideoDecoder()->Playing())
+        return;
     // 18. The free-standing particle effects.
     if (rend::ParticlesStorage* particles = rend::GetParticlesStorage())
         particles->Update(GameClock::delta);
@@ -566,6 +592,12 @@ void GameApp::Frame()
     // 26-28.
     if (SoundSystem* sound = SoundSystem::Get())
         sound->Update(frameTime);
+    if (Grapher* grapher = Grapher::Get()) {
+        const rend::RenderFrameCounters& counters = rend::FrameCounters();
+        grapher->Feed(Grapher::kDips, float(counters.dips + counters.dps));
+        grapher->Feed(Grapher::kPolys, float(counters.tris));
+        grapher->Sample(frameTime, SmoothedFps(), GameClock::timeFactor);
+    }
     ++renderedFrames;
     ++GameClock::frameCount;
     GameClock::Advance(frameStart, frameTime);

@@ -12,6 +12,7 @@
 #include "entity/save_names.h"
 #include "core/math/vec3.h"
 #include "core/text/fixed_string.h"
+#include "game/logo_slideshow.h"
 #include "game/model_pack_storage.h"
 #include "game/shell_hooks.h"
 
@@ -35,7 +36,7 @@ enum : int32_t {
     kMsgChangeModelPacks = 126,
     kMsgLevelLoadFailed = 50013,
     kMsgLoadingScreen = 50004,
-    kMsgLogoSlidesDone = 50008,
+    kMsgLogoSlidesDone = kMsgSlideshowEnded,
     kMsgLeaveLevel = 50034,
 };
 
@@ -98,6 +99,8 @@ public:
     int32_t levelStartState = 0;
     FixedString<251> campaignBank;
     ModelPackStorage modelPacks;
+    // The logo slides and the other slideshows.
+    LogoSlideshow slideshow;
     bool deviceReady = false;
     int renderJobSlot = -1;  // -1: no render job outstanding
     ScreenshotState screenshot;

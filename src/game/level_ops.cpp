@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/devtools/selector.h"
+#include "render/video/video_decoder.h"
 #include "app/cameras/cameras.h"
 #include "app/console/console.h"
 #include "audio/audio_banks.h"
@@ -333,6 +335,11 @@ bool GameApp::LoadScene(const char* name, bool notifyClients, bool waitForServer
 
 bool GameApp::UnloadLevel()
 {
+    // A menu opened on the level's things would reach what is about to go.
+    if (Selector* selector = Selector::Get())
+        selector->Clear();
+    slideshow.Stop();
+    rend::GetVideoDecoder()->Stop();
     SetCameraWorld(nullptr);
     if (SoundSystem* sound = SoundSystem::Get())
         sound->StopAll();

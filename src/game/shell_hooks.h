@@ -5,9 +5,10 @@
 namespace vk2 {
 
 // Observers for tests and tools: each start-up step's name as it runs, and
-// every presented frame (the kind: "black", "loading", "frame"). A "frame"
-// is reported from the render job, while the main thread updates the next
-// frame: an observer reads what was drawn and never changes game state.
+// every presented frame (the kind: "black", "loading", "frame", "logo",
+// "video"). A "frame" is reported from the render job, while the main
+// thread updates the next frame: an observer reads what was drawn and never
+// changes game state.
 // The wall time of a frame's own steps on the thread that runs each, in
 // seconds: on the main thread the update, the wait for the previous frame's
 // render job and the recording of the render commands, then on the render

@@ -5,6 +5,7 @@
 #include "core/math/matrix44.h"
 #include "core/math/quat.h"
 #include "core/math/vec3.h"
+#include "core/math/shared_math.h"
 
 namespace vk2 {
 
@@ -60,12 +61,6 @@ class OverlapCallback {
 public:
     virtual ~OverlapCallback() = default;
     virtual void Report(PhysicsObject* object) = 0;
-};
-
-struct OrientedBox {
-    Vec3 centre;
-    Vec3 halfExtents;
-    Quat orientation;
 };
 
 struct PhysicsAabb {

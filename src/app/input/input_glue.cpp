@@ -166,7 +166,7 @@ void InputGlue::OnKeyMessage(const BusMessage& m)
         return;
     }
     if (m.id == kMsgKeyUp && m.a == 27 && slideshow.Running())
-        slideshow.skipRequest = true;
+        slideshow.RequestSkip();
 }
 
 void InputGlue::OnMouseMessage(const BusMessage& m)
@@ -211,10 +211,10 @@ void InputGlue::OnPadButton(const BusMessage& m)
         return;
     if (m.id != kMsgDeviceKeyDown || !slideshow.Running())
         return;
-    if (slideshow.currentTime < 0.1f * slideshow.totalTime && slideshow.currentTime < 1.0f)
+    if (slideshow.Current() < 0.1f * slideshow.Total() && slideshow.Current() < 1.0f)
         return;
     if (IsSkipKey(m.a))
-        slideshow.skipRequest = true;
+        slideshow.RequestSkip();
 }
 
 void InputGlue::UpdateGameInput()

@@ -18,13 +18,32 @@ namespace vk2 {
 
 class Cameras;
 
+// What the glue sees of the running slideshow (the application's show).
+class SlideshowView {
+public:
+    virtual ~SlideshowView() = default;
+    virtual float CurrentTime() const = 0;
+    virtual float TotalTime() const = 0;
+    virtual void RequestSkip() = 0;
+};
+
 // A slideshow's clock: running while its current time lies within
-// 0..total time.
+// 0..total time. With a show attached the times are the show's and a skip
+// request sets the show's skip flag.
 struct SlideshowState {
     float currentTime = -1.0f;
     float totalTime = 0.0f;
     bool skipRequest = false;
-    bool Running() const { return currentTime >= 0.0f && currentTime <= totalTime; }
+    SlideshowView* show = nullptr;
+    float Current() const { return show ? show->CurrentTime() : currentTime; }
+    float Total() const { return show ? show->TotalTime() : totalTime; }
+    bool Running() const { return Current() >= 0.0f && Current() <= Total(); }
+    void RequestSkip()
+    {
+        skipRequest = true;
+        if (show)
+            show->RequestSkip();
+    }
 };
 
 // What owns the screen; services that do not exist report closed and idle.

@@ -168,24 +168,20 @@ void PathCollapseParents(PathString& path) {
     }
 }
 
-}  // namespace vk2
-
-namespace vk2 {
-
-bool PathIsSafeName(const char* name)
-{
-    if (!name || !name[0] || IsPathSeparator(name[0])) return false;
-    if (((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':') return false;
+bool PathIsSafeName(const char* name) {
+    if (!name || !*name) return false;
+    if (name[0] == '/' || name[0] == '\\') return false;
+    if (((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')) && name[1] == ':') return false;
     const char* component = name;
-    for (const char* c = name;; ++c) {
-        if (*c && static_cast<unsigned char>(*c) < 0x20) return false;
-        if (*c == 0x7f) return false;
-        if (!*c || IsPathSeparator(*c)) {
-            if (c - component == 2 && component[0] == '.' && component[1] == '.') return false;
-            if (!*c) return true;
-            component = c + 1;
+    for (const char* p = name;; ++p) {
+        if (*p && (static_cast<unsigned char>(*p) < 32 || *p == 127)) return false;
+        if (*p == 0 || *p == '/' || *p == '\\') {
+            if (p - component == 2 && component[0] == '.' && component[1] == '.') return false;
+            if (*p == 0) break;
+            component = p + 1;
         }
     }
+    return true;
 }
 
 }  // namespace vk2

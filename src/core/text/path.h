@@ -36,12 +36,10 @@ bool PathIsAbsolute(const char* path);
 void PathNormalize(PathString& path);
 void PathNormalizeCopy(const PathString& source, PathString& destination);
 void PathToBackslashes(PathString& path);
+// A name that stays inside the folder it is joined to: not empty, no ".."
+// component, no leading '/' or '\\', no drive prefix, no control character.
+bool PathIsSafeName(const char* name);
 // Normalises and removes each ".." component with the directory level before it.
 void PathCollapseParents(PathString& path);
-
-// A name that stays inside the folder it is joined to: not empty, no ".."
-// component, no leading separator, no drive prefix ("X:") and no control
-// character.
-bool PathIsSafeName(const char* name);
 
 }  // namespace vk2

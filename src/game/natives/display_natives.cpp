@@ -9,6 +9,7 @@
 #include "app/input/key_names.h"
 #include "core/kernel/logger.h"
 #include "core/math/scalar.h"
+#include "core/math/shared_math.h"
 #include "core/math/vec3.h"
 #include "platform/input/joystick.h"
 #include "render/device/device_features.h"
@@ -55,16 +56,6 @@ constexpr BoardDirection kBoardDirections[8] = {
 };
 
 }  // namespace
-
-float WrapAngle2Pi(float angle)
-{
-    constexpr float kTwoPi = 6.2831855f;
-    float a = std::fmod(angle, kTwoPi);
-    if (a < 0.0f) a += kTwoPi;
-    // A tiny negative angle wraps to 2*pi itself in float.
-    if (a >= kTwoPi) a = 0.0f;
-    return a;
-}
 
 Vec2 BoardStepOfStick(float yaw, float x, float y)
 {

@@ -30,9 +30,6 @@ int MoveTarget(NativeArgs* a);
 
 }  // namespace natives
 
-// The angle wrapped into [0, 2*pi).
-float WrapAngle2Pi(float angle);
-
 // The board step (each component -1, 0 or 1) that a stick direction (x, y)
 // gives when the view looks along yaw: the yaw is snapped to one of eight
 // directions (60 degrees of yaw for each axis, 30 for each diagonal), the

@@ -31,4 +31,35 @@ bool FileTimeToLocalCalendar(uint64_t fileTime, CalendarTime* out)
     return true;
 }
 
+namespace {
+
+LocalTimeSource g_localTimeSource = nullptr;
+
+}  // namespace
+
+bool CurrentLocalTime(CalendarTime* out)
+{
+    if (!out)
+        return false;
+    if (g_localTimeSource)
+        return g_localTimeSource(out);
+    const time_t now = time(nullptr);
+    tzset();
+    struct tm local;
+    if (!localtime_r(&now, &local))
+        return false;
+    out->year = local.tm_year + 1900;
+    out->month = local.tm_mon + 1;
+    out->day = local.tm_mday;
+    out->hour = local.tm_hour;
+    out->minute = local.tm_min;
+    out->second = local.tm_sec;
+    return true;
+}
+
+void SetLocalTimeSource(LocalTimeSource source)
+{
+    g_localTimeSource = source;
+}
+
 }  // namespace vk2::plat

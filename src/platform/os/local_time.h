@@ -18,4 +18,10 @@ struct CalendarTime {
 // conversion accepts, or when the system cannot convert it.
 bool FileTimeToLocalCalendar(uint64_t fileTime, CalendarTime* out);
 
+// The current local time; false when the system cannot tell it. Tests put
+// a clock of their own in place (null restores the system's).
+bool CurrentLocalTime(CalendarTime* out);
+using LocalTimeSource = bool (*)(CalendarTime* out);
+void SetLocalTimeSource(LocalTimeSource source);
+
 }  // namespace vk2::plat

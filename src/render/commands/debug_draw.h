@@ -2,8 +2,8 @@
 // Immediate and debug drawing recorders: each appends one render command
 // (opcodes 25 to 57) to the recording list. Small shapes keep their numbers
 // in the float4 pool; shapes of many vertices write them into the debug
-// vertex buffer and keep the range in the command. The executor passes
-// these records over; a record that finds no room in the debug vertex
+// vertex buffer and keep the range in the command. The executor draws them
+// as lines (debug_lines.h); a record that finds no room in the debug vertex
 // buffer after it was appended becomes opcode 23 (no operation) and writes
 // no vertices. Records 50 and 55 hold one texture reference each, dropped
 // when the record is executed or discarded.

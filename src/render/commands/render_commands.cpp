@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/kernel/logger.h"
 #include "render/commands/debug_draw.h"
+#include "render/commands/debug_lines.h"
 #include "render/commands/global_params.h"
 #include "render/commands/tracked_states.h"
 #include "render/device/render_device.h"
@@ -35,6 +37,9 @@ struct Float4Pool {
 
 CommandList g_lists[2];
 Float4Pool g_pools[2];
+// The debug records' line ranges of each list (built at the swap).
+std::vector<DebugLineRange> g_lineRanges[2];
+std::vector<DebugLineRange>* g_executingRanges = &g_lineRanges[1];
 CommandList* g_recording = &g_lists[0];
 CommandList* g_executing = &g_lists[1];
 Float4Pool* g_recordingPool = &g_pools[0];
@@ -232,6 +237,10 @@ void RunCommand(const RenderCommand& c) {
             uint32_t p0 = uint32_t(c.b), p1 = uint32_t(c.c);
             float x0 = float(int16_t(p0 & 0xFFFF)), y0 = float(int16_t(p0 >> 16));
             float x1 = float(int16_t(p1 & 0xFFFF)), y1 = float(int16_t(p1 >> 16));
+            // The corners may come in either order (the video gives bottom
+            // left and top right): the picture is drawn upright between them.
+            if (x1 < x0) std::swap(x0, x1);
+            if (y1 < y0) std::swap(y0, y1);
             const float rect[4] = {x0, y0, x1 - x0, y1 - y0};
             const float colour[4] = {1, 1, 1, BitsFloat(c.d)};
             DrawRect2DWithBuiltIns(AsTexture(c.a), rect, colour, 0);
@@ -268,7 +277,7 @@ void RunCommand(const RenderCommand& c) {
             if (const Float4* e = ExecutingFloat4(uint32_t(c.a)))
                 SetViewport({PoolInt(e, 0), PoolInt(e, 1), PoolInt(e, 2), PoolInt(e, 3)});
             break;
-        default: break;  // 23 and everything above 24 (debug drawing records) are passed over
+        default: break;  // 23; the debug records above 24 are drawn as lines after the command
     }
 }
 
@@ -337,6 +346,11 @@ void AppendRenderCommand(uint32_t opcode, CommandWord a, CommandWord b, CommandW
 
 void SwapRenderCommandLists() {
     EnsureLists();
+    // The debug records become lines now, while their vertices are still
+    // the recording frame's.
+    std::vector<DebugLineRange>* ranges = g_executingRanges == &g_lineRanges[0] ? &g_lineRanges[1] : &g_lineRanges[0];
+    BuildDebugLines(g_recording->items, g_recording->count, g_recordingPool->items, g_recordingPool->count, *ranges);
+    g_executingRanges = ranges;
     std::swap(g_recording, g_executing);
     std::swap(g_recordingPool, g_executingPool);
     g_recording->count = 0;
@@ -358,8 +372,11 @@ void ExecuteRenderCommands() {
     ts.applied = nullptr;
     g_executingPending = false;
     const CommandList& l = *g_executing;
+    const std::vector<DebugLineRange>& ranges = *g_executingRanges;
     for (uint32_t i = 0; i < l.count; ++i) {
         RunCommand(l.items[i]);
+        if (i < ranges.size() && ranges[i].count)
+            DrawDebugLines(ranges[i]);
         DropReferences(l.items[i]);
     }
     for (int s = 0; s < kTrackedSlots; ++s) {

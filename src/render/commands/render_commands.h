@@ -45,8 +45,8 @@ enum RenderOpcode : uint32_t {
     kOpSetViewport = 22,
     kOpNop = 23,
     kOpScreenRect = 24,
-    // Debug and immediate drawing records (debug_draw.h), passed over by
-    // the executor.
+    // Debug and immediate drawing records (debug_draw.h), drawn by the
+    // executor as lines (debug_lines.h).
     kOpDebugLineBuffered = 25,
     kOpDebugLineStrip = 26,
     kOpDebugLineStripPool = 27,

@@ -446,6 +446,7 @@ bool DeviceTestCooperativeLevel() {
 
 bool DeviceBeginScene() {
     if (!g_device.device) return false;
+    ResetFrameCounters();
     uint32_t r = g_device.device->BeginScene();
     DeviceLastResult() = r;
     g_device.inScene = r == plat::GPU_OK;
@@ -593,9 +594,17 @@ void ResetDeviceStateCache() {
     ResetTrackedRenderStates();
 }
 
+RenderFrameCounters& FrameCounters() {
+    static RenderFrameCounters counters{};
+    return counters;
+}
+
+void ResetFrameCounters() { FrameCounters() = RenderFrameCounters{}; }
+
 void SetRenderStateCached(uint32_t value, uint32_t state) {
     if (state >= plat::kGpuRenderStateCount || g_device.renderStates[state] == value) return;
     if (!g_device.device) return;
+    ++FrameCounters().renderStates;
     DeviceLastResult() = g_device.device->SetRenderState(state, value);
     g_device.renderStates[state] = value;
 }
@@ -607,6 +616,7 @@ uint32_t CachedRenderState(uint32_t state) {
 void SetSamplerStateCached(uint32_t stage, uint32_t state, uint32_t value) {
     if (stage >= uint32_t(kSamplerCacheStages) || state >= uint32_t(kSamplerCacheStates) || !g_device.device) return;
     if (g_device.samplerStates[stage][state] == value) return;
+    ++FrameCounters().samplerStates;
     DeviceLastResult() = g_device.device->SetSamplerState(stage, state, value);
     g_device.samplerStates[stage][state] = value;
 }
@@ -614,6 +624,7 @@ void SetSamplerStateCached(uint32_t stage, uint32_t state, uint32_t value) {
 void SetTextureCached(uint32_t stage, GpuHandle texture) {
     if (stage >= uint32_t(kSamplerCacheStages) || !g_device.device) return;
     if (g_device.textures[stage] == texture) return;
+    ++FrameCounters().textures;
     DeviceLastResult() = g_device.device->SetTexture(stage, texture);
     g_device.textures[stage] = texture;
 }
@@ -627,11 +638,15 @@ void UnbindAllTextures() {
 }
 
 void SetVertexConstants(uint32_t first, const float* data, uint32_t count) {
-    if (g_device.device) DeviceLastResult() = g_device.device->SetVertexShaderConstantF(first, data, count);
+    if (!g_device.device) return;
+    ++FrameCounters().vertexConstants;
+    DeviceLastResult() = g_device.device->SetVertexShaderConstantF(first, data, count);
 }
 
 void SetPixelConstants(uint32_t first, const float* data, uint32_t count) {
-    if (g_device.device) DeviceLastResult() = g_device.device->SetPixelShaderConstantF(first, data, count);
+    if (!g_device.device) return;
+    ++FrameCounters().pixelConstants;
+    DeviceLastResult() = g_device.device->SetPixelShaderConstantF(first, data, count);
 }
 
 void SetViewport(const DeviceViewport& v) {

@@ -70,6 +70,15 @@ struct RenderStats {
         techniques, materials, materialExtraReferences;
 };
 
+// The device calls of the last rendered frame, by kind (the statistics
+// overlay's render counters). Reset as each frame's scene begins.
+struct RenderFrameCounters {
+    int dips, dps, tris, renderTargets, textures, pixelShaders, vertexShaders, vertexDecls, renderStates,
+        samplerStates, indexBuffers, vertexBuffers, vertexConstants, pixelConstants;
+};
+RenderFrameCounters& FrameCounters();
+void ResetFrameCounters();
+
 // --- access -------------------------------------------------------------------
 plat::GpuDevice* GetDevice();
 plat::GpuSystem* GetGpuSystem();

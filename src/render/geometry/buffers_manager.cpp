@@ -317,6 +317,7 @@ void BuffersManager::SetGeometryStreams(uint16_t indexRow, uint32_t word, const 
         const BufferRow& row = m_rows[indexRow];
         m_baseIndex = int32_t(row.offset);
         if (row.owner != m_boundIndices) {
+            ++FrameCounters().indexBuffers;
             DeviceLastResult() = device->SetIndices(row.owner->buffer);
             m_boundIndices = static_cast<const DynamicIb*>(row.owner);
         }
@@ -330,6 +331,7 @@ void BuffersManager::SetGeometryStreams(uint16_t indexRow, uint32_t word, const 
             const BufferRow& row = m_rows[id];
             auto* vb = static_cast<const DynamicVb*>(row.owner);
             if (vb != m_boundStreams[s] || row.offset != m_boundOffsets[s]) {
+                ++FrameCounters().vertexBuffers;
                 DeviceLastResult() =
                     device->SetStreamSource(s, vb->buffer, row.offset * m_basic[type].stride, vb->vertexSize);
                 m_boundStreams[s] = vb;
@@ -343,6 +345,7 @@ void BuffersManager::SetGeometryStreams(uint16_t indexRow, uint32_t word, const 
             auto* vb = static_cast<const DynamicVb*>(row.owner);
             m_baseVertex = int32_t(row.offset);
             if (vb != m_boundStreams[0] || m_boundOffsets[0] != 0) {
+                ++FrameCounters().vertexBuffers;
                 DeviceLastResult() = device->SetStreamSource(0, vb->buffer, 0, vb->vertexSize);
                 m_boundStreams[0] = vb;
                 m_boundOffsets[0] = 0;
@@ -352,6 +355,7 @@ void BuffersManager::SetGeometryStreams(uint16_t indexRow, uint32_t word, const 
     if (!m_wordBound || word != m_boundWord) {
         const VertexDeclarationRecord* decl = GetVertexDeclaration(word);
         if (decl) {
+            ++FrameCounters().vertexDecls;
             DeviceLastResult() = device->SetVertexDeclaration(decl->declaration);
             m_boundWord = word;
             m_wordBound = true;

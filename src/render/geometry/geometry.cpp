@@ -197,6 +197,9 @@ void DrawGeometry(uint32_t code, const Geometry* g, uint32_t first, uint32_t cou
     bool indexed = g->indexRow != kNoRow;
     uint32_t n = count ? count : (indexed ? g->indexCount : g->vertexCount);
     uint32_t primitives = GetPrimitiveCount(primitive, n);
+    RenderFrameCounters& counters = FrameCounters();
+    ++(indexed ? counters.dips : counters.dps);
+    counters.tris += int(primitives);
     if (indexed)
         DeviceLastResult() = device->DrawIndexedPrimitive(DevicePrimitive(primitive), m->BaseVertex(), 0,
                                                           g->vertexCount, first + uint32_t(m->BaseIndex()),

@@ -154,12 +154,15 @@ void Technique::ApplyShaders() const {
     plat::GpuDevice* device = GetDevice();
     if (!device) return;
     if (!vertexSlot && !pixelSlot) {
+        ++FrameCounters().pixelShaders;
+        ++FrameCounters().vertexShaders;
         DeviceLastResult() = device->SetPixelShader(pixelShader);
         DeviceLastResult() = device->SetVertexShader(vertexShader);
         return;
     }
     for (const ShaderEntry* slot : {pixelSlot, vertexSlot}) {
         if (!slot) continue;
+        ++((slot->id & kShaderVertexBit) ? FrameCounters().vertexShaders : FrameCounters().pixelShaders);
         DeviceLastResult() =
             (slot->id & kShaderVertexBit) ? device->SetVertexShader(slot->shader) : device->SetPixelShader(slot->shader);
     }

@@ -1,4 +1,5 @@
 #include "render/model/model_manager.h"
+#include "render/model/model_menu.h"
 
 #include <cstring>
 
@@ -210,6 +211,8 @@ void ModelManager::PurgeUnreferenced() {
         }
     }
 }
+
+void ModelManager::OpenModelMenu() { rend::OpenModelMenu(); }
 
 void ReleaseModelReference(RenderModel* model) {
     if (!model) return;

@@ -58,8 +58,8 @@ public:
     int Reserved12() override { return 0; }
     void ReleaseModel(RenderModel* model) override;
     void PurgeUnreferenced() override;
-    // The model selector joins with the on-screen selector.
-    void OpenModelMenu() override {}
+    // The developer menu of the loaded models on the on-screen selector.
+    void OpenModelMenu() override;
 
     const char* GetDefaultModelName() const { return m_defaultName; }
     // Checks the files of the stand-ins for what cannot be loaded, the

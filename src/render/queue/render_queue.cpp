@@ -8,7 +8,9 @@
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "render/commands/render_commands.h"
+#include "render/commands/debug_lines.h"
 #include "render/commands/tracked_states.h"
+#include "render/geometry/vertex_types.h"
 #include "render/device/render_device.h"
 #include "render/geometry/geometry.h"
 #include "render/material/material_manager.h"
@@ -74,6 +76,9 @@ struct Queue {
     std::vector<uint16_t> freeQueries;
     Geometry* unitQuad = nullptr;
     MaterialInstance* rect2d = nullptr;
+    // The debug records' lines and their instance (render_commands).
+    Geometry* debugLines = nullptr;
+    MaterialInstance* debug = nullptr;
     std::vector<uint16_t> sortBuffer;
 };
 
@@ -209,7 +214,10 @@ void PassBegin(int pass) {
     plat::GpuDevice* device = GetDevice();
     if (pass == kDepthPass) {
         if (device) {
-            if (SceneColourSurface()) DeviceLastResult() = device->SetRenderTarget(0, SceneColourSurface());
+            if (SceneColourSurface()) {
+                ++FrameCounters().renderTargets;
+                DeviceLastResult() = device->SetRenderTarget(0, SceneColourSurface());
+            }
             if (SceneDepthSurface()) DeviceLastResult() = device->SetDepthStencilSurface(SceneDepthSurface());
         }
         SetRenderStateCached(1, plat::RS_ZENABLE);
@@ -235,7 +243,10 @@ void PassEnd(int pass) {
     } else if (pass == kTransparencyPass) {
         CopyRenderTargetToTexture(SceneTexture(kSceneBackBuffer));
         if (device) {
-            if (BackBufferSurface()) DeviceLastResult() = device->SetRenderTarget(0, BackBufferSurface());
+            if (BackBufferSurface()) {
+                ++FrameCounters().renderTargets;
+                DeviceLastResult() = device->SetRenderTarget(0, BackBufferSurface());
+            }
             if (BackBufferDepthSurface())
                 DeviceLastResult() = device->SetDepthStencilSurface(BackBufferDepthSurface());
         }
@@ -279,6 +290,10 @@ void ShutdownRenderQueue() {
     q.unitQuad = nullptr;
     if (q.rect2d) ReleaseInstanceRef(q.rect2d);
     q.rect2d = nullptr;
+    if (q.debugLines) ReleaseGeometry(q.debugLines);
+    q.debugLines = nullptr;
+    if (q.debug) ReleaseInstanceRef(q.debug);
+    q.debug = nullptr;
     q.recordCount = 0;
     q.ready = false;
 }
@@ -310,7 +325,24 @@ void CreateRenderQueueBuiltIns() {
             q.rect2d->stamp = 255;
         }
     }
+    if (!q.debugLines) {
+        q.debugLines = CreateDynamicGeometry(kDebugLineVertexCapacity, 0, kPrimLineList, FindVertexType("XC"));
+        if (q.debugLines) AddGeometryRef(q.debugLines);
+    }
+    if (!q.debug && GetMaterialManager()) {
+        if (MaterialPattern* pattern = FindMaterialPattern("misc\\debug")) {
+            q.debug = CreateMaterialInstance(CreateMaterialFromPattern(pattern));
+            if (q.debug) {
+                AddInstanceRef(q.debug);
+                q.debug->pinWord = SetPin(0, kPinType, q.debug->pinWord);
+                q.debug->stamp = 255;
+            }
+        }
+    }
 }
+
+Geometry* RenderQueueDebugLines() { return Q().debugLines; }
+MaterialInstance* RenderQueueDebugInstance() { return Q().debug; }
 
 bool RenderQueueReady() { return Q().ready; }
 void SetRenderQueueReady(bool ready) { Q().ready = ready; }

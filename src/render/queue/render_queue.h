@@ -76,6 +76,9 @@ void ExecuteRenderQueue();
 void DrawFullscreenQuad(MaterialInstance* instance);
 const Geometry* RenderQueueUnitQuad();
 MaterialInstance* RenderQueueRect2DInstance();
+// The line geometry and the "misc\debug" instance of the debug records.
+Geometry* RenderQueueDebugLines();
+MaterialInstance* RenderQueueDebugInstance();
 
 // --- inspection -----------------------------------------------------------------
 uint32_t RenderQueueRecordCount();

@@ -1,0 +1,17 @@
+-- Textures and models kept resident from the start to the end of the game:
+-- the chess board and its pieces.
+Script_DataPrecache_Texture("textures/chess/light.dds")
+Script_DataPrecache_Texture("textures/chess/dark.dds")
+Script_DataPrecache_Texture("textures/chess/frame.dds")
+Script_DataPrecache_Texture("textures/chess/piece_white.dds")
+Script_DataPrecache_Texture("textures/chess/piece_black.dds")
+Script_DataPrecache_Texture("textures/chess/marker_current.dds")
+Script_DataPrecache_Texture("textures/chess/marker_piece.dds")
+Script_DataPrecache_Model("models/chess/board")
+Script_DataPrecache_Model("models/chess/pawn")
+Script_DataPrecache_Model("models/chess/knight")
+Script_DataPrecache_Model("models/chess/bishop")
+Script_DataPrecache_Model("models/chess/rook")
+Script_DataPrecache_Model("models/chess/queen")
+Script_DataPrecache_Model("models/chess/king")
+Script_DataPrecache_Model("models/chess/marker")
