@@ -2,7 +2,8 @@
 // in the top view the default sun throws the rook's shadow onto its square
 // (at the device's setting and at g_drawShadows 2; nothing with 0), a dynamic light brightens the square
 // under it and nothing far off, and in the default view the level's table
-// shows round the board's frame with g_drawStatic 1, the background with 0.
+// shows round the board's frame with g_drawStatic 1, the background with 0,
+// and takes a light that reaches it.
 #include <array>
 #include <cmath>
 #include <memory>
@@ -136,6 +137,18 @@ const Vec3 kG4 = SquareCentre(4, 7);
 // On the table, beyond the frame's near side (white's: +x).
 const Vec3 kTable{21.5f, -1.5f, 0.0f};
 
+// A white light of inner radius 1 and outer radius 6 at the point.
+rend::LightDesc WhiteLight(const Vec3& at)
+{
+    rend::LightDesc desc;
+    desc.position = at;
+    desc.innerRadius = 1;
+    desc.outerRadius = 6;
+    desc.diffuseColor = desc.specularColor = 0xFFFFFFFFu;
+    desc.intensity = 1;
+    return desc;
+}
+
 void StartRun(const std::string& outPath)
 {
     g_out = std::fopen(outPath.c_str(), "w");
@@ -155,6 +168,13 @@ void StartRun(const std::string& outPath)
             ReportPoint("TABLE none", kTable);
             ReportCorners("CORNERS none");
             cvars::g_drawStatic.SetInt(1);
+        }),
+        // The table's leaves take the lights that reach them.
+        Do("a table light", [light] { *light = rend::Scene::AddLight(WhiteLight(kTable + Vec3{0, 3, 0})); }),
+        Frames(5),
+        Capture("table lit", [light] {
+            ReportPoint("TABLE lit", kTable);
+            rend::Scene::RemoveLight(*light);
         }),
         // The new game the menu key starts, from the position of game.nextFen.
         Do("the fixture",
@@ -191,16 +211,7 @@ void StartRun(const std::string& outPath)
             ReportPoint("B4 before", kB4);
             ReportPoint("G4 before", kG4);
         }),
-        Do("a light",
-           [light] {
-               rend::LightDesc desc;
-               desc.position = kB4 + Vec3{0, 3, 0};
-               desc.innerRadius = 1;
-               desc.outerRadius = 6;
-               desc.diffuseColor = desc.specularColor = 0xFFFFFFFFu;
-               desc.intensity = 1;
-               *light = rend::Scene::AddLight(desc);
-           }),
+        Do("a light", [light] { *light = rend::Scene::AddLight(WhiteLight(kB4 + Vec3{0, 3, 0})); }),
         Frames(5),
         Capture("lit", [] {
             ReportPoint("B4 lit", kB4);
@@ -311,6 +322,9 @@ TEST_F(SunShadowRun, TheRookShadowsItsSquareALightBrightensOneSquareAndTheTableS
     EXPECT_NE(table.rgb, kBackground) << Output();
     EXPECT_GT(MaxDifference(table.rgb, kBackground), 16) << Output();
     EXPECT_EQ(none.rgb, kBackground) << Output();
+    const Pixel tableLit = Find("TABLE lit");
+    ASSERT_TRUE(tableLit.found) << Output();
+    EXPECT_TRUE(DarkerBy(table.rgb, tableLit.rgb, 1.0 / 1.2)) << Output();
     for (const char* name : {"CORNERS static", "CORNERS none"})
         EXPECT_EQ(Corners(name), (std::vector<uint32_t>(4, kBackground))) << name << "\n" << Output();
 
