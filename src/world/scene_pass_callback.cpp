@@ -49,6 +49,10 @@ bool ShadowMapBegin(SceneState& s, int recordCount) {
     const SunShadowData& shadow = s.publishedViews.shadow;
     Texture* map = SceneTexture(kSceneShadowMap1);
     if (!shadow.valid || recordCount == 0 || cvars::g_drawShadows.GetInt() == 0 || !map) {
+        // Receivers read a zero reach as no shadow this frame: the map may
+        // hold an old frame's casters, or nothing defined at all.
+        static constexpr float kNoShadow[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        SetShadowProps(kNoShadow);
         s.shadowMapDrawn = false;
         return false;
     }
@@ -128,6 +132,10 @@ void BlurInto(Texture* destination, MaterialInstance* material, Texture* source,
     RenderToTexEnd();
 }
 
+// The screen's viewport while the blur runs in the maps' own.
+DeviceViewport g_viewportBeforeBlur;
+bool g_blurViewportSaved = false;
+
 bool ShadowBlurBegin(SceneState& s) {
     Texture* map = SceneTexture(kSceneShadowMap1);
     Texture* second = SceneTexture(kSceneShadowMap2);
@@ -141,6 +149,8 @@ bool ShadowBlurBegin(SceneState& s) {
     }
     if (map) SetTextureSamplerState(map, kSamplerFilter, kFilterLinear);
     if (second) SetTextureSamplerState(second, kSamplerFilter, kFilterLinear);
+    g_viewportBeforeBlur = CurrentViewport();
+    g_blurViewportSaved = true;
     SetViewport(ShadowViewport());
     UnbindShadowMapSampler();
     const SunShadowData& shadow = s.publishedViews.shadow;
@@ -155,6 +165,9 @@ void ShadowBlurEnd() {
     if (Texture* map = SceneTexture(kSceneShadowMap1)) SetTextureSamplerState(map, kSamplerFilter, kFilterAnisotropic);
     if (Texture* second = SceneTexture(kSceneShadowMap2))
         SetTextureSamplerState(second, kSamplerFilter, kFilterAnisotropic);
+    // The passes after draw (and clear) the whole screen again.
+    if (g_blurViewportSaved) SetViewport(g_viewportBeforeBlur);
+    g_blurViewportSaved = false;
     MarkGlobalParamsDirty(kShadowBlurChanges);
 }
 

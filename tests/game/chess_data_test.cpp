@@ -1,8 +1,9 @@
 // The bundled chess data in a whole run of the game (off-screen, on the
 // data and the generated chess folder as the build mounts them): the first
 // level places the board at the origin and the two selection markers, each
-// with its model, skin and the def's "always_visible", and the start logs
-// nothing about them; in a frame seen from straight above, the pixel at
+// with its model, skin and the def's "always_visible" (the markers only: the
+// board is seen through the level's zone), and the start logs nothing about
+// them; in a frame seen from straight above, the pixel at
 // each square's projected centre has its square's class of the colour
 // table the data tool writes.
 #include <atomic>
@@ -24,6 +25,7 @@
 #include "render/device/render_device.h"
 #include "render/model/render_model.h"
 #include "support/chess_colours.h"
+#include "world/scene_item.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -38,7 +40,8 @@ int g_frames = 0;
 
 // Writes "<name> <found> <model> <skin> <always visible> <x> <y> <z>" for
 // the level's chess entities, a few frames into the run (on the main
-// thread's tick: the game's state is not the render job's to read).
+// thread's tick: the game's state is not the render job's to read), then
+// "board seen <0|1>": whether the board's scene item is visible in view 0.
 void OnFrame()
 {
     if (++g_frames != 5)
@@ -58,6 +61,8 @@ void OnFrame()
         std::fprintf(f, "%s 1 %s %s %d %.3f %.3f %.3f\n", name, e->GetModel() ? e->GetModel()->name.CStr() : "-",
                      skin && *skin ? skin : "-", e->HasFlag(ai::EntityFlags::kAlwaysVisible) ? 1 : 0, p.x, p.y, p.z);
     }
+    ai::BaseEntity* board = container ? container->GetEntityByName("Board") : nullptr;
+    std::fprintf(f, "board seen %d\n", board && rend::Scene::IsItemVisible(board->GetSceneItem(), 1u) ? 1 : 0);
     std::fclose(f);
 }
 
@@ -87,11 +92,13 @@ TEST_F(ChessDataRun, TheFirstLevelPlacesTheBoardAndTheMarkers)
         if (line.find("[ERROR]") != std::string::npos) {
             EXPECT_EQ(line.find("/render/"), std::string::npos) << line;
             EXPECT_EQ(line.find("/entity/"), std::string::npos) << line;
+            EXPECT_EQ(line.find("/world/"), std::string::npos) << line;
         }
     EXPECT_EQ(ReadFile(root / "entities.txt"),
-              "Board 1 models\\chess\\board default 1 0.000 0.000 0.000\n"
+              "Board 1 models\\chess\\board default 0 0.000 0.000 0.000\n"
               "Selection_Current 1 models\\chess\\marker current 1 14.000 0.000 -14.000\n"
-              "Selection_Piece 1 models\\chess\\marker piece 1 0.000 -10.000 0.000\n");
+              "Selection_Piece 1 models\\chess\\marker piece 1 0.000 -10.000 0.000\n"
+              "board seen 1\n");
 }
 
 

@@ -7,7 +7,8 @@
 // the game must end with the result the test derives on its own. Seen from
 // straight above at the start and after the last move, every square's
 // centre shows the colour class of what stands there, and the result text
-// leaves ink in its rectangle.
+// leaves ink in its rectangle. Through a whole game at the bundled settings
+// every frame draws the sun's shadow map: valid shadow data and casters.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -38,6 +39,9 @@
 #include "render/camera/camera.h"
 #include "render/device/render_device.h"
 #include "script/script_server.h"
+#include "render/queue/render_queue.h"
+#include "world/scene.h"
+#include "world/scene_pass_callback.h"
 #include "support/chess_colours.h"
 #include "whole_game_helpers.h"
 
@@ -127,8 +131,35 @@ struct Driver {
     int waitFrames = 0;
     int entitiesAtStart = -1;
     bool failed = false;
+    bool watchShadows = false;  // counts the frames that draw the shadow map
 };
 Driver* g_driver = nullptr;
+
+// The shadow-map pass of every frame, seen through the scene's own callback
+// (the render job calls it): frames, and frames that drew no shadow map.
+std::atomic<int> g_shadowFrames{0};
+std::atomic<int> g_shadowMisses{0};
+bool g_shadowWatch = false;
+
+bool WatchShadowPass(int pass, int instance, int unused, bool begin, int records, void* context)
+{
+    const bool drawn = rend::Scene::PassCallback(pass, instance, unused, begin, records, context);
+    if (begin) {
+        ++g_shadowFrames;
+        if (!drawn || records == 0) ++g_shadowMisses;
+    }
+    return drawn;
+}
+
+// Once the board stands: the scene's callback of the shadow-map pass goes
+// through the counter (same context, so a job reading the hook meanwhile
+// calls one or the other with it).
+void WatchShadows()
+{
+    if (g_shadowWatch || !g_driver->watchShadows || !rend::GetSceneState().renderReady) return;
+    g_shadowWatch = true;
+    rend::SetPassCallback(rend::Scene::kPassShadowMap, WatchShadowPass, &rend::GetSceneState());
+}
 
 void Fail(const std::string& why)
 {
@@ -306,6 +337,9 @@ void NextCase(Driver& d)
         d.step = Driver::kRestarts;
         d.waitFrames = 0;
     } else {
+        if (d.watchShadows)
+            Reportf("SHADOWS %d frames %d without, g_drawShadows %d", g_shadowFrames.load(), g_shadowMisses.load(),
+                    cvars::g_drawShadows.GetInt());
         Reportf("DONE");
         d.step = Driver::kDone;
         plat::PushCloseRequest(GetMainWindow()->Native());
@@ -448,6 +482,7 @@ void OnFrame(const char* kind)
     case Driver::kWaitBoard:
         if (LuaString("Mission and Mission.pos ~= nil") != "true" || !rend::GetActiveCamera()) return;
         d.entitiesAtStart = std::atoi(LuaString("SystemGetGlobalObject('EntityContainer'):GetNumEntities()").c_str());
+        WatchShadows();
         d.engine = new ChessEngine();
         d.engine->Init();
         if (d.pictures) {
@@ -645,7 +680,7 @@ protected:
     }
     // Plays the cases in one run; the lines the run reported.
     std::vector<std::string> Play(const std::vector<GameCase>& cases, int restarts = 0, int timeoutSeconds = 600,
-                                  bool pictures = false)
+                                  bool pictures = false, bool watchShadows = false)
     {
         const std::string out = outPath;
         ChildResult r = Run(
@@ -656,6 +691,7 @@ protected:
                 g_driver->cases = cases;
                 g_driver->restarts = restarts;
                 g_driver->pictures = pictures;
+                g_driver->watchShadows = watchShadows;
                 GetShellObservers().framePresented = OnPresented;
                 // The driver runs on the main thread with the game: on each
                 // tick of the main loop, before the application's frame.
@@ -680,7 +716,7 @@ TEST_F(ChessPlay, AWholeGameAgainstTheWeakestComputer)
 {
     // Any end will do, as long as it is the one the test derives.
     // Pictures at the start and after the last move.
-    const std::vector<std::string> lines = Play({GameCase{"", {}, "*"}}, 0, 900, true);
+    const std::vector<std::string> lines = Play({GameCase{"", {}, "*"}}, 0, 900, true, true);
     ASSERT_FALSE(lines.empty());
     for (const std::string& line : lines) EXPECT_EQ(line.rfind("FAIL", 0), std::string::npos) << line;
     EXPECT_EQ(lines.back(), "DONE");
@@ -704,6 +740,15 @@ TEST_F(ChessPlay, AWholeGameAgainstTheWeakestComputer)
     }
     EXPECT_FALSE(result.empty()) << all;
     EXPECT_EQ(text.rfind(result, 0), 0u) << all;
+    // Every board frame drew the sun's shadow map, at the shipped setting
+    // (which the device's features choose: 1 on llvmpipe).
+    int frames = -1, without = -1, mode = -1;
+    for (const std::string& line : lines)
+        if (line.rfind("SHADOWS ", 0) == 0)
+            std::sscanf(line.c_str(), "SHADOWS %d frames %d without, g_drawShadows %d", &frames, &without, &mode);
+    EXPECT_GT(frames, 100) << all;
+    EXPECT_EQ(without, 0) << all;
+    EXPECT_GE(mode, 1) << all;
 }
 
 TEST_F(ChessPlay, SpecialMovesAndEndsFromFixturePositions)

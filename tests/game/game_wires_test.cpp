@@ -473,7 +473,7 @@ TEST_F(GameWires, EntitiesTakeTheScenesLightsTheCubemapFollowsThePlayerAndALevel
     ASSERT_TRUE(image.WriteFile((UserFolder() / "Saves" / "test.sav").c_str()));
 
     // A pawn that is drawn through an item of its own, as every entity but
-    // the board's always-visible ones is.
+    // the always-visible markers is (the board and its 32 pieces too).
     WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
               ReadFile(root / "data" / "gamedata" / "def" / "main.lua") +
                   "\nDef.wires_probe = { class = \"AnimatedEntity\", model = \"models/chess/pawn\", skin = \"white\" }\n");
@@ -547,9 +547,9 @@ TEST_F(GameWires, EntitiesTakeTheScenesLightsTheCubemapFollowsThePlayerAndALevel
         },
         300);
     ASSERT_EQ(r.exitCode, 0) << RunOutput() << OutputTail(r);
-    EXPECT_EQ(Lines(RunOutput()), (std::vector<std::string>{"LIT 1 of 1", "FORCED collected",
+    EXPECT_EQ(Lines(RunOutput()), (std::vector<std::string>{"LIT 34 of 34", "FORCED collected",
                                                             "CUBEMAP above the player this frame",
-                                                            "WORLD yes scene bodies 2 ray hits", "LIT 1 of 1", "DONE"}))
+                                                            "WORLD yes scene bodies 2 ray hits", "LIT 34 of 34", "DONE"}))
         << RunOutput();
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(log.find("Failed to load game"), std::string::npos) << log;

@@ -25,7 +25,7 @@ struct Box {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
     int lit = 0;
     uint32_t centre = 0;  // the pixel at the screen's centre (RGB)
-    uint32_t corner = 0;  // the top left pixel (RGB)
+    uint32_t corner = 0;  // the four corner pixels' colour (RGB); 0x1000000 when they differ
 };
 
 // Reads the back buffer and returns the box of its lit pixels.
@@ -46,8 +46,11 @@ Box ReadBack()
                     std::memcpy(&p, static_cast<uint8_t*>(lr.bits) + y * uint32_t(lr.pitch) + x * 4, 4);
                     if (x == w / 2 && y == h / 2)
                         box.centre = p & 0xFFFFFFu;
-                    if (x == 0 && y == 0)
+                    const bool cornerPixel = (x == 0 || x == w - 1) && (y == 0 || y == h - 1);
+                    if (cornerPixel && x == 0 && y == 0)
                         box.corner = p & 0xFFFFFFu;
+                    else if (cornerPixel && box.corner != (p & 0xFFFFFFu))
+                        box.corner = 0x1000000u;
                     if ((p & 0xFFFFFFu) == 0)
                         continue;
                     ++box.lit;

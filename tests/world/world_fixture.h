@@ -18,6 +18,7 @@
 #include "world/scene.h"
 #include "world/scene_visibility.h"
 #include "world/zone_queries.h"
+#include "world/zone_writer.h"
 
 namespace vk2::rend::test {
 
@@ -42,23 +43,12 @@ struct Bytes {
     }
 };
 
-struct TestInner {
-    BoundingBox content, cell;
-    std::vector<int32_t> refs;  // -1 appended when fewer than 4
-};
-struct TestLeaf {
-    BoundingBox box;  // content, cell and geometry box
-    std::vector<uint32_t> parts;
-};
-struct TestZone {
-    std::string name = "zone";
-    uint32_t index = 0;
-    std::vector<TestInner> inner;
-    std::vector<TestLeaf> leaves;
-    std::vector<HullPlane> hull;
-    uint32_t headerSize = 92;
-    int32_t leafBlockDelta = 0;  // block F's length off by this much
+using TestInner = zone_writer::Inner;
+using TestLeaf = zone_writer::Leaf;
+using TestPortal = zone_writer::Portal;
+using SceneChunk = zone_writer::Chunk;
 
+struct TestZone : zone_writer::Zone {
     // A hull zone of one box: a root over the given leaves (one leaf of the
     // whole box when none are given).
     static TestZone Room(uint32_t index, const BoundingBox& b, std::vector<BoundingBox> leafBoxes = {}) {
@@ -82,57 +72,7 @@ struct TestZone {
     }
 };
 
-inline std::vector<uint8_t> QuadTreeChunk(const TestZone& z) {
-    Bytes b;
-    b.U32(z.headerSize);
-    char name[32] = {};
-    std::memcpy(name, z.name.data(), std::min(z.name.size(), sizeof name));
-    b.Raw(name, 32);
-    b.U32(z.index);
-    b.U32(uint32_t(z.inner.size()));
-    b.U32(uint32_t(z.leaves.size()));
-    uint32_t parts = 0;
-    for (const TestLeaf& l : z.leaves) parts += uint32_t(l.parts.size());
-    b.U32(parts);
-    b.U32(1);  // W
-    b.U32(uint32_t(z.hull.size()));
-    b.U32(0);  // Q
-    b.Zeros(32);
-    if (z.headerSize < 1024 && z.headerSize + 4 > b.data.size()) b.Zeros(z.headerSize + 4 - b.data.size());
-    b.U32(4);  // block A
-    b.U32(0);
-    b.U32(0);  // block B
-    if (!z.hull.empty()) {
-        b.U32(uint32_t(z.hull.size() * 20));
-        for (const HullPlane& h : z.hull) {
-            b.F32(h.normal.x), b.F32(h.normal.y), b.F32(h.normal.z), b.F32(h.distance), b.U32(0);
-        }
-    }
-    b.U32(uint32_t(z.inner.size() * 64));
-    for (const TestInner& n : z.inner) {
-        b.Box(n.content);
-        b.Box(n.cell);
-        for (size_t k = 0; k < 4; ++k) b.I32(k < n.refs.size() ? n.refs[k] : -1);
-    }
-    b.U32(uint32_t(int32_t(z.leaves.size() * 80) + z.leafBlockDelta));
-    for (const TestLeaf& l : z.leaves) {
-        b.Box(l.box);
-        b.Box(l.box);
-        b.Box(l.box);
-        b.U16(uint16_t(l.parts.size()));
-        b.Zeros(6);
-    }
-    b.U32(parts * 4);
-    for (const TestLeaf& l : z.leaves)
-        for (uint32_t p : l.parts) b.U32(p);
-    return b.data;
-}
-
-struct TestPortal {
-    uint32_t zone, other;
-    std::vector<Vec3> points;
-    uint8_t occluder = 0;
-};
+inline std::vector<uint8_t> QuadTreeChunk(const TestZone& z) { return zone_writer::BuildQuadTreeChunk(z); }
 
 // A rectangle in the plane x = const spanning y0..y1, z0..z1 whose normal
 // points along facing (+1 or -1 in x).
@@ -147,50 +87,16 @@ inline std::vector<Vec3> XRect(float x, float y0, float y1, float z0, float z1, 
 
 inline std::vector<uint8_t> PortalChunk(const std::vector<TestPortal>& portals, uint32_t version = 4,
                                         int32_t headerDelta = 0) {
-    Bytes b;
-    b.U32(version);
-    b.U32(uint32_t(portals.size()));
-    b.U32(uint32_t(int32_t(portals.size() * 16) + headerDelta));
-    uint32_t vertices = 0;
-    for (const TestPortal& p : portals) {
-        b.U32(uint32_t(p.points.size()));
-        b.U32(p.zone);
-        b.U32(p.other);
-        b.Raw(&p.occluder, 1);
-        b.Zeros(3);
-        vertices += uint32_t(p.points.size());
-    }
-    b.U32(vertices * 12);
-    for (const TestPortal& p : portals)
-        for (const Vec3& v : p.points) b.F32(v.x), b.F32(v.y), b.F32(v.z);
-    return b.data;
+    return zone_writer::BuildPortalChunk(portals, version, headerDelta);
 }
-
-struct SceneChunk {
-    uint32_t type;
-    std::vector<uint8_t> bytes;
-};
 
 // A model file of two box meshes followed by the scene chunks.
 inline std::vector<uint8_t> ZoneModelFile(const std::vector<SceneChunk>& chunks) {
     writer::Model m;
     m.meshes.push_back(writer::MakeBoxMesh({0.5f, 0.5f, 0.5f}));
     m.meshes.push_back(writer::MakeBoxMesh({0.5f, 0.5f, 0.5f}));
-    std::vector<uint8_t> model = writer::BuildModelFile(m);
-    ChunkFile in;
-    EXPECT_EQ(ChunkFile::Open("model", &in, model.data(), uint32_t(model.size())), 0);
-    ChunkFileWriter w;
-    w.typeName = kModelChunkTypeName;
-    for (uint32_t i = 0; i < in.GetEntryCount(); ++i) {
-        const int c = w.AddChunk(in.GetEntry(i).typeId);
-        w.AddData(c, in.GetEntry(i).size, in.GetChunkData(i));
-    }
-    for (const SceneChunk& sc : chunks) {
-        const int c = w.AddChunk(sc.type);
-        w.AddData(c, uint32_t(sc.bytes.size()), sc.bytes.data());
-    }
-    std::vector<uint8_t> file = w.Build();
-    std::memcpy(file.data() + 32, &kModelFileVersion, 4);
+    std::vector<uint8_t> file = zone_writer::BuildZoneModelFile(m, chunks);
+    EXPECT_FALSE(file.empty());
     return file;
 }
 

@@ -22,8 +22,15 @@
 //   textures/chess/*.dds         one solid colour each
 //   chess_colours.txt            "<class> AARRGGBB" lines: light_square,
 //                                dark_square, white_piece, black_piece
+//   levels/work/mainmenu/table   the board level's zone (.mdl and .mdf): one
+//                                open zone whose box holds the board
+//                                camera's whole range, its four leaves each
+//                                carrying a quarter of the table square under
+//                                the board (y = -1.5), drawn with the static
+//                                pattern
 // Every model has the bones "root" (0) and "body" (1, on root); the meshes
 // hang on body, which the animations move.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +43,7 @@
 #include "render/geometry/vertex_types.h"
 #include "render/model/model_writer.h"
 #include "render/texture/dds.h"
+#include "world/zone_writer.h"
 
 namespace fs = std::filesystem;
 namespace w = vk2::rend::writer;
@@ -51,8 +59,10 @@ constexpr uint32_t kBlackPiece = 0xFF601824u;
 constexpr uint32_t kFrame = 0xFF6B4226u;
 constexpr uint32_t kMarkerCurrent = 0xFFFFD21Eu;
 constexpr uint32_t kMarkerPiece = 0xFF2EC8FFu;
+constexpr uint32_t kTable = 0xFF46607Au;
 
 constexpr const char* kPattern = "chess/skinned";
+constexpr const char* kStaticPattern = "chess/static";
 constexpr uint8_t kBodyBone = 1;
 
 // A vertex of the meshes built here.
@@ -302,16 +312,75 @@ std::vector<uint8_t> SolidTexture(uint32_t argb) {
 
 // A skin file of one material per texture, in slot order; `lighting` is the
 // {ambient, diffuse} weight pair of the pattern.
-std::string SkinFile(const std::vector<std::string>& textures, const char* lighting = nullptr) {
+std::string SkinFile(const std::vector<std::string>& textures, const char* lighting = nullptr,
+                     const char* pattern = kPattern) {
     std::string out = "materials\n{\n";
     for (const std::string& t : textures) {
-        out += std::string("\tmaterial \"") + kPattern + "\"\n\t{\n";
+        out += std::string("\tmaterial \"") + pattern + "\"\n\t{\n";
         out += "\t\tparam DiffuseSampler { sampler { texture \"textures/chess/" + t + "\" } }\n";
         if (lighting) out += std::string("\t\tparam UserParam0_Float4 { default (") + lighting + ") }\n";
         out += "\t}\n";
     }
     out += "}\n";
     return out;
+}
+
+// The level's zone: the table square (half edge kTableHalf at y = -1.5)
+// split into four quarters, one leaf and one part each, each triangle
+// (a, b, c) wound so that (c - a) x (b - a) points up. The zone is open (no
+// hull planes); its box holds every place of the board camera (70 units
+// round the board at most), and the leaves share it out by quarter so that
+// every item on or above the board links into a leaf.
+constexpr float kTableHalf = 24.0f, kTableY = -1.5f;
+constexpr float kZoneHalf = 80.0f, kZoneBottom = -8.0f, kZoneTop = 80.0f;
+
+w::Mesh TableQuarter(float x0, float z0, float x1, float z1) {
+    w::Mesh m;
+    m.materialSlot = 0;
+    m.vertexType = vk2::rend::FindVertexType("XNpTn");
+    w::MeshStream stream;
+    stream.typeId = m.vertexType;
+    const float corners[4][2] = {{x0, z0}, {x1, z0}, {x1, z1}, {x0, z1}};
+    for (const auto& c : corners) {
+        const float pos[3] = {c[0], kTableY, c[1]};
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(pos);
+        stream.bytes.insert(stream.bytes.end(), p, p + 12);
+        // Normal (0, 1, 0) as unsigned bytes n * 0.5 + 0.5.
+        const uint8_t normal[4] = {128, 255, 128, 0};
+        stream.bytes.insert(stream.bytes.end(), normal, normal + 4);
+        const int16_t uv[2] = {Snorm16((c[0] + kTableHalf) / (2 * kTableHalf)),
+                               Snorm16((c[1] + kTableHalf) / (2 * kTableHalf))};
+        const uint8_t* t = reinterpret_cast<const uint8_t*>(uv);
+        stream.bytes.insert(stream.bytes.end(), t, t + 4);
+    }
+    m.vertexCount = 4;
+    m.streams.push_back(std::move(stream));
+    // (0, 1, 3): (c - a) = +z, (b - a) = +x, +z x +x = +y.
+    m.indices = {0, 1, 3, 1, 2, 3};
+    return m;
+}
+
+std::vector<uint8_t> TableZoneFile() {
+    namespace zw = vk2::rend::zone_writer;
+    w::Model model;
+    model.materialCount = 1;
+    zw::Zone zone;
+    zone.name = "table";
+    zone.index = 1;
+    const vk2::BoundingBox all{{-kZoneHalf, kZoneBottom, -kZoneHalf}, {kZoneHalf, kZoneTop, kZoneHalf}};
+    zw::Inner root{all, all, {}};
+    for (int q = 0; q < 4; ++q) {
+        const float sx = (q & 1) ? 1.0f : -1.0f, sz = (q & 2) ? 1.0f : -1.0f;
+        const float gx0 = std::min(0.0f, sx * kTableHalf), gx1 = std::max(0.0f, sx * kTableHalf);
+        const float gz0 = std::min(0.0f, sz * kTableHalf), gz1 = std::max(0.0f, sz * kTableHalf);
+        model.meshes.push_back(TableQuarter(gx0, gz0, gx1, gz1));
+        const float bx0 = std::min(0.0f, sx * kZoneHalf), bx1 = std::max(0.0f, sx * kZoneHalf);
+        const float bz0 = std::min(0.0f, sz * kZoneHalf), bz1 = std::max(0.0f, sz * kZoneHalf);
+        zone.leaves.push_back({{{bx0, kZoneBottom, bz0}, {bx1, kZoneTop, bz1}}, {uint32_t(q)}});
+        root.refs.push_back(-2 - q);
+    }
+    zone.inner.push_back(root);
+    return zw::BuildZoneModelFile(model, {{zw::kQuadTreeChunk, zw::BuildQuadTreeChunk(zone)}});
 }
 
 bool g_failed = false;
@@ -337,9 +406,13 @@ int main(int argc, char** argv) {
     // What an earlier run wrote goes first, so that nothing stale stays mounted.
     fs::remove_all(models, ec);
     fs::remove_all(textures, ec);
+    const fs::path level = out / "levels" / "work" / "mainmenu";
+    fs::remove(level / "table.mdl", ec);
+    fs::remove(level / "table.mdf", ec);
     fs::create_directories(models, ec);
     fs::create_directories(textures, ec);
-    if (!fs::is_directory(models) || !fs::is_directory(textures)) {
+    fs::create_directories(level, ec);
+    if (!fs::is_directory(models) || !fs::is_directory(textures) || !fs::is_directory(level)) {
         std::fprintf(stderr, "chessdata: cannot make the folders below %s\n", out.c_str());
         return 1;
     }
@@ -347,7 +420,7 @@ int main(int argc, char** argv) {
     const std::pair<const char*, uint32_t> colours[] = {
         {"light", kLightSquare},   {"dark", kDarkSquare},       {"piece_white", kWhitePiece},
         {"piece_black", kBlackPiece}, {"frame", kFrame},        {"marker_current", kMarkerCurrent},
-        {"marker_piece", kMarkerPiece}};
+        {"marker_piece", kMarkerPiece}, {"table", kTable}};
     for (const auto& [name, argb] : colours) Save(textures / (std::string(name) + ".dds"), SolidTexture(argb));
 
     Save(models / "idle.anim", w::BuildAnimationFile(BodyAnimation(2.0f, {{0, 0}, {0.5f, 0.06f}, {1, 0}})));
@@ -378,6 +451,15 @@ int main(int argc, char** argv) {
         Save(models / (std::string(kind.name) + ".model"),
              w::BuildModelDescription(kind.name, {{"white", "piece_white", {}}, {"black", "piece_black", {}}},
                                       {{"idle", "idle", "IDLE", 0}, {"move", "move", "MOVE_1", 0}}));
+    }
+
+    const std::vector<uint8_t> zone = TableZoneFile();
+    if (zone.empty()) {
+        std::fprintf(stderr, "chessdata: the table zone could not be built\n");
+        g_failed = true;
+    } else {
+        Save(level / "table.mdl", zone);
+        Save(level / "table.mdf", SkinFile({"table"}, nullptr, kStaticPattern));
     }
 
     char table[256];

@@ -7,19 +7,20 @@ Def.particleCom = { class = "EffectEntity" }
 
 -- The chess board and the two selection markers (skins "current" and
 -- "piece" of one model); no collision model: picking tests the board's own
--- grid of boxes.
-Def.chess_board = { class = "AnimatedEntity", model = "models/chess/board", always_visible = true }
+-- grid of boxes. The board is seen through the level's zone and casts no
+-- shadow (it receives the pieces'); the markers are always drawn.
+Def.chess_board = { class = "AnimatedEntity", model = "models/chess/board", shadowCaster = false }
 Def.chess_marker = { class = "AnimatedEntity", model = "models/chess/marker", skin = "current", always_visible = true }
 
 -- The twelve pieces: six kinds in two colours, one model a kind with the
--- skins "white" and "black".
+-- skins "white" and "black"; seen through the level's zone, casting the
+-- sun's shadow.
 for _, kind in ipairs({ "pawn", "knight", "bishop", "rook", "queen", "king" }) do
     for _, side in ipairs({ "white", "black" }) do
         Def["chess_" .. side .. "_" .. kind] = {
             class = "AnimatedEntity",
             model = "models/chess/" .. kind,
             skin = side,
-            always_visible = true,
         }
     end
 end

@@ -1,16 +1,29 @@
 // The chess models: each vertex blended over up to four bones of the
 // palette BonesTransform (three registers a bone from 32, eight bones at
 // most), placed at WorldPosition (register 56), then through ViewProjMatrix.
-// The normal turns with the bones for the pixel shader's lighting.
+// The normal turns with the bones for the pixel shader's lighting; the
+// world position goes on for the dynamic lights, and through ShadowMatrix
+// (registers 16 to 19) for the sun shadow map.
+// Built with SHADOW 1 for the shadow-map pass: only the clip position's
+// depth and w go on (ViewProjMatrix is then the shadow matrix).
 //@bind 18 32 24
 //@bind 19 56 1
+#ifndef SHADOW
+#define SHADOW 0
+#endif
 layout(location = VK2_ATTR_POSITION) in vec3 inPos;
 layout(location = VK2_ATTR_NORMAL) in vec4 inNormal;
 layout(location = VK2_ATTR_TEXCOORD0) in vec2 inUv;
 layout(location = VK2_ATTR_BLENDINDICES) in vec4 inBones;
 layout(location = VK2_ATTR_BLENDWEIGHT) in vec4 inWeights;
+#if SHADOW
+out vec2 vDepth;
+#else
 out vec3 vNormal;
 out vec2 vUv;
+out vec3 vWorld;
+out vec4 vShadow;
+#endif
 void main() {
     vec4 p = vec4(inPos, 1.0);
     vec3 world = vec3(0.0);
@@ -28,6 +41,12 @@ void main() {
     }
     world += vk2_VC[56].xyz;
     gl_Position = vec4(world, 1.0) * VK2_MATRIX(vk2_VC, 0);
+#if SHADOW
+    vDepth = gl_Position.zw;
+#else
     vNormal = n;
     vUv = inUv;
+    vWorld = world;
+    vShadow = vec4(world, 1.0) * VK2_MATRIX(vk2_VC, 16);
+#endif
 }

@@ -139,7 +139,6 @@ local function Spawn(letter, name)
     -- Pieces face the opponent: white looks towards rank 8, black towards rank 1.
     local dir = side == "white" and Vec3(-1, 0, 0) or Vec3(1, 0, 0)
     e:SetPosDir(NamePos(name), dir)
-    e:AlwaysVisible(true)
     if e.SetActivity then e:SetActivity("IDLE", true) end
     return e
 end
