@@ -22,6 +22,7 @@
 #include "core/kernel/kernel_clock.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/option_list.h"
+#include "chess/battle/chess_piece_entity.h"
 #include "chess/chess_board_controller.h"
 #include "chess/chess_game_manager.h"
 #include "chess/chess_camera.h"
@@ -336,6 +337,7 @@ void GameApp::Init()
                                 },
                                 DestroyChessGameManager});
     InstallMissionGameplayRules();
+    ai::RegisterChessPieceClasses();
     // No game can run without its logic: a failed start quits with its
     // error and never starts the game (the shell's objects are still made,
     // so that the shutdown finds what it expects).

@@ -14,7 +14,7 @@ Def.chess_marker = { class = "AnimatedEntity", model = "models/chess/marker", sk
 for _, kind in ipairs({ "pawn", "knight", "bishop", "rook", "queen", "king" }) do
     for _, side in ipairs({ "white", "black" }) do
         Def["chess_" .. side .. "_" .. kind] = {
-            class = "AnimatedEntity",
+            class = "ChessPieceEntity",
             model = "models/chess/" .. kind,
             skin = side,
             always_visible = true,
