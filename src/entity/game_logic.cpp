@@ -492,6 +492,7 @@ void GameLogic::ClearWorld() {
     if (g_relationships) g_relationships->Reset();
     if (PhysicsWorld::HasWorld()) PhysicsWorld::DestroyWorld();
     ResetControllerRumble();
+    if (g_chessCreated && g_chessHooks.clear) g_chessHooks.clear();
     for (LocalController& c : controllers) c.controlled = kNoEntity;
     if (!levelBankName.IsEmpty()) {
         Fmod_FreeBank(levelBankName.CStr());

@@ -107,6 +107,8 @@ struct GameLogicChessHooks {
     void (*create)() = nullptr;
     void (*update)(float dt) = nullptr;
     void (*destroy)() = nullptr;
+    // Clearing the world: the running battles end (their pieces are gone).
+    void (*clear)() = nullptr;
 };
 void SetGameLogicChessHooks(const GameLogicChessHooks& hooks);
 

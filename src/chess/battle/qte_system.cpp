@@ -1,0 +1,663 @@
+#include "chess/battle/qte_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/clock/game_clock.h"
+#include "app/input/controller_rumble.h"
+#include "app/input/input_devices.h"
+#include "app/input/key_names.h"
+#include "audio/sound_system.h"
+#include "chess/battle/split_screen.h"
+#include "core/console/cvar_table.h"
+#include "core/kernel/logger.h"
+#include "entity/animated_entity.h"
+#include "entity/base_entity.h"
+#include "entity/damage_info.h"
+#include "entity/entity_container.h"
+#include "entity/frame_commands.h"
+#include "entity/game_logic.h"
+#include "platform/random.h"
+#include "render/model/anim_names.h"
+#include "script/native_args.h"
+#include "script/script_dict.h"
+#include "script/script_server.h"
+
+namespace vk2::ai {
+namespace {
+
+constexpr float kCountdown = 1.0f;
+constexpr float kFullBeat = 1.0f;
+constexpr float kShortestBeat = 0.5f;
+constexpr int kMaxRage = 100;
+constexpr int kCamModeQte = 9;
+
+int Activity(const char* name)
+{
+    return rend::GetActivityId(name);
+}
+
+float Uniform() { return float(plat::Random()) / float(plat::kRandMax + 1); }
+
+bool IsNetworkGame()
+{
+    GameLogic* logic = GetGameLogic();
+    return logic && logic->isNetworkGame;
+}
+
+bool IsClient()
+{
+    GameLogic* logic = GetGameLogic();
+    return logic && logic->isNetworkGame && logic->isClient;
+}
+
+bool IsServer()
+{
+    GameLogic* logic = GetGameLogic();
+    return logic && logic->isNetworkGame && logic->isServer;
+}
+
+void CallUi(const char* name, int a, int b, float c, int args)
+{
+    ScriptDict ui;
+    if (!ScriptDict::GetGlobalTable(ui, "UI") || !ui.BeginMethodCall(name))
+        return;
+    if (args > 0) ui.PushInt(a);
+    if (args > 1) ui.PushInt(b);
+    if (args > 2) ui.PushFloat(c);
+    ui.Call();
+}
+
+void PlayGradeSound(int grade)
+{
+    if (SoundSystem* sound = SoundSystem::Get())
+        sound->PlayCue(0, QteSystem::GradeSound(grade), Vec3{0.0f, 0.0f, 0.0f});
+}
+
+AnimatedEntity* AsAnimated(BaseEntity* e)
+{
+    return e ? ClassCast<AnimatedEntity>(e, AnimatedEntity::s_classInfo) : nullptr;
+}
+
+void Play(BaseEntity* e, const char* activity)
+{
+    if (AnimatedEntity* a = AsAnimated(e))
+        a->PlayActivity(Activity(activity), false, true, false);
+}
+
+Matrix44 Facing(const Vec3& position, const Vec3& facing, const Vec3& up)
+{
+    // -row 2 is where an entity faces; row 0 = row 1 x row 2.
+    const Vec3 back = -facing;
+    const Vec3 side = up.Cross(back).GetNormalized();
+    Matrix44 m;
+    m.SetRow(0, side, 0.0f);
+    m.SetRow(1, up, 0.0f);
+    m.SetRow(2, back, 0.0f);
+    m.SetRow(3, position, 1.0f);
+    return m;
+}
+
+}  // namespace
+
+QteSystem& GetQteSystem()
+{
+    static QteSystem system;
+    return system;
+}
+
+int QteSystem::GradeOf(float result)
+{
+    if (result > 0.8f) return 4;
+    if (result > 0.5f) return 3;
+    if (result > 0.0f) return 2;
+    return 0;
+}
+
+float QteSystem::PressResult(float sinceBeat)
+{
+    return 1.0f - std::min(std::fabs(sinceBeat) * 6.6666665f, 1.0f);
+}
+
+const char* QteSystem::GradeSound(int grade)
+{
+    switch (grade) {
+    case 2: return "vd/ui_sounds/ok";
+    case 3: return "vd/ui_sounds/good";
+    case 4: return "vd/ui_sounds/perfect";
+    default: return "vd/ui_sounds/miss";
+    }
+}
+
+BaseEntity* QteSystem::GetPiece(int side) const
+{
+    EntityContainer* c = GetEntityContainer();
+    return c ? c->GetEntity(m_sides[side & 1].piece) : nullptr;
+}
+
+float QteSystem::GetPieceHealth(int side) const
+{
+    BaseEntity* e = GetPiece(side);
+    if (!e || !(e->GetMaxHealth() > 0.0f))
+        return 0.0f;
+    return std::clamp(e->GetHealth() / e->GetMaxHealth(), 0.0f, 1.0f);
+}
+
+void QteSystem::Register()
+{
+    if (m_listenerId < 0) {
+        if (MessageBus* bus = GetMessageBus()) {
+            m_listenerId = bus->AddListener(this);
+            if (m_listenerId >= 0) {
+                bus->Subscribe(m_listenerId, kMsgKeyDown);
+                bus->Subscribe(m_listenerId, kMsgDeviceKeyDown);
+            }
+        }
+    }
+    FrameCommandHooks hooks = GetFrameCommandHooks();
+    hooks.qteAttack = [](AnimatedEntity* e) { GetQteSystem().OnAttackFrame(e); };
+    SetFrameCommandHooks(hooks);
+    RegisterQteNatives();
+}
+
+void QteSystem::Unregister()
+{
+    if (m_listenerId >= 0) {
+        if (MessageBus* bus = GetMessageBus())
+            bus->RemoveListener(m_listenerId);
+        m_listenerId = -1;
+    }
+    FrameCommandHooks hooks = GetFrameCommandHooks();
+    hooks.qteAttack = nullptr;
+    SetFrameCommandHooks(hooks);
+}
+
+bool QteSystem::Prepare(const QteSettings& s)
+{
+    Stop();
+    EntityContainer* container = GetEntityContainer();
+    if (!container)
+        return false;
+    const char* defs[2] = {s.piece1Def, s.piece2Def};
+    const Vec3 dir = s.arenaDir.GetNormalized();
+    const Vec3 worldUp{0.0f, 1.0f, 0.0f};
+    Vec3 side = worldUp.Cross(dir);
+    if (side.LengthSq() < 1e-8f)
+        side = {1.0f, 0.0f, 0.0f};
+    side = side.GetNormalized();
+    const Vec3 up = dir.Cross(side).GetNormalized();
+    m_arena.SetRow(0, up.Cross(dir).GetNormalized(), 0.0f);
+    m_arena.SetRow(1, up, 0.0f);
+    m_arena.SetRow(2, dir, 0.0f);
+    m_arena.SetRow(3, s.arenaPos, 1.0f);
+
+    BaseEntity* pieces[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i) {
+        pieces[i] = defs[i] && *defs[i] ? container->SpawnEntityByDefName(defs[i], nullptr) : nullptr;
+        if (!pieces[i]) {
+            VK2_ERROR("QTE_Prepare: bad piece def '%s'", defs[i] ? defs[i] : "");
+            for (BaseEntity* p : pieces)
+                if (p) p->Remove();
+            return false;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        QteSide& q = m_sides[i];
+        q = QteSide{};
+        q.piece = pieces[i]->GetHandle();
+        const float sign = i == 0 ? -1.0f : 1.0f;
+        const Vec3 at = s.arenaPos + dir * (2.0f * sign);
+        q.placement = Facing(at, dir * -sign, up);
+        q.damage = i == 0 ? s.damage1 : s.damage2;
+        q.aimBone = s.aimBone ? pieces[i]->FindBone(s.aimBone) : -1;
+        pieces[i]->SetTransform(q.placement);
+    }
+    m_secondPlayerLocal = s.headToHead;
+    m_sidesSwapped = s.swapSides;
+    m_step = 0;
+    m_beat = kFullBeat;
+    m_timer = 0.0f;
+    m_cameraAim = s.arenaPos;
+    if (cvars::cam_mode.GetInt() != kCamModeQte) {
+        m_savedCamMode = cvars::cam_mode.GetInt();
+        cvars::cam_mode.SetInt(kCamModeQte);
+    }
+    SetState(1);
+    return true;
+}
+
+bool QteSystem::PrepareFromScript(const ScriptDict& t)
+{
+    QteSettings s;
+    if (!t.IsValid()) {
+        VK2_ERROR("QTE_Prepare: bad piece def '%s'", "");
+        return false;
+    }
+    t.GetString("piece1_def", s.piece1Def);
+    t.GetString("piece2_def", s.piece2Def);
+    t.GetBool("head_to_head", s.headToHead);
+    t.GetBool("swap_sides", s.swapSides);
+    t.GetVec3("arena_pos", s.arenaPos);
+    t.GetVec3("arena_dir", s.arenaDir);
+    s.damage1 = t.GetFloatDefault("damage1", 1.0f);
+    s.damage2 = t.GetFloatDefault("damage2", 1.0f);
+    const char* bone = nullptr;
+    if (t.GetString("aim_bone", bone))
+        s.aimBone = bone;
+    return Prepare(s);
+}
+
+void QteSystem::Start()
+{
+    if (!GetPiece(0) || !GetPiece(1)) {
+        Stop();
+        return;
+    }
+    m_sides[0].ready = true;
+    // A network game's other side reports its readiness itself.
+    m_sides[1].ready = !IsNetworkGame();
+}
+
+void QteSystem::Stop()
+{
+    if (m_state == 0)
+        return;
+    for (int i = 0; i < 2; ++i) {
+        if (BaseEntity* p = GetPiece(i))
+            p->Remove();
+        m_sides[i].piece = kNoEntity;
+        m_sides[i].ready = false;
+        m_sides[i].input = 0;
+    }
+    m_state = 0;
+    m_step = 0;
+    if (m_savedCamMode >= 0 && cvars::cam_mode.GetInt() == kCamModeQte)
+        cvars::cam_mode.SetInt(m_savedCamMode);
+    m_savedCamMode = -1;
+    CallUi("HideQteHud", 0, 0, 0.0f, 0);
+}
+
+bool QteSystem::IsIdle(BaseEntity* piece) const
+{
+    AnimatedEntity* a = AsAnimated(piece);
+    if (!a)
+        return true;
+    const int activity = a->GetCurrentActivity();
+    if (activity == kActivityNone || activity == Activity("QTE_IDLE"))
+        return true;
+    // A dead piece lies still once its death has played.
+    return piece->HasFlag(EntityFlags::kDead) && a->IsActivityDone();
+}
+
+bool QteSystem::BothIdle() { return IsIdle(GetPiece(0)) && IsIdle(GetPiece(1)); }
+
+void QteSystem::FinishInput(int player, int grade)
+{
+    CallUi("QteFinishInput", UiPlayer(player), grade, 0.0f, 2);
+    PlayGradeSound(grade);
+}
+
+void QteSystem::Update(float dt)
+{
+    if (m_state == 0)
+        return;
+    BaseEntity* pieces[2] = {GetPiece(0), GetPiece(1)};
+    if (!pieces[0] || !pieces[1]) {
+        Stop();
+        return;
+    }
+    for (int i = 0; i < 2; ++i) {
+        pieces[i]->SetTransform(m_sides[i].placement);
+        AnimatedEntity* a = AsAnimated(pieces[i]);
+        if (a && !pieces[i]->HasFlag(EntityFlags::kDead) &&
+            (a->IsActivityDone() || a->GetCurrentActivity() == kActivityNone))
+            a->PlayActivity(Activity("QTE_IDLE"), true);
+    }
+    const float now = GameClock::gameTime;
+    for (int p = 0; p < 2; ++p) {
+        QteSide& s = m_sides[p];
+        if (s.input != QteInput::kWaiting || (p == 1 && IsServer()))
+            continue;
+        // The small slack keeps a frame that lands on the limit from
+        // missing it by the clock's rounding.
+        if (now - s.promptTime >= s.window + kQteGrace - 1e-4f) {
+            s.input = QteInput::kTimedOut;
+            s.result = 0.0f;
+            FinishInput(p, 1);
+        }
+    }
+    if (IsClient())
+        return;
+
+    switch (m_state) {
+    case 1:
+        if (m_sides[0].ready && m_sides[1].ready) {
+            SetState(2);
+            PlayStep(1);
+        }
+        break;
+    case 2:
+        if (BothIdle()) {
+            SetState(3);
+            m_timer = kCountdown;
+            m_step = 0;
+            m_beat = kFullBeat;
+        }
+        break;
+    case 3:
+        m_timer -= dt;
+        if (m_timer < 0.0f) {
+            Prompt(0);
+            Prompt(1);
+            m_step = 0;
+            SetState(4);
+        }
+        break;
+    case 4: {
+        if (m_sides[0].input == QteInput::kWaiting || m_sides[1].input == QteInput::kWaiting)
+            break;
+        bool ok[2];
+        for (int i = 0; i < 2; ++i)
+            ok[i] = m_sides[i].input == m_sides[i].button && m_sides[i].result > 0.0f;
+        if (ok[0] != ok[1]) {
+            const int winner = ok[0] ? 0 : 1;
+            const QteSide& w = m_sides[winner];
+            const float threshold = w.rage >= kMaxRage ? 2.0f : w.damage;
+            const bool kill = pieces[1 - winner]->GetHealth() <= threshold;
+            const int step = winner == 0 ? (kill ? 4 : 2) : (kill ? 5 : 3);
+            AccountRage(step);
+            PlayStep(step);
+            m_timer = kCountdown;
+            SetState(5);
+        } else {
+            const int step = m_sides[0].result > 0.1f ? 7 : 6;
+            AccountRage(step);
+            PlayStep(step);
+            m_beat = step == 6 ? kFullBeat : std::max(m_beat - 0.1f, kShortestBeat);
+            Prompt(0);
+            Prompt(1);
+            m_step = 0;
+        }
+        break;
+    }
+    case 5:
+        m_timer -= dt;
+        if (m_timer <= 0.0f && BothIdle()) {
+            const bool deadA = pieces[0]->HasFlag(EntityFlags::kDead) || pieces[0]->GetHealth() <= 0.0f;
+            const bool deadB = pieces[1]->HasFlag(EntityFlags::kDead) || pieces[1]->GetHealth() <= 0.0f;
+            if (!deadA && !deadB) {
+                SetState(3);
+                m_timer = kCountdown;
+                m_beat = kFullBeat;
+                m_step = 0;
+                break;
+            }
+            const int winner = deadA && !deadB ? 1 : 0;
+            PlayStep(winner == 1 ? 9 : 8);
+            SetState(6);
+            ScriptDict mission;
+            if (ScriptDict::GetGlobalTable(mission, "Mission") && mission.BeginMethodCall("OnQteFinish")) {
+                mission.PushInt(winner);
+                mission.PushFloat(pieces[0]->GetHealth());
+                mission.PushFloat(pieces[1]->GetHealth());
+                mission.Call();
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void QteSystem::Prompt(int player)
+{
+    QteSide& s = m_sides[player];
+    s.button = (plat::Random() & 3) + 1 + (player == 1 ? 4 : 0);
+    s.input = QteInput::kWaiting;
+    s.promptTime = GameClock::gameTime;
+    s.window = m_beat;
+    s.result = 0.0f;
+    if (player == 1 && !IsNetworkGame() && !m_secondPlayerLocal) {
+        const float beat = std::clamp(m_beat, kShortestBeat, kFullBeat);
+        const float chance = aiMinChance + (beat - kShortestBeat) * 2.0f * (aiMaxChance - aiMinChance);
+        if (Uniform() < chance) {
+            s.input = s.button;
+            s.result = chance + (1.0f - chance) * Uniform();
+        } else {
+            s.input = QteInput::kComputerWrong;
+            s.result = 0.0f;
+        }
+    }
+    if (player == 0 || m_secondPlayerLocal)
+        CallUi("QteStartWaitInput", UiPlayer(player), (s.button - 1) & 3, m_beat, 3);
+}
+
+void QteSystem::OnMessage(const BusMessage& message)
+{
+    if (message.id == kMsgKeyDown || message.id == kMsgDeviceKeyDown)
+        OnKeyDown(message.a);
+}
+
+void QteSystem::OnKeyDown(int keyCode)
+{
+    const char* name = KeyCodeToName(keyCode);
+    if (!name)
+        return;
+    const int mode = cvars::sv_splitScreenControllerMode.GetInt();
+    if (m_sides[0].input == QteInput::kWaiting) {
+        const int b = QteButtonForKey(mode, 0, m_secondPlayerLocal, name);
+        if (b)
+            Press(0, b);
+    }
+    if (!IsNetworkGame() && m_secondPlayerLocal && m_sides[1].input == QteInput::kWaiting) {
+        const int b = QteButtonForKey(mode, 1, m_secondPlayerLocal, name);
+        if (b)
+            Press(1, b + 4);
+    }
+}
+
+void QteSystem::Press(int player, int button)
+{
+    QteSide& s = m_sides[player];
+    s.input = button;
+    const float since = GameClock::gameTime - s.promptTime;
+    if (button == s.button && since > s.window - kQteGrace)
+        s.result = PressResult(since - s.window);
+    else
+        s.result = 0.0f;
+    FinishInput(player, GradeOf(s.result));
+}
+
+void QteSystem::AccountRage(int step)
+{
+    auto gain = [](int grade) { return grade == 4 ? 30 : grade == 3 ? 10 : 0; };
+    if (step >= 2 && step <= 5) {
+        const int hitter = (step == 2 || step == 4) ? 0 : 1;
+        QteSide& h = m_sides[hitter];
+        QteSide& v = m_sides[1 - hitter];
+        v.rage = std::max(v.rage - 40, 0);
+        h.rage = std::min(h.rage + gain(GradeOf(h.result)), kMaxRage);
+    } else if (step == 7) {
+        for (QteSide& s : m_sides)
+            s.rage = std::min(s.rage + gain(GradeOf(s.result)), kMaxRage);
+    }
+}
+
+void QteSystem::PlayStep(int step)
+{
+    m_step = step;
+    BaseEntity* a = GetPiece(0);
+    BaseEntity* b = GetPiece(1);
+    switch (step) {
+    case 1:
+        Play(a, "QTE_GREETING");
+        Play(b, "QTE_GREETING");
+        break;
+    case 2:
+    case 3:
+    case 4:
+    case 5: {
+        BaseEntity* attacker = (step == 2 || step == 4) ? a : b;
+        Play(attacker, "QTE_ATTACK1");
+        AnimatedEntity* anim = AsAnimated(attacker);
+        if (!anim || !anim->FindFrameCommand(FrameCommandKind::kQteAttack))
+            ApplyHit(step);
+        break;
+    }
+    case 8:
+        Play(a, "QTE_VICTORY");
+        break;
+    case 9:
+        Play(b, "QTE_VICTORY");
+        break;
+    default:
+        break;
+    }
+}
+
+void QteSystem::OnAttackFrame(AnimatedEntity* entity)
+{
+    if (!entity || m_step < 2 || m_step > 5)
+        return;
+    const int hitter = (m_step == 2 || m_step == 4) ? 0 : 1;
+    if (entity->GetHandle() != m_sides[hitter].piece)
+        return;
+    ApplyHit(m_step);
+}
+
+void QteSystem::ApplyHit(int step)
+{
+    const int hitter = (step == 2 || step == 4) ? 0 : 1;
+    BaseEntity* attacker = GetPiece(hitter);
+    BaseEntity* victim = GetPiece(1 - hitter);
+    if (!attacker || !victim)
+        return;
+    QteSide& h = m_sides[hitter];
+    float damage = h.damage;
+    if (h.rage >= kMaxRage) {
+        damage *= 2.0f;
+        h.rage = 0;
+    }
+    if ((step == 4 || step == 5) && damage < victim->GetHealth())
+        damage = victim->GetHealth();
+    const QteRumble rumble = QteHitRumble(cvars::sv_splitScreenControllerMode.GetInt(), m_secondPlayerLocal);
+    if (rumble.primary)
+        AddPrimaryControllerRumble(-1, 0.4f, 0.3f);
+    if (rumble.secondary)
+        AddSecondaryControllerRumble(0.4f, 0.3f);
+    DamageInfo info;
+    info.Init(attacker, attacker, damage, DamageType::kGeneric);
+    victim->TakeDamage(info);
+    const bool dead = victim->HasFlag(EntityFlags::kDead) || victim->GetHealth() <= 0.0f;
+    Play(victim, dead ? "QTE_DEATH" : "QTE_PAIN");
+}
+
+// --- Natives.
+namespace {
+
+int PlayerArg(NativeArgs* a, int& rc)
+{
+    rc = 0;
+    if (a->count < 1) {
+        rc = a->NotEnough(1);
+        return 0;
+    }
+    if (a->count > 1) {
+        rc = a->WrongCount(1);
+        return 0;
+    }
+    if (a->GetType(0) != kScriptNumber) {
+        rc = a->BadType(0, "float");
+        return 0;
+    }
+    const int p = static_cast<int>(a->GetFloat(0)) < 1 ? 0 : 1;
+    return GetQteSystem().AreSidesSwapped() ? 1 - p : p;
+}
+
+int NativePrepare(NativeArgs* a)
+{
+    ScriptDict settings;
+    if (a->count >= 1 && a->GetType(0) == kScriptTable)
+        settings = a->GetDict(0);
+    a->PushBool(GetQteSystem().PrepareFromScript(settings));
+    return 1;
+}
+
+int NativeStart(NativeArgs*)
+{
+    GetQteSystem().Start();
+    return 0;
+}
+
+int NativeStop(NativeArgs*)
+{
+    GetQteSystem().Stop();
+    return 0;
+}
+
+int NativeWaitInputParam(NativeArgs* a)
+{
+    int rc = 0;
+    const int p = PlayerArg(a, rc);
+    if (rc) return rc;
+    const QteSide& s = GetQteSystem().GetSide(p);
+    ScriptDict t;
+    ScriptDict::CreateTable(a->L, t);
+    t.SetBool("active", s.input == QteInput::kWaiting);
+    t.SetInt("button", (s.button - 1) & 3);
+    t.SetFloat("startTime", s.promptTime);
+    t.SetFloat("expireTime", GameClock::gameTime - s.promptTime);
+    t.SetFloat("targetTime", s.window);
+    t.SetBool("lastResult", s.input == s.button && s.result > 0.0f);
+    a->PushDict(t);
+    return 1;
+}
+
+int NativePieceHealth(NativeArgs* a)
+{
+    int rc = 0;
+    const int p = PlayerArg(a, rc);
+    if (rc) return rc;
+    a->PushFloat(GetQteSystem().GetPieceHealth(p));
+    return 1;
+}
+
+int NativePieceRage(NativeArgs* a)
+{
+    int rc = 0;
+    const int p = PlayerArg(a, rc);
+    if (rc) return rc;
+    a->PushFloat(std::clamp(GetQteSystem().GetSide(p).rage / 100.0f, 0.0f, 1.0f));
+    return 1;
+}
+
+int NativeExpireTime(NativeArgs* a)
+{
+    int rc = 0;
+    const int p = PlayerArg(a, rc);
+    if (rc) return rc;
+    const QteSide& s = GetQteSystem().GetSide(p);
+    a->PushFloat((GameClock::gameTime - s.promptTime) / std::max(s.window, 0.5f));
+    return 1;
+}
+
+}  // namespace
+
+void RegisterQteNatives()
+{
+    static const ScriptNative kNatives[] = {
+        {"QTE_Prepare", "void QTE_Prepare( table settings )", "", NativePrepare},
+        {"QTE_Start", "void QTE_Start()", "", NativeStart},
+        {"QTE_Stop", "void QTE_Stop()", "", NativeStop},
+        {"QTE_GetWaitInputParam", "table QTE_GetWaitInputParam( playerIdx )", "", NativeWaitInputParam},
+        {"QTE_GetPieceHealth", "float QTE_GetPieceHealth( playerIdx )", "return piece health (0..1)",
+         NativePieceHealth},
+        {"QTE_GetPieceRage", "float QTE_GetPieceRage( playerIdx )", "return piece rage (0..1)", NativePieceRage},
+        {"QTE_GetExpireTime", "float QTE_GetExpireTime( playerIdx )",
+         "time expired from last input request (local time)", NativeExpireTime},
+    };
+    for (const ScriptNative& n : kNatives)
+        g_scriptServer.RegisterNative(n.name, n.signature, n.description, n.function);
+}
+
+}  // namespace vk2::ai

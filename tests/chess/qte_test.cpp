@@ -1,0 +1,280 @@
+// Quick-time events: grading of presses by keys and pads, the exchanges of
+// hits with rage, the computer's answers, the natives and the key sets.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/input/key_names.h"
+#include "chess/battle/chess_piece_entity.h"
+#include "chess/battle/qte_system.h"
+#include "chess/battle/split_screen.h"
+#include "entity/animated_entity_fixture.h"
+
+namespace vk2::ai::test {
+namespace {
+
+int Act(const char* name) { return rend::GetActivityId(name); }
+
+class QteTest : public AnimatedTest {
+protected:
+    void SetUp() override
+    {
+        AnimatedTest::SetUp();
+        RegisterChessPieceClasses();
+        AnimModel& m = MakeModel({{-1, {}, {}}, {0, {0, 1, 0}, {}}});
+        m.Add({"idle", Act("QTE_IDLE"), 1.0f});
+        m.Add({"greet", Act("QTE_GREETING"), 0.5f});
+        m.Add({"attack", Act("QTE_ATTACK1"), 1.0f, {}, 0.0f, 0.0f, {}, rend::kActivityCount,
+               rend::kActivityCount, {{0.5f, FrameCommandKind::kQteAttack}}});
+        m.Add({"pain", Act("QTE_PAIN"), 0.3f});
+        m.Add({"death", Act("QTE_DEATH"), 0.3f});
+        m.Add({"victory", Act("QTE_VICTORY"), 0.3f});
+        ASSERT_TRUE(LoadDefs(R"(Def = {
+            Anim_WhitePawn = { class = 'ChessPieceEntity', model = 'm', health = 2, damageable = true },
+            Anim_BlackPawn = { class = 'ChessPieceEntity', model = 'm', health = 1, damageable = true },
+        })"));
+        ASSERT_TRUE(Run(R"(
+            log = {}
+            UI = {
+                QteStartWaitInput = function(self, p, b, beat) log[#log + 1] = 'start ' .. p .. ' ' .. b end,
+                QteFinishInput = function(self, p, g) log[#log + 1] = 'finish ' .. p .. ' ' .. g end,
+                HideQteHud = function(self) log[#log + 1] = 'hide' end,
+            }
+            Mission = { OnQteFinish = function(self, w, a, b)
+                log[#log + 1] = string.format('win %d %.1f %.1f', w, a, b) end })"));
+        cvars::sv_splitScreenControllerMode.SetInt(2);
+        GetQteSystem().Register();
+    }
+    void TearDown() override
+    {
+        GetQteSystem().Stop();
+        GetQteSystem().Unregister();
+        AnimatedTest::TearDown();
+    }
+    std::vector<std::string> Log()
+    {
+        std::vector<std::string> out;
+        lua_State* L = g_scriptServer.GetState();
+        lua_getglobal(L, "log");
+        for (int i = 1;; ++i) {
+            lua_rawgeti(L, -1, i);
+            if (lua_isnil(L, -1)) {
+                lua_pop(L, 1);
+                break;
+            }
+            out.push_back(lua_tostring(L, -1));
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        Run("log = {}");
+        return out;
+    }
+    // One fixed 0.05 s frame: entities think, then the event.
+    void Tick(float dt = 0.05f)
+    {
+        GameClock::delta = dt;
+        GameClock::gameTime += dt;
+        m_container->Think(dt);
+        m_container->DeleteRemovedEntities();
+        ++GameClock::frameCount;
+        GetQteSystem().Update(dt);
+    }
+    // Prepares and starts an event, then runs frames until both are prompted.
+    void StartAndWaitForPrompt(float computerChance)
+    {
+        QteSystem& q = GetQteSystem();
+        q.aiMinChance = q.aiMaxChance = computerChance;
+        QteSettings s;
+        s.piece1Def = "Anim_WhitePawn";
+        s.piece2Def = "Anim_BlackPawn";
+        ASSERT_TRUE(q.Prepare(s));
+        EXPECT_EQ(cvars::cam_mode.GetInt(), 9);
+        q.Start();
+        WaitForPrompt();
+    }
+    void WaitForPrompt()
+    {
+        for (int i = 0; i < 200 && GetQteSystem().GetSide(0).input != QteInput::kWaiting; ++i)
+            Tick();
+        ASSERT_EQ(GetQteSystem().GetSide(0).input, QteInput::kWaiting)
+            << GetQteSystem().GetState() << " " << (GetQteSystem().GetPiece(0) != nullptr) << " "
+            << static_cast<AnimatedEntity*>(GetQteSystem().GetPiece(0))->GetCurrentActivity();
+    }
+    // The key of mode 2 that presses the button of player 0 (1..4).
+    static int KeyFor(int button, bool pad)
+    {
+        static const char* keys[] = {"downarrow", "rightarrow", "leftarrow", "uparrow"};
+        static const char* pads[] = {"xinput_a", "xinput_b", "xinput_x", "xinput_y"};
+        return KeyNameToCode((pad ? pads : keys)[button - 1]);
+    }
+    // Runs frames until `offset` seconds from the beat, then presses.
+    void PressAt(float offset, bool right, bool pad = false)
+    {
+        QteSystem& q = GetQteSystem();
+        const QteSide& s = q.GetSide(0);
+        const float at = s.promptTime + s.window + offset;
+        for (int i = 0; i < 100 && GameClock::gameTime + 0.025f < at; ++i)
+            Tick();
+        const int button = right ? s.button : (s.button % 4) + 1;
+        BusMessage m{pad ? 116 : 109, KeyFor(button, pad), 0};
+        q.OnMessage(m);
+    }
+};
+
+TEST_F(QteTest, GradesByTimeKeyAndPad)
+{
+    struct Case {
+        float offset;
+        bool right;
+        bool pad;
+        float result;
+        int grade;
+    };
+    const Case cases[] = {
+        {0.0f, true, false, 1.0f, 4},        {0.05f, true, true, 0.6666667f, 3},
+        {-0.1f, true, false, 0.3333333f, 2}, {0.1f, true, true, 0.3333333f, 2},
+        {-0.2f, true, false, 0.0f, 0},       {0.0f, false, true, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        StartAndWaitForPrompt(0.0f);
+        Log();
+        PressAt(c.offset, c.right, c.pad);
+        const QteSide& s = GetQteSystem().GetSide(0);
+        EXPECT_NEAR(s.result, c.result, 1e-4f) << c.offset;
+        EXPECT_EQ(QteSystem::GradeOf(s.result), c.grade);
+        EXPECT_EQ(Log(), (std::vector<std::string>{"finish 0 " + std::to_string(c.grade)}));
+        GetQteSystem().Stop();
+    }
+    EXPECT_STREQ(QteSystem::GradeSound(4), "vd/ui_sounds/perfect");
+    EXPECT_STREQ(QteSystem::GradeSound(3), "vd/ui_sounds/good");
+    EXPECT_STREQ(QteSystem::GradeSound(2), "vd/ui_sounds/ok");
+    EXPECT_STREQ(QteSystem::GradeSound(1), "vd/ui_sounds/miss");
+    EXPECT_STREQ(QteSystem::GradeSound(0), "vd/ui_sounds/miss");
+
+    // No press: timed out (grade 1) once 0.15 s past the beat.
+    StartAndWaitForPrompt(0.0f);
+    Log();
+    const float prompt = GetQteSystem().GetSide(0).promptTime;
+    for (int i = 0; i < 100 && GetQteSystem().GetSide(0).promptTime == prompt; ++i)
+        Tick();
+    // Both failed: the next prompt follows at once, on a full beat again.
+    EXPECT_NEAR(GameClock::gameTime - prompt, 1.15f, 0.03f);
+    EXPECT_EQ(GetQteSystem().GetBeat(), 1.0f);
+    const std::vector<std::string> log = Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], "finish 0 1");
+}
+
+TEST_F(QteTest, ExchangesRageAndTheOutcome)
+{
+    // The computer always misses: the player's perfect hit kills the
+    // black pawn (health 1 against damage 1) at the attack's frame.
+    StartAndWaitForPrompt(0.0f);
+    EXPECT_EQ(GetQteSystem().GetSide(1).input, QteInput::kComputerWrong);
+    PressAt(0.0f, true);
+    Tick();
+    QteSystem& q = GetQteSystem();
+    EXPECT_EQ(q.GetStep(), 4);
+    EXPECT_EQ(q.GetSide(0).rage, 30);
+    EXPECT_EQ(q.GetSide(1).rage, 0);
+    EXPECT_FLOAT_EQ(q.GetPiece(1)->GetHealth(), 1.0f);  // the hit waits for "qte_attack"
+    for (int i = 0; i < 12; ++i)
+        Tick();
+    EXPECT_LE(q.GetPiece(1)->GetHealth(), 0.0f);
+    EXPECT_EQ(static_cast<AnimatedEntity*>(q.GetPiece(1))->GetCurrentActivity(), Act("QTE_DEATH"));
+    Log();
+    for (int i = 0; i < 60 && q.GetState() != 6; ++i)
+        Tick();
+    EXPECT_EQ(q.GetState(), 6);
+    EXPECT_EQ(q.GetStep(), 8);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"win 0 2.0 0.0"}));
+    q.Stop();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"hide"}));
+    EXPECT_EQ(cvars::cam_mode.GetInt(), 0);
+
+    // The computer always answers right: two wrong presses, a hit, then
+    // the kill of the white pawn.
+    StartAndWaitForPrompt(1.0f);
+    PressAt(0.0f, false);
+    Tick();
+    EXPECT_EQ(q.GetStep(), 3);
+    EXPECT_EQ(q.GetSide(1).rage, 30);
+    for (int i = 0; i < 60 && q.GetState() != 4; ++i)
+        Tick();
+    EXPECT_FLOAT_EQ(q.GetPiece(0)->GetHealth(), 1.0f);
+    WaitForPrompt();
+    PressAt(0.0f, false);
+    Tick();
+    EXPECT_EQ(q.GetStep(), 5);
+    Log();
+    for (int i = 0; i < 80 && q.GetState() != 6; ++i)
+        Tick();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"win 1 0.0 1.0"}));
+    EXPECT_EQ(q.GetStep(), 9);
+}
+
+TEST_F(QteTest, ComputerChanceFollowsTheBeatAndStopIsQuietWithoutAnEvent)
+{
+    GetQteSystem().Stop();
+    EXPECT_TRUE(Log().empty());
+    LogCapture errors;
+    QteSettings bad;
+    bad.piece1Def = "Anim_WhitePawn";
+    bad.piece2Def = "nothing";
+    EXPECT_FALSE(GetQteSystem().Prepare(bad));
+    std::vector<std::string> lines;
+    for (const std::string& line : errors.Lines(LogLevel::ERROR))
+        if (line.rfind("Render model", 0) != 0) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"QTE_Prepare: bad piece def 'nothing'"}));
+
+    ASSERT_TRUE(Run(R"(
+        ok = QTE_Prepare({ piece1_def = 'Anim_WhitePawn', piece2_def = 'Anim_BlackPawn', arena_pos = Vec3(0, 0, 0) })
+        h0 = QTE_GetPieceHealth(-3); h1 = QTE_GetPieceHealth(5); r = QTE_GetPieceRage(0)
+        p = QTE_GetWaitInputParam(5))")) << g_scriptServer.GetLastError();
+    ASSERT_TRUE(Run("assert(ok == true and h0 == 1 and h1 == 1 and r == 0 and p.active == false)"))
+        << g_scriptServer.GetLastError();
+    EXPECT_FALSE(Run("QTE_GetPieceHealth('x')"));
+    EXPECT_FALSE(Run("QTE_GetPieceHealth()"));
+    // Pieces stand 2 either side of the arena, facing each other.
+    EXPECT_TRUE(Near(GetQteSystem().GetPiece(0)->GetPos(), {0, 0, -2}));
+    EXPECT_TRUE(Near(GetQteSystem().GetPiece(0)->GetDirection(), {0, 0, 1}));
+    EXPECT_TRUE(Near(GetQteSystem().GetPiece(1)->GetPos(), {0, 0, 2}));
+
+    const char* names[] = {"QTE_Prepare",        "QTE_Start",        "QTE_Stop",         "QTE_GetWaitInputParam",
+                           "QTE_GetPieceHealth", "QTE_GetPieceRage", "QTE_GetExpireTime"};
+    int found = 0;
+    for (int i = 0; i < g_scriptServer.NativeCount(); ++i)
+        for (const char* n : names)
+            found += std::string(g_scriptServer.NativeAt(i)->name) == n;
+    EXPECT_EQ(found, 7);
+}
+
+TEST(QteKeys, KeySetsByMode)
+{
+    struct Case {
+        int mode, player;
+        bool second;
+        const char* key;
+        int button;
+    };
+    const Case cases[] = {
+        {0, 0, false, "downarrow", kQteA}, {0, 0, false, "w", kQteY},        {0, 0, false, "xinput_a", kQteNone},
+        {0, 1, true, "xinput_b", kQteB},   {1, 0, false, "xinput_up", kQteY}, {1, 0, false, "a", kQteNone},
+        {1, 1, true, "d", kQteB},          {2, 0, false, "xinput_x", kQteX}, {2, 0, false, "leftarrow", kQteX},
+        {2, 1, true, "xinput1_y", kQteY},  {2, 1, true, "xinput_y", kQteNone}, {3, 0, false, "uparrow", kQteY},
+        {3, 0, true, "uparrow", kQteNone}, {3, 0, true, "s", kQteA},         {3, 1, true, "num8", kQteY},
+        {3, 1, true, "rightarrow", kQteB}, {4, 0, false, "downarrow", kQteNone},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QteButtonForKey(c.mode, c.player, c.second, c.key), c.button) << c.mode << " " << c.key;
+
+    EXPECT_FALSE(QteHitRumble(0, false).primary);
+    EXPECT_TRUE(QteHitRumble(0, true).primary);
+    EXPECT_FALSE(QteHitRumble(2, false).secondary);
+    EXPECT_TRUE(QteHitRumble(3, true).secondary);
+    EXPECT_TRUE(QteHitRumble(1, false).primary);
+}
+
+}  // namespace
+}  // namespace vk2::ai::test
