@@ -11,6 +11,7 @@
 #include "chess/battle/split_screen.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
+#include "core/text/text_parse.h"
 #include "entity/animated_entity.h"
 #include "entity/base_entity.h"
 #include "entity/damage_info.h"
@@ -313,6 +314,7 @@ void QteSystem::Update(float dt)
             (a->IsActivityDone() || a->GetCurrentActivity() == kActivityNone))
             a->PlayActivity(Activity("QTE_IDLE"), true);
     }
+    UpdateCameraAim(dt);
     const float now = GameClock::gameTime;
     for (int p = 0; p < 2; ++p) {
         QteSide& s = m_sides[p];
@@ -550,6 +552,60 @@ void QteSystem::ApplyHit(int step)
     victim->TakeDamage(info);
     const bool dead = victim->HasFlag(EntityFlags::kDead) || victim->GetHealth() <= 0.0f;
     Play(victim, dead ? "QTE_DEATH" : "QTE_PAIN");
+}
+
+Vec3 QteSystem::AimPoint(int side) const
+{
+    BaseEntity* e = GetPiece(side);
+    if (!e)
+        return {};
+    const int bone = m_sides[side & 1].aimBone;
+    return bone >= 0 ? e->GetBoneTransform(bone).GetTranslation() : e->GetCenter();
+}
+
+void QteSystem::UpdateCameraAim(float dt)
+{
+    if (!GetPiece(0) || !GetPiece(1))
+        return;
+    const Vec3 base = m_arena.GetTranslation() + Vec3{0.0f, 1.0f, 0.0f} * cvars::cam_qteAimOffset.GetFloat();
+    const Vec3 a = AimPoint(0), b = AimPoint(1);
+    const Vec3 mid = (a + b) * 0.5f;
+    const Vec3 target{mid.x + (base.x - mid.x) * 0.5f, mid.y + (base.y - mid.y) * 0.75f,
+                      mid.z + (base.z - mid.z) * 0.5f};
+    const float k = std::clamp(cvars::cam_qteInert.GetFloat() * dt, 0.0f, 1.0f);
+    m_cameraAim += (target - m_cameraAim) * k;
+}
+
+bool QteSystem::PlaceCamera(Vec3& position, Vec3& target, Vec3& up, float fovX, float fovY)
+{
+    if (m_state == 0 || !GetPiece(0) || !GetPiece(1))
+        return false;
+    target = m_cameraAim;
+    up = {0.0f, 1.0f, 0.0f};
+    float f[3];
+    Vec3 offset{5.0f, 5.0f, 0.0f};
+    if (ParseFloats(cvars::cam_qtePos.GetString(), f, 3) == 3)
+        offset = {f[0], f[1], f[2]};
+    position = m_arena.GetRow(0) * offset.x + m_arena.GetRow(1) * offset.y + m_arena.GetRow(2) * offset.z +
+               m_arena.GetTranslation();
+    const float half = std::min(fovX, fovY) * 0.5f;
+    const float tanHalf = std::tan(half);
+    if (!(tanHalf > 0.0f))
+        return true;
+    for (int i = 0; i < 2; ++i) {
+        const Vec3 toTarget = target - position;
+        const float distance = toTarget.Length();
+        if (!(distance > 0.0f))
+            continue;
+        const Vec3 view = toTarget / distance;
+        const Vec3 rel = AimPoint(i) - target;
+        const float along = rel.Dot(view);
+        const Vec3 rest = rel - view * along;
+        const float needed = std::fabs(along) + rest.Length() / tanHalf + 2.0f;
+        if (distance < needed)
+            position = target - view * needed;
+    }
+    return true;
 }
 
 // --- Natives.

@@ -79,6 +79,16 @@ public:
     // A key of the key-name table went down.
     void OnKeyDown(int keyCode);
 
+    // --- The camera that frames the fight (camera mode 9).
+    // Moves the aim toward the point between the pieces' aim bones.
+    void UpdateCameraAim(float dt);
+    // Fills the camera's position, target and up; false without an event.
+    bool PlaceCamera(Vec3& position, Vec3& target, Vec3& up, float fovX, float fovY);
+    const Vec3& GetCameraAim() const { return m_cameraAim; }
+    void SetCameraAim(const Vec3& aim) { m_cameraAim = aim; }
+    // The world point of a side's aim bone (the piece's centre without one).
+    Vec3 AimPoint(int side) const;
+
     // --- Reading.
     int32_t GetState() const { return m_state; }
     int32_t GetStep() const { return m_step; }
