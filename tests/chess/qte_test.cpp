@@ -1,5 +1,6 @@
 // Quick-time events: grading of presses by keys and pads, the exchanges of
 // hits with rage, the computer's answers, the natives and the key sets.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,48 @@ TEST_F(QteTest, ComputerChanceFollowsTheBeatAndStopIsQuietWithoutAnEvent)
         for (const char* n : names)
             found += std::string(g_scriptServer.NativeAt(i)->name) == n;
     EXPECT_EQ(found, 7);
+}
+
+TEST_F(QteTest, CameraAimsBetweenThePiecesAndBacksOffToFitThem)
+{
+    cvars::cam_qteAimOffset.SetFloat(2.0f);
+    cvars::cam_qteInert.SetFloat(4.0f);
+    QteSettings s;
+    s.piece1Def = "Anim_WhitePawn";
+    s.piece2Def = "Anim_BlackPawn";
+    s.aimBone = "b1";  // one up from the piece's root
+    QteSystem& q = GetQteSystem();
+    ASSERT_TRUE(q.Prepare(s));
+    EXPECT_TRUE(Near(q.AimPoint(0), {0, 1, -2}));
+    EXPECT_TRUE(Near(q.AimPoint(1), {0, 1, 2}));
+    q.SetCameraAim({0, 0, 0});
+    q.UpdateCameraAim(0.05f);
+    EXPECT_TRUE(Near(q.GetCameraAim(), {0, 0.35f, 0}));
+    for (int i = 0; i < 200; ++i)
+        q.UpdateCameraAim(0.05f);
+    EXPECT_TRUE(Near(q.GetCameraAim(), {0, 1.75f, 0}));
+
+    Vec3 position, target, up;
+    const float wide = 2.0f * std::atan(1.0f);  // nothing to fit
+    cvars::cam_qtePos.SetString("14 5 0");
+    ASSERT_TRUE(q.PlaceCamera(position, target, up, wide, wide));
+    EXPECT_TRUE(Near(position, {14, 5, 0}));
+    EXPECT_TRUE(Near(up, {0, 1, 0}));
+    cvars::cam_qtePos.SetString("abc");
+    q.PlaceCamera(position, target, up, wide, wide);
+    EXPECT_TRUE(Near(position, {5, 5, 0}));
+
+    cvars::cam_qtePos.SetString("14 5 0");
+    const float quarter = 2.0f * std::atan(0.25f), tenth = 2.0f * std::atan(0.1f);
+    q.PlaceCamera(position, target, up, quarter, quarter * 1.5f);
+    EXPECT_NEAR((position - target).Length(), 14.372f, 1e-3f);
+    q.PlaceCamera(position, target, up, tenth * 2.0f, tenth);
+    EXPECT_NEAR((position - target).Length(), 23.462f, 2e-3f);
+    EXPECT_TRUE(Near(target, {0, 1.75f, 0}));
+
+    q.Stop();
+    EXPECT_FALSE(q.PlaceCamera(position, target, up, wide, wide));
+    cvars::cam_qtePos.SetString("14 5 0");
 }
 
 TEST(QteKeys, KeySetsByMode)
