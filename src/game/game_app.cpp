@@ -23,6 +23,7 @@
 #include "core/kernel/logger.h"
 #include "core/kernel/option_list.h"
 #include "chess/battle/chess_piece_entity.h"
+#include "chess/battle/battle_commands.h"
 #include "chess/battle/qte_system.h"
 #include "chess/chess_board_controller.h"
 #include "chess/chess_game_manager.h"
@@ -345,7 +346,8 @@ void GameApp::Init()
                                     ai::GetQteSystem().Unregister();
                                     DestroyChessGameManager();
                                 },
-                                [] { ai::GetQteSystem().Stop(); }});
+                                [] { ai::GetQteSystem().Stop(); },
+                                ai::RegisterCharacterControlCommands});
     InstallMissionGameplayRules();
     ai::RegisterChessPieceClasses();
     // No game can run without its logic: a failed start quits with its

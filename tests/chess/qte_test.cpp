@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "app/input/key_names.h"
+#include "chess/battle/battle_commands.h"
 #include "chess/battle/chess_piece_entity.h"
+#include "core/console/console_commands.h"
 #include "chess/battle/qte_system.h"
 #include "chess/battle/split_screen.h"
 #include "entity/animated_entity_fixture.h"
@@ -291,6 +293,58 @@ TEST_F(QteTest, CameraAimsBetweenThePiecesAndBacksOffToFitThem)
     q.Stop();
     EXPECT_FALSE(q.PlaceCamera(position, target, up, wide, wide));
     cvars::cam_qtePos.SetString("14 5 0");
+}
+
+struct Lines : CompletionList {
+    void AddLine(const char* line) override { lines.push_back(line); }
+    std::vector<std::string> lines;
+};
+
+TEST_F(QteTest, TestCommandFightsTheRememberedDefs)
+{
+    GetEntityDefs()->Clear();
+    ASSERT_TRUE(LoadDefs(R"(Def = {
+        Anim_WhitePawn = { class = 'ChessPieceEntity', model = 'm', health = 2, damageable = true },
+        Anim_BlackPawn = { class = 'ChessPieceEntity', model = 'm', health = 1, damageable = true },
+        x = { class = 'ChessPieceEntity', model = 'm', health = 3, damageable = true },
+        board = { class = 'AnimatedEntity', model = 'm' },
+    })"));
+    CommandArgs args;
+    args.TokenizeLine("chess_testQte");
+    TestQteCommand(args);
+    QteSystem& q = GetQteSystem();
+    EXPECT_EQ(q.GetState(), 1);
+    EXPECT_TRUE(q.IsSecondPlayerLocal());
+    EXPECT_STREQ(q.GetPiece(0)->GetEntityDefName(), "Anim_WhitePawn");
+    EXPECT_STREQ(q.GetPiece(1)->GetEntityDefName(), "Anim_BlackPawn");
+    EXPECT_TRUE(q.GetSide(0).ready);
+    args.TokenizeLine("chess_testQte x 1");
+    TestQteCommand(args);
+    EXPECT_STREQ(q.GetPiece(0)->GetEntityDefName(), "Anim_WhitePawn");
+    EXPECT_STREQ(q.GetPiece(1)->GetEntityDefName(), "x");
+    EXPECT_STREQ(TestQteDef(1), "x");
+    args.TokenizeLine("chess_testQte Anim_BlackPawn 1");
+    TestQteCommand(args);
+
+    Lines completions;
+    args.TokenizeLine("chess_testQte");
+    CompleteQteDefs(args, completions);
+    EXPECT_EQ(completions.lines, (std::vector<std::string>{"chess_testQte Anim_BlackPawn",
+                                                           "chess_testQte Anim_WhitePawn", "chess_testQte x"}));
+}
+
+TEST(QteKeys, BattleCommandSlots)
+{
+    struct Case {
+        int mode;
+        const char* argument;
+        int slot;
+    };
+    const Case cases[] = {{0, nullptr, 0}, {0, "2", 1}, {0, "1", -1}, {1, nullptr, 1}, {1, "x", 0},
+                          {1, "1", -1},    {2, nullptr, 0}, {2, "7", 0}, {2, "1", 1}, {3, "1", 1},
+                          {3, "01", 1},    {4, nullptr, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(BattleCommandSlot(c.mode, c.argument), c.slot) << c.mode << " " << (c.argument ? c.argument : "-");
 }
 
 TEST(QteKeys, KeySetsByMode)

@@ -120,3 +120,23 @@ inline QteRumble QteHitRumble(int mode, bool secondPlayerLocal)
 }
 
 }  // namespace vk2::ai
+
+namespace vk2::ai {
+
+// The player slot a battle command steers, by mode and by its argument (none,
+// "1", or any other: compared as the number its leading digits give); -1
+// when the command does nothing.
+inline int BattleCommandSlot(int mode, const char* argument)
+{
+    int form = 0;  // no argument
+    if (argument) {
+        int value = 0;
+        for (const char* c = argument; *c >= '0' && *c <= '9'; ++c)
+            value = value * 10 + (*c - '0');
+        form = value == 1 ? 2 : 1;
+    }
+    static const int kSlots[4][3] = {{0, 1, -1}, {1, 0, -1}, {0, 0, 1}, {0, 0, 1}};
+    return mode >= 0 && mode <= 3 ? kSlots[mode][form] : -1;
+}
+
+}  // namespace vk2::ai
