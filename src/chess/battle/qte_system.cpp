@@ -9,7 +9,10 @@
 #include "app/input/key_names.h"
 #include "audio/sound_system.h"
 #include "chess/battle/split_screen.h"
+#include "chess/chess_hooks.h"
+#include "core/net/bit_stream.h"
 #include "core/console/cvar_table.h"
+#include "core/kernel/heap.h"
 #include "core/kernel/logger.h"
 #include "core/text/text_parse.h"
 #include "entity/animated_entity.h"
@@ -39,24 +42,6 @@ int Activity(const char* name)
 }
 
 float Uniform() { return float(plat::Random()) / float(plat::kRandMax + 1); }
-
-bool IsNetworkGame()
-{
-    GameLogic* logic = GetGameLogic();
-    return logic && logic->isNetworkGame;
-}
-
-bool IsClient()
-{
-    GameLogic* logic = GetGameLogic();
-    return logic && logic->isNetworkGame && logic->isClient;
-}
-
-bool IsServer()
-{
-    GameLogic* logic = GetGameLogic();
-    return logic && logic->isNetworkGame && logic->isServer;
-}
 
 void CallUi(const char* name, int a, int b, float c, int args)
 {
@@ -256,7 +241,9 @@ void QteSystem::Start()
     }
     m_sides[0].ready = true;
     // A network game's other side reports its readiness itself.
-    m_sides[1].ready = !IsNetworkGame();
+    m_sides[1].ready = !IsNet();
+    if (IsNet())
+        SendReady();
 }
 
 void QteSystem::Stop()
@@ -272,6 +259,8 @@ void QteSystem::Stop()
     }
     m_state = 0;
     m_step = 0;
+    if (IsNet())
+        SendStop();
     if (m_savedCamMode >= 0 && cvars::cam_mode.GetInt() == kCamModeQte)
         cvars::cam_mode.SetInt(m_savedCamMode);
     m_savedCamMode = -1;
@@ -318,23 +307,27 @@ void QteSystem::Update(float dt)
     const float now = GameClock::gameTime;
     for (int p = 0; p < 2; ++p) {
         QteSide& s = m_sides[p];
-        if (s.input != QteInput::kWaiting || (p == 1 && IsServer()))
+        if (s.input != QteInput::kWaiting || (p == 1 && IsServerRole()))
             continue;
         // The small slack keeps a frame that lands on the limit from
         // missing it by the clock's rounding.
         if (now - s.promptTime >= s.window + kQteGrace - 1e-4f) {
             s.input = QteInput::kTimedOut;
             s.result = 0.0f;
+            if (p == 0 && IsClientRole())
+                SendInputResult();
             FinishInput(p, 1);
         }
     }
-    if (IsClient())
+    if (IsClientRole())
         return;
 
     switch (m_state) {
     case 1:
         if (m_sides[0].ready && m_sides[1].ready) {
             SetState(2);
+            if (IsServerRole())
+                SendHealths();
             PlayStep(1);
         }
         break;
@@ -397,13 +390,10 @@ void QteSystem::Update(float dt)
             const int winner = deadA && !deadB ? 1 : 0;
             PlayStep(winner == 1 ? 9 : 8);
             SetState(6);
-            ScriptDict mission;
-            if (ScriptDict::GetGlobalTable(mission, "Mission") && mission.BeginMethodCall("OnQteFinish")) {
-                mission.PushInt(winner);
-                mission.PushFloat(pieces[0]->GetHealth());
-                mission.PushFloat(pieces[1]->GetHealth());
-                mission.Call();
-            }
+            const float healthA = pieces[0]->GetHealth(), healthB = pieces[1]->GetHealth();
+            if (IsServerRole())
+                SendFinish(winner, healthA, healthB);
+            CallMissionFinish(winner, healthA, healthB);
         }
         break;
     default:
@@ -419,7 +409,9 @@ void QteSystem::Prompt(int player)
     s.promptTime = GameClock::gameTime;
     s.window = m_beat;
     s.result = 0.0f;
-    if (player == 1 && !IsNetworkGame() && !m_secondPlayerLocal) {
+    if (player == 1 && IsServerRole())
+        SendBeat();
+    if (player == 1 && !IsNet() && !m_secondPlayerLocal) {
         const float beat = std::clamp(m_beat, kShortestBeat, kFullBeat);
         const float chance = aiMinChance + (beat - kShortestBeat) * 2.0f * (aiMaxChance - aiMinChance);
         if (Uniform() < chance) {
@@ -451,7 +443,7 @@ void QteSystem::OnKeyDown(int keyCode)
         if (b)
             Press(0, b);
     }
-    if (!IsNetworkGame() && m_secondPlayerLocal && m_sides[1].input == QteInput::kWaiting) {
+    if (!IsNet() && m_secondPlayerLocal && m_sides[1].input == QteInput::kWaiting) {
         const int b = QteButtonForKey(mode, 1, m_secondPlayerLocal, name);
         if (b)
             Press(1, b + 4);
@@ -467,6 +459,8 @@ void QteSystem::Press(int player, int button)
         s.result = PressResult(since - s.window);
     else
         s.result = 0.0f;
+    if (player == 0 && IsClientRole())
+        SendInputResult();
     FinishInput(player, GradeOf(s.result));
 }
 
@@ -483,11 +477,15 @@ void QteSystem::AccountRage(int step)
         for (QteSide& s : m_sides)
             s.rage = std::min(s.rage + gain(GradeOf(s.result)), kMaxRage);
     }
+    if (IsServerRole())
+        SendRage();
 }
 
 void QteSystem::PlayStep(int step)
 {
     m_step = step;
+    if (IsServerRole())
+        SendStep();
     BaseEntity* a = GetPiece(0);
     BaseEntity* b = GetPiece(1);
     switch (step) {
@@ -606,6 +604,301 @@ bool QteSystem::PlaceCamera(Vec3& position, Vec3& target, Vec3& up, float fovX, 
             position = target - view * needed;
     }
     return true;
+}
+
+// --- Network.
+
+bool QteSystem::IsNet() const
+{
+    if (m_role == QteRole::FromGame) {
+        GameLogic* logic = GetGameLogic();
+        return logic && logic->isNetworkGame;
+    }
+    return m_role == QteRole::Server || m_role == QteRole::Client;
+}
+
+bool QteSystem::IsServerRole() const
+{
+    if (m_role == QteRole::FromGame) {
+        GameLogic* logic = GetGameLogic();
+        return logic && logic->isNetworkGame && logic->isServer;
+    }
+    return m_role == QteRole::Server;
+}
+
+bool QteSystem::IsClientRole() const
+{
+    if (m_role == QteRole::FromGame) {
+        GameLogic* logic = GetGameLogic();
+        return logic && logic->isNetworkGame && logic->isClient && !logic->isServer;
+    }
+    return m_role == QteRole::Client;
+}
+
+void QteSystem::Send(net::BitStream& stream)
+{
+    uint8_t* bytes = nullptr;
+    const int bits = stream.CopyData(bytes);
+    if (!bytes)
+        return;
+    const int count = (bits + 7) / 8;
+    if (m_send) {
+        m_send(m_sendContext, bytes, count);
+    } else {
+        const ChessGameHooks& hooks = GetChessGameHooks();
+        if (IsServerRole() && hooks.sendToClients)
+            hooks.sendToClients(bytes, count);
+        else if (IsClientRole() && hooks.sendToServer)
+            hooks.sendToServer(bytes, count);
+    }
+    GlobalHeap().Free(bytes);
+}
+
+namespace {
+
+void Begin(net::BitStream& s, uint8_t kind)
+{
+    s.WriteByte(kQteMessageId);
+    s.WriteByte(kind);
+}
+
+}  // namespace
+
+void QteSystem::SendReady()
+{
+    net::BitStream s;
+    Begin(s, QteMsg::kReady);
+    s.WriteBit(m_sides[0].ready);
+    if (IsServerRole())
+        s.WriteByte(QteMsg::kAskReady);
+    Send(s);
+}
+
+void QteSystem::SendStop()
+{
+    net::BitStream s;
+    Begin(s, QteMsg::kStop);
+    Send(s);
+}
+
+void QteSystem::SendState()
+{
+    net::BitStream s;
+    Begin(s, QteMsg::kState);
+    s.WriteByte(uint8_t(m_state));
+    Send(s);
+}
+
+void QteSystem::SendStep()
+{
+    net::BitStream s;
+    Begin(s, QteMsg::kStep);
+    s.WriteByte(uint8_t(m_step));
+    Send(s);
+}
+
+void QteSystem::SendHealths()
+{
+    BaseEntity* a = GetPiece(0);
+    BaseEntity* b = GetPiece(1);
+    net::BitStream s;
+    Begin(s, QteMsg::kHealths);
+    s.WriteFloat(a ? a->GetHealth() : 0.0f);
+    s.WriteFloat(b ? b->GetHealth() : 0.0f);
+    s.WriteFloat(m_sides[0].damage);
+    s.WriteFloat(m_sides[1].damage);
+    s.WriteByte(uint8_t(m_sides[0].rage));
+    s.WriteByte(uint8_t(m_sides[1].rage));
+    Send(s);
+}
+
+void QteSystem::SendRage()
+{
+    net::BitStream s;
+    Begin(s, QteMsg::kRage);
+    s.WriteByte(uint8_t(m_sides[0].rage));
+    s.WriteByte(uint8_t(m_sides[1].rage));
+    Send(s);
+}
+
+void QteSystem::SendBeat()
+{
+    net::BitStream s;
+    Begin(s, QteMsg::kBeat);
+    s.WriteFloat(m_beat);
+    Send(s);
+}
+
+void QteSystem::SendInputResult()
+{
+    const QteSide& side = m_sides[0];
+    net::BitStream s;
+    Begin(s, QteMsg::kInput);
+    s.WriteByte(uint8_t(side.input));
+    s.WriteByte(uint8_t(side.button));
+    s.WriteFloat(side.result);
+    Send(s);
+}
+
+void QteSystem::SendFinish(int winner, float healthA, float healthB)
+{
+    net::BitStream s;
+    Begin(s, QteMsg::kFinish);
+    s.WriteByte(uint8_t(winner));
+    s.WriteFloat(healthA);
+    s.WriteFloat(healthB);
+    Send(s);
+}
+
+void QteSystem::CallMissionFinish(int winner, float healthA, float healthB)
+{
+    ScriptDict mission;
+    if (ScriptDict::GetGlobalTable(mission, "Mission") && mission.BeginMethodCall("OnQteFinish")) {
+        mission.PushInt(winner);
+        mission.PushFloat(healthA);
+        mission.PushFloat(healthB);
+        mission.Call();
+    }
+}
+
+void QteSystem::ApplyStopMessage()
+{
+    if (m_state != 0 && m_state != 1 && m_state != 6)
+        SetState(6);
+    if (IsClientRole())
+        m_sides[0].ready = false;
+    m_sides[1].ready = false;
+}
+
+void QteSystem::QteReceiveOnServer(net::BitStream& in)
+{
+    // Kinds follow one another until less than a byte is left; a kind cut
+    // short ends the read.
+    while (in.BitsLeft() >= 8) {
+        uint8_t kind = 0;
+        if (!in.ReadByte(kind))
+            return;
+        switch (kind) {
+        case QteMsg::kReady: {
+            const bool ready = in.ReadBit();
+            if (!in.ReadOk())
+                return;
+            m_sides[1].ready = ready;
+            break;
+        }
+        case QteMsg::kInput: {
+            uint8_t input = 0, button = 0;
+            float result = 0.0f;
+            if (!in.ReadByte(input) || !in.ReadByte(button) || !in.ReadFloat(result))
+                return;
+            // The peer's press counts once, while its side waits, and only
+            // in the shape a press has.
+            QteSide& side = m_sides[1];
+            const bool inputOk = (input >= 1 && input <= 4) || input == QteInput::kTimedOut;
+            if (side.input != QteInput::kWaiting || !inputOk || button < 1 || button > 4 || !std::isfinite(result))
+                break;
+            side.input = input == QteInput::kTimedOut ? input : input + 4;
+            side.button = button + 4;
+            side.result = std::clamp(result, 0.0f, 1.0f);
+            break;
+        }
+        case QteMsg::kStop:
+            ApplyStopMessage();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void QteSystem::QteReceiveOnClient(net::BitStream& in)
+{
+    while (in.BitsLeft() >= 8) {
+        uint8_t kind = 0;
+        if (!in.ReadByte(kind))
+            return;
+        switch (kind) {
+        case QteMsg::kReady: {
+            const bool ready = in.ReadBit();
+            if (!in.ReadOk())
+                return;
+            m_sides[1].ready = ready;
+            break;
+        }
+        case QteMsg::kAskReady:
+            SendReady();
+            break;
+        case QteMsg::kState: {
+            uint8_t state = 0;
+            if (!in.ReadByte(state))
+                return;
+            if (state <= 6)
+                m_state = state;
+            break;
+        }
+        case QteMsg::kStep: {
+            uint8_t step = 0;
+            if (!in.ReadByte(step))
+                return;
+            if (step < 1 || step > 9)
+                break;
+            static const int kMirror[10] = {0, 1, 3, 2, 5, 4, 6, 7, 9, 8};
+            PlayStep(kMirror[step]);
+            break;
+        }
+        case QteMsg::kHealths: {
+            float v[4];
+            uint8_t rageA = 0, rageB = 0;
+            if (!in.ReadFloat(v[0]) || !in.ReadFloat(v[1]) || !in.ReadFloat(v[2]) || !in.ReadFloat(v[3]) ||
+                !in.ReadByte(rageA) || !in.ReadByte(rageB))
+                return;
+            if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) || !std::isfinite(v[3]))
+                break;
+            if (BaseEntity* mine = GetPiece(0))
+                mine->SetHealth(v[1]);
+            if (BaseEntity* theirs = GetPiece(1))
+                theirs->SetHealth(v[0]);
+            m_sides[1].damage = v[2];
+            m_sides[0].damage = v[3];
+            m_sides[1].rage = std::min<int>(rageA, kMaxRage);
+            m_sides[0].rage = std::min<int>(rageB, kMaxRage);
+            break;
+        }
+        case QteMsg::kRage: {
+            uint8_t rageA = 0, rageB = 0;
+            if (!in.ReadByte(rageA) || !in.ReadByte(rageB))
+                return;
+            m_sides[1].rage = std::min<int>(rageA, kMaxRage);
+            m_sides[0].rage = std::min<int>(rageB, kMaxRage);
+            break;
+        }
+        case QteMsg::kBeat: {
+            float beat = 0.0f;
+            if (!in.ReadFloat(beat))
+                return;
+            if (!std::isfinite(beat))
+                break;
+            m_beat = beat;
+            Prompt(0);
+            break;
+        }
+        case QteMsg::kFinish: {
+            uint8_t winner = 0;
+            float healthA = 0.0f, healthB = 0.0f;
+            if (!in.ReadByte(winner) || !in.ReadFloat(healthA) || !in.ReadFloat(healthB))
+                return;
+            if (winner > 1 || !std::isfinite(healthA) || !std::isfinite(healthB))
+                break;
+            CallMissionFinish(1 - winner, healthB, healthA);
+            break;
+        }
+        case QteMsg::kStop:
+            ApplyStopMessage();
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 // --- Natives.

@@ -15,6 +15,9 @@
 
 namespace vk2 {
 class ScriptDict;
+namespace net {
+class BitStream;
+}
 }
 
 namespace vk2::ai {
@@ -27,6 +30,24 @@ constexpr int32_t kComputerWrong = 9;
 constexpr int32_t kTimedOut = 10;
 constexpr int32_t kWaiting = 11;
 }  // namespace QteInput
+
+// Game message 11 and its kinds.
+constexpr uint8_t kQteMessageId = 11;
+namespace QteMsg {
+constexpr uint8_t kReady = 0;
+constexpr uint8_t kAskReady = 1;
+constexpr uint8_t kState = 2;
+constexpr uint8_t kStep = 3;
+constexpr uint8_t kHealths = 4;
+constexpr uint8_t kRage = 5;
+constexpr uint8_t kBeat = 7;
+constexpr uint8_t kInput = 8;
+constexpr uint8_t kFinish = 9;
+constexpr uint8_t kStop = 10;
+}  // namespace QteMsg
+
+// Who decides the event: the game logic's flags, or a role set by a test.
+enum class QteRole { FromGame, Local, Server, Client };
 
 // Seconds after the beat a press still counts.
 constexpr float kQteGrace = 0.15f;
@@ -89,6 +110,22 @@ public:
     // The world point of a side's aim bone (the piece's centre without one).
     Vec3 AimPoint(int side) const;
 
+    // --- Network. The server decides, a client mirrors: its side 0 is the
+    // server's side 1, so side values are swapped on reception.
+    void SetRole(QteRole role) { m_role = role; }
+    // Where this system's messages go (null: the chess game's hooks).
+    using SendFn = void (*)(void* context, const uint8_t* bytes, int byteCount);
+    void SetSender(SendFn send, void* context)
+    {
+        m_send = send;
+        m_sendContext = context;
+    }
+    // Game message 11, read from just after its id byte.
+    void QteReceiveOnServer(net::BitStream& message);
+    void QteReceiveOnClient(net::BitStream& message);
+    void SendReady();
+    void SendStop();
+
     // --- Reading.
     int32_t GetState() const { return m_state; }
     int32_t GetStep() const { return m_step; }
@@ -120,7 +157,14 @@ private:
     void AccountRage(int step);
     bool BothIdle();
     bool IsIdle(BaseEntity* piece) const;
-    void SetState(int state) { m_state = state; }
+    void SetState(int state)
+    {
+        if (m_state == state)
+            return;
+        m_state = state;
+        if (IsServerRole())
+            SendState();
+    }
     int UiPlayer(int player) const { return m_sidesSwapped ? 1 - player : player; }
     void FinishInput(int player, int grade);
 
@@ -134,6 +178,23 @@ private:
     Matrix44 m_arena;
     Vec3 m_cameraAim;
     QteSide m_sides[2];
+    bool IsNet() const;
+    bool IsServerRole() const;
+    bool IsClientRole() const;
+    void Send(net::BitStream& stream);
+    void SendState();
+    void SendStep();
+    void SendHealths();
+    void SendRage();
+    void SendBeat();
+    void SendInputResult();
+    void SendFinish(int winner, float healthA, float healthB);
+    void CallMissionFinish(int winner, float healthA, float healthB);
+    void ApplyStopMessage();
+
+    QteRole m_role = QteRole::FromGame;
+    SendFn m_send = nullptr;
+    void* m_sendContext = nullptr;
     int m_savedCamMode = -1;
     bool m_nativesRegistered = false;
 };
