@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/debug_text/debug_text.h"
 #include "app/input/key_names.h"
 #include "chess/battle/battle_commands.h"
 #include "chess/battle/chess_piece_entity.h"
@@ -293,6 +294,40 @@ TEST_F(QteTest, CameraAimsBetweenThePiecesAndBacksOffToFitThem)
     q.Stop();
     EXPECT_FALSE(q.PlaceCamera(position, target, up, wide, wide));
     cvars::cam_qtePos.SetString("14 5 0");
+}
+
+std::vector<std::string>& Printed()
+{
+    static std::vector<std::string> printed;
+    return printed;
+}
+
+TEST_F(QteTest, DebugOverlayShowsEachSidesValues)
+{
+    QteSettings s;
+    s.piece1Def = "Anim_WhitePawn";
+    s.piece2Def = "Anim_BlackPawn";
+    ASSERT_TRUE(GetQteSystem().Prepare(s));
+    Printed().clear();
+    DebugText::SetTextObserver([](float, float, const char* text, int count, uint32_t) {
+        Printed().emplace_back(text, size_t(count));
+    });
+    cvars::cl_debugQte.SetInt(0);
+    GetQteSystem().DrawDebugInfo();
+    EXPECT_TRUE(Printed().empty());
+    cvars::cl_debugQte.SetInt(1);
+    GetQteSystem().DrawDebugInfo();
+    cvars::cl_debugQte.SetInt(0);
+    DebugText::SetTextObserver(nullptr);
+    auto has = [](const std::string& text) {
+        for (const std::string& p : Printed())
+            if (p == text) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("Health 2.0"));
+    EXPECT_TRUE(has("Health 1.0"));
+    EXPECT_TRUE(has("Anim_BlackPawn"));
+    EXPECT_TRUE(has("ai skill 0.80"));
 }
 
 struct Lines : CompletionList {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/clock/game_clock.h"
+#include "app/debug_text/debug_text.h"
 #include "app/input/controller_rumble.h"
 #include "app/input/input_devices.h"
 #include "app/input/key_names.h"
@@ -899,6 +901,67 @@ void QteSystem::QteReceiveOnClient(net::BitStream& in)
             break;
         }
     }
+}
+
+void QteSystem::DrawDebugInfo()
+{
+    if (cvars::cl_debugQte.GetInt() == 0 || m_state == 0)
+        return;
+    const float width = float(cvars::r_width.GetInt());
+    const float height = float(cvars::r_height.GetInt());
+    const float base = 0.75f * height;
+    DebugText::SetFont(DebugText::Font8());
+    DebugText::TextColour() = 0xFFFFFFFFu;
+    const float lineHeight = DebugText::LineHeight();
+    const float charWidth = DebugText::CharWidth();
+    const float now = GameClock::gameTime;
+    for (int i = 0; i < 2; ++i) {
+        const QteSide& side = m_sides[i];
+        const float x = ((i == 0) != m_sidesSwapped ? 0.25f : 0.75f) * width;
+        BaseEntity* piece = GetPiece(i);
+        if (piece) {
+            char lines[6][96];
+            int n = 0;
+            const char* def = piece->GetEntityDefName();
+            std::snprintf(lines[n++], sizeof lines[0], "%s", def ? def : "");
+            std::snprintf(lines[n++], sizeof lines[0], "Health %0.1f", piece->GetHealth());
+            std::snprintf(lines[n++], sizeof lines[0], "Rage %0d", side.rage);
+            AnimatedEntity* a = AsAnimated(piece);
+            std::snprintf(lines[n++], sizeof lines[0], "%s", a ? rend::GetActivityName(a->GetCurrentActivity()) : "");
+            if (side.result >= 0.0f)
+                std::snprintf(lines[n++], sizeof lines[0], "Accuracy %0.2f", side.result);
+            if (i == 1 && (!m_secondPlayerLocal || IsNet())) {
+                const float beat = std::clamp(m_beat, kShortestBeat, kFullBeat);
+                std::snprintf(lines[n++], sizeof lines[0], "ai skill %0.2f",
+                              aiMinChance + (beat - kShortestBeat) * 2.0f * (aiMaxChance - aiMinChance));
+            }
+            for (int l = 0; l < n; ++l)
+                DebugText::Printf(x, base - float(n - l) * lineHeight, "%s", lines[l]);
+        }
+        const bool asked = i == 0 || (m_secondPlayerLocal && !IsNet());
+        if (asked && side.input == QteInput::kWaiting) {
+            static const char* kGlyphs[4] = {"^2A", "^1B", "^4X", "^3Y"};
+            DebugText::Printf(x, base, "^7|_|");
+            const float t = (now - side.promptTime) / std::max(side.window, 0.001f);
+            DebugText::Printf(x - 5.0f * charWidth * (1.0f - t), base, "%s", kGlyphs[(side.button - 1) & 3]);
+        }
+        if (m_state == 3) {
+            const float f = m_timer - std::floor(m_timer);
+            DebugText::Printf(x, base + lineHeight, "%s", f < 0.33f ? "..." : f < 0.66f ? ".." : ".");
+        } else if (m_state == 5) {
+            const char* texts[2] = {nullptr, nullptr};
+            switch (m_step) {
+            case 2: texts[0] = "^2Hit"; texts[1] = "^1Pain"; break;
+            case 3: texts[0] = "^1Pain"; texts[1] = "^2Hit"; break;
+            case 6: texts[0] = texts[1] = "^1Miss"; break;
+            case 7: texts[0] = texts[1] = "^1Hit"; break;
+            default: break;
+            }
+            if (texts[i])
+                DebugText::Printf(x, base + lineHeight, "%s", texts[i]);
+        }
+    }
+    DebugText::Flush();
 }
 
 // --- Natives.

@@ -126,6 +126,10 @@ public:
     void SendReady();
     void SendStop();
 
+    // The developer overlay (cl_debugQte): each side's values, the prompt's
+    // moving button and the exchange's outcome.
+    void DrawDebugInfo();
+
     // --- Reading.
     int32_t GetState() const { return m_state; }
     int32_t GetStep() const { return m_step; }
