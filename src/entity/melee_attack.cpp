@@ -215,7 +215,7 @@ bool MeleeAttack::StrikeTest(const Matrix44& m, float damageAmount, uint32_t dam
 BaseEntity* MeleeAttack::GetNewHit(int i) const
 {
     const int index = hitsAtUpdateStart + i;
-    if (i < 0 || index >= hitCount || index >= kMaxHits)
+    if (i < 0 || index < 0 || index >= hitCount || index >= kMaxHits)
         return nullptr;
     EntityContainer* container = GetEntityContainer();
     return container ? container->GetEntity(hitList[index]) : nullptr;
@@ -267,9 +267,14 @@ void MeleeAttack::Load(SaveGame& save)
     save.ReadInt(hitsAtUpdateStart);
     save.ReadVec3(sweepDirection);
     save.ReadMatrix(previousTransform);
+    // What follows is read only while the image holds it; the counts stay
+    // within the list whatever the image says.
     uint32_t count = 0;
-    if (!save.ReadUInt(count))
+    if (!save.ReadUInt(count)) {
+        hitCount = std::clamp(hitCount, 0, kMaxHits);
+        hitsAtUpdateStart = std::clamp(hitsAtUpdateStart, 0, hitCount);
         return;
+    }
     int kept = 0;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t handle = 0;

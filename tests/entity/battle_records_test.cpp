@@ -1,6 +1,7 @@
 // The swing, trail and save records the fighters share: the trail's ring of
 // samples, the swing's sub-steps and pushes, and both records' save images.
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -179,6 +180,19 @@ TEST(MeleeAttack, SaveLoadSaveAndLongHitLists)
     EXPECT_TRUE(many.IsInHitList(115));
     EXPECT_FALSE(many.IsInHitList(116));
     EXPECT_EQ(image.Remaining(), 0u);
+
+    // An image that ends before the hit list keeps the counts in range.
+    SaveGame cutImage;
+    MeleeAttack{}.Save(cutImage);
+    std::vector<uint8_t> cut = cutImage.Bytes();
+    const int32_t negative = -5;
+    std::memcpy(cut.data() + 1 + 4 + 4 + 24 + 1 + 1, &negative, 4);
+    cut.resize(cut.size() - 4);
+    SaveGame shortImage = ImageOf(cut);
+    MeleeAttack partial;
+    partial.Load(shortImage);
+    EXPECT_EQ(partial.hitsAtUpdateStart, 0);
+    EXPECT_EQ(partial.GetNewHit(0), nullptr);
 }
 
 }  // namespace
