@@ -37,6 +37,7 @@ protected:
         ASSERT_TRUE(LoadDefs(R"(Def = {
             Anim_WhitePawn = { class = 'ChessPieceEntity', model = 'm', health = 2, damageable = true },
             Anim_BlackPawn = { class = 'ChessPieceEntity', model = 'm', health = 1, damageable = true },
+            Anim_WhiteKing = { class = 'ChessPieceEntity', model = 'm' },
         })"));
         ASSERT_TRUE(Run(R"(
             log = {}
@@ -48,6 +49,8 @@ protected:
             Mission = { OnQteFinish = function(self, w, a, b)
                 log[#log + 1] = string.format('win %d %.1f %.1f', w, a, b) end })"));
         cvars::sv_splitScreenControllerMode.SetInt(2);
+        GetQteSystem().aiMinChance = 0.5f;
+        GetQteSystem().aiMaxChance = 0.8f;
         GetQteSystem().Register();
     }
     void TearDown() override
@@ -245,13 +248,33 @@ TEST_F(QteTest, ComputerChanceFollowsTheBeatAndStopIsQuietWithoutAnEvent)
     EXPECT_TRUE(Near(GetQteSystem().GetPiece(0)->GetDirection(), {0, 0, 1}));
     EXPECT_TRUE(Near(GetQteSystem().GetPiece(1)->GetPos(), {0, 0, 2}));
 
-    const char* names[] = {"QTE_Prepare",        "QTE_Start",        "QTE_Stop",         "QTE_GetWaitInputParam",
-                           "QTE_GetPieceHealth", "QTE_GetPieceRage", "QTE_GetExpireTime"};
+    struct Text {
+        const char* name;
+        const char* signature;
+        const char* description;
+    };
+    const Text texts[] = {
+        {"QTE_Prepare", "void QTE_Prepare( table settings )", ""},
+        {"QTE_Start", "void QTE_Start()", ""},
+        {"QTE_Stop", "void QTE_Stop()", ""},
+        {"QTE_GetWaitInputParam", "table QTE_GetWaitInputParam( playerIdx )", ""},
+        {"QTE_GetPieceHealth", "float QTE_GetPieceHealth( playerIdx )", "return piece health (0..1)"},
+        {"QTE_GetPieceRage", "float QTE_GetPieceRage( playerIdx )", "return piece rage (0..1)"},
+        {"QTE_GetExpireTime", "float QTE_GetExpireTime( playerIdx )",
+         "time expired from last input request (local time)"},
+    };
     int found = 0;
-    for (int i = 0; i < g_scriptServer.NativeCount(); ++i)
-        for (const char* n : names)
-            found += std::string(g_scriptServer.NativeAt(i)->name) == n;
+    for (int i = 0; i < g_scriptServer.NativeCount(); ++i) {
+        const ScriptNative* n = g_scriptServer.NativeAt(i);
+        for (const Text& t : texts) {
+            if (std::string(n->name) != t.name) continue;
+            ++found;
+            EXPECT_STREQ(n->signature, t.signature);
+            EXPECT_STREQ(n->description, t.description);
+        }
+    }
     EXPECT_EQ(found, 7);
+
 }
 
 TEST_F(QteTest, CameraAimsBetweenThePiecesAndBacksOffToFitThem)
