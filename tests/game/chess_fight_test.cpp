@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/input/key_names.h"
+#include "chess/virtual_pad.h"
 #include "core/console/cvar_table.h"
 #include "core/math/matrix44.h"
 #include "game/main_window.h"
@@ -32,6 +33,7 @@ struct FightCase {
     std::string fen;
     std::string humanMove;  // empty: the computer moves first
     bool pressRight;
+    bool pad = false;  // answers by the virtual pad's buttons
 };
 
 struct FightDriver {
@@ -42,6 +44,8 @@ struct FightDriver {
     int input = 0;
     int presses = 0;
     double lastPrompt = -1;
+    test::VirtualPad* pad = nullptr;
+    int padDown = -1;  // the button held since the last frame
 };
 FightDriver* g_fight = nullptr;
 
@@ -150,6 +154,10 @@ void OnFightFrame()
         d.phase = 4;
         return;
     case 4: {
+        if (d.padDown >= 0) {
+            d.pad->Button(d.padDown, false);
+            d.padDown = -1;
+        }
         if (LuaString("Mission.fight == nil") == "true") {
             d.phase = 5;
             d.frames = 0;
@@ -165,7 +173,13 @@ void OnFightFrame()
         static const char* kKeys[4] = {"downarrow", "rightarrow", "leftarrow", "uparrow"};
         if (c.pressRight) {
             if (expire + 0.05 < target - 0.026) return;
-            PressKey(kKeys[button & 3]);
+            if (c.pad) {
+                // Pad buttons 0..3 are A, B, X and Y, as the event counts them.
+                d.padDown = button & 3;
+                d.pad->Button(d.padDown, true);
+            } else {
+                PressKey(kKeys[button & 3]);
+            }
         } else {
             PressKey(kKeys[(button + 1) & 3]);
         }
@@ -214,7 +228,12 @@ TEST_F(ChessFight, CapturesAreFoughtOutAndTheirOutcomeCounts)
                 {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", false},
                 // Black's only move takes the knight, and the knight wins.
                 {"7k/5Kp1/5NP1/8/8/8/8/8 b - - 0 1", "", true},
+                // The first case again, answered by the pad.
+                {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", true, true},
             };
+            SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+            g_fight->pad = new test::VirtualPad();
+            if (!g_fight->pad->ok()) Report(std::string("FAIL no virtual pad: ") + SDL_GetError());
             ListenToTicks(OnFightFrame);
         },
         600);
@@ -222,12 +241,13 @@ TEST_F(ChessFight, CapturesAreFoughtOutAndTheirOutcomeCounts)
     const std::vector<std::string> lines = Lines(ReadFile(outPath));
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
-    ASSERT_EQ(lines.size(), 7u) << all;
+    ASSERT_EQ(lines.size(), 9u) << all;
     EXPECT_EQ(lines[0], "CASE 0 FIGHT cam 9");
     // The capture stood and the computer has answered: white to move, the
     // pawn on d5 or taken back by the king.
     EXPECT_NE(lines[1].find(" w - AGREE true CAM 8 PRESSES some"), std::string::npos) << all;
     EXPECT_EQ(lines[1].find("4P3"), std::string::npos) << all;
+    EXPECT_NE(lines[1].find("/3P4/"), std::string::npos) << all;
     EXPECT_EQ(lines[2], "CASE 1 FIGHT cam 9");
     // The capturer is gone, the black pawn stays, and the computer replied.
     EXPECT_NE(lines[3].find(" w - AGREE true CAM 8 PRESSES some"), std::string::npos) << all;
@@ -236,7 +256,11 @@ TEST_F(ChessFight, CapturesAreFoughtOutAndTheirOutcomeCounts)
     EXPECT_NE(placement.find('p'), std::string::npos) << all;
     EXPECT_EQ(lines[4], "CASE 2 FIGHT cam 9");
     EXPECT_EQ(lines[5], "CASE 2 END 7k/5K2/5NP1/8/8/8/8/8 w - AGREE true CAM 8 PRESSES some") << all;
-    EXPECT_EQ(lines[6], "DONE");
+    EXPECT_EQ(lines[6], "CASE 3 FIGHT cam 9");
+    EXPECT_NE(lines[7].find(" w - AGREE true CAM 8 PRESSES some"), std::string::npos) << all;
+    EXPECT_EQ(lines[7].find("4P3"), std::string::npos) << all;
+    EXPECT_NE(lines[7].find("/3P4/"), std::string::npos) << all;
+    EXPECT_EQ(lines[8], "DONE");
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_NE(log.find("Chess: the capturer wins: e4d5 stands"), std::string::npos) << log;
     EXPECT_NE(log.find("Chess: the capturer loses"), std::string::npos) << log;
