@@ -181,7 +181,8 @@ bool QteSystem::Prepare(const QteSettings& s)
 
     BaseEntity* pieces[2] = {nullptr, nullptr};
     for (int i = 0; i < 2; ++i) {
-        pieces[i] = defs[i] && *defs[i] ? container->SpawnEntityByDefName(defs[i], nullptr) : nullptr;
+        // Named, so that a game saved during a fight can find them again.
+        pieces[i] = defs[i] && *defs[i] ? container->SpawnEntityByDefName(defs[i], kQteFighterNames[i]) : nullptr;
         if (!pieces[i]) {
             VK2_ERROR("QTE_Prepare: bad piece def '%s'", defs[i] ? defs[i] : "");
             for (BaseEntity* p : pieces)

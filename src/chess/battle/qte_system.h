@@ -46,6 +46,9 @@ constexpr uint8_t kFinish = 9;
 constexpr uint8_t kStop = 10;
 }  // namespace QteMsg
 
+// The entity names of the two fighters.
+constexpr const char* kQteFighterNames[2] = {"QteFighterA", "QteFighterB"};
+
 // Who decides the event: the game logic's flags, or a role set by a test.
 enum class QteRole { FromGame, Local, Server, Client };
 

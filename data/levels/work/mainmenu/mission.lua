@@ -441,7 +441,10 @@ function Mission:EndCaptureFight()
         Chess_ReplaceCurrentSessionPosition(SESSION, fight.lostFen)
     end
     local pos = ChessRules.FromFen(fight.lostFen)
-    if self.moves then self.moves[#self.moves + 1] = fight.lostFen end
+    -- The game record starts again here: a saved game replays its moves
+    -- from its start position, and no move leads to this one.
+    self.startFen = pos:Fen()
+    self.moves = {}
     self.pos = pos
     PlacePieces(pos)
     if not ChessRules.SamePosition(pos:Fen(), Chess_GetChessEngineFen()) then
@@ -728,6 +731,16 @@ function Mission:LoadRuntime()
     self.startFen = saved.startFen
     self.moves = saved.moves
     self.from = nil
+    -- A fight that ran when the game was saved is not carried on: its
+    -- fighters go, and the capture is made (or fought) again.
+    self.fight = nil
+    self.plainMove = nil
+    if QTE_Stop then QTE_Stop() end
+    for _, fighter in ipairs({ "QteFighterA", "QteFighterB" }) do
+        local c = Container()
+        local e = c and c:FindEntityByName(fighter)
+        if e then e:Remove() end
+    end
     local status = self.pos:Status()
     self.result = status and ResultText(self.pos, status) or nil
     -- The saved pieces stand on their squares again; a square whose entity
@@ -744,6 +757,7 @@ function Mission:LoadRuntime()
                 local e = saved.pieces[name] and container and container:FindEntityByName(saved.pieces[name])
                 if e then
                     e:SetPos(NamePos(name))
+                    e:SetHidden(false)
                     if e.SetActivity then e:SetActivity("IDLE", true) end
                 else
                     e = Spawn(letter, name)
