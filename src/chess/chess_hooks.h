@@ -35,6 +35,10 @@ struct ChessGameHooks {
     void (*sendSpawnPiece)(const char* spawn) = nullptr;
     void (*sendEndGameOffer)(int32_t endType, int32_t moveIndex) = nullptr;
     void (*sendEndGameAccept)(int32_t moveIndex) = nullptr;
+    // A finished game message (its id byte first): from the server to every
+    // client, or from a client to the server.
+    void (*sendToClients)(const uint8_t* bytes, int byteCount) = nullptr;
+    void (*sendToServer)(const uint8_t* bytes, int byteCount) = nullptr;
 
     // The application: whether it exists, cursor display and position (window
     // pixels) and the camera manager's active camera.

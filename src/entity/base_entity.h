@@ -79,6 +79,7 @@ struct ContactLink {
 
 namespace EntityFlags {
 constexpr uint16_t kDead = 1u << 0;
+constexpr uint16_t kNoTarget = 1u << 1;  // enemies do not pick it (notarget)
 constexpr uint16_t kDamageable = 1u << 2;
 constexpr uint16_t kRemoved = 1u << 3;
 constexpr uint16_t kSpawnedByParent = 1u << 4;  // made by its parent's def; not written to levels

@@ -1,6 +1,7 @@
 #include "entity/entity_classes.h"
 
 #include "core/registry/class_registry.h"
+#include "core/text/string_util.h"
 #include "entity/animated_entity.h"
 #include "entity/base_entity.h"
 #include "entity/effect_entity.h"
@@ -314,6 +315,18 @@ void RegisterEntityClasses() {
 
 const ClassInfo* EntityClassAt(int index) {
     return index >= 0 && index < kEntityClassCount ? kEntityClasses[index] : nullptr;
+}
+
+ClassInfo* FillEntityClassRecord(const char* name, uint32_t instanceSize, ClassCreateFn create,
+                                 const ScriptMethod* methods) {
+    for (ClassInfo* record : kEntityClasses) {
+        if (!name || StrCompare(record->name, name) != 0) continue;
+        record->instanceSize = instanceSize;
+        record->create = create;
+        record->methods = methods;
+        return record;
+    }
+    return nullptr;
 }
 
 bool IsNetworkExcludedClass(const EntityDef* def) {

@@ -1,9 +1,9 @@
 #pragma once
 // The class records of the entity framework, registered with the class
 // registry in a fixed order that gives them their class indices.
-namespace vk2 {
-struct ClassInfo;
-}
+#include <cstdint>
+
+#include "core/registry/class_registry.h"
 
 namespace vk2::ai {
 
@@ -15,6 +15,12 @@ constexpr int kEntityClassCount = 139;
 void RegisterEntityClasses();
 // The record at a registration position, null outside 0..138.
 const ClassInfo* EntityClassAt(int index);
+// Fills the record of a class that lands outside this folder (the chess
+// pieces) in place: its instance size, factory and script methods. The
+// record keeps its name, parent and registration position. Null for a name
+// that is not an entity class.
+ClassInfo* FillEntityClassRecord(const char* name, uint32_t instanceSize, ClassCreateFn create,
+                                 const ScriptMethod* methods);
 // Whether the def's class keeps its entities out of network games.
 bool IsNetworkExcludedClass(const EntityDef* def);
 

@@ -46,6 +46,8 @@ struct EntityRenderHooks {
     void (*setTransparency)(void* renderEntity, float value) = nullptr;
     // One render pin (an index of the render system's pin table).
     void (*setPin)(void* renderEntity, int pin, uint32_t value) = nullptr;
+    // One of the three user material parameters (0..2).
+    void (*setMaterialParam)(void* renderEntity, int slot, float value) = nullptr;
     void (*draw)(void* renderEntity, const Matrix44* boneWorld, uint16_t sceneItem, bool force) = nullptr;
     // The render entity's run-time state in the save image (kRenderStateBytes,
     // appended); the load reads from *readPosition and moves it on.

@@ -52,6 +52,7 @@ void BindEntitiesToScene() {
     render.setSkin = [](void* p, int skin) { AsRenderEntity(p)->SetSkin(skin); };
     render.setTransparency = [](void* p, float value) { AsRenderEntity(p)->SetTransparency(value); };
     render.setPin = [](void* p, int pin, uint32_t value) { AsRenderEntity(p)->SetPin(pin, value); };
+    render.setMaterialParam = [](void* p, int slot, float value) { AsRenderEntity(p)->SetMaterialParamValue(slot, value); };
     render.draw = [](void* p, const Matrix44* bones, uint16_t item, bool force) {
         BoundRenderEntity* bound = AsBound(p);
         if (bound->lights.changed) {

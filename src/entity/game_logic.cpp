@@ -224,6 +224,7 @@ bool GameLogic::Init() {
         g_chessHooks.create();
         g_chessCreated = true;
     }
+    if (g_chessHooks.registerCommands) g_chessHooks.registerCommands();
     if (Cinematics* c = GetCinematics()) c->Init();
     return true;
 }
@@ -510,6 +511,7 @@ void GameLogic::ClearWorld() {
     if (g_relationships) g_relationships->Reset();
     if (PhysicsWorld::HasWorld()) PhysicsWorld::DestroyWorld();
     ResetControllerRumble();
+    if (g_chessCreated && g_chessHooks.clear) g_chessHooks.clear();
     for (LocalController& c : controllers) c.controlled = kNoEntity;
     if (!levelBankName.IsEmpty()) {
         Fmod_FreeBank(levelBankName.CStr());

@@ -20,6 +20,7 @@
 #include "app/input/input_devices.h"
 #include "app/input/input_glue.h"
 #include "audio/sound_system.h"
+#include "chess/battle/qte_system.h"
 #include "chess/chess_game_manager.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
@@ -324,6 +325,7 @@ void DrawDebugOverlays(GameApp& game)
             chess->DrawDebugInfo();
         EndSection();
     }
+    ai::GetQteSystem().DrawDebugInfo();
 
     // The scene's render targets, side by side from the top left.
     struct Preview {

@@ -24,6 +24,9 @@
 #include "core/kernel/kernel_clock.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/option_list.h"
+#include "chess/battle/chess_piece_entity.h"
+#include "chess/battle/battle_commands.h"
+#include "chess/battle/qte_system.h"
 #include "chess/chess_board_controller.h"
 #include "chess/chess_game_manager.h"
 #include "chess/chess_camera.h"
@@ -323,13 +326,24 @@ void GameApp::Init()
     // without the game's start-up scripts runs without it.
     ai::SetLoadingHook(LoadingCallback);
     ScriptNatives::InstallHook();
-    ai::SetGameLogicChessHooks({[] { CreateChessGameManager(); },
+    ai::SetGameLogicChessHooks({[] {
+                                    CreateChessGameManager();
+                                    ai::GetQteSystem().Register();
+                                },
                                 [](float dt) {
                                     if (ChessGameManager* chess = g_chessGameManager)
                                         chess->Update(dt);
+                                    ai::GetQteSystem().Update(dt);
                                 },
-                                DestroyChessGameManager});
+                                [] {
+                                    ai::GetQteSystem().Stop();
+                                    ai::GetQteSystem().Unregister();
+                                    DestroyChessGameManager();
+                                },
+                                [] { ai::GetQteSystem().Stop(); },
+                                ai::RegisterCharacterControlCommands});
     InstallMissionGameplayRules();
+    ai::RegisterChessPieceClasses();
     // No game can run without its logic: a failed start quits with its
     // error and never starts the game (the shell's objects are still made,
     // so that the shutdown finds what it expects).

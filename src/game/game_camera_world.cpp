@@ -3,6 +3,8 @@
 #include "game/game_camera_world.h"
 
 #include "audio/sound_system.h"
+#include "chess/battle/qte_system.h"
+#include "render/camera/camera.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
@@ -107,6 +109,20 @@ bool GameCameraWorld::GetWrapRect(WrapRect* rect) const {
     rect->width = s.worldSize.x;
     rect->depth = s.worldSize.z;
     rect->shift = s.wrapHeightStep;
+    return true;
+}
+
+}  // namespace vk2
+
+namespace vk2 {
+
+bool GameCameraWorld::PlaceQteCamera(rend::Camera* camera, float hFov, float vFov, Vec3* up) {
+    if (!camera || !up) return false;
+    Vec3 position, target;
+    if (!ai::GetQteSystem().PlaceCamera(position, target, *up, hFov, vFov)) return false;
+    camera->position = position;
+    camera->target = target;
+    camera->dirty = 1;
     return true;
 }
 

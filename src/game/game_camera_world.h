@@ -27,6 +27,8 @@ public:
 
     void SetListener(const Vec3& position, const Vec3& forward, const Vec3& up, const Vec3& velocity) override;
     bool GetWrapRect(WrapRect* rect) const override;
+    // The quick-time event's framing of its two pieces.
+    bool PlaceQteCamera(rend::Camera* camera, float hFov, float vFov, Vec3* up) override;
 };
 
 // The one instance the level operations install.

@@ -116,6 +116,8 @@ void OnFrame()
     switch (d.phase) {
     case 0:
         if (LuaString("Mission and Mission:HumanMayAct()") != "true" || !rend::GetActiveCamera()) return;
+        // The computer's captures here stay plain: the board camera stays.
+        g_scriptServer.ExecString("Mission.captureMode = 'none'", "chess_input_test");
         Report("SELECT " + LuaString("select.row .. ',' .. select.col"));
         d.phase = 1;
         return;

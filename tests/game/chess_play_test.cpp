@@ -481,6 +481,8 @@ void OnFrame(const char* kind)
     switch (d.step) {
     case Driver::kWaitBoard:
         if (LuaString("Mission and Mission.pos ~= nil") != "true" || !rend::GetActiveCamera()) return;
+        // These games play captures plainly; the fought captures have tests of their own.
+        g_scriptServer.ExecString("Mission.captureMode = 'none'", "chess_play_test");
         d.entitiesAtStart = std::atoi(LuaString("SystemGetGlobalObject('EntityContainer'):GetNumEntities()").c_str());
         WatchShadows();
         d.engine = new ChessEngine();

@@ -18,9 +18,24 @@ Def.chess_marker = { class = "AnimatedEntity", model = "models/chess/marker", sk
 for _, kind in ipairs({ "pawn", "knight", "bishop", "rook", "queen", "king" }) do
     for _, side in ipairs({ "white", "black" }) do
         Def["chess_" .. side .. "_" .. kind] = {
-            class = "AnimatedEntity",
+            class = "ChessPieceEntity",
             model = "models/chess/" .. kind,
             skin = side,
+        }
+    end
+end
+
+-- The quick-time fighters: "Anim_<Side><Kind>", the board models with their
+-- skins. A capture between two pieces that have them is fought out.
+for _, kind in ipairs({ "Pawn", "Knight", "Bishop", "Rook", "Queen", "King" }) do
+    for _, side in ipairs({ "White", "Black" }) do
+        Def["Anim_" .. side .. kind] = {
+            class = "ChessPieceEntity",
+            model = "models/chess/" .. string.lower(kind),
+            skin = string.lower(side),
+            always_visible = true,
+            health = 2,
+            damageable = true,
         }
     end
 end

@@ -60,6 +60,10 @@ local function DifficultyName(index)
 end
 
 Mission = {}
+-- How a capture is fought out: "qte" (a quick-time event of the two pieces),
+-- "battle" (not in this game yet: plays as "none") or "none" (the capture
+-- simply stands).
+Mission.captureMode = Mission.captureMode or "qte"
 
 function Mission:OnInit()
     -- The tables the board controller and the camera read and call.
@@ -249,7 +253,8 @@ end
 
 -- Whether it is the human's turn and the board is still.
 function Mission:HumanMayAct()
-    return self.pos and not self:IsOver() and #board.slides == 0 and self.pos:Side() == humanSide and
+    return self.pos and not self.fight and not self:IsOver() and #board.slides == 0 and
+           self.pos:Side() == humanSide and
            Chess_GetCurrentPlayerColor(SESSION) == humanSide
 end
 
@@ -297,9 +302,185 @@ local function MoveEntities(info)
     end
 end
 
+-- Captures fought out -------------------------------------------------------
+--
+-- A capture whose fighters have defs is fought before it counts: both board
+-- pieces hide, the two fighters meet on the captured square, and the outcome
+-- decides. The capturer wins: the move stands. It loses: the game goes on
+-- from the position before the move without the capturer, the other side to
+-- move (the captured piece stays; a capturing rook takes its castling right
+-- along; no en passant; halfmove 0; the move number as after a move). King
+-- captures, and captures whose capturer-less position leaves the mover in
+-- check, stay plain.
+
+local SIDE_NAME = { [0] = "White", [1] = "Black" }
+local KIND_NAME = { p = "Pawn", n = "Knight", b = "Bishop", r = "Rook", q = "Queen", k = "King" }
+local VICTORY_TIME = 1.5  -- seconds the winner celebrates before the board returns
+local BUTTON_NAME = { [0] = "A", [1] = "B", [2] = "X", [3] = "Y" }
+
+local function FighterDef(letter)
+    if not letter then return nil end
+    local side = (letter == string.upper(letter)) and 0 or 1
+    local name = "Anim_" .. SIDE_NAME[side] .. KIND_NAME[string.lower(letter)]
+    if Def and Def[name] then return name end
+    return nil
+end
+
+-- The position after a lost capture (see above), or nil when the capture
+-- stays plain.
+local function LostCaptureFen(pos, info)
+    if not info.captured or string.lower(info.piece) == "k" then return nil end
+    local fields = {}
+    for f in string.gmatch(pos:Fen(), "%S+") do fields[#fields + 1] = f end
+    if #fields < 4 then return nil end
+    local copy = ChessRules.FromFen(pos:Fen())
+    if not copy then return nil end
+    -- The board without the capturer, row by row from rank 8.
+    local rows = {}
+    for row = 8, 1, -1 do
+        local text, empty = "", 0
+        for col = 1, 8 do
+            local name = ChessRules.SquareName(row, col)
+            local letter = copy:PieceAt(name)
+            if name == info.from then letter = nil end
+            if letter then
+                if empty > 0 then text = text .. empty; empty = 0 end
+                text = text .. letter
+            else
+                empty = empty + 1
+            end
+        end
+        if empty > 0 then text = text .. empty end
+        rows[#rows + 1] = text
+    end
+    local placement = table.concat(rows, "/")
+    local castling = fields[3]
+    if string.lower(info.piece) == "r" then
+        local lose = ({ a1 = "Q", h1 = "K", a8 = "q", h8 = "k" })[info.from]
+        if lose then castling = string.gsub(castling, lose, "") end
+        if castling == "" then castling = "-" end
+    end
+    local moving = fields[2]
+    local moveNumber = tonumber(fields[6] or "1") or 1
+    if moving == "b" then moveNumber = moveNumber + 1 end
+    local other = moving == "w" and "b" or "w"
+    -- The mover may not be left in check: test it with the mover on turn.
+    local asMover = ChessRules.FromFen(placement .. " " .. moving .. " " .. castling .. " - 0 " .. moveNumber)
+    if not asMover or asMover:InCheck() then return nil end
+    local fen = placement .. " " .. other .. " " .. castling .. " - 0 " .. moveNumber
+    if not ChessRules.FromFen(fen) then return nil end
+    return fen
+end
+
+-- Starts the fight of a capture; false when it stays plain. `humanMoves`
+-- tells whose capture it is.
+function Mission:StartCaptureFight(info, humanMoves)
+    if self.captureMode ~= "qte" then return false end
+    local capturerDef = FighterDef(info.piece)
+    local capturedDef = FighterDef(info.captured)
+    local lostFen = LostCaptureFen(self.pos, info)
+    if not capturerDef or not capturedDef or not lostFen or not QTE_Prepare then return false end
+    local from, to = NamePos(info.from), NamePos(info.captureSquare)
+    local dir = to - from
+    local settings = {
+        piece1_def = humanMoves and capturerDef or capturedDef,
+        piece2_def = humanMoves and capturedDef or capturerDef,
+        arena_pos = to,
+        arena_dir = dir,
+    }
+    FinishSlides()
+    if not QTE_Prepare(settings) then return false end
+    local hidden = {}
+    for _, name in ipairs({ info.from, info.captureSquare }) do
+        local e = board.pieces[name]
+        if e then e:SetHidden(true); hidden[#hidden + 1] = e end
+    end
+    self.fight = { info = info, humanMoves = humanMoves, lostFen = lostFen, hidden = hidden }
+    QTE_Start()
+    Log("the capture " .. info.text .. " is fought out")
+    return true
+end
+
+function Mission:OnQteFinish(winner, healthA, healthB)
+    local fight = self.fight
+    if not fight or fight.winner then return end
+    fight.winner = winner
+    fight.finishTime = 0
+end
+
+-- After the winner's celebration: the board returns and the outcome counts.
+function Mission:EndCaptureFight()
+    local fight = self.fight
+    self.fight = nil
+    if QTE_Stop then QTE_Stop() end
+    for _, e in ipairs(fight.hidden) do e:SetHidden(false) end
+    SetCvarValue("cam_mode", 8)
+    -- Piece A is always the human's.
+    local capturerWon = (fight.winner == 0) == fight.humanMoves
+    if capturerWon then
+        Log("the capturer wins: " .. fight.info.text .. " stands")
+        if fight.humanMoves then
+            self.plainMove = fight.info.text
+            Chess_EnterLocalPlayerMove(Players().human, fight.info.text)
+        else
+            self.plainMove = fight.info.text
+            self:ApplyAvailableMove()
+        end
+        return
+    end
+    Log("the capturer loses: the game goes on from " .. fight.lostFen)
+    if fight.humanMoves then
+        Chess_EnterLocalPlayerMove(Players().human, fight.lostFen)
+        Chess_ApplyCurrentMove(SESSION)
+    else
+        Chess_ApplyCurrentMove(SESSION)
+        Chess_ReplaceCurrentSessionPosition(SESSION, fight.lostFen)
+    end
+    local pos = ChessRules.FromFen(fight.lostFen)
+    -- The game record starts again here: a saved game replays its moves
+    -- from its start position, and no move leads to this one.
+    self.startFen = pos:Fen()
+    self.moves = {}
+    self.pos = pos
+    PlacePieces(pos)
+    if not ChessRules.SamePosition(pos:Fen(), Chess_GetChessEngineFen()) then
+        self:Resync("the position parted from the engine's after a lost capture")
+    end
+    local status = self.pos:Status()
+    if status then
+        Chess_StopSession(SESSION)
+        self.result = ResultText(self.pos, status)
+        Log(self.result)
+    end
+end
+
+function Mission:UpdateCaptureFight(dt)
+    local fight = self.fight
+    if not fight then return end
+    if fight.finishTime then
+        fight.finishTime = fight.finishTime + (dt or 0)
+        if fight.finishTime >= VICTORY_TIME then self:EndCaptureFight() end
+    end
+end
+
+-- The button the quick-time event asks for, for the status line.
+function Mission:FightText()
+    if not self.fight or not QTE_GetWaitInputParam then return nil end
+    local p = QTE_GetWaitInputParam(0)
+    if p and p.active then return "Press " .. (BUTTON_NAME[p.button] or "?") .. "!" end
+    return "Fight!"
+end
+
 -- Applies the move the session has for the side on turn.
 function Mission:ApplyAvailableMove()
     local text = Chess_GetCurrentPlayerMove(SESSION)
+    if self.plainMove == text then
+        self.plainMove = nil
+    elseif Chess_GetCurrentPlayerColor(SESSION) ~= humanSide then
+        local preview = self.pos:Copy():Play(text)
+        if preview and preview.captured and self:StartCaptureFight(preview, false) then return end
+    end
+    self.plainMove = nil
     local info, err = self.pos:Play(text)
     if not info then
         -- The engine still judges it; the board then follows the engine.
@@ -333,7 +514,8 @@ function Mission:OnUpdate(dt)
     local colour = Chess_GetCurrentPlayerColor(SESSION)
     if colour >= 0 then game.currentSide = colour end
     StepSlides(dt or 0)
-    if not self:IsOver() and Chess_IsCurrentPlayerMoveAvailable(SESSION) then
+    self:UpdateCaptureFight(dt)
+    if not self.fight and not self:IsOver() and Chess_IsCurrentPlayerMoveAvailable(SESSION) then
         self:ApplyAvailableMove()
     end
     self:DrawStatus()
@@ -350,6 +532,7 @@ end
 -- One step of the selection: x to the right, y up the screen (negative),
 -- as white sees the board.
 function Mission:Step(x, y)
+    if self.fight then return end
     local dr, dc = -(y or 0), (x or 0)
     if humanSide == 1 then dr, dc = -dr, -dc end
     local row = math.min(8, math.max(1, select.row + dr))
@@ -404,8 +587,10 @@ function Mission:Action()
     elseif not self.pos:IsLegal(text) then
         return
     end
-    Chess_EnterLocalPlayerMove(Players().human, text)
     self:DropChoice()
+    local preview = self.pos:Copy():Play(text)
+    if preview and preview.captured and self:StartCaptureFight(preview, true) then return end
+    Chess_EnterLocalPlayerMove(Players().human, text)
 end
 
 function Mission:ChangeDifficulty(step)
@@ -418,7 +603,10 @@ end
 function Mission:StatusText()
     local pos = self.pos
     local text
-    if self.result then
+    local fight = self:FightText()
+    if fight then
+        text = fight
+    elseif self.result then
         text = self.result .. "    N: new game"
     else
         text = (pos:Side() == 0 and "White" or "Black") .. " to move"
@@ -539,6 +727,16 @@ function Mission:LoadRuntime()
     self.startFen = saved.startFen
     self.moves = saved.moves
     self.from = nil
+    -- A fight that ran when the game was saved is not carried on: its
+    -- fighters go, and the capture is made (or fought) again.
+    self.fight = nil
+    self.plainMove = nil
+    if QTE_Stop then QTE_Stop() end
+    for _, fighter in ipairs({ "QteFighterA", "QteFighterB" }) do
+        local c = Container()
+        local e = c and c:FindEntityByName(fighter)
+        if e then e:Remove() end
+    end
     local status = self.pos:Status()
     self.result = status and ResultText(self.pos, status) or nil
     -- The saved pieces stand on their squares again; a square whose entity
@@ -555,6 +753,7 @@ function Mission:LoadRuntime()
                 local e = saved.pieces[name] and container and container:FindEntityByName(saved.pieces[name])
                 if e then
                     e:SetPos(NamePos(name))
+                    e:SetHidden(false)
                     if e.SetActivity then e:SetActivity("IDLE", true) end
                 else
                     e = Spawn(letter, name)
