@@ -33,6 +33,7 @@
 #include "core/text/path.h"
 #include "core/xml/xml_document.h"
 #include "entity/achievements.h"
+#include "entity/content_manager.h"
 #include "entity/save_state_machine.h"
 #include "entity/warning_message.h"
 #include "game/chess_commands.h"
@@ -504,6 +505,11 @@ bool InitEngine(Application& app)
     rend::ModelManager::Create()->CheckStandIns();
     NoteStartupStep("particles");
     rend::ParticlesStorage::Create();
+    // Content packages' effect folders load at the next level change.
+    ai::ContentManager::SetParticleLoader([](const char* folder) {
+        rend::ParticlesStorage* storage = rend::GetParticlesStorage();
+        return storage && storage->LoadEffects(folder);
+    });
     NoteStartupStep("precache");
     DataPrecacher::Get().Init();
     // Beams join here.
@@ -542,6 +548,7 @@ void ShutdownEngine(Application& app)
         SwitchLoadingCallback(EmptyLoadingCallback);
     rend::GetVideoDecoder()->Shutdown();
     DataPrecacher::Get().ReleaseAll();
+    ai::ContentManager::SetParticleLoader(nullptr);
     rend::ParticlesStorage::Destroy();
     rend::ModelManager::Destroy();
     if (g_physicsStarted)

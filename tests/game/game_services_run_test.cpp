@@ -53,5 +53,20 @@ TEST_F(GameServicesRunTest, AContentPackageThatFailsIsToldOnce)
     EXPECT_EQ(Count(log, "warning box Warning_Title WARNING_DLC_LOAD_FAILED 1"), 1) << log;
 }
 
+TEST_F(GameServicesRunTest, AContentPackagesEffectsLoadWithTheLevel)
+{
+    // The package's effect folder is read into the particle storage when the
+    // level starts: its broken effect is reported by name.
+    const fs::path pack = root / "fxpack";
+    WriteFile(pack / "content_desc.gcd", "name fxpack\nadd_particles \"packfx\"\n");
+    WriteFile(pack / "data" / "packfx" / "broken.psys", "effect\n{\n  system sparks\n  {\n    lifetime\n");
+    const ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\" -dlc00 \"" + pack.string() +
+                              "\" -concmd \"wait 10; quit\"");
+    ASSERT_EQ(r.exitCode, 0) << OutputTail(r);
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    EXPECT_NE(log.find("Failed to load particle effect"), std::string::npos) << log;
+    EXPECT_NE(log.find("broken.psys"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace vk2::game_test
