@@ -38,6 +38,8 @@
 #include "entity/warning_message.h"
 #include "game/chess_commands.h"
 #include "game/graphers.h"
+#include "game/stats_overlay.h"
+#include "world/drawing/static_draw.h"
 #include "game/loading.h"
 #include "game/remote_console.h"
 #include "game/shell_hooks.h"
@@ -494,6 +496,8 @@ bool InitEngine(Application& app)
     Selector::Create();
     VarAdjuster::Create();
     Grapher::Create();
+    // The scene's page of the statistics overlay.
+    GetStatsFeed().sceneLines = [](float, float y) { return rend::Scene::DrawStats(y); };
 
     NoteStartupStep("physics");
     if (!PhysicsWorld::Init())

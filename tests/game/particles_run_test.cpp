@@ -149,6 +149,7 @@ void FountainSteps(FountainDriver& d) {
         }
         // The statistics lines, now that no frame is read any more.
         if (CVar* v = FindCVar("g_showParticlesStats")) v->SetInt(1);
+        if (CVar* v = FindCVar("scene_showStats")) v->SetInt(1);
         g_texts.clear();
         d.waited = 0;
         d.phase = 4;
@@ -162,6 +163,10 @@ void FountainSteps(FountainDriver& d) {
                                  "#instPool"})
             all = all && Seen("10," + std::to_string(y) + " " + line), y += 10;
         Report(std::string("STATS ") + (all ? "yes" : "no"));
+        // The scene's page of the statistics overlay.
+        bool scene = false;
+        for (const std::string& t : g_texts) scene = scene || t.find(" ^2Scene Stats") != std::string::npos;
+        Report(std::string("SCENE ") + (scene ? "yes" : "no"));
         Finish("DONE");
         return;
     }
@@ -205,7 +210,7 @@ protected:
 
 TEST_F(ParticlesRun, APlayedOnceEffectRisesFromTheOriginThenIsGone) {
     const std::vector<std::string> lines = Play("-p particles/fountain", true);
-    ASSERT_EQ(lines.size(), 8u) << ReadFile(outPath);
+    ASSERT_EQ(lines.size(), 9u) << ReadFile(outPath);
     unsigned live = 0, left = 1;
     ASSERT_EQ(std::sscanf(lines[0].c_str(), "LIVE %u", &live), 1) << lines[0];
     EXPECT_GT(live, 0u);
@@ -227,7 +232,8 @@ TEST_F(ParticlesRun, APlayedOnceEffectRisesFromTheOriginThenIsGone) {
         previous = y;
     }
     EXPECT_EQ(lines[6], "STATS yes");
-    EXPECT_EQ(lines[7], "DONE");
+    EXPECT_EQ(lines[7], "SCENE yes");
+    EXPECT_EQ(lines[8], "DONE");
     EXPECT_EQ(Count(ReadFile(UserFolder() / "game.log"), "[ERROR]"), 0) << ReadFile(UserFolder() / "game.log");
 }
 
