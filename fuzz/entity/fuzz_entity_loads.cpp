@@ -36,17 +36,22 @@ public:
     uint32_t GetParticleCount() const override { return 0; }
     void Update(ParticleEffectInstance&, float, const Vec3&) override {}
     void Draw(const ParticleEffectInstance&) override {}
-    void Teleport(const Matrix44&) override {}
-    void SetTransform(const Matrix44&) override {}
+    void Teleport(const Matrix44&, const Matrix44&) override {}
+    void SetTransform(const Matrix44&, const Matrix44&) override {}
     void StartEmitting() override {}
     void PauseEmitting() override {}
     void StopEmitting() override {}
     void Restart() override {}
     void Reset() override {}
-    void Save(std::vector<uint8_t>& out) const override { out = kept; }
-    bool Load(const uint8_t* bytes, size_t count) override {
-        kept.assign(bytes, bytes + count);
-        return true;
+    void Save(SaveGame& save) const override {
+        save.WriteUInt(uint32_t(kept.size()));
+        save.Write(kept.data(), kept.size());
+    }
+    bool Load(SaveGame& save) override {
+        uint32_t n = 0;
+        if (!save.ReadUInt(n) || n > save.Remaining()) return false;
+        kept.assign(n, 0);
+        return save.ReadBytes(kept.data(), n);
     }
     std::vector<uint8_t> kept;
 };
@@ -61,6 +66,7 @@ public:
         hi = {1, 1, 1};
     }
     ParticleSystems* CreateSystems(const EffectSet*, const Matrix44&) override { return new KeepingSystems; }
+    void SpawnEffect(const Matrix44&, const char*, float) override {}
 };
 
 struct World {
