@@ -43,6 +43,7 @@
 #include "render/device/device_features.h"
 #include "render/device/render_device.h"
 #include "render/material/material_manager.h"
+#include "particles/beam_system.h"
 #include "particles/particles_storage.h"
 #include "render/model/model_manager.h"
 #include "render/model/render_model.h"
@@ -494,7 +495,8 @@ bool InitEngine(Application& app)
     rend::ModelManager::Create()->CheckStandIns();
     NoteStartupStep("particles");
     rend::ParticlesStorage::Create();
-    // The data precacher and beams join here.
+    rend::BeamSystem::Create();
+    // The data precacher joins here.
     NoteStartupStep("remote console");
     net::InitDebugServer(app.devMode);
     NoteStartupStep("achievements");
@@ -528,6 +530,7 @@ void ShutdownEngine(Application& app)
     SaveUserConfigAtExit(app.devMode);
     if (IsLoadingScreenUp())
         SwitchLoadingCallback(EmptyLoadingCallback);
+    rend::BeamSystem::Destroy();
     rend::ParticlesStorage::Destroy();
     rend::ModelManager::Destroy();
     if (g_physicsStarted)
