@@ -173,8 +173,8 @@ BeamRecord* BeamSystem::Beam(int slot) {
 }
 
 void BeamSystem::SetBeam(const Vec3& start, const Vec3& end, float width, int slot) {
-    BeamRecord* b = Beam(slot);
-    if (!b) return;
+    if (slot < 0 || slot >= int(kMaxBeams) || m_state[slot] != kOwned) return;
+    BeamRecord* b = &m_beams[slot];
     b->start = start;
     b->end = end;
     b->width = width;
@@ -188,8 +188,8 @@ int BeamSystem::AddFrameBeam(const Vec3& end, const Vec3& start, float width, ui
     if (cvars::g_drawBeams.GetInt() == 0 || m_frameCount >= kMaxFrameBeams) return -1;
     const int slot = AddBeam(true, kFrameBeamItem);
     if (slot < 0) return -1;
-    m_state[slot] = kFrame;
     SetBeam(start, end, width, slot);
+    m_state[slot] = kFrame;
     BeamRecord& b = m_beams[slot];
     b.color = colour;
     b.drawStamp = m_drawCounter;

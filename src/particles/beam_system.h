@@ -52,7 +52,7 @@ public:
     // Gives an owned slot back; a slot not owned is left alone.
     void RemoveBeam(int slot);
     // The points and width of an owned slot, its scene box grown by the
-    // width.
+    // width; any other slot is left alone.
     void SetBeam(const Vec3& start, const Vec3& end, float width, int slot);
     // A flat beam drawn in the coming draw only; -1 (nothing made) when
     // beams are off, 128 frame beams exist or no slot is free.
