@@ -8,6 +8,9 @@
 // the particles that die, so the count stays near N); draw: packing the
 // particles into constant blocks and queueing the batches. Prints the
 // particles handled per millisecond for each and for both together.
+// attractors: four attractor kinds, each applied over 65,536 particles in
+// 512 blocks of 128 per frame (the update pass), in particles per
+// millisecond each.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,7 @@
 #include "core/kernel/message_bus.h"
 #include "core/lexan/lexan.h"
 #include "entity/particle_effect.h"
+#include "particles/attractor.h"
 #include "particles/particle_pools.h"
 #include "particles/particle_system.h"
 #include "particles/particles_storage.h"
@@ -49,6 +53,54 @@ const char* kEffect =
     "omni_emitter e { rate 2000 velocity 1 } binders { e s } }";
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct AttractorRun {
+    const char* kind;
+    const char* block;
+};
+const AttractorRun kAttractorRuns[] = {
+    {"gravity", "{ force 9.8 }"},
+    {"opacity_table1d_lifetime", "{ num_points 3 { 1 1 0 } }"},
+    {"scaleX_table2d_lifetime_propPP_add", "{ num_columns 3 num_rows 2 { 0 0.5 1 0.2 0.4 0.6 } }"},
+    {"position_table1d_rand_table1d_rand_table1d_rand",
+     "{ x { num_points 2 { -1 1 } } y { num_points 2 { 0 2 } } z { num_points 2 { -1 1 } } }"},
+};
+
+// Each run's attractor over 512 blocks of 128 particles, frames times.
+void RunAttractors(int frames) {
+    constexpr uint32_t kBlocks = 512;
+    std::vector<rend::Particle> particles(kBlocks * rend::kBlockParticles);
+    for (size_t i = 0; i < particles.size(); ++i) {
+        particles[i] = {};
+        particles[i].age = uint16_t(i * 37);
+        particles[i].propPP = uint16_t(i * 101);
+        particles[i].scaleX = 1024;
+    }
+    Matrix44 m;
+    m.SetRotationY(0.5f);
+    m.SetTranslation({1, 2, 3});
+    const float k = kDt * 29.999998f;
+    for (const AttractorRun& run : kAttractorRuns) {
+        std::unique_ptr<rend::Attractor> a(rend::CreateAttractor(run.kind));
+        Lexan lexer;
+        lexer.OpenMemory(uint32_t(std::strlen(run.block)), "bench", run.block, kLexanPathMode);
+        if (!a || !a->Parse(lexer)) {
+            std::fprintf(stderr, "particles_bench: attractor %s did not read\n", run.kind);
+            continue;
+        }
+        lexer.Close();
+        const Clock::time_point t0 = Clock::now();
+        for (int f = 0; f < frames; ++f) {
+            for (uint32_t b = 0; b < kBlocks; ++b) {
+                rend::ParticleBlockEntry e{uint8_t(rend::kBlockParticles), &particles[b * rend::kBlockParticles]};
+                a->Apply(e, m, 0, e.count, kDt, uint16_t(f * 500), k);
+            }
+        }
+        const double ms = Ms(Clock::now() - t0);
+        std::printf("attractor %-48s %10.0f particles/ms\n", run.kind,
+                    double(particles.size()) * frames / ms);
+    }
+}
 
 }  // namespace
 
@@ -139,6 +191,8 @@ int main(int argc, char** argv) {
     std::printf("step  %10.0f particles/ms\n", double(stepped) / Ms(stepTime));
     std::printf("draw  %10.0f particles/ms\n", double(drawn) / Ms(drawTime));
     std::printf("both  %10.0f particles/ms\n", double(stepped) / Ms(stepTime + drawTime));
+
+    RunAttractors(frames);
 
     for (auto& r : records) r->Clear();
     records.clear();

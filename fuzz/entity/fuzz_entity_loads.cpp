@@ -43,10 +43,15 @@ public:
     void StopEmitting() override {}
     void Restart() override {}
     void Reset() override {}
-    void Save(std::vector<uint8_t>& out) const override { out = kept; }
-    bool Load(const uint8_t* bytes, size_t count) override {
-        kept.assign(bytes, bytes + count);
-        return true;
+    void Save(SaveGame& save) const override {
+        save.WriteUInt(uint32_t(kept.size()));
+        save.Write(kept.data(), kept.size());
+    }
+    bool Load(SaveGame& save) override {
+        uint32_t n = 0;
+        if (!save.ReadUInt(n) || n > save.Remaining()) return false;
+        kept.assign(n, 0);
+        return save.ReadBytes(kept.data(), n);
     }
     std::vector<uint8_t> kept;
 };

@@ -409,19 +409,21 @@ bool EffectEntity::Save(xml::Node node) {
 
 void EffectEntity::SaveRuntime(SaveGame& save) {
     BaseEntity::SaveRuntime(save);
-    m_effect.Save(save, GetEffectName());
+    m_effect.Save(save);
     save.WriteBool(m_hasLocalTransform);
     if (m_hasLocalTransform) save.WriteMatrix(m_localTransform);
 }
 
 void EffectEntity::LoadRuntime(SaveGame& save) {
     BaseEntity::LoadRuntime(save);
-    std::string name;
-    if (m_effect.Load(save, name)) {
-        m_effectName = name;
-        m_effectSet = m_effect.effectSet != nullptr;
-        SetFlag(EntityFlags::kNothingToRender, !m_effectSet);
+    m_effect.sceneItem = m_sceneItem;
+    if (m_effect.Load(save)) {
+        if (m_effect.effectSet && GetParticleBackend()) m_effectName = GetParticleBackend()->GetEffectName(m_effect.effectSet);
+    } else {
+        save.Refuse();
     }
+    m_effectSet = m_effect.effectSet != nullptr;
+    SetFlag(EntityFlags::kNothingToRender, !m_effectSet);
     uint8_t hasLocal = 0;
     if (save.ReadByte(hasLocal)) {
         m_hasLocalTransform = hasLocal != 0;
@@ -433,6 +435,8 @@ void EffectEntity::LoadRuntime(SaveGame& save) {
     }
     m_effect.sceneItem = m_sceneItem;
     TellSceneBounds();
+    // The next think must not take the local offset for motion.
+    m_effect.lastPosition = GetEffectPosition();
 }
 
 }  // namespace vk2::ai

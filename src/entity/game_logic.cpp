@@ -19,6 +19,7 @@
 #include "audio/audio_banks.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
+#include "entity/particle_effect.h"
 #include "core/registry/global_objects.h"
 #include "core/text/path.h"
 #include "core/xml/xml_document.h"
@@ -640,8 +641,13 @@ bool GameLogic::WriteSaveBody() {
     GetAutoFadeRemoveList().Save(s);
     SaveActionEvents(GetActionEventQueue(), s);
     GetPlayerView().SaveRuntime(&s.Bytes());
-    // Free-standing particle effects and level joints join with their
-    // subsystems; the AI's raw blocks are written as zeros meanwhile.
+    // The free-standing particle effects; the level joints' block joins
+    // with their subsystem, the AI's raw blocks are written as zeros
+    // meanwhile.
+    if (ParticleBackend* particles = GetParticleBackend())
+        particles->SaveRuntime(s);
+    else
+        s.WriteUInt(0);
     const uint8_t zeros[76] = {};
     s.Write(zeros, sizeof(zeros));
     s.WriteByte(0);
@@ -772,6 +778,15 @@ bool GameLogic::ReadSaveBody() {
     GetAutoFadeRemoveList().Load(s);
     LoadActionEvents(GetActionEventQueue(), s);
     GetPlayerView().LoadRuntime(s.Bytes(), s.ReadPosition());
+    if (ParticleBackend* particles = GetParticleBackend()) {
+        if (!particles->LoadRuntime(s)) return false;
+    } else {
+        uint32_t effects = 0;
+        if (s.ReadUInt(effects) && effects != 0) {
+            VK2_ERROR("Saved free-standing effects without a particle system");
+            return false;
+        }
+    }
     if (s.Remaining() >= 76) s.SetReadPos(s.ReadPos() + 76);
     uint8_t aiByte = 0;
     s.ReadByte(aiByte);

@@ -1,5 +1,9 @@
 #include "entity/particle_effect.h"
 
+#include <cmath>
+#include <cstring>
+
+#include "core/kernel/logger.h"
 #include "entity/save_game.h"
 
 namespace vk2::ai {
@@ -7,9 +11,8 @@ namespace {
 
 ParticleBackend* g_backend = nullptr;
 
-constexpr uint8_t kPlayingBit = 1;
-constexpr uint8_t kKillAfterPlayBit = 2;
-constexpr uint8_t kStaticBit = 4;
+// No effect name is longer.
+constexpr uint32_t kMaxSavedEffectName = 63;
 
 }  // namespace
 
@@ -86,50 +89,82 @@ void ParticleEffectInstance::RestartEmitting() {
     if (systems) systems->Restart();
 }
 
-void ParticleEffectInstance::Save(SaveGame& save, const char* name) const {
-    save.WriteCString(name);
+void ParticleEffectInstance::Save(SaveGame& save) const {
+    if (!effectSet || !g_backend) {
+        save.WriteByte(0);
+        return;
+    }
+    save.WriteByte(1);
+    const char* name = g_backend->GetEffectName(effectSet);
+    if (!name) name = "";
+    const uint32_t length = static_cast<uint32_t>(std::strlen(name));
+    save.WriteUInt(length);
+    save.Write(name, length);
+    if (systems)
+        systems->Save(save);
+    else
+        save.WriteUInt(0);
     save.WriteFloat(time);
-    save.WriteByte(static_cast<uint8_t>((playing ? kPlayingBit : 0) | (killAfterPlay ? kKillAfterPlayBit : 0) |
-                                        (staticBehavior ? kStaticBit : 0)));
+    save.WriteByte(playing ? 1 : 0);
+    save.WriteByte(killAfterPlay ? 1 : 0);
+    save.WriteByte(staticBehavior ? 1 : 0);
     save.WriteFloat(rate);
     save.WriteFloat(lodDistanceSq);
-    std::vector<uint8_t> bytes;
-    if (systems) systems->Save(bytes);
-    save.WriteUInt(static_cast<uint32_t>(bytes.size()));
-    save.Write(bytes.data(), bytes.size());
+    save.WriteMatrix(world);
 }
 
-bool ParticleEffectInstance::Load(SaveGame& save, std::string& name) {
-    std::string stored;
-    if (!save.ReadString(stored)) return false;
-    name = stored;
-    float t = 0.0f, r = 1.0f, lod = 0.0f;
-    uint8_t flags = 0;
-    uint32_t count = 0;
-    if (!save.ReadFloat(t) || !save.ReadByte(flags) || !save.ReadFloat(r) || !save.ReadFloat(lod) ||
-        !save.ReadUInt(count))
-        return false;
-    // The systems' bytes must lie inside the image.
-    if (count > save.Remaining()) return false;
-    const uint8_t* bytes = save.Bytes().data() + save.ReadPos();
-    save.SetReadPos(save.ReadPos() + count);
-
-    const EffectSet* set = FindEffectSet(stored.c_str());
-    if (set != effectSet || (set && !systems)) {
-        const uint16_t item = sceneItem;
+bool ParticleEffectInstance::Load(SaveGame& save) {
+    const uint16_t item = sceneItem;
+    Clear();
+    sceneItem = item;
+    std::string name;
+    const auto damaged = [&]() {
+        VK2_ERROR("Damaged saved effect '%s'", name.c_str());
+        const uint16_t keep = sceneItem;
         Clear();
-        effectSet = set;
-        sceneItem = item;
-        if (set && g_backend) systems = g_backend->CreateSystems(set, world);
+        sceneItem = keep;
+        return false;
+    };
+    uint8_t present = 0;
+    if (!save.ReadByte(present)) return damaged();
+    if (present == 0) return true;
+    uint32_t length = 0;
+    if (!save.ReadUInt(length) || length > kMaxSavedEffectName || length > save.Remaining()) return damaged();
+    name.assign(reinterpret_cast<const char*>(save.Bytes().data() + save.ReadPos()), length);
+    save.SetReadPos(save.ReadPos() + length);
+
+    effectSet = FindEffectSet(name.c_str());
+    if (effectSet && g_backend) systems = g_backend->CreateSystems(effectSet, world);
+    if (systems) {
+        if (!systems->Load(save)) return damaged();
+    } else {
+        uint32_t count = 0;
+        if (!save.ReadUInt(count) || count != 0) return damaged();
     }
-    time = t;
-    playing = set && (flags & kPlayingBit) != 0;
-    killAfterPlay = (flags & kKillAfterPlayBit) != 0;
-    staticBehavior = (flags & kStaticBit) != 0;
-    rate = r < 0.0f || r != r ? 0.0f : r;
-    lodDistanceSq = lod;
-    if (systems && count > 0) systems->Load(bytes, count);
+    float t = 0.0f, r = 0.0f, distance = 0.0f;
+    uint8_t play = 0, kill = 0, still = 0;
+    Matrix44 m;
+    if (!save.ReadFloat(t) || !save.ReadByte(play) || !save.ReadByte(kill) || !save.ReadByte(still) ||
+        !save.ReadFloat(r) || !save.ReadFloat(distance) || !save.ReadMatrix(m))
+        return damaged();
+    const float cycle = systems ? systems->GetCycleTime() : 0.0f;
+    time = !(t >= 0.0f) || (cycle > 0.0f && !(t < cycle)) || std::isinf(t) ? 0.0f : t;
+    playing = play != 0;
+    killAfterPlay = kill != 0;
+    staticBehavior = still != 0;
+    rate = !(r >= 0.0f) ? 0.0f : r;
+    lodDistanceSq = distance;
+    world = m;
+    if (systems) systems->LoadedAt(world);
     return true;
+}
+
+void ParticleBackend::SaveRuntime(SaveGame& save) { save.WriteUInt(0); }
+
+bool ParticleBackend::LoadRuntime(SaveGame& save) {
+    uint32_t count = 0;
+    if (!save.ReadUInt(count)) return true;
+    return count == 0;
 }
 
 }  // namespace vk2::ai

@@ -44,10 +44,16 @@ public:
     virtual void Restart() = 0;
     // Every particle removed at once, emission stopped.
     virtual void Reset() = 0;
-    // The systems' run-time state in their own form, and back; false when
-    // the bytes do not make a state (the systems then start afresh).
-    virtual void Save(std::vector<uint8_t>& out) const = 0;
-    virtual bool Load(const uint8_t* bytes, size_t count) = 0;
+    // The system count and each system's live particles, template and
+    // emission state; Load reads them into systems 0 .. S - 1 and answers
+    // false (logged) when the bytes do not make a state.
+    virtual void Save(SaveGame& save) const = 0;
+    virtual bool Load(SaveGame& save) = 0;
+    // The cycle time in seconds of the systems' effect (0 when unknown).
+    virtual float GetCycleTime() const { return 0.0f; }
+    // After Load: the particles were read at this transform (what the
+    // systems keep per particle of the transform follows it).
+    virtual void LoadedAt(const Matrix44&) {}
 };
 
 class ParticleBackend {
@@ -65,6 +71,10 @@ public:
     // when farther than the distance from the eye); an unknown name plays
     // the default effect.
     virtual void SpawnEffect(const Matrix44& world, const char* name, float distance) = 0;
+    // The free-standing effects in the save image, and back. Without
+    // effects of its own a backend writes the count 0 and takes no other.
+    virtual void SaveRuntime(SaveGame& save);
+    virtual bool LoadRuntime(SaveGame& save);
 };
 
 // Null removes the backend.
@@ -109,13 +119,16 @@ struct ParticleEffectInstance {
     void StopEmitting();
     void RestartEmitting();
 
-    // The block in the save image: the set's name, time, flags, rate, the
-    // level-of-detail distance, then the systems' bytes behind their count.
-    // `name` is what Load finds the set by when the set is not known.
-    void Save(SaveGame& save, const char* name) const;
-    // Reads the block back (the set by name through the backend); false when
-    // the image ends inside it. The stored name goes to `name`.
-    bool Load(SaveGame& save, std::string& name);
+    // The record in the save image: present byte; then the set's name
+    // (length and bytes), the systems (ParticleSystems::Save), time, the
+    // playing, kill-after-play and static bytes, rate, the squared
+    // distance and the matrix (4 x 3 floats).
+    void Save(SaveGame& save) const;
+    // Reads the record into the cleared instance (its scene item kept): the
+    // set by name through the backend, its systems made and read. A damaged
+    // record logs "Damaged saved effect '%s'", leaves the instance empty
+    // and answers false; present 0 loads empty.
+    bool Load(SaveGame& save);
 };
 
 }  // namespace vk2::ai

@@ -51,6 +51,7 @@
 #include "render/device/device_features.h"
 #include "render/device/render_device.h"
 #include "render/material/material_manager.h"
+#include "particles/beam_system.h"
 #include "particles/particles_storage.h"
 #include "render/video/video_decoder.h"
 #include "render/model/model_manager.h"
@@ -516,7 +517,7 @@ bool InitEngine(Application& app)
     });
     NoteStartupStep("precache");
     DataPrecacher::Get().Init();
-    // Beams join here.
+    rend::BeamSystem::Create();
     NoteStartupStep("remote console");
     net::InitDebugServer(app.devMode);
     NoteStartupStep("achievements");
@@ -553,6 +554,7 @@ void ShutdownEngine(Application& app)
     rend::GetVideoDecoder()->Shutdown();
     DataPrecacher::Get().ReleaseAll();
     ai::ContentManager::SetParticleLoader(nullptr);
+    rend::BeamSystem::Destroy();
     rend::ParticlesStorage::Destroy();
     rend::ModelManager::Destroy();
     if (g_physicsStarted)

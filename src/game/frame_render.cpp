@@ -32,6 +32,7 @@
 #include "game/stats_overlay.h"
 #include "game/remote_console.h"
 #include "game/shell_hooks.h"
+#include "particles/beam_system.h"
 #include "particles/particles_storage.h"
 #include "render/commands/debug_draw.h"
 #include "render/commands/render_commands.h"
@@ -144,8 +145,8 @@ void PrepareFrame(GameApp& game)
     // The scene's static draw comes before the entities: the projector
     // pass binds their projected lights. The entities that think and have
     // something to render draw through their render slots (the scene's
-    // visibility of this frame); particles, decals and beams join here as
-    // they land.
+    // visibility of this frame); then the particles and the beams; decals
+    // join here as they land.
     rend::Scene::DrawStatic();
     if (ai::EntityContainer* container = ai::GetEntityContainer(); container && cvars::g_drawDynamic.GetBool()) {
         const ai::EntityList& updating = container->Updating();
@@ -155,6 +156,8 @@ void PrepareFrame(GameApp& game)
     }
     if (rend::ParticlesStorage* particles = rend::GetParticlesStorage())
         particles->Draw();
+    if (rend::BeamSystem* beams = rend::GetBeamSystem())
+        beams->Draw();
     // What the game queued for debug drawing this frame.
     RecordDebugDrawQueue();
     if (game.screenshot.state == 8 && game.screenshot.texture)

@@ -13,13 +13,13 @@ bool Attractor::Parse(Lexan& lexer) {
         const auto word = t.Text();
         if (word == "spatial_type") {
             LexanToken w;
-            if (!lexer.ReadToken(&w)) return false;
+            if (!lexer.ReadToken(&w)) return true;
             global = w.Equals("global") ? 1 : 0;
             continue;
         }
         if (!ParseKey(word.CStr(), lexer)) {
-            VK2_ERROR("Unknown token '%s' in attractor", word.CStr());
-            return false;
+            VK2_ERROR("Unknown token '%s' in particle system attractor '%s'", word.CStr(), lexer.GetSourceName());
+            SkipBlockAfterUnknownKey(lexer);
         }
     }
     return true;
@@ -27,7 +27,21 @@ bool Attractor::Parse(Lexan& lexer) {
 
 bool Attractor::ParseKey(const char*, Lexan&) { return false; }
 
-// No attractor kind is built yet: every name is unknown.
-Attractor* CreateAttractor(const char*) { return nullptr; }
+void SkipToClosingBrace(Lexan& lexer) {
+    LexanToken t;
+    int depth = 1;
+    while (depth > 0 && lexer.ReadToken(&t)) {
+        if (t.IsChar('{')) ++depth;
+        else if (t.IsChar('}')) --depth;
+    }
+}
+
+bool SkipBlockAfterUnknownKey(Lexan& lexer) {
+    LexanToken t;
+    if (!lexer.PeekToken(&t) || !t.IsChar('{')) return false;
+    lexer.ReadToken(&t);
+    SkipToClosingBrace(lexer);
+    return true;
+}
 
 }  // namespace vk2::rend

@@ -18,7 +18,8 @@ class Attractor {
 public:
     virtual ~Attractor() = default;
     // The attractor's block "{ key value ... }"; the base reads keys
-    // through ParseKey and takes "spatial_type".
+    // through ParseKey and takes "spatial_type". An unknown key is logged
+    // and reading goes on.
     virtual bool Parse(Lexan& lexer);
     // Particles first .. end - 1 of one block; nothing when first >= end.
     // k: 1 in the creation pass, dt x 29.999998 in the update pass.
@@ -30,7 +31,17 @@ public:
     int32_t global = 1;
 };
 
-// The attractor of a type name, or null for a name no kind has.
+// The attractor of a type name (compared whole and case-sensitively), or
+// null for a name no kind has.
 Attractor* CreateAttractor(const char* name);
+// Whether CreateAttractor knows the name (nothing is created).
+bool IsAttractorKind(const char* name);
+
+// After an unknown key: when a block follows, skips it to its matching "}"
+// (nested blocks included), so its closing brace does not end the block the
+// key stood in. True when a block was skipped.
+bool SkipBlockAfterUnknownKey(Lexan& lexer);
+// Skips to the "}" matching a "{" already read (or to the end of the input).
+void SkipToClosingBrace(Lexan& lexer);
 
 }  // namespace vk2::rend

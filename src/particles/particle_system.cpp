@@ -33,6 +33,43 @@ bool ReadMoveType(Lexan& lexer, uint32_t& moveType) {
     return true;
 }
 
+// A word that the effect block reads as one of its keys (or its end).
+bool IsEffectKey(const LexanToken& t) {
+    if (t.IsChar('}') || t.Equals("system") || t.Equals("binders") || t.Equals("playback_mode") ||
+        t.Equals("cycle_time"))
+        return true;
+    const auto word = t.Text();
+    if (IsAttractorKind(word.CStr())) return true;
+    Emitter* e = Emitter::Create(word.CStr());
+    delete e;
+    return e != nullptr;
+}
+
+// After an unknown word of the effect block (logged): a block behind it, or
+// behind a further word that is no key, is skipped to its matching "}",
+// whose brace would else end the effect early. Further unknown words are
+// logged as the block's reading would log them.
+void SkipUnknownDeclaration(Lexan& lexer) {
+    LexanToken n;
+    while (lexer.PeekToken(&n)) {
+        if (n.IsChar('{')) {
+            lexer.ReadToken(&n);
+            SkipToClosingBrace(lexer);
+            return;
+        }
+        if (IsEffectKey(n)) return;
+        lexer.ReadToken(&n);
+        LexanToken m;
+        if (!lexer.PeekToken(&m)) return;
+        if (m.IsChar('{')) {
+            lexer.ReadToken(&m);
+            SkipToClosingBrace(lexer);
+            return;
+        }
+        VK2_ERROR("Unknown token '%s' in particle effect '%s'", n.Text().CStr(), lexer.GetSourceName());
+    }
+}
+
 // A vector "( x y z )" into v; a first token other than "(" leaves it zero.
 bool ReadParticleVector(Lexan& lexer, Vec3& v) {
     LexanToken t;
@@ -289,6 +326,7 @@ bool ParticleEffect::Parse(Lexan& lexer, ParticleEffect& effect, const char* nam
             continue;
         }
         VK2_ERROR("Unknown token '%s' in particle effect '%s'", word.CStr(), lexer.GetSourceName());
+        SkipUnknownDeclaration(lexer);
     }
 
     if (lexer.ReadToken(&t)) {

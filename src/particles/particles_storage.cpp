@@ -14,6 +14,7 @@
 #include "entity/entity_defs.h"
 #include "entity/frame_commands.h"
 #include "entity/particle_effect.h"
+#include "entity/save_game.h"
 #include "particles/batch_geometry.h"
 #include "particles/particle_pools.h"
 #include "particles/particle_system.h"
@@ -96,6 +97,16 @@ public:
     }
     void SpawnEffect(const Matrix44& world, const char* name, float distance) override {
         if (ParticlesStorage* s = GetParticlesStorage()) s->SpawnEffect(name, world, distance);
+    }
+    void SaveRuntime(ai::SaveGame& save) override {
+        if (ParticlesStorage* s = GetParticlesStorage())
+            s->SaveRuntime(save);
+        else
+            ai::ParticleBackend::SaveRuntime(save);
+    }
+    bool LoadRuntime(ai::SaveGame& save) override {
+        if (ParticlesStorage* s = GetParticlesStorage()) return s->LoadRuntime(save);
+        return ai::ParticleBackend::LoadRuntime(save);
     }
 };
 StorageBackend g_backend;
@@ -264,6 +275,42 @@ void ParticlesStorage::SpawnEffect(const char* name, const Matrix44& transform, 
     box.max = effect->boundMax + t;
     Scene::SetItemBounds(box, item, t);
     m_instances.push_back(instance);
+}
+
+void ParticlesStorage::SaveRuntime(ai::SaveGame& save) const {
+    save.WriteUInt(uint32_t(m_instances.size()));
+    for (const ai::ParticleEffectInstance* instance : m_instances) instance->Save(save);
+}
+
+bool ParticlesStorage::LoadRuntime(ai::SaveGame& save) {
+    uint32_t n = 0;
+    if (!save.ReadUInt(n) || n == 0) return true;
+    // Every record takes a byte at least.
+    if (n > save.Remaining()) {
+        VK2_ERROR("Damaged saved effect '%s'", "");
+        return false;
+    }
+    m_instances.reserve(m_instances.size() + n);
+    for (uint32_t i = 0; i < n; ++i) {
+        ai::ParticleEffectInstance* instance = AllocInstance();
+        if (!instance) {
+            VK2_ERROR("Damaged saved effect '%s'", "");
+            return false;
+        }
+        m_instances.push_back(instance);
+        if (!instance->Load(save)) return false;
+        const uint16_t item = Scene::AllocItem(0, false);
+        instance->sceneItem = item;
+        if (instance->effectSet) {
+            const ParticleEffect* effect = FromSet(instance->effectSet);
+            const Vec3 t = instance->world.GetTranslation();
+            BoundingBox box;
+            box.min = effect->boundMin + t;
+            box.max = effect->boundMax + t;
+            Scene::SetItemBounds(box, item, t);
+        }
+    }
+    return true;
 }
 
 void ParticlesStorage::SpawnEffectAt(const Vec3& point, const char* name) {

@@ -13,6 +13,7 @@
 
 namespace vk2::ai {
 struct ParticleEffectInstance;
+class SaveGame;
 }
 
 namespace vk2::rend {
@@ -50,6 +51,11 @@ public:
     void Update(float dt);
     void Draw();
     void KillUnattachedEffects();
+    // The free-standing effects in the save image: their count, then each
+    // record in spawn order. LoadRuntime appends the records it reads and
+    // answers false (logged) at the first damaged one.
+    void SaveRuntime(ai::SaveGame& save) const;
+    bool LoadRuntime(ai::SaveGame& save);
     uint32_t GetTotalParticleCount() const;
     ParticleStats Stats() const;
 

@@ -6,6 +6,7 @@
 
 #include "core/console/cvar_table.h"
 #include "core/files/page_pool.h"
+#include "entity/save_game.h"
 #include "particles/attractor.h"
 #include "particles/emission_routines.h"
 #include "particles/emitter.h"
@@ -175,6 +176,60 @@ void ParticleSystemInstance::Update(float dt, uint16_t time16, float k, const Ma
     }
 }
 
+void ParticleSystemInstance::Save(ai::SaveGame& save) const {
+    if (blocks.blockCount == 0) {
+        // A list the pool left without a block saves as one empty block.
+        save.WriteUInt(1);
+        save.WriteUInt(0);
+    } else {
+        save.WriteUInt(blocks.blockCount);
+        for (uint32_t b = 0; b < blocks.blockCount; ++b) {
+            const ParticleBlockEntry& e = blocks.entries[b];
+            save.WriteUInt(e.count);
+            save.Write(e.particles, sizeof(Particle) * e.count);
+        }
+    }
+    save.WriteUInt(blocks.total);
+    save.Write(&tmpl, sizeof tmpl);
+    save.WriteByte(emitting ? 1 : 0);
+    save.WriteByte(initialEmitted ? 1 : 0);
+    save.WriteFloat(spawnCarry);
+    if (system->trails) system->trails->SaveRecord(blocks, save);
+}
+
+bool ParticleSystemInstance::Load(ai::SaveGame& save) {
+    uint32_t count = 0;
+    if (!save.ReadUInt(count) || count == 0 || count > kMaxListBlocks) return false;
+    while (blocks.blockCount < count)
+        if (!blocks.AddBlock(tmpl)) return false;
+    uint32_t sum = 0;
+    for (uint32_t b = 0; b < count; ++b) {
+        ParticleBlockEntry& e = blocks.entries[b];
+        uint32_t c = 0;
+        if (!save.ReadUInt(c) || c > kBlockParticles) return false;
+        if (c && !save.ReadBytes(e.particles, sizeof(Particle) * c)) return false;
+        e.count = uint8_t(c);
+        sum += c;
+    }
+    uint32_t total = 0;
+    if (!save.ReadUInt(total) || total != sum) return false;
+    blocks.total = total;
+    Particle t;
+    uint8_t emit = 0, initial = 0;
+    float carry = 0.0f;
+    if (!save.ReadBytes(&t, sizeof t) || !save.ReadByte(emit) || !save.ReadByte(initial) || !save.ReadFloat(carry))
+        return false;
+    tmpl = t;
+    // Every record past the live ones holds the template.
+    for (uint32_t b = 0; b < count; ++b)
+        blocks.FillTemplate(blocks.entries[b].count, kBlockParticles, b, tmpl);
+    emitting = emit != 0;
+    initialEmitted = initial != 0;
+    spawnCarry = carry;
+    if (system->trails && !system->trails->LoadRecord(blocks, save)) return false;
+    return true;
+}
+
 void ParticleSystemInstance::SetTransform(const Matrix44& m, const Matrix44& old, bool teleport) {
     const uint32_t move = system->moveType;
     if (teleport || move == kFullInherit) {
@@ -263,6 +318,31 @@ uint32_t EffectSystems::GetParticleCount() const {
     uint32_t n = 0;
     for (uint32_t i = 0; i < m_count; ++i) n += m_systems[i]->blocks.total;
     return n;
+}
+
+void EffectSystems::Save(ai::SaveGame& save) const {
+    save.WriteUInt(m_count);
+    for (uint32_t i = 0; i < m_count; ++i) m_systems[i]->Save(save);
+}
+
+bool EffectSystems::Load(ai::SaveGame& save) {
+    uint32_t count = 0;
+    if (!save.ReadUInt(count) || count > m_count) return false;
+    for (uint32_t i = 0; i < count; ++i)
+        if (!m_systems[i]->Load(save)) return false;
+    return true;
+}
+
+float EffectSystems::GetCycleTime() const { return m_effect->cycleTime; }
+
+void EffectSystems::LoadedAt(const Matrix44& world) {
+    const Quat q = world.GetQuat();
+    for (uint32_t i = 0; i < m_count; ++i) {
+        ParticleSystemInstance& s = *m_systems[i];
+        if (!s.orientations) continue;
+        for (uint32_t b = 0; b < s.blocks.blockCount; ++b)
+            for (uint32_t j = 0; j < s.blocks.entries[b].count; ++j) s.orientations[b * kBlockParticles + j] = q;
+    }
 }
 
 void EffectSystems::PointSceneItemAtLights(uint16_t index) {

@@ -49,6 +49,11 @@ struct ParticleSystemInstance {
                 float rate);
     void SetTransform(const Matrix44& m, const Matrix44& old, bool teleport);
     void GetBounds(Vec3& lo, Vec3& hi) const;
+    // B, each block's count and live particles, the total, the template,
+    // the emission bytes and carry, then the trails (when the system has
+    // them). Load answers false on a record it refuses.
+    void Save(ai::SaveGame& save) const;
+    bool Load(ai::SaveGame& save);
 };
 
 class EffectSystems final : public ai::ParticleSystems {
@@ -67,9 +72,10 @@ public:
     void StopEmitting() override;
     void Restart() override;
     void Reset() override;
-    // The run-time state is not saved yet: a loaded effect restarts.
-    void Save(std::vector<uint8_t>&) const override {}
-    bool Load(const uint8_t*, size_t) override { return false; }
+    void Save(ai::SaveGame& save) const override;
+    bool Load(ai::SaveGame& save) override;
+    float GetCycleTime() const override;
+    void LoadedAt(const Matrix44& world) override;
 
     // Stops the record: not playing, time 0, emission off.
     void Stop(ai::ParticleEffectInstance& effect);

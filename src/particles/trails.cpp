@@ -7,6 +7,7 @@
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "core/lexan/lexan.h"
+#include "entity/save_game.h"
 #include "particles/batch_geometry.h"
 #include "particles/emission_routines.h"
 #include "particles/particle_encoding.h"
@@ -179,6 +180,25 @@ TrailRecord* ParticleTrails::FindRecord(const ParticleBlockList& list) const {
     for (TrailRecord* r = m_records; r; r = r->next)
         if (r->list == &list) return r;
     return nullptr;
+}
+
+void ParticleTrails::SaveRecord(const ParticleBlockList& list, ai::SaveGame& save) const {
+    const TrailRecord* r = FindRecord(list);
+    const uint32_t n = r ? r->count : 0;
+    save.WriteUInt(n);
+    if (n) save.Write(r->entries, sizeof(TrailEntry) * n);
+}
+
+bool ParticleTrails::LoadRecord(const ParticleBlockList& list, ai::SaveGame& save) {
+    uint32_t n = 0;
+    if (!save.ReadUInt(n)) return false;
+    TrailRecord* r = FindRecord(list);
+    if (n > kMaxTrails || n > list.total || (n > 0 && !r)) return false;
+    if (n > 0 && !save.ReadBytes(r->entries, sizeof(TrailEntry) * n)) return false;
+    for (uint32_t i = 0; i < n; ++i)
+        if (r->entries[i].used < 1 || r->entries[i].used > 8) return false;
+    if (r) r->count = n;
+    return true;
 }
 
 void ParticleTrails::Spawn(const ParticleBlockList& list, uint32_t n) {

@@ -14,6 +14,9 @@
 namespace vk2 {
 class Lexan;
 }
+namespace vk2::ai {
+class SaveGame;
+}
 
 namespace vk2::rend {
 
@@ -57,6 +60,12 @@ public:
     // Gives the list's record back to the storage.
     void DetachRecord(const ParticleBlockList& list);
     TrailRecord* FindRecord(const ParticleBlockList& list) const;
+    // The list's entries in the save image: T, then T entries as they lie
+    // in memory. LoadRecord answers false when T is above 300 or the
+    // list's total, an entry's points in use lie outside 1 .. 8, or the
+    // list has no record to take them.
+    void SaveRecord(const ParticleBlockList& list, ai::SaveGame& save) const;
+    bool LoadRecord(const ParticleBlockList& list, ai::SaveGame& save);
 
     void Spawn(const ParticleBlockList& list, uint32_t n);
     void RemoveDead(const ParticleBlockList& list, const DeadList& dead, uint32_t baseIndex);

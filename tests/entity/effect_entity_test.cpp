@@ -54,10 +54,17 @@ public:
         s_particles = 0;
         Calls().push_back("reset");
     }
-    void Save(std::vector<uint8_t>& out) const override { out = {7, 8, 9}; }
-    bool Load(const uint8_t* bytes, size_t count) override {
-        s_loaded.assign(bytes, bytes + count);
-        return true;
+    // A count and three bytes stand for the systems' records.
+    void Save(SaveGame& save) const override {
+        save.WriteUInt(3);
+        const uint8_t bytes[3] = {7, 8, 9};
+        save.Write(bytes, 3);
+    }
+    bool Load(SaveGame& save) override {
+        uint32_t n = 0;
+        if (!save.ReadUInt(n) || n > save.Remaining()) return false;
+        s_loaded.assign(n, 0);
+        return save.ReadBytes(s_loaded.data(), n);
     }
 };
 
@@ -330,7 +337,8 @@ TEST_F(EffectEntityTest, SaveImageRoundTrip) {
     SaveGame base, save;
     e->BaseEntity::SaveRuntime(base);
     e->SaveRuntime(save);
-    const uint32_t block = 4 + 6 + 4 + 1 + 4 + 4 + 4 + 3;  // name, time, flags, rate, distance, systems
+    // present, name, systems, time, three flag bytes, rate, distance, matrix
+    const uint32_t block = 1 + 4 + 6 + 4 + 3 + 4 + 3 + 4 + 4 + 48;
     EXPECT_EQ(save.Size() - base.Size(), block + 1 + 48);
 
     e->SetRate(1.0f);
@@ -347,12 +355,16 @@ TEST_F(EffectEntityTest, SaveImageRoundTrip) {
     EXPECT_EQ(m.m[0][3], 0.0f);
     EXPECT_EQ(m.m[3][3], 1.0f);
 
-    // An image cut inside the block leaves the effect as it was.
+    EXPECT_FALSE(save.Refused());
+
+    // An image cut inside the record is refused and leaves no effect.
     SaveGame cut;
     cut.Assign(save.Bytes().data(), base.Size() + 6);
     cut.SetReadPos(0);
     e->LoadRuntime(cut);
-    EXPECT_STREQ(e->GetEffectName(), "sparks");
+    EXPECT_TRUE(cut.Refused());
+    EXPECT_EQ(e->Instance().effectSet, nullptr);
+    EXPECT_EQ(e->Instance().systems, nullptr);
 }
 
 TEST_F(EffectEntityTest, DefEffectsAndTheFadeList) {

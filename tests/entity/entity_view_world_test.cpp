@@ -73,8 +73,11 @@ public:
     void StopEmitting() override { ParticleCalls().push_back("stop"); }
     void Restart() override { ParticleCalls().push_back("restart"); }
     void Reset() override { ParticleCalls().push_back("reset"); }
-    void Save(std::vector<uint8_t>&) const override {}
-    bool Load(const uint8_t*, size_t) override { return true; }
+    void Save(SaveGame& save) const override { save.WriteUInt(0); }
+    bool Load(SaveGame& save) override {
+        uint32_t n = 0;
+        return save.ReadUInt(n) && n == 0;
+    }
 };
 
 // Every name is a set of its own; the set is its name.

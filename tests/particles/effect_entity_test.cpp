@@ -7,6 +7,7 @@
 #include "entity/effect_entity.h"
 #include "entity/entity_fixture.h"
 #include "entity/frame_commands.h"
+#include "entity/save_game.h"
 #include "particles/particles_storage.h"
 #include "particles/system_instance.h"
 #include "platform/random.h"
@@ -34,6 +35,9 @@ protected:
         fs::create_directories(m_root / "particles");
         std::ofstream(m_root / "particles" / "burst.psys")
             << "effect { system s { lifetime 0.5 } omni_emitter e { rate 40 } binders { e s } }";
+        std::ofstream(m_root / "particles" / "sparks.psys")
+            << "effect { system s { lifetime 1 trails { } } omni_emitter e { rate 40 velocity 2 } "
+               "gravity g { force 2 } binders {\n e s\n g s\n } }";
         std::ofstream(m_root / "datasources.txt") << m_root.string() << "\n";
         ASSERT_TRUE(FileServer::Init((m_root / "datasources.txt").c_str()));
         rend::Scene::ResetItems();
@@ -135,6 +139,54 @@ TEST_F(RealBackendTest, DefAndFrameCommandEffectsAreFreeStanding) {
     EXPECT_FLOAT_EQ(m_storage->FreeStandingAt(1)->lodDistanceSq, 2500.0f);
     m_storage->KillUnattachedEffects();
     EXPECT_EQ(m_storage->FreeStandingCount(), 0u);
+}
+
+TEST_F(RealBackendTest, ASavedEffectEntityLoadsBackAndRunsOn) {
+    EffectEntity* e = Make("particles/sparks");
+    ASSERT_TRUE(e && e->HasEffectSet());
+    e->SetLocalOffset({0, 1, 0});
+    e->StartPlaying(false);
+    for (int i = 0; i < 4; ++i) Frame(0.05f);
+    ASSERT_GT(e->Instance().GetParticleCount(), 0u);
+    const EntityHandle handle = e->GetHandle();
+
+    SaveGame base, saved, record;
+    e->BaseEntity::SaveRuntime(base);
+    e->SaveRuntime(saved);
+    e->Instance().Save(record);
+    EXPECT_EQ(saved.Size(), base.Size() + record.Size() + 1 + 48);
+
+    const int frame = GameClock::frameCount;
+    auto runOn = [&](EffectEntity* fx) {
+        GameClock::frameCount = frame;
+        GameClock::delta = 0.05f;
+        GameClock::invDelta = 20.0f;
+        plat::SeedRandom(3);
+        for (int i = 0; i < 10; ++i) Frame(0.05f);
+        SaveGame s;
+        fx->SaveRuntime(s);
+        return s.Bytes();
+    };
+    const std::vector<uint8_t> later = runOn(e);
+
+    // A fresh container and storage; the entity comes back under its handle.
+    DestroyEntityContainer();
+    rend::ParticlesStorage::Destroy();
+    rend::Scene::ResetItems();
+    m_storage = rend::ParticlesStorage::Create();
+    m_container = CreateEntityContainer();
+    EffectEntity* loaded = EffectEntity::Cast(m_container->SpawnEntityForLoad("EffectEntity", "fx", handle));
+    ASSERT_NE(loaded, nullptr);
+    saved.SetReadPos(0);
+    loaded->LoadRuntime(saved);
+    EXPECT_FALSE(saved.Refused());
+    EXPECT_EQ(saved.Remaining(), 0u);
+    EXPECT_STREQ(loaded->GetEffectName(), "particles\\sparks");
+    EXPECT_EQ(loaded->Instance().lastPosition, loaded->GetEffectPosition());
+    SaveGame again;
+    loaded->SaveRuntime(again);
+    EXPECT_EQ(again.Bytes(), saved.Bytes());
+    EXPECT_EQ(runOn(loaded), later);
 }
 
 }  // namespace
