@@ -2,9 +2,8 @@
 // bundled first level: a red laser across the view raises red at its
 // projected midpoint in every frame it is stamped for and is gone in the
 // first frame it is not; a frame beam shows in exactly one frame; with
-// g_drawBeams 0 a stamped laser changes no pixel. New scene items are seen
-// through their zone, which the level lacks around the beam: the run draws
-// every live item (scene_drawAll). Every presented frame is
+// g_drawBeams 0 a stamped laser reddens no pixel. The beams' scene items
+// are seen through the level's table zone. Every presented frame is
 // read back with the number of the beam draw it was made with, so frames
 // and plans match exactly whatever the render thread's timing.
 #include <cmath>
@@ -129,14 +128,18 @@ void Analyse(Driver& d) {
         }
     }
     Reportf("SHOWN %d", shown);
-    // Beams off: the band around the laser as in the frame before (the
-    // level's own shading moves by a step now and then).
+    // Beams off: no pixel of the band around the laser turns red the way the
+    // laser turns it (red up, green and blue kept) against the frame before;
+    // the fighters' idle animation and their shadows move other pixels.
     int changed = 0;
     for (uint32_t id : off)
         for (int y = std::max(0, d.ly - 12); y < std::min(kHeight, d.ly + 12); ++y)
-            for (int x = 0; x < kWidth; ++x)
-                for (int c : {0, 8, 16})
-                    changed += std::abs(int(Channel(pixel(id, x, y), c)) - int(Channel(pixel(lastOffNone, x, y), c))) > 4;
+            for (int x = 0; x < kWidth; ++x) {
+                const uint32_t p = pixel(id, x, y), q = pixel(lastOffNone, x, y);
+                changed += int(Channel(p, 16)) >= int(Channel(q, 16)) + 0x40 &&
+                           std::abs(int(Channel(p, 8)) - int(Channel(q, 8))) <= 4 &&
+                           std::abs(int(Channel(p, 0)) - int(Channel(q, 0))) <= 4;
+            }
     Reportf("OFF %d", changed);
     Finish("DONE");
 }
@@ -156,9 +159,6 @@ void Steps(Driver& d) {
             return Finish("DONE");
         }
         Reportf("POINTS %d %d %d %d", d.lx, d.ly, d.fx, d.fy);
-        // New scene items are seen through the zone they lie in; the level
-        // has none around the beam's place yet, so every live item is drawn.
-        if (CVar* all = FindCVar("scene_drawAll")) all->SetInt(1);
         d.laser = beams->AddLaserBeam();
         beams->SetBeam(Vec3(-8, 1, 0), Vec3(8, 1, 0), 0.5f, d.laser);
         beams->Beam(d.laser)->color = 0xFFFF0000u;
