@@ -108,6 +108,7 @@ bool UiQuadDrawer::MakeMaterial() {
     m_material = rend::CreateMaterialInstance(m);
     if (!m_material) return false;
     rend::AddInstanceRef(m_material);
+    m_ownsMaterial = true;
     // The same pins as the text batch's instance of the pattern.
     const uint32_t word = (m_material->pinWord & ~(7u << 17)) | (1u << 16);
     if (word != m_material->pinWord) {
@@ -117,9 +118,17 @@ bool UiQuadDrawer::MakeMaterial() {
     return true;
 }
 
+void UiQuadDrawer::AttachMaterial(rend::MaterialInstance* instance) {
+    DropMaterial();
+    m_material = instance;
+    m_ownsMaterial = false;
+    UpdateScreenMapping();
+}
+
 void UiQuadDrawer::DropMaterial() {
-    if (m_material) rend::ReleaseInstanceRef(m_material);
+    if (m_material && m_ownsMaterial) rend::ReleaseInstanceRef(m_material);
     m_material = nullptr;
+    m_ownsMaterial = false;
     if (m_boundTexture) rend::ReleaseTexture(m_boundTexture);
     m_boundTexture = nullptr;
     m_boundHandle = kUiResourceNone;

@@ -100,6 +100,9 @@ public:
     void Flush();
 
     rend::MaterialInstance* Material() const { return m_material; }
+    // Draws with an instance the caller keeps (no reference is taken, and
+    // none is given back); null returns to no material.
+    void AttachMaterial(rend::MaterialInstance* instance);
     UiResourceHandle BoundHandle() const { return m_boundHandle; }
     bool MaskActive() const { return m_maskActive; }
     int32_t BlendDepth() const { return m_blendDepth; }
@@ -112,6 +115,7 @@ private:
     void Emit(const float points[4][2], const float uvs[4][2], UiResourceHandle texture, uint32_t colour);
 
     rend::MaterialInstance* m_material = nullptr;
+    bool m_ownsMaterial = false;
     UiResourceHandle m_boundHandle = kUiResourceNone;
     rend::Texture* m_boundTexture = nullptr;
     bool m_maskActive = false;
