@@ -73,6 +73,11 @@ TEST_F(DrawerTest, CoordinatesMapIntoTheResourcesArea) {
     EXPECT_EQ(r[1].v1, 2048);
     EXPECT_EQ(r[2].u0, 0);
     EXPECT_EQ(r[2].u1, 4096);
+
+    // A coordinate that is no number is written as 0; huge ones are clamped.
+    EXPECT_EQ(Quad2DCoord(NAN), 0);
+    EXPECT_EQ(Quad2DCoord(1e30f), 32767);
+    EXPECT_EQ(Quad2DCoord(-INFINITY), -32768);
 }
 
 TEST_F(DrawerTest, TextureBindsAndFlushes) {

@@ -99,6 +99,8 @@ TEST_F(LayerTest, CommonValuesAndTheLayerType) {
 TEST_F(LayerTest, TextureCoordinates) {
     ASSERT_NE(Texture("t64", 64, 64), -1);
     ASSERT_NE(Texture("w64", 64, 64, true, true), -1);
+    // An area of no width: its u values stay as given.
+    ASSERT_NE(Texture("thin", 64, 64, false, false, {0, 0, 0, 64}), -1);
     struct Case {
         const char* entry;
         bool ok;
@@ -111,6 +113,7 @@ TEST_F(LayerTest, TextureCoordinates) {
         {"{ texture = 't64', tcs = { 0, 0, 32, 'x' } }", false, 9, 9, 9, 9},
         {"{ texture = 'w64', rectAbs = Quat(0, 0, 256, 32) }", true, 0, 0, 4, 0.5f},
         {"{ texture = 'nothing', tcs = { 0, 0, 32, 16 } }", true, 0, 0, 32, 16},  // no texture: unconverted
+        {"{ texture = 'thin', tcs = { 0, 0, 32, 16 } }", true, 0, 0, 32, 0.25f},
         {"{ texture = 't64', asp_3x4 = { tcs0 = { 0, 0, 1, 0.5 } }, tcs = { 1, 1, 1, 1 } }", true, 0, 0, 1, 0.5f},
     };
     for (const Case& c : cases) {
