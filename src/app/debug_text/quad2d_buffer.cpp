@@ -22,6 +22,9 @@ Quad2DBuffer& GetQuad2DBuffer()
 
 int16_t Quad2DCoord(float coordinate)
 {
+    // A NaN has no place in the fixed point (its conversion is undefined).
+    if (std::isnan(coordinate))
+        return 0;
     float scaled = std::trunc(coordinate * 2048.0f);
     if (scaled > 32767.0f)
         scaled = 32767.0f;

@@ -47,6 +47,17 @@ enum WndLayerStyle : uint32_t {
     kLayerOwnerDraw = 0x40,  // the window's script draws it (F_DrawLayer)
 };
 
+// The names of the layer types ("DUMMY", "TEXTURE", "MASK", "FRAME",
+// "TEXT", "VERTEX_STREAM"; 32 and 64 have none) and of the layer styles
+// ("WLS_RESIZABLE" ... "WLS_OWNERDRAW"). Null or 0 when unknown.
+const char* LayerTypeName(int32_t type);
+int32_t LayerTypeByName(const char* name, int32_t fallback);
+const char* LayerStyleName(uint32_t flag);
+uint32_t LayerStyleByName(const char* name);
+// Blank-, tab-, CR- or LF-separated names of a flag table ORed together;
+// false (with what was read) when a word names no flag.
+bool ParseFlagWords(const char* text, uint32_t (*byName)(const char*), uint32_t& out);
+
 // True when the layer's type is one of the typed bits of mask (1 .. 64); the
 // plain layer has none. A mask of -1 wants any layer, plain ones included.
 bool LayerHasWantedType(const class WndLayer* layer, int32_t mask);
@@ -66,8 +77,11 @@ public:
         (void)screen;
         (void)visible;
     }
-    // Reads the layer's keys from a definition entry (the plain layer has
-    // none of its own and accepts any entry).
+    // Reads the keys every layer has: false for an entry whose integer
+    // "layerType" is another type; "rect" (pixels of the reference size of
+    // the screen, or of 1280 x 960 for a stretched entry without an aspect
+    // table) or "rectAbs" (virtual units), first from the entry's aspect
+    // table "asp_<ratio>", "color", "visible", "layerStyle", "blendMode".
     virtual bool Load(const ScriptDict& entry, bool stretch);
     // Rect, colour, visible, layer style and blend mode; false for none or a
     // layer of another type.
@@ -77,9 +91,7 @@ public:
     // Text layers lay their text out again; the others refresh themselves.
     virtual void ReacquireResources() {}
     // Re-fits the layer to a new window size by its layer style.
-    virtual void Layout(float newWidth, float newHeight, float oldWidth, float oldHeight) {
-        (void)newWidth, (void)newHeight, (void)oldWidth, (void)oldHeight;
-    }
+    virtual void Layout(float newWidth, float newHeight, float oldWidth, float oldHeight);
 
     int32_t Type() const { return type; }
 

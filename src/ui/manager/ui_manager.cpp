@@ -219,7 +219,7 @@ void UiManager::Shutdown() {
 
 void UiManager::RegisterGlobalObjects() {
     RegisterGlobalObject("UiManager", this);
-    if (m_drawer) RegisterGlobalObject("UiDrawer", m_drawer);
+    if (m_drawer) RegisterGlobalObject("UiDrawer", static_cast<vk2Unk*>(m_drawer));
 }
 
 void UiManager::UnregisterGlobalObjects() {
@@ -278,7 +278,18 @@ void UiManager::Render(float dt) {
         c.clipX = r.x, c.clipY = r.y, c.clipWidth = r.w, c.clipHeight = r.h;
         root->Draw(c);
     }
-    if (m_drawer) m_drawer->EndUiDrawing();
+    if (m_drawer) {
+        // What a script's drawing left pushed or masked ends with the frame.
+        m_drawer->CloseScriptState();
+        // The sprite cursor, when the device does not show the cursor.
+        Cursor* cursor = m_deviceCursorEnabled || !m_cursorEnabled ? nullptr : GetCursorByHandle(m_currentCursor);
+        if (cursor)
+            m_drawer->DrawClippedRect(UiRect{m_mouseX - cursor->GetSpotX(), m_mouseY - cursor->GetSpotY(),
+                                             cursor->GetWidth(), cursor->GetHeight()},
+                                      UiRect{0.0f, 0.0f, 1024.0f, 768.0f}, cursor->GetTexture(), 0xFFFFFFFFu, 0.0f,
+                                      0.0f, 1.0f, 1.0f);
+        m_drawer->EndUiDrawing();
+    }
     rend::CmdPopBlendMode();
 }
 

@@ -92,12 +92,20 @@ using UiResourceManagerFactory = UiResourceManager* (*)();
 void SetUiResourceManagerFactory(UiResourceManagerFactory factory);
 UiResourceManagerFactory GetUiResourceManagerFactory();
 
-// The UI's 2D drawer, as the manager drives it.
-class UiDrawer {
+class VertexStream;
+
+// The UI's 2D drawer: textured quads on the 1024 x 768 virtual screen,
+// clipped, repeated or rotated, with up to three mask textures and a blend
+// stack, all written into the shared 2D quad buffer and drawn with one
+// material instance. The widgets library makes the drawer (its class record
+// "UiDrawer" carries the script natives); this base draws nothing, so that
+// a UI without one stays blank.
+class UiDrawer : public vk2Unk {
 public:
-    virtual ~UiDrawer() = default;
+    ~UiDrawer() override = default;
     // Its drawing material, made after the base group is loaded.
     virtual bool CreateDeviceObjects() = 0;
+    // Sends message 125, then drops the material instance and the binding.
     virtual void ReleaseDeviceObjects() = 0;
     virtual bool RecreateDeviceObjects() = 0;
     // Screen scaling from the current r_width and r_height.
@@ -106,6 +114,32 @@ public:
     virtual void EndUiDrawing() = 0;
     virtual void SetDrawing(bool drawing) = 0;
     virtual bool IsDrawing() const = 0;
+
+    // --- Drawing (virtual units; texture coordinates within the resource's
+    // area unless said otherwise). -----------------------------------------------
+    // A rectangle cut to the clip rectangle, coordinates cut with it.
+    virtual void DrawClippedRect(const UiRect& rect, const UiRect& clip, UiResourceHandle texture,
+                                 uint32_t colour, float u0, float v0, float u1, float v1) {
+        (void)rect, (void)clip, (void)texture, (void)colour, (void)u0, (void)v0, (void)u1, (void)v1;
+    }
+    // Repeats a wrapping texture at its pixel size, stretches a clamped one.
+    virtual void DrawRepeatedRect(const UiRect& rect, const UiRect& clip, UiResourceHandle texture,
+                                  uint32_t colour) {
+        (void)rect, (void)clip, (void)texture, (void)colour;
+    }
+    // One to three masks (texture and screen rectangle each); false when
+    // masking did not switch on.
+    virtual bool BeginMasks(int32_t count, const UiResourceHandle* textures, const UiRect* rects) {
+        (void)count, (void)textures, (void)rects;
+        return false;
+    }
+    virtual void EndMask() {}
+    virtual void PushBlend(int32_t mode) { (void)mode; }
+    // False (with a WARNING) when nothing was pushed.
+    virtual bool PopBlend() { return false; }
+    // The end of the UI's frame: pops the blend modes and ends the mask a
+    // script left behind (each with a WARNING).
+    virtual void CloseScriptState() {}
 };
 
 using UiDrawerFactory = UiDrawer* (*)();

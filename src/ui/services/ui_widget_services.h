@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "app/debug_text/quad2d_buffer.h"
 #include "core/math/vec3.h"
 #include "core/registry/class_registry.h"
 #include "ui/layers/wnd_layer.h"
@@ -169,6 +171,11 @@ public:
     virtual int32_t GetNumVertices() const = 0;
     // x and y of a vertex below GetNumVertices().
     virtual void GetVertexXY(int32_t index, float& x, float& y) const = 0;
+
+    // What the drawer copies into the quad buffer: the texture resource
+    // bound for the stream and its vertices (coordinates as they are).
+    UiResourceHandle texture = kUiResourceNone;
+    std::vector<Quad2DVertex> vertices;
 };
 
 // The script classes of the drawing objects without a factory here.

@@ -2,6 +2,9 @@
 
 #include "ui/manager/ui_resources.h"
 #include "ui/widgets/cursor/ui_cursor.h"
+#include "ui/widgets/drawing/ui_drawer.h"
+#include "ui/widgets/frames/border_frame.h"
+#include "ui/widgets/layers/ui_layers.h"
 #include "ui/widgets/resources/ui_resource_kinds.h"
 #include "ui/widgets/resources/ui_resource_store.h"
 #include "ui/widgets/sound/ui_sound_cue.h"
@@ -13,6 +16,9 @@ void RegisterUiWidgets() {
     InstallUiResourceClassRecords();
     InstallUiSoundClass();
     InstallCursorClass();
+    InstallFrameClasses();
+    InstallLayerClasses();
+    InstallUiDrawerClass();
 }
 
 }  // namespace vk2

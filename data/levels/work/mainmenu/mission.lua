@@ -619,18 +619,39 @@ function Mission:StatusText()
     return text
 end
 
+-- The status line is the interface's window UI.ChessStatus (made at start-up
+-- from ui/scripts/ChessStatus.lua): a frame and a text layer. The mission
+-- shows the window, gives the text layer its text and its font (self.font;
+-- a font of -1 hides the text), and keeps the text layer's place on the
+-- 1024 x 768 screen in self.textRect as (left, top, right, bottom).
+local STATUS_TEXT_LAYER = 1
+
+function Mission:StatusWindow()
+    local status = UI and UI.ChessStatus
+    return status and status.w
+end
+
 function Mission:DrawStatus()
-    local fonts = SystemGetGlobalObject("FontManager")
-    if not fonts or not CreateWStr then return end
-    if not self.font or self.font < 0 then return end
+    local w = self:StatusWindow()
+    if not w or not CreateWStr then return end
+    if not w:IsOnScreen() then
+        local ui = SystemGetGlobalObject("UiManager")
+        if not ui or not ui:ShowWindow(w:GetUiHandle()) then return end
+    end
+    local layer = w:GetLayer(8, STATUS_TEXT_LAYER, 0)
+    if not layer then return end
+    local font = self.font or -1
+    layer:SetVisible(font >= 0)
+    if font >= 0 and layer:GetFont() ~= font then layer:SetFont(font) end
     if not ChessStatusText then ChessStatusText = CreateWStr() end
     local text = self:StatusText()
     if text ~= self.shownText then
         ChessStatusText:FromMultiByte(text)
+        w:SetText(ChessStatusText, STATUS_TEXT_LAYER, 0)
         self.shownText = text
     end
-    self.textRect = Quat(24, 16, 976, 40)
-    fonts:DrawText(ChessStatusText, self.font, self.textRect, 0xFFFFFFFF, 0, Quat(0, 0, 1024, 768), -666, -666, -666)
+    local x, y = w:XToScreen(layer:GetLeft()), w:YToScreen(layer:GetTop())
+    self.textRect = Quat(x, y, x + layer:GetWidth(), y + layer:GetHeight())
 end
 
 -- Saved games ---------------------------------------------------------------

@@ -8,11 +8,10 @@ namespace {
 
 int FrameDraw(ScriptMethodArgs* a) {
     auto* f = a->Self<WndFrame>(WndFrame::s_classInfo);
-    if (!f) return 0;
     const float x = a->GetFloat(1), y = a->GetFloat(2), w = a->GetFloat(3), h = a->GetFloat(4);
     const float cx = a->GetFloat(5), cy = a->GetFloat(6), cw = a->GetFloat(7), ch = a->GetFloat(8);
-    f->Draw({x, y, (x + w) - x, (y + h) - y}, {cx, cy, (cx + cw) - cx, (cy + ch) - cy},
-            static_cast<uint32_t>(a->GetInt(9)));
+    const uint32_t colour = a->GetUInt(9);
+    if (f) f->Draw({x, y, (x + w) - x, (y + h) - y}, {cx, cy, (cx + cw) - cx, (cy + ch) - cy}, colour);
     return 0;
 }
 
