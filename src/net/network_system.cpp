@@ -403,9 +403,17 @@ void NetworkSystem::RefusePeer(NetPeer* peer, uint32_t reason)
         case NetPeerState::Zombie: peer->Reset(); return;
         default: break;
     }
-    // Disconnect sends the command at once for a peer that cannot wait.
+    // What the handshake still owes the peer goes first (else it never
+    // learns it was connected, nor why it is dropped), then an unsequenced
+    // disconnect at once; the peer is not kept.
+    host->Flush();
     peer->ResetQueues();
-    peer->Disconnect(reason);
+    uint8_t command[kNetMaxCommandSize] = {};
+    command[0] = kCmdDisconnect | kNetCommandUnsequenced;
+    command[1] = kNetControlChannel;
+    for (int i = 0; i < 4; ++i)
+        command[4 + i] = uint8_t(reason >> (24 - 8 * i));
+    peer->QueueOutgoingCommand(command, nullptr, 0, 0);
     host->Flush();
     peer->Reset();
 }
@@ -473,6 +481,9 @@ bool NetworkSystem::SendPacket(NetPeer* peer, const BitStream& stream, uint8_t c
     NetPacket* packet = NetPacket::CreateFromBitStream(stream, reliable ? kNetPacketReliable : 0);
     if (!packet)
         return false;
+    // The bits past the message's end go out as zeros.
+    if (const int spare = stream.BitsUsed() % 8)
+        packet->data[packet->length - 1] &= uint8_t((1u << spare) - 1);
     if (peer->Send(channel, packet))
         return true;
     if (packet->referenceCount == 0)
