@@ -239,6 +239,18 @@ bool EntityContainer::AddEntityWithId(BaseEntity* entity) {
     return true;
 }
 
+EntityHandle EntityContainer::AddNetworked(BaseEntity* entity, EntityHandle netId) {
+    if (!entity || entity->m_netId != kNoEntity) return kNoEntity;
+    if (netId == kNoEntity) {
+        netId = m_networked.Add(entity);
+        if (netId == kNoEntity) return kNoEntity;
+    } else if (!m_networked.AddForceId(entity, netId)) {
+        return kNoEntity;
+    }
+    entity->m_netId = netId;
+    return netId;
+}
+
 void EntityContainer::SetUpdating(BaseEntity* entity, bool on) {
     if (!entity || entity->m_handle == kNoEntity) return;
     if (!on) {

@@ -72,6 +72,9 @@ public:
     const EntityList& Entities() const { return m_entities; }
     const EntityList& Updating() const { return m_updating; }
     const EntityList& Networked() const { return m_networked; }
+    // Registers an entity in the network list: under the given id, or a new
+    // one when the id is kNoEntity. The id, or kNoEntity when refused.
+    EntityHandle AddNetworked(BaseEntity* entity, EntityHandle netId = kNoEntity);
     TagPointList& TagPoints() { return m_tagPoints; }
     int NameCount() const { return static_cast<int>(m_names.size()); }
 

@@ -2,12 +2,14 @@
 
 #include <cstring>
 
+#include "app/clock/game_clock.h"
 #include "chess/chess_game_manager.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
 #include "entity/entity_defs.h"
 #include "entity/game_logic.h"
+#include "net/net_snapshots.h"
 #include "net/network_system.h"
 #include "script/script_dict.h"
 
@@ -464,9 +466,16 @@ void OnServerGameMessage(int slot, BitStream& in)
             }
             return;
         }
+        case kGameMsgSnapshotAck: {
+            uint32_t number = 0;
+            if (in.ReadInt32(number) && slot >= 0 && slot < NetSnapshots::kSlots)
+                GetSnapshots().OnAck(slot, int32_t(number));
+            return;
+        }
         case kGameMsgControllerInput:
-        case kGameMsgSnapshotAck:
-            // The battle input and the snapshot acknowledgements join here.
+            // The battle controller input joins with the battles.
+            if (slot >= 0 && slot < NetSnapshots::kSlots)
+                GetSnapshots().slots[slot].lastControlTime = GameClock::gameTime;
             return;
         default: return;
     }
@@ -603,6 +612,8 @@ void OnClientLeft(int slot, int32_t reason)
     // The slot is free again, so that another player can join.
     if (logic && slot >= 0 && slot < kPlayers)
         logic->ResetPlayerSlot(slot);
+    if (slot >= 0 && slot < NetSnapshots::kSlots)
+        GetSnapshots().ResetSlot(slot);
     SendNow(kMsgPlayerLeft, slot, 0);
     SendNow(kMsgDisconnected, slot, reason);
     if (NetworkSystem* n = GetNetworkSystem())
@@ -617,6 +628,8 @@ void OnServerStopped(int32_t reason)
         logic->isNetworkGame = false;
         logic->ResetPlayerSlot(1);
     }
+    GetSnapshots().ResetSlot(0);
+    GetSnapshots().ResetSlot(1);
     StopQte();
     if (MessageBus* bus = GetMessageBus())
         bus->Post(BusMessage{kMsgServerStopped, reason, 0});
@@ -627,6 +640,7 @@ void OnClientStopped(int32_t reason)
     if (ai::GameLogic* logic = Logic()) {
         logic->isClient = false;
         logic->isNetworkGame = false;
+        GetSnapshots().ResetSlot(logic->localSlot >= 0 && logic->localSlot < NetSnapshots::kSlots ? logic->localSlot : 0);
         logic->localSlot = 0;
         logic->ResetPlayerSlot(1);
     }
@@ -640,6 +654,8 @@ void OnLevelSentToSlot(int slot)
     if (ai::GameLogic* logic = Logic())
         if (slot >= 0 && slot < kPlayers)
             logic->playerSlots[slot].state = 2;
+    if (slot >= 0 && slot < NetSnapshots::kSlots)
+        GetSnapshots().ResetCounters(slot);
 }
 
 void OnLocalIndexAssigned(int index)
@@ -649,6 +665,7 @@ void OnLocalIndexAssigned(int index)
         return;
     logic->localSlot = index;
     logic->playerSlots[index].state = 1;
+    GetSnapshots().ResetSlot(index);
 }
 
 }  // namespace vk2::net

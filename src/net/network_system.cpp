@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/clock/game_clock.h"
 #include "chess/chess_game_manager.h"
 #include "chess/chess_hooks.h"
 #include "core/console/cvar.h"
@@ -20,6 +21,7 @@
 #include "entity/game_logic.h"
 #include "entity/gameplay_rules.h"
 #include "net/net_game_messages.h"
+#include "net/net_snapshots.h"
 #include "platform/net/datagram_socket.h"
 #include "script/script_dict.h"
 
@@ -328,7 +330,8 @@ void NetworkSystem::Update()
     if (!IsRunning())
         return;
     inUpdate = true;
-    ServiceEvents();
+    if (ServiceEvents() && IsServer())
+        SendSnapshots();
     if (IsRunning() && slotCount <= 1 && slots[0].state == kSlotFree) {
         connectTimer -= dt;
         if (connectTimer <= 0.0f) {
@@ -745,7 +748,19 @@ void NetworkSystem::ClientReceive(BitStream& in)
             receivedSinceLevelLoad = 1;
             switch (id) {
                 case kNetMsgGameMessages: OnClientGameMessages(in); return;
-                case kNetMsgSnapshot: return;
+                case kNetMsgSnapshot: {
+                    ai::GameLogic* logic = Logic();
+                    const int local = logic ? logic->localSlot : 0;
+                    GetSnapshots().Apply(in, local >= 0 && local < NetSnapshots::kSlots ? local : 0,
+                                         GameClock::gameTime, [](int32_t number) {
+                                             BitStream ackMessage;
+                                             ackMessage.WriteByte(kGameMsgSnapshotAck);
+                                             ackMessage.WriteInt32(uint32_t(number));
+                                             if (NetworkSystem* n = GetNetworkSystem())
+                                                 n->SendToServer(ackMessage, 1, false);
+                                         });
+                    return;
+                }
                 case kNetMsgNetSyncedCVar: ApplyNetSyncedCVar(in); return;
                 case kNetMsgServerRpc: RunRpc(in, false); return;
                 case kNetMsgLevel: break;
@@ -795,6 +810,26 @@ void NetworkSystem::ServerChangeLevel(const char* levelName)
             SendLevel(i, levelName ? levelName : "", false);
             OnLevelSentToSlot(i);
         }
+    }
+}
+
+void NetworkSystem::SendSnapshots()
+{
+    const int rate = cvars::sv_updateRate.GetInt() > 0 ? cvars::sv_updateRate.GetInt() : 30;
+    const float now = Now();
+    if (!(now > lastSnapshotTime + 1.0f / float(rate)))
+        return;
+    lastSnapshotTime = now;
+    const float gameTime = GameClock::gameTime;
+    for (int i = FirstRemoteSlot(); i < slotCount; ++i) {
+        if (slots[i].state != kSlotPlaying)
+            continue;
+        BitStream s;
+        s.WriteByte(kNetMsgSnapshot);
+        bool send = false, reliable = false;
+        GetSnapshots().Build(i, s, send, reliable, gameTime);
+        if (s.BitsUsed() > 8 && send)
+            SendToSlot(s, i, 1, reliable);
     }
 }
 

@@ -88,6 +88,8 @@ public:
     void Shutdown();
     void Update();
     void PumpWhileLoading();
+    // Server: the snapshot round, at most sv_updateRate times a second.
+    void SendSnapshots();
     bool Stop(int32_t reason);
     bool IsRunning() const { return host && host->IsOpen(); }
     bool IsServer() const { return slotCount > 1; }
