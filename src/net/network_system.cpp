@@ -17,6 +17,7 @@
 #include "core/text/murmur_hash.h"
 #include "core/text/path.h"
 #include "entity/content_manager.h"
+#include "entity/entity_container.h"
 #include "entity/entity_defs.h"
 #include "entity/game_logic.h"
 #include "entity/gameplay_rules.h"
@@ -279,6 +280,7 @@ bool NetworkSystem::StartServer()
                       cvars::net_locatorPort.GetInt());
     }
     SetScriptFlags(true, false, true);
+    ai::SetNetworkRole(ai::NetworkRole::Server);
     if (ai::GameLogic* logic = Logic()) {
         logic->isServer = true;
         logic->isClient = false;
@@ -312,6 +314,7 @@ bool NetworkSystem::Connect(uint32_t hostNetworkOrder, uint16_t port)
     for (NetConnection& s : slots)
         s = NetConnection{};
     connectTimer = kNetConnectTimeout;
+    ai::SetNetworkRole(ai::NetworkRole::Client);
     if (!host->Connect(NetAddress{hostNetworkOrder, port}, 3)) {
         VK2_ERROR("Can not connect to the server");
         host->Close();
@@ -858,6 +861,7 @@ bool NetworkSystem::Stop(int32_t reason)
     slotCount = 0;
     for (NetConnection& s : slots)
         s = NetConnection{};
+    ai::SetNetworkRole(ai::NetworkRole::SinglePlayer);
     if (server)
         OnServerStopped(reason);
     else if (client)
