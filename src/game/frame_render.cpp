@@ -1,5 +1,7 @@
 #include "game/frame_render.h"
 
+#include "net/network_system.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -213,6 +215,11 @@ void RenderFrame(GameApp& game)
 
 void DrawDebugOverlays(GameApp&)
 {
+    // The network statistics page.
+    if (cvars::net_showStats.GetInt() != 0)
+        if (net::NetworkSystem* network = net::GetNetworkSystem())
+            network->DrawStats();
+
     // The developer's 2D drawing: the chess engine's board.
     ChessGameManager* chess = g_chessGameManager;
     if (chess && cvars::chess_draw.GetInt() != 0) {

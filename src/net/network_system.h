@@ -121,6 +121,9 @@ public:
     void UpdateLanGames(float frameTime);
     void UpdateLanServerInfo();
     void DumpByteFrequencies();
+    // The statistics page for this frame (nothing without a game or on a
+    // paused frame).
+    void DrawStats();
 
     // Builds a remote call message; false for an unsupported parameter.
     bool BuildRpc(BitStream& out, uint8_t id, const ScriptDict& call);
@@ -151,6 +154,10 @@ public:
     uint32_t definitionCount = 0;
     uint32_t definitionHash = 0;
     bool applyingServerValue = false;
+    // The statistics page's rates.
+    float statsTime = 0.0f;
+    uint32_t lastTotalReceived = 0, lastTotalSent = 0;
+    float receivedPerSecond = 0.0f, sentPerSecond = 0.0f;
     bool started = false;
 
 private:

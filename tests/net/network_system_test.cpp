@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/debug_text/debug_text.h"
 #include "core/console/cvar.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/message_bus.h"
@@ -489,6 +490,67 @@ TEST_F(NetworkSystemTest, AnUnbindableGamePortIsLogged)
     ASSERT_TRUE(SocketBind(taken, &at));
     EXPECT_FALSE(system->StartServer());
     EXPECT_TRUE(log.Contains("Can not start server on port " + std::to_string(port)));
+}
+
+struct StatsText {
+    static std::vector<std::pair<float, std::string>>& Lines()
+    {
+        static std::vector<std::pair<float, std::string>> lines;
+        return lines;
+    }
+    static void Observe(float, float y, const char* text, int count, uint32_t)
+    {
+        Lines().emplace_back(y, std::string(text, size_t(count)));
+    }
+    static bool Has(const std::string& part)
+    {
+        for (const auto& l : Lines())
+            if (l.second.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+    static std::string At(float y)
+    {
+        for (const auto& l : Lines())
+            if (l.first == y)
+                return l.second;
+        return "";
+    }
+};
+
+TEST_F(NetworkSystemTest, TheStatisticsPage)
+{
+    DebugText::SetTextObserver(StatsText::Observe);
+    StatsText::Lines().clear();
+    system->DrawStats();
+    EXPECT_TRUE(StatsText::Lines().empty());  // no game
+
+    ASSERT_TRUE(system->StartServer());
+    ScriptedPeer peer;
+    Admit(peer);
+    logic->playerSlots[1].state = 4;
+    TestClock::Frame() = 0.0f;
+    system->DrawStats();
+    EXPECT_TRUE(StatsText::Lines().empty());  // a paused frame
+
+    TestClock::Frame() = 0.4f;
+    system->DrawStats();
+    EXPECT_EQ(StatsText::At(55).rfind("MTU: ", 0), 0u);
+    EXPECT_EQ(StatsText::At(105), "Total recv per sec: 0.0000");
+    // One client line (slot 1), then the server table's line of slot 1; its
+    // shares over a zero divisor are 0.
+    EXPECT_EQ(StatsText::At(275).rfind("|  1 |       127.0.0.1 |", 0), 0u);
+    EXPECT_TRUE(StatsText::Has(" 1 |   active |"));
+    EXPECT_TRUE(StatsText::Has("0.0%"));
+    const std::string before = StatsText::At(105);
+    StatsText::Lines().clear();
+    system->DrawStats();
+    EXPECT_EQ(StatsText::At(105), before);  // not yet a second
+    StatsText::Lines().clear();
+    TestClock::Frame() = 0.7f;
+    system->DrawStats();
+    EXPECT_NE(StatsText::At(105), before);
+    DebugText::SetTextObserver(nullptr);
 }
 
 }  // namespace
