@@ -474,6 +474,13 @@ void NetworkSystem::OnReceive(NetPeer* peer, const NetPacket* packet)
     if (slot < 0 || !packet || !packet->data)
         return;
     BitStream in(packet->data, packet->length);
+    HandleSlotMessage(slot, in);
+}
+
+void NetworkSystem::HandleSlotMessage(int slot, BitStream& in)
+{
+    if (slot < 0 || slot >= slotCount || slot >= 2)
+        return;
     if (IsClient())
         ClientReceive(in);
     else

@@ -125,6 +125,10 @@ public:
     // paused frame).
     void DrawStats();
 
+    // One received message of a slot, by side and slot state (the event
+    // dispatch's path; public for the fuzzer).
+    void HandleSlotMessage(int slot, BitStream& in);
+
     // Builds a remote call message; false for an unsupported parameter.
     bool BuildRpc(BitStream& out, uint8_t id, const ScriptDict& call);
     // Runs a received remote call (after the id byte).
