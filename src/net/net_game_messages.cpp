@@ -499,6 +499,8 @@ void OnClientGameMessages(BitStream& in)
                 in.ReadString(name, sizeof name);
                 in.ReadByte(colour);
                 const bool active = in.ReadBit();
+                if (logic)
+                    logic->playerSlots[0].name = name;
                 if (g_chessGameManager)
                     g_chessGameManager->CreateRemoteSession(fen, colour == 255 ? -1 : int(colour), name, active);
                 break;

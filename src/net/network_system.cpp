@@ -801,6 +801,9 @@ void NetworkSystem::SendClientInfo()
     if (!IsRunning() || !IsClient())
         return;
     slots[0].state = kSlotClientPlaying;
+    if (ai::GameLogic* logic = Logic())
+        if (logic->localSlot >= 0 && logic->localSlot < ai::GameLogic::kPlayerSlots)
+            logic->playerSlots[logic->localSlot].name = LocalPlayerName();
     BitStream s;
     BuildHeader(s, kNetMsgClientInfo);
     s.WriteString(LocalPlayerName(), 17);
