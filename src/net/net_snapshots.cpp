@@ -1,6 +1,8 @@
 #include "net/net_snapshots.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <climits>
 
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
@@ -281,16 +283,18 @@ void NetSnapshots::Apply(BitStream& in, int l, float localTime, void (*ack)(int3
     if (!in.ReadFloat(time) || !in.ReadInt32(number) || !in.ReadInt32(base))
         return;
     const int32_t n = int32_t(number), b = int32_t(base);
-    if (n <= slot.number)
+    // The numbers come from the peer: the sums are taken wide.
+    const int64_t gap = int64_t(n) - int64_t(slot.number);
+    if (gap <= 0)
         VK2_ERROR("client: got snapshot with number %d lesser that already owned snapshot %d", n, slot.number);
-    else if (n - slot.number > 1)
-        slot.missed += n - slot.number - 1;
+    else if (gap > 1)
+        slot.missed = int32_t(std::min<int64_t>(int64_t(slot.missed) + gap - 1, INT32_MAX));
     slot.number = n;
     slot.acked = b;
     if (ack)
         ack(n);
     SetAckedBase(b, l);
-    FreeSnapshots(l, b - 1, time - 1.0f, false);
+    FreeSnapshots(l, b > INT32_MIN ? b - 1 : INT32_MIN, time - 1.0f, false);
     const float sample = time - localTime;
     clockOffset = clockOffset == 0.0f ? sample : clockOffset + (sample - clockOffset) * 0.1f;
     SnapshotRecord* snapshot = snapshotPool.Alloc();

@@ -606,7 +606,8 @@ void NetworkSystem::ServerReceive(int slot, BitStream& in)
             in.ReadInt16(version);
             in.ReadByte(kind);
             if (version != kNetProtocolVersion || kind != uint8_t(platform)) {
-                c.peer->Disconnect(kReasonProtocol);
+                if (c.peer)
+                    c.peer->Disconnect(kReasonProtocol);
                 return;
             }
             uint32_t hash = 0, count = 0, defHash = 0;
@@ -614,11 +615,13 @@ void NetworkSystem::ServerReceive(int slot, BitStream& in)
             in.ReadInt32(count);
             in.ReadInt32(defHash);
             if (versionCheck && cvars::net_checkVersion.GetInt() == 1 && !sameExe) {
-                c.peer->Disconnect(kReasonGameVersion);
+                if (c.peer)
+                    c.peer->Disconnect(kReasonGameVersion);
                 return;
             }
             if (logic && logic->CountActivePlayers() >= 2) {
-                c.peer->Disconnect(kReasonTooManyPlayers);
+                if (c.peer)
+                    c.peer->Disconnect(kReasonTooManyPlayers);
                 return;
             }
             if (in.ReadBit()) {
