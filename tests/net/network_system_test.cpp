@@ -9,7 +9,9 @@
 #include "app/debug_text/debug_text.h"
 #include "core/console/cvar.h"
 #include "core/console/cvar_table.h"
+#include "core/console/console_commands.h"
 #include "core/kernel/message_bus.h"
+#include "entity/game_commands.h"
 #include "entity/game_logic.h"
 #include "net/net_game_messages.h"
 #include "net/network_system.h"
@@ -490,6 +492,44 @@ TEST_F(NetworkSystemTest, AnUnbindableGamePortIsLogged)
     ASSERT_TRUE(SocketBind(taken, &at));
     EXPECT_FALSE(system->StartServer());
     EXPECT_TRUE(log.Contains("Can not start server on port " + std::to_string(port)));
+}
+
+// The console commands behind the game's network interface.
+TEST_F(NetworkSystemTest, StopAndDisconnectCommands)
+{
+    InstallNetworkPlay();
+    ai::RegisterGameCommands();
+    BusRecorder leave({50034});
+    ASSERT_TRUE(system->StartServer());
+    ScriptedPeer joiner;
+    Admit(joiner);
+    // On the server, disconnect is refused; kick 11 is no player.
+    ExecuteCommandLine("disconnect");
+    EXPECT_TRUE(log.Contains("No connection to server"));
+    ExecuteCommandLine("kick 11");
+    EXPECT_TRUE(log.Contains("Bad client id"));
+    ExecuteCommandLine("sv_stop");
+    for (int i = 0; i < 200 && !joiner.disconnected; ++i)
+        joiner.Service();
+    EXPECT_EQ(joiner.reason, kReasonServerClosed);
+    leave.Flush();
+    EXPECT_TRUE(leave.Has(50034, 0, 0));
+
+    // A client's disconnect ends its game with 8.
+    ScriptedPeer server;
+    ConnectToPeer(server);
+    leave.messages.clear();
+    ExecuteCommandLine("sv_stop");
+    EXPECT_TRUE(log.Contains("Server is not running"));
+    ExecuteCommandLine("disconnect");
+    for (int i = 0; i < 200 && !server.disconnected; ++i)
+        server.Service();
+    EXPECT_EQ(server.reason, kReasonDisconnected);
+    leave.Flush();
+    EXPECT_TRUE(leave.Has(50034, 0, 0));
+    bus->Flush();
+    EXPECT_TRUE(bus->Has(kMsgDisconnected, 0, kReasonDisconnected));
+    UninstallNetworkPlay();
 }
 
 struct StatsText {
