@@ -96,6 +96,11 @@ constinit ClassInfo EntityContainer::s_classInfo("EntityContainer", sizeof(Entit
                                                  &vk2Unk::s_classInfo, kContainerMethods);
 
 void SetNetworkRole(NetworkRole role) { g_networkRole = role; }
+namespace {
+EntityRemovedHook g_removedHook = nullptr;
+}
+void SetEntityRemovedHook(EntityRemovedHook hook) { g_removedHook = hook; }
+EntityRemovedHook GetEntityRemovedHook() { return g_removedHook; }
 NetworkRole GetNetworkRole() { return g_networkRole; }
 void SetGameplayMask(uint32_t mask) { g_gameplayMask = mask; }
 uint32_t GetGameplayMask() { return g_gameplayMask; }

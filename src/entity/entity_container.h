@@ -20,6 +20,11 @@ struct EntityDef;
 // How the running game takes part in a network game.
 enum class NetworkRole { SinglePlayer, Server, Client };
 void SetNetworkRole(NetworkRole role);
+// Told of every entity that BaseEntity::Remove takes out (the network layer
+// tells the clients of networked ones); none by default.
+using EntityRemovedHook = void (*)(BaseEntity* entity);
+void SetEntityRemovedHook(EntityRemovedHook hook);
+EntityRemovedHook GetEntityRemovedHook();
 NetworkRole GetNetworkRole();
 // The current gameplay's bit, or all bits when no gameplay rules run.
 void SetGameplayMask(uint32_t mask);

@@ -7,6 +7,8 @@
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
+#include "entity/base_entity.h"
+#include "entity/entity_container.h"
 #include "entity/entity_defs.h"
 #include "entity/game_logic.h"
 #include "net/net_snapshots.h"
@@ -63,6 +65,8 @@ void SetRemoteDisconnected()
     if (ChessPlayerRemote* r = RemotePlayer())
         r->ready = false;
 }
+
+bool g_removalOrderedByServer = false;
 
 void StopQte()
 {
@@ -521,7 +525,15 @@ void OnClientGameMessages(BitStream& in)
             case kGameMsgRemoveEntity: {
                 uint32_t netId = 0;
                 in.ReadInt32(netId);
-                VK2_FATAL("client: removing entity %d but it doesn't exist", int32_t(netId));
+                ai::EntityContainer* container = ai::GetEntityContainer();
+                ai::BaseEntity* e = container ? container->GetEntityByNetId(int32_t(netId)) : nullptr;
+                if (!e || e->IsRemoved()) {
+                    VK2_FATAL("client: removing entity %d but it doesn't exist", int32_t(netId));
+                    break;
+                }
+                g_removalOrderedByServer = true;
+                e->Remove();
+                g_removalOrderedByServer = false;
                 break;
             }
             case kGameMsgPlayerInfo: {
@@ -606,6 +618,22 @@ void OnClientGameMessages(BitStream& in)
 }
 
 // --- Notifications ------------------------------------------------------------------
+
+void OnEntityRemoved(ai::BaseEntity* entity)
+{
+    if (!entity || entity->GetNetId() == ai::kNoEntity || !GameMessagesFlow())
+        return;
+    NetworkSystem* n = GetNetworkSystem();
+    if (n->IsServer()) {
+        BitStream s;
+        s.WriteByte(kGameMsgRemoveEntity);
+        s.WriteInt32(uint32_t(entity->GetNetId()));
+        n->SendToClients(s, 2, 1, true);
+    } else if (!g_removalOrderedByServer) {
+        ai::BaseEntity::DescriptionText text;
+        VK2_FATAL("Client remove network synchronized entity %s", entity->GetDescription(text));
+    }
+}
 
 void OnClientLeft(int slot, int32_t reason)
 {

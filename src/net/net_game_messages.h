@@ -9,6 +9,10 @@
 #include "chessengine/chess_types.h"
 #include "core/net/bit_stream.h"
 
+namespace vk2::ai {
+class BaseEntity;
+}
+
 namespace vk2::net {
 
 enum GameMessageId : uint8_t {
@@ -76,5 +80,8 @@ void OnServerStopped(int32_t reason);
 void OnClientStopped(int32_t reason);
 void OnLevelSentToSlot(int slot);
 void OnLocalIndexAssigned(int index);
+// The removal hook of every entity: a server tells its clients of networked
+// ones.
+void OnEntityRemoved(ai::BaseEntity* entity);
 
 }  // namespace vk2::net

@@ -1,6 +1,7 @@
 // Network play behind the interfaces that lower code reaches: the game's
 // network commands and natives, and the chess game's messages to the peer.
 #include "chess/chess_hooks.h"
+#include "entity/entity_container.h"
 #include "entity/game_commands.h"
 #include "entity/game_logic.h"
 #include "net/net_game_messages.h"
@@ -55,6 +56,7 @@ NetworkPlay g_play;
 void InstallNetworkPlay()
 {
     ai::SetNetworkHooks(&g_play);
+    ai::SetEntityRemovedHook(OnEntityRemoved);
     ChessGameHooks& h = GetChessGameHooks();
     h.isNetworkGame = [] {
         ai::GameLogic* logic = ai::GetGameLogic();
@@ -82,6 +84,8 @@ void UninstallNetworkPlay()
 {
     if (ai::GetNetworkHooks() == &g_play)
         ai::SetNetworkHooks(nullptr);
+    if (ai::GetEntityRemovedHook() == OnEntityRemoved)
+        ai::SetEntityRemovedHook(nullptr);
     ChessGameHooks& h = GetChessGameHooks();
     h.isNetworkGame = nullptr;
     h.isNetworkClient = nullptr;

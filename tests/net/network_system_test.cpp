@@ -333,6 +333,49 @@ TEST_F(NetworkSystemTest, ClientAdmissionAndItsVeto)
     EXPECT_EQ(system->receivedSinceLevelLoad, 1);
 }
 
+TEST_F(NetworkSystemTest, ALevelChangeDropsAClientStillLoading)
+{
+    ASSERT_TRUE(system->StartServer());
+    ScriptedPeer peer;
+    Join(peer);
+    SendHelloReply(peer, kNetProtocolVersion, system->executableHash);
+    ASSERT_TRUE(Pump(peer, [&] { return system->slots[1].state == kSlotSettingsSent; }));
+    BitStream reply;
+    reply.WriteByte(kNetMsgSettingIndicesReply);
+    for (int i = 0; i < 3; ++i)
+        reply.WriteInt32(0);
+    peer.Send(reply);
+    ASSERT_TRUE(Pump(peer, [&] { return system->slots[1].state == kSlotLevelSent; }));
+    system->ServerChangeLevel("levels/work/other");
+    ASSERT_TRUE(Pump(peer, [&] { return peer.disconnected; }));
+    EXPECT_EQ(peer.reason, kReasonLevelLoad);
+}
+
+TEST_F(NetworkSystemTest, AClientReadsOnAfterARemovalOfAnUnknownEntity)
+{
+    ScriptedPeer peer;
+    ConnectToPeer(peer);
+    SendHello(peer);
+    ASSERT_TRUE(Pump(peer, [&] { return system->slots[0].state == kSlotHelloReplySent; }));
+    BitStream level;
+    level.WriteByte(kNetMsgLevel);
+    level.WriteByte(1);
+    level.WriteString("levels/work/mainmenu", 21);
+    peer.Send(level);
+    ASSERT_TRUE(Pump(peer, [&] { return system->slots[0].state == kSlotLoading; }));
+    system->SendClientInfo();
+    EXPECT_TRUE(Run("netCallback.SpawnPiece = function(t) spawned = t end"));
+    BitStream game;
+    game.WriteByte(kNetMsgGameMessages);
+    game.WriteByte(kGameMsgRemoveEntity);
+    game.WriteInt32(42);
+    game.WriteByte(kGameMsgSpawnPiece);
+    game.WriteString("Nf3", 5);
+    peer.Send(game);
+    ASSERT_TRUE(Pump(peer, [&] { return Show("spawned") == "Nf3"; }));
+    EXPECT_TRUE(log.Has(LogLevel::FATAL, "client: removing entity 42 but it doesn't exist"));
+}
+
 TEST_F(NetworkSystemTest, AnUnsafeLevelPathStopsTheClient)
 {
     ScriptedPeer peer;
