@@ -1,6 +1,8 @@
 #include "net/network_system.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "chess/chess_hooks.h"
 #include "core/console/cvar.h"
 #include "core/console/cvar_table.h"
+#include "core/jobs/jobs.h"
 #include "core/kernel/kernel_clock.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
@@ -222,6 +225,15 @@ void NetworkSystem::Shutdown()
 {
     if (!started)
         return;
+    // The look-up jobs still write into their records: wait for them (a
+    // record whose job never ends is left rather than freed under it).
+    OrphanLanLookups();
+    for (int i = 0; i < 400 && !lanOrphans.empty(); ++i) {
+        SweepLanOrphans();
+        if (!lanOrphans.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    lanOrphans.clear();
     events.Clear();
     pendingEvents.Clear();
     if (IsRunning())
@@ -329,6 +341,7 @@ void NetworkSystem::Update()
     const float dt = FrameTime();
     if (locator)
         locator->Poll();
+    StartLanLookups();
     UpdateLanGames(dt);
     if (!IsRunning())
         return;
@@ -968,6 +981,58 @@ void NetworkSystem::ApplyNetSyncedCVar(BitStream& in)
 
 // --- LAN --------------------------------------------------------------------------
 
+namespace {
+
+void ReverseLookup(void* argument, void*)
+{
+    auto* l = static_cast<LanLookup*>(argument);
+    char name[64] = {};
+    uint32_t back = 0;
+    const uint32_t ip = NetHostToPlatform(l->host);
+    if (AddressToHostName(NetAddress{l->host, 0}, name, sizeof name) && plat::ResolveHostName(name, back) &&
+        back == ip) {
+        std::memcpy(l->name, name, sizeof name);
+        l->named = true;
+    }
+    l->done.store(true, std::memory_order_release);
+}
+
+}  // namespace
+
+void NetworkSystem::SweepLanOrphans()
+{
+    for (auto it = lanOrphans.begin(); it != lanOrphans.end();) {
+        if ((*it)->done.load(std::memory_order_acquire)) {
+            delete *it;
+            it = lanOrphans.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void NetworkSystem::StartLanLookups()
+{
+    SweepLanOrphans();
+    if (!locator)
+        return;
+    while (lanLookups.size() < locator->replies.size()) {
+        auto* l = new LanLookup();
+        l->host = locator->replies[lanLookups.size()].host;
+        lanLookups.push_back(l);
+        // With every background slot busy the reply keeps its dotted form.
+        if (TrySubmitBackgroundJob(ReverseLookup, l) < 0)
+            l->done.store(true, std::memory_order_release);
+    }
+}
+
+void NetworkSystem::OrphanLanLookups()
+{
+    for (LanLookup* l : lanLookups)
+        lanOrphans.push_back(l);
+    lanLookups.clear();
+}
+
 bool NetworkSystem::StartNetLocator()
 {
     if (!locator || !locator->StartupClient(NetLanMode())) {
@@ -991,6 +1056,7 @@ bool NetworkSystem::QueryLanGames()
     if (!(now > locator->lastQueryTime + kLanQueryInterval))
         return false;
     lanReplyTimer = 2.0f;
+    OrphanLanLookups();
     return locator->SendQuery(uint16_t(cvars::net_locatorPort.GetInt()), NetLanMode());
 }
 
@@ -1012,14 +1078,17 @@ void NetworkSystem::UpdateLanGames(float dt)
     for (const LANReplyEntry& e : locator ? locator->replies : std::vector<LANReplyEntry>{}) {
         ScriptDict entry;
         ScriptDict::CreateTable(network.GetState(), entry);
+        // The reverse name when its look-up finished in time, else dotted.
         char address[64] = {};
-        if (!AddressToHostName(NetAddress{e.host, 0}, address, sizeof address))
-            std::snprintf(address, sizeof address, "?");
-        uint32_t back = 0;
-        const uint32_t ip = NetHostToPlatform(e.host);
-        if (!plat::ResolveHostName(address, back) || back != ip)
+        const size_t index = size_t(n);
+        LanLookup* lookup = index < lanLookups.size() ? lanLookups[index] : nullptr;
+        if (lookup && lookup->done.load(std::memory_order_acquire) && lookup->named) {
+            std::memcpy(address, lookup->name, sizeof address);
+        } else {
+            const uint32_t ip = NetHostToPlatform(e.host);
             std::snprintf(address, sizeof address, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 255, (ip >> 8) & 255,
                           ip & 255);
+        }
         const uint8_t* r = e.reply;
         char text[kLanTextSize];
         entry.SetString("address", address);

@@ -5,8 +5,10 @@
 // handshake and game messages, script remote calls, the net-synced console
 // variables, the LAN game list, and the end of a game with a reason code.
 // One object, reached through a global. Main thread only.
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/net/bit_stream.h"
 #include "net/net_host.h"
@@ -68,6 +70,14 @@ enum NetSlotState : int32_t {
     kSlotHelloReplySent = 7,
     kSlotLoading = 8,
     kSlotClientPlaying = 9,
+};
+
+// The reverse look-up of a LAN reply's sender, run on a background job.
+struct LanLookup {
+    uint32_t host = 0;  // network order
+    std::atomic<bool> done{false};
+    bool named = false;  // a name that resolves back to the address
+    char name[64] = {};
 };
 
 struct NetConnection {
@@ -158,6 +168,10 @@ public:
     uint32_t definitionCount = 0;
     uint32_t definitionHash = 0;
     bool applyingServerValue = false;
+    // One look-up per locator reply, in order; the unfinished ones of an
+    // ended window wait here for their jobs.
+    std::vector<LanLookup*> lanLookups;
+    std::vector<LanLookup*> lanOrphans;
     // The statistics page's rates.
     float statsTime = 0.0f;
     uint32_t lastTotalReceived = 0, lastTotalSent = 0;
@@ -166,6 +180,10 @@ public:
 
 private:
     bool ServiceEvents();
+    // Starts the look-ups of replies that have none; frees finished orphans.
+    void StartLanLookups();
+    void OrphanLanLookups();
+    void SweepLanOrphans();
     void Dispatch(const NetEvent& event);
     void OnConnect(NetPeer* peer);
     void OnDisconnect(NetPeer* peer, uint32_t reason);
