@@ -256,6 +256,8 @@ bool NetworkSystem::OpenHost(uint16_t port, uint32_t peers)
         return false;
     if (host->IsOpen())
         host->Close();
+    if (link)
+        return host->OpenLink(link, peers, linkAddress);
     const NetAddress at = BindAddress(port);
     return host->Open(&at, peers);
 }

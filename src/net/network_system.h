@@ -144,6 +144,10 @@ public:
     // Runs a received remote call (after the id byte).
     void RunRpc(BitStream& in, bool onServer);
 
+    // A link the host opens over in place of a socket (the tests' network
+    // simulator), with its address; none in the game.
+    NetLink* link = nullptr;
+    NetAddress linkAddress;
     // The frame time the update uses; the engine's by default (tests set it).
     float (*frameTime)() = nullptr;
     float (*clock)() = nullptr;
