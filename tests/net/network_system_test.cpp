@@ -9,6 +9,7 @@
 #include "app/debug_text/debug_text.h"
 #include "core/console/cvar.h"
 #include "core/console/cvar_table.h"
+#include "chess/chess_game_manager.h"
 #include "core/console/console_commands.h"
 #include "core/kernel/message_bus.h"
 #include "entity/game_commands.h"
@@ -374,6 +375,57 @@ TEST_F(NetworkSystemTest, AClientReadsOnAfterARemovalOfAnUnknownEntity)
     peer.Send(game);
     ASSERT_TRUE(Pump(peer, [&] { return Show("spawned") == "Nf3"; }));
     EXPECT_TRUE(log.Has(LogLevel::FATAL, "client: removing entity 42 but it doesn't exist"));
+}
+
+// The joiner gets its session from game message 0 and the host's move as
+// the remote player's.
+TEST_F(NetworkSystemTest, TheJoinersSessionAndTheHostsMove)
+{
+    InstallNetworkPlay();
+    ASSERT_NE(CreateChessGameManager(), nullptr);
+    ScriptedPeer peer;
+    ConnectToPeer(peer);
+    SendHello(peer);
+    ASSERT_TRUE(Pump(peer, [&] { return system->slots[0].state == kSlotHelloReplySent; }));
+    BitStream level;
+    level.WriteByte(kNetMsgLevel);
+    level.WriteByte(1);
+    level.WriteString("levels/work/chess", 0);
+    peer.Send(level);
+    ASSERT_TRUE(Pump(peer, [&] { return system->slots[0].state == kSlotLoading; }));
+    logic->isNetworkGame = logic->isClient = true;
+    system->SendClientInfo();
+    const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    BitStream session;
+    session.WriteByte(kNetMsgGameMessages);
+    session.WriteByte(kGameMsgSessionInfo);
+    session.WriteString(kStart, 128);
+    session.WriteString("host", 17);
+    session.WriteByte(1);  // the joiner plays black
+    session.Write1();
+    session.WriteByte(kGameMsgStartSession);
+    peer.Send(session);
+    ChessGameManager* chess = g_chessGameManager;
+    ASSERT_TRUE(Pump(peer, [&] { return chess->GetSession(0)->peerState == 2; }));
+    ChessSession* s = chess->GetSession(0);
+    ASSERT_NE(s->GetPlayer(0), nullptr);
+    EXPECT_EQ(s->GetPlayer(0)->kind, kChessPlayerRemote);
+    EXPECT_STREQ(s->GetPlayer(0)->name.CStr(), "host");
+    EXPECT_EQ(s->GetPlayer(1)->kind, kChessPlayerLocal);
+    // The announced position is not sent back.
+    EXPECT_TRUE(peer.WithId(kNetMsgGameMessage).empty());
+    ASSERT_TRUE(chess->StartSession(0));
+    const ChessMove e4 = ChessEngine::MoveFromText("e2e4");
+    BitStream move;
+    move.WriteByte(kNetMsgGameMessages);
+    move.WriteByte(kGameMsgMove);
+    move.WriteByte(0);
+    move.WriteInt32(e4.Word());
+    peer.Send(move);
+    ASSERT_TRUE(Pump(peer, [&] { return s->GetPlayer(0)->IsMoveReady(); }));
+    EXPECT_EQ(s->GetPlayer(0)->GetNextMove().Word(), e4.Word());
+    DestroyChessGameManager();
+    UninstallNetworkPlay();
 }
 
 TEST_F(NetworkSystemTest, AnUnsafeLevelPathStopsTheClient)
