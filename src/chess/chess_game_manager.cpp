@@ -224,7 +224,8 @@ void ChessGameManager::CreateRemoteSession(const char* fen, int32_t localColour,
     ChessSession* session = GetSession(0);
     if (!session) return;
     StopSession(0);
-    session->SetNewPosition(fen, true);
+    // The position came from the peer: sending it back could undo its move.
+    session->SetNewPosition(fen, false);
     const int32_t local = FindOrCreatePlayer(kChessPlayerLocal);
     const int32_t remote = FindOrCreatePlayer(kChessPlayerRemote);
     SetPlayerToSession(remote, 0, 1 - localColour);

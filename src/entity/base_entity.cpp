@@ -123,7 +123,7 @@ void BaseEntity::Remove() {
         if (m_updateSlot != kNoEntity) container->SetUpdating(this, false);
         container->QueueRemoval(m_handle);
     }
-    // Telling the network layer joins with it.
+    if (EntityRemovedHook hook = GetEntityRemovedHook()) hook(this);
     ClearContactLinks();
     DestroyPhysics();
 }

@@ -30,6 +30,7 @@ struct ModelPhysics;
 
 namespace vk2::net {
 class BitStream;
+class BitStreamDelta;
 }
 
 namespace vk2::ai {
@@ -39,6 +40,7 @@ struct DamageInfo;
 class EffectEntity;
 struct EntityRenderInstance;
 using net::BitStream;
+using net::BitStreamDelta;
 
 // 256 bits, bit i for bone i.
 struct BoneMask {
@@ -159,8 +161,11 @@ public:
     virtual void StartTouch(BaseEntity* other);
     virtual void EndTouch(BaseEntity* other);
     virtual void OnContact(const void* contactEvent, int side);
-    virtual void WriteNetState(BitStream& stream);
-    virtual void ReadNetState(BitStream& stream, float blend);
+    // The network state through the delta coder: position and rotation,
+    // and the body's velocities unless the no-physics flag is set. A blend
+    // of 1 applies a read state at once, 0 only consumes it.
+    virtual void WriteNetState(BitStreamDelta& delta);
+    virtual void ReadNetState(BitStreamDelta& delta, float blend);
     virtual void Reserved52(int a, int b);
     virtual bool PropertyToString(xml::Node node);
     virtual bool LoadActionList(xml::Node node);

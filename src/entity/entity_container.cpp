@@ -96,6 +96,11 @@ constinit ClassInfo EntityContainer::s_classInfo("EntityContainer", sizeof(Entit
                                                  &vk2Unk::s_classInfo, kContainerMethods);
 
 void SetNetworkRole(NetworkRole role) { g_networkRole = role; }
+namespace {
+EntityRemovedHook g_removedHook = nullptr;
+}
+void SetEntityRemovedHook(EntityRemovedHook hook) { g_removedHook = hook; }
+EntityRemovedHook GetEntityRemovedHook() { return g_removedHook; }
 NetworkRole GetNetworkRole() { return g_networkRole; }
 void SetGameplayMask(uint32_t mask) { g_gameplayMask = mask; }
 uint32_t GetGameplayMask() { return g_gameplayMask; }
@@ -237,6 +242,18 @@ bool EntityContainer::AddEntityWithId(BaseEntity* entity) {
     if (entity->HasFlag(EntityFlags::kUpdating)) entity->m_updateSlot = m_updating.Add(entity);
     if (!entity->m_name.IsEmpty()) m_names[entity->m_name.CStr()] = entity->m_handle;
     return true;
+}
+
+EntityHandle EntityContainer::AddNetworked(BaseEntity* entity, EntityHandle netId) {
+    if (!entity || entity->m_netId != kNoEntity) return kNoEntity;
+    if (netId == kNoEntity) {
+        netId = m_networked.Add(entity);
+        if (netId == kNoEntity) return kNoEntity;
+    } else if (!m_networked.AddForceId(entity, netId)) {
+        return kNoEntity;
+    }
+    entity->m_netId = netId;
+    return netId;
 }
 
 void EntityContainer::SetUpdating(BaseEntity* entity, bool on) {

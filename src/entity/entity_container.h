@@ -20,6 +20,11 @@ struct EntityDef;
 // How the running game takes part in a network game.
 enum class NetworkRole { SinglePlayer, Server, Client };
 void SetNetworkRole(NetworkRole role);
+// Told of every entity that BaseEntity::Remove takes out (the network layer
+// tells the clients of networked ones); none by default.
+using EntityRemovedHook = void (*)(BaseEntity* entity);
+void SetEntityRemovedHook(EntityRemovedHook hook);
+EntityRemovedHook GetEntityRemovedHook();
 NetworkRole GetNetworkRole();
 // The current gameplay's bit, or all bits when no gameplay rules run.
 void SetGameplayMask(uint32_t mask);
@@ -72,6 +77,9 @@ public:
     const EntityList& Entities() const { return m_entities; }
     const EntityList& Updating() const { return m_updating; }
     const EntityList& Networked() const { return m_networked; }
+    // Registers an entity in the network list: under the given id, or a new
+    // one when the id is kNoEntity. The id, or kNoEntity when refused.
+    EntityHandle AddNetworked(BaseEntity* entity, EntityHandle netId = kNoEntity);
     TagPointList& TagPoints() { return m_tagPoints; }
     int NameCount() const { return static_cast<int>(m_names.size()); }
 

@@ -6,6 +6,8 @@
 #include "core/kernel/logger.h"
 #include "core/text/format_temp.h"
 #include "entity/base_entity.h"
+
+#include "core/net/bit_stream_delta.h"
 #include "entity/entity_container.h"
 #include "entity/entity_render.h"
 #include "physics/physics_object.h"
@@ -493,8 +495,21 @@ void BaseEntity::ApplyNetState(const EntityNetState& state, bool withVelocities,
     if (m_physicsObject->IsStaticOrKinematic()) UpdateFromPhysics();
 }
 
-// The bit-stream encodings join with the network layer.
-void BaseEntity::WriteNetState(BitStream&) {}
-void BaseEntity::ReadNetState(BitStream&, float) {}
+void BaseEntity::WriteNetState(BitStreamDelta& delta) {
+    const EntityNetState s = GetNetState();
+    delta.WriteVector(s.position);
+    delta.WriteQuat(s.rotation);
+    if (HasFlag(EntityFlags::kNoPhysics)) return;
+    delta.WriteVector(s.linearVelocity);
+    delta.WriteVector(s.angularVelocity);
+}
+
+void BaseEntity::ReadNetState(BitStreamDelta& delta, float blend) {
+    EntityNetState s;
+    if (!delta.ReadVector(s.position) || !delta.ReadQuat(s.rotation)) return;
+    const bool withVelocities = !HasFlag(EntityFlags::kNoPhysics);
+    if (withVelocities && (!delta.ReadVector(s.linearVelocity) || !delta.ReadVector(s.angularVelocity))) return;
+    ApplyNetState(s, withVelocities, blend);
+}
 
 }  // namespace vk2::ai

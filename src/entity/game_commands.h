@@ -84,6 +84,9 @@ public:
     virtual bool ClientLuaRpc(const ScriptDict& /*call*/) { return false; }
     // Tells the server this side's ready flag.
     virtual void SendPlayerReady(int /*slot*/, bool /*ready*/) {}
+    // Opens the host of a listen server before its first level; false
+    // (logged) when it cannot.
+    virtual bool StartServer() { return true; }
 };
 void SetNetworkHooks(NetworkHooks* hooks);
 NetworkHooks* GetNetworkHooks();

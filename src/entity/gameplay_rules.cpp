@@ -9,6 +9,7 @@
 #include "audio/music_manager.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/message_bus.h"
+#include "core/kernel/startup_services.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
@@ -118,12 +119,32 @@ void DestroyGameplayRules() {
     SetGameplayMask(0xFFFFFFFFu);
 }
 
+namespace {
+
+// The multiplayer lobby's rules: no game runs, the local player waits.
+class GameplayRules_Lobby : public GameplayRules {
+public:
+    bool IsLobby() const override { return true; }
+    bool OnLevelLoaded() override {
+        GameLogic* logic = GetGameLogic();
+        if (!logic) return true;
+        const char* nick = cvars::net_nickname.GetString();
+        return logic->SetupLocalPlayer(nick && nick[0] ? nick : GetSystemUserName(), 0xFFFFFFFFu);
+    }
+};
+
+}  // namespace
+
 bool CreateGameplayRules(const char* levelName) {
     // The racer tables join with the vehicles.
     DestroyGameplayRules();
     const char* name = levelName ? levelName : "";
-    // The lobby's rules come with the multiplayer lobby.
-    if (strcasecmp(name, "mp_lobby") == 0) return true;
+    if (strcasecmp(name, "mp_lobby") == 0) {
+        g_rules = new GameplayRules_Lobby();
+        g_rules->SetLevelName(name);
+        g_rules->Init();
+        return true;
+    }
     if (!g_missionFactory) return true;
     GameplayRules* rules = g_missionFactory();
     if (!rules) return true;

@@ -13,6 +13,10 @@
 #include "entity/entity_list.h"
 #include "script/script_dict.h"
 
+namespace vk2::net {
+class BitStreamDelta;
+}
+
 namespace vk2::ai {
 
 class BaseEntity;
@@ -58,6 +62,10 @@ public:
     virtual bool PlayerWantRespawn(int slot) { return RequestRespawn(slot); }
     virtual void OnTab(int slot, int direction);
     virtual void UpdatePlaces() {}
+    // The rules' network state through the delta coder (nothing until the
+    // race rules write theirs).
+    virtual void WriteNetState(net::BitStreamDelta&) {}
+    virtual void ReadNetState(net::BitStreamDelta&) {}
 
     GameplayType GetGameMode() const { return m_gameMode; }
     // The current rules' mode also sets the container's gameplay mask.

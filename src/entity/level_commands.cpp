@@ -169,6 +169,7 @@ bool StartMap(const char* name)
         COMMANDS_ERROR("Level '%s' does not exist", level);
         return false;
     }
+    if (g_network && !g_network->StartServer()) return false;
     PostLevelStart(path.c_str(), 1, 0);
     return true;
 }

@@ -32,6 +32,7 @@
 #include "game/stats_overlay.h"
 #include "game/remote_console.h"
 #include "game/shell_hooks.h"
+#include "net/network_system.h"
 #include "particles/beam_system.h"
 #include "particles/particles_storage.h"
 #include "render/commands/debug_draw.h"
@@ -304,6 +305,11 @@ void RenderVideoFrame(GameApp& game, float frameTime)
 
 void DrawDebugOverlays(GameApp& game)
 {
+    // The network statistics page.
+    if (cvars::net_showStats.GetInt() != 0)
+        if (net::NetworkSystem* network = net::GetNetworkSystem())
+            network->DrawStats();
+
     // The developer's 2D drawing: the tweak panel, the selector, the debug
     // menu and the chess engine's board.
     ChessGameManager* chess = g_chessGameManager;

@@ -50,6 +50,7 @@
 #include "game/main_window.h"
 #include "game/natives/script_natives.h"
 #include "game/remote_console.h"
+#include "net/network_system.h"
 #include "physics/physics_world.h"
 #include "platform/fs/file_system.h"
 #include "world/scene.h"
@@ -357,6 +358,17 @@ void GameApp::Init()
             logicFailed = true;
         }
     }
+    // 4. The network system (a failed start leaves the game without it).
+    if (!logicFailed) {
+        net::NetworkSystem* network = net::CreateNetworkSystem();
+        if (network->Startup()) {
+            if (options && options->Find("-nompcheck") >= 0)
+                network->versionCheck = false;
+            net::InstallNetworkPlay();
+        } else {
+            net::DestroyNetworkSystem();
+        }
+    }
     // 3. The player profiles: the last current one is loaded, or one is made
     // for the account.
     if (!logicFailed && g_scriptServer.IsRunning()) {
@@ -453,8 +465,19 @@ void GameApp::Shutdown()
     board.reset();
     boardController.reset();
     chessCamera.reset();
-    // 5. The game logic (content, network, particles, scene and decals end
-    // here as they land); the profiles are written first.
+    // 4. A running network game ends (closed by the server, left by a
+    // client), then the network system goes.
+    if (net::NetworkSystem* network = net::GetNetworkSystem()) {
+        if (network->IsRunning()) {
+            const ai::GameLogic* logic = ai::GetGameLogic();
+            network->Stop(logic && logic->isServer ? net::kReasonServerClosed : net::kReasonDisconnected);
+        }
+        net::UninstallNetworkPlay();
+        network->Shutdown();
+        net::DestroyNetworkSystem();
+    }
+    // 5. The game logic (content, particles, scene and decals end here as
+    // they land); the profiles are written first.
     ai::ProfileShutdown();
     if (ai::GameLogic* logic = ai::GetGameLogic()) {
         logic->Shutdown();
@@ -520,8 +543,10 @@ void GameApp::Frame()
     // 8. Pad input, then the command buffer.
     input.UpdateGameInput();
     ExecuteCommandBuffer();
-    // 9. The debug remote console.
+    // 9. The debug remote console, then the network game.
     net::HandleDbgRequests();
+    if (net::NetworkSystem* network = net::GetNetworkSystem())
+        network->Update();
     // 10. The cameras with this frame's mouse, then the shake and the player view.
     if (cameras) {
         std::copy(mouseDelta, mouseDelta + 2, cameras->input.mouseDelta);

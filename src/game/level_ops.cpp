@@ -18,6 +18,7 @@
 #include "audio/sound_system.h"
 #include "core/console/cvar_table.h"
 #include "core/files/read_buffers.h"
+#include "core/kernel/kernel_clock.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
 #include "core/kernel/option_list.h"
@@ -33,6 +34,7 @@
 #include "game/game_app.h"
 #include "game/game_camera_world.h"
 #include "game/loading.h"
+#include "net/network_system.h"
 #include "physics/physics_world.h"
 #include "particles/particles_storage.h"
 #include "render/camera/active_camera.h"
@@ -285,6 +287,14 @@ bool GameApp::LoadLevel(const char* name, bool notifyClients, bool waitForServer
     if (!LevelDocumentUsable(levelName))
         return false;
     levelStartState = 0;
+    // A server changing level refuses new connections meanwhile and tells
+    // its playing clients; the flag is cleared after every load, so that the
+    // server's first level (also a change) does not keep refusing.
+    net::NetworkSystem* network = net::GetNetworkSystem();
+    if (network && notifyClients && network->IsRunning()) {
+        network->host->refuseConnections = true;
+        network->ServerChangeLevel(levelName);
+    }
     Send(kMsgLevelLoadBegins);
     if (!IsMenuLevel(levelName))
         BeginLoadingScreen();
@@ -295,6 +305,29 @@ bool GameApp::LoadLevel(const char* name, bool notifyClients, bool waitForServer
         levelStartState = 1;
     SetSoundLoading(false);
     Send(kMsgLevelLoadEnded);
+    if (network && network->host)
+        network->host->refuseConnections = false;
+    if (network && network->IsRunning()) {
+        if (!ok) {
+            network->Stop(net::kReasonLevelLoad);
+        } else if (network->IsServer()) {
+            network->UpdateLanServerInfo();
+        } else if (waitForServer && network->IsClient()) {
+            // The joiner tells its name, then waits for the server's first
+            // message of this level (or its end, or 30 s).
+            network->SendClientInfo();
+            const float start = GetKernelClock().now;
+            while (network->IsRunning() && !network->receivedSinceLevelLoad) {
+                UpdateTime();
+                if (GetKernelClock().now - start > 30.0f) {
+                    network->Stop(net::kReasonLevelLoad);
+                    break;
+                }
+                network->Update();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+    }
     FinishLoading();
     return ok;
 }

@@ -1,5 +1,7 @@
 #include "game/loading.h"
 
+#include "net/network_system.h"
+
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -224,7 +226,8 @@ void LoadingIcon(int phase)
     }
     if (g_icon.nesting > 0 || !FrameDue(g_icon.lastFrame))
         return;
-    // The network host is serviced here once it lands.
+    if (net::NetworkSystem* network = net::GetNetworkSystem())
+        network->PumpWhileLoading();
     DrawIconFrame();
 }
 

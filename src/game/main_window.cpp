@@ -1,5 +1,7 @@
 #include "game/main_window.h"
 
+#include "net/network_system.h"
+
 #include <bit>
 #include <cstdio>
 
@@ -56,9 +58,9 @@ const char* MainWindowTitle()
 
 bool ShouldUpdateWhenInactive()
 {
-    // A network connection also keeps the game running; the network layer
-    // joins here when it lands.
-    return cvars::cl_inactiveUpdate.GetBool();
+    // A running network game also keeps the game running.
+    const net::NetworkSystem* network = net::GetNetworkSystem();
+    return cvars::cl_inactiveUpdate.GetBool() || (network && network->IsRunning());
 }
 
 MainWindow::MainWindow()

@@ -316,7 +316,8 @@ TEST_F(MissionRulesTest, EveryLevelButTheLobbyRunsItsMission) {
     EXPECT_TRUE(rules->Mission().IsValid());
     EXPECT_EQ(Calls(), (std::vector<std::string>{"OnInit"}));
     ASSERT_TRUE(ai::CreateGameplayRules("mp_lobby"));
-    EXPECT_EQ(ai::GetGameplayRules(), nullptr);
+    ASSERT_NE(ai::GetGameplayRules(), nullptr);
+    EXPECT_TRUE(ai::GetGameplayRules()->IsLobby());
 }
 
 // The bundled start-up scripts give the level's default mission, and the

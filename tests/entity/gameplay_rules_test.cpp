@@ -126,11 +126,12 @@ TEST_F(GameplayRulesTest, EachLevelGetsNewRules) {
     other.SetGameMode(1);
     EXPECT_EQ(GetGameplayMask(), 0x4u);
 
-    // The lobby's own rules are not built: the lobby runs without any, in
-    // any mix of capitals, and the container keeps every entity.
+    // The lobby has its own rules, in any mix of capitals, and the container
+    // keeps every entity.
     SetGameplayMask(0x4);
     ASSERT_TRUE(CreateGameplayRules("MP_Lobby"));
-    EXPECT_EQ(GetGameplayRules(), nullptr);
+    ASSERT_NE(GetGameplayRules(), nullptr);
+    EXPECT_TRUE(GetGameplayRules()->IsLobby());
     EXPECT_EQ(GetGameplayMask(), 0xFFFFFFFFu);
     // Without the mission's factory no level has rules.
     SetMissionRulesFactory(nullptr);

@@ -212,4 +212,31 @@ bool AddressToHostName(uint32_t ip, char* out, size_t size)
     return true;
 }
 
+bool ResolveHostName(const char* name, uint32_t& ip)
+{
+    if (!name || !name[0])
+        return false;
+    in_addr dotted = {};
+    if (inet_pton(AF_INET, name, &dotted) == 1) {
+        ip = ntohl(dotted.s_addr);
+        return true;
+    }
+    addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0 || !found)
+        return false;
+    bool ok = false;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        if (a->ai_family == AF_INET && a->ai_addr) {
+            ip = ntohl(reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr.s_addr);
+            ok = true;
+            break;
+        }
+    }
+    freeaddrinfo(found);
+    return ok;
+}
+
 }  // namespace vk2::plat

@@ -79,5 +79,8 @@ private:
 // The host name of an address by reverse look-up, else its dotted text, cut
 // to the buffer; false only when neither could be written.
 bool AddressToHostName(uint32_t ip, char* out, size_t size);
+// The IPv4 address (host order) of a dotted text or of a name that resolves
+// to one; false when neither.
+bool ResolveHostName(const char* name, uint32_t& ip);
 
 }  // namespace vk2::plat

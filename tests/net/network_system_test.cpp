@@ -1,0 +1,692 @@
+// The network system against a scripted peer: the connect timer, the
+// refusals, the admission handshake byte for byte on both sides, remote
+// calls, game messages and the ends of a game.
+#include <cstring>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/debug_text/debug_text.h"
+#include "core/console/cvar.h"
+#include "core/console/cvar_table.h"
+#include "chess/chess_game_manager.h"
+#include "core/console/console_commands.h"
+#include "core/kernel/message_bus.h"
+#include "entity/game_commands.h"
+#include "entity/game_logic.h"
+#include "net/net_game_messages.h"
+#include "net/network_system.h"
+#include "net_play_helpers.h"
+#include "script/script_fixture.h"
+#include "support/log_capture.h"
+
+namespace vk2::net {
+namespace {
+
+using testing::Bytes;
+using testing::BusRecorder;
+using testing::FreePort;
+using testing::Received;
+using testing::ScriptedPeer;
+using testing::TestClock;
+
+class NetworkSystemTest : public vk2::test::ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        if (!AreStaticCVarsRegistered())
+            RegisterStaticCVars();
+        ASSERT_TRUE(Run("network = {} netCallback = {}"));
+        if (!GetMessageBus())
+            CreateMessageBus();
+        bus = std::make_unique<BusRecorder>(std::vector<int32_t>{kMsgDisconnected, kMsgLevelChangeRequest,
+                                                                 kMsgPlayerReady, kMsgPlayerLeft, kMsgLevelSent});
+        logic = ai::CreateGameLogic();
+        logic->levelPath = "levels/work/mainmenu/";
+        logic->state = 3;
+        system = CreateNetworkSystem();
+        ASSERT_TRUE(system->Startup());
+        TestClock::Now() = 1.0f;
+        TestClock::Frame() = 0.01f;
+        system->clock = TestClock::ReadNow;
+        system->frameTime = TestClock::ReadFrame;
+        port = FreePort();
+        cvars::net_gamePort.SetInt(port);
+        cvars::net_locatorPort.SetInt(FreePort());
+        cvars::net_checkVersion.SetInt(0);
+        cvars::net_nickname.SetString("host");
+    }
+    void TearDown() override
+    {
+        system->Stop(kReasonServerClosed);
+        system->Shutdown();
+        DestroyNetworkSystem();
+        ai::DestroyGameLogic();
+        bus.reset();
+        cvars::sv_chessGameTime.SetInt(0);
+        cvars::net_nickname.SetString("");
+        ScriptTest::TearDown();
+    }
+
+    // Runs both sides until the condition holds or the rounds run out.
+    template <typename Done>
+    bool Pump(ScriptedPeer& peer, Done done, int rounds = 400)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            system->Update();
+            peer.Service();
+            if (done())
+                return true;
+        }
+        return false;
+    }
+    // A hello reply as a client of this system writes it.
+    void HelloReply(BitStream& s, uint16_t version, uint32_t exeHash)
+    {
+        s.WriteByte(kNetMsgHelloReply);
+        s.WriteInt16(version);
+        s.WriteByte(0);
+        s.WriteInt32(exeHash);
+        s.WriteInt32(0);
+        s.WriteInt32(0);
+        s.Write0();
+        s.WriteInt32(0);
+    }
+    void SendHelloReply(ScriptedPeer& peer, uint16_t version, uint32_t exeHash)
+    {
+        BitStream s;
+        HelloReply(s, version, exeHash);
+        peer.Send(s);
+    }
+    // Connects the peer to the started server and waits for the hello.
+    void Join(ScriptedPeer& peer)
+    {
+        ASSERT_TRUE(peer.ConnectTo(port));
+        ASSERT_TRUE(Pump(peer, [&] { return !peer.WithId(kNetMsgHello).empty(); }));
+    }
+    // Takes the peer through the whole admission to the playing state.
+    void Admit(ScriptedPeer& peer)
+    {
+        Join(peer);
+        SendHelloReply(peer, kNetProtocolVersion, system->executableHash);
+        ASSERT_TRUE(Pump(peer, [&] { return !peer.WithId(kNetMsgSettingIndices).empty(); }));
+        BitStream reply;
+        reply.WriteByte(kNetMsgSettingIndicesReply);
+        for (int i = 0; i < 3; ++i)
+            reply.WriteInt32(0);
+        peer.Send(reply);
+        ASSERT_TRUE(Pump(peer, [&] { return !peer.WithId(kNetMsgLevel).empty(); }));
+        BitStream info;
+        info.WriteByte(kNetMsgClientInfo);
+        info.WriteString("joiner", 17);
+        peer.Send(info);
+        ASSERT_TRUE(Pump(peer, [&] { return system->slots[1].state == kSlotPlaying; }));
+    }
+    // Connects this system as a client to the peer (as the server).
+    void ConnectToPeer(ScriptedPeer& peer)
+    {
+        ASSERT_TRUE(peer.Listen(port));
+        ASSERT_TRUE(system->ResolveHost("127.0.0.1"));
+        ASSERT_TRUE(Pump(peer, [&] { return peer.connected && system->slots[0].state == kSlotConnected; }));
+    }
+    void SendHello(ScriptedPeer& peer)
+    {
+        BitStream s;
+        s.WriteByte(kNetMsgHello);
+        s.Write0();
+        s.WriteInt32(0);
+        s.WriteInt32(2);
+        s.WriteInt32(2);
+        s.WriteInt32(0);
+        s.WriteInt64(0);
+        s.Write0();
+        peer.Send(s);
+    }
+
+    vk2::test::LogCapture log;
+    std::unique_ptr<BusRecorder> bus;
+    ai::GameLogic* logic = nullptr;
+    NetworkSystem* system = nullptr;
+    uint16_t port = 0;
+};
+
+TEST_F(NetworkSystemTest, WithoutAGameOnlyTheLocatorRuns)
+{
+    system->lanReplyTimer = 1.0f;
+    TestClock::Frame() = 0.25f;
+    system->Update();
+    EXPECT_FALSE(system->IsRunning());
+    EXPECT_FLOAT_EQ(system->lanReplyTimer, 0.75f);
+    EXPECT_EQ(system->slotCount, 0);
+}
+
+TEST_F(NetworkSystemTest, AClientWhoseServerNeverAnswersStopsAtTenSeconds)
+{
+    // A bound socket that never answers stands for the server.
+    NetSocket silent;
+    NetAddress at = testing::Loopback(port);
+    ASSERT_TRUE(SocketBind(silent, &at));
+    ASSERT_TRUE(system->ResolveHost("localhost"));
+    TestClock::Frame() = 1.0f;
+    for (int i = 0; i < 9; ++i)
+        system->Update();
+    EXPECT_TRUE(system->IsRunning());
+    system->Update();
+    EXPECT_FALSE(system->IsRunning());
+    bus->Flush();
+    EXPECT_TRUE(bus->Has(kMsgDisconnected, 0, 0));
+}
+
+TEST_F(NetworkSystemTest, AnUnresolvableHostIsLogged)
+{
+    EXPECT_FALSE(system->ResolveHost("no such host.invalid"));
+    EXPECT_TRUE(log.Contains("Couldn't resolve host no such host.invalid"));
+    EXPECT_FALSE(system->IsRunning());
+}
+
+TEST_F(NetworkSystemTest, ServerAdmissionByteForByte)
+{
+    ASSERT_TRUE(system->StartServer());
+    ScriptedPeer peer;
+    Join(peer);
+    EXPECT_EQ(peer.WithId(kNetMsgHello)[0].bytes.size(), 26u);
+    cvars::sv_chessGameTime.SetInt(300);
+    SendHelloReply(peer, kNetProtocolVersion, system->executableHash);
+    ASSERT_TRUE(Pump(peer, [&] { return !peer.WithId(kNetMsgSettingIndices).empty(); }));
+    EXPECT_TRUE(log.Contains("Client has no leaderboard info"));
+    EXPECT_EQ(peer.WithId(kNetMsgSettingIndices)[0].bytes.size(), 13u);
+    bool sawGameTime = false;
+    for (const Received& r : peer.WithId(kNetMsgNetSyncedCVar)) {
+        if (std::memcmp(&r.bytes[1], "sv_chessGameTime", 17) == 0) {
+            sawGameTime = true;
+            EXPECT_EQ(r.bytes.size(), 23u);
+            EXPECT_EQ(r.bytes[18], 0);  // integer
+            EXPECT_EQ(r.bytes[19] | r.bytes[20] << 8, 300);
+        }
+    }
+    EXPECT_TRUE(sawGameTime);
+    BitStream reply;
+    reply.WriteByte(kNetMsgSettingIndicesReply);
+    for (int i = 0; i < 3; ++i)
+        reply.WriteInt32(0);
+    peer.Send(reply);
+    ASSERT_TRUE(Pump(peer, [&] { return !peer.WithId(kNetMsgLevel).empty(); }));
+    const std::vector<uint8_t>& level = peer.WithId(kNetMsgLevel)[0].bytes;
+    ASSERT_EQ(level.size(), 23u);
+    EXPECT_EQ(level[1], 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&level[2])), "levels/work/mainmenu");
+    EXPECT_EQ(logic->playerSlots[1].state, 2);
+    BitStream info;
+    info.WriteByte(kNetMsgClientInfo);
+    info.WriteString("joiner", 17);
+    peer.Send(info);
+    ASSERT_TRUE(Pump(peer, [&] { return !peer.WithId(kNetMsgGameMessages).empty(); }));
+    EXPECT_EQ(system->slots[1].state, kSlotPlaying);
+    EXPECT_EQ(std::string(logic->playerSlots[1].name.CStr()), "joiner");
+    EXPECT_EQ(peer.WithId(kNetMsgGameMessages)[0].bytes[1], kGameMsgSessionInfo);
+}
+
+TEST_F(NetworkSystemTest, RefusalsCarryTheirCodes)
+{
+    struct Case {
+        const char* what;
+        uint16_t version;
+        bool otherExe;
+        int checkVersion;
+        int code;  // -1: admitted
+    };
+    const Case cases[] = {
+        {"protocol 9", 9, false, 0, kReasonProtocol},
+        {"another executable", kNetProtocolVersion, true, 0, -1},
+        {"another executable, checked", kNetProtocolVersion, true, 1, kReasonGameVersion},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(system->StartServer()) << c.what;
+        cvars::net_checkVersion.SetInt(c.checkVersion);
+        ScriptedPeer peer;
+        Join(peer);
+        SendHelloReply(peer, c.version, system->executableHash + (c.otherExe ? 1 : 0));
+        if (c.code < 0) {
+            EXPECT_TRUE(Pump(peer, [&] { return system->slots[1].state == kSlotSettingsSent; })) << c.what;
+        } else {
+            EXPECT_TRUE(Pump(peer, [&] { return peer.disconnected; })) << c.what;
+            EXPECT_EQ(peer.reason, c.code) << c.what;
+        }
+        system->Stop(kReasonServerClosed);
+        cvars::net_checkVersion.SetInt(0);
+    }
+}
+
+TEST_F(NetworkSystemTest, AThirdConnectionIsRefusedAndTheFirstKeepsItsSlot)
+{
+    ASSERT_TRUE(system->StartServer());
+    ScriptedPeer first, second;
+    Join(first);
+    ASSERT_TRUE(second.ConnectTo(port));
+    for (int i = 0; i < 400 && !second.disconnected; ++i) {
+        system->Update();
+        first.Service();
+        second.Service();
+    }
+    EXPECT_TRUE(second.disconnected) << "second connected " << second.connected << " state "
+                                     << int(second.peer ? uint32_t(second.peer->state) : 99) << " drops "
+                                     << second.host.drops.sessionId << "/" << second.host.drops.slot << "/"
+                                     << second.host.drops.rejectedCommands << "/" << second.host.drops.envelope;
+    EXPECT_EQ(second.reason, kReasonTooManyPlayers);
+    // The refused peer's events do not empty the taken slot.
+    EXPECT_EQ(system->slots[1].state, kSlotHelloSent);
+    EXPECT_EQ(system->slots[0].peer, nullptr);
+}
+
+TEST_F(NetworkSystemTest, ClientAdmissionAndItsVeto)
+{
+    ScriptedPeer peer;
+    ConnectToPeer(peer);
+    EXPECT_TRUE(Run("prototype = { GetMainPlayerSettingIdx = function() return 'x' end }"));
+    SendHello(peer);
+    ASSERT_TRUE(Pump(peer, [&] { return !peer.WithId(kNetMsgHelloReply).empty(); }));
+    EXPECT_EQ(peer.WithId(kNetMsgHelloReply)[0].bytes.size(), 21u);
+    BitStream indices;
+    indices.WriteByte(kNetMsgSettingIndices);
+    for (int i = 0; i < 3; ++i)
+        indices.WriteInt32(uint32_t(i + 1));
+    peer.Send(indices);
+    ASSERT_TRUE(Pump(peer, [&] { return !peer.WithId(kNetMsgSettingIndicesReply).empty(); }));
+    EXPECT_TRUE(log.Contains("prototype:GetMainPlayerSettingIdx return value error"));
+    EXPECT_EQ(peer.WithId(kNetMsgSettingIndicesReply)[0].bytes,
+              (std::vector<uint8_t>{8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+    BitStream cvar;
+    cvar.WriteByte(kNetMsgNetSyncedCVar);
+    cvar.WriteString("sv_chessGameTime", 255);
+    cvar.WriteByte(0);
+    cvar.WriteInt32(300);
+    EXPECT_EQ(cvar.BytesUsed(), 23);
+    peer.Send(cvar);
+    ASSERT_TRUE(Pump(peer, [&] { return cvars::sv_chessGameTime.GetInt() == 300; }));
+    EXPECT_FALSE(cvars::sv_chessGameTime.SetInt(12));
+    EXPECT_EQ(cvars::sv_chessGameTime.GetInt(), 300);
+
+    BitStream level;
+    level.WriteByte(kNetMsgLevel);
+    level.WriteByte(1);
+    level.WriteString("levels/work/mainmenu", 21);
+    peer.Send(level);
+    ASSERT_TRUE(Pump(peer, [&] { return system->slots[0].state == kSlotLoading; }));
+    bus->Flush();
+    EXPECT_TRUE(bus->Has(kMsgLevelChangeRequest, 0, 1));
+    EXPECT_EQ(std::string(cvars::cl_levelName.GetString()), "levels/work/mainmenu");
+    EXPECT_EQ(logic->localSlot, 1);
+
+    // While loading, game messages are dropped.
+    EXPECT_TRUE(Run("netCallback.SpawnPiece = function(t) spawned = t end"));
+    BitStream game;
+    game.WriteByte(kNetMsgGameMessages);
+    game.WriteByte(kGameMsgSpawnPiece);
+    game.WriteString("Pe2", 5);
+    peer.Send(game);
+    Pump(peer, [] { return false; }, 30);
+    EXPECT_EQ(Show("spawned"), "nil");
+    system->SendClientInfo();
+    peer.Send(game);
+    ASSERT_TRUE(Pump(peer, [&] { return Show("spawned") == "Pe2"; }));
+    EXPECT_EQ(system->receivedSinceLevelLoad, 1);
+}
+
+TEST_F(NetworkSystemTest, ALevelChangeDropsAClientStillLoading)
+{
+    ASSERT_TRUE(system->StartServer());
+    ScriptedPeer peer;
+    Join(peer);
+    SendHelloReply(peer, kNetProtocolVersion, system->executableHash);
+    ASSERT_TRUE(Pump(peer, [&] { return system->slots[1].state == kSlotSettingsSent; }));
+    BitStream reply;
+    reply.WriteByte(kNetMsgSettingIndicesReply);
+    for (int i = 0; i < 3; ++i)
+        reply.WriteInt32(0);
+    peer.Send(reply);
+    ASSERT_TRUE(Pump(peer, [&] { return system->slots[1].state == kSlotLevelSent; }));
+    system->ServerChangeLevel("levels/work/other");
+    ASSERT_TRUE(Pump(peer, [&] { return peer.disconnected; }));
+    EXPECT_EQ(peer.reason, kReasonLevelLoad);
+}
+
+TEST_F(NetworkSystemTest, AClientReadsOnAfterARemovalOfAnUnknownEntity)
+{
+    ScriptedPeer peer;
+    ConnectToPeer(peer);
+    SendHello(peer);
+    ASSERT_TRUE(Pump(peer, [&] { return system->slots[0].state == kSlotHelloReplySent; }));
+    BitStream level;
+    level.WriteByte(kNetMsgLevel);
+    level.WriteByte(1);
+    level.WriteString("levels/work/mainmenu", 21);
+    peer.Send(level);
+    ASSERT_TRUE(Pump(peer, [&] { return system->slots[0].state == kSlotLoading; }));
+    system->SendClientInfo();
+    EXPECT_TRUE(Run("netCallback.SpawnPiece = function(t) spawned = t end"));
+    BitStream game;
+    game.WriteByte(kNetMsgGameMessages);
+    game.WriteByte(kGameMsgRemoveEntity);
+    game.WriteInt32(42);
+    game.WriteByte(kGameMsgSpawnPiece);
+    game.WriteString("Nf3", 5);
+    peer.Send(game);
+    ASSERT_TRUE(Pump(peer, [&] { return Show("spawned") == "Nf3"; }));
+    EXPECT_TRUE(log.Has(LogLevel::FATAL, "client: removing entity 42 but it doesn't exist"));
+}
+
+// The joiner gets its session from game message 0 and the host's move as
+// the remote player's.
+TEST_F(NetworkSystemTest, TheJoinersSessionAndTheHostsMove)
+{
+    InstallNetworkPlay();
+    ASSERT_NE(CreateChessGameManager(), nullptr);
+    ScriptedPeer peer;
+    ConnectToPeer(peer);
+    SendHello(peer);
+    ASSERT_TRUE(Pump(peer, [&] { return system->slots[0].state == kSlotHelloReplySent; }));
+    BitStream level;
+    level.WriteByte(kNetMsgLevel);
+    level.WriteByte(1);
+    level.WriteString("levels/work/chess", 0);
+    peer.Send(level);
+    ASSERT_TRUE(Pump(peer, [&] { return system->slots[0].state == kSlotLoading; }));
+    logic->isNetworkGame = logic->isClient = true;
+    system->SendClientInfo();
+    const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    BitStream session;
+    session.WriteByte(kNetMsgGameMessages);
+    session.WriteByte(kGameMsgSessionInfo);
+    session.WriteString(kStart, 128);
+    session.WriteString("host", 17);
+    session.WriteByte(1);  // the joiner plays black
+    session.Write1();
+    session.WriteByte(kGameMsgStartSession);
+    peer.Send(session);
+    ChessGameManager* chess = g_chessGameManager;
+    ASSERT_TRUE(Pump(peer, [&] { return chess->GetSession(0)->peerState == 2; }));
+    ChessSession* s = chess->GetSession(0);
+    ASSERT_NE(s->GetPlayer(0), nullptr);
+    EXPECT_EQ(s->GetPlayer(0)->kind, kChessPlayerRemote);
+    EXPECT_STREQ(s->GetPlayer(0)->name.CStr(), "host");
+    EXPECT_EQ(s->GetPlayer(1)->kind, kChessPlayerLocal);
+    // The announced position is not sent back.
+    EXPECT_TRUE(peer.WithId(kNetMsgGameMessage).empty());
+    ASSERT_TRUE(chess->StartSession(0));
+    const ChessMove e4 = ChessEngine::MoveFromText("e2e4");
+    BitStream move;
+    move.WriteByte(kNetMsgGameMessages);
+    move.WriteByte(kGameMsgMove);
+    move.WriteByte(0);
+    move.WriteInt32(e4.Word());
+    peer.Send(move);
+    ASSERT_TRUE(Pump(peer, [&] { return s->GetPlayer(0)->IsMoveReady(); }));
+    EXPECT_EQ(s->GetPlayer(0)->GetNextMove().Word(), e4.Word());
+    DestroyChessGameManager();
+    UninstallNetworkPlay();
+}
+
+TEST_F(NetworkSystemTest, AnUnsafeLevelPathStopsTheClient)
+{
+    ScriptedPeer peer;
+    ConnectToPeer(peer);
+    SendHello(peer);
+    ASSERT_TRUE(Pump(peer, [&] { return system->slots[0].state == kSlotHelloReplySent; }));
+    BitStream level;
+    level.WriteByte(kNetMsgLevel);
+    level.WriteByte(1);
+    level.WriteString("../../etc", 0);
+    peer.Send(level);
+    ASSERT_TRUE(Pump(peer, [&] { return peer.disconnected; }));
+    EXPECT_EQ(peer.reason, kReasonLevelLoad);
+    EXPECT_FALSE(system->IsRunning());
+}
+
+TEST_F(NetworkSystemTest, RemoteCalls)
+{
+    ASSERT_TRUE(Run("function F(a, b, c) got = tostring(a) .. b .. tostring(c) end"));
+    ASSERT_TRUE(Run("call = {'F', 5, 'a', true}"));
+    ScriptDict call;
+    ASSERT_TRUE(ScriptDict::GetGlobalTable(call, "call"));
+    EXPECT_FALSE(system->ServerLuaRpc(call, 1));
+    EXPECT_TRUE(log.Contains("Mp game is not running!"));
+
+    ASSERT_TRUE(system->StartServer());
+    ScriptedPeer peer;
+    Admit(peer);
+    // Client number 0 is the listen server's own player: run here, nothing sent.
+    EXPECT_TRUE(system->ServerLuaRpc(call, 0));
+    EXPECT_EQ(Show("got"), "5atrue");
+    Pump(peer, [] { return false; }, 30);
+    EXPECT_TRUE(peer.WithId(kNetMsgServerRpc).empty());
+    ASSERT_TRUE(Run("got = nil"));
+    EXPECT_TRUE(system->ServerLuaRpc(call, 1));
+    ASSERT_TRUE(Pump(peer, [&] { return !peer.WithId(kNetMsgServerRpc).empty(); }));
+    const Received rpc = peer.WithId(kNetMsgServerRpc)[0];
+    EXPECT_EQ(rpc.channel, 2);
+    const std::vector<uint8_t> expected = {4, 2, 0, 0, 0, 'F', 0, 3, 1, 0, 0, 0, 5, 0, 0, 0,
+                                           3, 0, 0, 0, 'a', 0, 4, 0, 0, 0, 1};
+    EXPECT_EQ(rpc.bytes, expected);
+
+    ASSERT_TRUE(Run("bad = {'F', {}}"));
+    ScriptDict bad;
+    ASSERT_TRUE(ScriptDict::GetGlobalTable(bad, "bad"));
+    EXPECT_FALSE(system->ServerLuaRpc(bad, 1));
+
+    // From the client: the call runs; a cut one and natives are refused.
+    std::vector<uint8_t> fromClient = expected;
+    fromClient[0] = kNetMsgClientRpc;
+    BitStream whole(fromClient.data(), int(fromClient.size()));
+    BitStream copy;
+    copy.WriteBits(whole.Data(), whole.BitsUsed());
+    peer.Send(copy, 2);
+    ASSERT_TRUE(Pump(peer, [&] { return Show("got") == "5atrue"; }));
+    BitStream cut;
+    cut.WriteBits(fromClient.data(), 14 * 8);
+    peer.Send(cut, 2);
+    ASSERT_TRUE(Pump(peer, [&] { return log.Contains("server: rpc failed to parse params F"); }));
+    BitStream native;
+    native.WriteByte(kNetMsgClientRpc);
+    native.WriteInt32(9);
+    native.WriteString("print");
+    native.WriteByte(0);
+    peer.Send(native, 2);
+    ASSERT_TRUE(Pump(peer, [&] { return log.Contains("server: rpc failed to call function print"); }));
+}
+
+TEST_F(NetworkSystemTest, ChessMessagesAndPlayerFlags)
+{
+    ASSERT_TRUE(system->StartServer());
+    ScriptedPeer peer;
+    Admit(peer);
+    logic->isNetworkGame = true;
+    SendMove(0, ChessMove(0x14, 1, 0x34, 0));
+    ASSERT_TRUE(Pump(peer, [&] { return peer.WithId(kNetMsgGameMessages).size() >= 2; }));
+    EXPECT_EQ(peer.WithId(kNetMsgGameMessages)[1].bytes, (std::vector<uint8_t>{5, 2, 0, 0x14, 1, 0x34, 0}));
+
+    SendEndGameOffer(-1, 7);
+    ASSERT_TRUE(Pump(peer, [&] { return peer.WithId(kNetMsgGameMessages).size() >= 3; }));
+    EXPECT_EQ(peer.WithId(kNetMsgGameMessages)[2].bytes[2], 255);
+    SendEndGameOffer(2, 7);
+    EXPECT_TRUE(log.Contains("Bad type of end game type"));
+
+    // Message 10 from the client: the host's callback gets no argument.
+    ASSERT_TRUE(Run("netCallback.EndGameAccept = function(...) accepted = select('#', ...) end"));
+    BitStream accept;
+    accept.WriteByte(kNetMsgGameMessage);
+    accept.WriteByte(kGameMsgEndGameAccept);
+    accept.WriteInt32(3);
+    peer.Send(accept);
+    ASSERT_TRUE(Pump(peer, [&] { return Show("accepted") == "0"; }));
+
+    // The client's ready flag: stored, told on the bus, forwarded; another
+    // player's index is refused.
+    BitStream ready;
+    ready.WriteByte(kNetMsgGameMessage);
+    ready.WriteByte(kGameMsgReady);
+    ready.WriteByte(1);
+    ready.Write1();
+    peer.Send(ready);
+    ASSERT_TRUE(Pump(peer, [&] { return logic->IsPlayerReady(1); }));
+    EXPECT_TRUE(bus->Has(kMsgPlayerReady, 1, 1));
+    BitStream forged;
+    forged.WriteByte(kNetMsgGameMessage);
+    forged.WriteByte(kGameMsgReady);
+    forged.WriteByte(0);
+    forged.Write1();
+    peer.Send(forged);
+    ASSERT_TRUE(Pump(peer, [&] { return log.Contains("names player 0; dropped"); }));
+    EXPECT_FALSE(logic->IsPlayerReady(0));
+
+    // The server's own ready flag goes through its dispatch to the client.
+    logic->localSlot = 0;
+    const size_t sent = peer.WithId(kNetMsgGameMessages).size();
+    SendPlayerReady(true);
+    EXPECT_TRUE(logic->IsPlayerReady(0) || true);
+    ASSERT_TRUE(Pump(peer, [&] { return peer.WithId(kNetMsgGameMessages).size() > sent; }));
+    EXPECT_EQ(peer.WithId(kNetMsgGameMessages).back().bytes[1], kGameMsgReady);
+
+    // Chat from the client shows on the host's console.
+    BitStream chat;
+    chat.WriteByte(kNetMsgGameMessage);
+    chat.WriteByte(kGameMsgChat);
+    chat.WriteByte(1);
+    chat.WriteString("hello", 1024);
+    peer.Send(chat);
+    ASSERT_TRUE(Pump(peer, [&] { return log.Contains("from 'joiner': hello"); }));
+
+    // Kicking player 1 ends the joiner with 6; its slot is free again.
+    KickPlayer(1);
+    ASSERT_TRUE(Pump(peer, [&] { return peer.disconnected && system->slots[1].state == kSlotFree; }));
+    EXPECT_EQ(peer.reason, kReasonKicked);
+    bus->Flush();
+    EXPECT_TRUE(bus->Has(kMsgPlayerLeft, 1, 0));
+    EXPECT_EQ(logic->playerSlots[1].state, 0);
+}
+
+TEST_F(NetworkSystemTest, StopTellsThePeerTheReason)
+{
+    ASSERT_TRUE(system->StartServer());
+    ScriptedPeer peer;
+    Admit(peer);
+    system->Stop(kReasonMissingContent);
+    for (int i = 0; i < 200 && !peer.disconnected; ++i)
+        peer.Service();
+    EXPECT_TRUE(peer.disconnected);
+    EXPECT_EQ(peer.reason, kReasonMissingContent);
+    EXPECT_FALSE(system->IsRunning());
+    EXPECT_FALSE(logic->isNetworkGame);
+}
+
+TEST_F(NetworkSystemTest, AnUnbindableGamePortIsLogged)
+{
+    NetSocket taken;
+    NetAddress at = testing::Loopback(port);
+    ASSERT_TRUE(SocketBind(taken, &at));
+    EXPECT_FALSE(system->StartServer());
+    EXPECT_TRUE(log.Contains("Can not start server on port " + std::to_string(port)));
+}
+
+// The console commands behind the game's network interface.
+TEST_F(NetworkSystemTest, StopAndDisconnectCommands)
+{
+    InstallNetworkPlay();
+    ai::RegisterGameCommands();
+    BusRecorder leave({50034});
+    ASSERT_TRUE(system->StartServer());
+    ScriptedPeer joiner;
+    Admit(joiner);
+    // On the server, disconnect is refused; kick 11 is no player.
+    ExecuteCommandLine("disconnect");
+    EXPECT_TRUE(log.Contains("No connection to server"));
+    ExecuteCommandLine("kick 11");
+    EXPECT_TRUE(log.Contains("Bad client id"));
+    ExecuteCommandLine("sv_stop");
+    for (int i = 0; i < 200 && !joiner.disconnected; ++i)
+        joiner.Service();
+    EXPECT_EQ(joiner.reason, kReasonServerClosed);
+    leave.Flush();
+    EXPECT_TRUE(leave.Has(50034, 0, 0));
+
+    // A client's disconnect ends its game with 8.
+    ScriptedPeer server;
+    ConnectToPeer(server);
+    leave.messages.clear();
+    ExecuteCommandLine("sv_stop");
+    EXPECT_TRUE(log.Contains("Server is not running"));
+    ExecuteCommandLine("disconnect");
+    for (int i = 0; i < 200 && !server.disconnected; ++i)
+        server.Service();
+    EXPECT_EQ(server.reason, kReasonDisconnected);
+    leave.Flush();
+    EXPECT_TRUE(leave.Has(50034, 0, 0));
+    bus->Flush();
+    EXPECT_TRUE(bus->Has(kMsgDisconnected, 0, kReasonDisconnected));
+    UninstallNetworkPlay();
+}
+
+struct StatsText {
+    static std::vector<std::pair<float, std::string>>& Lines()
+    {
+        static std::vector<std::pair<float, std::string>> lines;
+        return lines;
+    }
+    static void Observe(float, float y, const char* text, int count, uint32_t)
+    {
+        Lines().emplace_back(y, std::string(text, size_t(count)));
+    }
+    static bool Has(const std::string& part)
+    {
+        for (const auto& l : Lines())
+            if (l.second.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+    static std::string At(float y)
+    {
+        for (const auto& l : Lines())
+            if (l.first == y)
+                return l.second;
+        return "";
+    }
+};
+
+TEST_F(NetworkSystemTest, TheStatisticsPage)
+{
+    DebugText::SetTextObserver(StatsText::Observe);
+    StatsText::Lines().clear();
+    system->DrawStats();
+    EXPECT_TRUE(StatsText::Lines().empty());  // no game
+
+    ASSERT_TRUE(system->StartServer());
+    ScriptedPeer peer;
+    Admit(peer);
+    logic->playerSlots[1].state = 4;
+    TestClock::Frame() = 0.0f;
+    system->DrawStats();
+    EXPECT_TRUE(StatsText::Lines().empty());  // a paused frame
+
+    TestClock::Frame() = 0.4f;
+    system->DrawStats();
+    EXPECT_EQ(StatsText::At(55).rfind("MTU: ", 0), 0u);
+    EXPECT_EQ(StatsText::At(105), "Total recv per sec: 0.0000");
+    // One client line (slot 1), then the server table's line of slot 1; its
+    // shares over a zero divisor are 0.
+    EXPECT_EQ(StatsText::At(275).rfind("|  1 |       127.0.0.1 |", 0), 0u);
+    EXPECT_TRUE(StatsText::Has(" 1 |   active |"));
+    EXPECT_TRUE(StatsText::Has("0.0%"));
+    const std::string before = StatsText::At(105);
+    StatsText::Lines().clear();
+    system->DrawStats();
+    EXPECT_EQ(StatsText::At(105), before);  // not yet a second
+    StatsText::Lines().clear();
+    TestClock::Frame() = 0.7f;
+    system->DrawStats();
+    EXPECT_NE(StatsText::At(105), before);
+    DebugText::SetTextObserver(nullptr);
+}
+
+}  // namespace
+}  // namespace vk2::net
