@@ -33,9 +33,11 @@ inline float PackG(uint16_t v, uint16_t frameIdx, uint16_t mask) {
 }
 // 16384 + a + b / 512.
 inline float PackV(uint32_t a, uint32_t b) { return FloatFromBits(0x46800000u + 512u * a + b); }
-// 4096 + sx / 16 + ((sy + 32768) >> 5) / 2048.
+// 4096 + sx / 16 + ((sy + 32768) >> 5) / 2048, sx / 16 a whole number so
+// that the two fields do not overlap (scaleX in the integer part, scaleY in
+// the 11 fraction bits).
 inline float PackM(uint16_t sx, int16_t sy) {
-    return 4096.0f + float(sx) / 16.0f + float((int32_t(sy) + 32768) >> 5) / 2048.0f;
+    return 4096.0f + float(sx >> 4) + float((int32_t(sy) + 32768) >> 5) / 2048.0f;
 }
 // 2048 + a + b / 4096 for two quaternion components in [-1, 1].
 inline float PackQ(float qa, float qb) {

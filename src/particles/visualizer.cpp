@@ -240,7 +240,11 @@ bool ParticleVisualizer::ParseKey(const char* token, Lexan& lexer) {
         if (!lexer.ReadToken(&n)) return false;
         const auto name = n.Text();
         if (m_model) ReleaseModelReference(m_model);
+        if (m_modelGeometry) ReleaseGeometry(m_modelGeometry);
         m_model = nullptr;
+        m_modelGeometry = nullptr;
+        m_modelIndices = 0;
+        m_perBatch = 0;
         ModelManager* models = GetModelManager();
         if (models) {
             m_model = models->GetModel(name.CStr());
@@ -249,6 +253,14 @@ bool ParticleVisualizer::ParseKey(const char* token, Lexan& lexer) {
                           name.CStr());
         } else {
             VK2_ERROR("Can't initialize ParticleVisModels '%s' with model '%s'", lexer.GetSourceName(), name.CStr());
+        }
+        if (m_model) {
+            ++m_model->refCount;
+            // The default model stands in with its own copies.
+            m_modelGeometry = GetModelInstancedGeometry(m_model);
+            AddGeometryRef(m_modelGeometry);
+            m_perBatch = m_model->instancedCopies;
+            m_modelIndices = uint32_t(m_model->firstMeshCopy.indices.size());
         }
         return true;
     }

@@ -31,6 +31,9 @@ constexpr uint32_t kSpritesPerBatch = 108;
 constexpr uint32_t kStreaksPerBatch = 72;
 constexpr uint32_t kMaxModelCopies = 108;
 constexpr uint32_t kInstanceDataParam = 17;
+// Position, normal, texture coordinate and the particle's first register:
+// the vertices of a model's instanced copies.
+constexpr uint32_t kVertexTypeXNTI = 15;
 
 enum class VisualizerKind : uint8_t {
     kSprites = 0,
@@ -55,6 +58,14 @@ bool IsAnimatedKind(VisualizerKind kind);
 // effectRotation: the effect's rotation (models) at emission or now.
 void PackParticle(VisualizerKind kind, const Particle& p, float* out, uint16_t frameMask, float tailSize,
                   const Quat& effectRotation);
+
+// How many copies of a mesh of that many vertices and indices one
+// instanced geometry holds (0 for an empty mesh).
+uint32_t ModelInstanceCopies(uint32_t vertices, uint32_t indices);
+// The model's instanced copies of its first mesh, built on first need and
+// kept with the model (instancedCopies tells how many); null, logged,
+// when none can be built, and null without a render device.
+Geometry* GetModelInstancedGeometry(RenderModel* model);
 
 // Where the batches go: the storage's sprite quads, the scene's views.
 struct VisualizerDrawContext {

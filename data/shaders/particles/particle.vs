@@ -11,8 +11,19 @@
 #ifndef KIND
 #define KIND 0
 #endif
+#if KIND == 5
+// Models: copies of a mesh ("XNTI"), each vertex carrying its copy's first
+// register; the particle gives the place, a uniform scale and a rotation.
+//   scale     4096 + (scaleX >> 4) + ((scaleY + 32768) >> 5) / 2048
+//   rotation  2048 + a + b / 4096, a in 1/1024 steps, b in 1/2048 steps
+layout(location = VK2_ATTR_POSITION) in vec3 inPos;
+layout(location = VK2_ATTR_NORMAL) in vec4 inNormal;
+layout(location = VK2_ATTR_TEXCOORD0) in vec2 inUv;
+layout(location = VK2_ATTR_BLENDINDICES) in vec4 inIndex;
+#else
 layout(location = VK2_ATTR_POSITION) in vec2 inCorner;
 layout(location = VK2_ATTR_BLENDINDICES) in vec2 inIndex;
+#endif
 out vec2 vUv;
 out vec4 vColour;
 
@@ -30,6 +41,37 @@ vec2 Split512(float p) {
     return vec2(a, floor((p - 16384.0 - a) * 512.0 + 0.5));
 }
 
+#if KIND == 5
+// Two quaternion components in [-1, 1].
+vec2 QuatPair(float p) {
+    float v = p - 2048.0;
+    float a = floor(v);
+    return vec2(a * 32.0, floor((v - a) * 4096.0 + 0.5) * 16.0) / 32768.0 - 1.0;
+}
+vec3 Rotate(vec4 q, vec3 v) {
+    return v + 2.0 * cross(q.xyz, cross(q.xyz, v) + q.w * v);
+}
+
+void main() {
+    int first = int(inIndex.x + 0.5);
+    vec4 r0 = vk2_VC[32 + first];
+    vec4 r1 = vk2_VC[33 + first];
+    vec2 rb = Pair(r1.x), ga = Pair(r1.y);
+    vec2 xz = QuatPair(r1.z), yw = QuatPair(r1.w);
+    vec4 q = vec4(xz.x, yw.x, xz.y, yw.y);
+    float len = length(q);
+    q = len > 0.0 ? q / len : vec4(0.0, 0.0, 0.0, 1.0);
+    // The size in 1/64 steps (scaleX is 1024 a unit).
+    float scale = floor(r0.w - 4096.0) / 64.0;
+    vec3 world = r0.xyz + Rotate(q, inPos * scale);
+    // Lit from the eye so that the shape reads without scene lights.
+    vec3 n = Rotate(q, inNormal.xyz);
+    float shade = 0.6 + 0.4 * abs(dot(normalize(n + vec3(0.0, 1e-6, 0.0)), vk2_VC[6].xyz));
+    vColour = vec4(vec3(rb.x, ga.x, rb.y) * shade, ga.y);
+    vUv = inUv;
+    gl_Position = vec4(world, 1.0) * VK2_MATRIX(vk2_VC, 0);
+}
+#else
 void main() {
     int first = KIND == 1 ? int(inIndex.y + 0.5) : int(inIndex.x + 0.5);
     vec4 r0 = vk2_VC[32 + first];
@@ -92,3 +134,4 @@ void main() {
 #endif
     gl_Position = vec4(world, 1.0) * VK2_MATRIX(vk2_VC, 0);
 }
+#endif

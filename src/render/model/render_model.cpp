@@ -103,6 +103,10 @@ void RenderModel::Destroy() {
         GlobalHeap().Free(meshes);
     }
     GlobalHeap().Free(meshInfos);
+    if (instancedGeometry) ReleaseGeometry(instancedGeometry);
+    instancedGeometry = nullptr;
+    instancedCopies = 0;
+    firstMeshCopy = ModelMeshCopy{};
     meshes = nullptr;
     meshInfos = nullptr;
     meshCount = 0;
@@ -685,6 +689,17 @@ bool RenderModel::ReadMeshChunk(const uint8_t* d, uint32_t size, int index, cons
             UnlockGeometry(g);
         }
         meshes[index] = g;
+        if (index == 0) {
+            ModelMeshCopy& copy = firstMeshCopy;
+            copy.vertexCount = vertexCount;
+            copy.streamCount = streams;
+            for (uint32_t s = 0; s < streams; ++s) {
+                copy.streamTypes[s] = list[s].type;
+                copy.streams[s].assign(list[s].data, list[s].data + size_t(vertexCount) * VertexTypeStride(list[s].type));
+            }
+            copy.indices.resize(indexCount);
+            if (indexCount) std::memcpy(copy.indices.data(), indices, size_t(indexCount) * 2);
+        }
         ModelMeshInfo& info = meshInfos[index];
         info.materialSlot = uint16_t(slot);
         info.headerWord = uint16_t(ReadU32(d + 28));

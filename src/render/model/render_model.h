@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/text/fixed_string.h"
+#include "render/geometry/vertex_types.h"
 #include "render/model/skeleton.h"
 
 namespace vk2 {
@@ -28,6 +29,17 @@ struct ModelMeshInfo {
     int32_t firstPaletteBone = -1;  // -1: skinned with all bones
     uint32_t paletteBoneCount = 0;
     uint32_t firstVertex = 0;       // in the model-wide vertex numbering
+};
+
+// The first mesh as read from its file (vertex streams and indices), kept
+// in memory for geometry made from it later: static buffers cannot be read
+// back.
+struct ModelMeshCopy {
+    uint32_t vertexCount = 0;
+    uint32_t streamCount = 0;
+    uint32_t streamTypes[kVertexStreams] = {};  // vertex type id of each stream
+    std::vector<uint8_t> streams[kVertexStreams];
+    std::vector<uint16_t> indices;
 };
 
 struct ModelSkin {
@@ -133,6 +145,12 @@ public:
     ModelLeg legs[kMaxLegs];
     int32_t jiggleBoneCount = 0;
     ModelJiggleBone jiggleBones[kMaxJiggleBones];
+    ModelMeshCopy firstMeshCopy;
+    // Made from the first mesh by a user of the model when first needed
+    // (the particles' instanced copies); the model holds one reference and
+    // releases it with the rest.
+    Geometry* instancedGeometry = nullptr;
+    uint32_t instancedCopies = 0;
 
 private:
     bool ReadMeshChunk(const uint8_t* data, uint32_t size, int meshIndex, const char* path);
