@@ -11,6 +11,8 @@
 #include "core/text/path.h"
 #include "render/model/model_manager.h"
 #include "world/drawing/scene_lights.h"
+#include "world/landscape/land_scene.h"
+#include "world/landscape/landscape.h"
 #include "world/zone_queries.h"
 
 namespace vk2::rend {
@@ -244,12 +246,14 @@ bool Load(const char* path) {
     s.resultCapacity = std::max(s.nodeTotal, 2 * s.largestZoneNodes);
     if (s.resultCapacity) s.resultList = new QuadTreeNode*[s.resultCapacity]();
 
+    AttachLandscapeSectors();
+    UpdateLandSurfaceReloader();
     ComputeWorldBounds();
     LinkPortals();
     // Level decals and grass join here with their systems.
     SetWrapFromBounds();
-    // The landscape's border height shift joins with the landscape.
-    s.wrapHeightStep = 0.0f;
+    const Landscape* landscape = GetLandscape();
+    s.wrapHeightStep = landscape ? landscape->wrapHeightStep : 0.0f;
     return true;
 }
 
@@ -272,6 +276,9 @@ void Unload() {
     for (RenderModel* model : s.zoneModels) ReleaseModelReference(model);
     s.zoneModels.clear();
     for (uint16_t i = 0; i < s.zoneCount; ++i) DestroyZone(s.zones[i].zone);
+    Landscape::Destroy();
+    UpdateLandSurfaceReloader();
+    s.wrapHeightStep = 0.0f;
     delete[] s.zones;
     s.zones = nullptr;
     s.zoneCount = 0;
