@@ -11,6 +11,7 @@
 #include "core/text/path.h"
 #include "render/model/model_manager.h"
 #include "world/drawing/scene_lights.h"
+#include "world/grass/grass_system.h"
 #include "world/landscape/land_scene.h"
 #include "world/landscape/landscape.h"
 #include "world/zone_queries.h"
@@ -250,7 +251,8 @@ bool Load(const char* path) {
     UpdateLandSurfaceReloader();
     ComputeWorldBounds();
     LinkPortals();
-    // Level decals and grass join here with their systems.
+    // Level decals join here with their system.
+    LoadGrass();
     SetWrapFromBounds();
     const Landscape* landscape = GetLandscape();
     s.wrapHeightStep = landscape ? landscape->wrapHeightStep : 0.0f;
@@ -276,6 +278,7 @@ void Unload() {
     for (RenderModel* model : s.zoneModels) ReleaseModelReference(model);
     s.zoneModels.clear();
     for (uint16_t i = 0; i < s.zoneCount; ++i) DestroyZone(s.zones[i].zone);
+    GrassSystem::Destroy();
     Landscape::Destroy();
     UpdateLandSurfaceReloader();
     s.wrapHeightStep = 0.0f;

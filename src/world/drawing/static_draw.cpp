@@ -18,6 +18,7 @@
 #include "world/drawing/projectors.h"
 #include "world/drawing/scene_lights.h"
 #include "world/drawing/sun_shadow.h"
+#include "world/grass/grass_system.h"
 #include "world/landscape/landscape.h"
 #include "world/scene.h"
 #include "world/scene_visibility.h"
@@ -191,7 +192,7 @@ void DrawStatic() {
             for (uint16_t i = 0; i < s.zoneCount; ++i) QuadTreeNode::Draw(s.zones[i].zone->root);
         }
     }
-    // The grass joins here with the grass system.
+    DrawGrass();
 }
 
 float DrawStats(float y) {
