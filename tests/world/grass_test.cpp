@@ -11,6 +11,7 @@
 #include "render/material/material_param.h"
 #include "render/model/model_writer.h"
 #include "render/queue/render_queue.h"
+#include "render/texture_fixture.h"
 #include "world/drawing_fixture.h"
 #include "world/grass/grass_system.h"
 #include "world/grass/grass_writer.h"
@@ -369,13 +370,17 @@ TEST_F(GrassTest, AreaMapRows) {
     GrassSystem* g = Fresh();
     grass::GrassFile f = File(2, {{}, {At(12, 0)}});
     f.areas[0] = {"textures/area0", 10, 0, -20, 50, 0, 25, 0};
+    Write("textures/area0.dds", MakeDds(plat::FMT_A8R8G8B8, 4, 4, 1));
+    Write("textures/area0_lm.dds", MakeDds(plat::FMT_A8R8G8B8, 4, 4, 1));
     Load(g, "levels/g/a/grass.dat", f);
+    ASSERT_NE(g->areas[0].colorMap, nullptr);
     SeeBoth();
     EmptyRenderQueue();
     g->Draw();
     ASSERT_EQ(g->kinds[1].drawInstances.size(), 1u);
     const MaterialParamValue* slot = g->kinds[1].drawInstances[0]->GetParam(30);
     ASSERT_NE(slot, nullptr);
+    ASSERT_NE(slot->data, nullptr);
     const float* p = static_cast<const float*>(slot->data);
     const std::vector<float> rows(p, p + 8);
     const std::vector<float> want = {0.01f, 0, 0.4f, 0, 0, -0.02f, 0.1f, 0};
