@@ -273,7 +273,7 @@ bool Landscape::ReadSector(LandscapeSector& s, const uint8_t* p, uint64_t size, 
     if (count) std::memcpy(s.indices.data(), p + at + 4, size_t(count) * 2);
     for (uint16_t v : s.indices)
         if (v >= kSectorVertices) return fail();
-    *used = Align4(end);
+    *used = end;
     return true;
 }
 
@@ -417,7 +417,8 @@ bool Landscape::LoadImage(const char* path, const uint8_t* image, uint32_t image
         for (uint32_t i = 0; i < sectorCount; ++i) {
             uint64_t used = 0;
             if (at > size || !ReadSector(sectors[i], p + at, size - at, &used, name)) return false;
-            at += used;
+            // Index lists are padded to a multiple of 4 within the chunk.
+            at = Align4(at + used);
         }
         for (LandscapeSector& s : sectors) BuildSectorGeometry(s, true);
     } else {
