@@ -217,6 +217,25 @@ bool GrassSystem::LoadDescription(const char* fileName) {
         VK2_ERROR("Can't open grass description file '%s'. Can't continue loading grass.", name);
         return false;
     }
+    const bool ok = ParseDescription(lexer, name);
+    lexer.Close();
+    return ok;
+}
+
+bool GrassSystem::LoadDescriptionText(const char* fileName, const char* text, uint32_t length) {
+    const char* name = fileName ? fileName : "";
+    if (!name[0]) return false;
+    Lexan lexer;
+    if (!lexer.OpenMemory(length, name, text, kLexanPathMode)) {
+        VK2_ERROR("Can't open grass description file '%s'. Can't continue loading grass.", name);
+        return false;
+    }
+    const bool ok = ParseDescription(lexer, name);
+    lexer.Close();
+    return ok;
+}
+
+bool GrassSystem::ParseDescription(Lexan& lexer, const char* name) {
     DestroyKinds();
     descriptionName.Clear();
     ModelManager* manager = GetModelManager();
@@ -287,7 +306,6 @@ bool GrassSystem::LoadDescription(const char* fileName) {
         }
         kinds.push_back(std::move(k));
     }
-    lexer.Close();
     UpdateFadeParams();
     uint32_t m = 0;
     for (auto* lists : {&blendedLists, &alphaTestedLists})

@@ -11,6 +11,10 @@
 #include "core/text/fixed_string.h"
 #include "world/grass/grass_wind.h"
 
+namespace vk2 {
+class Lexan;
+}
+
 namespace vk2::rend {
 
 struct MaterialInstance;
@@ -90,6 +94,8 @@ public:
     void LoadImage(const char* path, const uint8_t* image, uint32_t size, QuadTreeNode* const* leaves,
                    uint32_t leafCount);
     bool LoadDescription(const char* name);
+    // The same over a text in memory (tools and fuzzing).
+    bool LoadDescriptionText(const char* name, const char* text, uint32_t length);
     void UpdateFadeParams();
     void Draw();
 
@@ -102,6 +108,7 @@ public:
 private:
     GrassSystem();
     void DestroyKinds();
+    bool ParseDescription(Lexan& lexer, const char* name);
     void AddPlaceholders(uint32_t count);
     void RecountInstances();
     void DrawBatch(uint32_t kind, uint32_t count, uint32_t area, uint32_t firstFloat4, float order, uint32_t view);
