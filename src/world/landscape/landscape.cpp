@@ -374,8 +374,10 @@ bool Landscape::LoadImage(const char* path, const uint8_t* image, uint32_t image
             const uint32_t k = kSectorGrid * r + c;
             gridPositions[2 * k] = float(c) * cellSize - halfSizeX;
             gridPositions[2 * k + 1] = float(r) * cellSize - halfSizeZ;
-            gridTexCoords[2 * k] = int16_t(std::trunc(float(c) * invWidth * 32767.0f));
-            gridTexCoords[2 * k + 1] = int16_t(std::trunc((1.0f - float(r) * invHeight) * 32767.0f));
+            // A grid wider than a narrow landscape runs past the short range.
+            auto coord = [](float v) { return int16_t(std::clamp(std::trunc(v * 32767.0f), -32768.0f, 32767.0f)); };
+            gridTexCoords[2 * k] = coord(float(c) * invWidth);
+            gridTexCoords[2 * k + 1] = coord(1.0f - float(r) * invHeight);
         }
 
     sharedMaterial = MakeLandMaterial();
