@@ -425,8 +425,8 @@ int main(int argc, char** argv) {
 
     // Grass models and their textures.
     w::Model tuft, flower, placeholder;
-    tuft.meshes.push_back(BladeMesh(0.5f, 0.7f));
-    flower.meshes.push_back(BladeMesh(0.35f, 0.9f));
+    tuft.meshes.push_back(BladeMesh(1.2f, 0.9f));
+    flower.meshes.push_back(BladeMesh(0.8f, 1.1f));
     placeholder.meshes.push_back(BladeMesh(0.4f, 0.4f));
     Save(root / "models/grass/tuft.mdl", w::BuildModelFile(tuft));
     Save(root / "models/grass/tuft.mdf", GrassSkin("misc/grass", "textures/grass/tuft"));
@@ -456,7 +456,7 @@ int main(int argc, char** argv) {
                 i.x = x0 + r.Range(0.2f, 32 * kCell - 0.2f);
                 i.z = z0 + r.Range(0.2f, 32 * kCell - 0.2f);
                 i.y = HeightAt(f, i.x, i.z);
-                i.size = r.Range(0.7f, 1.3f);
+                i.size = r.Range(0.8f, 1.5f);
                 i.yaw = r.Range(0.0f, 6.2831853f);
                 i.windSlot = float(r.Next() % 6);
                 i.shade = r.Range(0.8f, 1.1f);
