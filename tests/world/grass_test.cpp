@@ -366,6 +366,28 @@ TEST_F(GrassTest, ALeafSeenInImagesOneAndTwoDrawsInImageOne) {
     EXPECT_EQ(g->instanceBuffer[1], 4.0f);
 }
 
+TEST_F(GrassTest, TheSortAndInstanceBuffersBoundTheFrame) {
+    GrassSystem* g = Fresh();
+    WriteDescription("levels/g/mix.txt", {{"f", "models/g/flower", false}, {"t", "models/g/tuft", true}});
+    auto row = [](int n, float x0) {
+        std::vector<grass::Instance> v;
+        for (int i = 0; i < n; ++i) v.push_back(At(x0 + float(i % 20) * 0.1f, float(i / 20) * 0.05f));
+        return v;
+    };
+    // Area 0: 2,100 blended (past the sort buffer: not taken); area 1: 2,000
+    // blended (taken, 4,000 float4); area 2: an alpha-tested list of 2,100
+    // (past the instance buffer: skipped whole) and area 3 one of 10 (drawn).
+    grass::GrassFile f = File(2, {row(2100, -5), {}, row(2000, -3), {}, {}, row(2100, 1), {}, row(10, 3)},
+                              "levels/g/mix.txt", 4);
+    Load(g, "levels/g/a/grass.dat", f);
+    ASSERT_EQ(g->GetTotalInstanceCount(), 6210u);
+    SeeBoth();
+    EmptyRenderQueue();
+    g->Draw();
+    EXPECT_EQ(g->kinds[0].visibleInstances, 2000u);
+    EXPECT_EQ(g->kinds[1].visibleInstances, 10u);
+}
+
 TEST_F(GrassTest, AreaMapRows) {
     GrassSystem* g = Fresh();
     grass::GrassFile f = File(2, {{}, {At(12, 0)}});

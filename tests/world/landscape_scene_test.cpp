@@ -3,6 +3,8 @@
 // the looping world's height step.
 #include <gtest/gtest.h>
 
+#include "app/config/engine_commands.h"
+#include "core/console/console_commands.h"
 #include "core/console/cvar_table.h"
 #include "render/queue/render_queue.h"
 #include "world/drawing_fixture.h"
@@ -105,6 +107,28 @@ TEST_F(LandscapeSceneTest, AFileSetWithoutALandscapeDropsTheEarlierOne) {
     WriteZoneFile("levels/b/b", Chunks({OpenZone(1, Box(100, 0, 0, 110, 10, 10), {Box(100, 0, 0, 110, 10, 10)})}));
     Write("levels/l.map", std::string("zone a/a\nzone b/b\n"));
     ASSERT_TRUE(Scene::Load("levels/l")) << m_log.All();
+    EXPECT_EQ(GetLandscape(), nullptr);
+}
+
+TEST_F(LandscapeSceneTest, TheSurfaceReloadCommandRereadsTheLoadedDescription) {
+    if (!FindCommand("r_reloadLandSurfaces")) RegisterEngineCommands();
+    Write("levels/s/surfaces.txt", std::string("surface a { mud_color 1 2 3 }\n"));
+    land::LandFile f;
+    f.width = f.height = 32;
+    f.cellSize = 2.0f;
+    f.description = "levels/s/surfaces.txt";
+    Write("levels/s/s.land", land::BuildLandFile(f));
+    WriteZoneFile("levels/s/s", Chunks({OpenZone(0, Box(-32, 0, -32, 32, 10, 32), {Box(-32, 0, -32, 32, 10, 32)})}));
+    ASSERT_TRUE(Scene::Load("levels/s/s")) << m_log.All();
+    ASSERT_NE(GetLandscape(), nullptr);
+    EXPECT_EQ(GetLandscape()->mudColors[0], 0xFF010203u);
+    Write("levels/s/surfaces.txt", std::string("surface a { mud_color 4 5 6 }\nsurface b { }\n"));
+    ExecuteCommandLine("r_reloadLandSurfaces");
+    EXPECT_EQ(GetLandscape()->mudColors[0], 0xFF040506u);
+    EXPECT_EQ(GetLandscape()->surfaceCount, 2u);
+    // Unloaded: the command finds no landscape and does nothing.
+    Scene::Unload();
+    ExecuteCommandLine("r_reloadLandSurfaces");
     EXPECT_EQ(GetLandscape(), nullptr);
 }
 
