@@ -84,13 +84,13 @@ protected:
         FileServer::Shutdown();
         fs::remove_all(m_root);
     }
-    GameLogic* Start() {
+    GameLogic* Start(const rend::land::LandFile& terrain = Terrain()) {
         for (const auto& [name, text] : files) {
             const fs::path p = m_root / "data" / name;
             fs::create_directories(p.parent_path());
             std::ofstream(p) << text;
         }
-        const std::vector<uint8_t> land = rend::land::BuildLandFile(Terrain());
+        const std::vector<uint8_t> land = rend::land::BuildLandFile(terrain);
         std::ofstream(m_root / "data/levels/work/land/land.land", std::ios::binary)
             .write(reinterpret_cast<const char*>(land.data()), std::streamsize(land.size()));
         std::ofstream(m_root / "sources.txt") << (m_root / "data").string() << "\n";
@@ -161,6 +161,25 @@ TEST_F(LandscapePhysicsTest, SurfacesTakeGameMaterialsAndBodiesAgreeWithTheDrawn
     rend::Landscape::Destroy();
     EXPECT_NE(Down(3.0f, 3.0f).object, nullptr);
     EXPECT_TRUE(logic->ResetWorld());
+}
+
+TEST_F(LandscapePhysicsTest, ADeepSectorKeepsItsLowestGround) {
+    // One sector of heights -8..2: the body's range comes from its own grid.
+    rend::land::LandFile f;
+    f.width = f.height = 32;
+    f.cellSize = 2.0f;
+    f.heights.assign(33 * 33, -8.0f);
+    for (int c = 0; c <= 32; ++c) f.heights[c] = 2.0f;
+    rend::land::Complete(f);
+    f.sectors[0].bounds[1] = 0.0f;  // stored bounds that leave the pit out
+    f.sectors[0].bounds[4] = 1.0f;
+    GameLogic* logic = Start(f);
+    ASSERT_TRUE(logic->LoadLevel("levels\\work\\land\\", false, false, false, false));
+    ASSERT_TRUE(logic->CreateLevelPhysics());
+    ASSERT_EQ(GetScenePhysicsEntity()->LandscapeBodies().size(), 1u);
+    const TraceResult hit = Down(3.0f, 5.0f);
+    ASSERT_NE(hit.object, nullptr);
+    EXPECT_NEAR(hit.point.y, -8.0f, 0.001f);
 }
 
 TEST_F(LandscapePhysicsTest, DroppedSpheresComeToRestOnTheSurface) {

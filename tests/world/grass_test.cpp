@@ -91,7 +91,7 @@ protected:
     struct KindText {
         std::string name, model;
         bool alphaTested;
-        std::string extra;
+        std::string extra = "";
     };
     void WriteDescription(const std::string& path, const std::vector<KindText>& kinds) {
         std::string text;

@@ -84,7 +84,9 @@ TEST(GrassWindTest, SpringSteps) {
         s.lastDt = c.lastDt;
         s.Step(c.dt, 1.0f, c.limit);
         EXPECT_NEAR(s.value, c.step, 1e-6f) << c.limit << " " << c.dt;
-        if (c.limit == 0.0f) EXPECT_EQ(s.lastStep, c.lastStep);
+        if (c.limit == 0.0f) {
+            EXPECT_EQ(s.lastStep, c.lastStep);
+        }
     }
 }
 
