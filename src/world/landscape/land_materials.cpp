@@ -20,7 +20,7 @@ uint32_t Lightmap() { return Id("LightmapSampler"); }
 uint32_t Colormap() { return Id("ColormapSampler"); }
 uint32_t Diffuse() { return Id("DiffuseSampler"); }
 uint32_t Normal() { return Id("NormalSampler"); }
-uint32_t Spec() { return Id("UserSampler1"); }
+uint32_t Specular() { return Id("UserSampler1"); }
 uint32_t Parallax() { return Id("UserSampler2"); }
 uint32_t SpecPower() { return Id("SpecPower"); }
 uint32_t ParallaxScaleBias() { return Id("ParallaxScaleBias"); }

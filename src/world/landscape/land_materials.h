@@ -18,7 +18,7 @@ uint32_t Lightmap();
 uint32_t Colormap();
 uint32_t Diffuse();
 uint32_t Normal();
-uint32_t Spec();         // UserSampler1
+uint32_t Specular();     // UserSampler1
 uint32_t Parallax();     // UserSampler2
 uint32_t SpecPower();
 uint32_t ParallaxScaleBias();

@@ -118,7 +118,7 @@ bool Landscape::ParseSurfaces(Lexan& lexer, const char* name) {
             } else if (t.Equals("bump")) {
                 bump = texture(land_param::Normal());
             } else if (t.Equals("spec")) {
-                spec = texture(land_param::Spec());
+                spec = texture(land_param::Specular());
             } else if (t.Equals("prlx")) {
                 prlx = texture(land_param::Parallax());
             } else if (t.Equals("tailing")) {
