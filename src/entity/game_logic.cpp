@@ -40,6 +40,7 @@
 #include "physics/physics_world.h"
 #include "platform/input/gamepads.h"
 #include "render/post_effects/post_effects.h"
+#include "world/landscape/landscape.h"
 #include "script/script_server.h"
 
 namespace vk2::ai {
@@ -348,7 +349,21 @@ bool GameLogic::LoadLevel(const char* path, bool server, bool client, bool keepS
         scene->Remove();
         return false;
     }
-    // Landscape materials join with the landscape.
+    // The landscape's surfaces take their game materials by name.
+    if (rend::Landscape* land = rend::GetLandscape()) {
+        GameMaterialManager* materials = GameMaterialManager::Get();
+        for (uint32_t i = 0; i < land->surfaceCount; ++i) {
+            const rend::LandscapeSurface& surface = land->surfaces[i];
+            GameMaterial* m = materials ? materials->Find(surface.materialName.CStr()) : nullptr;
+            if (!m || m->GetIndex() < 0 || m->GetIndex() > 255) {
+                VK2_ERROR("Can't find game material '%s', that assigned to landscape surface '%s'",
+                          surface.materialName.CStr(), surface.name.CStr());
+                land->gameMaterialIds[i] = 0;
+                continue;
+            }
+            land->gameMaterialIds[i] = uint8_t(m->GetIndex());
+        }
+    }
     // The level's sound bank.
     {
         xml::Document audio;

@@ -3,6 +3,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/kernel/logger.h"
 #include "entity/entity_physics.h"
 #include "entity/entity_picker.h"
@@ -12,12 +15,17 @@
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "render/model/render_model.h"
+#include "world/landscape/landscape.h"
 #include "world/scene.h"
 
 namespace vk2::ai {
 
 namespace {
 ScenePhysicsEntity* g_sceneEntity = nullptr;
+// Heights of removed heightfield bodies: the world removes bodies later,
+// so their samples stay through the next level's collision build and are
+// freed at the one after it.
+std::vector<std::vector<float>> g_retiredHeights, g_olderHeights;
 }
 
 ClassInfo ScenePhysicsEntity::s_classInfo("ScenePhysicsEntity", sizeof(ScenePhysicsEntity),
@@ -43,6 +51,8 @@ ScenePhysicsEntity::~ScenePhysicsEntity() {
     }
     m_sceneBodies.clear();
     m_landscapeBodies.clear();
+    for (std::vector<float>& h : m_landscapeHeights) g_retiredHeights.push_back(std::move(h));
+    m_landscapeHeights.clear();
     // A newer scene entity keeps the pointer.
     if (g_sceneEntity == this) g_sceneEntity = nullptr;
     ClearTouches(this);
@@ -85,7 +95,32 @@ bool ScenePhysicsEntity::BuildLandscapeCollision(ScenePhysicsEntity* e) {
         e->m_sceneBuilt = true;
         e->AddSceneBodies(physics->collision);
     }
-    // Landscape sectors join with the landscape.
+    g_olderHeights = std::move(g_retiredHeights);
+    g_retiredHeights.clear();
+    if (const rend::Landscape* land = rend::GetLandscape()) {
+        e->m_sceneBuilt = true;
+        for (const rend::LandscapeSector& sector : land->sectors) {
+            std::vector<float> heights(sector.sectorHeights, sector.sectorHeights + rend::kSectorGridVertices);
+            // The body sits at its grid's centre and spans the grid's own
+            // heights: the stored bounds are not trusted for either.
+            float range = 0.0f;
+            for (float h : heights) range = std::max(range, std::fabs(h));
+            Matrix44 t;
+            t.SetTranslation({(float(sector.originX) + 16.0f) * land->cellSize - land->halfSizeX, 0.0f,
+                              (float(sector.originZ) + 16.0f) * land->cellSize - land->halfSizeZ});
+            e->m_landscapeHeights.push_back(std::move(heights));
+            PhysicsObject* o = PhysicsWorld::CreateHeightfield(32, 32, land->cellSize, land->cellSize,
+                                                               e->m_landscapeHeights.back().data(), range, t);
+            if (!o) {
+                VK2_ERROR("ScenePhysicsEntity : Failed init landscape collision!");
+                e->m_landscapeHeights.pop_back();
+                continue;
+            }
+            o->m_ownerFlags |= OwnerFlags::kSceneGeometry | OwnerFlags::kLandscape;
+            o->m_owner = e;
+            e->m_landscapeBodies.push_back(o);
+        }
+    }
     return true;
 }
 

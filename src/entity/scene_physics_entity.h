@@ -41,6 +41,9 @@ public:
 private:
     std::vector<PhysicsObject*> m_sceneBodies;
     std::vector<PhysicsObject*> m_landscapeBodies;
+    // The sectors' grid heights the heightfield bodies read (the landscape
+    // may go before the bodies do).
+    std::vector<std::vector<float>> m_landscapeHeights;
     bool m_sceneBuilt = false;
 };
 

@@ -10,6 +10,8 @@
 #include "entity/game_materials.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
+#include "world/landscape/landscape.h"
+#include "world/scene.h"
 
 namespace vk2::ai {
 
@@ -44,8 +46,17 @@ struct Converted {
     GameMaterial* material;
 };
 Converted Convert(const RayHit& hit) {
-    // Landscape hits take their material from the landscape's material map
-    // once the landscape stands; until then the body's own material counts.
+    // Landscape hits take their material from the landscape's surface map,
+    // at the point brought back into the world.
+    if (hit.object && (hit.object->m_ownerFlags & OwnerFlags::kLandscape)) {
+        const rend::Landscape* land = rend::GetLandscape();
+        GameMaterialManager* materials = GameMaterialManager::Get();
+        if (land && materials) {
+            const Vec3 p = rend::Scene::WrapPosition(hit.point);
+            if (GameMaterial* m = materials->At(land->GetGameMaterialAt(p.x, p.z)))
+                return Converted{OwnerOf(hit.object), m};
+        }
+    }
     return Converted{OwnerOf(hit.object), GameMaterialManager::FromPhysics(hit.material)};
 }
 

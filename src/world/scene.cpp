@@ -11,6 +11,9 @@
 #include "core/text/path.h"
 #include "render/model/model_manager.h"
 #include "world/drawing/scene_lights.h"
+#include "world/grass/grass_system.h"
+#include "world/landscape/land_scene.h"
+#include "world/landscape/landscape.h"
 #include "world/zone_queries.h"
 
 namespace vk2::rend {
@@ -244,12 +247,15 @@ bool Load(const char* path) {
     s.resultCapacity = std::max(s.nodeTotal, 2 * s.largestZoneNodes);
     if (s.resultCapacity) s.resultList = new QuadTreeNode*[s.resultCapacity]();
 
+    AttachLandscapeSectors();
+    UpdateLandSurfaceReloader();
     ComputeWorldBounds();
     LinkPortals();
-    // Level decals and grass join here with their systems.
+    // Level decals join here with their system.
+    LoadGrass();
     SetWrapFromBounds();
-    // The landscape's border height shift joins with the landscape.
-    s.wrapHeightStep = 0.0f;
+    const Landscape* landscape = GetLandscape();
+    s.wrapHeightStep = landscape ? landscape->wrapHeightStep : 0.0f;
     return true;
 }
 
@@ -272,6 +278,10 @@ void Unload() {
     for (RenderModel* model : s.zoneModels) ReleaseModelReference(model);
     s.zoneModels.clear();
     for (uint16_t i = 0; i < s.zoneCount; ++i) DestroyZone(s.zones[i].zone);
+    GrassSystem::Destroy();
+    Landscape::Destroy();
+    UpdateLandSurfaceReloader();
+    s.wrapHeightStep = 0.0f;
     delete[] s.zones;
     s.zones = nullptr;
     s.zoneCount = 0;

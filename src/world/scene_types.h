@@ -13,6 +13,8 @@
 
 namespace vk2::rend {
 
+struct LandscapeSector;
+
 struct MaterialInstance;
 class RenderModel;
 struct SceneZone;
@@ -87,7 +89,7 @@ struct QuadTreeNode {
     MaterialInstance** instances = nullptr;
     uint16_t partCount = 0;
     uint16_t partCapacity = 0;
-    void* landscapeSector = nullptr;
+    LandscapeSector* landscapeSector = nullptr;
     uint8_t lightCount = 0;
     uint8_t lightsDirty = 0;
     uint8_t lightSlots[4] = {};

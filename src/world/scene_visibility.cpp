@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/clock/game_clock.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/kernel_clock.h"
 #include "core/kernel/logger.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
 #include "world/drawing/sun_shadow.h"
+#include "world/grass/grass_system.h"
 #include "world/scene.h"
 #include "world/scene_render_bridge.h"
 
@@ -461,7 +463,7 @@ void Update() {
     } else {
         CullAllZones(*camera, 1u);
     }
-    // The grass wind joins here with the grass system.
+    UpdateGrassWind(GameClock::gameTime);
     UpdateCubemapVisibility();
     SetupSunShadow();
 }

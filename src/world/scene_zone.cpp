@@ -12,6 +12,7 @@
 #include "render/model/model_materials.h"
 #include "render/model/render_model.h"
 #include "world/irradiance.h"
+#include "world/landscape/landscape.h"
 #include "world/scene.h"
 
 namespace vk2::rend {
@@ -506,18 +507,28 @@ void ReadIrradianceFile(const uint8_t* bytes, uint32_t imageSize, const char* fi
 bool LoadZone(const char* path) {
     SceneState& s = GetSceneState();
     const char* p = path ? path : "";
-    // The landscape joins here: without one the zone needs its model.
+    // One landscape at a time: the last file set loaded owns it, and a set
+    // without one leaves the level without a landscape.
+    {
+        Landscape* landscape = Landscape::Create();
+        const PathString land = AppendSuffix(p, ".land");
+        if (!landscape->Load(land.CStr())) Landscape::Destroy();
+    }
+    // Without a landscape the zone needs its model.
     ModelManager* manager = GetModelManager();
     RenderModel* model = manager ? manager->GetModel(p) : nullptr;
-    if (!model || manager->WasDefaultModelUsed()) return false;
+    if (!model) return false;
+    if (manager->WasDefaultModelUsed() && !GetLandscape()) return false;
     ++model->refCount;
 
     const PathString mdl = AppendSuffix(p, ".mdl");
     void* image = nullptr;
     uint32_t imageSize = 0;
     if (!FileServer::LoadFile(mdl.CStr(), &image, &imageSize)) {
-        VK2_ERROR("Input file '%s' missing", p);
         ReleaseModelReference(model);
+        // A landscape alone loads without zones.
+        if (GetLandscape()) return true;
+        VK2_ERROR("Input file '%s' missing", p);
         return false;
     }
     ChunkFile file;

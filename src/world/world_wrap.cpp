@@ -3,13 +3,26 @@
 // them by the height step.
 #include <algorithm>
 
+#include "world/landscape/landscape.h"
 #include "world/scene.h"
 
 namespace vk2::rend::Scene {
 
 void ComputeWorldBounds() {
     SceneState& s = GetSceneState();
-    // The landscape's box joins here with the landscape.
+    if (const Landscape* l = GetLandscape()) {
+        BoundingBox b = l->bounds;
+        if (s.zoneCount > 0) {
+            const BoundingBox& z = s.zones[0].zone->box;
+            b.min.y = std::min(b.min.y, z.min.y);
+            b.max.y = std::max(b.max.y, z.max.y);
+            const float cx = (z.min.x + z.max.x) * 0.5f, cz = (z.min.z + z.max.z) * 0.5f;
+            b.min.x = std::min(b.min.x, cx), b.max.x = std::max(b.max.x, cx);
+            b.min.z = std::min(b.min.z, cz), b.max.z = std::max(b.max.z, cz);
+        }
+        s.worldBounds = b;
+        return;
+    }
     if (s.zoneCount == 0) {
         s.worldBounds = {{-1000.0f, -50.0f, -1000.0f}, {1000.0f, 1000.0f, 1000.0f}};
         return;

@@ -121,6 +121,9 @@ protected:
 #ifdef VK2_CHESS_DATA_DIR
         sources += "\"" + std::string(VK2_CHESS_DATA_DIR) + "\"\n";
 #endif
+#ifdef VK2_TERRAIN_DATA_DIR
+        sources += "\"" + std::string(VK2_TERRAIN_DATA_DIR) + "\"\n";
+#endif
         WriteFile(root / "sources.txt", sources);
         // What the start draws with: the bundled patterns, shaders, the
         // shader cache built from them and the textures.

@@ -1,4 +1,8 @@
 -- Game materials: one table per surface kind; "phys" describes its physics.
+-- Grass, Rock and Sand are the landscape surfaces' materials.
 Materials = {
     Default = { phys = { friction = 0.5, restitution = 0.0 } },
+    Grass = { phys = { friction = 0.7, restitution = 0.0 } },
+    Rock = { phys = { friction = 0.6, restitution = 0.1 } },
+    Sand = { phys = { friction = 0.8, restitution = 0.0 } },
 }

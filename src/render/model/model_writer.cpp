@@ -147,7 +147,7 @@ std::vector<uint8_t> BuildModelFile(const Model& model) {
         b.U32(m.vertexCount);
         b.U32(uint32_t(m.indices.size()));
         b.U32(uint32_t(m.streams.size()));
-        b.U32(0);
+        b.U32(m.headerWord);
         b.U32(0);
         b.I32(m.firstPaletteBone);
         b.U32(m.paletteBoneCount);

@@ -28,6 +28,8 @@ struct Mesh {
     int32_t firstPaletteBone = -1;
     uint32_t paletteBoneCount = 0;
     uint32_t firstVertex = 0;
+    // The header word at offset 28 (instanced meshes: the copies of the mesh).
+    uint32_t headerWord = 0;
     // Stored as given, for files that must be refused: 0 takes the right value.
     uint32_t headerSize = kMeshHeaderSize;
     uint32_t vertexSize = 0;

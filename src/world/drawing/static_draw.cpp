@@ -18,6 +18,8 @@
 #include "world/drawing/projectors.h"
 #include "world/drawing/scene_lights.h"
 #include "world/drawing/sun_shadow.h"
+#include "world/grass/grass_system.h"
+#include "world/landscape/landscape.h"
 #include "world/scene.h"
 #include "world/scene_visibility.h"
 
@@ -111,7 +113,9 @@ void QuadTreeNode::Draw(QuadTreeNode* node) {
     for (uint32_t i = 0; i < 8; ++i) {
         if (!((node->viewMask >> i) & 1u)) continue;
         QueueParts(node, &node->queueWords[0], &node->queueWords[1], i / 4, i % 4);
-        // Landscape sectors join here with the landscape.
+        if (node->landscapeSector && cvars::g_drawLandscape.GetInt())
+            LandscapeSector::Draw(node->landscapeSector, 0.0f, &node->queueWords[0], &node->queueWords[1], i / 4,
+                                  i % 4);
     }
     // The decal record of the leaf joins here with the level decals.
     for (uint32_t f = 0; f < 6; ++f) {
@@ -188,7 +192,7 @@ void DrawStatic() {
             for (uint16_t i = 0; i < s.zoneCount; ++i) QuadTreeNode::Draw(s.zones[i].zone->root);
         }
     }
-    // The grass joins here with the grass system.
+    DrawGrass();
 }
 
 float DrawStats(float y) {
