@@ -50,6 +50,7 @@
 #include "render/video/video_decoder.h"
 #include "ui/manager/ui_manager.h"
 #include "world/drawing/frame_scratch.h"
+#include "world/grass/grass_system.h"
 #include "world/drawing/static_draw.h"
 #include "world/scene.h"
 
@@ -386,6 +387,12 @@ void DrawDebugOverlays(GameApp& game)
         return;
     }
     BeginSection(u"Statistic visualization", 0xFF00FFu);
+    // The grass page reads the grass system of the level, when it has one.
+    StatsFeed::Grass& grassStats = GetStatsFeed().grass;
+    grassStats = {};
+    if (const rend::GrassSystem* grass = rend::GetGrassSystem())
+        grassStats = {int(grass->GetVisibleInstanceCount()), int(grass->GetTotalInstanceCount()),
+                      int(grass->KindCount()), int(grass->drawCount)};
     DrawStatsOverlay(game.frameTime);
     if (grapher)
         grapher->Draw();

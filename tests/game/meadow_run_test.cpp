@@ -4,10 +4,12 @@
 // ground the lower half of the screen is terrain, the grass changes it,
 // and the wind moves the grass and nothing else.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/clock/game_clock.h"
+#include "app/debug_text/debug_text.h"
 #include "core/console/cvar_table.h"
 #include "game/shell_hooks.h"
 #include "game_run.h"
@@ -24,8 +26,15 @@ namespace {
 struct MeadowDriver {
     int frame = 0;
     int loadedAt = -1;
+    bool statsReported = false;
 };
 MeadowDriver* g_meadow = nullptr;
+
+// The statistics overlay's grass lines drawn since the last look (main thread).
+std::vector<std::string> g_meadowTexts;
+void ObserveMeadowText(float, float, const char* text, int count, uint32_t) {
+    g_meadowTexts.emplace_back(text, strnlen(text, size_t(count)));
+}
 
 void MeadowSteps(MeadowDriver& d) {
     ++d.frame;
@@ -44,10 +53,21 @@ void MeadowSteps(MeadowDriver& d) {
                     unsigned(land->gameMaterialIds[0] != land->gameMaterialIds[1]));
             Reportf("GRASS %u %u %zu %zu", grass->GetTotalInstanceCount(), grass->KindCount(),
                     grass->alphaTestedLists.size(), grass->blendedLists.size());
+            if (CVar* v = FindCVar("g_showGrassStats")) v->SetInt(1);
+            g_meadowTexts.clear();
         } else if (d.frame > 3000) {
             Report("FAIL the meadow did not load");
             d.frame = -100000;
         }
+    } else if (!d.statsReported && d.frame > d.loadedAt + 5) {
+        // The overlay's grass page shows the level's grass system.
+        d.statsReported = true;
+        std::string all = "none", models = "none";
+        for (const std::string& t : g_meadowTexts) {
+            if (t.rfind("#instAll", 0) == 0) all = t;
+            if (t.rfind("#models", 0) == 0) models = t;
+        }
+        Report("STATS " + all + " / " + models);
     }
 }
 
@@ -69,6 +89,7 @@ TEST_F(MeadowRun, TheLevelLoadsItsLandscapeAndGrassWithoutErrors) {
         [path]() {
             g_out = std::fopen(path.c_str(), "w");
             g_meadow = new MeadowDriver();
+            DebugText::SetTextObserver(ObserveMeadowText);
             ListenToTicks([] {
                 if (g_meadow) MeadowSteps(*g_meadow);
             });
@@ -76,9 +97,10 @@ TEST_F(MeadowRun, TheLevelLoadsItsLandscapeAndGrassWithoutErrors) {
         240);
     ASSERT_EQ(r.exitCode, 0) << OutputTail(r);
     const std::vector<std::string> lines = Lines(ReadFile(outPath));
-    ASSERT_EQ(lines.size(), 2u) << ReadFile(outPath);
+    ASSERT_EQ(lines.size(), 3u) << ReadFile(outPath);
     EXPECT_EQ(lines[0], "LAND 16 16 3 1");
     EXPECT_EQ(lines[1], "GRASS 3840 2 16 16");
+    EXPECT_EQ(lines[2], "STATS #instAll 3840  / #models  2    ");
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(Count(log, "[ERROR]"), 0) << log;
     EXPECT_EQ(Count(log, "[FATAL]"), 0) << log;
