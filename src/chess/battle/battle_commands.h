@@ -9,7 +9,18 @@ class CompletionList;
 
 namespace vk2::ai {
 
+class ChessBattlePiece;
+
+// The char_* steering commands of the two battle slots, chess_createPlayer,
+// chess_createNpc and chess_testQte.
 void RegisterCharacterControlCommands();
+
+// The slot's piece a steering command with these arguments drives, null
+// when the slot table maps it to none or the slot is empty.
+ChessBattlePiece* CommandPiece(const CommandArgs& args);
+// chess_createPlayer def [1] and chess_createNpc def.
+void CreatePlayerCommand(const CommandArgs& args);
+void CreateNpcCommand(const CommandArgs& args);
 
 // The handler and completion of chess_testQte (for tests).
 void TestQteCommand(const CommandArgs& args);
