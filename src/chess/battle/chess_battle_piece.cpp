@@ -10,6 +10,7 @@
 #include "app/input/controller_rumble.h"
 #include "audio/sound_system.h"
 #include "chess/battle/battle_orbs.h"
+#include "chess/battle/split_screen.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
@@ -313,8 +314,8 @@ void ChessBattlePiece::Spawn(const ScriptDict& def)
         meleeAttacks[i].owner = this;
     }
     PlayActivity(Act().stance, true, true, false);
-    if (m_sequence && m_sequence->duration > 0.0f)
-        m_localTime = m_prevLocalTime = Uniform() * m_sequence->duration;
+    if (m_sequence)
+        m_localTime = m_prevLocalTime = Uniform();
     if (MessageBus* bus = GetMessageBus())
         bus->Post({kMsgBattlePieceSpawned, GetHandle(), 0});
 }
@@ -491,19 +492,11 @@ void ChessBattlePiece::Rumble(float strength, float duration)
     const int slot = g_controlled[0] == this ? 0 : g_controlled[1] == this ? 1 : -1;
     if (slot < 0)
         return;
-    const int mode = cvars::sv_splitScreenControllerMode.GetInt();
-    if (mode == 0) {
-        if (slot == 1)
-            AddPrimaryControllerRumble(-1, strength, duration);
-    } else if (mode == 1) {
-        if (slot == 0)
-            AddPrimaryControllerRumble(-1, strength, duration);
-    } else if (mode >= 2) {
-        if (slot == 0)
-            AddPrimaryControllerRumble(-1, strength, duration);
-        else
-            AddSecondaryControllerRumble(strength, duration);
-    }
+    const QteRumble r = BattlePieceRumble(cvars::sv_splitScreenControllerMode.GetInt(), slot);
+    if (r.primary)
+        AddPrimaryControllerRumble(-1, strength, duration);
+    if (r.secondary)
+        AddSecondaryControllerRumble(strength, duration);
 }
 
 void ChessBattlePiece::SetScriptedActivity(const char* name)
@@ -837,8 +830,7 @@ void ChessBattlePiece::TakeDamage(const DamageInfo& info)
     const Activities& a = Act();
     const bool superArmor = act == a.strong[0] || act == a.strong[1] || act == a.npcStrong[0] ||
                             act == a.npcStrong[1] ||
-                            (InState(BattleState::kMeleeAttack) && m_sequence &&
-                             GetLocalTime() > 0.5f * m_sequence->duration);
+                            (InState(BattleState::kMeleeAttack) && m_sequence && GetLocalTime() > 0.5f);
     const bool blocking = act == a.block || act == a.blocked;
     const bool blocked = blocking && ((!unblockable && !fromBehind) || !attacker || !attacker->IsControlled());
     if (!superArmor) {
@@ -1075,7 +1067,7 @@ int ChessBattlePiece::StateMeleeAttack(int& stage)
                 StopMelee();
                 return StageResult::kContinueAt + 2;
             }
-            if (requestedAttack && m_sequence && GetLocalTime() < 0.5f * m_sequence->duration)
+            if (requestedAttack && GetLocalTime() < 0.5f)
                 requestedAttack = 0;
             RotateTowards(attackDir, rotationSpeed);
             return StageResult::kWait;
