@@ -219,7 +219,7 @@ void GetBattlePieceHandles(ScriptDict& table)
     int n = 0;
     for (int i = 0; i < g_count; ++i)
         if (Live(g_list[i]))
-            table.SetIntAt(++n, g_list[i]->GetHandle());
+            table.SetIntAt(n++, g_list[i]->GetHandle());  // stored at n + 1
 }
 
 // --- The piece.
