@@ -18,6 +18,7 @@
 #include "entity/animated_entity_fixture.h"
 #include "entity/damage_info.h"
 #include "entity/game_commands.h"
+#include "entity/game_materials.h"
 #include "entity/relationship_table.h"
 #include "core/registry/global_objects.h"
 #include "physics/physics_world.h"
@@ -316,6 +317,56 @@ TEST_F(BattleTest, DamageRules)
     EXPECT_EQ(FloatingNumberAt(0).colour, 0xffffffffu);
     EXPECT_EQ(FloatingNumberAt(1).colour, 0xffffff00u);
     EXPECT_EQ(FloatingNumberAt(2).colour, 0xffff0000u);
+}
+
+TEST_F(BattleTest, ImpactSoundsByTheAttackersImpactType)
+{
+    GameMaterialManager::Create();
+    ASSERT_TRUE(ScriptTest::Run("Materials = { Default = { phys = {} }, body = { phys = {}, "
+                                "sword = { hit_sound = 'vd/hit', block_sound = 'vd/block' } } }"));
+    ASSERT_TRUE(GameMaterialManager::Get()->LoadFromGlobals());
+    GameMaterialManager::Get()->InitPhysics();
+    ASSERT_TRUE(LoadDefs(R"(Def = {
+        armoured = { class = 'ChessBattlePiece', model = 'm', health = 100, damageable = true,
+                     relationship_group = 2, physics = { material = 'body' } },
+        axe = { class = 'ChessBattlePiece', model = 'm', relationship_group = 1, impact_type = 'axe' },
+        white = { class = 'ChessBattlePiece', model = 'm', relationship_group = 1 },
+    })"));
+    ChessBattlePiece* target = SpawnPiece("armoured");
+    ChessBattlePiece* sword = SpawnPiece("white", {0, 0, -3});
+    ChessBattlePiece* axe = SpawnPiece("axe", {0, 0, -3});
+    LogCapture log;
+    // No sound system runs here: every play fails and says which.
+    target->TakeDamage(Hit(sword, 1.0f, 0x2000002u));
+    target->PlayActivity(BattleActivity("BLOCK"), true);
+    target->TakeDamage(Hit(sword, 1.0f, 0x2000002u));
+    target->TakeDamage(Hit(axe, 1.0f, 0x2000002u));  // the material has no "axe"
+    EXPECT_EQ(Errors(log),
+              (std::vector<std::string>{
+                  "Failed to play hit_sound 'vd/hit' for game material 'body' and impact_type 'sword'",
+                  "Failed to play block_sound 'vd/block' for game material 'body' and impact_type 'sword'"}));
+    m_container->Clear();
+    GameMaterialManager::Destroy();
+}
+
+TEST_F(BattleTest, MeleeFrameCommandsAddressBoxes)
+{
+    ChessBattlePiece* w = ChessBattlePiece::Cast(m_container->SpawnEntityByDefName("white", "w1"));
+    ASSERT_NE(w, nullptr);
+    LogCapture log;
+    rend::FrameCommand c;
+    c.command = 31;
+    c.text = "-1";  // box 0
+    w->HandleFrameCommand(c, 0.0f);
+    EXPECT_TRUE(w->meleeAttacks[0].IsActive());
+    c.text = "7";  // box 2, which has no bone
+    w->HandleFrameCommand(c, 0.0f);
+    EXPECT_FALSE(w->meleeAttacks[2].IsActive());
+    c.command = 32;
+    c.text = nullptr;  // box 0
+    w->HandleFrameCommand(c, 0.0f);
+    EXPECT_FALSE(w->meleeAttacks[0].IsActive());
+    EXPECT_EQ(Errors(log), (std::vector<std::string>{"'w1' invalid bone for 2 melee attack"}));
 }
 
 TEST_F(BattleTest, AttackDamageFromDefsAndRequests)
