@@ -19,6 +19,8 @@
 #include "entity/damage_info.h"
 #include "entity/game_commands.h"
 #include "entity/game_materials.h"
+#include "entity/physics_shared.h"
+#include "physics/physics_object.h"
 #include "entity/relationship_table.h"
 #include "core/registry/global_objects.h"
 #include "physics/physics_world.h"
@@ -367,6 +369,51 @@ TEST_F(BattleTest, MeleeFrameCommandsAddressBoxes)
     w->HandleFrameCommand(c, 0.0f);
     EXPECT_FALSE(w->meleeAttacks[0].IsActive());
     EXPECT_EQ(Errors(log), (std::vector<std::string>{"'w1' invalid bone for 2 melee attack"}));
+}
+
+// A swing record in the physics world. Kinematic bodies (the pieces' own)
+// count as solid for a swing, so the struck piece carries a loose box here.
+TEST_F(BattleTest, MeleeSwingStrikesOncePerSwing)
+{
+    ChessBattlePiece* w = SpawnPiece("white", {0, 0, 0});
+    ChessBattlePiece* b = SpawnPiece("black", {0, 0, -3});
+    b->DestroyPhysics();
+    PhysicsShared heavy;
+    heavy.mass = 10.0f;
+    PhysicsObject* box = CreateBoxBody(nullptr, &heavy, {0.5f, 0.5f, 0.5f},
+                                       Matrix44::FromTranslation({0, 1, -3}), false, 6);
+    ASSERT_NE(box, nullptr);
+    box->m_owner = b;
+    MeleeAttack swing;
+    swing.owner = w;
+    swing.damage = 5.0f;
+    swing.SetBox({{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}});
+    auto at = [](float x) { return Matrix44::FromTranslation({x, 1.0f, -3.0f}); };
+    // Across the black body in two frames: one strike, one damage.
+    swing.Start(1.0f, at(-3.0f));
+    EXPECT_EQ(swing.Update(at(-0.2f), 0.05f, 0x2000002u, "sword", 1.0f, w), 1);
+    EXPECT_EQ(swing.Update(at(0.2f), 0.05f, 0x2000002u, "sword", 1.0f, w), 0);
+    EXPECT_FLOAT_EQ(b->GetHealth(), 45.0f);
+    EXPECT_TRUE(swing.WasHit(b));
+    // A part that moves less than 0.01 strikes nothing.
+    swing.Start(1.0f, at(0.0f));
+    EXPECT_EQ(swing.Update(at(0.005f), 0.05f, 0x2000002u, "sword", 1.0f, w), 0);
+    // A damage scale of 0 strikes but does no damage.
+    swing.Start(1.0f, at(-3.0f));
+    EXPECT_EQ(swing.Update(at(0.0f), 0.05f, 0x2000002u, "sword", 0.0f, w), 1);
+    EXPECT_FLOAT_EQ(b->GetHealth(), 45.0f);
+    // A push: 200 / 10 clamped to a velocity change of 8 along the sweep.
+    swing.flags |= MeleeFlags::kPush;
+    swing.Start(1.0f, at(-3.0f));
+    EXPECT_EQ(swing.Update(at(0.0f), 0.05f, 0x2000002u, "sword", 1.0f, w), 1);
+    EXPECT_NEAR(box->GetLinearVelocity().x, 8.0f, 1e-3f);
+    box->m_owner = nullptr;
+    PhysicsWorld::RemoveObject(box);
+    // Friends are not struck.
+    ChessBattlePiece* friendPiece = SpawnPiece("white", {10, 0, -3});
+    swing.Start(1.0f, Matrix44::FromTranslation({7.0f, 1.0f, -3.0f}));
+    EXPECT_EQ(swing.Update(Matrix44::FromTranslation({10.0f, 1.0f, -3.0f}), 0.05f, 0x2000002u, "sword", 1.0f, w), 0);
+    EXPECT_FLOAT_EQ(friendPiece->GetHealth(), 100.0f);
 }
 
 TEST_F(BattleTest, AttackDamageFromDefsAndRequests)

@@ -93,8 +93,11 @@ TEST_F(NativeTableTest, OnlyBuiltEntriesRegisterAndASecondRegistrationChangesNot
         if (!ScriptNatives::Table()[i].function) continue;
         EXPECT_STREQ(g_scriptServer.NativeAt(next++)->name, ScriptNatives::Table()[i].name);
     }
-    // The battle-piece natives wait for their entity class.
-    EXPECT_EQ(Show("type(SetPlayerBattlePiece)"), "nil");
+    // The battle natives: no argument does nothing; no piece in a slot reads nil.
+    EXPECT_EQ(Show("type(SetPlayerBattlePiece)"), "function");
+    EXPECT_EQ(Show("select('#', SetPlayerBattlePiece())"), "0");
+    EXPECT_EQ(Show("tostring(GetPlayerBattlePiece(1))"), "nil");
+    EXPECT_EQ(Show("#GetChessBattlePieceList()"), "0");
     EXPECT_EQ(Show("type(GetEntityPos3)"), "function");
 
     std::vector<ScriptNative> records;

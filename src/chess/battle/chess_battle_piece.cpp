@@ -41,6 +41,9 @@ namespace {
 
 constexpr float kRadToDeg = 57.29578f;
 constexpr float kDegToRad = 0.017453292f;
+// The collision group of the bodies: the one the melee swings and both
+// sweep masks of the collision move reach.
+constexpr int kBattlePieceGroup = 6;
 
 ChessBattlePiece* g_controlled[2] = {nullptr, nullptr};
 ChessBattlePiece* g_list[kMaxBattlePieces] = {};
@@ -343,7 +346,7 @@ bool ChessBattlePiece::CreatePhysics()
     const Matrix44 offset = Matrix44::FromTranslation({0.0f, halfHeight, 0.0f});
     const PhysicsShared* params = GetDef() ? &GetDef()->physics : nullptr;
     PhysicsObject* body =
-        CreateCylinderBody(&offset, params, physicsRadius, halfHeight, GetWorldTransform(), false, 1, 1);
+        CreateCylinderBody(&offset, params, physicsRadius, halfHeight, GetWorldTransform(), false, kBattlePieceGroup, 1);
     if (!body) {
         VK2_ERROR("%s: Failed to initialize physics for entity def '%s'", GetName(),
                   GetEntityDefName() ? GetEntityDefName() : "");
