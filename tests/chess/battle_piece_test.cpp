@@ -416,6 +416,42 @@ TEST_F(BattleTest, MeleeSwingStrikesOncePerSwing)
     EXPECT_FLOAT_EQ(friendPiece->GetHealth(), 100.0f);
 }
 
+TEST_F(BattleTest, LeapsAndScriptedActivities)
+{
+    ChessBattlePiece* w = ChessBattlePiece::Cast(m_container->SpawnEntityByDefName("white", "w1"));
+    ASSERT_NE(w, nullptr);
+    SetControlledBattlePiece(w, 0);
+    // A flick of the leap stick out of 0.3 requests a leap along it (right).
+    w->SetMoveInput(0, 0, 0.2f, 0.2f);
+    EXPECT_FALSE(w->leapRequested);
+    w->SetMoveInput(0, 0, 1.0f, 0.0f);
+    EXPECT_TRUE(w->leapRequested);
+    EXPECT_TRUE(Near(w->leapDir, {1, 0, 0}));
+    w->SetMoveInput(0, 0, 0.0f, 1.0f);  // still outside: no second request
+    w->leapRequested = false;
+    w->SetMoveInput(0, 0, 0.0f, 1.0f);
+    EXPECT_FALSE(w->leapRequested);
+    // char_leap clears the stick direction: without move input and without
+    // LEAP_BACKWARD the piece turns round and leaps forward.
+    RegisterCharacterControlCommands();
+    ExecuteCommandLine("char_leap");
+    EXPECT_EQ(w->leapDir, Vec3{});
+    Run({w}, 0.05f);
+    EXPECT_EQ(w->GetCurrentActivity(), BattleActivity("LEAP_FORWARD"));
+    EXPECT_TRUE(Near(w->GetDirection(), {0, 0, 1}));
+    EXPECT_FALSE(w->leapRequested);
+
+    LogCapture log;
+    w->SetScriptedActivity("NO_SUCH");
+    EXPECT_EQ(Errors(log),
+              (std::vector<std::string>{"Can't find activity name 'NO_SUCH' in SetActivity() for entity 'w1'"}));
+    w->SetScriptedActivity("BLOCKED");
+    for (int i = 0; i < 12; ++i)
+        Run({w}, 0.05f);
+    EXPECT_EQ(w->GetCurrentActivity(), BattleActivity("BLOCKED"));
+    EXPECT_EQ(w->scriptedActivity, 0);
+}
+
 TEST_F(BattleTest, AttackDamageFromDefsAndRequests)
 {
     ChessBattlePiece* b = SpawnPiece("black");
