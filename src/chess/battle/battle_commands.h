@@ -1,7 +1,11 @@
 #pragma once
-// The battles' console commands. chess_testQte fights a quick-time event of
-// two piece defs ("Anim_WhitePawn" and "Anim_BlackPawn" at first; a given def
-// replaces the second with the argument 1, else the first), head to head.
+// The battles' console commands. The char_* commands steer the battle piece
+// of the player slot that sv_splitScreenControllerMode and their argument
+// select (split_screen.h); chess_createPlayer and chess_createNpc spawn
+// battle pieces by relationship group; chess_testQte fights a quick-time
+// event of two piece defs ("Anim_WhitePawn" and "Anim_BlackPawn" at first; a
+// given def replaces the second with the argument 1, else the first), head
+// to head.
 namespace vk2 {
 class CommandArgs;
 class CompletionList;
