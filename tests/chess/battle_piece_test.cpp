@@ -81,6 +81,8 @@ protected:
                       quick_damage = { 3, 4 }, quick_damage_npc = 9 },
             plain = { class = 'ChessPieceEntity', model = 'm' },
         })"));
+        m_savedMode = cvars::sv_splitScreenControllerMode.GetInt();
+        m_savedCamMode = cvars::cam_mode.GetInt();
         cvars::npc_think.SetInt(1);
         cvars::game_friendlyFire.SetInt(0);
         cvars::sv_splitScreenControllerMode.SetInt(0);
@@ -92,6 +94,10 @@ protected:
         SetControlledBattlePiece(nullptr, 0);
         SetControlledBattlePiece(nullptr, 1);
         godMode = energizer = undying = false;
+        cvars::npc_think.SetInt(1);
+        cvars::game_friendlyFire.SetInt(0);
+        cvars::sv_splitScreenControllerMode.SetInt(m_savedMode);
+        cvars::cam_mode.SetInt(m_savedCamMode);
         m_container->Think(0.0f);
         DestroyEntityContainer();
         m_container = CreateEntityContainer();
@@ -150,6 +156,8 @@ protected:
     Recorder m_recorder;
     int m_bus = -1;
     bool m_ownBus = false;
+    int m_savedMode = 2;
+    int m_savedCamMode = 0;
 };
 
 TEST_F(BattleTest, DefLimitsListAndSpawnMessage)
