@@ -17,7 +17,7 @@ class CVar;
 
 // Whether controller 0 or 1 may act: not two-headed, controller 0 always;
 // two-headed, by sv_splitScreenControllerMode and whether the side on turn is
-// the main side. The board, the battle commands and the quick-time keys share it.
+// the main side.
 bool ChessControllerMayAct(int controller, bool twoHeaded, bool sideOnTurnIsMain, int32_t splitScreenMode);
 
 struct ChessCameraView {

@@ -64,6 +64,7 @@ struct StateNode {
     int32_t stateId = 0;
     int32_t stage = 0;
     uint32_t scratch = 0;
+    float param = 0.0f;  // handed by the queuing code, read by the handler
     float delay = 0.0f;
     float startTime = -1.0f;
 };
@@ -173,7 +174,9 @@ public:
             if (node->startTime <= 0.0f) node->startTime = now;
             if (node->delay > 0.0f && node->startTime + node->delay > now) return Stop(StageResult::kWait);
             ++calls;
+            m_current = node;
             const int r = static_cast<Derived*>(this)->Call(*node, node->stage);
+            m_current = nullptr;
             if (r == StageResult::kFailed) {
                 static_cast<Derived*>(this)->LogFailed(*node);
                 return Stop(StageResult::kFailed);
@@ -198,6 +201,10 @@ public:
     bool IsRunning() const { return (m_flags & kFlagRunning) != 0; }
     uint8_t Flags() const { return m_flags; }
     const Node* QueueHead() const { return m_queue.Head(); }
+    // The entry whose handler runs now, null outside a handler call.
+    const Node* Current() const { return m_current; }
+    float CurrentParam() const { return m_current ? m_current->param : 0.0f; }
+    float CurrentStartTime() const { return m_current ? m_current->startTime : 0.0f; }
     const Node* PendingHead() const { return m_pending.Head(); }
     int QueuedCount() const { return m_queue.Count(); }
     int PendingCount() const { return m_pending.Count(); }
@@ -205,11 +212,12 @@ public:
 protected:
     // Queues a resolved state: right behind the running one while the thread
     // runs, else at the end. False when the queue's pool is full.
-    bool Insert(const State& state, int stateId, float delay) {
+    bool Insert(const State& state, int stateId, float delay, float param = 0.0f) {
         Node* n = m_queue.Allocate();
         if (!n) return false;
         n->state = state;
         n->stateId = stateId;
+        n->param = param;
         n->delay = delay;
         if ((m_flags & kFlagRunning) && !m_queue.Empty()) m_queue.InsertBefore(n, m_cursor);
         else m_queue.InsertBefore(n, nullptr);
@@ -218,6 +226,7 @@ protected:
     int Stop(int result) {
         m_flags &= static_cast<uint8_t>(~kFlagRunning);
         m_cursor = nullptr;
+        m_current = nullptr;
         return result;
     }
 
@@ -225,6 +234,7 @@ protected:
     StateList<State> m_pending;
     uint8_t m_flags = 0;
     Node* m_cursor = nullptr;
+    Node* m_current = nullptr;
 };
 
 }  // namespace detail
@@ -294,22 +304,26 @@ public:
     StateThread(const StateThread&) = delete;
     StateThread& operator=(const StateThread&) = delete;
 
-    int QueueStateById(int stateId) {
+    // The entry gets the param and delay; the handler reads them through
+    // CurrentParam() while it runs.
+    int QueueState(int stateId, float param, float delay) {
         Handler h = m_owner ? m_owner->GetStateHandler(stateId) : nullptr;
         if (!h) {
             VK2_ERROR("Could not find state '%s' for entity '%s'", StateName(stateId), OwnerName());
             return StageResult::kFailed;
         }
-        if (!this->Insert(h, stateId, 0.0f)) {
+        if (!this->Insert(h, stateId, delay, param)) {
             LogStateQueueFull(StateName(stateId), OwnerName());
             return StageResult::kFailed;
         }
         return StageResult::kQueued;
     }
-    int SwitchStateById(int stateId) {
+    int SwitchState(int stateId, float param) {
         this->ClearStates();
-        return QueueStateById(stateId);
+        return QueueState(stateId, param, 0.0f);
     }
+    int QueueStateById(int stateId) { return QueueState(stateId, 0.0f, 0.0f); }
+    int SwitchStateById(int stateId) { return SwitchState(stateId, 0.0f); }
 
     int Call(Node& node, int& stage) { return (m_owner->*node.state)(stage); }
     void LogFailed(const Node& node) const {

@@ -26,7 +26,10 @@
 #include "core/kernel/option_list.h"
 #include "chess/battle/chess_piece_entity.h"
 #include "chess/battle/battle_commands.h"
+#include "chess/battle/battle_orbs.h"
+#include "chess/battle/chess_battle_piece.h"
 #include "chess/battle/qte_system.h"
+#include "entity/game_commands.h"
 #include "chess/chess_board_controller.h"
 #include "chess/chess_game_manager.h"
 #include "chess/chess_camera.h"
@@ -335,14 +338,20 @@ void GameApp::Init()
                                     if (ChessGameManager* chess = g_chessGameManager)
                                         chess->Update(dt);
                                     ai::GetQteSystem().Update(dt);
+                                    ai::UpdateChessBattle();
                                 },
                                 [] {
                                     ai::GetQteSystem().Stop();
                                     ai::GetQteSystem().Unregister();
                                     DestroyChessGameManager();
                                 },
-                                [] { ai::GetQteSystem().Stop(); },
+                                [] {
+                                    ai::GetQteSystem().Stop();
+                                    ai::ResetChessBattle();
+                                },
                                 ai::RegisterCharacterControlCommands});
+    // notarget toggles the flag of slot 0's battle piece.
+    ai::SetControlledCharacterHook([]() -> ai::BaseEntity* { return ai::GetControlledBattlePiece(0); });
     InstallMissionGameplayRules();
     ai::RegisterChessPieceClasses();
     // No game can run without its logic: a failed start quits with its

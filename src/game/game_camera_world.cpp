@@ -3,6 +3,7 @@
 #include "game/game_camera_world.h"
 
 #include "audio/sound_system.h"
+#include "chess/battle/chess_battle_piece.h"
 #include "chess/battle/qte_system.h"
 #include "render/camera/camera.h"
 #include "entity/base_entity.h"
@@ -34,7 +35,20 @@ bool GameCameraWorld::HasGameLogic() const { return ai::GetGameLogic() != nullpt
 
 EntityId GameCameraWorld::GetPlayerCharacter(int index) const {
     const ai::GameLogic* logic = ai::GetGameLogic();
-    return logic && (index == 0 || index == 1) ? HandleOf(logic->GetPlayerEntity(index)) : kNoEntityId;
+    if (!logic || (index != 0 && index != 1))
+        return kNoEntityId;
+    // No player character exists in this game: the slot's battle piece
+    // stands in for it (the battle camera frames it).
+    if (ai::BaseEntity* player = logic->GetPlayerEntity(index))
+        return HandleOf(player);
+    return HandleOf(ai::GetControlledBattlePiece(index));
+}
+
+void GameCameraWorld::SetBattlePieceInput(int player, float moveX, float moveY, float leapX, float leapY) {
+    if (player != 0 && player != 1)
+        return;
+    if (ai::ChessBattlePiece* piece = ai::GetControlledBattlePiece(player))
+        piece->SetMoveInput(moveX, moveY, leapX, leapY);
 }
 
 int GameCameraWorld::GetPlayerCount() const {

@@ -29,6 +29,8 @@ public:
     bool GetWrapRect(WrapRect* rect) const override;
     // The quick-time event's framing of its two pieces.
     bool PlaceQteCamera(rend::Camera* camera, float hFov, float vFov, Vec3* up) override;
+    // The pad sticks of a player steer that slot's battle piece.
+    void SetBattlePieceInput(int player, float moveX, float moveY, float leapX, float leapY) override;
 };
 
 // The one instance the level operations install.

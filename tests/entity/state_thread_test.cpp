@@ -295,5 +295,47 @@ TEST(StateThreadOfAnyOwner, LimitsAndMessages) {
     EXPECT_TRUE(log.Has(LogLevel::ERROR, "state 'Idle' (stage: 0) failed for 'unknown'"));
 }
 
+// A handler reads the param its entry was queued with; a delay holds the
+// entry back from its first run; a switch from inside a handler carries its
+// param into the same update.
+class Timed {
+public:
+    using Handler = int (Timed::*)(int&);
+    Handler GetStateHandler(int id) { return id == kIdle || id == kOpen ? &Timed::Read : nullptr; }
+    int Read(int&) {
+        seen.push_back(thread.CurrentParam());
+        if (switchTo) {
+            const float p = switchParam;
+            switchTo = 0;
+            return thread.SwitchState(kOpen, p);
+        }
+        return 0;
+    }
+    StateThread<Timed> thread{this};
+    std::vector<float> seen;
+    int switchTo = 0;
+    float switchParam = 0.0f;
+};
+
+TEST(StateThreadOfAnyOwner, ParamAndDelay) {
+    GameClock::gameTime = 1.0f;
+    Timed t;
+    EXPECT_EQ(t.thread.QueueState(kIdle, 2.5f, 0.5f), 2);
+    EXPECT_EQ(t.thread.QueueHead()->param, 2.5f);
+    EXPECT_EQ(t.thread.RunStates(), 4);  // held back by its delay
+    EXPECT_TRUE(t.seen.empty());
+    GameClock::gameTime = 1.6f;
+    EXPECT_EQ(t.thread.RunStates(), 0);
+    EXPECT_EQ(t.seen, (std::vector<float>{2.5f}));
+    EXPECT_EQ(t.thread.CurrentParam(), 0.0f);  // outside a handler
+
+    t.seen.clear();
+    t.switchTo = kOpen;
+    t.switchParam = 7.0f;
+    t.thread.QueueStateById(kIdle);  // param 0, delay 0
+    EXPECT_EQ(t.thread.RunStates(), 0);
+    EXPECT_EQ(t.seen, (std::vector<float>{0.0f, 7.0f}));
+}
+
 }  // namespace
 }  // namespace vk2::ai::test

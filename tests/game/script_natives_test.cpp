@@ -17,6 +17,7 @@
 #include "core/kernel/message_bus.h"
 #include "entity/entity_fixture.h"
 #include "entity/game_logic.h"
+#include "chess/battle/chess_battle_piece.h"
 #include "game/natives/entity_natives.h"
 #include "game/natives/script_natives.h"
 #include "physics/physics_world.h"
@@ -93,8 +94,11 @@ TEST_F(NativeTableTest, OnlyBuiltEntriesRegisterAndASecondRegistrationChangesNot
         if (!ScriptNatives::Table()[i].function) continue;
         EXPECT_STREQ(g_scriptServer.NativeAt(next++)->name, ScriptNatives::Table()[i].name);
     }
-    // The battle-piece natives wait for their entity class.
-    EXPECT_EQ(Show("type(SetPlayerBattlePiece)"), "nil");
+    // The battle natives: no argument does nothing; no piece in a slot reads nil.
+    EXPECT_EQ(Show("type(SetPlayerBattlePiece)"), "function");
+    EXPECT_EQ(Show("select('#', SetPlayerBattlePiece())"), "0");
+    EXPECT_EQ(Show("tostring(GetPlayerBattlePiece(1))"), "nil");
+    EXPECT_EQ(Show("#GetChessBattlePieceList()"), "0");
     EXPECT_EQ(Show("type(GetEntityPos3)"), "function");
 
     std::vector<ScriptNative> records;
@@ -210,7 +214,8 @@ TEST_F(NativeChecksTest, CountsThenTypesInArgumentOrder) {
 
 // --- Entities and the game state.
 
-constexpr const char* kDefs = "Def = { crate = { class = 'Crate' } }";
+constexpr const char* kDefs =
+    "Def = { crate = { class = 'Crate' }, fighter = { class = 'ChessBattlePiece' } }";
 
 class EntityNativesTest : public ai::test::EntityTest {
 protected:
@@ -285,6 +290,27 @@ TEST_F(EntityNativesTest, ScreenPositionOfAnEntityPoint) {
     ai::test::Crate* again = Box({0, 0, 10});
     rend::PublishActiveCamera(nullptr);
     EXPECT_EQ(Projective(again->GetHandle()), "(-777,-777,-777)");
+}
+
+TEST_F(EntityNativesTest, BattlePieceSlotsAndList) {
+    ai::RegisterChessPieceClasses();
+    ai::BaseEntity* piece = m_container->SpawnEntityByDefName("fighter", nullptr);
+    ASSERT_NE(ai::ChessBattlePiece::Cast(piece), nullptr);
+    ai::test::Crate* box = Box({1, 2, 3});
+    SetGlobalObject("piece", piece);
+    SetGlobalObject("box", box);
+    vk2::test::LogCapture log;
+    // The call fails without a message of its own.
+    EXPECT_EQ(Show("return select('#', SetPlayerBattlePiece(box))"), "error: #undefined error#");
+    EXPECT_TRUE(log.Has(LogLevel::ERROR,
+                        "need specify ChessBattlePiece entity in SetPlayerBattlePiece() (and got type 'Crate')"));
+    EXPECT_EQ(ai::GetControlledBattlePiece(0), nullptr);
+    Show("SetPlayerBattlePiece(piece, 1)");
+    EXPECT_EQ(ai::GetControlledBattlePiece(1), piece);
+    EXPECT_EQ(Show("GetPlayerBattlePiece(1) == piece"), "true");
+    EXPECT_EQ(Show("GetPlayerBattlePiece() == nil"), "true");
+    EXPECT_EQ(Show("local t = GetChessBattlePieceList() return #t == 1 and t[1] == piece:GetId()"), "true");
+    ai::SetControlledBattlePiece(nullptr, 1);
 }
 
 TEST_F(EntityNativesTest, PositionAndDirectionOfObjects) {

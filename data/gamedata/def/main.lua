@@ -39,3 +39,27 @@ for _, kind in ipairs({ "Pawn", "Knight", "Bishop", "Rook", "Queen", "King" }) d
         }
     end
 end
+
+-- The battle fighters: "Battle_<Side><Kind>", the board models fighting on
+-- the board itself. White is group 1, black group 2 (hostile in the level).
+for _, kind in ipairs({ "Pawn", "Knight", "Bishop", "Rook", "Queen", "King" }) do
+    for index, side in ipairs({ "White", "Black" }) do
+        Def["Battle_" .. side .. kind] = {
+            class = "ChessBattlePiece",
+            model = "models/chess/" .. string.lower(kind),
+            skin = string.lower(side),
+            always_visible = true,
+            health = 2,
+            damageable = true,
+            relationship_group = index,
+            physics_radius = 2,
+            physics_height = 4,
+            attack_prob = 0.5,
+            strong_attack_prob = 0.2,
+            block_prob = 0.15,
+            quick_damage = 1,
+            strong_damage = 2,
+            impact_type = "sword",
+        }
+    end
+end

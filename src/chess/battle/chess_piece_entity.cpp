@@ -1,5 +1,7 @@
 #include "chess/battle/chess_piece_entity.h"
 
+#include "chess/battle/chess_battle_piece.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -78,6 +80,7 @@ void RegisterChessPieceClasses()
 {
     ChessPieceEntity::s_record = FillEntityClassRecord("ChessPieceEntity", sizeof(ChessPieceEntity),
                                                        &CreateClassInstance<ChessPieceEntity>, kPieceMethods);
+    RegisterChessBattlePieceClass();
 }
 
 ChessPieceEntity::ChessPieceEntity()

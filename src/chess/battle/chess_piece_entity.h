@@ -90,7 +90,7 @@ private:
 using SlashTailDrawFn = void (*)(const SlashTail& trail, const SlashTailVertex* vertices, int count);
 void SetSlashTailDrawHook(SlashTailDrawFn hook);
 
-// Fills the piece classes' records (ChessPieceEntity and, once it lands,
+// Fills the piece classes' records (ChessPieceEntity and
 // ChessBattlePiece) so that defs can create them. Idempotent.
 void RegisterChessPieceClasses();
 

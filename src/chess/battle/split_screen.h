@@ -119,6 +119,23 @@ inline QteRumble QteHitRumble(int mode, bool secondPlayerLocal)
     return r;
 }
 
+// Which controller a battle piece of player slot 0 or 1 rumbles: mode 0
+// only slot 1's (primary), mode 1 only slot 0's (primary), 2 and more slot 0
+// the primary and slot 1 the secondary.
+inline QteRumble BattlePieceRumble(int mode, int slot)
+{
+    QteRumble r;
+    if (mode == 0)
+        r.primary = slot == 1;
+    else if (mode == 1)
+        r.primary = slot == 0;
+    else if (mode >= 2) {
+        r.primary = slot == 0;
+        r.secondary = slot == 1;
+    }
+    return r;
+}
+
 }  // namespace vk2::ai
 
 namespace vk2::ai {

@@ -12,6 +12,7 @@
 // script/native_checks.h.
 #include "game/natives/script_natives.h"
 
+#include "game/natives/battle_natives.h"
 #include "game/natives/display_natives.h"
 #include "game/natives/entity_natives.h"
 #include "game/natives/file_natives.h"
@@ -29,9 +30,9 @@ namespace {
 const GameNativeEntry kGameNatives[] = {
     {"AddGamepadRumble", "void AddGamepudRumble( time, left, right, controllerId = 0, chennelId = 1 )", "Add rumble to gamepad (only Xbox360 gamepad supported)", natives::AddGamepadRumble},
     {"GetEntityPosProjective", "int entityId", "", natives::GetEntityPosProjective},
-    {"SetPlayerBattlePiece", "void SetPlayerBattlePiece( ChessBattlePiece*, [int playerIdx] )", "set ChessBattlePiece controlled by player", nullptr},
-    {"GetPlayerBattlePiece", "ChessBattlePiece* GetPlayerBattlePiece( [int playerIdx] )", "get ChessBattlePiece controlled by player", nullptr},
-    {"GetChessBattlePieceList", "table GetChessBattlePieceList()", "get array of all ChessBattlePiece by id", nullptr},
+    {"SetPlayerBattlePiece", "void SetPlayerBattlePiece( ChessBattlePiece*, [int playerIdx] )", "set ChessBattlePiece controlled by player", natives::SetPlayerBattlePiece},
+    {"GetPlayerBattlePiece", "ChessBattlePiece* GetPlayerBattlePiece( [int playerIdx] )", "get ChessBattlePiece controlled by player", natives::GetPlayerBattlePiece},
+    {"GetChessBattlePieceList", "table GetChessBattlePieceList()", "get array of all ChessBattlePiece by id", natives::GetChessBattlePieceList},
     {"MpIsPlayerReady", "bool MpIsPlayerReady( int playerIdx )", "Call to check if specified player is ready", natives::MpIsPlayerReady},
     {"MpSetPlayerReady", "void MpSetPlayerReady( bool ready )", "Set local player to the ready state", natives::MpSetPlayerReady},
     {"MpServerStart", "bool MpServerStart( const char* mapName, [ optional ]const char* svName )", "Start server", natives::MpServerStart},

@@ -61,8 +61,8 @@ end
 
 Mission = {}
 -- How a capture is fought out: "qte" (a quick-time event of the two pieces),
--- "battle" (not in this game yet: plays as "none") or "none" (the capture
--- simply stands).
+-- "battle" (the two pieces fight with bodies, the human's steered by the player)
+-- or "none" (the capture simply stands).
 Mission.captureMode = Mission.captureMode or "qte"
 
 function Mission:OnInit()
@@ -318,10 +318,10 @@ local KIND_NAME = { p = "Pawn", n = "Knight", b = "Bishop", r = "Rook", q = "Que
 local VICTORY_TIME = 1.5  -- seconds the winner celebrates before the board returns
 local BUTTON_NAME = { [0] = "A", [1] = "B", [2] = "X", [3] = "Y" }
 
-local function FighterDef(letter)
+local function FighterDef(letter, prefix)
     if not letter then return nil end
     local side = (letter == string.upper(letter)) and 0 or 1
-    local name = "Anim_" .. SIDE_NAME[side] .. KIND_NAME[string.lower(letter)]
+    local name = (prefix or "Anim_") .. SIDE_NAME[side] .. KIND_NAME[string.lower(letter)]
     if Def and Def[name] then return name end
     return nil
 end
@@ -375,6 +375,7 @@ end
 -- Starts the fight of a capture; false when it stays plain. `humanMoves`
 -- tells whose capture it is.
 function Mission:StartCaptureFight(info, humanMoves)
+    if self.captureMode == "battle" then return self:StartCaptureBattle(info, humanMoves) end
     if self.captureMode ~= "qte" then return false end
     local capturerDef = FighterDef(info.piece)
     local capturedDef = FighterDef(info.captured)
@@ -401,6 +402,51 @@ function Mission:StartCaptureFight(info, humanMoves)
     return true
 end
 
+-- "battle": both pieces fight on their own squares with bodies, the human's
+-- steered by the player through the battle camera; a death decides.
+function Mission:StartCaptureBattle(info, humanMoves)
+    local capturerDef = FighterDef(info.piece, "Battle_")
+    local capturedDef = FighterDef(info.captured, "Battle_")
+    local lostFen = LostCaptureFen(self.pos, info)
+    local container = Container()
+    if not capturerDef or not capturedDef or not lostFen or not container or not SetPlayerBattlePiece then
+        return false
+    end
+    FinishSlides()
+    local from, to = NamePos(info.from), NamePos(info.captureSquare)
+    local capturer = container:SpawnEntity(capturerDef, "BattleCapturer")
+    local captured = container:SpawnEntity(capturedDef, "BattleCaptured")
+    if not capturer or not captured then
+        if capturer then capturer:Remove() end
+        if captured then captured:Remove() end
+        return false
+    end
+    capturer:SetPosDir(from, to - from)
+    captured:SetPosDir(to, from - to)
+    capturer:CreatePhysics()
+    captured:CreatePhysics()
+    local human = humanMoves and capturer or captured
+    SetPlayerBattlePiece(human, 0)
+    local hidden = {}
+    for _, name in ipairs({ info.from, info.captureSquare }) do
+        local e = board.pieces[name]
+        if e then e:SetHidden(true); hidden[#hidden + 1] = e end
+    end
+    self.fight = { info = info, humanMoves = humanMoves, lostFen = lostFen, hidden = hidden, battle = true,
+                   human = human:GetId(), fighters = { capturer:GetId(), captured:GetId() } }
+    SetCvarValue("cam_mode", 6)
+    Log("the capture " .. info.text .. " is fought out as a battle")
+    return true
+end
+
+function Mission:OnBattlePieceKilled(piece, attacker)
+    local fight = self.fight
+    if not fight or not fight.battle or fight.winner then return end
+    -- Piece A (winner 0) is the human's.
+    fight.winner = (piece == fight.human) and 1 or 0
+    fight.finishTime = 0
+end
+
 function Mission:OnQteFinish(winner, healthA, healthB)
     local fight = self.fight
     if not fight or fight.winner then return end
@@ -412,7 +458,15 @@ end
 function Mission:EndCaptureFight()
     local fight = self.fight
     self.fight = nil
-    if QTE_Stop then QTE_Stop() end
+    if fight.battle then
+        local container = Container()
+        for _, id in ipairs(fight.fighters) do
+            local e = container and container:FindEntity(id)
+            if e then e:Remove() end
+        end
+    elseif QTE_Stop then
+        QTE_Stop()
+    end
     for _, e in ipairs(fight.hidden) do e:SetHidden(false) end
     SetCvarValue("cam_mode", 8)
     -- Piece A is always the human's.
@@ -753,7 +807,7 @@ function Mission:LoadRuntime()
     self.fight = nil
     self.plainMove = nil
     if QTE_Stop then QTE_Stop() end
-    for _, fighter in ipairs({ "QteFighterA", "QteFighterB" }) do
+    for _, fighter in ipairs({ "QteFighterA", "QteFighterB", "BattleCapturer", "BattleCaptured" }) do
         local c = Container()
         local e = c and c:FindEntityByName(fighter)
         if e then e:Remove() end
