@@ -1,9 +1,13 @@
 // Fuzzes Ogg Theora video through the read callbacks in 4096-byte blocks,
-// as the video player reads its files: the headers, then the first frames.
+// as the video player reads its files: the headers, then the first frames;
+// then, as its sound does, the file's Vorbis stream through the sound
+// layer's decoder.
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/audio/sound_decoder.h"
 #include "platform/video/theora_decoder.h"
 
 namespace {
@@ -44,5 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> small(frame.size() - 1);
     if (decoder.NextFrame(small.data(), small.size()))
         __builtin_trap();
+    if (!decoder.HasVorbis() || size > (1u << 20))
+        return 0;
+    vk2::plat::sound::MemorySource source(data, uint32_t(size));
+    std::string error;
+    auto sound = vk2::plat::sound::OpenOggDecoder(source, error);
+    if (!sound)
+        return 0;
+    std::vector<int16_t> pcm(4096 * 2);
+    for (int i = 0; i < 64 && sound->Read(pcm.data(), 4096) > 0; ++i) {
+    }
     return 0;
 }

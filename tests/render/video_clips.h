@@ -1,11 +1,12 @@
 #pragma once
 // Ogg clips made by the tests: Theora video of solid colour bands (each
 // frame the top part one colour, the rest another), optionally with a
-// Vorbis stream, or Vorbis alone.
+// Vorbis stream of a sine tone (whole or damaged), or Vorbis alone.
 #include <ogg/ogg.h>
 #include <theora/theoraenc.h>
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -13,6 +14,16 @@
 #include <vector>
 
 namespace vk2::test {
+
+struct ToneShape {
+    double seconds = 0.2;
+    double frequency = 351.0;
+    float amplitude = 0.2f;
+    int rate = 22050;
+    // Bytes garbled (each page's checksum made good again) in the comment
+    // and setup headers, or in the audio pages.
+    enum Damage { kNone, kHeaders, kAudio } damage = kNone;
+};
 
 struct ClipShape {
     int width = 64, height = 48;
@@ -22,6 +33,7 @@ struct ClipShape {
     int split = 24;
     uint32_t top = 0xFF0000, bottom = 0x0000FF;
     bool vorbis = false;
+    ToneShape tone;
 };
 
 inline void Rgb2Ycbcr(uint32_t rgb, uint8_t& y, uint8_t& cb, uint8_t& cr)
@@ -38,13 +50,22 @@ inline void WritePage(std::string& out, const ogg_page& page)
     out.append(reinterpret_cast<const char*>(page.body), size_t(page.body_len));
 }
 
-// A Vorbis stream of a short tone into its own Ogg stream (serial 2);
-// headers go out first (`headers`), then the data pages.
-inline void VorbisPages(std::string& headers, std::string& data)
+// Garbles the middle of a page's body and makes its checksum good again,
+// so that the damage reaches the decoder.
+inline void GarblePage(ogg_page& page)
+{
+    for (long i = page.body_len / 4; i < page.body_len * 3 / 4; ++i) page.body[i] ^= 0x5A;
+    ogg_page_checksum_set(&page);
+}
+
+// A Vorbis stream of a mono tone into its own Ogg stream (serial 2);
+// the first header goes out first (`headers`), then the others and the
+// data pages.
+inline void VorbisPages(std::string& headers, std::string& data, const ToneShape& tone = {})
 {
     vorbis_info vi;
     vorbis_info_init(&vi);
-    vorbis_encode_init_vbr(&vi, 1, 22050, 0.2f);
+    vorbis_encode_init_vbr(&vi, 1, tone.rate, 0.2f);
     vorbis_comment vc;
     vorbis_comment_init(&vc);
     vorbis_dsp_state vd;
@@ -60,10 +81,32 @@ inline void VorbisPages(std::string& headers, std::string& data)
     while (ogg_stream_flush(&os, &page)) WritePage(headers, page);
     ogg_stream_packetin(&os, &hc);
     ogg_stream_packetin(&os, &hcode);
-    while (ogg_stream_flush(&os, &page)) WritePage(data, page);
-    float** buffer = vorbis_analysis_buffer(&vd, 4410);
-    for (int i = 0; i < 4410; ++i) buffer[0][i] = 0.2f * float(std::sin(i * 0.1));
-    vorbis_analysis_wrote(&vd, 4410);
+    while (ogg_stream_flush(&os, &page)) {
+        if (tone.damage == ToneShape::kHeaders) GarblePage(page);
+        WritePage(data, page);
+    }
+    auto audioPage = [&] {
+        if (tone.damage == ToneShape::kAudio) GarblePage(page);
+        WritePage(data, page);
+    };
+    const int frames = int(tone.seconds * tone.rate);
+    for (int done = 0; done < frames;) {
+        const int n = std::min(1024, frames - done);
+        float** buffer = vorbis_analysis_buffer(&vd, n);
+        for (int i = 0; i < n; ++i)
+            buffer[0][i] = tone.amplitude * float(std::sin(2 * M_PI * tone.frequency * (done + i) / tone.rate));
+        vorbis_analysis_wrote(&vd, n);
+        done += n;
+        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+            vorbis_analysis(&vb, nullptr);
+            vorbis_bitrate_addblock(&vb);
+            ogg_packet op;
+            while (vorbis_bitrate_flushpacket(&vd, &op)) {
+                ogg_stream_packetin(&os, &op);
+                while (ogg_stream_pageout(&os, &page)) audioPage();
+            }
+        }
+    }
     vorbis_analysis_wrote(&vd, 0);
     while (vorbis_analysis_blockout(&vd, &vb) == 1) {
         vorbis_analysis(&vb, nullptr);
@@ -71,10 +114,10 @@ inline void VorbisPages(std::string& headers, std::string& data)
         ogg_packet op;
         while (vorbis_bitrate_flushpacket(&vd, &op)) {
             ogg_stream_packetin(&os, &op);
-            while (ogg_stream_pageout(&os, &page)) WritePage(data, page);
+            while (ogg_stream_pageout(&os, &page)) audioPage();
         }
     }
-    while (ogg_stream_flush(&os, &page)) WritePage(data, page);
+    while (ogg_stream_flush(&os, &page)) audioPage();
     ogg_stream_clear(&os);
     vorbis_block_clear(&vb);
     vorbis_dsp_clear(&vd);
@@ -111,7 +154,7 @@ inline std::string MakeTheoraClip(const ClipShape& shape)
     th_comment comment;
     th_comment_init(&comment);
     std::string out, vorbisHeaders, vorbisData;
-    if (shape.vorbis) VorbisPages(vorbisHeaders, vorbisData);
+    if (shape.vorbis) VorbisPages(vorbisHeaders, vorbisData, shape.tone);
     ogg_packet packet;
     ogg_page page;
     // The first header alone on the first page, then the others.

@@ -156,6 +156,23 @@ struct InstanceImpl : Event {
     double LengthSeconds() const;
 };
 
+// A video's sound: a decoder over its own file, fed into queued buffers.
+struct RawStream {
+    uint32_t id = 0;
+    std::string path;
+    std::unique_ptr<CallbackSource> file;
+    std::unique_ptr<SoundDecoder> decoder;
+    ALuint source = 0;
+    std::vector<ALuint> buffers;
+    float gain = 1.0f;
+    bool paused = false;
+    bool ended = false;  // the decoder gives no more
+    bool done = false;   // and all it gave has played
+    std::vector<int16_t> scratch;
+};
+
+std::atomic<uint32_t> g_nextRawStreamId{1};
+
 struct SystemImpl : EventSystem {
     std::mutex lock;
     ALCdevice* device = nullptr;
@@ -171,6 +188,7 @@ struct SystemImpl : EventSystem {
     std::unordered_map<std::string, EventDesc*> eventsByName;
     std::vector<std::unique_ptr<InstanceImpl>> instances;
     std::vector<InstanceImpl*> freeInstances;
+    std::vector<std::unique_ptr<RawStream>> rawStreams;
     int nextProjectIndex = 0;
     Vector listenerPosition;
 
@@ -196,6 +214,10 @@ struct SystemImpl : EventSystem {
     void RunClock(InstanceImpl& e, bool run);
     bool FillStreamBuffer(InstanceImpl& e, ALuint buffer);
     void ServiceStream(InstanceImpl& e);
+    bool FillRawBuffer(RawStream& r, ALuint buffer);
+    void ServiceRawStream(RawStream& r);
+    void StopRawStream(RawStream& r);
+    RawStream* FindRawStream(uint32_t id);
     bool LoadDescNow(EventDesc& d);
     void ReleaseProject(ProjectImpl* p, std::unique_lock<std::mutex>& held);
     void StoreSamples(EventDesc& d, std::vector<std::vector<int16_t>>& pcm, std::vector<PcmFormat>& formats);
@@ -532,6 +554,82 @@ void SystemImpl::ServiceStream(InstanceImpl& e)
     }
 }
 
+bool SystemImpl::FillRawBuffer(RawStream& r, ALuint buffer)
+{
+    if (r.ended || !r.decoder)
+        return false;
+    const int channels = r.decoder->Format().channels;
+    r.scratch.resize(size_t(kStreamFrames) * channels);
+    uint32_t got = 0;
+    while (got < kStreamFrames) {
+        const uint32_t n = r.decoder->Read(r.scratch.data() + size_t(got) * channels, kStreamFrames - got);
+        if (n == 0) {
+            // What was decoded before damage still plays.
+            if (r.decoder->Failed())
+                Report("sound stream '%s': %s", r.path.c_str(), r.decoder->Error().c_str());
+            r.ended = true;
+            break;
+        }
+        got += n;
+    }
+    if (got == 0)
+        return false;
+    alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, r.scratch.data(),
+                 static_cast<ALsizei>(size_t(got) * channels * 2), r.decoder->Format().rate);
+    return true;
+}
+
+void SystemImpl::ServiceRawStream(RawStream& r)
+{
+    if (r.done || !r.source)
+        return;
+    ALint processed = 0;
+    alGetSourcei(r.source, AL_BUFFERS_PROCESSED, &processed);
+    while (processed-- > 0) {
+        ALuint b = 0;
+        alSourceUnqueueBuffers(r.source, 1, &b);
+        if (FillRawBuffer(r, b))
+            alSourceQueueBuffers(r.source, 1, &b);
+    }
+    if (r.paused)
+        return;
+    ALint st = AL_PLAYING, queued = 0, left = 0;
+    alGetSourcei(r.source, AL_SOURCE_STATE, &st);
+    alGetSourcei(r.source, AL_BUFFERS_QUEUED, &queued);
+    alGetSourcei(r.source, AL_BUFFERS_PROCESSED, &left);
+    if (st == AL_PLAYING)
+        return;
+    if (left < queued)
+        alSourcePlay(r.source);  // an underrun, or a start
+    else if (r.ended)
+        r.done = true;
+}
+
+void SystemImpl::StopRawStream(RawStream& r)
+{
+    if (r.source) {
+        alSourceStop(r.source);
+        alSourcei(r.source, AL_BUFFER, 0);
+        GiveSource(r.source);
+        r.source = 0;
+    }
+    if (!r.buffers.empty()) {
+        alDeleteBuffers(static_cast<ALsizei>(r.buffers.size()), r.buffers.data());
+        r.buffers.clear();
+    }
+    r.decoder.reset();
+    r.file.reset();
+    r.done = true;
+}
+
+RawStream* SystemImpl::FindRawStream(uint32_t id)
+{
+    for (auto& r : rawStreams)
+        if (r->id == id)
+            return r.get();
+    return nullptr;
+}
+
 void SystemImpl::StoreSamples(EventDesc& d, std::vector<std::vector<int16_t>>& pcm,
                               std::vector<PcmFormat>& formats)
 {
@@ -660,6 +758,8 @@ void SystemImpl::StreamMain()
             for (auto& e : instances)
                 if (e->inUse && e->state == kEventPlaying && e->source && e->decoder)
                     ServiceStream(*e);
+            for (auto& r : rawStreams)
+                ServiceRawStream(*r);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -1266,6 +1366,9 @@ Result EventSystem::Release()
         MemSub(sizeof(InstanceImpl));
     }
     s->instances.clear();
+    for (auto& r : s->rawStreams)
+        s->StopRawStream(*r);
+    s->rawStreams.clear();
     if (!s->freeSources.empty())
         alDeleteSources(static_cast<ALsizei>(s->freeSources.size()), s->freeSources.data());
     s->freeSources.clear();
@@ -1290,6 +1393,112 @@ int EventSystem::PlayingVoiceCount() const
         if (e->inUse && e->state == kEventPlaying && e->source)
             ++n;
     return n;
+}
+
+}  // namespace vk2::plat::sound
+
+// ---- Video sound streams
+
+namespace vk2::plat::sound {
+
+std::unique_ptr<PcmStream> PcmStream::Open(const char* path, bool paused, std::string& error)
+{
+    SystemImpl* s = g_system;
+    if (!s || !s->device) {
+        error = "no sound device";
+        return nullptr;
+    }
+    auto r = std::make_unique<RawStream>();
+    r->path = path ? path : "";
+    {
+        std::lock_guard<std::mutex> held(s->lock);
+        r->file = std::make_unique<CallbackSource>(s->callbacks, s->blockAlign);
+    }
+    // The headers are read without the lock: the stream thread goes on.
+    if (r->file->Open(r->path.c_str(), error) != kOk)
+        return nullptr;
+    r->decoder = OpenOggDecoder(*r->file, error);
+    if (!r->decoder)
+        return nullptr;
+    std::lock_guard<std::mutex> held(s->lock);
+    r->source = s->TakeSource();
+    if (!r->source) {
+        error = "no free voice";
+        return nullptr;
+    }
+    r->id = g_nextRawStreamId.fetch_add(1);
+    if (r->id == 0)
+        r->id = g_nextRawStreamId.fetch_add(1);
+    r->paused = paused;
+    r->buffers.resize(kStreamBuffers);
+    alGenBuffers(kStreamBuffers, r->buffers.data());
+    alSourcei(r->source, AL_LOOPING, AL_FALSE);
+    alSourcei(r->source, AL_SOURCE_RELATIVE, AL_TRUE);
+    alSource3f(r->source, AL_POSITION, 0, 0, 0);
+    alSourcef(r->source, AL_ROLLOFF_FACTOR, 0.0f);
+    alSourcef(r->source, AL_PITCH, 1.0f);
+    alSourcef(r->source, AL_GAIN, r->gain);
+    for (ALuint b : r->buffers)
+        if (s->FillRawBuffer(*r, b))
+            alSourceQueueBuffers(r->source, 1, &b);
+    if (!paused)
+        alSourcePlay(r->source);
+    const uint32_t id = r->id;
+    s->rawStreams.push_back(std::move(r));
+    return std::unique_ptr<PcmStream>(new PcmStream(id));
+}
+
+PcmStream::~PcmStream()
+{
+    SystemImpl* s = g_system;
+    if (!s)
+        return;
+    std::lock_guard<std::mutex> held(s->lock);
+    for (auto it = s->rawStreams.begin(); it != s->rawStreams.end(); ++it)
+        if ((*it)->id == id_) {
+            s->StopRawStream(**it);
+            s->rawStreams.erase(it);
+            return;
+        }
+}
+
+void PcmStream::SetGain(float gain)
+{
+    SystemImpl* s = g_system;
+    if (!s)
+        return;
+    std::lock_guard<std::mutex> held(s->lock);
+    RawStream* r = s->FindRawStream(id_);
+    if (!r || !r->source)
+        return;
+    r->gain = std::isfinite(gain) ? std::max(gain, 0.0f) : 0.0f;
+    alSourcef(r->source, AL_GAIN, r->gain);
+}
+
+void PcmStream::SetPaused(bool paused)
+{
+    SystemImpl* s = g_system;
+    if (!s)
+        return;
+    std::lock_guard<std::mutex> held(s->lock);
+    RawStream* r = s->FindRawStream(id_);
+    if (!r || !r->source || r->paused == paused)
+        return;
+    r->paused = paused;
+    if (paused)
+        alSourcePause(r->source);
+    else
+        s->ServiceRawStream(*r);  // plays what is queued
+}
+
+bool PcmStream::Finished() const
+{
+    SystemImpl* s = g_system;
+    if (!s)
+        return true;
+    std::lock_guard<std::mutex> held(s->lock);
+    const RawStream* r = s->FindRawStream(id_);
+    return !r || r->done;
 }
 
 }  // namespace vk2::plat::sound

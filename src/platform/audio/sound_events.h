@@ -18,6 +18,8 @@
 // All calls come from one thread (the caller's main thread); the loader and
 // stream threads are the layer's own.
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace vk2::plat::sound {
 
@@ -185,6 +187,31 @@ public:
 protected:
     EventSystem() = default;
     ~EventSystem() = default;
+};
+
+// The sound of a video: the first Ogg Vorbis stream of a file (which may
+// hold other streams beside it) decoded on the stream thread into queued
+// buffers and played on the running system's device, outside the
+// categories, at a gain of its own. Read through the system's file
+// callbacks. A stream whose system has gone is finished and does nothing.
+class PcmStream {
+public:
+    // Starts playing it (paused when asked); null with a reason when no
+    // system runs, the file has no readable Vorbis stream or no voice is free.
+    static std::unique_ptr<PcmStream> Open(const char* path, bool paused, std::string& error);
+    // Stops it.
+    ~PcmStream();
+    PcmStream(const PcmStream&) = delete;
+    PcmStream& operator=(const PcmStream&) = delete;
+
+    void SetGain(float gain);
+    void SetPaused(bool paused);
+    // True once it has played to its end, has failed or its system has gone.
+    bool Finished() const;
+
+private:
+    explicit PcmStream(uint32_t id) : id_(id) {}
+    uint32_t id_;
 };
 
 }  // namespace vk2::plat::sound

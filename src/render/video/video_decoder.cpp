@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "core/console/cvar_table.h"
@@ -12,6 +14,7 @@
 #include "core/files/stream.h"
 #include "core/kernel/heap.h"
 #include "core/kernel/logger.h"
+#include "platform/audio/sound_events.h"
 #include "platform/threads/auto_event.h"
 #include "platform/threads/thread.h"
 #include "platform/video/theora_decoder.h"
@@ -28,6 +31,13 @@ constexpr uint32_t kMissingFile = 0x80070002u;  // the system's "file not found"
 constexpr uint32_t kUnreadable = 0x80004005u;   // any other failure
 constexpr uint32_t kNoThread = 0x8007000Eu;     // out of resources
 constexpr uint32_t kFrameWaitMs = 30;
+// How long the end waits for the sound once the last frame is out.
+constexpr double kSoundTailSeconds = 2.0;
+
+double NowSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 int ReadFromHandle(void* user, void* buffer, int bytes)
 {
@@ -94,9 +104,34 @@ int32_t DShowVideoDecoder::ComputeVolume()
     return int32_t(std::clamp(1000.0f * std::log2(v), -10000.0f, 0.0f));
 }
 
+float DShowVideoDecoder::GainOf(int32_t volume)
+{
+    return std::pow(10.0f, float(volume) / 2000.0f);
+}
+
 void DShowVideoDecoder::ApplyVolume()
 {
     volume_ = ComputeVolume();
+    if (sound_)
+        sound_->SetGain(GainOf(volume_));
+}
+
+void DShowVideoDecoder::StartSound()
+{
+    if (!decoder_ || !decoder_->HasVorbis())
+        return;
+    // Opened held, so that its first samples already have the volume.
+    std::string error;
+    std::unique_ptr<plat::sound::PcmStream> sound = plat::sound::PcmStream::Open(path_.CStr(), true, error);
+    if (!sound) {
+        // Without a sound device the video is silent, as the game is.
+        if (error != "no sound device")
+            VK2_WARNING("DShowVideoDecoder::Play: the sound of %s does not play: %s", path_.CStr(), error.c_str());
+        return;
+    }
+    sound_ = sound.release();
+    ApplyVolume();
+    sound_->SetPaused(paused_);
 }
 
 bool DShowVideoDecoder::Play(const char* path, int32_t flag)
@@ -163,7 +198,9 @@ bool DShowVideoDecoder::Play(const char* path, int32_t flag)
     finished_ = stopped_ = false;
     resumed_ = false;
     framesShown_ = 0;
+    soundTailFrom_ = -1;
     ApplyVolume();
+    StartSound();
     thread_ = plat::CreateThread(ThreadMain, this, "video_decoder_thread");
     if (!thread_) {
         VK2_ERROR("DShowVideoDecoder::Play: Could not run the DirectShow graph (hr = %x)", kNoThread);
@@ -264,6 +301,14 @@ bool DShowVideoDecoder::PollEvents()
         return false;
     if (!completed_)
         return true;
+    // The sound plays out, but the end never waits long for it.
+    if (sound_ && !sound_->Finished()) {
+        const double now = NowSeconds();
+        if (soundTailFrom_ < 0 || paused_)
+            soundTailFrom_ = now;
+        if (now - soundTailFrom_ < kSoundTailSeconds)
+            return true;
+    }
     // The end of the stream is the completion.
     Release();
     finished_ = true;
@@ -293,6 +338,9 @@ void DShowVideoDecoder::Release()
         plat::JoinThread(thread_);
         thread_ = nullptr;
     }
+    delete sound_;
+    sound_ = nullptr;
+    soundTailFrom_ = -1;
     delete decoder_;
     decoder_ = nullptr;
     delete static_cast<FileHandle*>(file_);
@@ -317,11 +365,15 @@ void DShowVideoDecoder::OnMessage(const BusMessage& m)
     if (m.id == 3 && !paused_) {
         paused_ = true;
         threadPaused_ = true;
+        if (sound_)
+            sound_->SetPaused(true);
     } else if (m.id == 4 && paused_) {
         paused_ = false;
         threadPaused_ = false;
         if (!thread_)
             return;
+        if (sound_)
+            sound_->SetPaused(false);
         resumed_ = true;
         frameReady_->Reset();
         frameConsumed_->Reset();

@@ -4,7 +4,9 @@
 // thread through a frame buffer and two automatic-reset events; every frame
 // the application asks for a new one, uploads it into the dynamic texture
 // "videoPlaybackFrame" and records the commands that clear the screen and
-// draw it centred with its aspect kept. Message 50048 is sent when
+// draw it centred with its aspect kept. The first Vorbis stream of the file,
+// when the sound layer runs, plays beside it at the video's volume, and
+// the end waits (a little) for it. Message 50048 is sent when
 // playback ends or is stopped; broadcasts 3 and 4 pause and resume it. One
 // global decoder. Main thread, but for the decoding thread.
 #include <atomic>
@@ -18,6 +20,10 @@ class AutoResetEvent;
 struct Thread;
 class TheoraDecoder;
 }  // namespace vk2::plat
+
+namespace vk2::plat::sound {
+class PcmStream;
+}
 
 namespace vk2 {
 class MemPool;
@@ -66,6 +72,9 @@ public:
     Texture* FrameTexture() const { return texture_; }
     // The volume in hundredths of decibels, -10000 (silent) to 0.
     int32_t Volume() const { return volume_; }
+    // The sound's gain for a volume: 10^(volume / 2000).
+    static float GainOf(int32_t volume);
+    bool HasSound() const { return sound_ != nullptr; }
     const char* Path() const { return path_.CStr(); }
     // Frames drawn per second of playback so far.
     float AverageFps() const { return playbackTime_ > 0 ? float(framesShown_) / playbackTime_ : 0.0f; }
@@ -76,6 +85,7 @@ private:
     void RunThread();
     void Release();
     void ApplyVolume();
+    void StartSound();
 
     FixedString<251> path_;
     bool paused_ = false;
@@ -95,6 +105,8 @@ private:
     plat::AutoResetEvent* frameReady_ = nullptr;
     plat::AutoResetEvent* frameConsumed_ = nullptr;
     plat::TheoraDecoder* decoder_ = nullptr;
+    plat::sound::PcmStream* sound_ = nullptr;
+    double soundTailFrom_ = -1;  // when the picture ended before the sound
     void* file_ = nullptr;  // the FileHandle the thread reads
     plat::Thread* thread_ = nullptr;
     std::atomic<bool> quit_{false};
