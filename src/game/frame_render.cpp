@@ -49,6 +49,7 @@
 #include "ui/manager/ui_manager.h"
 #include "world/drawing/frame_scratch.h"
 #include "world/drawing/static_draw.h"
+#include "world/decals/scene_decals.h"
 #include "world/scene.h"
 
 namespace vk2 {
@@ -153,6 +154,9 @@ void PrepareFrame(GameApp& game)
             if (ai::BaseEntity* e = updating.At(i); e && !e->HasFlag(ai::EntityFlags::kNothingToRender))
                 e->PrepareRender();
     }
+    // The decals after the entities: the pending and frame requests of this
+    // frame are built, the persistent ones aged and drawn.
+    rend::DrawDecals(GameClock::gameTime, nullptr);
     if (rend::ParticlesStorage* particles = rend::GetParticlesStorage())
         particles->Draw();
     // What the game queued for debug drawing this frame.
