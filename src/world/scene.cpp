@@ -2,6 +2,7 @@
 // unloading a level scene.
 #include "world/scene.h"
 
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "core/lexan/lexan.h"
 #include "core/text/path.h"
 #include "render/model/model_manager.h"
+#include "world/decals/level_decals.h"
 #include "world/drawing/scene_lights.h"
 #include "world/zone_queries.h"
 
@@ -182,6 +184,7 @@ void ResetDecals() {
         SceneZone& z = *s.zones[i].zone;
         for (uint32_t n = 0; n < z.nodeCount; ++n) z.nodes[n].decalSlot = -1;
     }
+    LoadLevelDecals();
 }
 
 bool IsLoaded() { return State().zoneCount > 0 || !State().sceneFolder.IsEmpty(); }
@@ -246,7 +249,8 @@ bool Load(const char* path) {
 
     ComputeWorldBounds();
     LinkPortals();
-    // Level decals and grass join here with their systems.
+    LoadLevelDecals();
+    // Grass joins here with its system.
     SetWrapFromBounds();
     // The landscape's border height shift joins with the landscape.
     s.wrapHeightStep = 0.0f;

@@ -2,6 +2,8 @@
 // redirect, projector parameters of lit leaves, and the statistics page.
 #include "world/drawing/static_draw.h"
 
+#include "world/decals/decals_system.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -113,7 +115,13 @@ void QuadTreeNode::Draw(QuadTreeNode* node) {
         QueueParts(node, &node->queueWords[0], &node->queueWords[1], i / 4, i % 4);
         // Landscape sectors join here with the landscape.
     }
-    // The decal record of the leaf joins here with the level decals.
+    // The leaf's decals draw this frame in the passes the leaf is seen in.
+    if (node->decalSlot >= 0)
+        if (DecalsSystem* decals = GetDecalsSystem())
+            if (DecalReceiver* r = decals->Receiver(uint32_t(node->decalSlot))) {
+                r->visibleFrame = decals->FrameCounter();
+                r->passBits = node->viewMask & 0xFFu;
+            }
     for (uint32_t f = 0; f < 6; ++f) {
         if (!((node->viewMask >> (26 + f)) & 1u)) continue;
         RenderQueueCubeFaceOffset() = f;
