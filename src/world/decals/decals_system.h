@@ -92,6 +92,7 @@ public:
 
     DecalDescriptions& Descriptions() { return m_descriptions; }
     const DecalDescription* FindDescription(const char* name) const { return m_descriptions.Find(name); }
+    uint32_t DescriptionCount() const { return m_descriptions.Count(); }
 
     DecalPlacement* NextPlacement();
     uint32_t AddReceiver(const LightIndexList& lights);

@@ -51,8 +51,9 @@ bool Valid(const LevelDecalRecord& r)
     return c * c < 0.9999f * dl * ul;
 }
 
-// A leaf's receiver id, made on first use.
-uint32_t LeafReceiver(DecalsSystem* decals, QuadTreeNode* leaf)
+}  // namespace
+
+uint32_t LeafDecalReceiver(DecalsSystem* decals, QuadTreeNode* leaf)
 {
     if (leaf->decalSlot < 0 || uint32_t(leaf->decalSlot) >= decals->ReceiverCount()) {
         LightIndexList lights;
@@ -62,8 +63,6 @@ uint32_t LeafReceiver(DecalsSystem* decals, QuadTreeNode* leaf)
     }
     return uint32_t(leaf->decalSlot);
 }
-
-}  // namespace
 
 void MakeLevelDecalPlacement(const LevelDecalRecord& r, const DecalDescription* d, DecalPlacement* out)
 {
@@ -143,7 +142,7 @@ uint32_t Scene::PlaceLevelDecal(const LevelDecalRecord& record, DecalHandle hand
     for (QuadTreeNode* leaf : leaves) {
         if (placed >= kMaxLevelDecalParts)
             break;
-        const uint32_t receiver = LeafReceiver(decals, leaf);
+        const uint32_t receiver = LeafDecalReceiver(decals, leaf);
         if (record.flags & 1) {
             const BoundingBox& b = leaf->contentBox;
             const float clip[6] = {b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z};

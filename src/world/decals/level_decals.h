@@ -31,6 +31,10 @@ void MakeLevelDecalPlacement(const LevelDecalRecord& record, const DecalDescript
 bool ReadLevelDecalFile(const uint8_t* bytes, uint32_t size, const char* fileName, const char* folder,
                         void (*place)(const LevelDecalRecord& record, void* user), void* user);
 
+struct QuadTreeNode;
+// A leaf's receiver id (its decal slot), made with the leaf's lights on first use.
+uint32_t LeafDecalReceiver(DecalsSystem* decals, QuadTreeNode* leaf);
+
 namespace Scene {
 void LoadLevelDecals();
 uint32_t PlaceLevelDecal(const LevelDecalRecord& record, DecalHandle handles[kMaxLevelDecalParts]);

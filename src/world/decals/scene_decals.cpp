@@ -4,10 +4,13 @@
 
 #include "core/kernel/logger.h"
 #include "world/decals/decals_system.h"
+#include "world/decals/level_decals.h"
 #include "world/drawing/frame_scratch.h"
 #include "world/drawing/scene_lights.h"
 #include "world/occlusion_decals.h"
 #include "world/scene.h"
+#include "world/scene_types.h"
+#include "world/zone_queries.h"
 
 namespace vk2::rend {
 
@@ -49,6 +52,31 @@ void Scene::PlaceOcclusionDecal(const Vec3& centre, float halfA, float halfB, fl
     const BoundingBox& b = GetSceneState().worldBounds;
     const float box[6] = {b.min.x, b.min.y, b.min.z, b.max.x, b.max.y, b.max.z};
     decals->QueueFrameBoxDecal(*p, box);
+}
+
+void Scene::AddDecal(const Vec3& centre, const char* name, const Vec3& direction, const Vec3& uAxis, float size)
+{
+    DecalsSystem* decals = GetDecalsSystem();
+    if (!decals || !name || !Finite(centre) || !Finite(direction) || !Finite(uAxis) || !std::isfinite(size) ||
+        !(size > 0.0f) || direction.LengthSq() < 1e-12f || uAxis.LengthSq() < 1e-12f)
+        return;
+    DecalPlacement* p = decals->NextPlacement();
+    const DecalDescription* d = decals->FindDescription(name);
+    if (!d)
+        return;
+    MakeDecalBox(uAxis.GetNormalized(), direction.GetNormalized(), centre, {size, size, 2 * size}, p, d);
+    SceneState& s = GetSceneState();
+    if (!s.resultList)
+        return;
+    const Vec3 r{size, size, size};
+    const uint32_t n = QueryLeavesByBox({centre - r, centre + r}, s.resultList);
+    for (uint32_t i = 0; i < n; ++i) {
+        QuadTreeNode* leaf = s.resultList[i];
+        if (!leaf->decalTargets || leaf->decalTargetCount == 0)
+            continue;
+        decals->QueuePendingRequest(LeafDecalReceiver(decals, leaf), *p,
+                                    static_cast<const DecalSource*>(leaf->decalTargets), leaf->decalTargetCount);
+    }
 }
 
 bool StartDecals()

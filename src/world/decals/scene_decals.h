@@ -12,6 +12,10 @@ namespace Scene {
 // The "occl_base" blob: a box decal cast down (uAxis (0, 0, -1), direction
 // (0, 1, 0), halves (halfA, halfB, halfA)) clipped to the world bounds.
 void PlaceOcclusionDecal(const Vec3& centre, float halfA, float halfB, float alpha1, float alpha0);
+// An impact decal on the static scene: every leaf meeting centre +- size
+// with decal targets queues one pending request (at most 32 a frame).
+// Non-finite points, sizes <= 0 and zero vectors queue nothing.
+void AddDecal(const Vec3& centre, const char* name, const Vec3& direction, const Vec3& uAxis, float size);
 }  // namespace Scene
 
 // Creates the decal system and hooks the occlusion blobs to it.
