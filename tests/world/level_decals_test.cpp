@@ -147,5 +147,30 @@ TEST_F(LevelDecalsTest, WrongSignatureLogsTheFolder)
     EXPECT_NE(m_log.All().find("Неверная сигнатура файла деколов"), std::string::npos);
 }
 
+TEST_F(LevelDecalsTest, ImpactDecalsQueueOneRequestPerLeafWithTargets)
+{
+    LoadStrip();
+    static const DecalSource target{};
+    for (uint32_t z = 1; z <= 3; ++z)
+        for (uint32_t l = 0; l < 4; ++l) {
+            Leaf(z, l).decalTargets = const_cast<DecalSource*>(&target);
+            Leaf(z, l).decalTargetCount = 1;
+        }
+    DecalsSystem* decals = GetDecalsSystem();
+    // Centre 5 +- 1 in x meets the leaves [2.5, 5] and [5, 7.5].
+    Scene::AddDecal({5, 5, 5}, "scorch", {0, 1, 0}, {1, 0, 0}, 1.0f);
+    EXPECT_EQ(decals->PendingCount(), 2u);
+    // Bad input and unknown names queue nothing.
+    const float nan = std::nanf("");
+    Scene::AddDecal({nan, 5, 5}, "scorch", {0, 1, 0}, {1, 0, 0}, 1.0f);
+    Scene::AddDecal({5, 5, 5}, "scorch", {0, 1, 0}, {1, 0, 0}, 0.0f);
+    Scene::AddDecal({5, 5, 5}, "scorch", {0, 0, 0}, {1, 0, 0}, 1.0f);
+    Scene::AddDecal({5, 5, 5}, "nothing", {0, 1, 0}, {1, 0, 0}, 1.0f);
+    EXPECT_EQ(decals->PendingCount(), 2u);
+    // Thirty-two a frame.
+    for (int i = 0; i < 20; ++i) Scene::AddDecal({5, 5, 5}, "scorch", {0, 1, 0}, {1, 0, 0}, 1.0f);
+    EXPECT_EQ(decals->PendingCount(), 32u);
+}
+
 }  // namespace
 }  // namespace vk2::rend::test
