@@ -12,6 +12,7 @@
 #include "core/text/path.h"
 #include "render/model/model_manager.h"
 #include "world/decals/level_decals.h"
+#include "world/decals/moving_decals.h"
 #include "world/drawing/scene_lights.h"
 #include "world/zone_queries.h"
 
@@ -184,6 +185,7 @@ void ResetDecals() {
         SceneZone& z = *s.zones[i].zone;
         for (uint32_t n = 0; n < z.nodeCount; ++n) z.nodes[n].decalSlot = -1;
     }
+    ResetMovingDecals();
     LoadLevelDecals();
 }
 
@@ -259,6 +261,7 @@ bool Load(const char* path) {
 
 void Unload() {
     SceneState& s = State();
+    ResetMovingDecals();
     // Items still linked would keep pointers into the zones' leaves.
     for (size_t i = kReservedItems; i < s.items.size(); ++i)
         if (s.items[i].firstLink != kNoLink || s.items[i].homeNode) UnlinkItem(uint16_t(i));

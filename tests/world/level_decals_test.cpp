@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "world/decals/level_decals.h"
+#include "world/decals/moving_decals.h"
 #include "world/decals/scene_decals.h"
 #include "world_fixture.h"
 
@@ -105,6 +106,16 @@ protected:
         StopDecals();
         WorldTest::TearDown();
     }
+    // Every leaf of the corridor gets one (empty) decal target.
+    static void SetTargets()
+    {
+        static const DecalSource target{};
+        for (uint32_t z = 1; z <= 3; ++z)
+            for (uint32_t l = 0; l < 4; ++l) {
+                Leaf(z, l).decalTargets = const_cast<DecalSource*>(&target);
+                Leaf(z, l).decalTargetCount = 1;
+            }
+    }
     // The corridor's three zones of four leaves each, 2.5 wide in x.
     void LoadStrip()
     {
@@ -150,12 +161,7 @@ TEST_F(LevelDecalsTest, WrongSignatureLogsTheFolder)
 TEST_F(LevelDecalsTest, ImpactDecalsQueueOneRequestPerLeafWithTargets)
 {
     LoadStrip();
-    static const DecalSource target{};
-    for (uint32_t z = 1; z <= 3; ++z)
-        for (uint32_t l = 0; l < 4; ++l) {
-            Leaf(z, l).decalTargets = const_cast<DecalSource*>(&target);
-            Leaf(z, l).decalTargetCount = 1;
-        }
+    SetTargets();
     DecalsSystem* decals = GetDecalsSystem();
     // Centre 5 +- 1 in x meets the leaves [2.5, 5] and [5, 7.5].
     Scene::AddDecal({5, 5, 5}, "scorch", {0, 1, 0}, {1, 0, 0}, 1.0f);
@@ -170,6 +176,69 @@ TEST_F(LevelDecalsTest, ImpactDecalsQueueOneRequestPerLeafWithTargets)
     // Thirty-two a frame.
     for (int i = 0; i < 20; ++i) Scene::AddDecal({5, 5, 5}, "scorch", {0, 1, 0}, {1, 0, 0}, 1.0f);
     EXPECT_EQ(decals->PendingCount(), 32u);
+}
+
+TEST_F(LevelDecalsTest, MovingDecalCommitsOnTurnsAndPreviewsStraightAhead)
+{
+    LoadStrip();
+    SetTargets();
+    DecalsSystem* decals = GetDecalsSystem();
+    const Vec3 up{0, 1, 0};
+    const int slot = Scene::AddMovingDecal({1, 5, 5}, up, {1, 0, 0}, 1.0f, "scorch");
+    ASSERT_EQ(slot, 0);
+    const MovingDecal* m = Scene::GetMovingDecal(slot);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(Vec3::IsNear(m->segmentStart, {1, 5, 4.5f}, 1e-5f));
+    EXPECT_TRUE(Vec3::IsNear(m->segmentEnd, {1, 5, 5.5f}, 1e-5f));
+    EXPECT_EQ(Scene::AddMovingDecal({1, 5, 5}, up, {1, 0, 0}, 1.0f, "nothing"), -1);
+
+    // Within 0.1 of the committed position nothing is queued.
+    Scene::UpdateMovingDecal(slot, {1.05f, 5, 5}, up, {1, 0, 0}, false);
+    EXPECT_EQ(decals->PendingCount() + decals->FrameRequestCount(), 0u);
+    // Straight ahead: only a preview.
+    Scene::UpdateMovingDecal(slot, {3, 5, 5}, up, {1, 0, 0}, false);
+    EXPECT_EQ(decals->PendingCount(), 0u);
+    EXPECT_GT(decals->FrameRequestCount(), 0u);
+    // A turn commits.
+    const float k = 0.70711f;
+    Scene::UpdateMovingDecal(slot, {4, 5, 6}, up, {k, 0, k}, false);
+    EXPECT_GT(decals->PendingCount(), 0u);
+    EXPECT_NEAR(m->fade, 0.94868f, 1e-4f);
+    EXPECT_TRUE(Vec3::IsNear(m->lastDirection, {0.85065f, 0, 0.52573f}, 1e-4f));
+    EXPECT_NEAR(m->textureOffset, 0.32456f, 1e-4f);
+    EXPECT_TRUE(Vec3::IsNear(m->lastPosition, {4, 5, 6}, 1e-6f));
+
+    // Bad slots do nothing; a released slot is handed out again once.
+    Scene::UpdateMovingDecal(-1, {4, 5, 6}, up, {1, 0, 0}, true);
+    Scene::UpdateMovingDecal(77, {4, 5, 6}, up, {1, 0, 0}, true);
+    Scene::ReleaseMovingDecal(slot);
+    Scene::ReleaseMovingDecal(slot);
+    EXPECT_EQ(Scene::GetMovingDecal(slot), nullptr);
+    EXPECT_EQ(Scene::AddMovingDecal({1, 5, 5}, up, {1, 0, 0}, 1.0f, "scorch"), 0);
+    EXPECT_EQ(Scene::AddMovingDecal({1, 5, 5}, up, {1, 0, 0}, 1.0f, "scorch"), 1);
+}
+
+TEST_F(LevelDecalsTest, MovingDecalFadesOutOverItsDistanceAndTheTableIsBounded)
+{
+    LoadStrip();
+    const Vec3 up{0, 1, 0};
+    const int slot = Scene::AddMovingDecal({1, 5, 5}, up, {1, 0, 0}, 1.0f, "scorch");
+    // Forced segments fade in past 1.
+    Scene::UpdateMovingDecal(slot, {5, 5, 5}, up, {1, 0, 0}, true);
+    const MovingDecal* m = Scene::GetMovingDecal(slot);
+    EXPECT_NEAR(m->fade, 1.2f, 1e-5f);
+    EXPECT_EQ(m->fadingIn, 0);
+    Scene::FadeOutMovingDecal(slot);
+    Scene::UpdateMovingDecal(slot, {8.9f, 5, 5}, up, {1, 0, 0}, false);
+    EXPECT_EQ(m->active, 1);
+    Scene::UpdateMovingDecal(slot, {9.1f, 5, 5}, up, {1, 0, 0}, false);
+    EXPECT_EQ(m->active, 0);
+
+    for (int i = 1; i < kMaxMovingDecals; ++i) EXPECT_GE(Scene::AddMovingDecal({1, 5, 5}, up, {1, 0, 0}, 1, "scorch"), 0);
+    EXPECT_EQ(Scene::AddMovingDecal({1, 5, 5}, up, {1, 0, 0}, 1, "scorch"), -1);
+    Scene::ResetDecals();
+    EXPECT_EQ(Scene::GetMovingDecal(5), nullptr);
+    EXPECT_EQ(Scene::AddMovingDecal({1, 5, 5}, up, {1, 0, 0}, 1, "scorch"), 0);
 }
 
 }  // namespace
