@@ -594,6 +594,7 @@ DecalsSystem* CreateDecalsSystem()
     if (!g_decals) {
         g_decals = new DecalsSystem;
         g_decals->Descriptions().LoadFile("GameData\\decals.dat", true);
+        VK2_INFO("DecalsSystem: %u decal descriptions", g_decals->DescriptionCount());
     }
     return g_decals;
 }
