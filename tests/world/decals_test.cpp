@@ -96,6 +96,32 @@ TEST(DecalDescriptions, MissingBraceKeepsEarlierEntriesAndNoFileIsSilent)
     EXPECT_TRUE(quiet.Errors().empty());
 }
 
+TEST(DecalDescriptions, RepeatedKeysKeepHandlesCountedAndTheCountIsBounded)
+{
+    const int handlesBefore = TextureHandleCount();
+    {
+        DecalDescriptions d;
+        d.LoadText("decals.dat",
+                   "x { diffuse { texture \"textures/r/a\" } diffuse { texture \"textures/r/a\" } }\n"
+                   "y { diffuse { texture \"textures/r/a\" } }\n",
+                   false);
+        ASSERT_EQ(d.Count(), 2u);
+        EXPECT_EQ(d.Find("x")->diffuse, d.Find("y")->diffuse);
+        EXPECT_EQ(d.Find("x")->group, d.Find("y")->group);
+    }
+    EXPECT_EQ(TextureHandleCount(), handlesBefore);
+
+    LogCapture log;
+    std::string text;
+    for (uint32_t i = 0; i <= kMaxDecalDescriptions; ++i) text += "n" + std::to_string(i) + "{}\n";
+    DecalDescriptions many;
+    many.LoadText("decals.dat", text.c_str(), false);
+    EXPECT_EQ(many.Count(), kMaxDecalDescriptions);
+    EXPECT_NE(many.Find("n65534"), nullptr);
+    EXPECT_EQ(many.Find("n65535"), nullptr);
+    EXPECT_EQ(CountContaining(log.Errors(), "more than 65535 decal descriptions"), 1);
+}
+
 // ---------------------------------------------------------------------------
 // Placement and mapping
 
@@ -261,7 +287,7 @@ TEST(DecalBuilders, FacingLimitBackFacesAndInsideTriangle)
         MeshPart m;
         const Vec3 p0 = t * -0.5f + b * -0.5f, p1 = t * 0.5f + b * -0.5f, p2 = b * 0.5f;
         // (c - a) x (b - a) along n for the order p0, p1, p2 with these axes.
-        if ((p2 - p0).Cross(p1 - p0).Dot(n) > 0 != c.back)
+        if (((p2 - p0).Cross(p1 - p0).Dot(n) > 0) != c.back)
             m.Add(p0, p1, p2);
         else
             m.Add(p0, p2, p1);

@@ -2,6 +2,7 @@
 // placed onto the leaves they reach, again after a decal reset.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -28,7 +29,7 @@ std::vector<uint8_t> DecalFile(const std::vector<Rec>& recs, uint32_t signature 
     b.U32(count < 0 ? uint32_t(recs.size()) : uint32_t(count));
     for (const Rec& r : recs) {
         char name[32] = {};
-        std::strncpy(name, r.name, 32);
+        std::memcpy(name, r.name, std::min<size_t>(std::strlen(r.name), 32));
         b.Raw(name, 32);
         for (const Vec3& v : {r.centre, r.direction, r.uAxis}) {
             b.F32(v.x);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <tuple>
+#include <unordered_map>
 
 #include "core/kernel/logger.h"
 #include "core/lexan/lexan.h"
@@ -11,9 +14,9 @@ namespace vk2::rend {
 
 namespace {
 
-// Reads a texture block into a new handle; shares an earlier description's
-// handle of the same map instead.
-Texture* ReadTexture(Lexan& lexer, const std::vector<DecalDescription*>& earlier, bool diffuse, bool loadData)
+// Reads a texture block into a new handle; shares the handle an earlier
+// description holds for the same map (per key) instead.
+Texture* ReadTexture(Lexan& lexer, std::unordered_map<const TexMap*, Texture*>& shared, bool loadData)
 {
     Texture* handle = CreateTextureHandle();
     if (!handle)
@@ -26,19 +29,33 @@ Texture* ReadTexture(Lexan& lexer, const std::vector<DecalDescription*>& earlier
         }
     }
     if (handle->texMap) {
-        for (const DecalDescription* d : earlier) {
-            Texture* other = diffuse ? d->diffuse : d->normal;
-            if (other && other != handle && other->texMap == handle->texMap) {
-                ReleaseTexture(handle);
-                AddTextureRef(other);
-                handle = other;
-                break;
-            }
+        auto it = shared.find(handle->texMap);
+        if (it != shared.end()) {
+            ReleaseTexture(handle);
+            AddTextureRef(it->second);
+            handle = it->second;
+        } else {
+            shared.emplace(handle->texMap, handle);
         }
     }
     if (loadData)
         EnsureTextureLoaded(handle);
     return handle;
+}
+
+// Drops an entry's earlier handle of a repeated key; a handle whose last
+// reference goes leaves the sharing table first.
+void DropHandle(std::unordered_map<const TexMap*, Texture*>& shared, Texture* handle)
+{
+    if (!handle)
+        return;
+    if (handle->refCount.load() <= 1)
+        for (auto it = shared.begin(); it != shared.end(); ++it)
+            if (it->second == handle) {
+                shared.erase(it);
+                break;
+            }
+    ReleaseTexture(handle);
 }
 
 }  // namespace
@@ -78,6 +95,7 @@ void DecalDescriptions::Read(Lexan& lexer, bool loadTextureData)
 {
     m_descriptions.reserve(64);
     m_names.reserve(64);
+    std::unordered_map<const TexMap*, Texture*> sharedDiffuse, sharedNormal;
     LexanToken t;
     while (lexer.ReadToken(&t)) {
         char name[256] = {};
@@ -99,7 +117,6 @@ void DecalDescriptions::Read(Lexan& lexer, bool loadTextureData)
             return;
         }
         auto* d = new DecalDescription;
-        const std::vector<DecalDescription*> earlier = m_descriptions;
         m_descriptions.push_back(d);
         NameEntry entry{};
         std::memcpy(entry.name, name, std::strlen(name) + 1);
@@ -108,12 +125,14 @@ void DecalDescriptions::Read(Lexan& lexer, bool loadTextureData)
         LexanToken k;
         while (lexer.ReadToken(&k) && !k.IsChar('}')) {
             if (k.Equals("diffuse")) {
-                Texture* h = ReadTexture(lexer, earlier, true, loadTextureData);
-                ReleaseTexture(d->diffuse);
+                DropHandle(sharedDiffuse, d->diffuse);
+                d->diffuse = nullptr;
+                Texture* h = ReadTexture(lexer, sharedDiffuse, loadTextureData);
                 d->diffuse = h;
             } else if (k.Equals("normal")) {
-                Texture* h = ReadTexture(lexer, earlier, false, loadTextureData);
-                ReleaseTexture(d->normal);
+                DropHandle(sharedNormal, d->normal);
+                d->normal = nullptr;
+                Texture* h = ReadTexture(lexer, sharedNormal, loadTextureData);
                 d->normal = h;
             } else if (k.Equals("uv")) {
                 float v[4] = {d->uOffset, d->vOffset, d->uScale, d->vScale};
@@ -151,20 +170,14 @@ void DecalDescriptions::Read(Lexan& lexer, bool loadTextureData)
 
 void DecalDescriptions::Finish()
 {
-    uint16_t next = 0;
-    for (size_t i = 0; i < m_descriptions.size(); ++i) {
-        DecalDescription* d = m_descriptions[i];
-        d->group = 0xFFFF;
-        for (size_t j = 0; j < i; ++j) {
-            const DecalDescription* e = m_descriptions[j];
-            if (e->diffuse == d->diffuse && e->normal == d->normal && e->blend == d->blend &&
-                e->material == d->material) {
-                d->group = e->group;
-                break;
-            }
-        }
-        if (d->group == 0xFFFF)
-            d->group = next++;
+    // Equal textures, blend and material share the group of their first.
+    std::map<std::tuple<const Texture*, const Texture*, uint32_t, uint32_t>, uint16_t> groups;
+    for (DecalDescription* d : m_descriptions) {
+        const auto key = std::make_tuple(d->diffuse, d->normal, d->blend, d->material);
+        auto it = groups.find(key);
+        if (it == groups.end())
+            it = groups.emplace(key, uint16_t(groups.size())).first;
+        d->group = it->second;
     }
     std::stable_sort(m_names.begin(), m_names.end(),
                      [](const NameEntry& a, const NameEntry& b) { return std::strcmp(a.name, b.name) < 0; });
