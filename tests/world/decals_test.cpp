@@ -3,6 +3,7 @@
 // expiry, the lit draw records and the frame decals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -598,11 +599,21 @@ TEST(DecalFrames, ThirtyOneBatchesAndTheDrawSwitch)
     EXPECT_EQ(sink.records.size(), 31u);
     EXPECT_EQ(sys.FrameVertexCount(), 31u * 6);
     EXPECT_EQ(sys.FrameRequestCount(), 0u);
-    // The queue holds 128 a frame.
-    DecalPlacement p;
-    MakeDecalBox({1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 1, 1}, &p, sys.FindDescription("d0"));
-    for (int i = 0; i < 128; ++i) EXPECT_TRUE(sys.QueueFrameBoxDecal(p, box));
-    EXPECT_FALSE(sys.QueueFrameBoxDecal(p, box));
+    // The queue holds 128 a frame and copies each placement: the 129th,
+    // refused, reuses ring record 127 without moving the 128th.
+    for (int i = 0; i < 128; ++i) {
+        DecalPlacement* p = sys.NextPlacement();
+        MakeDecalBox({1, 0, 0}, {0, 1, 0}, {float(i) * 0.01f, 0, 0}, {1, 1, 1}, p, sys.FindDescription("d0"));
+        EXPECT_TRUE(sys.QueueFrameBoxDecal(*p, box));
+    }
+    DecalPlacement* last = sys.NextPlacement();
+    MakeDecalBox({1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {1, 1, 1}, last, sys.FindDescription("d0"));
+    EXPECT_FALSE(sys.QueueFrameBoxDecal(*last, box));
+    sys.Draw(kView, &sink);
+    ASSERT_EQ(sys.FrameVertexCount(), 128u * 6);
+    float maxX = -1e9f;
+    for (uint32_t i = 0; i < sys.FrameVertexCount(); ++i) maxX = std::max(maxX, sys.FrameVertices()[i].x);
+    EXPECT_FLOAT_EQ(maxX, 1.27f + 1.0f);
 }
 
 TEST(DecalScene, OcclusionBlobIsAFrameBoxDecal)
@@ -611,6 +622,9 @@ TEST(DecalScene, OcclusionBlobIsAFrameBoxDecal)
     ASSERT_TRUE(StartDecals());
     DecalsSystem* sys = GetDecalsSystem();
     ASSERT_NE(sys, nullptr);
+    GetSceneState().worldBounds = {{-50, -50, -50}, {50, 50, 50}};
+    Scene::AddOcclusionDecal({1, 0, 2}, 1.2f, 0.5f, 1.0f, 0.5f);  // no "occl_base" yet
+    EXPECT_EQ(sys->FrameRequestCount(), 0u);
     sys->Descriptions().LoadText("decals.dat", "occl_base { blend modulate }\n", false);
     GetSceneState().worldBounds = {{-50, -50, -50}, {50, 50, 50}};
     Scene::AddOcclusionDecal({1, 0, 2}, 1.2f, 0.5f, 1.0f, 0.5f);
