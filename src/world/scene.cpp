@@ -2,7 +2,6 @@
 // unloading a level scene.
 #include "world/scene.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -252,7 +251,7 @@ bool Load(const char* path) {
     ComputeWorldBounds();
     LinkPortals();
     LoadLevelDecals();
-    // Grass joins here with its system.
+    // Level decals and grass join here with their systems.
     SetWrapFromBounds();
     // The landscape's border height shift joins with the landscape.
     s.wrapHeightStep = 0.0f;

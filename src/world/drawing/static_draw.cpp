@@ -2,8 +2,6 @@
 // redirect, projector parameters of lit leaves, and the statistics page.
 #include "world/drawing/static_draw.h"
 
-#include "world/decals/decals_system.h"
-
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +15,7 @@
 #include "render/model/render_model.h"
 #include "render/queue/render_queue.h"
 #include "render/texture/texture.h"
+#include "world/decals/decals_system.h"
 #include "world/drawing/projectors.h"
 #include "world/drawing/scene_lights.h"
 #include "world/drawing/sun_shadow.h"
