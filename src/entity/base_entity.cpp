@@ -275,7 +275,7 @@ bool BaseEntity::IsAlwaysVisibleOnMinimap(uint32_t) { return false; }
 int BaseEntity::GetMinimapPriority(uint32_t) { return 0; }
 void BaseEntity::OnPain(const DamageInfo&) {}
 void BaseEntity::OnHitOther(BaseEntity*, const DamageInfo&, float&) {}
-void BaseEntity::AddDecal(const Vec3&, const Vec3&, float, float, int, int) {}
+void BaseEntity::AddDecal(const char*, const Vec3&, const Vec3&, const Vec3&, float, int) {}
 PhysicsObject* BaseEntity::GetBodyForBone(int) { return nullptr; }
 void BaseEntity::StartTouch(BaseEntity*) {}
 void BaseEntity::EndTouch(BaseEntity*) {}

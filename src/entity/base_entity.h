@@ -146,8 +146,10 @@ public:
     virtual void OnPain(const DamageInfo& info);
     virtual void OnHitOther(BaseEntity* victim, const DamageInfo& info, float& amount);
     virtual int OnEntityKilled(BaseEntity* victim, const DamageInfo& info);
-    virtual void AddDecal(const Vec3& point, const Vec3& direction, float radius, float strength, int bone,
-                          int kind);
+    // An impact decal of the named description at the point; the normal
+    // faces out of the hit surface.
+    virtual void AddDecal(const char* name, const Vec3& point, const Vec3& normal, const Vec3& tangent, float size,
+                          int bone);
     virtual bool CreatePhysics();
     virtual void DestroyPhysics();
     virtual int GetPhysicsObjects(PhysicsObject** objects, int capacity);

@@ -25,7 +25,7 @@ uint32_t g_randState = 1;
 GameMaterialManager* g_manager = nullptr;
 
 void DefaultDecalHook(BaseEntity* entity, const ImpactDecal& decal) {
-    entity->AddDecal(decal.position, decal.normal, decal.size, 1.0f, decal.bone, 0);
+    entity->AddDecal(decal.name, decal.position, decal.normal, decal.tangent, decal.size, decal.bone);
 }
 ImpactDecalHook g_decalHook = DefaultDecalHook;
 

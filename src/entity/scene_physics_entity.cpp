@@ -15,6 +15,7 @@
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "render/model/render_model.h"
+#include "world/decals/scene_decals.h"
 #include "world/landscape/landscape.h"
 #include "world/scene.h"
 
@@ -66,6 +67,11 @@ void ScenePhysicsEntity::Remove() {
 
 // A linked entity is going away: the only links this entity holds are the
 // picker's.
+void ScenePhysicsEntity::AddDecal(const char* name, const Vec3& point, const Vec3& normal, const Vec3& tangent,
+                                  float size, int) {
+    rend::Scene::AddDecal(point, name, normal, tangent, size);
+}
+
 void ScenePhysicsEntity::OnBreak(BaseEntity* entity) {
     if (EntityPicker* picker = EntityPicker::Get(); picker && picker->IsActive()) picker->Release();
     BaseEntity::OnBreak(entity);

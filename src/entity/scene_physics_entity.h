@@ -27,6 +27,9 @@ public:
     // and contact links belong to this entity.
     void Remove() override;
     void OnBreak(BaseEntity* entity) override;
+    // Hits on the static scene leave impact decals on its leaves.
+    void AddDecal(const char* name, const Vec3& point, const Vec3& normal, const Vec3& tangent, float size,
+                  int bone) override;
 
     // Planes, zone bodies and (once the landscape stands) its sectors;
     // false only for a null entity.

@@ -52,6 +52,8 @@
 #include "world/drawing/frame_scratch.h"
 #include "world/grass/grass_system.h"
 #include "world/drawing/static_draw.h"
+#include "world/decals/decals_system.h"
+#include "world/decals/scene_decals.h"
 #include "world/scene.h"
 
 namespace vk2 {
@@ -155,6 +157,24 @@ void PrepareFrame(GameApp& game)
         for (int i = 0; i < updating.Count(); ++i)
             if (ai::BaseEntity* e = updating.At(i); e && !e->HasFlag(ai::EntityFlags::kNothingToRender))
                 e->PrepareRender();
+    }
+    // The decals after the entities: the pending and frame requests of this
+    // frame are built, the persistent ones aged and drawn.
+    rend::DrawDecals(GameClock::gameTime, nullptr);
+    if (const rend::DecalsSystem* decals = rend::GetDecalsSystem()) {
+        StatsFeed::Decals& f = GetStatsFeed().decals;
+        const rend::DecalStats& st = decals->Stats();
+        f.decals = int(decals->CountLiveDecals());
+        f.drawn = int(st.slotsDrawn);
+        f.handles = int(decals->ReceiverCount());
+        f.dips = int(st.draws);
+        f.blocks = int(decals->BatchCount());
+        f.batches = int(decals->BlocksInBatches());
+        f.buffers = int(decals->CountBlocks());
+        f.descriptions = int(decals->DescriptionCount());
+        f.staticPerFrame = int(st.maxPendingRequests);
+        f.dynamicPerFrame = int(st.maxFrameRequests);
+        f.verticesPerDecal = st.meanVertices;
     }
     if (rend::ParticlesStorage* particles = rend::GetParticlesStorage())
         particles->Draw();

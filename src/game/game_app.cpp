@@ -56,6 +56,7 @@
 #include "net/network_system.h"
 #include "physics/physics_world.h"
 #include "platform/fs/file_system.h"
+#include "world/decals/scene_decals.h"
 #include "world/scene.h"
 #include "world/scene_item.h"
 #include "world/scene_visibility.h"
@@ -386,8 +387,9 @@ void GameApp::Init()
     }
     if (!logicFailed && g_scriptServer.IsRunning() && FileServer::FileExists("scripts/Gamepad.lua"))
         g_scriptServer.ExecFile("scripts/Gamepad.lua");
-    // 6. The scene's render resources, the post-effect natives (and the
-    // script's start).
+    // 6. The decal system, the scene's render resources, the post-effect
+    // natives (and the script's start).
+    rend::StartDecals();
     if (!rend::Scene::InitRender())
         VK2_ERROR("Can't initialize the scene's render resources");
     rend::PostEffects::RegisterNatives();
@@ -498,6 +500,7 @@ void GameApp::Shutdown()
         particles->KillUnattachedEffects();
     rend::PostEffects::Shutdown();
     rend::Scene::Shutdown();
+    rend::StopDecals();
     rend::PostEffects::Release();
     // 8. The model packs.
     modelPacks.Clear();

@@ -44,6 +44,7 @@
 #include "script/script_dict.h"
 #include "script/script_server.h"
 #include "ui/manager/ui_manager.h"
+#include "world/decals/scene_decals.h"
 #include "world/scene.h"
 
 namespace vk2 {
@@ -383,6 +384,7 @@ bool GameApp::UnloadLevel()
     if (rend::ModelManager* models = rend::GetModelManager())
         models->PurgeUnreferenced();
     rend::Scene::Unload();
+    rend::RemoveAllDecals();
     g_loadedLevel.Clear();
     if (cameras)
         cameras->RemoveLevelCameras();
@@ -399,6 +401,8 @@ bool GameApp::ReloadLevel(bool restoring)
     if (logic)
         logic->ResetWorld();
     ResetWorldEffects();
+    rend::RemoveAllDecals();
+    rend::Scene::ResetDecals();
     if (noLevel) {
         StartGame(0);
         return true;

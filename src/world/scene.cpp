@@ -10,6 +10,8 @@
 #include "core/lexan/lexan.h"
 #include "core/text/path.h"
 #include "render/model/model_manager.h"
+#include "world/decals/level_decals.h"
+#include "world/decals/moving_decals.h"
 #include "world/drawing/scene_lights.h"
 #include "world/grass/grass_system.h"
 #include "world/landscape/land_scene.h"
@@ -185,6 +187,8 @@ void ResetDecals() {
         SceneZone& z = *s.zones[i].zone;
         for (uint32_t n = 0; n < z.nodeCount; ++n) z.nodes[n].decalSlot = -1;
     }
+    ResetMovingDecals();
+    LoadLevelDecals();
 }
 
 bool IsLoaded() { return State().zoneCount > 0 || !State().sceneFolder.IsEmpty(); }
@@ -251,7 +255,7 @@ bool Load(const char* path) {
     UpdateLandSurfaceReloader();
     ComputeWorldBounds();
     LinkPortals();
-    // Level decals join here with their system.
+    LoadLevelDecals();
     LoadGrass();
     SetWrapFromBounds();
     const Landscape* landscape = GetLandscape();
@@ -261,6 +265,7 @@ bool Load(const char* path) {
 
 void Unload() {
     SceneState& s = State();
+    ResetMovingDecals();
     // Items still linked would keep pointers into the zones' leaves.
     for (size_t i = kReservedItems; i < s.items.size(); ++i)
         if (s.items[i].firstLink != kNoLink || s.items[i].homeNode) UnlinkItem(uint16_t(i));

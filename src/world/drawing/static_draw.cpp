@@ -15,6 +15,7 @@
 #include "render/model/render_model.h"
 #include "render/queue/render_queue.h"
 #include "render/texture/texture.h"
+#include "world/decals/decals_system.h"
 #include "world/drawing/projectors.h"
 #include "world/drawing/scene_lights.h"
 #include "world/drawing/sun_shadow.h"
@@ -117,7 +118,13 @@ void QuadTreeNode::Draw(QuadTreeNode* node) {
             LandscapeSector::Draw(node->landscapeSector, 0.0f, &node->queueWords[0], &node->queueWords[1], i / 4,
                                   i % 4);
     }
-    // The decal record of the leaf joins here with the level decals.
+    // The leaf's decals draw this frame in the passes the leaf is seen in.
+    if (node->decalSlot >= 0)
+        if (DecalsSystem* decals = GetDecalsSystem())
+            if (DecalReceiver* r = decals->Receiver(uint32_t(node->decalSlot))) {
+                r->visibleFrame = decals->FrameCounter();
+                r->passBits = node->viewMask & 0xFFu;
+            }
     for (uint32_t f = 0; f < 6; ++f) {
         if (!((node->viewMask >> (26 + f)) & 1u)) continue;
         RenderQueueCubeFaceOffset() = f;
