@@ -508,6 +508,8 @@ void HandleDatagram(uint32_t senderIp, uint16_t senderPort, const char* data, in
         // plain shot without overlays under the reserved name.
         if (GameApp* game = GetGameApp())
             RequestScreenshot(*game, true, "LAN", 1);
+        else if (MessageBus* bus = GetMessageBus())
+            bus->Send(BusMessage{kMsgRenderSync, 0, 0});
         s.shotClient = sender;
     } else if (strncasecmp(text, "complete ", 9) == 0) {
         bool flush = false;

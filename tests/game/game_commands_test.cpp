@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@
 #include "render/device/render_device.h"
 #include "script/script_fixture.h"
 #include "support/log_capture.h"
+#include "ui/locale/vk2_locale.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -46,6 +49,14 @@ namespace vk2 {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // 4 May, 19:21:07.
 bool FixedTime(plat::CalendarTime* out)
@@ -517,6 +528,64 @@ TEST_F(GameNativesTest, CameraTimesAndTheirArgumentChecks)
     ASSERT_NE(native, nullptr);
     EXPECT_STREQ(native->signature, "float GetCameraAnimationLeftTime( string camera name )");
     EXPECT_STREQ(native->description, "return animated camera left animation time");
+}
+
+// Runs one of the game's commands by its entry, without the command table.
+void RunGameCommand(const char* line)
+{
+    CommandArgs args;
+    args.TokenizeLine(line);
+    const game_commands::Entry* e = game_commands::FindCameraCommand(args[0]);
+    ASSERT_NE(e, nullptr) << line;
+    e->handler(args);
+}
+
+TEST_F(GameNativesTest, VehicleCameraSettingsAreWrittenBackAsAScript)
+{
+    test::LogCapture log;
+    const fs::path folder = fs::temp_directory_path() / ("vk2_vehsettings_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "gamedata");
+    const fs::path cwd = fs::current_path();
+    fs::current_path(folder);
+    auto written = [&]() {
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            if (entry.is_regular_file())
+                return entry.path();
+        return fs::path();
+    };
+    RunGameCommand("cam_vehSaveSettings");
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "Can't find table with settings 'VehicleCameraSettings'"), 1);
+    ASSERT_TRUE(Run("VehicleCameraSettings = { Default = { { cam_vehDist = 30 } } }"));
+    RunGameCommand("cam_vehSaveSettings");
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "Can't call sys.tostring()"), 1);
+    ASSERT_TRUE(Run("sys = { tostring = function(t) return nil end }"));
+    RunGameCommand("cam_vehSaveSettings");
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "Can't generate setting file"), 1);
+    EXPECT_TRUE(written().empty());
+    ASSERT_TRUE(Run("sys = { tostring = function(t) return '{ Default = { { cam_vehDist = ' .."
+                    " t.Default[1].cam_vehDist .. ' } } }' end }"));
+    RunGameCommand("cam_vehSaveSettings");
+    const fs::path file = written();
+    ASSERT_FALSE(file.empty());
+    const std::string dashes(52, '-');
+    EXPECT_EQ(ReadText(file), dashes + "\n-- This file generated automaticaly by VK2 Engine\n" + dashes +
+                                        "\nVehicleCameraSettings = { Default = { { cam_vehDist = 30 } } }");
+    EXPECT_EQ(log.Count(LogLevel::ERROR, ""), 3);
+    fs::current_path(cwd);
+    fs::remove_all(folder);
+}
+
+TEST_F(GameNativesTest, SetLanguageWaitsForTheRenderJobAndSelectsTheLanguage)
+{
+    BusRecorder bus({kMsgRenderSync});
+    Vk2Locale::Shutdown();
+    ASSERT_TRUE(Run("locale = { languages = { ENGLISH = { codePage = 1252 } } }"));
+    EXPECT_EQ(Show("SetLanguage('ENGLISH')"), "nil");
+    ASSERT_EQ(bus.seen.size(), 1u);
+    EXPECT_STREQ(cvars::cl_lastLanguage.GetString(), "ENGLISH");
+    EXPECT_EQ(Show("GetLanguage()"), "ENGLISH");
+    Vk2Locale::Shutdown();
 }
 
 }  // namespace
