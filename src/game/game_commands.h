@@ -45,6 +45,7 @@ struct Entry {
 const Entry* FindCameraCommand(const char* name);
 const Entry* FindCaptureCommand(const char* name);
 const Entry* FindPlayerCommand(const char* name);
+const Entry* FindToolCommand(const char* name);
 }  // namespace game_commands
 
 }  // namespace vk2

@@ -190,9 +190,7 @@ TEST_F(GameCommandsTest, TheCommandsStandInListOrderOnceEachWithTheirCompletions
         names.insert(c->name);
         // The commands whose targets this build has not yet carry no
         // completion of their own.
-        const bool pending = std::set<std::string>{"anim_play", "setPin", "wg_load", "npc_go", "npc_teleport",
-                                                    "veh_drive"}
-                                 .count(c->name) != 0;
+        const bool pending = std::set<std::string>{"anim_play", "setPin"}.count(c->name) != 0;
         if (!pending)
             EXPECT_EQ(c->complete != nullptr, completing.count(c->name) == 1) << c->name;
     }
