@@ -104,4 +104,6 @@ namespace vk2::ai {
 // Where models are found by name: the model manager unless replaced (tests).
 using ModelLookupFn = rend::RenderModel* (*)(const char* name);
 void SetEntityModelLookup(ModelLookupFn lookup);
+// The model of that name as entities find it (null when there is none).
+rend::RenderModel* LookupEntityModel(const char* name);
 }  // namespace vk2::ai

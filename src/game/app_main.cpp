@@ -423,6 +423,7 @@ bool InitEngine(Application& app)
     cvars::file_logAccess.SetChangeCallback(OnFileLogAccessChanged);
     InstallCVarHook(CVarHook::MinimapOrientation, OnMinimapOrientationChanged);
     InstallCVarHook(CVarHook::MaximapMode, OnMaximapModeChanged);
+    InstallCVarHook(CVarHook::MaterialParam, OnMaterialParamChanged);
 
     NoteStartupStep("config.cfg");
     LoadConfig("config.cfg");

@@ -69,7 +69,7 @@ void CmdSelectorModels(const CommandArgs&)
 game_commands::Entry Lookup(const char* name)
 {
     using namespace game_commands;
-    for (const Entry* (*find)(const char*) : {FindCameraCommand, FindCaptureCommand, FindPlayerCommand, FindToolCommand})
+    for (const Entry* (*find)(const char*) : {FindCameraCommand, FindCaptureCommand, FindPlayerCommand, FindToolCommand, FindPreviewCommand})
         if (const Entry* e = find(name))
             return *e;
     for (const char* quiet : kWithoutEffect)

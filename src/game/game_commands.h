@@ -5,6 +5,7 @@
 // are registered once at start-up, before the configuration files run, so
 // that bind lines and configuration scripts can name them. Main thread.
 #include <cstddef>
+#include <cstdint>
 
 namespace vk2 {
 
@@ -32,6 +33,11 @@ bool CheckCommandFileName(const char* command, const char* name);
 // Reads a real argument; false for text reading as NaN or infinite.
 bool ReadFiniteFloat(const char* text, float* out);
 
+// The change callback of mp_materialParam0..2: the digit ending the name is
+// the model preview's material parameter that takes the value.
+class CVar;
+bool OnMaterialParamChanged(CVar* variable, uint32_t userData);
+
 // The groups' registration (called by RegisterGameCommands at their places).
 namespace game_commands {
 using Handler = void (*)(const CommandArgs&);
@@ -46,6 +52,7 @@ const Entry* FindCameraCommand(const char* name);
 const Entry* FindCaptureCommand(const char* name);
 const Entry* FindPlayerCommand(const char* name);
 const Entry* FindToolCommand(const char* name);
+const Entry* FindPreviewCommand(const char* name);
 }  // namespace game_commands
 
 }  // namespace vk2

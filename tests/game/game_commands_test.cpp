@@ -188,11 +188,7 @@ TEST_F(GameCommandsTest, TheCommandsStandInListOrderOnceEachWithTheirCompletions
         EXPECT_STREQ(c->name, GameCommandName(i));
         EXPECT_EQ(FindCommand(c->name), c) << c->name;
         names.insert(c->name);
-        // The commands whose targets this build has not yet carry no
-        // completion of their own.
-        const bool pending = std::set<std::string>{"anim_play", "setPin"}.count(c->name) != 0;
-        if (!pending)
-            EXPECT_EQ(c->complete != nullptr, completing.count(c->name) == 1) << c->name;
+        EXPECT_EQ(c->complete != nullptr, completing.count(c->name) == 1) << c->name;
     }
     EXPECT_EQ(names.size(), size_t(kGameCommandCount));
 

@@ -1,0 +1,167 @@
+// The model preview and test commands over an entity container with an
+// in-memory model: animations and render pins of "modelPreview", its
+// material parameters, and physics stacks of a definition's model.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/console/console_commands.h"
+#include "core/console/cvar_table.h"
+#include "entity/animated_entity_fixture.h"
+#include "game/game_commands.h"
+#include "render/material/technique.h"
+#include "render/model/anim_names.h"
+
+namespace vk2::ai::test {
+namespace {
+
+class Completions : public CompletionList {
+public:
+    std::vector<std::string> lines;
+
+protected:
+    void AddLine(const char* line) override { lines.push_back(line); }
+};
+
+struct MaterialCall {
+    int slot;
+    float value;
+};
+std::vector<MaterialCall> g_materialCalls;
+int g_renderEntity = 0;
+
+class PreviewCommandsTest : public AnimatedTest {
+protected:
+    void SetUp() override
+    {
+        AnimatedTest::SetUp();
+        ASSERT_TRUE(LoadDefs(R"(Def = {
+            modelPreview = { class = 'AnimatedEntity' },
+            box = { class = 'BaseEntity', model = 'm' },
+            nomodel = { class = 'BaseEntity', model = 'nothing' },
+        })"));
+        m_hooks = GetEntityRenderHooks();
+        EntityRenderHooks hooks;
+        hooks.create = []() -> void* { return &g_renderEntity; };
+        hooks.setMaterialParam = [](void*, int slot, float value) { g_materialCalls.push_back({slot, value}); };
+        SetEntityRenderHooks(hooks);
+        g_materialCalls.clear();
+        AnimModel& model = MakeModel({{-1, {}, Quat::Identity()}});
+        model.Add({.name = "idle", .activity = 1, .length = 1.0f});
+        model.Add({.name = "walk", .activity = rend::GetActivityId("WALK"), .length = 1.0f});
+        const float box[6] = {-0.5f, 0, -0.5f, 0.5f, 1, 0.5f};
+        std::memcpy(model.model.bounds, box, sizeof box);
+        m_preview = static_cast<AnimatedEntity*>(m_container->SpawnEntityByDefName("modelPreview", "modelPreview"));
+        ASSERT_NE(m_preview, nullptr);
+        m_preview->SetModelByName(nullptr, "m");
+        ClearCommands();
+        ASSERT_TRUE(RegisterGameCommands());
+    }
+    void TearDown() override
+    {
+        // The entities go with the recording hooks, which made them.
+        AnimatedTest::TearDown();
+        SetEntityRenderHooks(m_hooks);
+    }
+    int Count(const char* def)
+    {
+        int n = 0;
+        const EntityList& entities = m_container->Entities();
+        for (int i = 0; i < entities.Count(); ++i)
+            if (entities.At(i)->GetDef() && entities.At(i)->GetDef()->name == def)
+                ++n;
+        return n;
+    }
+    EntityRenderHooks m_hooks;
+    AnimatedEntity* m_preview = nullptr;
+};
+
+TEST_F(PreviewCommandsTest, AnimPlayPlaysTheActivityOnce)
+{
+    ExecuteCommandLine("anim_play");
+    EXPECT_EQ(m_preview->GetCurrentActivity(), 1);
+    Step(m_preview, 1.5f);
+    EXPECT_TRUE(m_preview->IsActivityDone());
+    ExecuteCommandLine("anim_play WALK 1");
+    EXPECT_EQ(m_preview->GetCurrentActivity(), rend::GetActivityId("WALK"));
+    Step(m_preview, 1.5f);
+    EXPECT_FALSE(m_preview->IsActivityDone());
+    LogCapture log;
+    ExecuteCommandLine("anim_play STROLL");
+    EXPECT_EQ(log.Count(LogLevel::CONSOLE, "No activity with name 'STROLL'\n"), 1);
+    EXPECT_EQ(m_preview->GetCurrentActivity(), rend::GetActivityId("WALK"));
+    ExecuteCommandLine("anim_play IDLE 1 2");
+    EXPECT_EQ(log.Count(LogLevel::CONSOLE, "Usage: /animPlay [<animIdx>]\n"), 1);
+
+    Completions list;
+    CommandArgs typed;
+    typed.TokenizeLine("anim_play");
+    FindCommand("anim_play")->complete(typed, list);
+    ASSERT_EQ(list.lines.size(), size_t(rend::kActivityCount));
+    EXPECT_EQ(list.lines[0], "anim_play NONE");
+    EXPECT_EQ(list.lines[9], "anim_play WALK");
+}
+
+TEST_F(PreviewCommandsTest, SetPinOverridesTheNamedPin)
+{
+    EntityRenderInstance* instance = m_preview->GetRenderInstance();
+    ASSERT_NE(instance, nullptr);
+    const int light = rend::FindPin("Light");
+    instance->pinWord = 0xFFFFFFFFu;
+    instance->changed = false;
+    ExecuteCommandLine("setPin Light 0");
+    EXPECT_EQ(instance->pinWord & rend::PinMask(light), 0u);
+    EXPECT_EQ(instance->pinMask & rend::PinMask(light), rend::PinMask(light));
+    EXPECT_TRUE(instance->changed);
+    const uint32_t word = instance->pinWord, mask = instance->pinMask;
+    instance->changed = false;
+    ExecuteCommandLine("setPin Bogus");
+    EXPECT_EQ(instance->pinWord, word);
+    EXPECT_EQ(instance->pinMask, mask);
+    EXPECT_FALSE(instance->changed);
+}
+
+TEST_F(PreviewCommandsTest, MaterialParametersReachThePreviewsRenderEntity)
+{
+    OnMaterialParamChanged(&cvars::mp_materialParam1, 0);
+    cvars::mp_materialParam1.SetFloat(0.25f);
+    ASSERT_TRUE(OnMaterialParamChanged(&cvars::mp_materialParam1, 0));
+    ASSERT_FALSE(g_materialCalls.empty());
+    EXPECT_EQ(g_materialCalls.back().slot, 1);
+    EXPECT_FLOAT_EQ(g_materialCalls.back().value, 0.25f);
+    cvars::mp_materialParam1.SetFloat(0.0f);
+}
+
+TEST_F(PreviewCommandsTest, PhysicsStacksAreBuiltInRowsOrNotAtAll)
+{
+    ExecuteCommandLine("physics_stack box 3");
+    std::vector<Vec3> positions;
+    const EntityList& entities = m_container->Entities();
+    for (int i = 0; i < entities.Count(); ++i)
+        if (entities.At(i)->GetDef() && entities.At(i)->GetDef()->name == "box")
+            positions.push_back(entities.At(i)->GetPos());
+    const std::vector<Vec3> want = {{-1.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0},
+                                    {-1.0f, 1.5f, 0}, {0.0f, 1.5f, 0},  {-0.5f, 2.5f, 0}};
+    ASSERT_EQ(positions.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_TRUE(Near(positions[i], want[i])) << i;
+
+    LogCapture log;
+    ExecuteCommandLine("physics_stack crate 3");
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "physics_stack: invalid entity def 'crate'!"), 1);
+    ExecuteCommandLine("physics_stack nomodel 3");
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "physics_stack: invalid model for entity def 'nomodel'!"), 1);
+    // 2485 more would not fit, nor a stack whose count passes 32 bits: one
+    // refusal each, none spawned.
+    ExecuteCommandLine("physics_stack box 70");
+    ExecuteCommandLine("physics_stack box 100000");
+    ExecuteCommandLine("physics_stack box 0");
+    ExecuteCommandLine("physics_stack box");
+    EXPECT_EQ(Count("box"), 6);
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "does not fit"), 2);
+    EXPECT_EQ(log.Count(LogLevel::CONSOLE, "physics_stack <entity_def_name> [stack size]"), 1);
+}
+
+}  // namespace
+}  // namespace vk2::ai::test
