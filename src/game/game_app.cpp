@@ -42,6 +42,7 @@
 #include "entity/content_manager.h"
 #include "entity/profile.h"
 #include "entity/save_state_machine.h"
+#include "render/stats/render_stats.h"
 #include "game/capture_commands.h"
 #include "game/game_natives.h"
 #include "game/app_main.h"
@@ -582,6 +583,9 @@ void GameApp::Frame()
     const double waitEnd = StepClock();
     renderJobSlot = -1;
     ClaimDeviceHere();
+    // A render queue dump the console asked for goes to the queue now that
+    // the worker is not drawing it.
+    rend::HandOverRenderQueueDump();
     // 22. Entities removed during the frame are deleted now.
     DispatchAsyncLoadCallbacks();
     if (ai::EntityContainer* container = ai::GetEntityContainer())
