@@ -4,7 +4,8 @@
 // `g_screenshot shot` writes the board into the user folder's "Screenshots",
 // the bound F12 key takes a stamped one of the same picture, and
 // `displayCredits` starts the credits' slides in the slideshow's control
-// mode with the console shut.
+// mode with the console shut, and `playVideo` plays a clip to its end
+// message.
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,8 @@
 #include "game_run.h"
 #include "platform/window/window.h"
 #include "platform/window/window_base.h"
+#include "render/video/video_decoder.h"
+#include "render/video_clips.h"
 #include "support/chess_colours.h"
 #include "whole_game_helpers.h"
 
@@ -37,6 +40,8 @@ namespace {
 struct Driver {
     int phase = 0;
     int frame = 0;
+    int syncs = 0;          // message 125 while the video starts
+    int videoEnded = 0;
 };
 Driver* g_driver = nullptr;
 
@@ -118,6 +123,18 @@ void Steps(Driver& d)
         Reportf("CREDITS running %d mode %u console %d", game->slideshow.IsRunning() ? 1 : 0, GetControlMode(),
                 GetConsole() && GetConsole()->IsOpen() ? 1 : 0);
         game->slideshow.Stop();
+        d.syncs = 0;
+        ExecuteCommandLine("playVideo clip.ogv");
+        Reportf("VIDEO syncs %d playing %d", d.syncs > 0 ? 1 : 0, rend::GetVideoDecoder()->Playing() ? 1 : 0);
+        d.phase = 5;
+        d.frame = 0;
+        return;
+    case 5:
+        if (d.videoEnded == 0) {
+            if (d.frame > 2000)
+                Finish("FAIL the video never ended");
+            return;
+        }
         Finish("DONE");
         return;
     default: return;
@@ -130,6 +147,9 @@ protected:
     {
         GameRunTest::SetUp();
         UseBundledSettings(640, 480);
+        vk2::test::ClipShape shape;
+        shape.frames = 12;
+        vk2::test::WriteBytes((root / "data" / "clip.ogv").string(), vk2::test::MakeTheoraClip(shape));
         WriteFile(root / "data" / "gamedata" / "CreditsSlides.lua",
                   "LogoSlideshow = { { pic = 'textures/misc/Toolsclip.dds', time_to_show = 30 } }\n");
         outPath = (root / "out.txt").string();
@@ -159,13 +179,21 @@ Image Load(const fs::path& path)
     return image;
 }
 
-TEST_F(GameCommandsRun, ScreenshotsOfTheBoardByCommandAndByKey)
+TEST_F(GameCommandsRun, ScreenshotsByCommandAndByKeyTheCreditsAndAVideo)
 {
     const std::string path = outPath;
     ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"",
                         [path]() {
                             g_out = std::fopen(path.c_str(), "w");
                             g_driver = new Driver();
+                            const int slot = ListenToBus([](const BusMessage& m) {
+                                if (m.id == 125 && g_driver)
+                                    ++g_driver->syncs;
+                                if (m.id == rend::kMsgVideoEnded && g_driver)
+                                    ++g_driver->videoEnded;
+                            });
+                            GetMessageBus()->Subscribe(slot, 125);
+                            GetMessageBus()->Subscribe(slot, rend::kMsgVideoEnded);
                             ListenToTicks([] {
                                 if (g_driver)
                                     Steps(*g_driver);
@@ -174,10 +202,11 @@ TEST_F(GameCommandsRun, ScreenshotsOfTheBoardByCommandAndByKey)
                         240);
     EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
     const std::vector<std::string> lines = Lines(ReadFile(outPath));
-    ASSERT_EQ(lines.size(), 3u) << ReadFile(outPath) << OutputTail(r);
+    ASSERT_EQ(lines.size(), 4u) << ReadFile(outPath) << OutputTail(r);
     EXPECT_EQ(lines[0], "LIST 1");
     EXPECT_EQ(lines[1], "CREDITS running 1 mode 32 console 0");
-    EXPECT_EQ(lines[2], "DONE");
+    EXPECT_EQ(lines[2], "VIDEO syncs 1 playing 1");
+    EXPECT_EQ(lines[3], "DONE");
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(log.find("command table full"), std::string::npos) << log;
     EXPECT_EQ(log.find("do not all fit"), std::string::npos) << log;
