@@ -9,6 +9,9 @@
 #include "core/console/console_commands.h"
 #include "core/console/cvar_table.h"
 #include "entity/animated_entity_fixture.h"
+#include "app/cameras/cameras.h"
+#include "entity/game_logic.h"
+#include "game/game_app.h"
 #include "game/game_commands.h"
 #include "render/material/technique.h"
 #include "render/model/anim_names.h"
@@ -161,6 +164,60 @@ TEST_F(PreviewCommandsTest, PhysicsStacksAreBuiltInRowsOrNotAtAll)
     EXPECT_EQ(Count("box"), 6);
     EXPECT_EQ(log.Count(LogLevel::ERROR, "does not fit"), 2);
     EXPECT_EQ(log.Count(LogLevel::CONSOLE, "physics_stack <entity_def_name> [stack size]"), 1);
+}
+
+TEST_F(PreviewCommandsTest, TheFixedVehicleViewIsTakenInThePlayersFrame)
+{
+    BaseEntity* player = m_container->SpawnEntityByDefName("box", "player");
+    ASSERT_NE(player, nullptr);
+    player->SetPosition(Vec3{10, 0, 0});
+    GameLogic* logic = CreateGameLogic();
+    ASSERT_NE(logic, nullptr);
+    logic->playerSlots[0].entity = m_container->GetIdByName("player");
+    // The variables the command sets come back afterwards.
+    CVar* touched[] = {&cvars::cam_fovInit,       &cvars::cam_vehFixedPos,   &cvars::cam_vehFovInit,
+                       &cvars::cam_vehAimOffsetX, &cvars::cam_vehAimOffsetY, &cvars::cam_vehAimOffsetZ,
+                       &cvars::cam_vehPosOffsetX, &cvars::cam_vehPosOffsetY, &cvars::cam_vehPosOffsetZ};
+    std::vector<std::string> before;
+    for (CVar* v : touched)
+        before.push_back(v->GetString());
+    GameApp game(nullptr, nullptr);
+    game.cameras = std::make_unique<Cameras>();
+    game.cameras->Init();
+    SetGameApp(&game);
+    rend::Camera* camera = game.cameras->ActiveCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->position = {10, 2, 8};
+    camera->target = {10, 2, -0.4f};
+    cvars::cam_fovInit.SetFloat(65.0f);
+    cvars::cam_vehFixedPos.SetInt(0);
+    // Only in camera mode 1.
+    cvars::cam_mode.SetInt(0);
+    ExecuteCommandLine("cam_vehSaveFixedPosition");
+    EXPECT_EQ(cvars::cam_vehFixedPos.GetInt(), 0);
+    cvars::cam_mode.SetInt(1);
+    ExecuteCommandLine("cam_vehSaveFixedPosition");
+    EXPECT_EQ(cvars::cam_vehFixedPos.GetInt(), 1);
+    EXPECT_EQ(cvars::cam_mode.GetInt(), 2);
+    EXPECT_FLOAT_EQ(cvars::cam_vehFovInit.GetFloat(), cvars::cam_fovInit.GetFloat());
+    EXPECT_FLOAT_EQ(cvars::cam_vehFovInit.GetFloat(), 65.0f);
+    EXPECT_TRUE(Near(Vec3{cvars::cam_vehAimOffsetX.GetFloat(), cvars::cam_vehAimOffsetY.GetFloat(),
+                          cvars::cam_vehAimOffsetZ.GetFloat()},
+                     Vec3{0, 2, -0.4f}));
+    EXPECT_TRUE(Near(Vec3{cvars::cam_vehPosOffsetX.GetFloat(), cvars::cam_vehPosOffsetY.GetFloat(),
+                          cvars::cam_vehPosOffsetZ.GetFloat()},
+                     Vec3{0, 2, 8}));
+    // The lobby's ready flag of the local player.
+    ExecuteCommandLine("cl_ready");
+    EXPECT_TRUE(logic->IsPlayerReady(logic->localSlot));
+    ExecuteCommandLine("cl_ready 0");
+    EXPECT_FALSE(logic->IsPlayerReady(logic->localSlot));
+    SetGameApp(nullptr);
+    game.cameras->Shutdown();
+    cvars::cam_mode.SetInt(0);
+    for (size_t i = 0; i < before.size(); ++i)
+        touched[i]->SetString(before[i].c_str());
+    DestroyGameLogic();
 }
 
 }  // namespace
