@@ -23,6 +23,7 @@
 #include "entity/environment_settings.h"
 #include "game/game_app.h"
 #include "game/game_commands.h"
+#include "game/tool_targets.h"
 #include "physics/physics_object.h"
 #include "render/material/technique.h"
 #include "render/model/anim_names.h"
@@ -215,7 +216,39 @@ void CmdPhysicsStack(const CommandArgs& args)
         }
 }
 
+// A warp mark on an entity's render object.
+void AddWarp(ai::BaseEntity* entity, const Vec3& point, float size, float strength, int kind)
+{
+    ai::EntityRenderInstance* instance = entity ? entity->GetRenderInstance() : nullptr;
+    const ai::EntityRenderHooks& hooks = ai::GetEntityRenderHooks();
+    if (!instance || !instance->renderEntity || !hooks.addDecal)
+        return;
+    const float at[3] = {point.x, point.y, point.z};
+    hooks.addDecal(instance->renderEntity, at, size, strength, 0, kind);
+}
+
+void CmdAddWarp(const CommandArgs& args)
+{
+    if (!ai::GetEntityContainer())
+        return;
+    float size = 1.0f;
+    if (args.Count() > 1 && !ReadFiniteFloat(args[1], &size))
+        return;
+    const unsigned long word = args.Count() > 2 ? std::strtoul(args[2], nullptr, 0) : 0;
+    const int kind = word > 1 ? 2 : int(word);
+    Vec3 hit;
+    ai::BaseEntity* entity = nullptr;
+    if (!PickUnderCursor(8192, 8000.0f, &hit, &entity) || !entity) {
+        AddWarp(Named("modelPreview"), Vec3{0, 0, 0}, size, 0.1f, kind);
+        return;
+    }
+    AddWarp(entity, hit, size, 0.4f, kind);
+    for (ai::BaseEntity* child = entity->GetFirstChild(); child; child = child->GetNextSibling())
+        AddWarp(child, hit, size, 0.4f, kind);
+}
+
 constexpr Entry kEntries[] = {
+    {"add_warp", CmdAddWarp, nullptr},
     {"particles_stop", CmdParticlesStop, nullptr},
     {"particles_start", CmdParticlesStart, nullptr},
     {"particles_restart", CmdParticlesRestart, nullptr},

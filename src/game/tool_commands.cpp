@@ -55,16 +55,18 @@ bool CursorRay(Vec3* origin, Vec3* direction)
     return true;
 }
 
-bool TracedPick(uint32_t mask, Vec3* hit)
+bool TracedPick(uint32_t mask, float length, Vec3* hit, ai::BaseEntity** entity)
 {
     Vec3 origin, direction;
     if (!CursorRay(&origin, &direction))
         return false;
     ai::TraceResult result;
-    ai::TraceLine(nullptr, origin, origin + direction * 2000.0f, result, 3, mask);
+    ai::TraceLine(nullptr, origin, origin + direction * length, result, 3, mask);
     if (result.count <= 0)
         return false;
     *hit = result.point;
+    if (entity)
+        *entity = result.entity;
     return true;
 }
 
@@ -281,9 +283,16 @@ WorldGraphTarget* GetWorldGraphTarget() { return g_graph; }
 void SetActorTargets(ActorTargets* actors) { g_actors = actors; }
 ActorTargets* GetActorTargets() { return g_actors; }
 
+bool PickUnderCursor(uint32_t mask, float length, Vec3* hit, ai::BaseEntity** entity)
+{
+    if (entity)
+        *entity = nullptr;
+    return g_pick ? g_pick(mask, length, hit, entity) : TracedPick(mask, length, hit, entity);
+}
+
 bool PickPointUnderCursor(uint32_t mask, Vec3* hit)
 {
-    return g_pick ? g_pick(mask, hit) : TracedPick(mask, hit);
+    return PickUnderCursor(mask, 2000.0f, hit, nullptr);
 }
 
 void SetCursorPick(CursorPick pick) { g_pick = pick; }

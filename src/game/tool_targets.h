@@ -60,10 +60,17 @@ WorldGraphTarget* GetWorldGraphTarget();
 void SetActorTargets(ActorTargets* actors);
 ActorTargets* GetActorTargets();
 
-// The point under the mouse cursor: a ray from the current camera through
-// the cursor, 2000 long, traced with the mask. Tests put a pick of their own
-// in place (null restores the traced one).
-using CursorPick = bool (*)(uint32_t mask, Vec3* hit);
+namespace ai {
+class BaseEntity;
+}
+
+// What is under the mouse cursor: a ray from the current camera through the
+// cursor, `length` long, traced with the mask; the hit point and the entity
+// hit (null for none). Tests put a pick of their own in place (null
+// restores the traced one).
+using CursorPick = bool (*)(uint32_t mask, float length, Vec3* hit, ai::BaseEntity** entity);
+bool PickUnderCursor(uint32_t mask, float length, Vec3* hit, ai::BaseEntity** entity);
+// The point alone, with the navigation tools' ray of 2000.
 bool PickPointUnderCursor(uint32_t mask, Vec3* hit);
 void SetCursorPick(CursorPick pick);
 

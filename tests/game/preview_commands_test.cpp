@@ -13,6 +13,7 @@
 #include "entity/game_logic.h"
 #include "game/game_app.h"
 #include "game/game_commands.h"
+#include "game/tool_targets.h"
 #include "render/material/technique.h"
 #include "render/model/anim_names.h"
 
@@ -32,6 +33,13 @@ struct MaterialCall {
     float value;
 };
 std::vector<MaterialCall> g_materialCalls;
+struct DecalCall {
+    Vec3 point;
+    float radius, strength;
+    int bone, kind;
+};
+std::vector<DecalCall> g_decalCalls;
+bool NoHit(uint32_t, float, Vec3*, BaseEntity**) { return false; }
 int g_renderEntity = 0;
 
 class PreviewCommandsTest : public AnimatedTest {
@@ -48,8 +56,12 @@ protected:
         EntityRenderHooks hooks;
         hooks.create = []() -> void* { return &g_renderEntity; };
         hooks.setMaterialParam = [](void*, int slot, float value) { g_materialCalls.push_back({slot, value}); };
+        hooks.addDecal = [](void*, const float p[3], float radius, float strength, int bone, int kind) {
+            g_decalCalls.push_back({Vec3{p[0], p[1], p[2]}, radius, strength, bone, kind});
+        };
         SetEntityRenderHooks(hooks);
         g_materialCalls.clear();
+        g_decalCalls.clear();
         AnimModel& model = MakeModel({{-1, {}, Quat::Identity()}});
         model.Add({.name = "idle", .activity = 1, .length = 1.0f});
         model.Add({.name = "walk", .activity = rend::GetActivityId("WALK"), .length = 1.0f});
@@ -218,6 +230,23 @@ TEST_F(PreviewCommandsTest, TheFixedVehicleViewIsTakenInThePlayersFrame)
     for (size_t i = 0; i < before.size(); ++i)
         touched[i]->SetString(before[i].c_str());
     DestroyGameLogic();
+}
+
+TEST_F(PreviewCommandsTest, AWarpWithoutAHitMarksThePreview)
+{
+    SetCursorPick(NoHit);
+    ExecuteCommandLine("add_warp 2 7");
+    ExecuteCommandLine("add_warp");
+    ExecuteCommandLine("add_warp 1e39 1");
+    SetCursorPick(nullptr);
+    ASSERT_EQ(g_decalCalls.size(), 2u);
+    EXPECT_EQ(g_decalCalls[0].point, (Vec3{0, 0, 0}));
+    EXPECT_EQ(g_decalCalls[0].radius, 2.0f);
+    EXPECT_FLOAT_EQ(g_decalCalls[0].strength, 0.1f);
+    EXPECT_EQ(g_decalCalls[0].bone, 0);
+    EXPECT_EQ(g_decalCalls[0].kind, 2);
+    EXPECT_EQ(g_decalCalls[1].radius, 1.0f);
+    EXPECT_EQ(g_decalCalls[1].kind, 0);
 }
 
 }  // namespace

@@ -103,8 +103,9 @@ public:
 
 bool g_hit = true;
 std::vector<uint32_t> g_masks;
-bool Pick(uint32_t mask, Vec3* hit)
+bool Pick(uint32_t mask, float length, Vec3* hit, ai::BaseEntity**)
 {
+    EXPECT_EQ(length, 2000.0f);
     g_masks.push_back(mask);
     *hit = Vec3{1, 2, 3};
     return g_hit;
