@@ -92,6 +92,7 @@ void SetEntitySceneHooks(const EntitySceneHooks& hooks) { g_sceneHooks = hooks; 
 const EntityRenderHooks& GetEntityRenderHooks() { return g_renderHooks; }
 const EntitySceneHooks& GetEntitySceneHooks() { return g_sceneHooks; }
 void SetEntityModelLookup(ModelLookupFn lookup) { g_modelLookup = lookup ? lookup : &ManagerLookup; }
+rend::RenderModel* LookupEntityModel(const char* name) { return g_modelLookup(name); }
 
 uint16_t AllocEntitySceneItem(int kind, bool hidden) {
     if (g_sceneHooks.allocItem) return g_sceneHooks.allocItem(kind, hidden);

@@ -49,6 +49,9 @@ struct EntityRenderHooks {
     // One of the three user material parameters (0..2).
     void (*setMaterialParam)(void* renderEntity, int slot, float value) = nullptr;
     void (*draw)(void* renderEntity, const Matrix44* boneWorld, uint16_t sceneItem, bool force) = nullptr;
+    // A decal hit on the render entity (a warp mark of kind 0, 1 or 2).
+    void (*addDecal)(void* renderEntity, const float point[3], float radius, float strength, int bone,
+                     int kind) = nullptr;
     // The render entity's run-time state in the save image (kRenderStateBytes,
     // appended); the load reads from *readPosition and moves it on.
     void (*saveRuntime)(const void* renderEntity, std::vector<uint8_t>* image) = nullptr;
@@ -104,4 +107,6 @@ namespace vk2::ai {
 // Where models are found by name: the model manager unless replaced (tests).
 using ModelLookupFn = rend::RenderModel* (*)(const char* name);
 void SetEntityModelLookup(ModelLookupFn lookup);
+// The model of that name as entities find it (null when there is none).
+rend::RenderModel* LookupEntityModel(const char* name);
 }  // namespace vk2::ai

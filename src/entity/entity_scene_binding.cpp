@@ -61,6 +61,9 @@ void BindEntitiesToScene() {
         }
         bound->entity.Draw(bones, item, force);
     };
+    render.addDecal = [](void* p, const float point[3], float radius, float strength, int bone, int kind) {
+        AsRenderEntity(p)->AddDecal(point, radius, strength, bone, kind);
+    };
     render.saveRuntime = [](const void* p, std::vector<uint8_t>* image) {
         static_cast<const rend::RenderEntity*>(p)->SaveRuntime(image);
     };

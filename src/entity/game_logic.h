@@ -91,6 +91,8 @@ public:
     LocalController controllers[2];
     PlayerSlot playerSlots[kPlayerSlots];
     int32_t currentSlot = 0;
+    // The player slot a spectator watches, -1 for none.
+    int32_t spectatorTarget = -1;
     float networkClock = 0.0f;
 
 private:

@@ -36,7 +36,7 @@
 #include "entity/content_manager.h"
 #include "entity/save_state_machine.h"
 #include "entity/warning_message.h"
-#include "game/chess_commands.h"
+#include "game/game_commands.h"
 #include "game/graphers.h"
 #include "game/stats_overlay.h"
 #include "world/drawing/static_draw.h"
@@ -422,12 +422,12 @@ bool InitEngine(Application& app)
     RegisterEngineCommands();
     // The game's console commands register here, before the configuration
     // files whose bind lines name them.
-    RegisterChessCommands();
-    RegisterDebugMenuCommands();
-    RegisterSelectorCommands();
+    if (!RegisterGameCommands())
+        Log(LogLevel::ERROR, __FILE__, __LINE__, "The game's console commands do not all fit the command table");
     cvars::file_logAccess.SetChangeCallback(OnFileLogAccessChanged);
     InstallCVarHook(CVarHook::MinimapOrientation, OnMinimapOrientationChanged);
     InstallCVarHook(CVarHook::MaximapMode, OnMaximapModeChanged);
+    InstallCVarHook(CVarHook::MaterialParam, OnMaterialParamChanged);
 
     NoteStartupStep("config.cfg");
     LoadConfig("config.cfg");

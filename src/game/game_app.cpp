@@ -45,6 +45,9 @@
 #include "entity/content_manager.h"
 #include "entity/profile.h"
 #include "entity/save_state_machine.h"
+#include "render/stats/render_stats.h"
+#include "game/capture_commands.h"
+#include "game/game_natives.h"
 #include "game/app_main.h"
 #include "game/frame_render.h"
 #include "game/graphers.h"
@@ -393,6 +396,8 @@ void GameApp::Init()
     if (!rend::Scene::InitRender())
         VK2_ERROR("Can't initialize the scene's render resources");
     rend::PostEffects::RegisterNatives();
+    if (g_scriptServer.IsRunning())
+        RegisterGameNatives(g_scriptServer);
     // 7. The camera manager with the chess board's camera and controller,
     // the debug menu, then the post-effects object.
     chessCamera = std::make_unique<ChessCamera>();
@@ -450,9 +455,8 @@ void GameApp::Init()
     WaitAsyncLoading();
     if (logicFailed)
         return;
-    // With no logo slides the game starts at once.
-    if (MessageBus* bus = GetMessageBus())
-        bus->Post(BusMessage{kMsgLogoSlidesDone, 0, 0});
+    // The logo slides; without them the game starts at once.
+    StartLogoSlides(*this);
 }
 
 void GameApp::Shutdown()
@@ -616,6 +620,9 @@ void GameApp::Frame()
     const double waitEnd = StepClock();
     renderJobSlot = -1;
     ClaimDeviceHere();
+    // A render queue dump the console asked for goes to the queue now that
+    // the worker is not drawing it.
+    rend::HandOverRenderQueueDump();
     // 22. Entities removed during the frame are deleted now.
     DispatchAsyncLoadCallbacks();
     if (ai::EntityContainer* container = ai::GetEntityContainer())

@@ -245,9 +245,13 @@ void GameApp::StartGame(int32_t)
     const char* modelName = physics ? physics : model;
     if (modelName || anim) {
         ai::EntityContainer* container = ai::GetEntityContainer();
-        ai::BaseEntity* entity = container ? container->SpawnEntityByDefName("modelPreview", "") : nullptr;
-        if (entity)
+        // The preview commands find the entity by its name.
+        ai::BaseEntity* entity = container ? container->SpawnEntityByDefName("modelPreview", "modelPreview") : nullptr;
+        if (entity) {
             entity->SetPosition(Vec3{0, 0, 0});
+            if (modelName)
+                entity->SetModelByName(nullptr, modelName);
+        }
         else
             VK2_ERROR(anim && !modelName ? "Can't create 'AnimSequencer'" : "Can't create model preview entity");
     }

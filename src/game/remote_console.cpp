@@ -16,6 +16,7 @@
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
 #include "core/kernel/startup_services.h"
+#include "game/capture_commands.h"
 #include "game/game_app.h"
 #include "platform/net/datagram_socket.h"
 #include "render/texture/texture.h"
@@ -505,15 +506,10 @@ void HandleDatagram(uint32_t senderIp, uint16_t senderPort, const char* data, in
         // the screenshot machine: the frame's render job ends first. The
         // request is the one of the console line "g_screenshot LAN": a
         // plain shot without overlays under the reserved name.
-        if (MessageBus* bus = GetMessageBus())
+        if (GameApp* game = GetGameApp())
+            RequestScreenshot(*game, true, "LAN", 1);
+        else if (MessageBus* bus = GetMessageBus())
             bus->Send(BusMessage{kMsgRenderSync, 0, 0});
-        if (GameApp* game = GetGameApp()) {
-            ScreenshotState& shot = game->screenshot;
-            shot.hideOverlays = true;
-            shot.name = "LAN";
-            shot.tiles = 1;
-            shot.state = 2;
-        }
         s.shotClient = sender;
     } else if (strncasecmp(text, "complete ", 9) == 0) {
         bool flush = false;

@@ -591,6 +591,22 @@ TEST_F(TextureTest, ShowTextureMipsColoursEveryLevel) {
     EXPECT_EQ(FindTexMapByName("textures\\misc\\mips"), nullptr);  // its reference was dropped
 }
 
+TEST_F(TextureTest, ShowTextureMipsWithoutItsFileChangesNothing) {
+    std::vector<uint8_t> plain(4 * 4 * 4 + 2 * 2 * 4 + 4, 0x11);
+    WriteFile("textures/plain.dds", MakeDds(plat::FMT_A8R8G8B8, 4, 4, 3, false, plain));
+    Texture* t = LoadTextureFromFile("textures/plain", kSync | 2);
+    ASSERT_TRUE(t);
+    test::LogCapture log;
+    ShowTextureMips();
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "'textures/misc/mips.dds' is missing"), 1);
+    plat::GpuLockedRect lr;
+    ASSERT_EQ(GetDevice()->LockRect(t->texMap->texture, 0, 1, nullptr, plat::LOCK_READONLY, &lr), plat::GPU_OK);
+    uint32_t px;
+    std::memcpy(&px, lr.bits, 4);
+    GetDevice()->UnlockRect(t->texMap->texture, 0, 1);
+    EXPECT_EQ(px, 0x11111111u);
+}
+
 TEST_F(TextureTest, LevelsTheFullReadQueueRefusesAreReadAtOnce) {
     std::vector<uint8_t> payload;
     for (uint32_t l = 0; l < 3; ++l) payload.insert(payload.end(), (4u >> l) * (4u >> l) * 4, uint8_t(0x40 + l));

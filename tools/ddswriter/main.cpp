@@ -7,6 +7,10 @@
 // size: a power of two (default 32); colours: ARGB in hex (default
 // FFFF00FF and FF000000), squares of size / 4.
 //
+//   ddswriter --mips <output.dds> <size>
+// Every level one flat colour of its own (red, green, blue, yellow, cyan,
+// magenta, white, grey, then black), for the textures' mip display.
+//
 //   ddswriter --arrow <output.dds> <frame>
 // A 32 x 32 arrow, one level, its tip at (0, 0): a black outline around a
 // white body across which a band of gold runs; frame 0 ... 3 moves the band.
@@ -55,9 +59,32 @@ int WriteArrow(const char* path, int frame) {
     return WriteFile(path, file) ? 0 : 1;
 }
 
+int WriteMips(const char* path, uint32_t size) {
+    static constexpr uint32_t kColours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu,
+                                            0xFFFF00FFu, 0xFFFFFFFFu, 0xFF808080u};
+    uint32_t levels = 1;
+    while ((size >> (levels - 1)) > 1) ++levels;
+    std::vector<uint8_t> file = vk2::rend::BuildDdsHeader(vk2::plat::FMT_A8R8G8B8, size, size, 1, levels, false);
+    for (uint32_t l = 0; l < levels; ++l) {
+        const uint32_t side = size >> l;
+        const uint32_t c = l < sizeof kColours / sizeof kColours[0] ? kColours[l] : 0xFF000000u;
+        for (uint32_t i = 0; i < side * side; ++i)
+            for (int b = 0; b < 4; ++b) file.push_back(uint8_t(c >> (8 * b)));
+    }
+    return WriteFile(path, file) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--mips") {
+        const uint32_t size = argc == 4 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 0;
+        if (size == 0 || size > 4096 || (size & (size - 1))) {
+            std::fprintf(stderr, "usage: ddswriter --mips <output.dds> <size, a power of two up to 4096>\n");
+            return 2;
+        }
+        return WriteMips(argv[2], size);
+    }
     if (argc >= 2 && std::string(argv[1]) == "--arrow") {
         const int frame = argc > 3 ? std::atoi(argv[3]) : -1;
         if (argc != 4 || frame < 0 || frame > 3) {

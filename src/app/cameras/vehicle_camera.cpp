@@ -393,4 +393,16 @@ void VehicleCamera::Update(EntityId newVehicle, float newLookYaw, bool newLookBa
     SetUpVector(u);
 }
 
+void SetVehicleCameraFixed(const Vec3& aim, const Vec3& position, float fov)
+{
+    cvars::cam_vehAimOffsetZ.SetFloat(aim.z);
+    cvars::cam_vehAimOffsetY.SetFloat(aim.y);
+    cvars::cam_vehAimOffsetX.SetFloat(aim.x);
+    cvars::cam_vehPosOffsetZ.SetFloat(position.z);
+    cvars::cam_vehPosOffsetY.SetFloat(position.y);
+    cvars::cam_vehPosOffsetX.SetFloat(position.x);
+    cvars::cam_vehFovInit.SetFloat(fov);
+    cvars::cam_vehFixedPos.SetInt(1);
+}
+
 }  // namespace vk2

@@ -69,6 +69,9 @@ VehicleCamera* GetLocalVehicleCamera();
 // Change callbacks of cam_vehPreset and of the vehicle-camera settings.
 bool OnVehicleCameraPresetChanged(CVar* variable, uint32_t userData);
 bool OnVehicleCameraSettingChanged(CVar* variable, uint32_t userData);
+// A view fixed to the vehicle body: the aim and position offsets (vehicle
+// space), the field of view, and cam_vehFixedPos on.
+void SetVehicleCameraFixed(const Vec3& aim, const Vec3& position, float fov);
 // Loads the settings script once per process (when it exists).
 void LoadVehicleCameraSettingsScript();
 // Forgets that the settings script was loaded (tests).

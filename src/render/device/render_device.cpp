@@ -1,3 +1,4 @@
+#include "render/stats/render_stats.h"
 #include "render/device/render_device.h"
 
 #include <algorithm>
@@ -201,7 +202,7 @@ bool InitDeviceGlobals(plat::Window* mainWindow) {
         std::lock_guard<std::mutex> lock(g_ownerMutex);
         g_owner = std::this_thread::get_id();
     }
-    // The render console commands register here once they exist.
+    RegisterRenderStatsCommands();
     plat::SetGpuMessageHandler(ForwardGpuMessage);
     g_device.device.reset();
     g_formatsFilled = false;  // filled again at the next device creation

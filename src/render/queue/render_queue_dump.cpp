@@ -7,16 +7,11 @@
 #include "core/kernel/logger.h"
 #include "render/material/material_instance.h"
 #include "render/queue/render_queue.h"
+#include "render/stats/render_report.h"
 
 namespace vk2::rend {
 
 namespace {
-
-#ifdef NDEBUG
-constexpr const char* kBuildConfiguration = "Release";
-#else
-constexpr const char* kBuildConfiguration = "Debug";
-#endif
 
 void Appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Appendf(std::string& out, const char* format, ...) {
@@ -31,12 +26,9 @@ void Appendf(std::string& out, const char* format, ...) {
 }  // namespace
 
 std::string FormatRenderQueueDump() {
-    const std::string head = "-==- -==- -==- -==- -==- -==- -==- -==- -==- -==- -==- -==- -==- -==- -==-\n";
     const std::string equals = std::string(145, '=') + "\n";
     const std::string dashes = std::string(145, '-') + "\n";
-    std::string out = head + "-==\n" + "-== Log category  : Render queue dumping\n";
-    Appendf(out, "-== Build         :  %s %s %s\n", kBuildConfiguration, __DATE__, __TIME__);
-    out += "-==\n" + head + "\n" + equals;
+    std::string out = ReportBanner("Render queue dumping") + equals;
     out += "       Sort key (G|T|Ml|Mh)         Dist    Geometry name                    Material name               "
            "Technique name\n";
     out += equals;
@@ -70,23 +62,7 @@ std::string FormatRenderQueueDump() {
 }
 
 bool WriteRenderQueueDump(const char* fileName) {
-    std::string text = FormatRenderQueueDump();
-    FileHandle file;
-    FileServer::OpenFile(fileName, file, 1);
-    if (!file.IsOpen()) {
-        VK2_ERROR("Can't create render queue dump file '%s'", fileName);
-        return false;
-    }
-    bool ok = file.Write(text.data(), uint32_t(text.size())) == text.size() && file.Flush();
-    file.Close();
-    if (!ok) {
-        // A full or failing disk leaves a cut file: never report it complete.
-        VK2_ERROR("Can't write render queue dump file '%s'", fileName);
-        ConsolePrintf("^1Render queue dump to '%s' failed", fileName);
-        return false;
-    }
-    ConsolePrintf("Dump complete");
-    return true;
+    return WriteReportFile(fileName, FormatRenderQueueDump(), "render queue dump");
 }
 
 }  // namespace vk2::rend

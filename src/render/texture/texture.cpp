@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/console/cvar_table.h"
+#include "core/files/file_server.h"
 #include "core/kernel/logger.h"
 #include "core/lexan/lexan.h"
 #include "core/text/path.h"
@@ -489,6 +490,12 @@ bool RemapTextureByName(const char* name, Texture* target) {
 }
 
 void ShowTextureMips() {
+    // A missing file would load as the fallback texture and paint it over
+    // every texture.
+    if (!FileServer::FileExists("textures/misc/mips.dds")) {
+        VK2_ERROR("ShowTextureMips: 'textures/misc/mips.dds' is missing; the textures stay as they are");
+        return;
+    }
     Texture* mips = LoadTextureFromFile("textures//misc//mips.dds", kTexLoadSynchronous);
     if (!mips) return;
     AddTextureRef(mips);

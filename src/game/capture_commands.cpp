@@ -1,0 +1,246 @@
+// The screenshot, slideshow and video commands.
+#include "game/capture_commands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "app/console/console.h"
+#include "core/console/command_args.h"
+#include "core/console/console_commands.h"
+#include "core/console/cvar_table.h"
+#include "core/files/file_server.h"
+#include "core/kernel/logger.h"
+#include "core/kernel/message_bus.h"
+#include "core/kernel/option_list.h"
+#include "core/kernel/startup_services.h"
+#include "core/text/path.h"
+#include "game/game_app.h"
+#include "game/game_commands.h"
+#include "render/device/render_device.h"
+#include "render/video/video_decoder.h"
+
+namespace vk2 {
+
+namespace {
+
+using game_commands::Entry;
+constexpr const char* kSource = "GameAppCommands";
+
+void WaitForRenderJob()
+{
+    if (MessageBus* bus = GetMessageBus())
+        bus->Send(BusMessage{kMsgRenderSync, 0, 0});
+}
+
+// "<prefix><time stamp>".
+void DefaultName(const char* prefix, char* out, size_t capacity)
+{
+    char stamp[32];
+    GameCommandTimeStamp(stamp, sizeof stamp);
+    std::snprintf(out, capacity, "%s%s", prefix, stamp);
+}
+
+bool HasFolder(const char* name)
+{
+    return std::strchr(name, '/') || std::strchr(name, '\\');
+}
+
+bool FitsRequest(const char* command, const char* name)
+{
+    if (std::strlen(name) <= decltype(ScreenshotState::name)::kCapacity)
+        return true;
+    Log(LogLevel::ERROR, kSource, __LINE__, "%s: the file name '%s' is too long", command, name);
+    return false;
+}
+
+void CmdScreenshot(const CommandArgs& args)
+{
+    GameApp* game = GetGameApp();
+    if (!game)
+        return;
+    char name[64];
+    DefaultName("screenshot-", name, sizeof name);
+    const int tiles = args.Count() > 2 ? std::atoi(args[2]) : 0;
+    RequestScreenshot(*game, true, args.Count() > 1 ? args[1] : name, tiles > 0 ? tiles : 1, args[0]);
+}
+
+void CmdDebugShot(const CommandArgs& args)
+{
+    GameApp* game = GetGameApp();
+    if (!game)
+        return;
+    char name[64];
+    DefaultName("./debugshot-", name, sizeof name);
+    RequestScreenshot(*game, false, args.Count() > 1 ? args[1] : name, 1, args[0]);
+}
+
+void CmdGameShot(const CommandArgs& args)
+{
+    GameApp* game = GetGameApp();
+    if (!game)
+        return;
+    char name[64];
+    DefaultName("screenshot-", name, sizeof name);
+    long width = cvars::r_width.GetInt(), height = cvars::r_height.GetInt();
+    if (args.Count() > 2)
+        width = long(std::strtoul(args[2], nullptr, 0) & 0x7FFFFFFFul);
+    if (args.Count() > 3)
+        height = long(std::strtoul(args[3], nullptr, 0) & 0x7FFFFFFFul);
+    RequestFixedSizeScreenshot(*game, args.Count() > 1 ? args[1] : name, int32_t(width), int32_t(height), args[0]);
+}
+
+// The cube shot and the model preview views need the reflection cubemap
+// and the preview entity's views, which this build does not take.
+void CmdCubeScreenshot(const CommandArgs& args)
+{
+    if (GetGameApp())
+        Log(LogLevel::ERROR, kSource, __LINE__, "%s: cube screenshots are not available in this build", args[0]);
+}
+
+void CmdAllAroundShot(const CommandArgs& args)
+{
+    GameApp* game = GetGameApp();
+    if (game && game->noLevel)
+        Log(LogLevel::ERROR, kSource, __LINE__, "%s: model preview shots are not available in this build", args[0]);
+}
+
+void CompleteScreenshot(const CommandArgs& typed, CompletionList& list)
+{
+    char stamp[32];
+    GameCommandTimeStamp(stamp, sizeof stamp);
+    list.AddFormatted("%s screenshot-%s", typed[0], stamp);
+}
+
+void CmdDisplayCredits(const CommandArgs&)
+{
+    if (GameApp* game = GetGameApp())
+        StartSlideshow(*game, "gamedata/CreditsSlides.lua", 1, true);
+}
+
+void CmdDisplayFinalCredits(const CommandArgs&)
+{
+    if (GameApp* game = GetGameApp())
+        StartSlideshow(*game, "gamedata/FinalCreditsSlides.lua", 2, true);
+}
+
+void CmdPlayVideo(const CommandArgs& args)
+{
+    if (args.Count() < 2) {
+        Log(LogLevel::ERROR, kSource, __LINE__, "Specify video file name");
+        return;
+    }
+    if (!CheckCommandFileName(args[0], args[1]))
+        return;
+    WaitForRenderJob();
+    if (!rend::GetVideoDecoder()->Play(args[1], -1))
+        Log(LogLevel::ERROR, kSource, __LINE__, "Failed to play '%s'", args[1]);
+}
+
+constexpr Entry kEntries[] = {
+    {"g_screenshot", CmdScreenshot, CompleteScreenshot},
+    {"g_debugshot", CmdDebugShot, CompleteScreenshot},
+    {"g_cubeScreenshot", CmdCubeScreenshot, CompleteScreenshot},
+    {"g_gameshot", CmdGameShot, CompleteScreenshot},
+    {"g_allaroundshot", CmdAllAroundShot, CompleteScreenshot},
+    {"displayCredits", CmdDisplayCredits, nullptr},
+    {"displayFinalCredits", CmdDisplayFinalCredits, nullptr},
+    {"playVideo", CmdPlayVideo, nullptr},
+};
+
+}  // namespace
+
+bool RequestScreenshot(GameApp& game, bool hideOverlays, const char* name, int32_t tiles, const char* command)
+{
+    PathString path;
+    if (strcasecmp(name, "LAN") == 0) {
+        path = "LAN";
+    } else {
+        if (!CheckCommandFileName(command, name))
+            return false;
+        if (HasFolder(name)) {
+            path = name;
+        } else {
+            path = GetSystemFolders().userFolder;
+            PathAppendCStr(path, "Screenshots");
+            if (!FileServer::CreateDirectoryTree(path.CStr()))
+                Log(LogLevel::ERROR, kSource, __LINE__, "%s: cannot create the folder '%s'", command, path.CStr());
+            PathAppendCStr(path, name);
+            // A name the path could not hold whole would be cut.
+            const size_t pathLength = std::strlen(path.CStr()), nameLength = std::strlen(name);
+            if (pathLength < nameLength || std::strcmp(path.CStr() + pathLength - nameLength, name) != 0) {
+                Log(LogLevel::ERROR, kSource, __LINE__, "%s: the file name '%s' is too long", command, name);
+                return false;
+            }
+        }
+        if (!FitsRequest(command, path.CStr()))
+            return false;
+    }
+    WaitForRenderJob();
+    ScreenshotState& s = game.screenshot;
+    s.hideOverlays = hideOverlays;
+    s.name = path.CStr();
+    s.tiles = tiles > 0 ? tiles : 1;
+    s.state = 2;
+    return true;
+}
+
+bool RequestFixedSizeScreenshot(GameApp& game, const char* name, int32_t width, int32_t height, const char* command)
+{
+    if (!CheckCommandFileName(command, name) || !FitsRequest(command, name))
+        return false;
+    const plat::GpuCaps& caps = rend::DeviceCaps();
+    const bool tooWide = caps.maxTextureWidth && uint32_t(width) > caps.maxTextureWidth;
+    const bool tooHigh = caps.maxTextureHeight && uint32_t(height) > caps.maxTextureHeight;
+    if (width <= 0 || height <= 0 || tooWide || tooHigh) {
+        Log(LogLevel::ERROR, kSource, __LINE__, "%s: a screenshot of %d x %d cannot be taken", command, int(width),
+            int(height));
+        return false;
+    }
+    WaitForRenderJob();
+    ScreenshotState& s = game.screenshot;
+    s.name = name;
+    s.width = width;
+    s.height = height;
+    s.state = 7;
+    return true;
+}
+
+bool StartSlideshow(GameApp& game, const char* script, int32_t kind, bool flag)
+{
+    if (game.slideshow.IsRunning())
+        return false;
+    WaitForRenderJob();
+    game.slideshow.Stop();
+    const bool loaded = game.slideshow.LoadConfig(script, kind);
+    if (loaded) {
+        if (Console* console = GetConsole())
+            console->Show(false);
+        game.slideshow.Start(flag ? 1 : 0);
+        game.input.UpdateControlMode();
+    }
+    return loaded;
+}
+
+void StartLogoSlides(GameApp& game)
+{
+    const bool skip = cvars::cl_skipStartupLogos.GetBool() || (game.options && game.options->Find("-skiplogos") >= 0);
+    if (!skip && FileServer::FileExists("gamedata/LogoSlides.lua") &&
+        StartSlideshow(game, "gamedata/LogoSlides.lua", 0, false))
+        return;
+    if (MessageBus* bus = GetMessageBus())
+        bus->Post(BusMessage{kMsgLogoSlidesDone, 0, 1});
+}
+
+namespace game_commands {
+const Entry* FindCaptureCommand(const char* name)
+{
+    for (const Entry& e : kEntries)
+        if (std::strcmp(e.name, name) == 0)
+            return &e;
+    return nullptr;
+}
+}  // namespace game_commands
+
+}  // namespace vk2
