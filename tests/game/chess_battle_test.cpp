@@ -37,35 +37,6 @@ struct BattleDriver {
 };
 BattleDriver* g_battle = nullptr;
 
-bool SquareOnScreen(int row, int column, int& x, int& y)
-{
-    rend::Camera* camera = rend::GetActiveCamera();
-    if (!camera) return false;
-    Matrix44 view, proj;
-    camera->GetViewMatrix(&view);
-    camera->GetProjectionMatrix(&proj);
-    const Matrix44 m = Matrix44::Multiply(view, proj);
-    const float p[4] = {18.0f - 4.0f * float(row), 0, -18.0f + 4.0f * float(column), 1};
-    float c[4] = {};
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i) c[j] += p[i] * m.m[i][j];
-    if (c[3] <= 0) return false;
-    x = int((c[0] / c[3] + 1) * 0.5f * float(kWidth) + 0.5f);
-    y = int((1 - c[1] / c[3]) * 0.5f * float(kHeight) + 0.5f);
-    return true;
-}
-
-void PushMotion(int x, int y)
-{
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = GetMainWindow()->Native()->Id();
-    e.motion.x = x;
-    e.motion.y = y;
-    e.motion.xrel = 1;
-    SDL_PushEvent(&e);
-}
-
 void Finish(const std::string& line)
 {
     Report(line);
@@ -103,7 +74,7 @@ void OnBattleFrame()
         const bool second = d.input >= 3;
         const int column = kMove[second ? 2 : 0] - 'a' + 1, row = kMove[second ? 3 : 1] - '0';
         int x = 0, y = 0;
-        if (!SquareOnScreen(row, column, x, y)) return Finish("FAIL square off the screen");
+        if (!SquareOnScreen(row, column, kWidth, kHeight, x, y)) return Finish("FAIL square off the screen");
         switch (d.input % 3) {
         case 0: PushMotion(x, y); break;
         case 1: PushMouseButton(x, y, SDL_BUTTON_LEFT, true); break;

@@ -169,37 +169,6 @@ void Fail(const std::string& why)
     if (GetMainWindow()) plat::PushCloseRequest(GetMainWindow()->Native());
 }
 
-// The centre of a board square (row = rank, column = file) in window pixels
-// through the board camera's matrices.
-bool SquareOnScreen(int row, int column, int& x, int& y)
-{
-    rend::Camera* camera = rend::GetActiveCamera();
-    if (!camera) return false;
-    Matrix44 view, proj;
-    camera->GetViewMatrix(&view);
-    camera->GetProjectionMatrix(&proj);
-    const Matrix44 m = Matrix44::Multiply(view, proj);
-    const float p[4] = {18.0f - 4.0f * float(row), 0, -18.0f + 4.0f * float(column), 1};
-    float c[4] = {};
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i) c[j] += p[i] * m.m[i][j];
-    if (c[3] <= 0) return false;
-    x = int((c[0] / c[3] + 1) * 0.5f * float(kWidth) + 0.5f);
-    y = int((1 - c[1] / c[3]) * 0.5f * float(kHeight) + 0.5f);
-    return true;
-}
-
-void PushMotion(int x, int y)
-{
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = GetMainWindow()->Native()->Id();
-    e.motion.x = x;
-    e.motion.y = y;
-    e.motion.xrel = 1;
-    SDL_PushEvent(&e);
-}
-
 // The repetition key of the replayed position: placement, side, castling,
 // and the en-passant square only while a capture there is legal.
 std::string RepetitionKey(Driver& d)
@@ -363,7 +332,7 @@ std::string CheckSquareClasses(Driver& d)
     for (int row = 1; row <= 8; ++row)
         for (int column = 1; column <= 8; ++column) {
             int x = 0, y = 0;
-            if (!SquareOnScreen(row, column, x, y) || x < 0 || x >= kWidth || y < 0 || y >= kHeight)
+            if (!SquareOnScreen(row, column, kWidth, kHeight, x, y) || x < 0 || x >= kWidth || y < 0 || y >= kHeight)
                 return "square " + std::to_string(row) + "," + std::to_string(column) + " off the screen";
             const int piece = d.replay.board[((column - 1) << 4) | (row - 1)];
             const std::string want = piece != kEmptySquare && IsPiece(piece)
@@ -425,7 +394,8 @@ void PictureFrame(Driver& d)
         if (!d.pictureAtEnd) {
             // White's default view: rank 1 below rank 8, file a left of file h.
             int a1x = 0, a1y = 0, a8x = 0, a8y = 0, h1x = 0, h1y = 0;
-            if (!SquareOnScreen(1, 1, a1x, a1y) || !SquareOnScreen(8, 1, a8x, a8y) || !SquareOnScreen(1, 8, h1x, h1y))
+            if (!SquareOnScreen(1, 1, kWidth, kHeight, a1x, a1y) || !SquareOnScreen(8, 1, kWidth, kHeight, a8x, a8y) ||
+                !SquareOnScreen(1, 8, kWidth, kHeight, h1x, h1y))
                 return Fail("a corner square is behind the camera");
             Reportf("VIEW %s %s", a1y > a8y ? "rank1-below" : "rank1-above", a1x < h1x ? "a-left" : "a-right");
         }
@@ -583,7 +553,7 @@ void OnFrame(const char* kind)
         const bool second = d.inputStep >= 3;
         const int column = m[second ? 2 : 0] - 'a' + 1, row = m[second ? 3 : 1] - '0';
         int x = 0, y = 0;
-        if (!SquareOnScreen(row, column, x, y)) return Fail("square of " + m + " not on the screen");
+        if (!SquareOnScreen(row, column, kWidth, kHeight, x, y)) return Fail("square of " + m + " not on the screen");
         switch (d.inputStep % 3) {
         case 0: PushMotion(x, y); break;
         case 1: PushMouseButton(x, y, SDL_BUTTON_LEFT, true); break;
@@ -626,7 +596,7 @@ void OnFrame(const char* kind)
         if (d.inputStep < 12) {
             const int* square = clicks[d.inputStep / 3];
             int x = 2, y = 2;
-            if (square[0] > 0 && !SquareOnScreen(square[0], square[1], x, y)) return Fail("square off the screen");
+            if (square[0] > 0 && !SquareOnScreen(square[0], square[1], kWidth, kHeight, x, y)) return Fail("square off the screen");
             switch (d.inputStep % 3) {
             case 0: PushMotion(x, y); break;
             case 1: PushMouseButton(x, y, SDL_BUTTON_LEFT, true); break;

@@ -18,8 +18,11 @@
 #include <vector>
 
 #include "core/kernel/message_bus.h"
+#include "core/math/matrix44.h"
 #include "game/main_window.h"
 #include "platform/window/window.h"
+#include "render/camera/active_camera.h"
+#include "render/camera/camera.h"
 #include "render/device/render_device.h"
 #include "script/script_server.h"
 
@@ -154,5 +157,37 @@ struct FrameCapture {
         state.store(2);
     }
 };
+
+// The centre of a board square (row = rank, column = file) in the pixels of a
+// width x height window, through the active camera's matrices.
+inline bool SquareOnScreen(int row, int column, int width, int height, int& x, int& y)
+{
+    rend::Camera* camera = rend::GetActiveCamera();
+    if (!camera) return false;
+    Matrix44 view, proj;
+    camera->GetViewMatrix(&view);
+    camera->GetProjectionMatrix(&proj);
+    const Matrix44 m = Matrix44::Multiply(view, proj);
+    const float p[4] = {18.0f - 4.0f * float(row), 0, -18.0f + 4.0f * float(column), 1};
+    float c[4] = {};
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) c[j] += p[i] * m.m[i][j];
+    if (c[3] <= 0) return false;
+    x = int((c[0] / c[3] + 1) * 0.5f * float(width) + 0.5f);
+    y = int((1 - c[1] / c[3]) * 0.5f * float(height) + 0.5f);
+    return true;
+}
+
+// A mouse motion to a window pixel, as SDL's event for the main window.
+inline void PushMotion(int x, int y)
+{
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = GetMainWindow()->Native()->Id();
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.xrel = 1;
+    SDL_PushEvent(&e);
+}
 
 }  // namespace vk2::game_test
