@@ -739,14 +739,21 @@ bool NetHost::CheckDataCommand(NetPeer* peer, const uint8_t* command, uint32_t& 
     return true;
 }
 
+bool NetHost::TakeDataCommand(NetPeer* peer, const uint8_t* command, uint32_t& position, uint16_t& length,
+                              uint32_t& start)
+{
+    length = GetBe16(command + 4);
+    start = position;
+    return CheckDataCommand(peer, command, position, length) &&
+           peer->incomingQueuedBytes + length <= kNetMaxIncomingQueued;
+}
+
 int NetHost::HandleSendReliable(NetEventList&, NetPeer* peer, const uint8_t* command, uint32_t& position,
                                 const uint8_t* data)
 {
-    uint16_t length = GetBe16(command + 4);
-    uint32_t start = position;
-    if (!CheckDataCommand(peer, command, position, length))
-        return 0;
-    if (peer->incomingQueuedBytes + length > kNetMaxIncomingQueued)
+    uint16_t length = 0;
+    uint32_t start = 0;
+    if (!TakeDataCommand(peer, command, position, length, start))
         return 0;
     NetPacket* packet = NetPacket::Create(data + start, length, kNetPacketReliable);
     ++peer->dataCommandsReceived;
@@ -758,11 +765,9 @@ int NetHost::HandleSendReliable(NetEventList&, NetPeer* peer, const uint8_t* com
 int NetHost::HandleSendUnreliable(NetEventList&, NetPeer* peer, const uint8_t* command, uint32_t& position,
                                   const uint8_t* data)
 {
-    uint16_t length = GetBe16(command + 4);
-    uint32_t start = position;
-    if (!CheckDataCommand(peer, command, position, length))
-        return 0;
-    if (peer->incomingQueuedBytes + length > kNetMaxIncomingQueued)
+    uint16_t length = 0;
+    uint32_t start = 0;
+    if (!TakeDataCommand(peer, command, position, length, start))
         return 0;
     NetPacket* packet = NetPacket::Create(data + start, length, 0);
     ++peer->dataCommandsReceived;
@@ -775,11 +780,9 @@ int NetHost::HandleSendUnreliable(NetEventList&, NetPeer* peer, const uint8_t* c
 int NetHost::HandleSendUnsequenced(NetEventList&, NetPeer* peer, const uint8_t* command, uint32_t& position,
                                    const uint8_t* data)
 {
-    uint16_t length = GetBe16(command + 4);
-    uint32_t start = position;
-    if (!CheckDataCommand(peer, command, position, length))
-        return 0;
-    if (peer->incomingQueuedBytes + length > kNetMaxIncomingQueued)
+    uint16_t length = 0;
+    uint32_t start = 0;
+    if (!TakeDataCommand(peer, command, position, length, start))
         return 0;
     uint32_t group = GetBe16(command + 6);
     uint32_t base = peer->incomingUnsequencedGroup;

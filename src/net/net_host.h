@@ -150,6 +150,10 @@ private:
     int HandleThrottleConfigure(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
     // Common checks of the data commands; moves the position past the data.
     bool CheckDataCommand(NetPeer* peer, const uint8_t* command, uint32_t& position, uint32_t dataLength);
+    // A whole-packet data command's length and start, when it checks out and
+    // the peer's incoming queue has room for it.
+    bool TakeDataCommand(NetPeer* peer, const uint8_t* command, uint32_t& position, uint16_t& length,
+                         uint32_t& start);
 
     NetLink* m_link = nullptr;
     std::unique_ptr<NetLink> m_ownedLink;
