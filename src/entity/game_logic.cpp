@@ -226,7 +226,6 @@ bool GameLogic::Init() {
         g_chessHooks.create();
         g_chessCreated = true;
     }
-    if (g_chessHooks.registerCommands) g_chessHooks.registerCommands();
     if (Cinematics* c = GetCinematics()) c->Init();
     return true;
 }

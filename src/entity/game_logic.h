@@ -115,8 +115,6 @@ struct GameLogicChessHooks {
     void (*destroy)() = nullptr;
     // Clearing the world: the running battles end (their pieces are gone).
     void (*clear)() = nullptr;
-    // The battles' console commands, registered once the logic starts.
-    void (*registerCommands)() = nullptr;
 };
 void SetGameLogicChessHooks(const GameLogicChessHooks& hooks);
 

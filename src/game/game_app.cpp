@@ -352,8 +352,9 @@ void GameApp::Init()
                                 [] {
                                     ai::GetQteSystem().Stop();
                                     ai::ResetChessBattle();
-                                },
-                                ai::RegisterCharacterControlCommands});
+                                }});
+    // The battles' character-control commands follow the game's own.
+    ai::SetCharacterControlCommandsHook(ai::RegisterCharacterControlCommands);
     // notarget toggles the flag of slot 0's battle piece.
     ai::SetControlledCharacterHook([]() -> ai::BaseEntity* { return ai::GetControlledBattlePiece(0); });
     InstallMissionGameplayRules();

@@ -85,23 +85,28 @@ bool NetHost::OpenLink(NetLink* link, uint32_t count, const NetAddress& localAdd
     return true;
 }
 
+NetPeer* NetHost::TakeFreePeer(uint32_t channelCount, NetPeerState state, const NetAddress& address)
+{
+    for (uint32_t i = 0; i < peerCount; ++i) {
+        if (peers[i].state != NetPeerState::Disconnected)
+            continue;
+        NetPeer* peer = &peers[i];
+        peer->Reset();
+        peer->channelCount = channelCount;
+        peer->state = state;
+        peer->address = address;
+        return peer;
+    }
+    return nullptr;
+}
+
 NetPeer* NetHost::Connect(const NetAddress& remote, uint32_t channelCount)
 {
     if (!m_link || channelCount < 1 || channelCount > kNetMaxChannels)
         return nullptr;
-    NetPeer* peer = nullptr;
-    for (uint32_t i = 0; i < peerCount; ++i) {
-        if (peers[i].state == NetPeerState::Disconnected) {
-            peer = &peers[i];
-            break;
-        }
-    }
+    NetPeer* peer = TakeFreePeer(channelCount, NetPeerState::Connecting, remote);
     if (!peer)
         return nullptr;
-    peer->Reset();
-    peer->channelCount = channelCount;
-    peer->state = NetPeerState::Connecting;
-    peer->address = remote;
     // A session id from the system's source that none of our peers uses.
     for (;;) {
         uint16_t id = uint16_t(NetRandomWord());
@@ -529,24 +534,14 @@ NetPeer* NetHost::HandleConnect(const uint8_t* command)
     if (channelCount < 1 || channelCount > kNetMaxChannels)
         return nullptr;
     uint16_t session = GetBe16(command + 30);
-    NetPeer* peer = nullptr;
     for (uint32_t i = 0; i < peerCount; ++i) {
         if (peers[i].state != NetPeerState::Disconnected && peers[i].sessionId == session)
             return nullptr;
     }
-    for (uint32_t i = 0; i < peerCount; ++i) {
-        if (peers[i].state == NetPeerState::Disconnected) {
-            peer = &peers[i];
-            break;
-        }
-    }
+    NetPeer* peer = TakeFreePeer(channelCount, NetPeerState::AcknowledgingConnect, m_receivedAddress);
     if (!peer)
         return nullptr;
-    peer->Reset();
-    peer->channelCount = channelCount;
-    peer->state = NetPeerState::AcknowledgingConnect;
     peer->sessionId = session;
-    peer->address = m_receivedAddress;
     peer->outgoingPeerId = command[4];
     peer->incomingBandwidth = GetBe32(command + 10);
     peer->outgoingBandwidth = GetBe32(command + 14);

@@ -150,6 +150,9 @@ private:
     int HandleThrottleConfigure(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
     // Common checks of the data commands; moves the position past the data.
     bool CheckDataCommand(NetPeer* peer, const uint8_t* command, uint32_t& position, uint32_t dataLength);
+    // The first disconnected peer, reset and given its channels, state and
+    // address; null when every peer is in use.
+    NetPeer* TakeFreePeer(uint32_t channelCount, NetPeerState state, const NetAddress& address);
     // A whole-packet data command's length and start, when it checks out and
     // the peer's incoming queue has room for it.
     bool TakeDataCommand(NetPeer* peer, const uint8_t* command, uint32_t& position, uint16_t& length,

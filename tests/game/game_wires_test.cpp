@@ -63,44 +63,10 @@ bool BoardStands() { return LuaString("Mission and Mission:HumanMayAct()") == "t
 
 // One step of a run, called on every tick until it answers true; a step
 // that takes more than its frames fails the run.
-struct Step {
-    std::string name;
-    int frames;
-    std::function<bool()> run;
-};
+using Step = RunStep;
+StepRun* g_driver = nullptr;
 
-struct Driver {
-    std::vector<Step> steps;
-    size_t current = 0;
-    int frame = 0;
-    bool done = false;
-};
-Driver* g_driver = nullptr;
-
-void Quit()
-{
-    g_driver->done = true;
-    plat::PushCloseRequest(GetMainWindow()->Native());
-}
-
-void OnTick()
-{
-    Driver& d = *g_driver;
-    if (d.done) return;
-    if (d.current >= d.steps.size()) {
-        Reportf("DONE");
-        Quit();
-        return;
-    }
-    Step& step = d.steps[d.current];
-    if (step.run()) {
-        ++d.current;
-        d.frame = 0;
-    } else if (++d.frame > step.frames) {
-        Reportf("FAIL %s: timed out", step.name.c_str());
-        Quit();
-    }
-}
+void OnTick() { g_driver->Tick(); }
 
 // The fade flag when a level load began, and whether a failed load was
 // announced.
@@ -117,7 +83,7 @@ void OnBusMessage(const BusMessage& message)
 void StartDriver(const std::string& outPath, std::vector<Step> steps)
 {
     g_out = std::fopen(outPath.c_str(), "w");
-    g_driver = new Driver();
+    g_driver = new StepRun();
     g_driver->steps = std::move(steps);
     const int slot = ListenToBus(OnBusMessage);
     MessageBus* bus = GetMessageBus();

@@ -51,44 +51,10 @@ bool OnScreen(const Vec3& p, int& x, int& y)
 }
 
 // One step of the run, called on every tick until it answers true.
-struct Step {
-    std::string name;
-    int frames;
-    std::function<bool()> run;
-};
+using Step = RunStep;
+StepRun* g_driver = nullptr;
 
-struct Driver {
-    std::vector<Step> steps;
-    size_t current = 0;
-    int frame = 0;
-    bool done = false;
-};
-Driver* g_driver = nullptr;
-
-void Quit()
-{
-    g_driver->done = true;
-    plat::PushCloseRequest(GetMainWindow()->Native());
-}
-
-void OnTick()
-{
-    Driver& d = *g_driver;
-    if (d.done) return;
-    if (d.current >= d.steps.size()) {
-        Reportf("DONE");
-        Quit();
-        return;
-    }
-    Step& step = d.steps[d.current];
-    if (step.run()) {
-        ++d.current;
-        d.frame = 0;
-    } else if (++d.frame > step.frames) {
-        Reportf("FAIL %s: timed out", step.name.c_str());
-        Quit();
-    }
-}
+void OnTick() { g_driver->Tick(); }
 
 Step Frames(int n)
 {
@@ -152,7 +118,7 @@ rend::LightDesc WhiteLight(const Vec3& at)
 void StartRun(const std::string& outPath)
 {
     g_out = std::fopen(outPath.c_str(), "w");
-    g_driver = new Driver();
+    g_driver = new StepRun();
     auto light = std::make_shared<uint8_t>(rend::kNoLight);
     g_driver->steps = {
         {"the board", 3000,

@@ -190,4 +190,42 @@ inline void PushMotion(int x, int y)
     SDL_PushEvent(&e);
 }
 
+// A run of steps, one a tick: a step answers true when it is done; one that
+// takes more than its frames fails the run ("FAIL <name>: timed out"), and
+// "DONE" follows the last. Either way the window is asked to close.
+struct RunStep {
+    std::string name;
+    int frames;
+    std::function<bool()> run;
+};
+
+struct StepRun {
+    std::vector<RunStep> steps;
+    size_t current = 0;
+    int frame = 0;
+    bool done = false;
+
+    void Quit()
+    {
+        done = true;
+        plat::PushCloseRequest(GetMainWindow()->Native());
+    }
+    void Tick()
+    {
+        if (done) return;
+        if (current >= steps.size()) {
+            Reportf("DONE");
+            Quit();
+            return;
+        }
+        if (steps[current].run()) {
+            ++current;
+            frame = 0;
+        } else if (++frame > steps[current].frames) {
+            Reportf("FAIL %s: timed out", steps[current].name.c_str());
+            Quit();
+        }
+    }
+};
+
 }  // namespace vk2::game_test

@@ -23,18 +23,18 @@ namespace {
 
 using World = PhysicsWorld;
 
-struct WheelSpec {
+struct WheelPlacement {
     float x, y, z, radius;
 };
 
 // A chassis box and four wheels (or whatever the list holds).
-CollisionImage VehicleImage(const std::vector<WheelSpec>& wheels,
+CollisionImage VehicleImage(const std::vector<WheelPlacement>& wheels,
                             Vec3 half = Vec3(1.0f, 0.3f, 2.0f))
 {
     CollisionImage image;
     image.bodies.push_back(CollisionImage::Body());
     image.shapes.push_back(CollisionImage::Box(half.x, half.y, half.z));
-    for (const WheelSpec& w : wheels) {
+    for (const WheelPlacement& w : wheels) {
         CollisionImage::Shape s;
         s.type = CollisionShapeType::kWheel;
         s.params[0] = CollisionImage::Bits(w.radius);
@@ -47,7 +47,7 @@ CollisionImage VehicleImage(const std::vector<WheelSpec>& wheels,
     return image;
 }
 
-std::vector<WheelSpec> FourWheels(float x = 0.8f, float z = 1.3f, float r = 0.35f, float y = 0.0f)
+std::vector<WheelPlacement> FourWheels(float x = 0.8f, float z = 1.3f, float r = 0.35f, float y = 0.0f)
 {
     return {{x, y, -z, r}, {-x, y, -z, r}, {x, y, z, r}, {-x, y, z, r}};
 }
@@ -120,7 +120,7 @@ protected:
         return model_.Load(bytes_.data(), static_cast<uint32_t>(bytes_.size()));
     }
     PhysicsVehicle* MakeVehicle(const Settings& settings, const Vec3& at,
-                                const std::vector<WheelSpec>& wheels = FourWheels())
+                                const std::vector<WheelPlacement>& wheels = FourWheels())
     {
         if (!model_.IsLoaded() && !Load(VehicleImage(wheels)))
             return nullptr;
@@ -144,20 +144,20 @@ TEST_F(VehicleTest, ParamsRefuseBadWheelSets)
 {
     struct Case {
         const char* what;
-        std::vector<WheelSpec> wheels;
+        std::vector<WheelPlacement> wheels;
         const char* message;  // null: accepted
     };
-    std::vector<WheelSpec> same = FourWheels(0.8f, 1.3f, 0.4f);
-    std::vector<WheelSpec> closeRadius = same;
+    std::vector<WheelPlacement> same = FourWheels(0.8f, 1.3f, 0.4f);
+    std::vector<WheelPlacement> closeRadius = same;
     closeRadius[1].radius = 0.4005f;
-    std::vector<WheelSpec> farRadius = same;
+    std::vector<WheelPlacement> farRadius = same;
     farRadius[1].radius = 0.402f;
-    std::vector<WheelSpec> skewed = same;
+    std::vector<WheelPlacement> skewed = same;
     skewed[3].x -= 0.002f;
-    std::vector<WheelSpec> allBack = same;
-    for (WheelSpec& w : allBack)
+    std::vector<WheelPlacement> allBack = same;
+    for (WheelPlacement& w : allBack)
         w.z = std::fabs(w.z);
-    std::vector<WheelSpec> three(same.begin(), same.begin() + 3);
+    std::vector<WheelPlacement> three(same.begin(), same.begin() + 3);
     const Case cases[] = {
         {"three wheels", three, "Invalid collision model! Not enough wheel shapes!"},
         {"all behind", allBack, "Invalid collision model! Invalid wheel shape poistion!"},

@@ -327,7 +327,7 @@ surface averyveryverylongsurfacenamepastthecut { }
     EXPECT_EQ(l->mudColors[1], 0xFF7F7F7Fu);
     EXPECT_STREQ(l->surfaces[0].materialName.CStr(), "Mud");
     EXPECT_EQ(Floats(l->surfaces[0].material->GetParam(land_param::SpecPower())), (std::vector<float>{10, 4, 3, 6}));
-    EXPECT_FALSE(l->surfaces[1].hasSpecPower);
+    EXPECT_FALSE(l->surfaces[1].hasSpecularPower);
     const uint32_t variants[9] = {1, 1, 2, 3, 4, 5, 6, 1, 1};
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(l->surfaces[i].lightingVariant, variants[i]) << i;

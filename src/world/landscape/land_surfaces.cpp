@@ -101,9 +101,9 @@ bool Landscape::ParseSurfaces(Lexan& lexer, const char* name) {
             lexer.Error("Expected '{'");
             return false;
         }
-        float tailing = 64.0f, prlxScale = 0.025f, prlxBias = 0.5f;
-        bool bump = false, spec = false, prlx = false;
-        s.hasSpecPower = false;
+        float tailing = 64.0f, parallaxScale = 0.025f, parallaxBias = 0.5f;
+        bool bump = false, specular = false, parallax = false;
+        s.hasSpecularPower = false;
         while (lexer.ReadToken(&t) && !t.IsChar('}')) {
             auto texture = [&](uint32_t param) {
                 LexanToken f;
@@ -118,20 +118,20 @@ bool Landscape::ParseSurfaces(Lexan& lexer, const char* name) {
             } else if (t.Equals("bump")) {
                 bump = texture(land_param::Normal());
             } else if (t.Equals("spec")) {
-                spec = texture(land_param::Specular());
+                specular = texture(land_param::Specular());
             } else if (t.Equals("prlx")) {
-                prlx = texture(land_param::Parallax());
+                parallax = texture(land_param::Parallax());
             } else if (t.Equals("tailing")) {
                 tailing = ReadNumber(lexer, tailing);
             } else if (t.Equals("prlx_scale")) {
-                prlxScale = ReadNumber(lexer, prlxScale);
+                parallaxScale = ReadNumber(lexer, parallaxScale);
             } else if (t.Equals("prlx_bias")) {
-                prlxBias = ReadNumber(lexer, prlxBias);
+                parallaxBias = ReadNumber(lexer, parallaxBias);
             } else if (t.Equals("spec_power")) {
                 const float p = ReadNumber(lexer, 4.0f);
                 const float v[4] = {p, 0.4f * p, 0.4f * p - 1.0f, (p + 2.0f) * 0.5f};
-                std::memcpy(s.specPower, v, sizeof v);
-                s.hasSpecPower = true;
+                std::memcpy(s.specularPower, v, sizeof v);
+                s.hasSpecularPower = true;
                 SetLandParams(s.material, land_param::SpecPower(), v, 1);
             } else if (t.Equals("mud_color")) {
                 mudColors[index] = ReadColour(lexer, 0xFF000000u);
@@ -145,16 +145,16 @@ bool Landscape::ParseSurfaces(Lexan& lexer, const char* name) {
         const float params[8] = {halfSizeX, halfSizeZ, cellSize, 0.0f,
                                  invWidth,  invHeight, tailing,  float(index) / 255.0f - kDegreeFree};
         SetLandParams(s.material, land_param::Float(), params, 2);
-        if (prlx && !bump) VK2_WARNING("Landscape surface '%s' contain parallax w/o bump", s.name.CStr());
+        if (parallax && !bump) VK2_WARNING("Landscape surface '%s' contain parallax w/o bump", s.name.CStr());
         uint32_t variant = 1;
-        if (bump && prlx && spec) variant = 6;
-        else if (bump && spec) variant = 5;
-        else if (spec) variant = 4;
-        else if (bump && prlx) variant = 3;
+        if (bump && parallax && specular) variant = 6;
+        else if (bump && specular) variant = 5;
+        else if (specular) variant = 4;
+        else if (bump && parallax) variant = 3;
         else if (bump) variant = 2;
         s.lightingVariant = variant;
         SetLandLighting(s.material, variant);
-        const float pb[4] = {prlxScale, prlxScale, -prlxScale * prlxBias, -prlxScale * prlxBias};
+        const float pb[4] = {parallaxScale, parallaxScale, -parallaxScale * parallaxBias, -parallaxScale * parallaxBias};
         std::memcpy(s.parallax, pb, sizeof pb);
         SetLandParams(s.material, land_param::ParallaxScaleBias(), pb, 1);
         ++index;
@@ -181,7 +181,7 @@ void Landscape::SetDefaultSurface() {
     const float params[8] = {halfSizeX, halfSizeZ, cellSize, 0.0f, invWidth, invHeight, 0.0f, 0.0f};
     SetLandParams(s.material, land_param::Float(), params, 2);
     s.lightingVariant = 0;
-    s.hasSpecPower = false;
+    s.hasSpecularPower = false;
     SetLandLighting(s.material, 0);
 }
 

@@ -53,8 +53,8 @@ struct LandscapeSurface {
     Material* material = nullptr;
     // Set by the surface description; read back by tests and tools.
     uint32_t lightingVariant = 0;
-    float specPower[4] = {};
-    bool hasSpecPower = false;
+    float specularPower[4] = {};
+    bool hasSpecularPower = false;
     float parallax[4] = {};
     float tailing = 64.0f;
 };
