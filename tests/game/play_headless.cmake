@@ -4,7 +4,8 @@
 # the selection goes to e2, the commands of the board's keys play 1. e2-e4,
 # and the engine's position is printed once the computer has answered.
 # Passes when the run ends with 0 in time, game.log holds no FATAL and no
-# ERROR line (the bundled data has everything start-up opens), the first
+# ERROR line (the bundled data has everything start-up opens, the opening
+# book too), the first
 # level's mission reports the board set (and with MOVE the position after
 # white's e4 and black's reply), and the user configuration was written.
 if(NOT NAME)
@@ -39,6 +40,10 @@ if(log MATCHES "\\[ERROR\\]")
 endif()
 if(NOT log MATCHES "Chess: the board is set, white to move")
   message(FATAL_ERROR "the first level's mission did not set the board:\n${log}")
+endif()
+# The engine opened the shipped opening book.
+if(log MATCHES "no opening book")
+  message(FATAL_ERROR "the engine plays without the shipped opening book:\n${log}")
 endif()
 # Black's first move stays on ranks 5 to 8: ranks 4 to 1 show e4 alone.
 if(MOVE AND NOT log MATCHES "position [^\n]*/4P3/8/PPPP1PPP/RNBQKBNR w ")
