@@ -136,11 +136,17 @@ void UiQuadDrawer::DropMaterial() {
 
 bool UiQuadDrawer::CreateDeviceObjects() {
     const bool ok = MakeMaterial();
-    if (m_material)
-        if (rend::MaterialParamValue* slot = m_material->GetParam(kMaskTexturesParam))
-            if (slot->type == rend::kValueTextureArray && slot->inl.textures.count < 3)
-                VK2_WARNING("UiDrawer: the mask texture array holds %u elements, 3 are used",
-                            slot->inl.textures.count);
+    // The mask array holds three elements from the start (empty until a mask
+    // is drawn), so the shader's three samplers always have a slot each.
+    if (m_material) {
+        rend::MaterialParamValue* slot = m_material->GetParam(kMaskTexturesParam);
+        if (slot && slot->type == rend::kValueTextureArray) {
+            for (uint32_t i = slot->inl.textures.count; i < 3; ++i)
+                rend::SetMaterialParamTextureElement(slot, nullptr, i);
+        } else {
+            VK2_WARNING("UiDrawer: the UI material has no mask texture array");
+        }
+    }
     UpdateScreenMapping();
     return ok;
 }
