@@ -52,7 +52,8 @@ bool IsMainWindowFullscreen()
 const char* MainWindowTitle()
 {
     static char title[256];
-    std::snprintf(title, sizeof title, "%s demo release build local (May  4 2011 19:23:04)", GetProductName());
+    // The program, its version and when this build was made.
+    std::snprintf(title, sizeof title, "vk2chess %s (built %s %s)", VK2_VERSION, __DATE__, __TIME__);
     return title;
 }
 

@@ -193,3 +193,18 @@ TEST(DisplayModes, ResolutionsBeyondFiveQuartersOfTheDesktopAreRefused)
 
 }  // namespace
 }  // namespace vk2
+
+namespace vk2 {
+namespace {
+
+// The title names this program and this build, not a date of long ago.
+TEST(MainWindowTitle, NamesTheProgramVersionAndThisBuild)
+{
+    const std::string title = MainWindowTitle();
+    EXPECT_EQ(title.rfind("vk2chess ", 0), 0u) << title;
+    EXPECT_NE(title.find(" (built "), std::string::npos) << title;
+    EXPECT_EQ(title.find("2011"), std::string::npos) << title;
+}
+
+}  // namespace
+}  // namespace vk2
