@@ -37,3 +37,4 @@ SystemExecFile("scripts/chess_ai.lua")
 
 -- The chess rules the game scripts check moves with.
 SystemExecFile("scripts/chess/rules.lua")
+SystemExecFile("scripts/chess/sounds.lua")

@@ -293,6 +293,10 @@ protected:
     {
         std::filesystem::copy(VK2_FIXTURES_DIR "/../../data/sound", m_data / "sound",
                               std::filesystem::copy_options::recursive);
+        // The sounds the build synthesises into the generated data folder.
+        std::filesystem::copy(VK2_CHESS_DATA_DIR "/sound", m_data / "sound",
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
     }
 };
 

@@ -148,11 +148,13 @@ void OnFrame()
         return;
     case 4: {
         const std::string fen = LuaString("Chess_GetChessEngineFen()");
-        if (LuaString("Mission.pos:PieceAt('d4')") != "P" || LuaString("#board.slides") != "0") {
+        // The third move of the game is the pad's (the computer's book reply
+        // may take the pawn on d4 at once).
+        if (LuaString("Mission.moves[3]") != "d2d4" || LuaString("#board.slides") != "0") {
             if (++d.waited > 600) Finish("FAIL pad: the engine stands at " + fen);
             return;
         }
-        Report("PAD " + LuaString("Mission.pos:PieceAt('d2')") + " " + LuaString("Mission.pos:PieceAt('d4')"));
+        Report("PAD " + LuaString("Mission.pos:PieceAt('d2')") + " " + LuaString("Mission.moves[3]"));
         Report(std::string("POINTER BEFORE ") + (SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE ? "shown" : "hidden") +
                (g_uiManager && g_uiManager->CurrentCursor() == -1 ? ", no interface cursor" : ", an interface cursor"));
         d.phase = 5;
@@ -222,7 +224,7 @@ TEST_F(ChessInput, TheKeyboardAndAPadEachPlayAMoveAndTheMouseShowsThePointer)
     const std::vector<std::string> expected = {
         "SELECT 2,5",
         "KEYBOARD nil P selection 4,5",
-        "PAD nil P",
+        "PAD nil d2d4",
         "POINTER BEFORE hidden, no interface cursor",
         "POINTER AFTER shown",
         "CURSOR FRAMES 4",

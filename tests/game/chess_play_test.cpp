@@ -611,16 +611,16 @@ void OnFrame(const char* kind)
     }
     case Driver::kRestarts:
         // New games one after another, each from a position with black to
-        // move against the strongest computer ("]" three times), so that
-        // every new game breaks into a think; then the entity count and the
-        // players.
+        // move (one the opening book does not hold) against the strongest
+        // computer ("]" three times), so that every new game breaks into a
+        // think; then the entity count and the players.
         if (d.waitFrames == 0) {
             for (int i = 0; i < 3; ++i) {
                 plat::PushKeyEvent(GetMainWindow()->Native(), kVkCloseBracket, true);
                 plat::PushKeyEvent(GetMainWindow()->Native(), kVkCloseBracket, false);
             }
             g_scriptServer.ExecString(
-                "game.nextFen = 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1'", "chess_play_test");
+                "game.nextFen = 'rnbqkbnr/pppppppp/8/8/7P/8/PPPPPPP1/RNBQKBNR b KQkq h3 0 1'", "chess_play_test");
         }
         if (d.waitFrames % 2 == 0 && d.waitFrames < d.restarts * 4)
             plat::PushKeyEvent(GetMainWindow()->Native(), kVkN, d.waitFrames % 4 == 0);

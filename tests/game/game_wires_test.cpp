@@ -329,6 +329,51 @@ TEST_F(GameWires, AGlobalInterfaceSoundPlaysItsCue)
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
 }
 
+// The bundled sound project with the synthesised sounds: the board sounds
+// a move the player makes, and the game's playlist plays from the start.
+TEST_F(GameWires, TheBundledGameSoundsTheMovesAndPlaysItsMusic)
+{
+    fs::copy(BundledData() / "sound", root / "data" / "sound", fs::copy_options::recursive);
+    WriteFile(root / "alsoft.conf", "[wave]\nfile = " + (root / "out.wav").string() + "\n");
+    const std::string conf = (root / "alsoft.conf").string();
+    auto run = [&](const std::string& commands, Output& out) {
+        fs::remove(root / "out.wav");
+        ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\" -concmd \"" + commands + "\"",
+                            [&]() {
+                                setenv("ALSOFT_CONF", conf.c_str(), 1);
+                                setenv("ALSOFT_DRIVERS", "wave", 1);
+                            },
+                            300);
+        ASSERT_EQ(r.exitCode, 0) << OutputTail(r);
+        ASSERT_TRUE(out.Read(ReadFile(root / "out.wav")));
+        const std::string log = ReadFile(UserFolder() / "game.log");
+        EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+    };
+    // (Settings go after a first wait: the configuration files run after the
+    // command line's first commands.)
+    const std::string quiet = "wait 1; set s_musicVolume 0; wait 100; wait 60; quit";
+    // Music off and nothing played: silence.
+    Output still;
+    run(quiet, still);
+    EXPECT_LT(still.FirstLoud(0), 0) << "sound without a move";
+    // Music off, e2-e4 chosen and played: the board's cues.
+    Output moved;
+    run(quiet + "; scriptRun 'select:Target(2, 5)'; chess_action 0; +chess_moveup 0; -chess_moveup 0; "
+                "+chess_moveup 0; -chess_moveup 0; chess_action 0; wait 100; wait 60; quit",
+        moved);
+    EXPECT_GE(moved.FirstLoud(0), 0) << "the move made no sound";
+    // Music on (the user configuration kept the 0): the game's playlist
+    // sounds while nothing moves. The mission asks for it through the
+    // command buffer, where it waits behind this command line's own waits:
+    // the line's rest goes in after it.
+    Output music;
+    run("wait 1; set s_musicVolume 0.75; wait 100; scriptRun 'RuleConsole([[wait 200]]) RuleConsole([[quit]])'",
+        music);
+    const double start = music.FirstLoud(0);
+    ASSERT_GE(start, 0) << "no music";
+    EXPECT_GT(music.Rms(music.left, start, std::min(start + 1.0, music.left.size() / double(music.rate))), 0.005);
+}
+
 // ---- Rumble ------------------------------------------------------------------------
 
 // A virtual game controller whose motors the test reads.

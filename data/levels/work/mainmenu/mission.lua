@@ -124,6 +124,7 @@ end
 
 function Mission:OnStart()
     self:Prepare()
+    ChessSounds.Music("Game")
     self:NewGame(nil)
     RuleConsole("camInitDefault")
     SetCvarValue("cam_mode", 8)
@@ -397,6 +398,7 @@ function Mission:StartCaptureFight(info, humanMoves)
         if e then e:SetHidden(true); hidden[#hidden + 1] = e end
     end
     self.fight = { info = info, humanMoves = humanMoves, lostFen = lostFen, hidden = hidden }
+    ChessSounds.Music("Battle")
     QTE_Start()
     Log("the capture " .. info.text .. " is fought out")
     return true
@@ -435,6 +437,7 @@ function Mission:StartCaptureBattle(info, humanMoves)
     self.fight = { info = info, humanMoves = humanMoves, lostFen = lostFen, hidden = hidden, battle = true,
                    human = human:GetId(), fighters = { capturer:GetId(), captured:GetId() } }
     SetCvarValue("cam_mode", 6)
+    ChessSounds.Music("Battle")
     Log("the capture " .. info.text .. " is fought out as a battle")
     return true
 end
@@ -469,6 +472,7 @@ function Mission:EndCaptureFight()
     end
     for _, e in ipairs(fight.hidden) do e:SetHidden(false) end
     SetCvarValue("cam_mode", 8)
+    ChessSounds.Music("Game")
     -- Piece A is always the human's.
     local capturerWon = (fight.winner == 0) == fight.humanMoves
     if capturerWon then
@@ -545,6 +549,7 @@ function Mission:ApplyAvailableMove()
     MoveEntities(info)
     if self.moves then self.moves[#self.moves + 1] = info.text end
     local status = self.pos:Status()
+    ChessSounds.Move(info, self.pos, status)
     if status then
         -- The game is over: the session stops and keeps the final position,
         -- so the computer is never asked to think about a finished game.
@@ -630,6 +635,7 @@ function Mission:Action()
         elseif #self.pos:MovesFrom(name) > 0 then
             self.from = name
             self:ShowPieceMarker(name)
+            ChessSounds.Play("select")
         end
         return
     end
@@ -639,6 +645,7 @@ function Mission:Action()
         -- A pawn reaching the last rank becomes a queen.
         text = text .. (humanSide == 0 and "Q" or "q")
     elseif not self.pos:IsLegal(text) then
+        ChessSounds.Play("illegal")
         return
     end
     self:DropChoice()
