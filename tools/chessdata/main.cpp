@@ -16,12 +16,15 @@
 //                                origin, bases under 3 units across; the
 //                                knight's head looks along -z (the
 //                                entity's facing direction)
-//   models/chess/marker.model    flat square rings just above the board:
-//                                skin "current" (the cursor) and "piece" (the
-//                                chosen piece, a smaller ring)
+//   models/chess/marker.model    flat marks just above the board: skin
+//                                "current" (the cursor), "piece" (the chosen
+//                                piece, a smaller ring), "target" (a legal
+//                                target, a small plate) and "last" (the last
+//                                move's squares, a ring inside the others)
 //   textures/chess/*.dds         one solid colour each
 //   chess_colours.txt            "<class> AARRGGBB" lines: light_square,
-//                                dark_square, white_piece, black_piece
+//                                dark_square, white_piece, black_piece,
+//                                target_mark, last_mark
 //   levels/work/mainmenu/table   the board level's zone (.mdl and .mdf): one
 //                                open zone whose box holds the board
 //                                camera's whole range, its four leaves each
@@ -59,6 +62,8 @@ constexpr uint32_t kBlackPiece = 0xFF601824u;
 constexpr uint32_t kFrame = 0xFF6B4226u;
 constexpr uint32_t kMarkerCurrent = 0xFFFFD21Eu;
 constexpr uint32_t kMarkerPiece = 0xFF2EC8FFu;
+constexpr uint32_t kMarkerTarget = 0xFFFF6A3Du;
+constexpr uint32_t kMarkerLast = 0xFFF4F4EEu;
 constexpr uint32_t kTable = 0xFF46607Au;
 
 constexpr const char* kPattern = "chess/skinned";
@@ -265,10 +270,20 @@ Shape Ring(float outer, float inner, float y) {
     return s;
 }
 
+// A flat filled square of the given half edge at height y.
+Shape Plate(float half, float y) {
+    Shape s;
+    s.Quad({-half, y, -half}, {-half, y, half}, {half, y, half}, {half, y, -half}, Vec3(0, 1, 0));
+    return s;
+}
+
+// Meshes: the selection ring, the chosen piece's ring, a legal target's
+// plate and the last move's ring, one skin each.
 w::Model MarkerModel() {
     w::Model m;
-    m.materialCount = 2;
-    m.meshes = {SkinnedMesh(Ring(1.95f, 1.7f, 0.03f), 0), SkinnedMesh(Ring(1.62f, 1.42f, 0.04f), 1)};
+    m.materialCount = 4;
+    m.meshes = {SkinnedMesh(Ring(1.95f, 1.7f, 0.03f), 0), SkinnedMesh(Ring(1.62f, 1.42f, 0.04f), 1),
+                SkinnedMesh(Plate(0.5f, 0.035f), 2), SkinnedMesh(Ring(1.3f, 1.12f, 0.035f), 3)};
     return m;
 }
 
@@ -420,7 +435,8 @@ int main(int argc, char** argv) {
     const std::pair<const char*, uint32_t> colours[] = {
         {"light", kLightSquare},   {"dark", kDarkSquare},       {"piece_white", kWhitePiece},
         {"piece_black", kBlackPiece}, {"frame", kFrame},        {"marker_current", kMarkerCurrent},
-        {"marker_piece", kMarkerPiece}, {"table", kTable}};
+        {"marker_piece", kMarkerPiece}, {"marker_target", kMarkerTarget}, {"marker_last", kMarkerLast},
+        {"table", kTable}};
     for (const auto& [name, argb] : colours) Save(textures / (std::string(name) + ".dds"), SolidTexture(argb));
 
     Save(models / "idle.anim", w::BuildAnimationFile(BodyAnimation(2.0f, {{0, 0}, {0.5f, 0.06f}, {1, 0}})));
@@ -437,9 +453,14 @@ int main(int argc, char** argv) {
     w::Model marker = MarkerModel();
     AddBones(marker);
     Save(models / "marker.mdl", w::BuildModelFile(marker));
-    Save(models / "marker.mdf", SkinFile({"marker_current", "marker_piece"}, "1 0 0 0"));
-    Save(models / "marker.model", w::BuildModelDescription("marker", {{"current", "marker", {0}}, {"piece", "marker", {1}}},
-                                                           {{"idle", "still", "IDLE", 0}}));
+    Save(models / "marker.mdf", SkinFile({"marker_current", "marker_piece", "marker_target", "marker_last"}, "1 0 0 0"));
+    Save(models / "marker.model",
+         w::BuildModelDescription("marker",
+                                  {{"current", "marker", {0}},
+                                   {"piece", "marker", {1}},
+                                   {"target", "marker", {2}},
+                                   {"last", "marker", {3}}},
+                                  {{"idle", "still", "IDLE", 0}}));
 
     Save(models / "piece_white.mdf", SkinFile({"piece_white"}));
     Save(models / "piece_black.mdf", SkinFile({"piece_black"}));
@@ -465,8 +486,9 @@ int main(int argc, char** argv) {
     char table[256];
     std::snprintf(table, sizeof table,
                   "# The colours that tell squares and pieces apart (ARGB of their textures).\n"
-                  "light_square %08X\ndark_square %08X\nwhite_piece %08X\nblack_piece %08X\n",
-                  kLightSquare, kDarkSquare, kWhitePiece, kBlackPiece);
+                  "light_square %08X\ndark_square %08X\nwhite_piece %08X\nblack_piece %08X\n"
+                  "target_mark %08X\nlast_mark %08X\n",
+                  kLightSquare, kDarkSquare, kWhitePiece, kBlackPiece, kMarkerTarget, kMarkerLast);
     Save(out / "chess_colours.txt", std::string(table));
     return g_failed ? 1 : 0;
 }

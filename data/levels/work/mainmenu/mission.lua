@@ -116,6 +116,7 @@ function Mission:Prepare()
     self.boardEntity = container and container:FindEntityByName("Board")
     self.marker = container and container:FindEntityByName("Selection_Current")
     self.pieceMarker = container and container:FindEntityByName("Selection_Piece")
+    self:MakeMarks()
     Players()
     -- The status line's font, made once.
     local fonts = SystemGetGlobalObject("FontManager")
@@ -154,8 +155,10 @@ local function RemovePieces()
     board.slides = {}
 end
 
+-- Sets the pieces of a position anew; no move led to it, so no last-move mark.
 local function PlacePieces(pos)
     RemovePieces()
+    Mission:ShowLastMove(nil)
     for row = 1, 8 do
         for col = 1, 8 do
             local name = ChessRules.SquareName(row, col)
@@ -547,6 +550,7 @@ function Mission:ApplyAvailableMove()
         return
     end
     MoveEntities(info)
+    self:ShowLastMove(info)
     if self.moves then self.moves[#self.moves + 1] = info.text end
     local status = self.pos:Status()
     ChessSounds.Move(info, self.pos, status)
@@ -600,14 +604,72 @@ function Mission:Step(x, y)
 end
 
 -- The chosen piece's marker stands on its square, or is hidden: parked
--- anywhere in the scene it would still show from a low camera.
+-- anywhere in the scene it would still show from a low camera. The piece's
+-- legal targets are marked with it.
 function Mission:ShowPieceMarker(name)
+    self:ShowTargets(name)
     if not self.pieceMarker then return end
     if name then
         self.pieceMarker:SetPos(NamePos(name) + Vec3(0, 0.02, 0))
         self.pieceMarker:SetHidden(false)
     else
         self.pieceMarker:SetHidden(true)
+    end
+end
+
+-- The marks of legal targets (a queen reaches at most 27 squares) and of the
+-- last move's two squares, made once a level: found again by name after a
+-- load, else spawned, and hidden until used.
+local MAX_TARGETS = 27
+
+function Mission:MakeMarks()
+    local container = Container()
+    self.marks = { targets = {}, last = {} }
+    if not container then return end
+    local function Mark(name, skin)
+        local e = container:FindEntityByName(name) or container:SpawnEntity("chess_marker", name)
+        if e then
+            e:SetSkin(e:GetSkin(skin))
+            e:SetHidden(true)
+        end
+        return e
+    end
+    for i = 1, MAX_TARGETS do self.marks.targets[i] = Mark("Mark_Target_" .. i, "target") end
+    for i = 1, 2 do self.marks.last[i] = Mark("Mark_Last_" .. i, "last") end
+end
+
+-- Marks every square the piece on `name` may move to; nil hides them.
+function Mission:ShowTargets(name)
+    local marks = self.marks and self.marks.targets or {}
+    for _, e in ipairs(marks) do e:SetHidden(true) end
+    -- The marked squares in the order the rules list them.
+    self.targetSquares = {}
+    if not name or not self.pos then return end
+    local seen = {}
+    for _, text in ipairs(self.pos:MovesFrom(name)) do
+        local to = string.sub(text, 3, 4)
+        if not seen[to] then
+            seen[to] = true
+            self.targetSquares[#self.targetSquares + 1] = to
+            local e = marks[#self.targetSquares]
+            if e then
+                e:SetPos(NamePos(to))
+                e:SetHidden(false)
+            end
+        end
+    end
+end
+
+-- The squares a move left and reached; nil hides the marks.
+function Mission:ShowLastMove(info)
+    for k, e in ipairs(self.marks and self.marks.last or {}) do
+        local square = info and (k == 1 and info.from or info.to)
+        if square then
+            e:SetPos(NamePos(square))
+            e:SetHidden(false)
+        else
+            e:SetHidden(true)
+        end
     end
 end
 
