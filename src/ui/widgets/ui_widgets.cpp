@@ -5,6 +5,7 @@
 #include "ui/widgets/drawing/ui_drawer.h"
 #include "ui/widgets/frames/border_frame.h"
 #include "ui/widgets/layers/ui_layers.h"
+#include "ui/widgets/lists/list_widgets.h"
 #include "ui/widgets/resources/ui_resource_kinds.h"
 #include "ui/widgets/resources/ui_resource_store.h"
 #include "ui/widgets/sound/ui_sound_cue.h"
@@ -19,6 +20,7 @@ void RegisterUiWidgets() {
     InstallFrameClasses();
     InstallLayerClasses();
     InstallUiDrawerClass();
+    InstallListWidgetClasses();
 }
 
 }  // namespace vk2
