@@ -1,5 +1,7 @@
 #include "ui/widgets/lists/list_widgets.h"
 
+#include "ui/widgets/lists/string_list.h"
+#include "ui/widgets/lists/wnd_list.h"
 #include "ui/widgets/scroll/scroll_wnd.h"
 #include "ui/widgets/textbox/text_box_wnd.h"
 
@@ -8,6 +10,8 @@ namespace vk2 {
 void InstallListWidgetClasses() {
     InstallScrollClasses();
     InstallTextBoxClass();
+    InstallWndListClass();
+    InstallStringListClass();
 }
 
 }  // namespace vk2
