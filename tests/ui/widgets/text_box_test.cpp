@@ -4,12 +4,6 @@
 #include <cfloat>
 #include <memory>
 
-#include "app/debug_text/quad2d_buffer.h"
-#include "platform/fonts/font_face.h"
-#include "platform/gpu/recording_device.h"
-#include "render/device/render_device.h"
-#include "ui/fonts/font_desc.h"
-#include "ui/fonts/font_manager.h"
 #include "ui/fonts/text_layout.h"
 #include "ui/widgets/textbox/text_box_wnd.h"
 #include "list_widget_fixture.h"
@@ -26,38 +20,12 @@ class TextBoxTest : public ListWidgetTest {
 protected:
     void SetUp() override {
         ListWidgetTest::SetUp();
-        rend::SetGpuSystemFactory([] { return std::make_unique<plat::RecordingGpuSystem>(); });
-        ASSERT_TRUE(rend::InitDeviceGlobals());
-        ASSERT_TRUE(rend::CreateDevice(1024, 768, false));
-        ASSERT_TRUE(DebugText::CreateBuffers());
-        ASSERT_TRUE(plat::UseFontDirectory((std::string(VK2_FIXTURES_DIR) + "/fonts").c_str()));
+        StartDevice();
         RegisterClassInfo(WStr::s_classInfo);
         Start();
-        RegisterClassInfo(Font::s_classInfo);
-        RegisterClassInfo(FontInternal::s_classInfo);
-        RegisterClassInfo(FontManager::s_classInfo);
-        fonts = std::make_unique<FontManager>();
-        SetFontManager(fonts.get());
-        FontDesc d;
-        d.fontName = "DejaVu Sans";
-        d.creationType = kFontWindows;
-        d.codePage = 1252;
-        font = fonts->ObtainFontHandleByFontDesc(d, 16, false);
-        ASSERT_GE(font, 0);
-        symbol = fonts->GetFontSymbolHeight(font);
+        StartFonts();
         ASSERT_GT(symbol, 0.0f);
-
-        proto = MakeBar("ScrollWnd", "ScrollProto", {0, 0, 16, 100}, nullptr);
-        store->Resource(store->Add("ScrollProto", kResPrototype))->object = proto->GetUiHandle();
-    }
-    void TearDown() override {
-        ListWidgetTest::TearDown();
-        SetFontManager(nullptr);
-        fonts.reset();
-        plat::UseFontDirectory(nullptr);
-        DebugText::DestroyBuffers();
-        rend::DestroyDevice();
-        rend::SetGpuSystemFactory(nullptr);
+        proto = ScrollPrototype();
     }
 
     float Measure(const char16_t* text, float width, uint32_t flags = TF_LEFT | TF_TOP | TF_WORDBREAK) {
@@ -100,9 +68,6 @@ protected:
     static constexpr float kBeside = 300 - 10 - 4 - 16 - 2;
     static constexpr float kPlain = 300 - 20;
 
-    std::unique_ptr<FontManager> fonts;
-    int font = -1;
-    float symbol = 0;
     ScrollWnd* proto = nullptr;
 };
 
