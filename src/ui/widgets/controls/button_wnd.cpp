@@ -4,6 +4,7 @@
 
 #include "script/script_method_args.h"
 #include "ui/events/ui_event.h"
+#include "ui/widgets/controls/control_properties.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/natives/native_push.h"
 #include "ui/natives/ui_script_classes.h"
@@ -46,27 +47,9 @@ const UiPropertyRecord kRadioProperties[] = {
     {kPropGroup, "group", 1},
 };
 
-template <size_t N>
-const UiPropertyRecord* FindIn(const UiPropertyRecord (&table)[N], const char* name) {
-    if (!name) return nullptr;
-    for (const UiPropertyRecord& r : table)
-        if (std::strcmp(r.name, name) == 0) return &r;
-    return nullptr;
-}
-template <size_t N>
-const UiPropertyRecord* FindIn(const UiPropertyRecord (&table)[N], int32_t id) {
-    for (const UiPropertyRecord& r : table)
-        if (r.id == id) return &r;
-    return nullptr;
-}
-template <size_t N>
-void PushIds(const UiPropertyRecord (&table)[N], EngineArray<int32_t>& ids) {
-    for (const UiPropertyRecord& r : table) ids.Push(r.id);
-}
-template <size_t N>
-void PushNames(const UiPropertyRecord (&table)[N], EngineArray<const char*>& names) {
-    for (const UiPropertyRecord& r : table) names.Push(r.name);
-}
+using controls::FindIn;
+using controls::PushIds;
+using controls::PushNames;
 
 const ButtonFlagName kBtnStyleNames[] = {
     {BS_ENTER_AS_CLICK, "BS_ENTER_AS_CLICK"},
