@@ -1,6 +1,7 @@
 #include "ui/widgets/ui_widgets.h"
 
 #include "ui/manager/ui_resources.h"
+#include "ui/widgets/controls/ui_controls.h"
 #include "ui/widgets/cursor/ui_cursor.h"
 #include "ui/widgets/drawing/ui_drawer.h"
 #include "ui/widgets/frames/border_frame.h"
@@ -20,6 +21,7 @@ void RegisterUiWidgets() {
     InstallFrameClasses();
     InstallLayerClasses();
     InstallUiDrawerClass();
+    InstallControlClasses();
     InstallListWidgetClasses();
 }
 
