@@ -1,5 +1,6 @@
 #include "ui/widgets/lists/list_widgets.h"
 
+#include "ui/widgets/lists/combo_box.h"
 #include "ui/widgets/lists/string_list.h"
 #include "ui/widgets/lists/wnd_list.h"
 #include "ui/widgets/scroll/scroll_wnd.h"
@@ -12,6 +13,7 @@ void InstallListWidgetClasses() {
     InstallTextBoxClass();
     InstallWndListClass();
     InstallStringListClass();
+    InstallComboBoxClass();
 }
 
 }  // namespace vk2
