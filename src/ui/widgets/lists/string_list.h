@@ -39,6 +39,8 @@ public:
     using ListBase<std::u16string>::DrawItem;
     void DrawItem(int32_t index, const ListItemDrawRects& rects) override;
     void DrawLayerClipped(const WndDrawContext& context, WndLayer* layer, int32_t index) override;
+    // The layers and children: the items come through the layer hook.
+    void Draw(const WndDrawContext& context) override { Wnd::Draw(context); }
     bool InitFromPrototype(Wnd* prototype) override;
     bool PostLoad() override;
     bool OnUiEvent(const UiEvent& event) override;
