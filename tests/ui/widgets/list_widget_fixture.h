@@ -3,6 +3,7 @@
 // plain child windows.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "core/registry/class_registry.h"
 #include "platform/fonts/font_face.h"
 #include "platform/gpu/recording_device.h"
+#include "render/device/device_features.h"
 #include "render/device/render_device.h"
 #include "ui/fonts/font.h"
 #include "ui/fonts/font_desc.h"
@@ -40,6 +42,7 @@ protected:
     // A recording device of 1024 x 768 (virtual units are pixels) and the
     // fixture fonts; call before Start.
     void StartDevice() {
+        rend::SetDeviceCapsLogFolder(std::filesystem::temp_directory_path().c_str());
         rend::SetGpuSystemFactory([] { return std::make_unique<plat::RecordingGpuSystem>(); });
         ASSERT_TRUE(rend::InitDeviceGlobals());
         ASSERT_TRUE(rend::CreateDevice(1024, 768, false));
