@@ -1,10 +1,12 @@
 #include "ui/widgets/ui_widgets.h"
 
 #include "ui/manager/ui_resources.h"
+#include "ui/widgets/controls/ui_controls.h"
 #include "ui/widgets/cursor/ui_cursor.h"
 #include "ui/widgets/drawing/ui_drawer.h"
 #include "ui/widgets/frames/border_frame.h"
 #include "ui/widgets/layers/ui_layers.h"
+#include "ui/widgets/lists/list_widgets.h"
 #include "ui/widgets/resources/ui_resource_kinds.h"
 #include "ui/widgets/resources/ui_resource_store.h"
 #include "ui/widgets/sound/ui_sound_cue.h"
@@ -19,6 +21,8 @@ void RegisterUiWidgets() {
     InstallFrameClasses();
     InstallLayerClasses();
     InstallUiDrawerClass();
+    InstallControlClasses();
+    InstallListWidgetClasses();
 }
 
 }  // namespace vk2

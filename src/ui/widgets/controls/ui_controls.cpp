@@ -1,0 +1,15 @@
+#include "ui/widgets/controls/ui_controls.h"
+
+#include "ui/widgets/controls/button_wnd.h"
+#include "ui/widgets/controls/progress_bar_wnd.h"
+#include "ui/widgets/controls/tooltip_wnd.h"
+
+namespace vk2 {
+
+void InstallControlClasses() {
+    InstallButtonClasses();
+    InstallProgressBarClass();
+    InstallTooltipClass();
+}
+
+}  // namespace vk2
