@@ -3,6 +3,7 @@
 #include "ui/manager/ui_resources.h"
 #include "ui/widgets/cursor/ui_cursor.h"
 #include "ui/widgets/drawing/ui_drawer.h"
+#include "ui/widgets/effects/ui_effect.h"
 #include "ui/widgets/frames/border_frame.h"
 #include "ui/widgets/layers/ui_layers.h"
 #include "ui/widgets/resources/ui_resource_kinds.h"
@@ -19,6 +20,7 @@ void RegisterUiWidgets() {
     InstallFrameClasses();
     InstallLayerClasses();
     InstallUiDrawerClass();
+    InstallEffectClasses();
 }
 
 }  // namespace vk2
