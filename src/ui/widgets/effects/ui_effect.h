@@ -189,8 +189,9 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-// The Effect and EffectsPool records' sizes, factories and methods, and the
-// effect reader.
+// The Effect, EffectsPool, VertexStream and PacketDrawing records' sizes,
+// factories and methods, the effect reader, and the stream, packet and
+// effect layers.
 void InstallEffectClasses();
 
 }  // namespace vk2

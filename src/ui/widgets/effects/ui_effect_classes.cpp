@@ -6,6 +6,8 @@
 #include "ui/natives/native_push.h"
 #include "ui/natives/ui_script_classes.h"
 #include "ui/widgets/effects/ui_effect.h"
+#include "ui/widgets/effects/ui_effect_layer.h"
+#include "ui/widgets/streams/ui_vertex_stream.h"
 
 namespace vk2 {
 
@@ -251,6 +253,8 @@ void InstallEffectClasses() {
     EffectsPool::SetFactory(MakePool);
     SetUiScriptClassRecord("Effect", &Effect::s_classInfo);
     SetUiScriptClassRecord("EffectsPool", &EffectsPool::s_classInfo);
+    InstallEffectLayerClass();
+    InstallStreamClasses();
 }
 
 }  // namespace vk2
