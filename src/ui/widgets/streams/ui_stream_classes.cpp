@@ -441,7 +441,7 @@ bool UiVertexStreamLayer::Load(const ScriptDict& entry, bool stretch) {
     const char* name = nullptr;
     if (entry.GetFieldType("texture") == kScriptString && entry.GetString("texture", name) && name && *name &&
         g_uiManager) {
-        const UiResourceHandle h = g_uiManager->GetResourceHandleByName(name, kResTexture | kResDynTexture);
+        const UiResourceHandle h = g_uiManager->GetResourceHandleByName(name, kResTexture);
         m_stream->SetTexture(h);
         if (h != kUiResourceNone) g_uiManager->ReleaseResourceHandle(h);
     }
