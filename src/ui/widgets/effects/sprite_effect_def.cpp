@@ -202,7 +202,7 @@ bool Reader::Track(EffectTrack& track, uint32_t n) {
     LexanToken t;
     if (!Next(t)) return Fail("input ends before a track");
     char keyword[64] = {};
-    t.GetString(keyword, sizeof keyword);
+    t.GetString(keyword, sizeof keyword - 1);
     const EffectTrackKind* kind = FindEffectTrackKind(keyword);
     if (!kind) return Fail("an unknown track type");
     if (!Next(t)) return Fail("input ends inside a track");  // "{"
@@ -326,7 +326,7 @@ bool Reader::SpriteDefaults(SpriteDef& s, uint32_t& poolPos) {
             LexanToken v;
             if (!Next(v)) return Fail("input ends inside a sprite's defaults");
             char name[256] = {};
-            v.GetString(name, sizeof name);
+            v.GetString(name, sizeof name - 1);
             if (s.texture != kUiResourceNone && g_uiManager) g_uiManager->ReleaseResourceHandle(s.texture);
             s.texture = g_uiManager ? g_uiManager->LoadTexture(name, name, UiRect{}, true, true, false)
                                     : kUiResourceNone;
