@@ -36,6 +36,8 @@ UI.ChessStatus = {
             },
             {
                 layerType = 64,
+                -- The window draws a layer only inside its rectangle.
+                rect = Quat(0, 0, 1220, 50),
                 main = true,
                 effects = {
                     {
