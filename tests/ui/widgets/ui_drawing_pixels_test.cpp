@@ -45,6 +45,7 @@
 #include "ui/manager/ui_manager.h"
 #include "ui/objects/ui_obj.h"
 #include "ui/widgets/drawing/ui_drawer.h"
+#include "ui/widgets/effects/ui_effect.h"
 #include "ui/widgets/frames/wnd_frame.h"
 #include "ui/widgets/layers/ui_layers.h"
 #include "ui/widgets/resources/ui_resource_store.h"
@@ -275,6 +276,11 @@ protected:
     UiQuadDrawer* drawer = nullptr;
 };
 
+void SetPoolAlpha(vk2Unk* pool, uint32_t alpha) {
+    auto* p = static_cast<UiEffectsPool*>(pool);
+    for (int32_t i = 0; p && i < p->Count(); ++i) p->At(i)->SetAlpha(alpha);
+}
+
 #define EXPECT_PIXEL(x, y, colour) \
     EXPECT_TRUE(Near(Pixel(x, y), colour)) << "(" << (x) << ", " << (y) << ") is " << std::hex << Pixel(x, y)
 
@@ -382,6 +388,63 @@ TEST_F(DrawingPixelTest, TheDebugTextPushesItsOwnBlend) {
     EXPECT_GT(white, 50);
     EXPECT_GT(kept, 100);
     EXPECT_PIXEL(100, 300, 0x000080u);
+}
+
+TEST_F(DrawingPixelTest, AStreamLayerFollowsItsWindow) {
+    Wnd* w = NewWindow("stream", {100, 100, 300, 200});
+    ASSERT_NE(w, nullptr);
+    AddLayer<WndLayer>(w, kLayerVertexStream, 0,
+                       "{ texture = 'white', color = 0xFFFF0000, rectAbs = Quat(0, 0, 300, 200),"
+                       " quads = { { rectAbs = Quat(0, 0, 40, 20) } } }");
+    Frame();
+    EXPECT_PIXEL(120, 110, 0xFF0000u);
+    w->SetRect({100.0005f, 100, 300, 200});
+    w->CheckScreenPos();
+    Frame();
+    EXPECT_PIXEL(120, 110, 0xFF0000u);
+    EXPECT_PIXEL(145, 110, 0x000000u);
+    w->SetRect({150, 100, 300, 200});
+    w->CheckScreenPos();
+    Frame();
+    EXPECT_PIXEL(170, 110, 0xFF0000u);
+    EXPECT_PIXEL(120, 110, 0x000000u);
+}
+
+TEST_F(DrawingPixelTest, MainEffectsSitAtTheWindowsScreenPosition) {
+    WriteText("fx.eff", "base_res 1024 768 total_elements 1 sprites 1 { total_vertices 4 sprite s { defaults {"
+                        " rows 2 cols 2 texture white vertices { 0.5 0.5 40.5 0.5 0.5 20.5 40.5 20.5"
+                        " 0 0 1 0 0 1 1 1 0xFFFFFFFF 0xFFFFFFFF 0xFFFFFFFF 0xFFFFFFFF } } } }");
+    WriteText("effects.txt", "Effect { name \"fx\" fileName \"test\\fx.eff\" }\n");
+    WriteText("fxlist.txt", "Item { fileName \"test\\effects.txt\" resourceType EFFECT loadingGroups \"FX\" }\n");
+    for (const char* f : {"fx.eff", "effects.txt", "fxlist.txt"}) FileServer::AddFile((m_root / "test" / f).c_str());
+    ASSERT_TRUE(manager->Resources()->LoadResourceListFile("test\\fxlist.txt"));
+    ASSERT_TRUE(manager->Resources()->LoadGroup("FX"));
+    Wnd* parent = NewWindow("parent", {200, 100, 600, 400});
+    const UiHandle h = manager->CreateUiObj("Wnd", true, -1);
+    Wnd* w = manager->GetWindow(h);
+    ASSERT_TRUE(parent && w);
+    w->SetRect({50, 50, 200, 100});
+    ASSERT_TRUE(parent->AddChild(w, true, true));
+    auto* layer = AddLayer<EffectLayer>(w, kLayerEffect, 0,
+                                        "{ main = true, rectAbs = Quat(0, 0, 200, 100), effects = { { defName = 'fx' } } }");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(layer->Start());
+    Frame();
+    EXPECT_PIXEL(260, 160, 0xFFFFFFu);  // (250, 150) on screen
+    EXPECT_PIXEL(245, 160, 0x000000u);
+    w->SetRect({100, 50, 200, 100});
+    w->CheckScreenPos();
+    Frame();
+    EXPECT_PIXEL(310, 160, 0xFFFFFFu);
+    w->ValidateMainEffectPos();
+    Frame();
+    EXPECT_PIXEL(310, 160, 0xFFFFFFu);
+    EXPECT_PIXEL(260, 160, 0x000000u);
+    // At alpha 128 over black: half intensity.
+    SetPoolAlpha(layer->GetEffectsPool(), 128);
+    Frame();
+    const uint32_t half = Pixel(310, 160);
+    EXPECT_TRUE(Near(half, 0x808080u, 3)) << std::hex << half;
 }
 
 }  // namespace
