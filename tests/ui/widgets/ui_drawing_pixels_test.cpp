@@ -46,6 +46,7 @@
 #include "ui/objects/ui_obj.h"
 #include "ui/widgets/drawing/ui_drawer.h"
 #include "ui/widgets/effects/ui_effect.h"
+#include "ui/widgets/streams/ui_vertex_stream.h"
 #include "ui/widgets/frames/wnd_frame.h"
 #include "ui/widgets/layers/ui_layers.h"
 #include "ui/widgets/resources/ui_resource_store.h"
@@ -445,6 +446,61 @@ TEST_F(DrawingPixelTest, MainEffectsSitAtTheWindowsScreenPosition) {
     Frame();
     const uint32_t half = Pixel(310, 160);
     EXPECT_TRUE(Near(half, 0x808080u, 3)) << std::hex << half;
+}
+
+TEST_F(DrawingPixelTest, APacketDrawingMasksItsQuadsAndTexts) {
+    Wnd* w = NewWindow("packets", {0, 0, 1024, 768});
+    ASSERT_NE(w, nullptr);
+    auto* layer = AddLayer<PacketLayer>(w, kLayerPacket, 0, "{ rectAbs = Quat(0, 0, 1024, 768) }");
+    ASSERT_NE(layer, nullptr);
+    auto* packets = static_cast<UiPacketDrawing*>(layer->GetPacketDrawing());
+    FontManager* fonts = GetFontManager();
+    ASSERT_NE(fonts, nullptr);
+    const int font = fonts->ObtainFontHandleByPatternName("Default", 48, false);
+    ASSERT_GE(font, 0);
+    const UiResourceHandle mask = manager->GetResourceHandleByName("mask", kResTexture);
+    const UiResourceHandle white = manager->GetResourceHandleByName("white", kResTexture);
+    ASSERT_TRUE(mask != kUiResourceNone && white != kUiResourceNone);
+    auto rect = [](int32_t kind, float x, float y, float w, float h) {
+        DrawPacket p;
+        p.kind = kind;
+        p.f[0] = x, p.f[1] = y, p.f[2] = w, p.f[3] = h;
+        return p;
+    };
+    auto value = [](int32_t kind, int32_t i, uint32_t u) {
+        DrawPacket p;
+        p.kind = kind;
+        p.i = i, p.u = u;
+        return p;
+    };
+    // The mask's left half is transparent: it hides the left half of both.
+    packets->Append(value(kPacketMaskTexture1, mask, 0));
+    packets->Append(rect(kPacketMaskRect1, 100, 300, 400, 200));
+    packets->Append(value(kPacketColor, 0, 0xFFFF0000u));
+    packets->Append(rect(kPacketRect, 100, 300, 400, 60));
+    packets->Append(value(kPacketTexture, white, 0));
+    packets->Append(value(kPacketFont, font, 0));
+    packets->Append(value(kPacketColor, 0, 0xFFFFFFFFu));
+    packets->Append(rect(kPacketRect, 100, 400, 400, 80));
+    DrawPacket text;
+    text.kind = kPacketText;
+    text.text = u"WWWWWWWWWWWWWWWWWWWWWWWW";
+    packets->Append(text);
+    Frame();
+    EXPECT_PIXEL(150, 330, 0x000000u);
+    EXPECT_PIXEL(450, 330, 0xFF0000u);
+    // The 4 x 4 mask filters linearly: its outer quarters are whole.
+    int leftInk = 0, rightInk = 0;
+    for (uint32_t y = 400; y < 480; ++y)
+        for (uint32_t x = 100; x < 500; ++x) {
+            if (Pixel(x, y) == 0) continue;
+            if (x < 190) ++leftInk;
+            if (x >= 410) ++rightInk;
+        }
+    EXPECT_EQ(leftInk, 0);
+    EXPECT_GT(rightInk, 100);
+    EXPECT_EQ(drawer->BlendDepth(), 0);
+    EXPECT_FALSE(drawer->MaskActive());
 }
 
 }  // namespace

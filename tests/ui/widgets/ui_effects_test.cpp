@@ -759,6 +759,13 @@ TEST_F(EffectTest, RecordsHoldTheirMethods) {
     EXPECT_EQ(count(&g_packetDrawingClassInfo), 57);
     EXPECT_EQ(count(&UiEffectLayer::s_classInfo), 5);
     EXPECT_EQ(Effect::s_classInfo.instanceSize, sizeof(UiEffect));
+    // The manager registered the seven records at its start.
+    for (const char* name : {"VertexStreamLayer", "PacketLayer", "EffectLayer", "VertexStream", "PacketDrawing",
+                             "Effect", "EffectsPool"}) {
+        const ClassInfo* c = FindClassInfo(name);
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_NE(c->create, nullptr) << name;
+    }
     EXPECT_NE(GetWndLayerFactory(kLayerVertexStream), nullptr);
     EXPECT_NE(GetWndLayerFactory(kLayerPacket), nullptr);
     EXPECT_NE(GetWndLayerFactory(kLayerEffect), nullptr);
