@@ -6,6 +6,7 @@
 
 #include "core/kernel/logger.h"
 #include "ui/manager/ui_manager.h"
+#include "ui/natives/ui_wnd_rect_natives.h"
 #include "ui/widgets/drawing/ui_drawer.h"
 #include "ui/widgets/resources/ui_resource_kinds.h"
 #include "ui/window/wnd.h"
@@ -564,7 +565,7 @@ void UiEffectsPool::Reserve(int32_t count) {
 UiEffect* UiEffectsPool::AddEffect(const char* name, int32_t owner) {
     if (!name || !*name || !g_uiManager) return nullptr;
     // The look-up takes the reference the new effect keeps.
-    const UiResourceHandle h = g_uiManager->GetResourceHandleByName(name, kResEffect);
+    const UiResourceHandle h = AcquireUiEffectResource(name);
     if (h == kUiResourceNone) return nullptr;
     auto* e = new UiEffect(h, owner);
     m_entries.push_back({e, true});
