@@ -503,5 +503,46 @@ TEST_F(DrawingPixelTest, APacketDrawingMasksItsQuadsAndTexts) {
     EXPECT_FALSE(drawer->MaskActive());
 }
 
+TEST_F(DrawingPixelTest, APacketDrawingDrawsQuadsAndTextsInListOrder) {
+    Wnd* w = NewWindow("order", {0, 0, 1024, 768});
+    ASSERT_NE(w, nullptr);
+    auto* layer = AddLayer<PacketLayer>(w, kLayerPacket, 0, "{ rectAbs = Quat(0, 0, 1024, 768) }");
+    ASSERT_NE(layer, nullptr);
+    auto* packets = static_cast<UiPacketDrawing*>(layer->GetPacketDrawing());
+    const int font = GetFontManager()->ObtainFontHandleByPatternName("Default", 48, false);
+    const UiResourceHandle red = manager->GetResourceHandleByName("red", kResTexture);
+    const UiResourceHandle blue = manager->GetResourceHandleByName("blue", kResTexture);
+    ASSERT_TRUE(font >= 0 && red != kUiResourceNone && blue != kUiResourceNone);
+    auto packet = [](int32_t kind, int32_t i, std::initializer_list<float> f = {}) {
+        DrawPacket p;
+        p.kind = kind;
+        p.i = i;
+        int k = 0;
+        for (float v : f) p.f[k++] = v;
+        return p;
+    };
+    // Rect, Texture, Text, Texture: the red quad under the text, the blue
+    // quad over its right half.
+    packets->Append(packet(kPacketRect, 0, {100, 300, 400, 80}));
+    packets->Append(packet(kPacketTexture, red));
+    packets->Append(packet(kPacketFont, font));
+    DrawPacket text = packet(kPacketText, 0);
+    text.text = u"WWWWWWWWWWWWWWWWWWWWWWWW";
+    packets->Append(text);
+    packets->Append(packet(kPacketRect, 0, {300, 300, 200, 80}));
+    packets->Append(packet(kPacketTexture, blue));
+    Frame();
+    int inkOnRed = 0, notBlue = 0;
+    for (uint32_t y = 300; y < 380; ++y)
+        for (uint32_t x = 100; x < 500; ++x) {
+            const uint32_t p = Pixel(x, y);
+            if (x < 298 && !Near(p, 0xFF0000u, 8)) ++inkOnRed;
+            if (x >= 302 && !Near(p, 0x0000FFu, 2)) ++notBlue;
+        }
+    EXPECT_GT(inkOnRed, 100);  // the text drawn after the first quad
+    EXPECT_EQ(notBlue, 0);     // and before the second
+    EXPECT_EQ(drawer->BlendDepth(), 0);
+}
+
 }  // namespace
 }  // namespace vk2::test

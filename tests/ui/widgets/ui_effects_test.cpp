@@ -456,6 +456,9 @@ TEST_F(EffectTest, ObjectsPushTheirChangesThroughLinks) {
     ExpectRectNear(top->GetRect(), 110, 60, 5, 5);
     e->Object(0)->SetPos(20, 10);
     EXPECT_FLOAT_EQ(top->GetRect().x, 120);
+    e->Object(0)->SetPos(20.02f, 10.02f);  // within 0.001 squared: no push
+    EXPECT_FLOAT_EQ(top->GetRect().x, 120);
+    EXPECT_FLOAT_EQ(e->Object(0)->x, 20);
     ASSERT_TRUE(e->LinkWnd("o", top->GetUiHandle(), kEffSize));  // relinked: only the size
     e->Object(0)->SetPos(30, 10);
     ExpectRectNear(top->GetRect(), 120, 60, 20, 30);
