@@ -4,6 +4,7 @@
 // and the stream and effect layers of a window.
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "core/math/vec2.h"
 #include "drawing_fixture.h"
@@ -493,6 +494,38 @@ TEST_F(EffectTest, ObjectsPushTheirChangesThroughLinks) {
     ExpectRectNear(top->GetRect(), before.x, before.y, before.w, before.h);
     manager->RemoveUiObj(w->GetUiHandle());
     e->SetPos(0, 0);  // a destroyed window receives nothing
+}
+
+TEST_F(EffectTest, AWindowCallbackMayClearUnlinkOrDestroyInsideAPush) {
+    Texture("glow", 8, 8);
+    DefineEffect("mv", "base_res 1024 768 animations 1 { anim go { mode looped cycle_time 1 } } total_elements 1"
+                       " objects 1 { object o { defaults { } anim go obj_pos { 2 0 0 100 0 } } }");
+    // The window's script moves along with the effect: its callback runs
+    // inside the pool's update, in the middle of the object's push.
+    const char* hooks[] = {"pool:Clear()", "fx:UnlinkWnd(H, '')", "pool:RemoveEffect(fx)", "UI_DestroyEffect(fx)"};
+    const int left[] = {0, 2, 1, 1};
+    for (int k = 0; k < 4; ++k) {
+        Wnd* w = NewWindow(("hook" + std::to_string(k)).c_str(), {0, 0, 10, 10});
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(Run("UI = UI or {} UI.hook" + std::to_string(k) + " = { F_OnScreenPosChanged = function(self, x, y)"
+                        " if HOOKED then return end HOOKED = true " + hooks[k] + " end }"));
+        ASSERT_TRUE(w->SetupWndInheritance(("UI.hook" + std::to_string(k)).c_str()));
+        UiEffectsPool pool;
+        UiEffect* e = k == 3 ? nullptr : pool.AddEffect("mv", 0);
+        if (k == 3) ASSERT_TRUE(Run("fx = UI_SpawnEffect('mv', 0)"));
+        SetGlobal("pool", &pool);
+        if (e) SetGlobal("fx", e);
+        ASSERT_TRUE(Run("H = " + std::to_string(w->GetUiHandle()) + " HOOKED = false"
+                        " if pool:GetEffectId(fx) < 0 then pool:PushEffect(fx) end pool:AddEffect('mv', 0)"
+                        " fx:StartAnimation('go') fx:LinkWnd(H, 'o', 2) HOOKED = false"))
+            << g_scriptServer.GetLastError();
+        pool.Update(0.25f);
+        pool.Update(0.25f);
+        EXPECT_EQ(pool.Count(), left[k]) << hooks[k];
+        bool hooked = false;
+        g_scriptServer.Globals().GetBool("HOOKED", hooked);
+        EXPECT_TRUE(hooked) << hooks[k];
+    }
 }
 
 TEST_F(EffectTest, AnEffectLayerTargetMovesAndFadesItsEffects) {
