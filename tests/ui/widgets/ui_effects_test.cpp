@@ -13,6 +13,7 @@
 #include "script/script_dict.h"
 #include "ui/manager/ui_script_tables.h"
 #include "ui/natives/ui_script_classes.h"
+#include "ui/values/ui_value.h"
 #include "ui/widgets/resources/ui_resource_kinds.h"
 #include "ui/widgets/effects/ui_effect.h"
 #include "ui/widgets/effects/ui_effect_layer.h"
@@ -722,6 +723,15 @@ TEST_F(EffectTest, StreamLayersPlaceAndFollowTheirWindow) {
     EXPECT_FLOAT_EQ(copy->Stream()->vertices[0].x, 150);  // the copy kept the origin
     delete copy;
 
+    // A packet layer's copy takes the layer's values, not the packets.
+    auto* packets = AddLayer<UiPacketLayer>(w, kLayerPacket, 3, "{ color = 0xFF00FF00 }");
+    static_cast<UiPacketDrawing*>(packets->GetPacketDrawing())->Append(DrawPacket{});
+    auto* packetCopy = static_cast<UiPacketLayer*>(CreateWndLayer(kLayerPacket, packets, w, false));
+    ASSERT_NE(packetCopy, nullptr);
+    EXPECT_EQ(packetCopy->colour, 0xFF00FF00u);
+    EXPECT_EQ(static_cast<UiPacketDrawing*>(packetCopy->GetPacketDrawing())->Size(), 0u);
+    delete packetCopy;
+
     auto* plain = AddLayer<UiVertexStreamLayer>(w, kLayerVertexStream, 1, "{ quads = { { rectAbs = Quat(0, 0, 4, 4),"
                                                 " tcs = { 0, 0, 1, 1 } } } }", &ok);
     EXPECT_FALSE(ok);
@@ -774,6 +784,15 @@ TEST_F(EffectTest, EffectLayersLoadTheirEffectsAndLinks) {
     EXPECT_EQ(e->X(), 250);
     w->ValidateMainEffectPos();
     EXPECT_EQ(e->X(), 250);
+
+    // A prototype window's effect layer loads and stays empty.
+    Wnd* proto = NewWindow("proto", {0, 0, 10, 10});
+    UiValue yes;
+    yes.SetBool(true);
+    ASSERT_TRUE(proto->SetProperty(proto->GetPropertyId("isPrototype"), yes, UiResolution{}));
+    auto* protoLayer = AddLayer<UiEffectLayer>(proto, kLayerEffect, 0, "{ effects = { { defName = 'fx' } } }");
+    EXPECT_TRUE(protoLayer->Start());
+    EXPECT_EQ(protoLayer->Pool()->Count(), 0);
 
     auto* copy = static_cast<UiEffectLayer*>(CreateWndLayer(kLayerEffect, l, w, false));
     ASSERT_NE(copy, nullptr);
