@@ -194,7 +194,9 @@ TEST_F(WndLayersTest, EffectLayersStartUpdateAndFollowTheWindow) {
     auto* first = new TestEffectLayer(&calls, true);
     auto* second = new TestEffectLayer(&calls, false);
     first->colour = 1, second->colour = 2;
-    first->updatable = true, first->main = true;
+    first->main = true;
+    EXPECT_TRUE(second->updatable);  // new effect layers update
+    second->updatable = false;
     ASSERT_TRUE(w->PlaceLayer(first, 0, 0));
     ASSERT_TRUE(w->PlaceLayer(second, 1, 0));
     EXPECT_FALSE(w->PostLoad());  // the second fails, both are tried, last first

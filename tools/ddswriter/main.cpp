@@ -14,6 +14,10 @@
 //   ddswriter --arrow <output.dds> <frame>
 // A 32 x 32 arrow, one level, its tip at (0, 0): a black outline around a
 // white body across which a band of gold runs; frame 0 ... 3 moves the band.
+//
+//   ddswriter --glow <output.dds> <size>
+// A soft round glow, one level: warm white whose alpha falls from the
+// centre to nothing at the edge (the status panel's thinking light).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -59,6 +63,21 @@ int WriteArrow(const char* path, int frame) {
     return WriteFile(path, file) ? 0 : 1;
 }
 
+int WriteGlow(const char* path, uint32_t size) {
+    std::vector<uint8_t> file = vk2::rend::BuildDdsHeader(vk2::plat::FMT_A8R8G8B8, size, size, 1, 1, false);
+    const float half = float(size) * 0.5f;
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
+            float f = 1.0f - (dx * dx + dy * dy);
+            f = f > 0.0f ? f * f : 0.0f;
+            const uint32_t a = uint32_t(f * 255.0f + 0.5f);
+            const uint32_t c = (a << 24) | 0x00FFE8A0u;
+            for (int i = 0; i < 4; ++i) file.push_back(uint8_t(c >> (8 * i)));
+        }
+    return WriteFile(path, file) ? 0 : 1;
+}
+
 int WriteMips(const char* path, uint32_t size) {
     static constexpr uint32_t kColours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu,
                                             0xFFFF00FFu, 0xFFFFFFFFu, 0xFF808080u};
@@ -84,6 +103,14 @@ int main(int argc, char** argv) {
             return 2;
         }
         return WriteMips(argv[2], size);
+    }
+    if (argc >= 2 && std::string(argv[1]) == "--glow") {
+        const uint32_t size = argc == 4 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 0;
+        if (size < 2 || size > 1024 || (size & (size - 1))) {
+            std::fprintf(stderr, "usage: ddswriter --glow <output.dds> <size, a power of two from 2 to 1024>\n");
+            return 2;
+        }
+        return WriteGlow(argv[2], size);
     }
     if (argc >= 2 && std::string(argv[1]) == "--arrow") {
         const int frame = argc > 3 ? std::atoi(argv[3]) : -1;

@@ -203,7 +203,7 @@ public:
     // Every effect of the pool to (x, y), its sprites refreshed.
     virtual void MoveEffectsTo(float x, float y) = 0;
 
-    bool updatable = false;
+    bool updatable = true;
     bool main = false;
 };
 

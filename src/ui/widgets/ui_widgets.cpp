@@ -4,6 +4,7 @@
 #include "ui/widgets/controls/ui_controls.h"
 #include "ui/widgets/cursor/ui_cursor.h"
 #include "ui/widgets/drawing/ui_drawer.h"
+#include "ui/widgets/effects/ui_effect.h"
 #include "ui/widgets/frames/border_frame.h"
 #include "ui/widgets/layers/ui_layers.h"
 #include "ui/widgets/lists/list_widgets.h"
@@ -23,6 +24,7 @@ void RegisterUiWidgets() {
     InstallUiDrawerClass();
     InstallControlClasses();
     InstallListWidgetClasses();
+    InstallEffectClasses();
 }
 
 }  // namespace vk2

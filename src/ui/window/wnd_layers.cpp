@@ -163,9 +163,12 @@ void Wnd::LayoutLayers(float oldWidth, float oldHeight) {
 }
 
 void Wnd::ValidateMainEffectPos() {
+    // Effects draw in screen units: a nested window's effects take its
+    // screen position, not its place in the parent.
+    const UiPoint p = AbsolutePosition();
     for (WndLayer* layer : m_layers[WA_NORMAL])
         if (layer && layer->type == kLayerEffect && static_cast<EffectLayer*>(layer)->main)
-            static_cast<EffectLayer*>(layer)->MoveEffectsTo(m_rect.x, m_rect.y);
+            static_cast<EffectLayer*>(layer)->MoveEffectsTo(p.x, p.y);
 }
 
 // ---------------------------------------------------------------------------

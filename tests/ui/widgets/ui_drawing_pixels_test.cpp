@@ -45,6 +45,8 @@
 #include "ui/manager/ui_manager.h"
 #include "ui/objects/ui_obj.h"
 #include "ui/widgets/drawing/ui_drawer.h"
+#include "ui/widgets/effects/ui_effect.h"
+#include "ui/widgets/streams/ui_vertex_stream.h"
 #include "ui/widgets/frames/wnd_frame.h"
 #include "ui/widgets/layers/ui_layers.h"
 #include "ui/widgets/resources/ui_resource_store.h"
@@ -275,6 +277,11 @@ protected:
     UiQuadDrawer* drawer = nullptr;
 };
 
+void SetPoolAlpha(vk2Unk* pool, uint32_t alpha) {
+    auto* p = static_cast<UiEffectsPool*>(pool);
+    for (int32_t i = 0; p && i < p->Count(); ++i) p->At(i)->SetAlpha(alpha);
+}
+
 #define EXPECT_PIXEL(x, y, colour) \
     EXPECT_TRUE(Near(Pixel(x, y), colour)) << "(" << (x) << ", " << (y) << ") is " << std::hex << Pixel(x, y)
 
@@ -382,6 +389,159 @@ TEST_F(DrawingPixelTest, TheDebugTextPushesItsOwnBlend) {
     EXPECT_GT(white, 50);
     EXPECT_GT(kept, 100);
     EXPECT_PIXEL(100, 300, 0x000080u);
+}
+
+TEST_F(DrawingPixelTest, AStreamLayerFollowsItsWindow) {
+    Wnd* w = NewWindow("stream", {100, 100, 300, 200});
+    ASSERT_NE(w, nullptr);
+    AddLayer<WndLayer>(w, kLayerVertexStream, 0,
+                       "{ texture = 'white', color = 0xFFFF0000, rectAbs = Quat(0, 0, 300, 200),"
+                       " quads = { { rectAbs = Quat(0, 0, 40, 20) } } }");
+    Frame();
+    EXPECT_PIXEL(120, 110, 0xFF0000u);
+    w->SetRect({100.0005f, 100, 300, 200});
+    w->CheckScreenPos();
+    Frame();
+    EXPECT_PIXEL(120, 110, 0xFF0000u);
+    EXPECT_PIXEL(145, 110, 0x000000u);
+    w->SetRect({150, 100, 300, 200});
+    w->CheckScreenPos();
+    Frame();
+    EXPECT_PIXEL(170, 110, 0xFF0000u);
+    EXPECT_PIXEL(120, 110, 0x000000u);
+}
+
+TEST_F(DrawingPixelTest, MainEffectsSitAtTheWindowsScreenPosition) {
+    WriteText("fx.eff", "base_res 1024 768 total_elements 1 sprites 1 { total_vertices 4 sprite s { defaults {"
+                        " rows 2 cols 2 texture white vertices { 0.5 0.5 40.5 0.5 0.5 20.5 40.5 20.5"
+                        " 0 0 1 0 0 1 1 1 0xFFFFFFFF 0xFFFFFFFF 0xFFFFFFFF 0xFFFFFFFF } } } }");
+    WriteText("effects.txt", "Effect { name \"fx\" fileName \"test\\fx.eff\" }\n");
+    WriteText("fxlist.txt", "Item { fileName \"test\\effects.txt\" resourceType EFFECT loadingGroups \"FX\" }\n");
+    for (const char* f : {"fx.eff", "effects.txt", "fxlist.txt"}) FileServer::AddFile((m_root / "test" / f).c_str());
+    ASSERT_TRUE(manager->Resources()->LoadResourceListFile("test\\fxlist.txt"));
+    ASSERT_TRUE(manager->Resources()->LoadGroup("FX"));
+    Wnd* parent = NewWindow("parent", {200, 100, 600, 400});
+    const UiHandle h = manager->CreateUiObj("Wnd", true, -1);
+    Wnd* w = manager->GetWindow(h);
+    ASSERT_TRUE(parent && w);
+    w->SetRect({50, 50, 200, 100});
+    ASSERT_TRUE(parent->AddChild(w, true, true));
+    auto* layer = AddLayer<EffectLayer>(w, kLayerEffect, 0,
+                                        "{ main = true, rectAbs = Quat(0, 0, 200, 100), effects = { { defName = 'fx' } } }");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(layer->Start());
+    Frame();
+    EXPECT_PIXEL(260, 160, 0xFFFFFFu);  // (250, 150) on screen
+    EXPECT_PIXEL(245, 160, 0x000000u);
+    w->SetRect({100, 50, 200, 100});
+    w->CheckScreenPos();
+    Frame();
+    EXPECT_PIXEL(310, 160, 0xFFFFFFu);
+    w->ValidateMainEffectPos();
+    Frame();
+    EXPECT_PIXEL(310, 160, 0xFFFFFFu);
+    EXPECT_PIXEL(260, 160, 0x000000u);
+    // At alpha 128 over black: half intensity.
+    SetPoolAlpha(layer->GetEffectsPool(), 128);
+    Frame();
+    const uint32_t half = Pixel(310, 160);
+    EXPECT_TRUE(Near(half, 0x808080u, 3)) << std::hex << half;
+}
+
+TEST_F(DrawingPixelTest, APacketDrawingMasksItsQuadsAndTexts) {
+    Wnd* w = NewWindow("packets", {0, 0, 1024, 768});
+    ASSERT_NE(w, nullptr);
+    auto* layer = AddLayer<PacketLayer>(w, kLayerPacket, 0, "{ rectAbs = Quat(0, 0, 1024, 768) }");
+    ASSERT_NE(layer, nullptr);
+    auto* packets = static_cast<UiPacketDrawing*>(layer->GetPacketDrawing());
+    FontManager* fonts = GetFontManager();
+    ASSERT_NE(fonts, nullptr);
+    const int font = fonts->ObtainFontHandleByPatternName("Default", 48, false);
+    ASSERT_GE(font, 0);
+    const UiResourceHandle mask = manager->GetResourceHandleByName("mask", kResTexture);
+    const UiResourceHandle white = manager->GetResourceHandleByName("white", kResTexture);
+    ASSERT_TRUE(mask != kUiResourceNone && white != kUiResourceNone);
+    auto rect = [](int32_t kind, float x, float y, float w, float h) {
+        DrawPacket p;
+        p.kind = kind;
+        p.f[0] = x, p.f[1] = y, p.f[2] = w, p.f[3] = h;
+        return p;
+    };
+    auto value = [](int32_t kind, int32_t i, uint32_t u) {
+        DrawPacket p;
+        p.kind = kind;
+        p.i = i, p.u = u;
+        return p;
+    };
+    // The mask's left half is transparent: it hides the left half of both.
+    packets->Append(value(kPacketMaskTexture1, mask, 0));
+    packets->Append(rect(kPacketMaskRect1, 100, 300, 400, 200));
+    packets->Append(value(kPacketColor, 0, 0xFFFF0000u));
+    packets->Append(rect(kPacketRect, 100, 300, 400, 60));
+    packets->Append(value(kPacketTexture, white, 0));
+    packets->Append(value(kPacketFont, font, 0));
+    packets->Append(value(kPacketColor, 0, 0xFFFFFFFFu));
+    packets->Append(rect(kPacketRect, 100, 400, 400, 80));
+    DrawPacket text;
+    text.kind = kPacketText;
+    text.text = u"WWWWWWWWWWWWWWWWWWWWWWWW";
+    packets->Append(text);
+    Frame();
+    EXPECT_PIXEL(150, 330, 0x000000u);
+    EXPECT_PIXEL(450, 330, 0xFF0000u);
+    // The 4 x 4 mask filters linearly: its outer quarters are whole.
+    int leftInk = 0, rightInk = 0;
+    for (uint32_t y = 400; y < 480; ++y)
+        for (uint32_t x = 100; x < 500; ++x) {
+            if (Pixel(x, y) == 0) continue;
+            if (x < 190) ++leftInk;
+            if (x >= 410) ++rightInk;
+        }
+    EXPECT_EQ(leftInk, 0);
+    EXPECT_GT(rightInk, 100);
+    EXPECT_EQ(drawer->BlendDepth(), 0);
+    EXPECT_FALSE(drawer->MaskActive());
+}
+
+TEST_F(DrawingPixelTest, APacketDrawingDrawsQuadsAndTextsInListOrder) {
+    Wnd* w = NewWindow("order", {0, 0, 1024, 768});
+    ASSERT_NE(w, nullptr);
+    auto* layer = AddLayer<PacketLayer>(w, kLayerPacket, 0, "{ rectAbs = Quat(0, 0, 1024, 768) }");
+    ASSERT_NE(layer, nullptr);
+    auto* packets = static_cast<UiPacketDrawing*>(layer->GetPacketDrawing());
+    const int font = GetFontManager()->ObtainFontHandleByPatternName("Default", 48, false);
+    const UiResourceHandle red = manager->GetResourceHandleByName("red", kResTexture);
+    const UiResourceHandle blue = manager->GetResourceHandleByName("blue", kResTexture);
+    ASSERT_TRUE(font >= 0 && red != kUiResourceNone && blue != kUiResourceNone);
+    auto packet = [](int32_t kind, int32_t i, std::initializer_list<float> f = {}) {
+        DrawPacket p;
+        p.kind = kind;
+        p.i = i;
+        int k = 0;
+        for (float v : f) p.f[k++] = v;
+        return p;
+    };
+    // Rect, Texture, Text, Texture: the red quad under the text, the blue
+    // quad over its right half.
+    packets->Append(packet(kPacketRect, 0, {100, 300, 400, 80}));
+    packets->Append(packet(kPacketTexture, red));
+    packets->Append(packet(kPacketFont, font));
+    DrawPacket text = packet(kPacketText, 0);
+    text.text = u"WWWWWWWWWWWWWWWWWWWWWWWW";
+    packets->Append(text);
+    packets->Append(packet(kPacketRect, 0, {300, 300, 200, 80}));
+    packets->Append(packet(kPacketTexture, blue));
+    Frame();
+    int inkOnRed = 0, notBlue = 0;
+    for (uint32_t y = 300; y < 380; ++y)
+        for (uint32_t x = 100; x < 500; ++x) {
+            const uint32_t p = Pixel(x, y);
+            if (x < 298 && !Near(p, 0xFF0000u, 8)) ++inkOnRed;
+            if (x >= 302 && !Near(p, 0x0000FFu, 2)) ++notBlue;
+        }
+    EXPECT_GT(inkOnRed, 100);  // the text drawn after the first quad
+    EXPECT_EQ(notBlue, 0);     // and before the second
+    EXPECT_EQ(drawer->BlendDepth(), 0);
 }
 
 }  // namespace

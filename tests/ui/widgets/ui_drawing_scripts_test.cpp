@@ -83,8 +83,9 @@ TEST_F(DrawingScriptTest, TheDrawersNativesActAsTheirTablesSay) {
     EXPECT_FLOAT_EQ(none.w, 0);
     EXPECT_FLOAT_EQ(tcs.x, 0.5f);
     EXPECT_FLOAT_EQ(tcs.z, 1.0f);
-    EXPECT_EQ(g.GetFieldType("stream"), kScriptNil);
-    EXPECT_EQ(g.GetFieldType("packets"), kScriptNil);
+    // The widget library installs both classes' factories.
+    EXPECT_NE(g.GetFieldType("stream"), kScriptNil);
+    EXPECT_NE(g.GetFieldType("packets"), kScriptNil);
     EXPECT_EQ(Quads().size(), 5u);
     EXPECT_FALSE(drawer->MaskActive());
     EXPECT_EQ(drawer->BlendDepth(), 0);

@@ -582,6 +582,7 @@ function Mission:OnUpdate(dt)
         self:ApplyAvailableMove()
     end
     self:DrawStatus()
+    self:ShowThinking()
 end
 
 -- Selection and input -------------------------------------------------------
@@ -775,6 +776,24 @@ function Mission:DrawStatus()
     end
     local x, y = w:XToScreen(layer:GetLeft()), w:YToScreen(layer:GetTop())
     self.textRect = Quat(x, y, x + layer:GetWidth(), y + layer:GetHeight())
+end
+
+-- The status panel's thinking light: its effect (layer 2 of the status
+-- window) plays "think" while the computer is on turn and "rest" otherwise,
+-- started only when that changes.
+local STATUS_EFFECT_LAYER = 2
+
+function Mission:ShowThinking()
+    local w = self:StatusWindow()
+    local pool = w and w:GetEffectsPool(STATUS_EFFECT_LAYER, 0)
+    local effect = pool and pool:GetEffectByName("StatusThink")
+    if not effect then return end
+    local colour = Chess_GetCurrentPlayerColor(SESSION)
+    local thinking = colour >= 0 and colour ~= humanSide and not self.fight and not self:IsOver()
+    if thinking ~= self.thinkingShown then
+        effect:StartAnimation(thinking and "think" or "rest")
+        self.thinkingShown = thinking
+    end
 end
 
 -- Saved games ---------------------------------------------------------------

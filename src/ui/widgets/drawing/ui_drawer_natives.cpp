@@ -1,6 +1,9 @@
 // The script natives of the drawer (the methods of "UiDrawer"). Every
 // argument is read before anything is drawn: a bad one raises the binding's
 // error and leaves no half-done state.
+#include <unordered_set>
+
+#include "core/kernel/logger.h"
 #include "core/math/quat.h"
 #include "render/texture/texture.h"
 #include "script/script_method_args.h"
@@ -143,16 +146,30 @@ int PopBlend(A* a) {
 }
 
 // Streams and packet drawings come from their class factories; until one
-// is installed they give nil.
+// is installed they give nil. What the scripts make here they release here,
+// once; a layer's stream or drawing stays with its layer.
+std::unordered_set<const vk2Unk*>& ScriptMade() {
+    static std::unordered_set<const vk2Unk*> made;
+    return made;
+}
 int CreateByRecord(A* a, const ClassInfo& record) {
     Self(a);
-    a->PushObject(record.create ? record.create() : nullptr);
+    vk2Unk* o = record.create ? record.create() : nullptr;
+    if (o) ScriptMade().insert(o);
+    a->PushObject(o);
     return 1;
 }
 int ReleaseByRecord(A* a, const ClassInfo& record) {
     Self(a);
     vk2Unk* o = a->GetObject(1, record);
-    if (o && o->GetClassInfo()->destroy) o->GetClassInfo()->destroy(o);
+    if (!o) return 0;
+    if (ScriptMade().erase(o) == 0) {
+        VK2_ERROR("UiDrawer: Release%s(): the object was not made by CreateVertexStream/CreatePacketDrawing; it "
+                  "stays",
+                  record.name);
+        return 0;
+    }
+    if (o->GetClassInfo()->destroy) o->GetClassInfo()->destroy(o);
     return 0;
 }
 int CreateVertexStream(A* a) { return CreateByRecord(a, VertexStream::s_classInfo); }

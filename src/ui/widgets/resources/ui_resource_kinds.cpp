@@ -195,7 +195,7 @@ void UiResourceObj::ClearValue() {
 }
 
 void UiResourceEffect::ClearValue() {
-    delete m_def;
+    SpriteEffectDef::Release(m_def);  // live effects keep their own count
     m_def = nullptr;
 }
 
