@@ -90,8 +90,9 @@ void Step(Driver& d)
             if (d.frame > 3000) Finish("FAIL no new game");
             return;
         }
-        // 1. e2-e4 by the selection square.
-        g_scriptServer.ExecString("Mission:Select(2, 5) Mission:Action() Mission:Select(4, 5) Mission:Action()",
+        // 1. h2-h4 by the selection square: a move the opening book does not
+        // answer, so the computer searches.
+        g_scriptServer.ExecString("Mission:Select(2, 8) Mission:Action() Mission:Select(4, 8) Mission:Action()",
                                   "ui_think_run_test");
         d.frame = 0;
         d.phase = 2;

@@ -158,7 +158,7 @@ TEST_F(ChessDataGlTest, EveryModelHasItsBonesSkinsSequencesAndSize) {
     const std::vector<std::pair<const char*, const char*>> piece = {{"idle", "IDLE"}, {"move", "MOVE_1"}};
     const std::vector<Case> cases = {
         {"board", {"default"}, {{"idle", "IDLE"}}},
-        {"marker", {"current", "piece"}, {{"idle", "IDLE"}}},
+        {"marker", {"current", "piece", "target", "last"}, {{"idle", "IDLE"}}},
         {"pawn", {"white", "black"}, piece},
         {"knight", {"white", "black"}, piece},
         {"bishop", {"white", "black"}, piece},

@@ -23,8 +23,7 @@
 //                                move's squares, a ring inside the others)
 //   textures/chess/*.dds         one solid colour each
 //   chess_colours.txt            "<class> AARRGGBB" lines: light_square,
-//                                dark_square, white_piece, black_piece,
-//                                target_mark, last_mark
+//                                dark_square, white_piece, black_piece
 //   levels/work/mainmenu/table   the board level's zone (.mdl and .mdf): one
 //                                open zone whose box holds the board
 //                                camera's whole range, its four leaves each
@@ -486,9 +485,8 @@ int main(int argc, char** argv) {
     char table[256];
     std::snprintf(table, sizeof table,
                   "# The colours that tell squares and pieces apart (ARGB of their textures).\n"
-                  "light_square %08X\ndark_square %08X\nwhite_piece %08X\nblack_piece %08X\n"
-                  "target_mark %08X\nlast_mark %08X\n",
-                  kLightSquare, kDarkSquare, kWhitePiece, kBlackPiece, kMarkerTarget, kMarkerLast);
+                  "light_square %08X\ndark_square %08X\nwhite_piece %08X\nblack_piece %08X\n",
+                  kLightSquare, kDarkSquare, kWhitePiece, kBlackPiece);
     Save(out / "chess_colours.txt", std::string(table));
     return g_failed ? 1 : 0;
 }
