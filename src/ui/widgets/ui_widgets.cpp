@@ -1,6 +1,7 @@
 #include "ui/widgets/ui_widgets.h"
 
 #include "ui/manager/ui_resources.h"
+#include "ui/widgets/animation/ui_animation.h"
 #include "ui/widgets/controls/ui_controls.h"
 #include "ui/widgets/cursor/ui_cursor.h"
 #include "ui/widgets/drawing/ui_drawer.h"
@@ -21,6 +22,7 @@ void RegisterUiWidgets() {
     InstallLayerClasses();
     InstallUiDrawerClass();
     InstallControlClasses();
+    InstallAnimationClass();
 }
 
 }  // namespace vk2
