@@ -3,6 +3,7 @@
 #include <string>
 
 #include "controls_fixture.h"
+#include "ui/widgets/controls/edit_wnd.h"
 #include "ui/manager/ui_script_tables.h"
 
 namespace vk2::test {
@@ -172,6 +173,69 @@ TEST_F(AnimationTest, PlaybackStopsLoopsAndActions) {
     ASSERT_TRUE(Run("__s = table.concat(__log, ',')"));
     g_scriptServer.Globals().GetString("__s", s);
     EXPECT_STREQ(s, "");  // no onStop without the owner
+}
+
+}  // namespace
+}  // namespace vk2::test
+
+namespace vk2::test {
+namespace {
+
+TEST_F(AnimationTest, PrototypeAnimationsAreInheritedThroughTheScripts) {
+    ASSERT_TRUE(Run(R"(
+function UI:DeepInherit(target, source)
+  for k, v in pairs(source or {}) do
+    if type(v) == 'table' then target[k] = target[k] or {} self:DeepInherit(target[k], v) else target[k] = v end
+  end
+end)"));
+    Wnd* proto = Window("Proto", "{ grow = { length = 1, paramInfo = { w = { type = 2 } }, "
+                                 "keys = { { time = 0, w = 10 }, { time = 1, w = 30 } } } }");
+    ASSERT_NE(proto, nullptr);
+    const UiHandle h = manager->CreateUiObj("Wnd", true, -1);
+    Wnd* copy = manager->GetWindow(h);
+    copy->SetName("Copy");
+    BindWindowScriptTable(copy, "Copy", "");
+    ASSERT_TRUE(copy->InitFromPrototype(proto));
+    UiAnimation* grow = Anim(copy, "grow");
+    ASSERT_NE(grow, nullptr);
+    ASSERT_TRUE(Run("assert(UI.Copy.animations.grow.keys[2].w == 30)"));
+    copy->StartAnimation(grow, 0);
+    grow->Update(0.5f);
+    EXPECT_FLOAT_EQ(copy->GetRect().w, 20);
+
+    // A failing DeepInherit: the copy has no animation.
+    ASSERT_TRUE(Run("function UI:DeepInherit() error('no') end"));
+    const UiHandle h2 = manager->CreateUiObj("Wnd", true, -1);
+    Wnd* second = manager->GetWindow(h2);
+    second->SetName("Second");
+    BindWindowScriptTable(second, "Second", "");
+    LogCapture log;
+    EXPECT_FALSE(second->InitFromPrototype(proto));
+    EXPECT_EQ(second->GetAnimationByName("grow"), nullptr);
+}
+
+TEST_F(AnimationTest, TheEditCaretTwinkles) {
+    ASSERT_TRUE(Run(R"(UI.Ed = { def = { className = 'EditWnd',
+      props = { name = 'Ed', rectAbs = Quat(0, 0, 200, 30), textLayer = 0, cursorLayer = 1, editStyle = 3 },
+      layers = { { layerType = 8 }, { layerType = 1, rectAbs = Quat(0, 0, 2, 10) } } },
+      animations = { CursorTwinkle = { length = 1, loop = true, keys = {} } } })"));
+    auto* e = dynamic_cast<EditWnd*>(manager->GetWindow(CreateUiObjFromScript("UI.Ed")));
+    ASSERT_NE(e, nullptr);
+    manager->ShowWindow(e->GetUiHandle(), false);
+    UiAnimation* twinkle = Anim(e, "CursorTwinkle");
+    ASSERT_NE(twinkle, nullptr);
+    EXPECT_FALSE(e->IsLayerVisible(1, 0));
+    manager->SetKeyboardFocus(e->GetUiHandle());
+    EXPECT_TRUE(e->IsLayerVisible(1, 0));
+    EXPECT_TRUE(twinkle->IsPlaying());
+    twinkle->Update(0.4f);
+    e->SetEditText(u"ab", 1);  // the caret moves: the twinkle starts again
+    EXPECT_FLOAT_EQ(twinkle->GetElapsed(), 0);
+    Wnd* other = Make("Wnd", "Other", {300, 0, 10, 10});
+    manager->SetKeyboardFocus(other->GetUiHandle());
+    ASSERT_EQ(manager->FocusWnd(), other->GetUiHandle());
+    EXPECT_FALSE(twinkle->IsPlaying());
+    EXPECT_FALSE(e->IsLayerVisible(1, 0));
 }
 
 }  // namespace
