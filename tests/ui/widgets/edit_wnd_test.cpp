@@ -192,6 +192,9 @@ TEST_F(EditTest, TypedTextInsertsWholeCharacters) {
     for (int32_t cp : {0xE9, 0x416, 0x1F600}) Type(cp);
     EXPECT_EQ(Text(), u"a\u00E9\u0416\U0001F600b");
     EXPECT_EQ(edit->GetCaret(), 5);
+    Press(8);  // the two units of U+1F600 together
+    EXPECT_EQ(Text(), u"a\u00E9\u0416b");
+    Type(0x1F600);
     for (int32_t cp : {0xD800, 0x110000, 10}) Type(cp);  // no characters
     EXPECT_EQ(Text(), u"a\u00E9\u0416\U0001F600b");
 

@@ -447,8 +447,12 @@ bool EditWnd::OnKeyboardKeyDown(int32_t key, UiHandle) {
                     MoveCaret(false, from);
                 }
             } else if (m_caret > 0) {
-                const int32_t at = m_caret - 1;
-                DeleteText(at, 1, 0);
+                // A character of two units goes whole.
+                const std::u16string t = GetEditText();
+                const bool pair = m_caret >= 2 && m_caret <= int32_t(t.size()) &&
+                                  (t[size_t(m_caret - 1)] & 0xFC00) == 0xDC00 && (t[size_t(m_caret - 2)] & 0xFC00) == 0xD800;
+                const int32_t at = m_caret - (pair ? 2 : 1);
+                DeleteText(at, pair ? 2 : 1, 0);
                 MoveCaret(false, at);
             }
             return true;
