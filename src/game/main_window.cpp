@@ -120,6 +120,46 @@ void MainWindow::OnMessage(const BusMessage& message)
         running = true;
 }
 
+namespace {
+
+constexpr int32_t kMsgTextInput = 115;  // a = code point, b = 0
+
+// The next code point of UTF-8 text, advancing the text; -1 for a broken
+// sequence (its first byte is skipped).
+int32_t NextCodePoint(const char*& text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char lead = p[0];
+    int length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (!length) {
+        ++text;
+        return -1;
+    }
+    int32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            ++text;
+            return -1;
+        }
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    text += length;
+    static const int32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    return cp < kSmallest[length] ? -1 : cp;
+}
+
+}  // namespace
+
+void MainWindow::QueueTypedText(const char* text)
+{
+    // Control characters, surrogates and values past U+10FFFF are no text.
+    for (const char* p = text; p && *p;) {
+        const int32_t cp = NextCodePoint(p);
+        if (cp >= 32 && cp != 0x7F && !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF)
+            QueueEvent(kMsgTextInput, cp, 0);
+    }
+}
+
 void MainWindow::QueueEvent(int32_t id, int32_t a, int32_t b)
 {
     if (eventCount < kMaxEvents)
@@ -230,6 +270,9 @@ int MainWindow::WndProc(const plat::WindowEvent& e)
         case K::KeyUp:
             if (e.key)
                 QueueEvent(kMsgKeyUp, e.key, 0);
+            return 0;
+        case K::TextInput:
+            QueueTypedText(e.text);
             return 0;
         case K::Motion:
             if (running)

@@ -43,6 +43,8 @@ public:
     void ReleaseCursorClip();
     void SetCursorMode(bool shown);
     // Appends an event unless 256 are queued (then it is dropped).
+    // One bus message 115 {code point, 0} per typed character.
+    void QueueTypedText(const char* text);
     void QueueEvent(int32_t id, int32_t a, int32_t b);
 
     int32_t cursorX = 0, cursorY = 0;

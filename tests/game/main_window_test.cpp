@@ -160,6 +160,30 @@ TEST(MainWindowEvents, PushedSdlEventsReachTheQueue)
     EXPECT_EQ(w.Destroy(), 0);
 }
 
+TEST(MainWindowEvents, TypedTextBecomesOneMessagePerCharacter)
+{
+    vk2::test::KeepGlLibraryLoaded();  // see support/gl_library.h
+    MainWindow w;
+    ASSERT_TRUE(w.Create()) << plat::WindowError();
+    Pump(w);
+    plat::PushKeyEvent(w.Native(), plat::kVkEscape, true);
+    plat::PushTextInput(w.Native(), "Z\xC3\xA9");
+    // A character of four bytes, a broken byte and a control character.
+    plat::PushTextInput(w.Native(), "\xF0\x9F\x98\x80\xFF\x01");
+    std::vector<BusMessage> seen;
+    for (const BusMessage& m : Pump(w))
+        if (m.id == 109 || m.id == 115)
+            seen.push_back(m);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].id, 109);
+    EXPECT_EQ(seen[1].id, 115);
+    EXPECT_EQ(seen[1].a, 'Z');
+    EXPECT_EQ(seen[2].a, 0xE9);
+    EXPECT_EQ(seen[2].b, 0);
+    EXPECT_EQ(seen[3].a, 0x1F600);
+    w.Destroy();
+}
+
 TEST(MainWindowEvents, APausedLoopWaitsForTheWindowAndSyncsTheDevice)
 {
     vk2::test::KeepGlLibraryLoaded();  // see support/gl_library.h

@@ -166,7 +166,7 @@ TEST_F(UiRoutingTest, EngineEventSubscriptionsAndNames) {
     StartManager();
     ASSERT_TRUE(manager->IsInitialised());
     EXPECT_EQ(GetUiEngineEventId("EV_NEW_FRAME"), 5);
-    const std::vector<int32_t> expected = {109, 110, 116, 117, 111, 112, 113, 114, 118, 119, 120, 107, 50051};
+    const std::vector<int32_t> expected = {109, 110, 116, 117, 111, 112, 113, 114, 118, 119, 120, 107, 50051, 115};
     EXPECT_EQ(std::vector<int32_t>(std::begin(kUiEngineMessageIds), std::end(kUiEngineMessageIds)), expected);
     // The manager hears the bus itself.
     GetMessageBus()->Send(BusMessage{113, std::bit_cast<int32_t>(5.0f), std::bit_cast<int32_t>(6.0f)});

@@ -117,6 +117,12 @@ bool TranslateSdlEvent(const void* sdlEvent, WindowEvent* out)
             ev.key = SdlKeyToVirtualKey(int(e.key.keysym.scancode), int(e.key.keysym.sym));
             ev.windowId = e.key.windowID;
             break;
+        case SDL_TEXTINPUT:
+            ev.kind = WindowEventKind::TextInput;
+            std::memcpy(ev.text, e.text.text, sizeof ev.text);
+            ev.text[sizeof ev.text - 1] = 0;
+            ev.windowId = e.text.windowID;
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             ev.button = ButtonNumber(e.button.button);
@@ -222,6 +228,37 @@ void PushKeyEvent(Window* window, int virtualKey, bool down)
     e.key.keysym.scancode = SDL_Scancode(VirtualKeyToSdlScancode(virtualKey));
     e.key.keysym.sym = SDL_GetKeyFromScancode(e.key.keysym.scancode);
     SDL_PushEvent(&e);
+}
+
+void PushTextInput(Window* window, const char* utf8)
+{
+    if (!window || !utf8)
+        return;
+    SDL_Event e = {};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = window->Id();
+    const size_t room = sizeof e.text.text - 1;
+    size_t used = 0;
+    for (const char* p = utf8; *p;) {
+        // One whole character: a lead byte and its continuation bytes.
+        size_t length = 1;
+        while (p[length] && (static_cast<unsigned char>(p[length]) & 0xC0) == 0x80)
+            ++length;
+        if (used + length > room) {
+            e.text.text[used] = 0;
+            SDL_PushEvent(&e);
+            used = 0;
+        }
+        if (length <= room) {
+            std::memcpy(e.text.text + used, p, length);
+            used += length;
+        }
+        p += length;
+    }
+    if (used) {
+        e.text.text[used] = 0;
+        SDL_PushEvent(&e);
+    }
 }
 
 void GetDesktopSize(int* width, int* height)

@@ -28,6 +28,7 @@ enum class WindowEventKind : uint32_t {
     Activated,    // keyboard focus gained
     Deactivated,  // keyboard focus lost
     Destroyed,    // the window is being destroyed
+    TextInput,    // text = typed characters, UTF-8, zero-ended
 };
 
 struct WindowEvent {
@@ -38,6 +39,7 @@ struct WindowEvent {
     int32_t wheel = 0;
     int32_t width = 0, height = 0;
     uint32_t windowId = 0;
+    char text[32] = {};
 };
 
 class WindowBase {
@@ -83,6 +85,9 @@ void PushQuitEvent();
 // window, and a key going down or up (by virtual key, on its US position).
 void PushCloseRequest(Window* window);
 void PushKeyEvent(Window* window, int virtualKey, bool down);
+// Typed text (UTF-8) as the text input would bring it, in events of whole
+// characters.
+void PushTextInput(Window* window, const char* utf8);
 
 // The desktop's size (the primary display's current mode); 0 x 0 when the
 // video subsystem cannot tell.

@@ -8,7 +8,7 @@ namespace vk2 {
 
 // Subscribed in this order when the manager joins the bus.
 inline constexpr int32_t kUiEngineMessageIds[] = {109, 110, 116, 117, 111, 112, 113,
-                                                  114, 118, 119, 120, 107, 50051};
+                                                  114, 118, 119, 120, 107, 50051, 115};
 // Game messages from this id on become UI events.
 inline constexpr int32_t kUiFirstGameMessage = 50000;
 

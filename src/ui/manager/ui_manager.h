@@ -185,6 +185,8 @@ public:
     void EnableCursor(bool enabled) { m_cursorEnabled = enabled; }
     bool IsCursorEnabled() const { return m_cursorEnabled; }
     bool OnKey(int32_t key, bool down);
+    // A typed character (message 115) from the focus window up.
+    bool OnTextInput(int32_t codePoint);
     bool OnJoystickKey(int32_t key, bool down);
     bool OnJoystickMove(const float axes[8], int32_t hat, int32_t pad, int32_t deviceKind);
     bool OnMouseButton(int32_t button, bool down);

@@ -190,6 +190,13 @@ bool UiManager::OnKey(int32_t key, bool down) {
     });
 }
 
+bool UiManager::OnTextInput(int32_t codePoint) {
+    Wnd* focus = GetWindow(m_focusWnd);
+    if (!focus || !focus->IsOnScreen()) return false;
+    const UiHandle h = m_focusWnd;
+    return Bubble(focus, [&](Wnd* a) { return a->OnTextInput(codePoint, h); });
+}
+
 bool UiManager::OnJoystickKey(int32_t key, bool down) {
     Wnd* focus = GetWindow(m_focusWnd);
     if (!focus) return false;

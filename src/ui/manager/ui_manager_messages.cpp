@@ -77,6 +77,10 @@ void UiManager::OnEngineMessage(const BusMessage& m) {
                 if (mode == kControlUi) OnKey(m.a, m.id == 109);
             }
             break;
+        case 115:
+            // Typed text goes where the keys go.
+            if (status >= 3 && joy != 1 && mode == kControlUi) OnTextInput(m.a);
+            break;
         case 111:
         case 112:
             if (routed && m.a >= 0 && m.a <= 2) OnMouseButton(m.a, m.id == 111);

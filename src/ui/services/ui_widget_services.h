@@ -40,7 +40,7 @@ public:
     virtual void Start(float timeOffset) = 0;
     virtual void Update(float dt) = 0;
     // Only while playing: the stop callback, then UI event 17 at once and 18
-    // next frame, sender the owner, value1 the id.
+    // next frame, sender -1, target the owner, value1 the id.
     virtual void Stop() = 0;
 
     const char* GetName() const { return m_name; }

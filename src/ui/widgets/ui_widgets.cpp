@@ -1,6 +1,7 @@
 #include "ui/widgets/ui_widgets.h"
 
 #include "ui/manager/ui_resources.h"
+#include "ui/widgets/animation/ui_animation.h"
 #include "ui/widgets/controls/ui_controls.h"
 #include "ui/widgets/cursor/ui_cursor.h"
 #include "ui/widgets/drawing/ui_drawer.h"
@@ -25,6 +26,7 @@ void RegisterUiWidgets() {
     InstallControlClasses();
     InstallListWidgetClasses();
     InstallEffectClasses();
+    InstallAnimationClass();
 }
 
 }  // namespace vk2

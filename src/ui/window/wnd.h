@@ -166,6 +166,8 @@ public:
         (void)axes8;
         return false;
     }
+    // A typed character (a code point); true when taken. No script callback.
+    virtual bool OnTextInput(int32_t, UiHandle) { return false; }
     virtual void OnObtainKeyboardFocus();
     virtual void OnLostKeyboardFocus();
     virtual void OnCaptureMouse() {}

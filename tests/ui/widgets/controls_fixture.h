@@ -36,6 +36,8 @@ protected:
         g_soundLog.clear();
         cvars::ui_joy.SetInt(2);
         ASSERT_TRUE(Run("UI = UI or {} UI.calls = {}"));
+        // The manager started before the test's UI table existed.
+        if (!manager->UiTable().IsValid()) ScriptDict::GetGlobalTable(manager->UiTable(), "UI");
     }
     void TearDown() override {
         DrawingTest::TearDown();
