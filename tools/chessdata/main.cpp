@@ -310,6 +310,25 @@ std::vector<uint8_t> SolidTexture(uint32_t argb) {
     return file;
 }
 
+// A round soft-edged mark of 32 x 32 texels for the decals: the colour
+// `centre` in the middle towards `edge` at the rim, the alpha from
+// `centreAlpha` to 0 (both squared in the distance from the middle).
+std::vector<uint8_t> RadialTexture(uint32_t centre, uint32_t edge, uint8_t centreAlpha) {
+    constexpr uint32_t kSize = 32;
+    std::vector<uint8_t> file = vk2::rend::BuildDdsHeader(vk2::plat::FMT_A8R8G8B8, kSize, kSize, 1, 1, false);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const float dx = (float(x) + 0.5f) / (kSize / 2) - 1.0f, dy = (float(y) + 0.5f) / (kSize / 2) - 1.0f;
+            const float f = std::min(1.0f, dx * dx + dy * dy);
+            for (int b = 0; b < 3; ++b) {
+                const float c = float((centre >> (8 * b)) & 0xFF), e = float((edge >> (8 * b)) & 0xFF);
+                file.push_back(uint8_t(std::lround(c + (e - c) * f)));
+            }
+            file.push_back(uint8_t(std::lround(float(centreAlpha) * (1.0f - f))));
+        }
+    return file;
+}
+
 // A skin file of one material per texture, in slot order; `lighting` is the
 // {ambient, diffuse} weight pair of the pattern.
 std::string SkinFile(const std::vector<std::string>& textures, const char* lighting = nullptr,
@@ -422,6 +441,10 @@ int main(int argc, char** argv) {
         {"piece_black", kBlackPiece}, {"frame", kFrame},        {"marker_current", kMarkerCurrent},
         {"marker_piece", kMarkerPiece}, {"table", kTable}};
     for (const auto& [name, argb] : colours) Save(textures / (std::string(name) + ".dds"), SolidTexture(argb));
+    // The decals' marks: the soft shadow blob under a piece (multiplied
+    // into the board, white at its rim) and a scorch mark.
+    Save(textures / "decal_blob.dds", RadialTexture(0x505050u, 0xFFFFFFu, 255));
+    Save(textures / "decal_scorch.dds", RadialTexture(0x141210u, 0x302820u, 240));
 
     Save(models / "idle.anim", w::BuildAnimationFile(BodyAnimation(2.0f, {{0, 0}, {0.5f, 0.06f}, {1, 0}})));
     Save(models / "move.anim", w::BuildAnimationFile(BodyAnimation(0.5f, {{0, 0}, {0.5f, 0.8f}, {1, 0}})));
