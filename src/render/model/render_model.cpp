@@ -1,6 +1,7 @@
 #include "render/model/render_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <cstdio>
 #include <cstring>
@@ -107,6 +108,8 @@ void RenderModel::Destroy() {
     instancedGeometry = nullptr;
     instancedCopies = 0;
     firstMeshCopy = ModelMeshCopy{};
+    decalMeshes.clear();
+    decalMeshes.shrink_to_fit();
     meshes = nullptr;
     meshInfos = nullptr;
     meshCount = 0;
@@ -582,6 +585,8 @@ bool RenderModel::LoadMeshImage(const char* path, const void* buffer, uint32_t s
     meshCount = count;
     meshInfos = AllocZeroed<ModelMeshInfo>(count);
     meshes = AllocZeroed<Geometry*>(count);
+    decalMeshes.clear();
+    decalMeshes.resize(count);
     int meshIndex = 0;
     for (uint32_t i = 0; i < file.GetEntryCount(); ++i) {
         const ChunkEntry e = file.GetEntry(i);
@@ -610,6 +615,41 @@ bool RenderModel::LoadMeshImage(const char* path, const void* buffer, uint32_t s
         }
     }
     return true;
+}
+
+void BuildModelDecalMesh(uint32_t type, const uint8_t* vertices, uint32_t vertexCount, const uint16_t* indices,
+                         uint32_t indexCount, ModelDecalMesh* out) {
+    *out = ModelDecalMesh{};
+    if (type != kDecalSourceXNpTn && type != kDecalSourceXNpApTn && type != kDecalSourceXNpC) return;
+    const uint32_t triangles = indexCount / 3;
+    if (!vertices || !indices || vertexCount == 0 || triangles == 0) return;
+    const uint32_t stride = VertexTypeStride(type);
+    out->vertices.assign(vertices, vertices + size_t(vertexCount) * stride);
+    out->indices.resize(size_t(triangles) * 3);
+    std::memcpy(out->indices.data(), indices, out->indices.size() * 2);
+    out->centres.resize(size_t(triangles) * 3);
+    float reach = 0.0f;
+    for (uint32_t t = 0; t < triangles; ++t) {
+        float p[3][3];
+        for (int k = 0; k < 3; ++k) {
+            const uint16_t i = out->indices[3 * t + k];
+            std::memcpy(p[k], out->vertices.data() + size_t(i < vertexCount ? i : 0) * stride, 12);
+        }
+        float c[3];
+        for (int a = 0; a < 3; ++a) c[a] = (p[0][a] + p[1][a] + p[2][a]) / 3.0f;
+        for (int k = 0; k < 3; ++k) {
+            const float dx = p[k][0] - c[0], dy = p[k][1] - c[1], dz = p[k][2] - c[2];
+            reach = std::max(reach, std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+        std::memcpy(&out->centres[3 * size_t(t)], c, sizeof c);
+    }
+    DecalSource& s = out->source;
+    s.vertexType = type;
+    s.vertices = out->vertices.data();
+    s.indices = out->indices.data();
+    s.centres = out->centres.data();
+    s.radius = reach;
+    s.triangleCount = triangles;
 }
 
 bool RenderModel::ReadMeshChunk(const uint8_t* d, uint32_t size, int index, const char* path) {
@@ -700,6 +740,9 @@ bool RenderModel::ReadMeshChunk(const uint8_t* d, uint32_t size, int index, cons
             copy.indices.resize(indexCount);
             if (indexCount) std::memcpy(copy.indices.data(), indices, size_t(indexCount) * 2);
         }
+        if (streams >= 1 && list[0].declared)
+            BuildModelDecalMesh(list[0].type, list[0].data, vertexCount, reinterpret_cast<const uint16_t*>(indices),
+                                indexCount, &decalMeshes[size_t(index)]);
         ModelMeshInfo& info = meshInfos[index];
         info.materialSlot = uint16_t(slot);
         info.headerWord = uint16_t(ReadU32(d + 28));
