@@ -2,12 +2,18 @@
 // top view of a fixture position): a dark flat level decal darkens its
 // square's centre and nothing beyond its edge, and nothing with
 // g_drawDecals 0; the occlusion blob a caller asks for every frame darkens
-// its square while it is asked for and is gone once it is not.
+// its square while it is asked for and is gone once it is not; add_warp on
+// the rook's top dents it from then on and leaves the king as it was.
 #include <array>
+#include <cmath>
 #include <memory>
 #include <sstream>
 
+#include "core/console/console_commands.h"
 #include "core/console/cvar_table.h"
+#include "entity/base_entity.h"
+#include "entity/entity_container.h"
+#include "game/tool_targets.h"
 #include "game/shell_hooks.h"
 #include "game_run.h"
 #include "render/camera/active_camera.h"
@@ -88,6 +94,35 @@ void ReportPoint(const char* name, const Vec3& p)
     Reportf("%s %d %d %06x", name, x, y, g_capture.At(x, y));
 }
 
+// The rook's and the king's tops (the rook's lathe ends at 2.8, the king's
+// cross at 4.9).
+const Vec3 kRookTop = SquareCentre(4, 5) + Vec3{0, 2.8f, 0};
+const Vec3 kKingTop = SquareCentre(1, 5) + Vec3{0, 4.9f, 0};
+
+// The entity standing on the square (row, column), or null.
+ai::BaseEntity* PieceOn(int row, int column)
+{
+    ai::EntityContainer* container = ai::GetEntityContainer();
+    if (!container) return nullptr;
+    const Vec3 at = SquareCentre(row, column);
+    const ai::EntityList& all = container->Updating();
+    for (int i = 0; i < all.Count(); ++i) {
+        ai::BaseEntity* e = all.At(i);
+        if (!e || !e->GetRenderInstance()) continue;
+        const Vec3 p = e->GetPos();
+        if (std::fabs(p.x - at.x) < 0.5f && std::fabs(p.z - at.z) < 0.5f && std::fabs(p.y) < 0.5f) return e;
+    }
+    return nullptr;
+}
+
+ai::BaseEntity* g_rook = nullptr;
+bool PickRook(uint32_t, float, Vec3* hit, ai::BaseEntity** entity)
+{
+    *hit = kRookTop;
+    if (entity) *entity = g_rook;
+    return g_rook != nullptr;
+}
+
 const Vec3 kC5 = SquareCentre(5, 3);
 const Vec3 kC5Beyond = kC5 + Vec3{1.8f, 0.0f, 1.8f};
 const Vec3 kG4 = SquareCentre(4, 7);
@@ -101,6 +136,10 @@ void ReportAll(const char* tag)
     ReportPoint(name, kC5Beyond);
     std::snprintf(name, sizeof name, "G4 %s", tag);
     ReportPoint(name, kG4);
+    std::snprintf(name, sizeof name, "ROOK %s", tag);
+    ReportPoint(name, kRookTop);
+    std::snprintf(name, sizeof name, "KING %s", tag);
+    ReportPoint(name, kKingTop);
 }
 
 void PlaceScorch()
@@ -165,6 +204,19 @@ void StartRun(const std::string& outPath)
             [] { rend::Scene::PlaceOcclusionDecal(kG4, 1.2f, 1.2f, 1.0f, 1.0f); }),
         Frames(3),
         Capture("after", [] { ReportAll("after"); }),
+        // The console's warp on the rook under the cursor.
+        Do("the warp",
+           [] {
+               g_rook = PieceOn(4, 5);
+               Reportf("ROOK %s", g_rook ? "found" : "missing");
+               SetCursorPick(PickRook);
+               ExecuteCommandLine("add_warp 1.5");
+               SetCursorPick(nullptr);
+           }),
+        Frames(5),
+        Capture("warped", [] { ReportAll("warped"); }),
+        Frames(30),
+        Capture("warped later", [] { ReportAll("later"); }),
     };
     ListenToTicks(OnTick);
     GetShellObservers().framePresented = OnPresented;
@@ -242,6 +294,15 @@ TEST_F(DecalsDrawRun, ALevelDecalAndAnOcclusionBlobDarkenTheirSquaresOnly)
     ASSERT_TRUE(g4.found && blob.found && after.found) << Output();
     EXPECT_TRUE(DarkerBy(blob.rgb, g4.rgb, 0.8)) << Output();
     EXPECT_LE(MaxDifference(after.rgb, g4.rgb), 3) << Output();
+
+    // The dent stays; the king keeps its colour.
+    EXPECT_NE(Output().find("ROOK found"), std::string::npos) << Output();
+    const Pixel rook = Find("ROOK bare"), rookWarped = Find("ROOK warped"), rookLater = Find("ROOK later");
+    const Pixel king = Find("KING bare"), kingWarped = Find("KING warped");
+    ASSERT_TRUE(rook.found && rookWarped.found && rookLater.found && king.found && kingWarped.found) << Output();
+    EXPECT_TRUE(DarkerBy(rookWarped.rgb, rook.rgb, 0.85)) << Output();
+    EXPECT_TRUE(DarkerBy(rookLater.rgb, rook.rgb, 0.85)) << Output();
+    EXPECT_LE(MaxDifference(kingWarped.rgb, king.rgb), 3) << Output();
 
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;

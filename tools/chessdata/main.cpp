@@ -119,14 +119,16 @@ int16_t Snorm16(float v) {
     return int16_t(std::lround(v * 32767.0f));
 }
 
-// A skinned mesh ("XNTIW") of the shape, every vertex on one bone.
+// A skinned mesh of the shape, every vertex on one bone: "XNTIW" in stream
+// 0 and the marks hits paint on ("C", dent, scratch, blood, spare; all 0
+// here) in stream 1.
 w::Mesh SkinnedMesh(const Shape& s, uint32_t slot, uint8_t bone = kBodyBone) {
     w::Mesh m;
     m.materialSlot = slot;
-    m.vertexType = vk2::rend::FindVertexType("XNTIW");
+    m.vertexType = vk2::rend::ParseVertexType("0XNTIW_1C");
     m.vertexCount = uint32_t(s.vertices.size());
     w::MeshStream stream;
-    stream.typeId = m.vertexType;
+    stream.typeId = vk2::rend::FindVertexType("XNTIW");
     auto put = [&](const void* p, size_t n) {
         const auto* b = static_cast<const uint8_t*>(p);
         stream.bytes.insert(stream.bytes.end(), b, b + n);
@@ -144,6 +146,10 @@ w::Mesh SkinnedMesh(const Shape& s, uint32_t slot, uint8_t bone = kBodyBone) {
         put(weights, 8);
     }
     m.streams.push_back(std::move(stream));
+    w::MeshStream marks;
+    marks.typeId = vk2::rend::FindVertexType("C");
+    marks.bytes.assign(size_t(m.vertexCount) * 4, 0);
+    m.streams.push_back(std::move(marks));
     m.indices = s.indices;
     m.firstPaletteBone = -1;  // the palette holds every bone
     m.paletteBoneCount = 0;
@@ -269,6 +275,17 @@ w::Model MarkerModel() {
     w::Model m;
     m.materialCount = 2;
     m.meshes = {SkinnedMesh(Ring(1.95f, 1.7f, 0.03f), 0), SkinnedMesh(Ring(1.62f, 1.42f, 0.04f), 1)};
+    return m;
+}
+
+// The meshes' vertices numbered model-wide, one after another (the marks
+// of a hit entity are kept in that numbering).
+w::Model Numbered(w::Model m) {
+    uint32_t first = 0;
+    for (w::Mesh& mesh : m.meshes) {
+        mesh.firstVertex = first;
+        first += mesh.vertexCount;
+    }
     return m;
 }
 
@@ -452,14 +469,14 @@ int main(int argc, char** argv) {
 
     w::Model board = BoardModel();
     AddBones(board);
-    Save(models / "board.mdl", w::BuildModelFile(board));
+    Save(models / "board.mdl", w::BuildModelFile(Numbered(board)));
     Save(models / "board.mdf", SkinFile({"light", "dark", "frame"}));
     Save(models / "board.model",
          w::BuildModelDescription("board", {{"default", "board", {}}}, {{"idle", "still", "IDLE", 0}}));
 
     w::Model marker = MarkerModel();
     AddBones(marker);
-    Save(models / "marker.mdl", w::BuildModelFile(marker));
+    Save(models / "marker.mdl", w::BuildModelFile(Numbered(marker)));
     Save(models / "marker.mdf", SkinFile({"marker_current", "marker_piece"}, "1 0 0 0"));
     Save(models / "marker.model", w::BuildModelDescription("marker", {{"current", "marker", {0}}, {"piece", "marker", {1}}},
                                                            {{"idle", "still", "IDLE", 0}}));
@@ -470,7 +487,7 @@ int main(int argc, char** argv) {
         w::Model m;
         m.meshes = {SkinnedMesh(kind.shape, 0)};
         AddBones(m);
-        Save(models / (std::string(kind.name) + ".mdl"), w::BuildModelFile(m));
+        Save(models / (std::string(kind.name) + ".mdl"), w::BuildModelFile(Numbered(m)));
         Save(models / (std::string(kind.name) + ".model"),
              w::BuildModelDescription(kind.name, {{"white", "piece_white", {}}, {"black", "piece_black", {}}},
                                       {{"idle", "idle", "IDLE", 0}, {"move", "move", "MOVE_1", 0}}));
