@@ -247,7 +247,30 @@ void CmdAddWarp(const CommandArgs& args)
         AddWarp(child, hit, size, 0.4f, kind);
 }
 
+// A decal (size, name; 1 and "decal1" when not given) on the entity under
+// the cursor, at the hit point and facing out of the surface there.
+void CmdAddDecal(const CommandArgs& args)
+{
+    if (!ai::GetEntityContainer())
+        return;
+    float size = 1.0f;
+    if (args.Count() > 1 && (!ReadFiniteFloat(args[1], &size) || !(size > 0.0f)))
+        return;
+    const char* name = args.Count() > 2 ? args[2] : "decal1";
+    Vec3 hit, normal;
+    ai::BaseEntity* entity = nullptr;
+    if (!PickUnderCursor(131, 8000.0f, &hit, &entity, &normal) || !entity)
+        return;
+    // A tangent for every normal: the bias on y keeps the cross product off zero.
+    const Vec3 biased{normal.x, normal.y + 1e-4f, normal.z};
+    Vec3 tangent = biased.Cross(Vec3{0, 0, 1});
+    if (tangent.LengthSq() < 1e-12f)
+        tangent = biased.Cross(Vec3{1, 0, 0});
+    entity->AddDecal(name, hit, normal, tangent.GetNormalized(), size, 0);
+}
+
 constexpr Entry kEntries[] = {
+    {"add_decal", CmdAddDecal, nullptr},
     {"add_warp", CmdAddWarp, nullptr},
     {"particles_stop", CmdParticlesStop, nullptr},
     {"particles_start", CmdParticlesStart, nullptr},

@@ -55,7 +55,7 @@ bool CursorRay(Vec3* origin, Vec3* direction)
     return true;
 }
 
-bool TracedPick(uint32_t mask, float length, Vec3* hit, ai::BaseEntity** entity)
+bool TracedPick(uint32_t mask, float length, Vec3* hit, ai::BaseEntity** entity, Vec3* normal)
 {
     Vec3 origin, direction;
     if (!CursorRay(&origin, &direction))
@@ -67,6 +67,8 @@ bool TracedPick(uint32_t mask, float length, Vec3* hit, ai::BaseEntity** entity)
     *hit = result.point;
     if (entity)
         *entity = result.entity;
+    if (normal)
+        *normal = result.normal;
     return true;
 }
 
@@ -283,11 +285,13 @@ WorldGraphTarget* GetWorldGraphTarget() { return g_graph; }
 void SetActorTargets(ActorTargets* actors) { g_actors = actors; }
 ActorTargets* GetActorTargets() { return g_actors; }
 
-bool PickUnderCursor(uint32_t mask, float length, Vec3* hit, ai::BaseEntity** entity)
+bool PickUnderCursor(uint32_t mask, float length, Vec3* hit, ai::BaseEntity** entity, Vec3* normal)
 {
     if (entity)
         *entity = nullptr;
-    return g_pick ? g_pick(mask, length, hit, entity) : TracedPick(mask, length, hit, entity);
+    if (normal)
+        *normal = {0, 1, 0};
+    return g_pick ? g_pick(mask, length, hit, entity) : TracedPick(mask, length, hit, entity, normal);
 }
 
 bool PickPointUnderCursor(uint32_t mask, Vec3* hit)

@@ -1,5 +1,7 @@
 #include "world/scene_render_bridge.h"
 
+#include "world/decals/decals_system.h"
+
 #include "world/drawing/scene_lights.h"
 #include "world/scene.h"
 
@@ -36,6 +38,11 @@ void SceneRenderBridge::ReturnLightBlock(LightBlock* block) { Scene::ReturnLight
 void SceneRenderBridge::AppendDraw(const SceneDrawRecord& record) { m_draws.push_back(record); }
 
 Texture* SceneRenderBridge::HeatHazeTarget() { return Scene::GetHeatHazeTexture(); }
+
+void SceneRenderBridge::PaintVertexMask(const DecalSource& source, const Vec3& point, uint32_t channel, float radius,
+                                        const uint8_t* src, uint8_t* dst, float strength) {
+    PaintSourceVertices(source, point, channel, radius, src, dst, strength);
+}
 
 void SceneRenderBridge::FreeLightBlocks() { Scene::FreeLightConstantsPool(); }
 

@@ -21,6 +21,8 @@ public:
     void ReturnLightBlock(LightBlock* block) override;
     void AppendDraw(const SceneDrawRecord& record) override;
     Texture* HeatHazeTarget() override;
+    void PaintVertexMask(const DecalSource& source, const Vec3& point, uint32_t channel, float radius,
+                         const uint8_t* src, uint8_t* dst, float strength) override;
 
     // The frame's collected draws, emptied by each scene update.
     const std::vector<SceneDrawRecord>& Draws() const { return m_draws; }

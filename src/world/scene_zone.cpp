@@ -8,6 +8,9 @@
 #include "core/files/file_server.h"
 #include "core/files/read_buffers.h"
 #include "core/kernel/logger.h"
+#include "render/geometry/decal_source.h"
+#include "render/material/material_manager.h"
+#include "render/material/material_param.h"
 #include "render/model/model_manager.h"
 #include "render/model/model_materials.h"
 #include "render/model/render_model.h"
@@ -98,6 +101,9 @@ void FreeZoneArrays(SceneZone& zone) {
     delete[] zone.nodes;
     zone.nodes = nullptr;
     zone.nodeCount = 0;
+    delete[] static_cast<DecalSource*>(zone.decalTargets);
+    zone.decalTargets = nullptr;
+    zone.decalTargetCount = 0;
     zone.innerCount = 0;
     zone.root = nullptr;
     delete[] zone.hullPlanes;
@@ -120,6 +126,38 @@ Material* PartMaterial(const RenderModel* model, uint16_t part) {
     const uint16_t slot = model->meshInfos[part].materialSlot;
     if (slot >= model->materialCount || !model->skins[0].materials) return nullptr;
     return model->skins[0].materials[slot];
+}
+
+// Each leaf's run of decal targets: one per part whose mesh takes decals,
+// with the part's diffuse texture (the batches of alpha decals part by it).
+void BuildDecalTargets(SceneZone& zone) {
+    const RenderModel* model = zone.model;
+    uint32_t total = 0;
+    auto takes = [model](uint16_t part) {
+        return model && part < model->decalMeshes.size() && model->decalMeshes[part].source.vertexType != 0;
+    };
+    for (uint32_t n = zone.innerCount; n < zone.nodeCount; ++n)
+        for (uint16_t k = 0; k < zone.nodes[n].partCount; ++k) total += takes(zone.nodes[n].parts[k]) ? 1 : 0;
+    DecalSource* targets = total ? new (std::nothrow) DecalSource[total] : nullptr;
+    zone.decalTargets = targets;
+    zone.decalTargetCount = targets ? total : 0;
+    const uint32_t diffuseId = FindCommonShaderParam("DiffuseSampler", 14);
+    uint32_t at = 0;
+    for (uint32_t n = zone.innerCount; n < zone.nodeCount; ++n) {
+        QuadTreeNode& leaf = zone.nodes[n];
+        leaf.decalTargets = targets ? targets + at : nullptr;
+        leaf.decalTargetCount = 0;
+        if (!targets) continue;
+        for (uint16_t k = 0; k < leaf.partCount; ++k) {
+            const uint16_t part = leaf.parts[k];
+            if (!takes(part)) continue;
+            DecalSource s = model->decalMeshes[part].source;
+            if (Material* material = PartMaterial(model, part))
+                if (const MaterialParamValue* slot = material->GetParam(diffuseId)) s.texture = MaterialParamTexture(*slot);
+            targets[at++] = s;
+            ++leaf.decalTargetCount;
+        }
+    }
 }
 
 }  // namespace
@@ -259,9 +297,8 @@ bool SceneZone::LoadQuadTree(SceneZone& zone, const uint8_t* data, uint32_t size
             leaf.partCount = leaf.partCapacity = parts;
             partPos += parts;
         }
-        leaf.decalTargets = zone.decalTargets;
-        leaf.decalTargetCount = 0;
     }
+    BuildDecalTargets(zone);
     zone.root = &zone.nodes[0];
     ComputeLeafRanges(zone);
     zone.box = zone.root->cellBox;
@@ -342,9 +379,6 @@ void DestroyZone(SceneZone* zone) {
     if (!zone) return;
     FreeZoneArrays(*zone);
     FreeIrradiance(zone->irradiance);
-    // The decal target list joins with the decal system; it is empty here.
-    zone->decalTargets = nullptr;
-    zone->decalTargetCount = 0;
     if (zone->model) ReleaseModelReference(zone->model);
     zone->model = nullptr;
     delete zone;

@@ -44,12 +44,27 @@ public:
     }
     void ReturnLightBlock(LightBlock*) override { ++returned; }
     void AppendDraw(const SceneDrawRecord& r) override { draws.push_back(r); }
+    // Marks every vertex of the source's triangles within the radius (the
+    // falloff itself is the decal system's).
+    void PaintVertexMask(const DecalSource& source, const Vec3& point, uint32_t channel, float radius,
+                         const uint8_t* src, uint8_t* dst, float strength) override {
+        paints.push_back(point);
+        const auto* base = static_cast<const uint8_t*>(source.vertices);
+        for (uint32_t t = 0; t < source.triangleCount * 3; ++t) {
+            Vec3 p;
+            std::memcpy(&p, base + size_t(source.indices[t]) * 20, 12);
+            const size_t at = size_t(source.colourIndices[t]) * 4 + channel;
+            if ((p - point).LengthSq() < radius * radius)
+                dst[at] = uint8_t(std::min(255.0f, float(src[at]) + 255.0f * strength));
+        }
+    }
 
     std::vector<SceneRenderSlot> slots = std::vector<SceneRenderSlot>(2);
     Vec3 eyes[2][4] = {};
     std::vector<SceneLightRecord> lights;
     std::vector<std::unique_ptr<LightBlock>> blocks;
     std::vector<SceneDrawRecord> draws;
+    std::vector<Vec3> paints;
     int taken = 0, returned = 0;
 };
 
@@ -351,6 +366,78 @@ TEST_F(EntityTest, CollectModeCubeMapAndDecalHits) {
     EXPECT_EQ(m_entity.Decals()->hits[2].kind, 2);
     m_entity.Draw(m_bones, 0, false);
     EXPECT_EQ(m_entity.Decals()->pendingHits, 0u);
+}
+
+// Hits mark the model's decal surface where the bones hold the entity: a
+// hit on an entity moved to (10, 0, 0) and turned a quarter about y marks
+// the vertices near it in the model's own space, hits of a frame add up,
+// and the entity draws copies of its marked meshes (the model's positions
+// and indices, a mark stream of its own). Broken hits are dropped.
+TEST_F(EntityTest, HitsMarkTheVerticesUnderThemInTheModelsSpace) {
+    writer::Model two = BoxModel(1, 2);
+    for (int i = 0; i < 2; ++i) {
+        writer::Mesh& mesh = two.meshes[size_t(i)];
+        mesh.vertexType = ParseVertexType("0XNT_1C");
+        mesh.streams.push_back({FindVertexType("C"), std::vector<uint8_t>(size_t(mesh.vertexCount) * 4)});
+        mesh.firstVertex = i ? two.meshes[0].vertexCount : 0;
+    }
+    const uint32_t n = two.meshes[0].vertexCount;
+    RenderModel* model = MakeModel(two);
+    m_entity.SetModel(model, 0);
+    ASSERT_TRUE(m_entity.DecalsAllowed());
+    ASSERT_EQ(model->decalSurface.vertexCount, 2 * n);
+
+    const float bad[3] = {std::nanf(""), 0, 0};
+    const float top[3] = {10.0f, 0.5f, 0.0f};
+    m_entity.AddDecal(bad, 1, 1, 0, 0);
+    m_entity.AddDecal(top, 0, 1, 0, 0);
+    m_entity.AddDecal(top, 1, 1, 0, 4);
+    m_entity.AddDecal(top, 1, 1, 0, -1);
+    EXPECT_EQ(m_entity.Decals(), nullptr);
+    // Local +x lies along world -z after the turn: a hit on the world's -z
+    // side marks the local +x vertices; the second hit (bone 7: bone 0)
+    // adds into the same channel.
+    const float side[3] = {10.0f, 0.0f, -0.5f};
+    m_entity.AddDecal(side, 0.9f, 0.25f, 0, 1);
+    m_entity.AddDecal(side, 0.9f, 0.25f, 7, 1);
+    ASSERT_EQ(m_entity.Decals()->pendingHits, 2u);
+    m_bones[0] = Matrix44::Multiply(Matrix44::FromQuat(Quat::FromAxisAngle({0, 1, 0}, 1.5707964f)),
+                                    Matrix44::FromTranslation({10, 0, 0}));
+    m_scene.slots[0].viewMask = 1;
+    EmptyRenderQueue();
+    m_entity.Draw(m_bones, 0, false);
+    ASSERT_EQ(m_scene.paints.size(), 2u);
+    EXPECT_NEAR(m_scene.paints[0].x, 0.5f, 1e-4f);
+    EXPECT_NEAR(m_scene.paints[0].y, 0.0f, 1e-4f);
+    EXPECT_NEAR(m_scene.paints[0].z, 0.0f, 1e-4f);
+    const DecalBlock* d = m_entity.Decals();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->pendingHits, 0u);
+    ASSERT_EQ(d->maskVertexCount, 2 * n);
+    const std::vector<Vec3> positions = two.meshes[0].Positions();
+    int marked = 0;
+    for (uint32_t v = 0; v < 2 * n; ++v) {
+        const Vec3& p = positions[v % n];
+        const bool near = std::fabs(p.x - 0.5f) < 1e-4f;
+        EXPECT_EQ(d->masks[4 * v + 1], near ? 2 * 63 : 0) << v;
+        EXPECT_EQ(d->masks[4 * v], 0) << v;
+        marked += near ? 1 : 0;
+    }
+    EXPECT_GT(marked, 0);
+
+    // Both meshes draw their copies, which share the model's positions and
+    // indices and hold marks of their own.
+    for (int i = 0; i < 2; ++i) {
+        const Geometry* copy = m_entity.MeshGeometry(i);
+        const Geometry* mesh = model->meshes[i];
+        ASSERT_NE(copy, mesh);
+        EXPECT_EQ(copy->vertexRows[0], mesh->vertexRows[0]);
+        EXPECT_EQ(copy->indexRow, mesh->indexRow);
+        EXPECT_NE(copy->vertexRows[1], mesh->vertexRows[1]);
+        EXPECT_EQ(copy->vertexCount, mesh->vertexCount);
+    }
+    ASSERT_EQ(RenderQueueRecordCount(), 2u);
+    EXPECT_EQ(RenderQueueRecord(0).geometry, m_entity.MeshGeometry(0));
 }
 
 // The previous frame's render job may still draw an entity's instances

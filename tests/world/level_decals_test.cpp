@@ -212,11 +212,15 @@ TEST_F(LevelDecalsTest, MovingDecalCommitsOnTurnsAndPreviewsStraightAhead)
     // Bad slots do nothing; a released slot is handed out again once.
     Scene::UpdateMovingDecal(-1, {4, 5, 6}, up, {1, 0, 0}, true);
     Scene::UpdateMovingDecal(77, {4, 5, 6}, up, {1, 0, 0}, true);
+    EXPECT_EQ(Scene::CountMovingDecals(), 1);
     Scene::ReleaseMovingDecal(slot);
     Scene::ReleaseMovingDecal(slot);
     EXPECT_EQ(Scene::GetMovingDecal(slot), nullptr);
+    EXPECT_EQ(Scene::CountMovingDecals(), 0);
     EXPECT_EQ(Scene::AddMovingDecal({1, 5, 5}, up, {1, 0, 0}, 1.0f, "scorch"), 0);
     EXPECT_EQ(Scene::AddMovingDecal({1, 5, 5}, up, {1, 0, 0}, 1.0f, "scorch"), 1);
+    // The statistics' "skidmarks" line counts the slots in use.
+    EXPECT_EQ(Scene::CountMovingDecals(), 2);
 }
 
 TEST_F(LevelDecalsTest, MovingDecalFadesOutOverItsDistanceAndTheTableIsBounded)

@@ -123,14 +123,16 @@ int16_t Snorm16(float v) {
     return int16_t(std::lround(v * 32767.0f));
 }
 
-// A skinned mesh ("XNTIW") of the shape, every vertex on one bone.
+// A skinned mesh of the shape, every vertex on one bone: "XNTIW" in stream
+// 0 and the marks hits paint on ("C", dent, scratch, blood, spare; all 0
+// here) in stream 1.
 w::Mesh SkinnedMesh(const Shape& s, uint32_t slot, uint8_t bone = kBodyBone) {
     w::Mesh m;
     m.materialSlot = slot;
-    m.vertexType = vk2::rend::FindVertexType("XNTIW");
+    m.vertexType = vk2::rend::ParseVertexType("0XNTIW_1C");
     m.vertexCount = uint32_t(s.vertices.size());
     w::MeshStream stream;
-    stream.typeId = m.vertexType;
+    stream.typeId = vk2::rend::FindVertexType("XNTIW");
     auto put = [&](const void* p, size_t n) {
         const auto* b = static_cast<const uint8_t*>(p);
         stream.bytes.insert(stream.bytes.end(), b, b + n);
@@ -148,6 +150,10 @@ w::Mesh SkinnedMesh(const Shape& s, uint32_t slot, uint8_t bone = kBodyBone) {
         put(weights, 8);
     }
     m.streams.push_back(std::move(stream));
+    w::MeshStream marks;
+    marks.typeId = vk2::rend::FindVertexType("C");
+    marks.bytes.assign(size_t(m.vertexCount) * 4, 0);
+    m.streams.push_back(std::move(marks));
     m.indices = s.indices;
     m.firstPaletteBone = -1;  // the palette holds every bone
     m.paletteBoneCount = 0;
@@ -286,6 +292,17 @@ w::Model MarkerModel() {
     return m;
 }
 
+// The meshes' vertices numbered model-wide, one after another (the marks
+// of a hit entity are kept in that numbering).
+w::Model Numbered(w::Model m) {
+    uint32_t first = 0;
+    for (w::Mesh& mesh : m.meshes) {
+        mesh.firstVertex = first;
+        first += mesh.vertexCount;
+    }
+    return m;
+}
+
 void AddBones(w::Model& m) {
     w::Bone root, body;
     root.name = "root";
@@ -321,6 +338,25 @@ std::vector<uint8_t> SolidTexture(uint32_t argb) {
         for (uint32_t i = 0; i < side * side; ++i)
             for (int b = 0; b < 4; ++b) file.push_back(uint8_t(argb >> (8 * b)));
     }
+    return file;
+}
+
+// A round soft-edged mark of 32 x 32 texels for the decals: the colour
+// `centre` in the middle towards `edge` at the rim, the alpha from
+// `centreAlpha` to 0 (both squared in the distance from the middle).
+std::vector<uint8_t> RadialTexture(uint32_t centre, uint32_t edge, uint8_t centreAlpha) {
+    constexpr uint32_t kSize = 32;
+    std::vector<uint8_t> file = vk2::rend::BuildDdsHeader(vk2::plat::FMT_A8R8G8B8, kSize, kSize, 1, 1, false);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const float dx = (float(x) + 0.5f) / (kSize / 2) - 1.0f, dy = (float(y) + 0.5f) / (kSize / 2) - 1.0f;
+            const float f = std::min(1.0f, dx * dx + dy * dy);
+            for (int b = 0; b < 3; ++b) {
+                const float c = float((centre >> (8 * b)) & 0xFF), e = float((edge >> (8 * b)) & 0xFF);
+                file.push_back(uint8_t(std::lround(c + (e - c) * f)));
+            }
+            file.push_back(uint8_t(std::lround(float(centreAlpha) * (1.0f - f))));
+        }
     return file;
 }
 
@@ -437,6 +473,10 @@ int main(int argc, char** argv) {
         {"marker_piece", kMarkerPiece}, {"marker_target", kMarkerTarget}, {"marker_last", kMarkerLast},
         {"table", kTable}};
     for (const auto& [name, argb] : colours) Save(textures / (std::string(name) + ".dds"), SolidTexture(argb));
+    // The decals' marks: the soft shadow blob under a piece (multiplied
+    // into the board, white at its rim) and a scorch mark.
+    Save(textures / "decal_blob.dds", RadialTexture(0x505050u, 0xFFFFFFu, 255));
+    Save(textures / "decal_scorch.dds", RadialTexture(0x141210u, 0x302820u, 240));
 
     Save(models / "idle.anim", w::BuildAnimationFile(BodyAnimation(2.0f, {{0, 0}, {0.5f, 0.06f}, {1, 0}})));
     Save(models / "move.anim", w::BuildAnimationFile(BodyAnimation(0.5f, {{0, 0}, {0.5f, 0.8f}, {1, 0}})));
@@ -444,14 +484,14 @@ int main(int argc, char** argv) {
 
     w::Model board = BoardModel();
     AddBones(board);
-    Save(models / "board.mdl", w::BuildModelFile(board));
+    Save(models / "board.mdl", w::BuildModelFile(Numbered(board)));
     Save(models / "board.mdf", SkinFile({"light", "dark", "frame"}));
     Save(models / "board.model",
          w::BuildModelDescription("board", {{"default", "board", {}}}, {{"idle", "still", "IDLE", 0}}));
 
     w::Model marker = MarkerModel();
     AddBones(marker);
-    Save(models / "marker.mdl", w::BuildModelFile(marker));
+    Save(models / "marker.mdl", w::BuildModelFile(Numbered(marker)));
     Save(models / "marker.mdf", SkinFile({"marker_current", "marker_piece", "marker_target", "marker_last"}, "1 0 0 0"));
     Save(models / "marker.model",
          w::BuildModelDescription("marker",
@@ -467,7 +507,7 @@ int main(int argc, char** argv) {
         w::Model m;
         m.meshes = {SkinnedMesh(kind.shape, 0)};
         AddBones(m);
-        Save(models / (std::string(kind.name) + ".mdl"), w::BuildModelFile(m));
+        Save(models / (std::string(kind.name) + ".mdl"), w::BuildModelFile(Numbered(m)));
         Save(models / (std::string(kind.name) + ".model"),
              w::BuildModelDescription(kind.name, {{"white", "piece_white", {}}, {"black", "piece_black", {}}},
                                       {{"idle", "idle", "IDLE", 0}, {"move", "move", "MOVE_1", 0}}));

@@ -4,6 +4,8 @@
 // The normal turns with the bones for the pixel shader's lighting; the
 // world position goes on for the dynamic lights, and through ShadowMatrix
 // (registers 16 to 19) for the sun shadow map.
+// The marks of hits (stream 1, "C": dent, scratch, blood) go on to the
+// pixel shader; a mesh without them reads 0.
 // Built with SHADOW 1 for the shadow-map pass: only the clip position's
 // depth and w go on (ViewProjMatrix is then the shadow matrix).
 //@bind 18 32 24
@@ -16,6 +18,7 @@ layout(location = VK2_ATTR_NORMAL) in vec4 inNormal;
 layout(location = VK2_ATTR_TEXCOORD0) in vec2 inUv;
 layout(location = VK2_ATTR_BLENDINDICES) in vec4 inBones;
 layout(location = VK2_ATTR_BLENDWEIGHT) in vec4 inWeights;
+layout(location = VK2_ATTR_COLOR0) in vec4 inMarks;
 #if SHADOW
 out vec2 vDepth;
 #else
@@ -23,6 +26,7 @@ out vec3 vNormal;
 out vec2 vUv;
 out vec3 vWorld;
 out vec4 vShadow;
+out vec3 vMarks;
 #endif
 void main() {
     vec4 p = vec4(inPos, 1.0);
@@ -48,5 +52,7 @@ void main() {
     vUv = inUv;
     vWorld = world;
     vShadow = vec4(world, 1.0) * VK2_MATRIX(vk2_VC, 16);
+    // Byte 0 of a colour is its blue.
+    vMarks = vec3(inMarks.b, inMarks.g, inMarks.r);
 #endif
 }

@@ -1,5 +1,6 @@
 #include "render/model/render_entity.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -122,6 +123,8 @@ void RenderEntity::ReleaseModelData() {
         if (decals) {
             GlobalHeap().Free(decals->masks);
             GlobalHeap().Free(decals->workingMasks);
+            for (Geometry* g : decals->copies)
+                if (g) ReleaseGeometry(g);
             delete decals;
         }
     });
@@ -171,8 +174,9 @@ void RenderEntity::SetModel(RenderModel* model, int skin) {
     if (skin != -1 && ValidSkin(skin)) m_wantedSkin = skin;
     if (m_wantedSkin >= int(model->skinCount)) m_wantedSkin = 0;
     m_decalsAllowed = false;
-    for (int i = 0; i < int(model->meshCount); ++i)
-        if (model->meshes[i] && CountVertexStreams(model->meshes[i]->vertexType) >= 2) m_decalsAllowed = true;
+    if (model->decalSurface.source.triangleCount > 0)
+        for (int i = 0; i < int(model->meshCount); ++i)
+            if (model->meshes[i] && CountVertexStreams(model->meshes[i]->vertexType) >= 2) m_decalsAllowed = true;
 }
 
 void RenderEntity::SetSkin(int skin) {
@@ -399,9 +403,8 @@ void RenderEntity::Draw(const Matrix44* bones, int renderSlot, bool collect) {
         BindInAll(e.paramId, e.value, 1);
     }
     std::memcpy(m_userParams, m_requestedUserParams, sizeof m_userParams);
-    // Decal hits are kept inert: no loader builds the decal surface they
-    // would be painted on.
-    if (m_decals) m_decals->pendingHits = 0;
+    // The frame's hits are painted where the bones hold the model now.
+    if (m_decals && m_decals->pendingHits) PaintPendingHits(bones);
     const uint32_t hidden = m_model->skins && m_appliedSkin >= 0 ? m_model->skins[m_appliedSkin].hiddenMask : 0;
     const int meshes = m_instanceCount < m_model->meshCount ? m_instanceCount : m_model->meshCount;
 
@@ -409,7 +412,7 @@ void RenderEntity::Draw(const Matrix44* bones, int renderSlot, bool collect) {
         if (!g_scene) return;
         for (int i = 0; i < meshes; ++i) {
             SceneDrawRecord r;
-            r.geometry = m_model->meshes[i];
+            r.geometry = MeshGeometry(i);
             r.instance = m_instances[i];
             g_scene->AppendDraw(r);
         }
@@ -444,7 +447,7 @@ void RenderEntity::Draw(const Matrix44* bones, int renderSlot, bool collect) {
             if (end > meshes) end = meshes;
             for (int i = begin; i < end; ++i) {
                 if (hidden && i < 32 && ((hidden >> i) & 1u)) continue;
-                QueueGeometryDraw(faded ? &transparentMask : nullptr, m_model->meshes[i], m_instances[i], 0, 0, d2,
+                QueueGeometryDraw(faded ? &transparentMask : nullptr, MeshGeometry(i), m_instances[i], 0, 0, d2,
                                   faded ? &transparentValue : nullptr, 0, uint32_t(c), uint32_t(v));
             }
         }
@@ -459,13 +462,17 @@ void RenderEntity::DrawIntoCubeMap() {
     for (uint32_t face = 0; face < 6; ++face) {
         RenderQueueCubeFaceOffset() = face;
         for (int i = 0; i < meshes; ++i)
-            QueueGeometryDraw(&mask, m_model->meshes[i], m_instances[i], 0, 0, 0.0f, &value, 0, 0, 0);
+            QueueGeometryDraw(&mask, MeshGeometry(i), m_instances[i], 0, 0, 0.0f, &value, 0, 0, 0);
     }
     RenderQueueCubeFaceOffset() = 0;
 }
 
 void RenderEntity::AddDecal(const float point[3], float radius, float strength, int bone, int kind) {
-    if (!m_decalsAllowed) return;
+    if (!m_decalsAllowed || !m_model || !point) return;
+    if (kind < 0 || kind > 3 || !std::isfinite(point[0]) || !std::isfinite(point[1]) || !std::isfinite(point[2]) ||
+        !std::isfinite(radius) || !(radius > 0.0f) || !std::isfinite(strength))
+        return;
+    if (bone < 0 || uint32_t(bone) >= m_model->skeleton.BoneCount()) bone = 0;
     if (!m_decals) m_decals = new DecalBlock();
     if (m_decals->pendingHits >= 3) return;
     DecalHit& h = m_decals->hits[m_decals->pendingHits++];
@@ -474,6 +481,95 @@ void RenderEntity::AddDecal(const float point[3], float radius, float strength, 
     h.strength = strength;
     h.bone = bone;
     h.kind = kind;
+}
+
+const Geometry* RenderEntity::MeshGeometry(int i) const {
+    if (!m_model || i < 0 || i >= int(m_model->meshCount)) return nullptr;
+    if (m_decals && size_t(i) < m_decals->copies.size() && m_decals->copies[size_t(i)])
+        return m_decals->copies[size_t(i)];
+    return m_model->meshes[i];
+}
+
+namespace {
+
+// The point in the space a row-vector affine matrix maps from (none for a
+// singular one).
+bool UnmapPoint(const Matrix44& m, const Vec3& p, Vec3* out) {
+    const float a = m.m[0][0], b = m.m[0][1], c = m.m[0][2];
+    const float d = m.m[1][0], e = m.m[1][1], f = m.m[1][2];
+    const float g = m.m[2][0], h = m.m[2][1], k = m.m[2][2];
+    const float det = a * (e * k - f * h) - b * (d * k - f * g) + c * (d * h - e * g);
+    if (!(std::fabs(det) > 1e-12f)) return false;
+    const float x = p.x - m.m[3][0], y = p.y - m.m[3][1], z = p.z - m.m[3][2];
+    // Solve (u v w) M3 = (x y z): (u v w) = (x y z) M3^-1.
+    const float i00 = (e * k - f * h) / det, i01 = (c * h - b * k) / det, i02 = (b * f - c * e) / det;
+    const float i10 = (f * g - d * k) / det, i11 = (a * k - c * g) / det, i12 = (c * d - a * f) / det;
+    const float i20 = (d * h - e * g) / det, i21 = (b * g - a * h) / det, i22 = (a * e - b * d) / det;
+    *out = {x * i00 + y * i10 + z * i20, x * i01 + y * i11 + z * i21, x * i02 + y * i12 + z * i22};
+    return true;
+}
+
+}  // namespace
+
+bool RenderEntity::MakeMarkedCopies() {
+    DecalBlock& d = *m_decals;
+    if (!d.copies.empty()) return true;
+    const uint32_t n = m_model->decalSurface.vertexCount;
+    d.masks = static_cast<uint8_t*>(GlobalHeap().Alloc(size_t(n) * 4));
+    d.workingMasks = static_cast<uint8_t*>(GlobalHeap().Alloc(size_t(n) * 4));
+    if (!d.masks || !d.workingMasks) return false;
+    std::memset(d.masks, 0, size_t(n) * 4);
+    std::memset(d.workingMasks, 0, size_t(n) * 4);
+    d.maskVertexCount = n;
+    d.copies.assign(m_model->meshCount, nullptr);
+    const uint32_t markType = FindVertexType("C");
+    for (uint32_t i = 0; i < m_model->meshCount; ++i) {
+        const Geometry* mesh = m_model->meshes[i];
+        if (!mesh || CountVertexStreams(mesh->vertexType) < 2 || GetGeometryStreamFormat(mesh->vertexType, 1) != markType)
+            continue;
+        const uint32_t first = m_model->meshInfos[i].firstVertex;
+        if (uint64_t(first) + mesh->vertexCount > n) continue;
+        Geometry* copy = CreateGeometry(mesh->vertexCount, 0, mesh->primitive, mesh->vertexType);
+        if (!copy) continue;
+        AddGeometryRef(copy);
+        ShareGeometryVertexRow(0, copy, mesh);
+        ShareGeometryIndices(copy, mesh);
+        copy->vertexCount = mesh->vertexCount;
+        d.copies[i] = copy;
+    }
+    return true;
+}
+
+void RenderEntity::PaintPendingHits(const Matrix44* bones) {
+    DecalBlock& d = *m_decals;
+    const uint32_t hits = d.pendingHits;
+    d.pendingHits = 0;
+    const DecalSource& surface = m_model->decalSurface.source;
+    if (!g_scene || surface.triangleCount == 0 || !MakeMarkedCopies()) return;
+    const ModelSkeleton& skeleton = m_model->skeleton;
+    const uint32_t boneCount = skeleton.BoneCount();
+    const size_t bytes = size_t(d.maskVertexCount) * 4;
+    for (uint32_t k = 0; k < hits; ++k) {
+        const DecalHit& h = d.hits[k];
+        const uint32_t bone = boneCount && uint32_t(h.bone) < boneCount ? uint32_t(h.bone) : 0;
+        const Matrix44 m = boneCount ? Matrix44::Multiply(skeleton.bones[bone].inverseBind, bones[bone]) : bones[0];
+        Vec3 local;
+        if (!UnmapPoint(m, {h.point[0], h.point[1], h.point[2]}, &local)) continue;
+        // Painted from the marks so far into the working copy, which then
+        // holds them: hits of one frame add up.
+        std::memcpy(d.workingMasks, d.masks, bytes);
+        g_scene->PaintVertexMask(surface, local, uint32_t(h.kind), h.radius, d.masks, d.workingMasks, h.strength);
+        std::memcpy(d.masks, d.workingMasks, bytes);
+    }
+    const uint32_t markType = FindVertexType("C");
+    for (size_t i = 0; i < d.copies.size(); ++i) {
+        Geometry* copy = d.copies[i];
+        if (!copy) continue;
+        const uint32_t first = m_model->meshInfos[i].firstVertex;
+        GeometryWriter* w = LockGeometry(copy, int32_t(copy->vertexCount), 0, 1, 0, markType);
+        if (w && w->vertexBase) GeometryWriter::AppendVertices(d.masks + size_t(first) * 4, w, copy->vertexCount);
+        UnlockGeometry(copy);
+    }
 }
 
 // ---------------------------------------------------------------------------

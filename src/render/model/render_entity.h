@@ -24,12 +24,19 @@ struct DecalHit {
     int32_t kind;
 };
 
+struct Geometry;
+
+// An entity's marks: 4 bytes a vertex of its model's decal surface (dent,
+// scratch, blood, spare), and the copies of the model's meshes that draw
+// them (the model's stream 0 and indices with a mark stream of their own),
+// made at the first hit.
 struct DecalBlock {
     uint8_t* masks = nullptr;
     uint8_t* workingMasks = nullptr;
     uint32_t maskVertexCount = 0;
     DecalHit hits[3] = {};
     uint32_t pendingHits = 0;
+    std::vector<Geometry*> copies;  // one per model mesh; null for a mesh without marks
 };
 
 struct ProjectedLights {
@@ -69,8 +76,14 @@ public:
     void Draw(const Matrix44* boneMatrices, int renderSlot, bool collect);
     void DrawIntoCubeMap();
     // Records a decal hit (at most 3 per frame) on an entity whose model
-    // allows decals.
+    // allows decals: a world point, the falloff's radius, the strength and
+    // the kind (0 dent, 1 scratch, 2 blood, 3 spare; others, non-finite
+    // points and radii <= 0 are dropped). A bone outside the skeleton counts
+    // as bone 0. The next Draw paints the frame's hits.
     void AddDecal(const float point[3], float radius, float strength, int bone, int kind);
+    // The geometry that draws mesh i: its marked copy once the entity has
+    // been hit, else the model's mesh.
+    const Geometry* MeshGeometry(int i) const;
 
     RenderModel* Model() const { return m_model; }
     int AppliedSkin() const { return m_appliedSkin; }
@@ -104,6 +117,8 @@ private:
     void BindUserParams();
     void BindInAll(uint32_t paramId, const float* value, uint32_t count);
     bool ValidSkin(int skin) const;
+    void PaintPendingHits(const Matrix44* bones);
+    bool MakeMarkedCopies();
 
     RenderModel* m_model = nullptr;
     MaterialInstance** m_instances = nullptr;

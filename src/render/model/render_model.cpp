@@ -1,6 +1,7 @@
 #include "render/model/render_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <cstdio>
 #include <cstring>
@@ -107,6 +108,9 @@ void RenderModel::Destroy() {
     instancedGeometry = nullptr;
     instancedCopies = 0;
     firstMeshCopy = ModelMeshCopy{};
+    decalMeshes.clear();
+    decalMeshes.shrink_to_fit();
+    decalSurface = ModelDecalSurface{};
     meshes = nullptr;
     meshInfos = nullptr;
     meshCount = 0;
@@ -551,6 +555,65 @@ bool RenderModel::LoadMeshFile(const char* path) {
     return ok;
 }
 
+namespace {
+
+// Triangle centres and the farthest vertex's reach from its centre.
+float TriangleCentres(const uint8_t* vertices, uint32_t stride, uint32_t vertexCount, const uint16_t* indices,
+                      uint32_t triangles, float* centres) {
+    float reach = 0.0f;
+    for (uint32_t t = 0; t < triangles; ++t) {
+        float p[3][3];
+        for (int k = 0; k < 3; ++k) {
+            const uint16_t i = indices[3 * t + k];
+            std::memcpy(p[k], vertices + size_t(i < vertexCount ? i : 0) * stride, 12);
+        }
+        float c[3];
+        for (int a = 0; a < 3; ++a) c[a] = (p[0][a] + p[1][a] + p[2][a]) / 3.0f;
+        for (int k = 0; k < 3; ++k) {
+            const float dx = p[k][0] - c[0], dy = p[k][1] - c[1], dz = p[k][2] - c[2];
+            reach = std::max(reach, std::sqrt(dx * dx + dy * dy + dz * dz));
+        }
+        std::memcpy(centres + 3 * size_t(t), c, sizeof c);
+    }
+    return reach;
+}
+
+// A mesh whose numbers run past the surface's 16-bit range is left out.
+void AddToDecalSurface(ModelDecalSurface* s, const uint8_t* vertices, uint32_t stride, uint32_t vertexCount,
+                       const uint16_t* indices, uint32_t indexCount, uint32_t firstVertex) {
+    if (!vertices || stride < 12 || uint64_t(firstVertex) + vertexCount > kMaxDecalSurfaceVertices) return;
+    const uint32_t end = firstVertex + vertexCount;
+    if (end > s->vertexCount) {
+        s->vertexCount = end;
+        s->vertices.resize(size_t(end) * kDecalSurfaceStride, 0);
+    }
+    for (uint32_t i = 0; i < vertexCount; ++i)
+        std::memcpy(&s->vertices[size_t(firstVertex + i) * kDecalSurfaceStride], vertices + size_t(i) * stride, 12);
+    for (uint32_t i = 0; i + 2 < indexCount; i += 3)
+        for (int k = 0; k < 3; ++k) {
+            uint16_t index;
+            std::memcpy(&index, indices + i + k, 2);
+            s->indices.push_back(uint16_t(firstVertex + index));
+        }
+}
+
+void FinishDecalSurface(ModelDecalSurface* s) {
+    const uint32_t triangles = uint32_t(s->indices.size() / 3);
+    if (triangles == 0) return;
+    s->centres.resize(size_t(triangles) * 3);
+    DecalSource& src = s->source;
+    src.vertexType = kDecalSourceXNpC;
+    src.vertices = s->vertices.data();
+    src.indices = s->indices.data();
+    src.colourIndices = s->indices.data();
+    src.centres = s->centres.data();
+    src.radius = TriangleCentres(s->vertices.data(), kDecalSurfaceStride, s->vertexCount, s->indices.data(), triangles,
+                                 s->centres.data());
+    src.triangleCount = triangles;
+}
+
+}  // namespace
+
 bool RenderModel::LoadMeshImage(const char* path, const void* buffer, uint32_t size) {
     if (meshCount > 0 || meshes) {
         VK2_ERROR("Can't read several meshes for '%s' model", name.CStr());
@@ -582,6 +645,9 @@ bool RenderModel::LoadMeshImage(const char* path, const void* buffer, uint32_t s
     meshCount = count;
     meshInfos = AllocZeroed<ModelMeshInfo>(count);
     meshes = AllocZeroed<Geometry*>(count);
+    decalMeshes.clear();
+    decalMeshes.resize(count);
+    decalSurface = ModelDecalSurface{};
     int meshIndex = 0;
     for (uint32_t i = 0; i < file.GetEntryCount(); ++i) {
         const ChunkEntry e = file.GetEntry(i);
@@ -601,6 +667,7 @@ bool RenderModel::LoadMeshImage(const char* path, const void* buffer, uint32_t s
         VK2_ERROR("Model file %s holds %d mesh chunks, its header %u", path, meshIndex, count);
         return false;
     }
+    FinishDecalSurface(&decalSurface);
     for (int i = 0; i < meshIndex; ++i) {
         const ModelMeshInfo& m = meshInfos[i];
         const uint64_t first = m.firstPaletteBone < 0 ? 0 : uint64_t(m.firstPaletteBone);
@@ -610,6 +677,28 @@ bool RenderModel::LoadMeshImage(const char* path, const void* buffer, uint32_t s
         }
     }
     return true;
+}
+
+void BuildModelDecalMesh(uint32_t type, const uint8_t* vertices, uint32_t vertexCount, const uint16_t* indices,
+                         uint32_t indexCount, ModelDecalMesh* out) {
+    *out = ModelDecalMesh{};
+    if (type != kDecalSourceXNpTn && type != kDecalSourceXNpApTn && type != kDecalSourceXNpC) return;
+    const uint32_t triangles = indexCount / 3;
+    if (!vertices || !indices || vertexCount == 0 || triangles == 0) return;
+    const uint32_t stride = VertexTypeStride(type);
+    out->vertices.assign(vertices, vertices + size_t(vertexCount) * stride);
+    out->indices.resize(size_t(triangles) * 3);
+    std::memcpy(out->indices.data(), indices, out->indices.size() * 2);
+    out->centres.resize(size_t(triangles) * 3);
+    const float reach = TriangleCentres(out->vertices.data(), stride, vertexCount, out->indices.data(), triangles,
+                                        out->centres.data());
+    DecalSource& s = out->source;
+    s.vertexType = type;
+    s.vertices = out->vertices.data();
+    s.indices = out->indices.data();
+    s.centres = out->centres.data();
+    s.radius = reach;
+    s.triangleCount = triangles;
 }
 
 bool RenderModel::ReadMeshChunk(const uint8_t* d, uint32_t size, int index, const char* path) {
@@ -700,6 +789,12 @@ bool RenderModel::ReadMeshChunk(const uint8_t* d, uint32_t size, int index, cons
             copy.indices.resize(indexCount);
             if (indexCount) std::memcpy(copy.indices.data(), indices, size_t(indexCount) * 2);
         }
+        if (CountVertexStreams(word) >= 2)
+            AddToDecalSurface(&decalSurface, list[0].data, VertexTypeStride(list[0].type), vertexCount,
+                              reinterpret_cast<const uint16_t*>(indices), indexCount, ReadU32(d + 44));
+        if (streams >= 1 && list[0].declared)
+            BuildModelDecalMesh(list[0].type, list[0].data, vertexCount, reinterpret_cast<const uint16_t*>(indices),
+                                indexCount, &decalMeshes[size_t(index)]);
         ModelMeshInfo& info = meshInfos[index];
         info.materialSlot = uint16_t(slot);
         info.headerWord = uint16_t(ReadU32(d + 28));

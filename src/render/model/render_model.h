@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/text/fixed_string.h"
+#include "render/geometry/decal_source.h"
 #include "render/geometry/vertex_types.h"
 #include "render/model/skeleton.h"
 
@@ -41,6 +42,35 @@ struct ModelMeshCopy {
     std::vector<uint8_t> streams[kVertexStreams];
     std::vector<uint16_t> indices;
 };
+
+// What decals are projected onto in one mesh of type XNpTn, XNpApTn or
+// XNpC: a copy of its stream 0 and indices, the triangles' centres and the
+// reach of the farthest vertex from its triangle's centre. The source's
+// texture stays null here: the geometry's user (a zone) knows the material.
+struct ModelDecalMesh {
+    std::vector<uint8_t> vertices;
+    std::vector<uint16_t> indices;
+    std::vector<float> centres;
+    DecalSource source;  // vertexType 0: the mesh takes no decals
+};
+// Fills a decal mesh from a stream-0 copy of that type and its indices.
+void BuildModelDecalMesh(uint32_t vertexType, const uint8_t* vertices, uint32_t vertexCount,
+                         const uint16_t* indices, uint32_t indexCount, ModelDecalMesh* out);
+
+// The surface hits paint on in a model with a mesh of two or more streams
+// (the second holding the per-vertex marks): every such mesh's stream-0
+// positions at their model-wide numbers (the mesh's firstVertex on), with
+// its triangles in that numbering. The source is of type XNpC (a position
+// and 8 bytes a vertex); its colour indices are its vertex indices.
+struct ModelDecalSurface {
+    std::vector<uint8_t> vertices;
+    std::vector<uint16_t> indices;
+    std::vector<float> centres;
+    uint32_t vertexCount = 0;
+    DecalSource source;  // triangleCount 0: nothing to paint
+};
+constexpr uint32_t kDecalSurfaceStride = 20;
+constexpr uint32_t kMaxDecalSurfaceVertices = 65536;
 
 struct ModelSkin {
     Material** materials = nullptr;  // this skin's row of the material table
@@ -146,6 +176,9 @@ public:
     int32_t jiggleBoneCount = 0;
     ModelJiggleBone jiggleBones[kMaxJiggleBones];
     ModelMeshCopy firstMeshCopy;
+    // One per mesh (sized with the meshes).
+    std::vector<ModelDecalMesh> decalMeshes;
+    ModelDecalSurface decalSurface;
     // Made from the first mesh by a user of the model when first needed
     // (the particles' instanced copies); the model holds one reference and
     // releases it with the rest.

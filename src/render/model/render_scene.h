@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/math/vec3.h"
+#include "render/geometry/decal_source.h"
 
 namespace vk2::rend {
 
@@ -66,6 +67,12 @@ public:
     virtual void AppendDraw(const SceneDrawRecord& record) = 0;
     // The scene's heat-haze render target; null when it has none.
     virtual Texture* HeatHazeTarget() { return nullptr; }
+    // Adds a hit's radial falloff (255 x strength at the point, none from
+    // the radius on) into byte `channel` of each mark the source's
+    // triangles near the point number, from src into dst (4 bytes a mark,
+    // at most 255). Without a decal system nothing is painted.
+    virtual void PaintVertexMask(const DecalSource&, const Vec3&, uint32_t, float, const uint8_t*, uint8_t*,
+                                 float) {}
 };
 
 void SetRenderScene(RenderScene* scene);

@@ -166,7 +166,7 @@ int DecalsSystem::FindOrCreateBatch(const DecalDescription* d, const DecalSource
         BatchOverflow();
         return -1;
     }
-    m_keys.push_back({texMap, materialByte, d->group, imm});
+    m_keys.push_back({texMap, materialByte, d->group, imm, d});
     m_batches.push_back({});
     return int(m_keys.size() - 1);
 }

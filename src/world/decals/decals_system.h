@@ -122,6 +122,12 @@ public:
     uint32_t CountBlocks() const { return m_blockCount; }
     uint32_t BlocksInBatches() const;
     uint32_t BatchCount() const { return uint32_t(m_keys.size()); }
+    // The description that opened a batch (its group's textures, blend and
+    // material), or null.
+    const DecalDescription* BatchDescription(uint32_t batch) const
+    {
+        return batch < m_keys.size() ? m_keys[batch].description : nullptr;
+    }
     const DecalStats& Stats() const { return m_stats; }
     // Frame geometry of the last draw.
     const DecalVertex* FrameVertices() const { return m_frameVertices.data(); }
@@ -150,6 +156,7 @@ private:
         uint8_t materialByte;
         uint16_t group;
         uint8_t immediate;
+        const DecalDescription* description;
     };
     struct Batch {
         Block* first = nullptr;

@@ -85,6 +85,14 @@ void QueueForLeaves(const BoundingBox& box, const DecalPlacement& p, bool commit
 
 const MovingDecal* Scene::GetMovingDecal(int slot) { return Slot(slot); }
 
+int Scene::CountMovingDecals()
+{
+    const MovingTable& t = Table();
+    int n = 0;
+    for (int i = 0; i < t.highWater; ++i) n += t.slots[i].inUse ? 1 : 0;
+    return n;
+}
+
 void Scene::ResetMovingDecals()
 {
     MovingTable& t = Table();

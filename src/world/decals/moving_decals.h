@@ -33,6 +33,8 @@ void ReleaseMovingDecal(int slot);
 void ResetMovingDecals();
 // The slot's record; null for -1, unused or released slots.
 const MovingDecal* GetMovingDecal(int slot);
+// Slots in use.
+int CountMovingDecals();
 }  // namespace Scene
 
 }  // namespace vk2::rend

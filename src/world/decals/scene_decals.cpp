@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/kernel/logger.h"
+#include "world/decals/decal_render.h"
 #include "world/decals/decals_system.h"
 #include "world/decals/level_decals.h"
 #include "world/drawing/frame_scratch.h"
@@ -33,6 +34,8 @@ bool ReadSceneLight(uint32_t index, Vec3* position, float* inner, float* outer, 
 }
 
 void* SceneScratch(uint32_t size) { return Scene::AllocFrameScratch(size); }
+
+DecalRenderer* g_renderer = nullptr;
 
 }  // namespace
 
@@ -92,6 +95,8 @@ bool StartDecals()
 void StopDecals()
 {
     SetOcclusionDecalHook(nullptr);
+    delete g_renderer;
+    g_renderer = nullptr;
     DestroyDecalsSystem();
 }
 
@@ -101,8 +106,23 @@ void DrawDecals(float gameTime, DecalDrawSink* sink)
     if (!decals)
         return;
     decals->SetGameTime(gameTime);
-    decals->Draw({&ReadSceneLight, &SceneScratch}, sink);
+    if (sink) {
+        decals->Draw({&ReadSceneLight, &SceneScratch}, sink);
+        return;
+    }
+    // The game's own draws: to the render queue while there is a device.
+    if (!g_renderer)
+        g_renderer = new DecalRenderer;
+    if (!g_renderer->Ready()) {
+        decals->Draw({&ReadSceneLight, &SceneScratch}, nullptr);
+        return;
+    }
+    g_renderer->Begin(decals, gameTime);
+    decals->Draw({&ReadSceneLight, &SceneScratch}, g_renderer);
+    g_renderer->End();
 }
+
+const DecalRenderer* GetDecalRenderer() { return g_renderer; }
 
 void RemoveAllDecals()
 {

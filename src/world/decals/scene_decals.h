@@ -7,6 +7,7 @@
 namespace vk2::rend {
 
 class DecalDrawSink;
+class DecalRenderer;
 
 namespace Scene {
 // The "occl_base" blob: a box decal cast down (uAxis (0, 0, -1), direction
@@ -21,8 +22,11 @@ void AddDecal(const Vec3& centre, const char* name, const Vec3& direction, const
 // Creates the decal system and hooks the occlusion blobs to it.
 bool StartDecals();
 void StopDecals();
-// The frame's decal pass at the given game time (nothing while absent).
+// The frame's decal pass at the given game time (nothing while absent):
+// into the sink, or without one into the render queue (with a device).
 void DrawDecals(float gameTime, DecalDrawSink* sink);
+// The render queue's side of the game's decal pass (null before its first).
+const DecalRenderer* GetDecalRenderer();
 // Level unload: every decal and receiver goes.
 void RemoveAllDecals();
 

@@ -16,6 +16,7 @@
 #include "render/queue/render_queue.h"
 #include "render/texture/texture.h"
 #include "world/decals/decals_system.h"
+#include "world/decals/moving_decals.h"
 #include "world/drawing/projectors.h"
 #include "world/drawing/scene_lights.h"
 #include "world/drawing/sun_shadow.h"
@@ -247,7 +248,7 @@ float DrawStats(float y) {
     line("prjLeafs    %d", int(prj.leaves));
     line("prjItems    %d", int(prj.items));
     line("maxCastPts  %d", int(GetShadowCasterPointCount()));
-    line("skidmarks   %d", 0);
+    line("skidmarks   %d", CountMovingDecals());
     return y + 10.0f;
 }
 
