@@ -10,10 +10,11 @@
 // groups are timed over as many frames again right after.
 //
 //   frame_bench [--frames N] [--warmup N] [--width W] [--height H]
-//               [--set "name value"]... [--quiet]
+//               [--set "name value"]... [--late "name value"]... [--quiet]
 //
 // --set runs a console line after the configuration files (repeatable), so
-// that settings can be compared. The game's log goes to a scratch folder
+// that settings can be compared; --late runs one halfway through the warm-up,
+// after the device's and the level's own choices (g_drawShadows among them). The game's log goes to a scratch folder
 // that is removed at the end. It asserts nothing about the times.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -50,6 +51,7 @@ struct Options {
     int width = 1024;
     int height = 768;
     std::vector<std::string> lines;
+    std::vector<std::string> lateLines;
     bool quiet = false;
 };
 
@@ -119,12 +121,18 @@ class QuitListener : public vk2::BusListener {
 public:
     void OnMessage(const vk2::BusMessage& message) override
     {
+        if (message.id == vk2::kMsgTick && !lateRun && g_presented.load() >= g_options.warmup / 2) {
+            lateRun = true;
+            for (const std::string& line : g_options.lateLines)
+                vk2::AppendCommandText((line + "\n").c_str());
+        }
         if (message.id == vk2::kMsgTick && g_done.load() && !asked) {
             asked = true;
             vk2::AppendCommandText("quit\n");
         }
     }
     bool asked = false;
+    bool lateRun = false;
 };
 
 double Percentile(std::vector<double> values, double p)
@@ -152,10 +160,10 @@ bool ParseOptions(int argc, char** argv, Options& o)
             : a == "--height" ? !number(o.height)
                               : false)
             return false;
-        if (a == "--set") {
+        if (a == "--set" || a == "--late") {
             if (i + 1 >= argc)
                 return false;
-            o.lines.push_back(argv[++i]);
+            (a == "--set" ? o.lines : o.lateLines).push_back(argv[++i]);
         } else if (a == "--quiet") {
             o.quiet = true;
         } else if (a.rfind("--", 0) == 0 && a != "--frames" && a != "--warmup" && a != "--width" &&
@@ -173,6 +181,8 @@ void PrintReport(const std::vector<vk2::plat::GpuFrameTime>& gpu)
                 o.warmup);
     for (const std::string& line : o.lines)
         std::printf("  with \"%s\"\n", line.c_str());
+    for (const std::string& line : o.lateLines)
+        std::printf("  with \"%s\" once running\n", line.c_str());
     const double median = Percentile(g_frameSeconds, 0.5) * 1000.0;
     const double p90 = Percentile(g_frameSeconds, 0.9) * 1000.0;
     double total = 0;
@@ -247,7 +257,7 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, g_options)) {
         std::fprintf(stderr,
                      "usage: frame_bench [--frames N] [--warmup N] [--width W] [--height H] [--set \"name value\"]... "
-                     "[--quiet]\n");
+                     "[--late \"name value\"]... [--quiet]\n");
         return 2;
     }
     const Options& o = g_options;

@@ -8,6 +8,7 @@
 #include "render/commands/global_params.h"
 #include "render/commands/tracked_states.h"
 #include "render/device/render_device.h"
+#include "render/geometry/geometry.h"
 #include "render/material/material_instance.h"
 #include "render/material/material_param.h"
 #include "render/queue/global_shader_params.h"
@@ -39,15 +40,103 @@ constexpr uint32_t kSamplerFilter = 0;
 // Neutral distortion: no offset in red and green, full alpha.
 constexpr uint32_t kNeutralHaze = 0xFF7F7F7Fu;
 
+// The blurred shadow map is kept while nothing it shows changes: the same
+// shadow fit and the same casters drawn the same way (geometry, technique,
+// the values of every parameter they read, bone palettes among them), into
+// the same targets. The signature of the last map drawn, valid only while
+// that map is untouched.
+struct ShadowMapReuse {
+    bool valid = false;
+    uint64_t signature = 0;
+};
+ShadowMapReuse g_shadowReuse;
+// This frame reuses the map: no drawing into it and no blur.
+bool g_shadowReused = false;
+
+struct Signature {
+    uint64_t h = 1469598103934665603ull;
+    bool reusable = true;
+    void Bytes(const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void Value(const T& v) {
+        Bytes(&v, sizeof v);
+    }
+    void Param(const MaterialParamValue& slot) {
+        Value(slot.id);
+        Value(slot.type);
+        Value(slot.data);
+        if (!slot.data) return;
+        switch (slot.type) {
+            case kValueBool: Bytes(slot.data, 1); break;
+            case kValueInt:
+            case kValueFloat: Bytes(slot.data, 4); break;
+            case kValueFloat4: Bytes(slot.data, 16); break;
+            case kValueFloat4Array: {
+                const uint32_t count = slot.data == slot.inl.array.values ? slot.inl.array.count : slot.borrowedCount;
+                Value(count);
+                Value(slot.inl.array.stride);
+                Bytes(slot.data, size_t(count) * 16);
+                break;
+            }
+            case kValueTextureArray:
+                Value(slot.inl.textures.count);
+                if (slot.inl.textures.elements)
+                    Bytes(slot.inl.textures.elements, size_t(slot.inl.textures.count) * sizeof(Texture*));
+                break;
+            case kValueTable: reusable = false; break;  // a value of the clock
+            default: break;
+        }
+    }
+};
+
+uint64_t ShadowSignature(const SunShadowData& shadow, int instance, int recordCount, bool& reusable) {
+    Signature sig;
+    sig.Value(shadow.shadowMatrix);
+    sig.Value(shadow.cameraPosition);
+    sig.Value(shadow.deltaX);
+    sig.Value(shadow.deltaY);
+    sig.Value(cvars::g_drawShadows.GetInt());
+    sig.Value(cvars::r_shadowTexResolution.GetInt());
+    sig.Value(SceneTargetsGeneration());
+    sig.Value(recordCount);
+    const uint32_t w = RenderPassWindow(Scene::kPassShadowMap) + uint32_t(instance);
+    const uint16_t* indices = RenderQueueIndices();
+    for (uint32_t i = RenderQueueWindowBegin(w); i < RenderQueueWindowEnd(w); ++i) {
+        const DrawRecord& r = RenderQueueRecord(indices[i]);
+        sig.Value(r.geometry);
+        sig.Value(r.instance);
+        sig.Value(r.first);
+        sig.Value(r.count);
+        sig.Value(r.technique);
+        sig.Value(r.elementOffset);
+        // Vertices rewritten by the CPU may change under the same record.
+        if (r.geometry && r.geometry->dynamic) sig.reusable = false;
+        if (const MaterialInstance* mi = r.instance) {
+            sig.Value(mi->pinWord);
+            for (const MaterialParamValue& slot : mi->slots) sig.Param(slot);
+            if (const Material* m = mi->material) {
+                sig.Value(m->pinWord);
+                for (const MaterialParamValue& slot : m->slots) sig.Param(slot);
+            }
+        }
+    }
+    reusable = sig.reusable;
+    return sig.h;
+}
+
 // The shadow map's viewport: a one-texel border ring stays clear.
 DeviceViewport ShadowViewport() {
     const int32_t size = std::max(cvars::r_shadowTexResolution.GetInt() - 2, 0);
     return {1, 1, uint32_t(size), uint32_t(size)};
 }
 
-bool ShadowMapBegin(SceneState& s, int recordCount) {
+bool ShadowMapBegin(SceneState& s, int instance, int recordCount) {
     const SunShadowData& shadow = s.publishedViews.shadow;
     Texture* map = SceneTexture(kSceneShadowMap1);
+    g_shadowReused = false;
     if (!shadow.valid || recordCount == 0 || cvars::g_drawShadows.GetInt() == 0 || !map) {
         // Receivers read a zero reach as no shadow this frame: the map may
         // hold an old frame's casters, or nothing defined at all.
@@ -60,6 +149,15 @@ bool ShadowMapBegin(SceneState& s, int recordCount) {
     const float props[4] = {shadow.depthBias, shadow.inverseDepthRange, shadow.inverseDistanceSq,
                             shadow.maxHeight};
     SetShadowProps(props);
+    bool reusable = false;
+    const uint64_t signature = ShadowSignature(shadow, instance, recordCount, reusable);
+    if (reusable && g_shadowReuse.valid && g_shadowReuse.signature == signature) {
+        // The map already holds this very shadow, blurred.
+        g_shadowReused = true;
+        s.shadowMapDrawn = false;
+        return false;
+    }
+    g_shadowReuse.valid = false;
     // View and projection together give the shadow matrix.
     PushViewMatrix(Matrix44::FromTranslation(-shadow.cameraPosition));
     PushProjMatrix(Matrix44::Multiply(Matrix44::FromTranslation(shadow.cameraPosition), shadow.shadowMatrix));
@@ -74,6 +172,8 @@ bool ShadowMapBegin(SceneState& s, int recordCount) {
     s.shadowMapDrawn = true;
     DeviceClear(0, kClearColourDepth);
     SetViewport(ShadowViewport());
+    g_shadowReuse.signature = signature;
+    g_shadowReuse.valid = reusable;
     return true;
 }
 
@@ -139,7 +239,9 @@ bool g_blurViewportSaved = false;
 bool ShadowBlurBegin(SceneState& s) {
     Texture* map = SceneTexture(kSceneShadowMap1);
     Texture* second = SceneTexture(kSceneShadowMap2);
+    if (g_shadowReused) return false;
     if (!s.shadowMapDrawn) {
+        g_shadowReuse.valid = false;
         // No shadow this frame: the map holds no stale shadow.
         if (cvars::g_drawShadows.GetInt() != 0 && map && RenderToTexStart(map, false, false)) {
             DeviceClear(0, kClearColour);
@@ -216,7 +318,7 @@ bool PassCallback(int pass, int instance, int, bool begin, int recordCount, void
     SceneState& s = *static_cast<SceneState*>(context);
     switch (pass) {
         case kPassShadowMap:
-            if (begin) return ShadowMapBegin(s, recordCount);
+            if (begin) return ShadowMapBegin(s, instance, recordCount);
             ShadowMapEnd();
             return true;
         case kPassCubemap:
@@ -250,6 +352,8 @@ bool PassCallback(int pass, int instance, int, bool begin, int recordCount, void
 void InstallPassCallback() {
     SceneState& s = GetSceneState();
     s.shadowMapDrawn = false;
+    g_shadowReuse = {};
+    g_shadowReused = false;
     s.skyCoversBackground = false;
     for (int pass : kScenePasses) SetPassCallback(pass, PassCallback, &s);
 }

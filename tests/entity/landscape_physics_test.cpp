@@ -1,6 +1,8 @@
 // The landscape in the game logic: surfaces take game materials by name,
 // the scene entity builds one heightfield body per sector that agrees with
 // the drawn triangles, and traces report the surface's material.
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -51,6 +53,49 @@ rend::land::LandFile Terrain() {
             if (x > 40.0f) f.surfaces[r * 65 + c] = 1;
         }
     return f;
+}
+
+// The closest point of triangle abc to p (regions of the triangle's
+// Voronoi diagram).
+Vec3 ClosestOnTriangle(const Vec3& p, const Vec3& a, const Vec3& b, const Vec3& c) {
+    const Vec3 ab = b - a, ac = c - a, ap = p - a;
+    const float d1 = Dot(ab, ap), d2 = Dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0) return a;
+    const Vec3 bp = p - b;
+    const float d3 = Dot(ab, bp), d4 = Dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3) return b;
+    const float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) return a + ab * (d1 / (d1 - d3));
+    const Vec3 cp = p - c;
+    const float d5 = Dot(ab, cp), d6 = Dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6) return c;
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) return a + ac * (d2 / (d2 - d6));
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const float denom = 1.0f / (va + vb + vc);
+    return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+// The distance from p to the drawn triangles of the cells around it (each
+// quad split from (r, c) to (r+1, c+1)).
+float DistanceToDrawnSurface(const rend::Landscape& l, const Vec3& p) {
+    const float cell = 1.0f / l.invCellSize;
+    const int c0 = int(std::floor((p.x + l.halfSizeX) * l.invCellSize)), r0 = int(std::floor((p.z + l.halfSizeZ) * l.invCellSize));
+    auto vertex = [&](int c, int r) {
+        const float x = float(c) * cell - l.halfSizeX, z = float(r) * cell - l.halfSizeZ;
+        return Vec3{x, l.heights[size_t(r) * l.columns + size_t(c)], z};
+    };
+    float best = 1e30f;
+    for (int r = std::max(r0 - 2, 0); r <= std::min(r0 + 2, int(l.height) - 1); ++r)
+        for (int c = std::max(c0 - 2, 0); c <= std::min(c0 + 2, int(l.width) - 1); ++c) {
+            const Vec3 a = vertex(c, r), b = vertex(c + 1, r), d = vertex(c + 1, r + 1), e = vertex(c, r + 1);
+            for (const Vec3& q : {ClosestOnTriangle(p, a, b, d), ClosestOnTriangle(p, a, d, e)}) {
+                const Vec3 v = p - q;
+                best = std::min(best, std::sqrt(Dot(v, v)));
+            }
+        }
+    return best;
 }
 
 class LandscapePhysicsTest : public ::testing::Test {
@@ -156,6 +201,19 @@ TEST_F(LandscapePhysicsTest, SurfacesTakeGameMaterialsAndBodiesAgreeWithTheDrawn
     const TraceResult grass = Down(-20.0f, 10.0f);
     ASSERT_NE(grass.material, nullptr);
     EXPECT_STREQ(grass.material->GetName(), "Grass");
+    // A landscape hit one past the world's max x (64) takes the material of
+    // the wrapped point (-63, grass), not the clamped border's (rock).
+    rend::Scene::SetWrapFromBounds();
+    PhysicsObject* past =
+        PhysicsWorld::CreateStaticBox(PhysicsWorld::DefaultMaterial(), {0.25f, 0.5f, 0.25f},
+                                      Matrix44::FromTranslation({65.0f, 50.0f, 10.0f}), 1);
+    ASSERT_NE(past, nullptr);
+    past->m_ownerFlags = 0x24u;
+    const TraceResult wrapped = Down(65.0f, 10.0f);
+    EXPECT_EQ(wrapped.object, past);
+    ASSERT_NE(wrapped.material, nullptr);
+    EXPECT_STREQ(wrapped.material->GetName(), "Grass");
+    EXPECT_EQ(l->GetGameMaterialAt(65.0f, 10.0f), materials->Find("Rock")->GetIndex());
 
     // The landscape goes first: the bodies still answer.
     rend::Landscape::Destroy();
@@ -191,8 +249,10 @@ TEST_F(LandscapePhysicsTest, DroppedSpheresComeToRestOnTheSurface) {
         const char* what;
         float x, z;
     };
-    const Spot spots[] = {{"sector corner", 0.0f, 0.0f}, {"rolling", -20.0f, 13.0f}, {"valley", -44.0f, 44.0f},
-                          {"border", 0.0f, -30.0f}};
+    // The flat spot is a local minimum of the rolling heights; the slope
+    // lies on the rock ridge (a ball there rolls down it, touching it).
+    const Spot spots[] = {{"flat", -14.28f, 44.88f}, {"slope", 50.0f, -20.0f},  {"sector corner", 0.0f, 0.0f},
+                          {"rolling", -20.0f, 13.0f}, {"valley", -44.0f, 44.0f}, {"border", 0.0f, -30.0f}};
     std::vector<PhysicsObject*> balls;
     for (const Spot& s : spots) {
         PhysicsBodyParams params;
@@ -207,9 +267,7 @@ TEST_F(LandscapePhysicsTest, DroppedSpheresComeToRestOnTheSurface) {
     for (size_t i = 0; i < balls.size(); ++i) {
         Vec3 p;
         balls[i]->GetPosition(p);
-        // The distance from the centre to the surface below, along the vertical.
-        EXPECT_GT(p.y - l->HeightAt(p.x, p.z), 0.45f) << spots[i].what;
-        EXPECT_LT(p.y - l->HeightAt(p.x, p.z), 0.75f) << spots[i].what;
+        EXPECT_NEAR(DistanceToDrawnSurface(*l, p), 0.5f, 0.03f) << spots[i].what << " at " << p.x << " " << p.z;
     }
 }
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/console/cvar_table.h"
 #include "core/files/chunk_file.h"
@@ -17,7 +19,9 @@
 #include "render/texture/texture.h"
 #include "world/landscape/land_materials.h"
 #include "world/landscape/land_writer.h"
+#include "world/drawing/static_draw.h"
 #include "world/landscape/landscape.h"
+#include "world/scene.h"
 
 namespace vk2::rend::test {
 namespace {
@@ -34,7 +38,8 @@ param UserSampler1 { perMaterial }
 param UserSampler2 { perMaterial }
 param SpecPower { perMaterial }
 param ParallaxScaleBias { perMaterial }
-technique main { pass opacity vs test/plain ps test/plain }
+technique main { pass opacity conditions { Cubepass 0 } vs test/plain ps test/plain }
+technique cube { pass cubemap_processing conditions { Cubepass 1 } vs test/plain ps test/plain }
 )";
 
 class LandscapeTest : public MaterialFixture {
@@ -282,6 +287,41 @@ TEST_F(LandscapeTest, SectorDrawsLayersThenBaseOrOneFarStrip) {
     d = drawn();
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].first, 2174u);
+}
+
+TEST_F(LandscapeTest, CubeFacesDrawTheLeafsSectorAtItsCoarsestLevel) {
+    Landscape* l = LoadLand(Flat(32, 32));
+    QuadTreeNode leaf;
+    leaf.isLeaf = true;
+    leaf.landscapeSector = &l->sectors[0];
+    leaf.frameStamp = ++GetSceneState().frameCounter;
+    // Seen by the -X and +Y faces only.
+    leaf.viewMask = (1u << 27) | (1u << 28);
+    constexpr uint32_t kCubemapPass = 1;
+    auto faceDraws = [&](uint32_t face) {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        const uint32_t w = RenderPassWindow(kCubemapPass) + face;
+        for (uint32_t i = RenderQueueWindowBegin(w); i < RenderQueueWindowEnd(w); ++i) {
+            const DrawRecord& r = RenderQueueRecord(RenderQueueIndices()[i]);
+            EXPECT_EQ(r.geometry, l->sectors[0].farGeometry);
+            out.push_back({r.first, r.count});
+        }
+        return out;
+    };
+    using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;
+    EmptyRenderQueue();
+    QuadTreeNode::Draw(&leaf);
+    EXPECT_EQ(RenderQueueRecordCount(), 2u);
+    for (uint32_t face = 0; face < 6; ++face)
+        EXPECT_EQ(faceDraws(face), (face == 1 || face == 2 ? Ranges{{3188u, 34u}} : Ranges{})) << face;
+    EXPECT_EQ(RenderQueueCubeFaceOffset(), 0u);
+    EXPECT_EQ(leaf.queueWords[0], 0u);
+    // g_drawLandscape 0 leaves the faces without it too.
+    cvars::g_drawLandscape.SetInt(0);
+    EmptyRenderQueue();
+    QuadTreeNode::Draw(&leaf);
+    EXPECT_EQ(RenderQueueRecordCount(), 0u);
+    cvars::g_drawLandscape.SetString(cvars::g_drawLandscape.DefaultText());
 }
 
 TEST_F(LandscapeTest, TrianglesUnderABox) {

@@ -1,7 +1,15 @@
 // The scene's pass callback on the recording device: the clears of depth
 // and colour every frame, the shadow map and its blur, the cubemap faces,
 // the skipped empty occlusion pass and the heat-haze target.
+#include <cstring>
+
+#include "core/lexan/lexan.h"
 #include "render/commands/global_params.h"
+#include "render/geometry/geometry.h"
+#include "render/material/material_instance.h"
+#include "render/material/material_manager.h"
+#include "render/material/material_param.h"
+#include "render/material/technique.h"
 #include "render/commands/tracked_states.h"
 #include "render/queue/global_shader_params.h"
 #include "render/queue/render_queue.h"
@@ -233,6 +241,85 @@ TEST_F(PassCallbackTest, AShadowIsDrawnInsideTheBorderAndBlurred) {
     GetSceneState().publishedViews.shadow.valid = 0;
     EXPECT_FALSE(Call(kPassShadowMap, true, 8));
     EXPECT_FALSE(GetSceneState().shadowMapDrawn);
+}
+
+// The blurred map is kept while the fit and every caster's draw stay the
+// same; a moved caster, a new fit, recreated targets or a frame without a
+// shadow make the next one draw it again.
+TEST_F(PassCallbackTest, AnUnchangedShadowKeepsItsMapAndAnyChangeRedrawsIt) {
+    static constexpr const char* kCaster = R"(
+vertex XNT
+params 1
+param BonesTransform { perInstance }
+technique shadow { pass shadow conditions { ShadowCast 1 } ps default vs default }
+)";
+    MaterialPattern pattern;
+    pattern.Init();
+    Lexan lexer;
+    ASSERT_TRUE(lexer.OpenMemory(uint32_t(std::strlen(kCaster)), "caster.mmp", kCaster, 0));
+    ASSERT_TRUE(pattern.Load("caster", lexer));
+    Material* material = CreateMaterialFromPattern(&pattern);
+    material->refCount.fetch_add(1);
+    MaterialInstance* instance = CreateMaterialInstance(material);
+    ASSERT_NE(instance, nullptr);
+    AddInstanceRef(instance);
+    float palette[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    BorrowMaterialParamFloat4Array(instance->GetParam(kParamBonesTransform), palette, 3);
+    Geometry mesh;
+    const uint32_t mask = PinMask(kPinShadowCast), value = SetPin(1, kPinShadowCast, 0);
+
+    cvars::g_drawShadows.SetInt(2);
+    cvars::r_shadowTexResolution.SetInt(512);
+    CreateSceneTargets(false, true);
+    PublishShadow();
+    // One frame's shadow passes: whether the map was drawn, and blurred.
+    auto frame = [&] {
+        EmptyRenderQueue();
+        QueueGeometryDraw(&mask, &mesh, instance, 0, 0, 0.0f, &value, 0, 0, 0);
+        const int records = int(RenderQueueWindowEnd(RenderPassWindow(kPassShadowMap)) -
+                                RenderQueueWindowBegin(RenderPassWindow(kPassShadowMap)));
+        EXPECT_EQ(records, 1);
+        const bool drawn = Call(kPassShadowMap, true, records);
+        if (drawn) Call(kPassShadowMap, false, records);
+        const bool blurred = Call(kPassShadowBlur, true, 1);
+        if (blurred) Call(kPassShadowBlur, false, 1);
+        EXPECT_EQ(drawn, blurred);
+        // Receivers read this frame's shadow, kept or drawn.
+        const SunShadowData& shadow = GetSceneState().publishedViews.shadow;
+        EXPECT_FLOAT_EQ(GlobalParamRecord(kParamShadowProps).inl.f4[2], shadow.valid ? shadow.inverseDistanceSq : 0.0f);
+        return drawn;
+    };
+    EXPECT_TRUE(frame());
+    Take();
+    EXPECT_FALSE(frame());
+    EXPECT_FALSE(frame());
+    // Kept: not a single call into the maps.
+    EXPECT_FALSE(Has(Take(), "SetRenderTarget")) << "kept";
+    EXPECT_FALSE(RenderToTexActive());
+
+    palette[3] = 0.01f;  // a bone moved
+    EXPECT_TRUE(frame());
+    EXPECT_FALSE(frame());
+    GetSceneState().publishedViews.shadow.cameraPosition.x += 0.5f;  // a new fit
+    EXPECT_TRUE(frame());
+    EXPECT_FALSE(frame());
+    CreateSceneTargets(false, true);  // targets made again hold nothing
+    EXPECT_TRUE(frame());
+    EXPECT_FALSE(frame());
+    // A frame without a shadow clears the map: the next one draws it.
+    GetSceneState().publishedViews.shadow.valid = 0;
+    EXPECT_FALSE(frame());
+    GetSceneState().publishedViews.shadow.valid = 1;
+    EXPECT_TRUE(frame());
+    // Vertices the CPU rewrites are never taken as unchanged.
+    mesh.dynamic = 1;
+    EXPECT_TRUE(frame());
+    EXPECT_TRUE(frame());
+
+    EmptyRenderQueue();
+    ReleaseInstanceRef(instance);
+    material->refCount.fetch_sub(1);
+    pattern.Destroy();
 }
 
 // A face is drawn with its camera into the slice, whose image is then

@@ -73,8 +73,11 @@ void SendBus(int32_t id) {
 }
 
 // Recreates one scene texture in place and sets its sampling.
+uint32_t g_targetsGeneration = 0;
+
 bool Recreate(int index, uint32_t w, uint32_t h, uint32_t type, uint32_t filter) {
     Texture* t = G().scene[index];
+    ++g_targetsGeneration;
     if (!t) return false;
     bool ok = InitDynamicTexture(t, w, h, type, false);
     SetTextureSamplerState(t, 0, filter);
@@ -245,6 +248,8 @@ void CreateSceneTargets(bool screen, bool shadows) {
 
 void RestoreSceneTargets() {
     GlobalParams& g = G();
+    // A restored device keeps no target's contents.
+    ++g_targetsGeneration;
     if (!g.ready) {
         RecreateOcclusionQueries();
         return;
@@ -343,6 +348,7 @@ const TechniqueBinding& GlobalParamBinding(uint32_t id) {
     return id < kGlobalParamBindings ? G().bindings[id] : kNone;
 }
 Texture* SceneTexture(int index) { return index >= 0 && index < 4 ? G().scene[index] : nullptr; }
+uint32_t SceneTargetsGeneration() { return g_targetsGeneration; }
 
 // ---------------------------------------------------------------------------
 // Change callbacks

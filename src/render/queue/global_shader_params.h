@@ -66,6 +66,9 @@ void SetGlobalParamsReady(bool ready);
 const MaterialParamValue& GlobalParamRecord(uint32_t id);
 const TechniqueBinding& GlobalParamBinding(uint32_t id);
 Texture* SceneTexture(int index);
+// Counts every (re)creation of the scene targets: contents drawn into one
+// of them earlier are gone once it changes.
+uint32_t SceneTargetsGeneration();
 
 // Installs the change callbacks of the render options on their variables.
 void InstallRenderOptionCallbacks();

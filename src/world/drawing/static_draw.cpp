@@ -130,6 +130,11 @@ void QuadTreeNode::Draw(QuadTreeNode* node) {
         if (!((node->viewMask >> (26 + f)) & 1u)) continue;
         RenderQueueCubeFaceOffset() = f;
         QueueParts(node, &kCubeFaceQueueWord, &kCubeFaceQueueWord, 0, 0);
+        // The faces see the sector from afar: its coarsest level.
+        if (node->landscapeSector && cvars::g_drawLandscape.GetInt()) {
+            uint32_t words[2] = {kCubeFaceQueueWord, kCubeFaceQueueWord};
+            LandscapeSector::Draw(node->landscapeSector, kStaticSortDistance, &words[0], &words[1], 0, 0);
+        }
         RenderQueueCubeFaceOffset() = 0;
     }
 }
