@@ -36,6 +36,7 @@
 #include "chess/chess_camera_board.h"
 #include "chess/chess_hooks.h"
 #include "chess/mission_gameplay_rules.h"
+#include "chess/sequencer/anim_sequencer.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
@@ -359,6 +360,7 @@ void GameApp::Init()
     ai::SetControlledCharacterHook([]() -> ai::BaseEntity* { return ai::GetControlledBattlePiece(0); });
     InstallMissionGameplayRules();
     ai::RegisterChessPieceClasses();
+    ai::RegisterAnimSequencerClass();
     // No game can run without its logic: a failed start quits with its
     // error and never starts the game (the shell's objects are still made,
     // so that the shutdown finds what it expects).

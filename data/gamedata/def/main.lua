@@ -5,8 +5,8 @@ Def.EffectEntity = { class = "EffectEntity" }
 -- The effect of the particle preview (-p).
 Def.particleCom = { class = "EffectEntity" }
 -- The model of the model preview (-m), played and tuned by the preview
--- commands.
-Def.modelPreview = { class = "AnimatedEntity" }
+-- commands; it queues the animation of -a.
+Def.modelPreview = { class = "AnimSequencer" }
 
 -- The chess board and the two selection markers (skins "current" and
 -- "piece" of one model); no collision model: picking tests the board's own
