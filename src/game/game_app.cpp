@@ -561,6 +561,8 @@ void GameApp::Frame()
     }
     // 8. Pad input, then the command buffer.
     input.UpdateGameInput();
+    if (ai::GameLogic* logic = ai::GetGameLogic())
+        logic->UpdatePlayerInput();
     ExecuteCommandBuffer();
     // 9. The debug remote console, then the network game.
     net::HandleDbgRequests();

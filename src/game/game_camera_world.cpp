@@ -51,6 +51,18 @@ void GameCameraWorld::SetBattlePieceInput(int player, float moveX, float moveY, 
         piece->SetMoveInput(moveX, moveY, leapX, leapY);
 }
 
+bool GameCameraWorld::GetPlayerLook(int index, float* yaw, bool* back) const {
+    const ai::GameLogic* logic = ai::GetGameLogic();
+    if (!logic || index < 0 || index > 1)
+        return false;
+    const ai::PlayerInputRecord& record = logic->controllers[index];
+    if (yaw)
+        *yaw = record.aimAngle;
+    if (back)
+        *back = ai::IsLookBackHeld(record);
+    return true;
+}
+
 int GameCameraWorld::GetPlayerCount() const {
     const ai::GameLogic* logic = ai::GetGameLogic();
     return logic ? logic->CountActivePlayers() : 0;
