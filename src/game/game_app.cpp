@@ -36,6 +36,7 @@
 #include "chess/chess_camera_board.h"
 #include "chess/chess_hooks.h"
 #include "chess/mission_gameplay_rules.h"
+#include "chess/runerunner/rune_runner.h"
 #include "chess/sequencer/anim_sequencer.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
@@ -338,11 +339,13 @@ void GameApp::Init()
     ai::SetGameLogicChessHooks({[] {
                                     CreateChessGameManager();
                                     ai::GetQteSystem().Register();
+                                    ai::RuneRunner::RegisterNatives();
                                 },
                                 [](float dt) {
                                     if (ChessGameManager* chess = g_chessGameManager)
                                         chess->Update(dt);
                                     ai::GetQteSystem().Update(dt);
+                                    ai::RuneRunner::Update();
                                     ai::UpdateChessBattle();
                                 },
                                 [] {
@@ -352,6 +355,7 @@ void GameApp::Init()
                                 },
                                 [] {
                                     ai::GetQteSystem().Stop();
+                                    ai::RuneRunner::Stop();
                                     ai::ResetChessBattle();
                                 }});
     // The battles' character-control commands follow the game's own.
@@ -361,6 +365,7 @@ void GameApp::Init()
     InstallMissionGameplayRules();
     ai::RegisterChessPieceClasses();
     ai::RegisterAnimSequencerClass();
+    ai::RegisterRuneRunnerClasses();
     // No game can run without its logic: a failed start quits with its
     // error and never starts the game (the shell's objects are still made,
     // so that the shutdown finds what it expects).
