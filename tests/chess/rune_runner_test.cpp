@@ -11,6 +11,7 @@
 #include "core/kernel/message_bus.h"
 #include "entity/animated_entity_fixture.h"
 #include "entity/damage_info.h"
+#include "entity/frame_commands.h"
 #include "render/model/anim_names.h"
 #include "script/lua_api.h"
 
@@ -548,9 +549,14 @@ TEST_F(RuneRunnerTest, WallScriptMethodsAndBreaking)
     EXPECT_EQ(wall->GetMaterialParamValue(1), 0.0f);
 
     struct Listener : BusListener {
-        std::vector<int> ids;
-        void OnMessage(const BusMessage& m) override { ids.push_back(m.id); }
-    };
+        std::vector<BusMessage> seen;
+        void OnMessage(const BusMessage& m) override { seen.push_back(m); }
+    } listener;
+    const bool ownBus = !GetMessageBus();
+    if (ownBus)
+        CreateMessageBus();
+    const int slot = GetMessageBus()->AddListener(&listener);
+    GetMessageBus()->Subscribe(slot, 125);
     wall->SetPositionDirection({1, 0, 0}, Centre(2, 2));
     const Matrix44 before = wall->GetWorldTransform();
     DamageInfo kill;
@@ -559,6 +565,32 @@ TEST_F(RuneRunnerTest, WallScriptMethodsAndBreaking)
     EXPECT_TRUE(wall->HasFlag(EntityFlags::kDead));
     EXPECT_EQ(std::string(wall->GetModel()->name.CStr()), "broken");
     EXPECT_TRUE(NearMatrix(wall->GetWorldTransform(), before));
+    int sent = 0;
+    for (const BusMessage& m : listener.seen)
+        sent += m.id == 125 && m.a == 0 && m.b == 0;
+    EXPECT_GE(sent, 1);  // the swap may send one more of its own
+    GetMessageBus()->RemoveListener(slot);
+    if (ownBus)
+        DestroyMessageBus();
+
+    // "script_run" calls the named function of FrameCmdCallbacks with the wall.
+    ASSERT_TRUE(Run("FrameCmdCallbacks = { Crack = function(self, wall, text) cracked = text end }"));
+    rend::FrameCommand command;
+    command.command = FrameCommandKind::kScriptRun;
+    command.text = "Crack   wide open";
+    wall->HandleFrameCommand(command, 0.0f);
+    ASSERT_TRUE(Run("assert(cracked == 'wide open')")) << g_scriptServer.GetLastError();
+
+    // The drop-in: pin 12 (bits 20 to 23) is 1, then cleared after a second.
+    auto* solid = RuneRunnerWall::Cast(At("RrWallSolid", 4, 4));
+    solid->StartDropIn();
+    ASSERT_NE(solid->GetRenderInstance(), nullptr);
+    EXPECT_EQ((solid->GetRenderInstance()->pinWord >> 20) & 0xF, 1u);
+    EXPECT_EQ(solid->GetMaterialParamValue(1), 1.0f);
+    for (int i = 0; i < 21; ++i)
+        Step(solid, 0.05f);
+    EXPECT_EQ((solid->GetRenderInstance()->pinWord >> 20) & 0xF, 0u);
+    EXPECT_EQ(solid->GetMaterialParamValue(1), 0.0f);
 }
 
 TEST_F(RuneRunnerTest, SettingsPlaceWallsPickupsAndPlayerTwo)
@@ -584,6 +616,9 @@ TEST_F(RuneRunnerTest, SettingsPlaceWallsPickupsAndPlayerTwo)
     EXPECT_EQ(RuneRunner::CellAt(4, 4)->pickupType, 2);
     EXPECT_EQ(RuneRunner::GetWallAt(Centre(1, 1)), nullptr);
     EXPECT_GE(log.Count(LogLevel::ERROR, "RuneRunner_Prepare"), 5);
+    ASSERT_TRUE(Run("RuneRunner_Prepare({ closing_wall_def = 'nosuch', ai_speed = 0/0 })"));
+    EXPECT_EQ(std::string(game.closingWallDef.CStr()), "RrWallSolid");
+    EXPECT_EQ(game.aiSpeed, 1.0f);
     ASSERT_TRUE(Run("RuneRunner_Prepare({ player2 = RuneRunner_GetPlayerPiece(0) })"));
     EXPECT_EQ(RuneRunner::GetPlayerPiece(0), nullptr);
     EXPECT_NE(RuneRunner::GetPlayerPiece(1), nullptr);

@@ -11,6 +11,7 @@
 #include "core/kernel/logger.h"
 #include "entity/damage_info.h"
 #include "entity/entity_container.h"
+#include "entity/entity_defs.h"
 #include "script/lua_api.h"
 #include "script/native_args.h"
 #include "script/script_dict.h"
@@ -530,8 +531,13 @@ bool Prepare(const ScriptDict& settings)
             VK2_ERROR("RuneRunner_Prepare: closing_delay is not a number");
     }
     const char* text = nullptr;
-    if (settings.GetString("closing_wall_def", text))
-        g_game.closingWallDef = text;
+    if (settings.GetString("closing_wall_def", text)) {
+        EntityDefs* defs = GetEntityDefs();
+        if (!text || (*text && (!defs || !defs->Find(text))))
+            VK2_ERROR("RuneRunner_Prepare: closing_wall_def '%s' is no entity def", text ? text : "");
+        else
+            g_game.closingWallDef = text;
+    }
     ScriptDict list;
     if (settings.GetDict(list, "walls"))
         PrepareWalls(list);
