@@ -54,6 +54,7 @@ protected:
             RrKnight = { class = 'RuneRunnerPiece', model = 'm', health = 1, damageable = true, ai_behavior = 'knight' },
             RrRook = { class = 'RuneRunnerPiece', model = 'm', health = 1, damageable = true, ai_behavior = 'rook' },
             RrKing = { class = 'RuneRunnerPiece', model = 'm', health = 1, damageable = true, ai_behavior = 'king' },
+            RrQueen = { class = 'RuneRunnerPiece', model = 'm', health = 1, damageable = true, ai_behavior = 'queen' },
             wide = { class = 'RuneRunnerPiece', model = 'm', rune_radius = 12, rune_count = 0 },
             many = { class = 'RuneRunnerPiece', model = 'm', rune_count = 65, ai_behavior = 'Rook' },
             norunes = { class = 'RuneRunnerPiece', model = 'm', rune_def = '' },
@@ -647,6 +648,85 @@ TEST_F(RuneRunnerTest, ComputerPiecesAtSpeedZeroDecideButStay)
     const Vec3 q = pawn->GetPos();
     const Vec3 c = RuneRunner::GetCellCentre(q);
     EXPECT_TRUE(std::fabs(q.x - c.x) < 0.11f || std::fabs(q.z - c.z) < 0.11f);
+}
+
+TEST_F(RuneRunnerTest, KnightJumpsOverAWall)
+{
+    Piece("RrPlayer", 0, 0);
+    RuneRunnerPiece* knight = Piece("RrKnight", 4, 4);
+    for (const auto& [c, r] : {std::pair{5, 4}, {3, 4}, {4, 5}, {4, 3}})
+        Wall("RrWallSolid", c, r);
+    game.aiSpeed = 1.0f;
+    RuneRunner::Start();
+    bool charged = false;
+    for (int i = 0; i < 100 && !charged; ++i) {
+        Tick();
+        charged = knight->IsCharging();
+    }
+    ASSERT_TRUE(charged);
+    Run(1.0f);
+    // Two cells on, over the wall.
+    const Vec3 d = knight->GetPos() - Centre(4, 4);
+    EXPECT_NEAR(std::fabs(d.x) + std::fabs(d.z), 8.0f, 0.5f);
+}
+
+TEST_F(RuneRunnerTest, RookChargesThroughABreakableWall)
+{
+    RuneRunnerPiece* player = Piece("RrPlayer", 4, 6);
+    RuneRunnerPiece* rook = Piece("RrRook", 4, 4);
+    BaseEntity* wall = Wall("RrWall", 4, 5);
+    game.aiSpeed = 1.0f;
+    RuneRunner::Start();
+    Run(0.1f);
+    EXPECT_TRUE(rook->IsCharging());
+    EXPECT_NEAR(rook->GetDirection().z, 1.0f, 1e-4f);
+    Run(0.6f);
+    EXPECT_TRUE(wall->HasFlag(EntityFlags::kDead));
+    // It runs on into the player, and stops when its animation ends.
+    Run(0.35f);
+    EXPECT_EQ(player->GetHealth(), 2.0f);
+    Run(1.0f);
+    EXPECT_FALSE(rook->IsCharging());
+}
+
+TEST_F(RuneRunnerTest, QueenChargesOnlyAlongAClearLine)
+{
+    Piece("RrPlayer", 7, 4);
+    RuneRunnerPiece* queen = Piece("RrQueen", 2, 4);
+    RuneRunner::Start();
+    ASSERT_TRUE(RuneRunner::SpawnRune("RrDud", Centre(5, 4), nullptr, 1));
+    RuneRunner::GetRuneAt(Centre(5, 4))->timer = 100.0f;
+    Run(0.5f);
+    EXPECT_FALSE(queen->IsCharging());
+    RuneRunner::GetRuneAt(Centre(5, 4))->Remove();
+    Tick();
+    Run(0.1f);
+    EXPECT_TRUE(queen->IsCharging());
+    EXPECT_NEAR(queen->GetDirection().x, 1.0f, 1e-4f);
+    EXPECT_NEAR(queen->chargeTarget.x, Centre(7, 4).x, 1e-4f);
+}
+
+TEST_F(RuneRunnerTest, BishopHitsAPlayerInItsLineOnce)
+{
+    RuneRunnerPiece* player = Piece("RrPlayer", 4, 6);
+    RuneRunnerPiece* bishop = Piece("RrBishop", 4, 4);
+    for (const auto& [c, r] : {std::pair{5, 4}, {3, 4}, {4, 3}})
+        Wall("RrWallSolid", c, r);
+    RuneRunner::Start();
+    rend::FrameCommand window;
+    window.command = uint32_t(rend::GetFrameCommandId("ai_attack2"));
+    window.text = "2";
+    bool attacked = false;
+    for (int i = 0; i < 200 && !attacked; ++i) {
+        Tick();
+        attacked = bishop->GetCurrentActivity() == rend::GetActivityId("RR_ATTACK");
+    }
+    ASSERT_TRUE(attacked);
+    bishop->HandleFrameCommand(window, 0.0f);
+    EXPECT_NEAR(bishop->attackUntil, GameClock::gameTime + 2.0f, 1e-4f);
+    Run(0.5f);
+    EXPECT_EQ(player->GetHealth(), 2.0f);
+    EXPECT_TRUE(player->IsInvulnerable());
 }
 
 TEST_F(RuneRunnerTest, KingSmashesARuneWithoutExplosion)
