@@ -97,10 +97,13 @@ int PadId(int which) {
     return which == 0 ? devices->primaryPad : devices->secondaryPad;
 }
 
-void AssignPad(LocalController& c, int pad, int mode) {
-    if (c.pad != pad) c.controlled = kNoEntity;
-    c.pad = pad;
-    c.mode = mode;
+void AssignPad(PlayerInputRecord& c, int pad, int mode) {
+    if (c.padIndex != pad) {
+        c.ClearInput();
+        c.vehicle = kNoEntity;
+    }
+    c.padIndex = pad;
+    c.source = mode;
 }
 
 // False when the UI table has the function and the call raised an error
@@ -483,6 +486,17 @@ void GameLogic::Update() {
     const float dt = GameClock::delta;
     if (ActionEventQueue* q = GetActionEventQueue()) q->Update(dt);
     if (Cinematics* c = GetCinematics()) c->Update(dt);
+    // The input records drive their vehicles; a client predicts only its own.
+    if (!(isNetworkGame && !isServer)) {
+        for (PlayerInputRecord& c : controllers) ApplyInput(c, true);
+    } else if (cvars::test_controllPrediction.GetInt() != 0 && localSlot >= 0 && localSlot < 2) {
+        EntityContainer* container = GetEntityContainer();
+        BaseEntity* own = container ? container->GetEntity(playerSlots[localSlot].entity) : nullptr;
+        if (own && !own->HasFlag(EntityFlags::kDead)) {
+            if (controllers[localSlot].vehicle != own->GetHandle()) AttachVehicle(controllers[localSlot], own);
+            ApplyInput(controllers[localSlot], false);
+        }
+    }
     if (EntityContainer* c = GetEntityContainer()) c->Think(dt);
     UpdateControllerRumble();
     CollisionSoundsList::Update();
@@ -527,7 +541,10 @@ void GameLogic::ClearWorld() {
     if (PhysicsWorld::HasWorld()) PhysicsWorld::DestroyWorld();
     ResetControllerRumble();
     if (g_chessCreated && g_chessHooks.clear) g_chessHooks.clear();
-    for (LocalController& c : controllers) c.controlled = kNoEntity;
+    for (PlayerInputRecord& c : controllers) {
+        c.ClearInput();
+        c.vehicle = kNoEntity;
+    }
     if (!levelBankName.IsEmpty()) {
         Fmod_FreeBank(levelBankName.CStr());
         levelBankName.Clear();
@@ -535,6 +552,14 @@ void GameLogic::ClearWorld() {
 }
 
 // --- Player slots.
+void GameLogic::UpdatePlayerInput() {
+    if (splitScreen) {
+        for (PlayerInputRecord& c : controllers) SamplePad(c);
+    } else {
+        SamplePad(controllers[localSlot >= 0 && localSlot < 2 ? localSlot : 0]);
+    }
+}
+
 bool GameLogic::IsPlayerReady(int slot) const {
     return slot >= 0 && slot < kPlayerSlots && playerSlots[slot].flags[0] != 0;
 }
@@ -565,6 +590,7 @@ void GameLogic::ResetPlayerSlots(bool all) {
 }
 
 bool GameLogic::SetupLocalPlayer(const char* name, uint32_t colour) {
+    AttachVehicle(controllers[0], nullptr);
     PlayerSlot& s = playerSlots[0];
     s.entity = kNoEntity;
     s.kind = 1;

@@ -2,13 +2,14 @@
 // The game logic: the one object that owns the game's world. It creates the
 // game-side managers at start-up, loads a level's entities, sound bank and
 // scene physics, runs the per-frame game update, clears the world between
-// levels, keeps the player slots and the two local controller records, and
+// levels, keeps the player slots and the two local input records, and
 // holds the save image through which games are saved and loaded.
 // Main thread only.
 #include <cstdint>
 
 #include "core/text/fixed_string.h"
 #include "entity/entity_list.h"
+#include "entity/player_input.h"
 #include "entity/save_game.h"
 #include "script/script_dict.h"
 
@@ -25,14 +26,6 @@ struct PlayerSlot {
     uint8_t flags[3] = {0, 0, 0};
     int32_t state = 0;  // 0 free, 1 connected, 2 changing level, 3 set up locally, 4 in the game
     int32_t extra[4] = {0, 0, 0, 0};
-};
-
-// A local controller record: which pad (-1 keyboard and mouse) and how it
-// is read; the input state itself joins with the battle controllers.
-struct LocalController {
-    int32_t pad = -1;
-    int32_t mode = 0;
-    EntityHandle controlled = kNoEntity;
 };
 
 class GameLogic {
@@ -67,6 +60,9 @@ public:
     void ResetPlayerSlots(bool all);
     int CountActivePlayers() const;
     BaseEntity* GetPlayerEntity(int which) const;
+    // Reads the pads into the local input records: both with split screen,
+    // else the local slot's.
+    void UpdatePlayerInput();
     bool CanControlPlayer() const;
     // The ready flag of a player slot (the first flag byte), and the local
     // player's, which a network game also tells the server.
@@ -88,7 +84,8 @@ public:
     PathString levelName;
     const char* entityDefsScript = nullptr;
     SaveGame saveImage;
-    LocalController controllers[2];
+    // The two local players' input records.
+    PlayerInputRecord controllers[2];
     PlayerSlot playerSlots[kPlayerSlots];
     int32_t currentSlot = 0;
     // The player slot a spectator watches, -1 for none.

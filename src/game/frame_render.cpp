@@ -24,6 +24,7 @@
 #include "chess/chess_game_manager.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
+#include "entity/animated_entity.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "entity/traces.h"
@@ -355,6 +356,12 @@ void DrawDebugOverlays(GameApp& game)
             chess->DrawDebugInfo();
         EndSection();
     }
+    // The animation debug of the entity anim_dbgAttachEntity names.
+    if (cvars::anim_dbgAttachEntity.GetInt() >= 0)
+        if (ai::EntityContainer* container = ai::GetEntityContainer())
+            if (auto* animated = dynamic_cast<ai::AnimatedEntity*>(
+                    container->GetEntity(ai::EntityHandle(cvars::anim_dbgAttachEntity.GetInt()))))
+                animated->DrawAnimationDebug();
     ai::GetQteSystem().DrawDebugInfo();
 
     // The scene's render targets, side by side from the top left.

@@ -36,6 +36,8 @@
 #include "chess/chess_camera_board.h"
 #include "chess/chess_hooks.h"
 #include "chess/mission_gameplay_rules.h"
+#include "chess/runerunner/rune_runner.h"
+#include "chess/sequencer/anim_sequencer.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
@@ -337,11 +339,13 @@ void GameApp::Init()
     ai::SetGameLogicChessHooks({[] {
                                     CreateChessGameManager();
                                     ai::GetQteSystem().Register();
+                                    ai::RuneRunner::RegisterNatives();
                                 },
                                 [](float dt) {
                                     if (ChessGameManager* chess = g_chessGameManager)
                                         chess->Update(dt);
                                     ai::GetQteSystem().Update(dt);
+                                    ai::RuneRunner::Update();
                                     ai::UpdateChessBattle();
                                 },
                                 [] {
@@ -351,6 +355,7 @@ void GameApp::Init()
                                 },
                                 [] {
                                     ai::GetQteSystem().Stop();
+                                    ai::RuneRunner::Stop();
                                     ai::ResetChessBattle();
                                 }});
     // The battles' character-control commands follow the game's own.
@@ -359,6 +364,8 @@ void GameApp::Init()
     ai::SetControlledCharacterHook([]() -> ai::BaseEntity* { return ai::GetControlledBattlePiece(0); });
     InstallMissionGameplayRules();
     ai::RegisterChessPieceClasses();
+    ai::RegisterAnimSequencerClass();
+    ai::RegisterRuneRunnerClasses();
     // No game can run without its logic: a failed start quits with its
     // error and never starts the game (the shell's objects are still made,
     // so that the shutdown finds what it expects).
@@ -559,6 +566,8 @@ void GameApp::Frame()
     }
     // 8. Pad input, then the command buffer.
     input.UpdateGameInput();
+    if (ai::GameLogic* logic = ai::GetGameLogic())
+        logic->UpdatePlayerInput();
     ExecuteCommandBuffer();
     // 9. The debug remote console, then the network game.
     net::HandleDbgRequests();

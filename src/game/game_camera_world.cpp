@@ -5,6 +5,7 @@
 #include "audio/sound_system.h"
 #include "chess/battle/chess_battle_piece.h"
 #include "chess/battle/qte_system.h"
+#include "chess/runerunner/rune_runner.h"
 #include "render/camera/camera.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
@@ -49,6 +50,25 @@ void GameCameraWorld::SetBattlePieceInput(int player, float moveX, float moveY, 
         return;
     if (ai::ChessBattlePiece* piece = ai::GetControlledBattlePiece(player))
         piece->SetMoveInput(moveX, moveY, leapX, leapY);
+}
+
+void GameCameraWorld::SetRunnerPieceInput(int player, float x, float y) {
+    if (player != 0 && player != 1)
+        return;
+    if (ai::RuneRunnerPiece* piece = ai::RuneRunner::GetPlayerPiece(player))
+        piece->SetMoveInput(x, y);
+}
+
+bool GameCameraWorld::GetPlayerLook(int index, float* yaw, bool* back) const {
+    const ai::GameLogic* logic = ai::GetGameLogic();
+    if (!logic || index < 0 || index > 1)
+        return false;
+    const ai::PlayerInputRecord& record = logic->controllers[index];
+    if (yaw)
+        *yaw = record.aimAngle;
+    if (back)
+        *back = ai::IsLookBackHeld(record);
+    return true;
 }
 
 int GameCameraWorld::GetPlayerCount() const {

@@ -31,6 +31,10 @@ public:
     bool PlaceQteCamera(rend::Camera* camera, float hFov, float vFov, Vec3* up) override;
     // The pad sticks of a player steer that slot's battle piece.
     void SetBattlePieceInput(int player, float moveX, float moveY, float leapX, float leapY) override;
+    // The pad stick of a player steers that player's rune-runner piece.
+    void SetRunnerPieceInput(int player, float x, float y) override;
+    // Input record i's aim angle and look-back control.
+    bool GetPlayerLook(int index, float* yaw, bool* back) const override;
 };
 
 // The one instance the level operations install.

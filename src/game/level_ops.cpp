@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/devtools/selector.h"
+#include "chess/sequencer/anim_sequencer.h"
 #include "render/video/video_decoder.h"
 #include "app/cameras/cameras.h"
 #include "app/console/console.h"
@@ -251,6 +252,10 @@ void GameApp::StartGame(int32_t)
             entity->SetPosition(Vec3{0, 0, 0});
             if (modelName)
                 entity->SetModelByName(nullptr, modelName);
+            // The animation named by "-a" plays on the sequencer, queued as FAKE.
+            if (anim)
+                if (ai::AnimSequencer* sequencer = ai::AnimSequencer::Cast(entity))
+                    sequencer->StartPreviewAnimation(anim);
         }
         else
             VK2_ERROR(anim && !modelName ? "Can't create 'AnimSequencer'" : "Can't create model preview entity");

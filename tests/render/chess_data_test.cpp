@@ -155,7 +155,11 @@ TEST_F(ChessDataGlTest, EveryModelHasItsBonesSkinsSequencesAndSize) {
         std::vector<const char*> skins;
         std::vector<std::pair<const char*, const char*>> sequences;  // name, activity
     };
-    const std::vector<std::pair<const char*, const char*>> piece = {{"idle", "IDLE"}, {"move", "MOVE_1"}};
+    const std::vector<std::pair<const char*, const char*>> piece = {
+        {"idle", "IDLE"},           {"move", "MOVE_1"},       {"rr_idle", "RR_IDLE"},
+        {"rr_move", "RR_MOVE"},     {"rr_npc_move", "RR_NPC_MOVE"}, {"rr_attack", "RR_ATTACK"},
+        {"rr_pain", "RR_PAIN"},     {"rr_death", "RR_DEATH"}, {"charge", "CHARGE"}};
+    const std::vector<std::pair<const char*, const char*>> wall = {{"idle", "IDLE"}, {"death1", "DEATH1"}};
     const std::vector<Case> cases = {
         {"board", {"default"}, {{"idle", "IDLE"}}},
         {"marker", {"current", "piece", "target", "last"}, {{"idle", "IDLE"}}},
@@ -165,6 +169,9 @@ TEST_F(ChessDataGlTest, EveryModelHasItsBonesSkinsSequencesAndSize) {
         {"rook", {"white", "black"}, piece},
         {"queen", {"white", "black"}, piece},
         {"king", {"white", "black"}, piece},
+        {"rune", {"default"}, {{"idle", "IDLE"}}},
+        {"wall", {"default"}, wall},
+        {"wall_broken", {"default"}, wall},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,6 +187,8 @@ TEST_F(ChessDataGlTest, EveryModelHasItsBonesSkinsSequencesAndSize) {
             ASSERT_NE(s, nullptr) << name;
             EXPECT_EQ(s->activity, GetActivityId(activity)) << name;
         }
+        // The pieces' rune-runner walks move the root.
+        EXPECT_EQ(m->moverBone, c.sequences.size() > 3 ? 0 : -1);
         EXPECT_EQ(m->physics, nullptr);  // no collision model
         for (int skin = 0; skin < m->skinCount; ++skin)
             for (int slot = 0; slot < m->materialCount; ++slot)

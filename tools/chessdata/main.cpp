@@ -16,6 +16,12 @@
 //                                origin, bases under 3 units across; the
 //                                knight's head looks along -z (the
 //                                entity's facing direction)
+//                                and the rune runner's RR_ sequences and
+//                                CHARGE (root motion: the mover bone "root"
+//                                walks 4 units a second forward, 8 charging)
+//   models/chess/rune.model      the rune runner's rune (IDLE), its wall
+//   models/chess/wall.model      (IDLE, DEATH1) and broken wall
+//   models/chess/wall_broken.model
 //   models/chess/marker.model    flat marks just above the board: skin
 //                                "current" (the cursor), "piece" (the chosen
 //                                piece, a smaller ring), "target" (a legal
@@ -311,6 +317,22 @@ void AddBones(w::Model& m) {
     m.bones = {root, body};
 }
 
+// The root bone walking `units` forward (-z) over the animation.
+w::Animation RootWalk(float length, float units) {
+    w::Animation a;
+    a.length = length;
+    w::Track t;
+    t.bone = 0;
+    t.keyType = 1;
+    w::Key start, end;
+    start.time = 0.0f;
+    end.time = 1.0f;
+    end.position = {0, 0, -units};
+    t.keys = {start, end};
+    a.tracks.push_back(t);
+    return a;
+}
+
 // Position keys of the body bone (t from 0 to 1, offsets in y).
 w::Animation BodyAnimation(float length, const std::vector<std::pair<float, float>>& keys) {
     w::Animation a;
@@ -481,6 +503,8 @@ int main(int argc, char** argv) {
     Save(models / "idle.anim", w::BuildAnimationFile(BodyAnimation(2.0f, {{0, 0}, {0.5f, 0.06f}, {1, 0}})));
     Save(models / "move.anim", w::BuildAnimationFile(BodyAnimation(0.5f, {{0, 0}, {0.5f, 0.8f}, {1, 0}})));
     Save(models / "still.anim", w::BuildAnimationFile(BodyAnimation(1.0f, {{0, 0}})));
+    Save(models / "rr_walk.anim", w::BuildAnimationFile(RootWalk(1.0f, 4.0f)));
+    Save(models / "rr_charge.anim", w::BuildAnimationFile(RootWalk(1.0f, 8.0f)));
 
     w::Model board = BoardModel();
     AddBones(board);
@@ -510,8 +534,24 @@ int main(int argc, char** argv) {
         Save(models / (std::string(kind.name) + ".mdl"), w::BuildModelFile(Numbered(m)));
         Save(models / (std::string(kind.name) + ".model"),
              w::BuildModelDescription(kind.name, {{"white", "piece_white", {}}, {"black", "piece_black", {}}},
-                                      {{"idle", "idle", "IDLE", 0}, {"move", "move", "MOVE_1", 0}}));
+                                      {{"idle", "idle", "IDLE", 0},
+                                       {"move", "move", "MOVE_1", 0},
+                                       {"rr_idle", "idle", "RR_IDLE", 0},
+                                       {"rr_move", "rr_walk", "RR_MOVE", 0},
+                                       {"rr_npc_move", "rr_walk", "RR_NPC_MOVE", 0},
+                                       {"rr_attack", "move", "RR_ATTACK", 0},
+                                       {"rr_pain", "move", "RR_PAIN", 0},
+                                       {"rr_death", "still", "RR_DEATH", 0},
+                                       {"charge", "rr_charge", "CHARGE", 0}}) +
+                 "moverBone root\n");
     }
+    Save(models / "rune.model",
+         w::BuildModelDescription("pawn", {{"default", "piece_black", {}}}, {{"idle", "idle", "IDLE", 0}}));
+    Save(models / "wall.model", w::BuildModelDescription("rook", {{"default", "piece_white", {}}},
+                                                         {{"idle", "still", "IDLE", 0}, {"death1", "move", "DEATH1", 0}}));
+    Save(models / "wall_broken.model",
+         w::BuildModelDescription("pawn", {{"default", "piece_white", {}}},
+                                  {{"idle", "still", "IDLE", 0}, {"death1", "move", "DEATH1", 0}}));
 
     const std::vector<uint8_t> zone = TableZoneFile();
     if (zone.empty()) {

@@ -5,8 +5,8 @@ Def.EffectEntity = { class = "EffectEntity" }
 -- The effect of the particle preview (-p).
 Def.particleCom = { class = "EffectEntity" }
 -- The model of the model preview (-m), played and tuned by the preview
--- commands.
-Def.modelPreview = { class = "AnimatedEntity" }
+-- commands; it queues the animation of -a.
+Def.modelPreview = { class = "AnimSequencer" }
 
 -- The chess board and the two selection markers (skins "current" and
 -- "piece" of one model); no collision model: picking tests the board's own
@@ -65,4 +65,40 @@ for _, kind in ipairs({ "Pawn", "Knight", "Bishop", "Rook", "Queen", "King" }) d
             impact_type = "sword",
         }
     end
+end
+
+-- The rune runner: the player's piece, the computer pieces by chess kind,
+-- the rune, the breakable and the solid wall and the four pickups. Drawn
+-- always (the level has no zone of its own yet).
+Def.RrPlayer = {
+    class = "RuneRunnerPiece", model = "models/chess/pawn", skin = "white", always_visible = true,
+    health = 3, damageable = true, rune_radius = 2, rune_count = 1, rune_def = "RrRune",
+}
+Def.RrPawn = {
+    class = "RuneRunnerPiece", model = "models/chess/pawn", skin = "black", always_visible = true,
+    health = 1, damageable = true, rune_def = "",
+}
+for _, kind in ipairs({ "Bishop", "Knight", "Rook", "Queen", "King" }) do
+    Def["Rr" .. kind] = {
+        class = "RuneRunnerPiece", model = "models/chess/" .. string.lower(kind), skin = "black",
+        always_visible = true, health = 1, damageable = true, rune_def = "",
+        ai_behavior = string.lower(kind),
+    }
+end
+Def.RrRune = {
+    class = "RuneRunnerBomb", model = "models/chess/rune", always_visible = true,
+    timeout = 3, explosion_duration = 1,
+    explosion_effect_center = "rr_explosion", explosion_effect = "rr_flame",
+    spawn_sound = "runerunner/rune_drop", explosion_sound = "runerunner/rune_explode",
+}
+Def.RrWall = {
+    class = "RuneRunnerWall", model = "models/chess/wall", brake_model = "models/chess/wall_broken",
+    always_visible = true, damageable = true, health = 1,
+}
+Def.RrWallSolid = { class = "RuneRunnerWall", model = "models/chess/wall", always_visible = true }
+for _, name in ipairs({ "RrPickupHealth", "RrPickupRunes", "RrPickupReach", "RrPickupSpeed" }) do
+    Def[name] = {
+        class = "AnimatedEntity", model = "models/chess/marker", skin = "piece", always_visible = true,
+        pickup_sound = "runerunner/pickup",
+    }
 end

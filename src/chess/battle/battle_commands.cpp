@@ -3,6 +3,7 @@
 #include "chess/battle/chess_battle_piece.h"
 #include "chess/battle/chess_piece_entity.h"
 #include "chess/battle/split_screen.h"
+#include "chess/runerunner/rune_runner.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/message_bus.h"
 #include "entity/entity_container.h"
@@ -57,12 +58,22 @@ ChessBattlePiece* CommandPiece(const CommandArgs& args)
 
 namespace {
 
+// The rune-runner piece of the slot a steering command addresses.
+RuneRunnerPiece* CommandRunner(const CommandArgs& args)
+{
+    const char* argument = args.Count() > 1 ? args[1] : nullptr;
+    const int slot = BattleCommandSlot(cvars::sv_splitScreenControllerMode.GetInt(), argument);
+    return slot < 0 ? nullptr : RuneRunner::GetPlayerPiece(slot);
+}
+
 // Move keys: axis 0 forward (1) / back (2), axis 1 left (3) / right (4).
 template <int Axis, int Key, bool Press>
 void CmdMoveKey(const CommandArgs& args)
 {
     if (ChessBattlePiece* piece = CommandPiece(args))
         piece->moveInput.SetKey(Axis, Key, Press);
+    if (RuneRunnerPiece* runner = CommandRunner(args))
+        runner->moveInput.SetKey(Axis, Key, Press);
 }
 
 template <bool Press>
@@ -70,12 +81,17 @@ void CmdBlock(const CommandArgs& args)
 {
     if (ChessBattlePiece* piece = CommandPiece(args))
         piece->blockRequested = Press;
+    if (!Press)
+        if (RuneRunnerPiece* runner = CommandRunner(args))
+            runner->DropRune();
 }
 
 void CmdAttack(const CommandArgs& args)
 {
     if (ChessBattlePiece* piece = CommandPiece(args))
         piece->RequestQuickAttack();
+    if (RuneRunnerPiece* runner = CommandRunner(args))
+        runner->DropRune();
 }
 
 void CmdAttack2(const CommandArgs& args)

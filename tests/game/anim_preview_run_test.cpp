@@ -1,0 +1,109 @@
+// The animated-model preview in the running game: -m names the model, -a
+// the animation that the sequencer queues as FAKE and cycles; attached to
+// anim_dbgAttachEntity, its queue line is drawn at the bottom right.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "app/debug_text/debug_text.h"
+#include "chess/sequencer/anim_sequencer.h"
+#include "core/console/cvar_table.h"
+#include "entity/entity_container.h"
+#include "game/main_window.h"
+#include "game_run.h"
+#include "platform/window/window.h"
+#include "platform/window/window_base.h"
+#include "whole_game_helpers.h"
+
+namespace vk2::game_test {
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+
+struct PreviewDriver {
+    int frames = 0;
+    bool attached = false;
+    float low = 1e9f, high = -1e9f;
+    int lines = 0;
+    float x = 0, y = 0;
+};
+PreviewDriver* g_preview = nullptr;
+
+void ObserveQueue(float x, float y, const char* text, int count, uint32_t)
+{
+    if (!g_preview || std::string(text, size_t(count)) != "^2 ^1FAKE^2")
+        return;
+    ++g_preview->lines;
+    g_preview->x = x;
+    g_preview->y = y;
+}
+
+void OnPreviewFrame()
+{
+    PreviewDriver& d = *g_preview;
+    ai::EntityContainer* container = ai::GetEntityContainer();
+    auto* preview = ai::AnimSequencer::Cast(container ? container->GetEntityByName("modelPreview") : nullptr);
+    if (!preview)
+        return;
+    if (!d.attached) {
+        cvars::timer_fixedstep.SetInt(1);
+        cvars::timer_fixedvalue.SetFloat(0.05f);
+        cvars::anim_dbgAttachEntity.SetInt(preview->GetHandle());
+        d.attached = true;
+        return;
+    }
+    if (++d.frames > 5 && d.frames <= 25) {
+        // The body bone's height over the entity (two cycles of 0.5 s).
+        const float h = preview->GetBoneTransform(1).GetTranslation().y - preview->GetPos().y;
+        d.low = std::min(d.low, h);
+        d.high = std::max(d.high, h);
+    }
+    if (d.frames == 30) {
+        Reportf("QUEUE %d current %d activity %d", preview->queueCount, preview->current,
+                preview->GetCurrentActivity());
+        Reportf("BODY low %.1f high %.1f", d.low, d.high);
+        Reportf("LINE %s at %.1f %.1f char %.2f line %.2f", d.lines > 0 ? "drawn" : "missing", d.x, d.y,
+                DebugText::CharWidth(), DebugText::LineHeight());
+        plat::PushCloseRequest(GetMainWindow()->Native());
+    }
+}
+
+class AnimPreviewRun : public GameRunTest {
+protected:
+    void SetUp() override
+    {
+        GameRunTest::SetUp();
+        UseBundledSettings(kWidth, kHeight);
+    }
+};
+
+TEST_F(AnimPreviewRun, TheQueuedAnimationCyclesAndItsLineIsDrawn)
+{
+    const std::string outPath = (root / "preview.txt").string();
+    ChildResult r = Run(
+        "-multiCopies -logFull -ds \"" + Sources() + "\" -m models/chess/pawn -a move",
+        [&]() {
+            g_out = std::fopen(outPath.c_str(), "w");
+            g_preview = new PreviewDriver();
+            DebugText::SetTextObserver(ObserveQueue);
+            ListenToTicks(OnPreviewFrame);
+        },
+        120);
+    EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+    const std::vector<std::string> lines = Lines(ReadFile(outPath));
+    ASSERT_EQ(lines.size(), 3u) << ReadFile(outPath) << OutputTail(r);
+    EXPECT_EQ(lines[0], "QUEUE 1 current 0 activity 4");
+    EXPECT_EQ(lines[1], "BODY low 0.0 high 0.8");
+    // x = r_width - 100 - 11 characters, y = r_height - 50 - 20 - 2 lines.
+    float x = 0, y = 0, cw = 0, lh = 0;
+    ASSERT_EQ(std::sscanf(lines[2].c_str(), "LINE drawn at %f %f char %f line %f", &x, &y, &cw, &lh), 4) << lines[2];
+    EXPECT_NEAR(x, kWidth - 100 - 11 * cw, 0.01f);
+    EXPECT_NEAR(y, kHeight - 50 - 20 - 2 * lh, 0.01f);
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    EXPECT_NE(log.find("^2 ^1FAKE^2"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace vk2::game_test

@@ -1,0 +1,199 @@
+// A player's input record driving a physics vehicle: a test class whose
+// record's parent is "Vehicle" carries a raycast car on flat ground; its
+// pre-step feeds the car the throttle and steer the record wrote.
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "entity/entity_fixture.h"
+#include "entity/game_logic.h"
+#include "entity/player_input.h"
+#include "physics/collision_image.h"
+#include "physics/collision_model.h"
+#include "physics/physics_test_support.h"
+#include "physics/physics_vehicle.h"
+
+namespace vk2::ai::test {
+namespace {
+
+using World = PhysicsWorld;
+using vk2::test::CollisionImage;
+
+class TestCar : public BaseEntity, public PlayerDrivenVehicle {
+public:
+    static ClassInfo& Record()
+    {
+        static ClassInfo info("TestCar", sizeof(TestCar), &CreateClassInstance<TestCar>, &DestroyClassInstance,
+                              FindClassInfo("Vehicle"));
+        return info;
+    }
+    TestCar() { SetClassInfo(&Record()); }
+    VehicleControls& Controls() override { return controls; }
+    bool IsControlBlocked() const override { return false; }
+    float ForwardSpeed() override
+    {
+        const btVector3 v = body->chassis->GetBody()->getLinearVelocity();
+        return -v.z();
+    }
+    void StopSoundsWithId(int) override {}
+
+    VehicleControls controls;
+    PhysicsVehicle* body = nullptr;
+};
+TestCar* g_car = nullptr;
+
+void SetWord(std::array<uint32_t, kVehicleSettingsWords>& s, int n, float v) { std::memcpy(&s[n], &v, 4); }
+
+// A small car: 200 kg, soft springs, a flat torque curve.
+std::array<uint32_t, kVehicleSettingsWords> CarSettings()
+{
+    std::array<uint32_t, kVehicleSettingsWords> s{};
+    SetWord(s, 1, 200.0f);
+    SetWord(s, 8, 50.0f);
+    SetWord(s, 9, 60000.0f);
+    for (bool front : {true, false}) {
+        SetWord(s, front ? 16 : 23, 10.0f);
+        SetWord(s, front ? 17 : 27, 2.0f);
+        SetWord(s, front ? 18 : 28, 0.1f);
+        SetWord(s, front ? 19 : 24, 0.5f);
+        SetWord(s, front ? 20 : 25, 20.0f);
+        SetWord(s, front ? 21 : 26, 2.0f);
+    }
+    const float steering[] = {30.0f, 10.0f, 10.0f, 100.0f, 60.0f, 30.0f, 90.0f, 0.1f, 8.0f, 3000.0f};
+    for (int i = 0; i < 10; ++i)
+        SetWord(s, 29 + i, steering[i]);
+    for (int i = 0; i < 20; ++i)
+        SetWord(s, 39 + i, 300.0f);
+    s[59] = 5;
+    const float ratios[6] = {3.0f, 2.0f, 1.5f, 1.2f, 1.0f, -3.0f};
+    for (int i = 0; i < 6; ++i)
+        SetWord(s, 60 + i, ratios[i]);
+    SetWord(s, 66, 2650.0f);
+    SetWord(s, 67, 1000.0f);
+    SetWord(s, 68, 1.0f);
+    SetWord(s, 69, 50.0f);
+    return s;
+}
+
+class PlayerVehicleTest : public EntityTest {
+protected:
+    void SetUp() override
+    {
+        EntityTest::SetUp();
+        RegisterClassInfo(TestCar::Record());
+        ASSERT_TRUE(LoadDefs("Def = { car = { class = 'TestCar' } }"));
+        World::Init();
+        ASSERT_TRUE(World::CreateWorld());
+        for (int g = 0; g < World::kGroupCount; ++g)
+            World::SetCollisionGroupMask(g, 0xFFFFFFFFu);
+        PhysicsWorldHooks hooks;
+        hooks.preStep = [] {
+            if (g_car)
+                g_car->body->Update(g_car->controls.throttle, g_car->controls.steer, false);
+        };
+        hooks.postStep = [] {
+            if (g_car)
+                g_car->body->SyncWheels();
+        };
+        World::SetHooks(hooks);
+        samples_.assign(33 * 33, 0.0f);
+        ASSERT_NE(World::CreateHeightfield(32, 32, 8.0f, 8.0f, samples_.data(), 10.0f, Matrix44{}), nullptr);
+        CollisionImage image;
+        image.bodies.push_back(CollisionImage::Body());
+        image.shapes.push_back(CollisionImage::Box(1.0f, 0.3f, 2.0f));
+        for (const auto& [x, z] : {std::pair{0.8f, -1.3f}, {-0.8f, -1.3f}, {0.8f, 1.3f}, {-0.8f, 1.3f}}) {
+            CollisionImage::Shape wheel;
+            wheel.type = CollisionShapeType::kWheel;
+            wheel.params[0] = CollisionImage::Bits(0.35f);
+            wheel.transform[9] = x;
+            wheel.transform[11] = z;
+            image.shapes.push_back(wheel);
+        }
+        image.bodies[0].count = int32_t(image.shapes.size());
+        bytes_ = image.Build();
+        ASSERT_TRUE(model_.Load(bytes_.data(), uint32_t(bytes_.size())));
+        logic_ = CreateGameLogic();
+        g_car = static_cast<TestCar*>(m_container->SpawnEntityByDefName("car", "car"));
+        ASSERT_NE(g_car, nullptr);
+        Place();
+        record_.source = kInputPad;
+        AttachVehicle(record_, g_car);
+    }
+    void TearDown() override
+    {
+        g_car = nullptr;
+        World::SetHooks(PhysicsWorldHooks{});
+        while (World::VehicleCount() > 0)
+            World::RemoveVehicle(World::GetVehicle(0));
+        World::DestroyWorld();
+        DestroyGameLogic();
+        EntityTest::TearDown();
+    }
+    // A fresh car at the origin, settled for 2 s.
+    void Place()
+    {
+        if (g_car->body)
+            World::RemoveVehicle(g_car->body);
+        World::DeletePendingObjects();
+        PhysicsVehicleParams params;
+        const auto settings = CarSettings();
+        ASSERT_TRUE(BuildVehicleParams(model_, params, settings.data()));
+        g_car->body = CreateVehicleBody(model_, nullptr, vk2::test::At(0, 0.9f, 0), params);
+        ASSERT_NE(g_car->body, nullptr);
+        record_.ClearPad();
+        Drive(2.0f);
+    }
+    // The record applied and the world stepped, 64 times a second.
+    void Drive(float seconds)
+    {
+        for (int k = 0; k < int(seconds * 64.0f + 0.5f); ++k) {
+            ApplyInput(record_, false);
+            World::Step(1.0f / 64.0f);
+        }
+    }
+    Vec3 Position() const { return vk2::test::ToVec3(g_car->body->chassis->GetBody()->getWorldTransform().getOrigin()); }
+
+    std::vector<float> samples_;
+    CollisionModel model_;
+    std::vector<uint8_t> bytes_;
+    GameLogic* logic_ = nullptr;
+    PlayerInputRecord record_;
+};
+
+TEST_F(PlayerVehicleTest, TriggersDriveTheStickSteersBothTriggersHold)
+{
+    // The right trigger drives forward (-z).
+    Vec3 start = Position();
+    record_.rightTrigger = 255;
+    Drive(2.0f);
+    EXPECT_EQ(g_car->controls.throttle, 1.0f);
+    EXPECT_LT(Position().z - start.z, -1.0f);
+
+    // The left stick turns: right and left mirror each other.
+    float sideways[2] = {};
+    const int16_t sticks[2] = {32767, -32768};
+    for (int run = 0; run < 2; ++run) {
+        Place();
+        start = Position();
+        record_.rightTrigger = 140;
+        record_.leftX = sticks[run];
+        Drive(2.0f);
+        sideways[run] = Position().x - start.x;
+    }
+    EXPECT_GT(std::fabs(sideways[0]), 0.1f);
+    EXPECT_LT(sideways[0] * sideways[1], 0.0f);
+
+    // Both triggers on a car at rest: no throttle, it stays.
+    Place();
+    start = Position();
+    record_.leftTrigger = record_.rightTrigger = 255;
+    Drive(1.0f);
+    EXPECT_EQ(g_car->controls.throttle, 0.0f);
+    EXPECT_LT((Position() - start).Length(), 0.05f);
+}
+
+}  // namespace
+}  // namespace vk2::ai::test
