@@ -29,6 +29,7 @@
 #include "chess/battle/battle_orbs.h"
 #include "chess/battle/chess_battle_piece.h"
 #include "chess/battle/qte_system.h"
+#include "entity/slash_tail_draw.h"
 #include "entity/game_commands.h"
 #include "chess/chess_board_controller.h"
 #include "chess/chess_game_manager.h"
@@ -359,6 +360,8 @@ void GameApp::Init()
     ai::SetControlledCharacterHook([]() -> ai::BaseEntity* { return ai::GetControlledBattlePiece(0); });
     InstallMissionGameplayRules();
     ai::RegisterChessPieceClasses();
+    // The pieces' blade trails draw through the "SlashTail" pattern.
+    ai::SetSlashTailDrawHook(ai::DrawSlashTail);
     // No game can run without its logic: a failed start quits with its
     // error and never starts the game (the shell's objects are still made,
     // so that the shutdown finds what it expects).
