@@ -618,6 +618,53 @@ TEST_F(BattleTest, WalkIntoAnotherPieceStopsShortSlidesAndPushes)
     EXPECT_TRUE(Near(w->GetPos(), {21, 0, 0}));
 }
 
+// Root motion: a model whose mover bone (bone 0, the entity itself) slides
+// 2 forward a second in its walk carries the piece 2 a second along its
+// facing, on the ground, and only through its collision move: a piece ahead
+// stops it. The stance's mover stands still and so does the piece.
+TEST_F(BattleTest, WalkFollowsTheMoverBone)
+{
+    AnimModel& m = MakeModel({{-1, {}, {}}, {0, {0, 1, 0}, {}}}, "walker");
+    m.model.moverBone = 0;
+    m.Add({"BATTLE_STANCE", BattleActivity("BATTLE_STANCE"), 1.0f, {Slide(0, {0, 0, 0}, {0, 0, 0})}});
+    m.Add({"BATTLE_MOVE", BattleActivity("BATTLE_MOVE"), 1.0f, {Slide(0, {0, 0, 0}, {0, 0, -2})}});
+    ASSERT_TRUE(LoadDefs(R"(Def = {
+        walker = { class = 'ChessBattlePiece', model = 'walker', health = 100, relationship_group = 1,
+                   physics_radius = 0.5 },
+    })"));
+    ChessBattlePiece* w = SpawnPiece("walker", {0, 0, 0}, {0, 0, -1});
+    ASSERT_NE(w, nullptr);
+    SetControlledBattlePiece(w, 0);
+    Vec3 forward = w->GetWorldTransform().TransformVector({0, 0, -1});
+    forward.y = 0.0f;
+    forward = forward.GetNormalized();
+    // Standing: the stance's mover does not move.
+    for (int i = 0; i < 10; ++i)
+        Run({w}, 0.05f);
+    EXPECT_TRUE(Near(w->GetPos(), {0, 0, 0}, 1e-3f)) << w->GetPos().x << " " << w->GetPos().z;
+    // Walking ahead (the input along the reference direction, which the
+    // piece already faces): the first frame starts the walk, then 2 a second.
+    w->SetMoveInput(0.0f, 1.0f, 0.0f, 0.0f);
+    Run({w}, 0.05f);
+    const Vec3 start = w->GetPos();
+    for (int i = 0; i < 20; ++i)
+        Run({w}, 0.05f);
+    const Vec3 walked = w->GetPos() - start;
+    EXPECT_EQ(w->GetPos().y, 0.0f);
+    EXPECT_NEAR(walked.Length(), 2.0f, 0.15f) << walked.x << " " << walked.z;
+    EXPECT_NEAR(walked.GetNormalized().Dot(forward), 1.0f, 1e-3f) << walked.x << " " << walked.z;
+    // A piece ahead stops the walk short of touching (the radii sum to 1).
+    ChessBattlePiece* ahead = SpawnPiece("walker", w->GetPos() + forward * 3.0f, {0, 0, 1});
+    ASSERT_NE(ahead, nullptr);
+    for (int i = 0; i < 40; ++i)
+        Run({w}, 0.05f);
+    Vec3 gap = ahead->GetPos() - w->GetPos();
+    gap.y = 0.0f;
+    EXPECT_GT(gap.Length(), 0.97f);
+    EXPECT_LT(gap.Length(), 1.2f);
+    SetControlledBattlePiece(nullptr, 0);
+}
+
 TEST_F(BattleTest, ComboChainsOnlyFromTheSecondHalf)
 {
     ChessBattlePiece* w = SpawnPiece("white");
