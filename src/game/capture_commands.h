@@ -21,6 +21,11 @@ bool RequestScreenshot(GameApp& game, bool hideOverlays, const char* name, int32
 bool RequestFixedSizeScreenshot(GameApp& game, const char* name, int32_t width, int32_t height,
                                 const char* command = "g_gameshot");
 
+// A cube-map screenshot (kind 5): "<name>.dds", the six faces of the
+// scene's reflection cubemap seen from the camera. The same name check as
+// the others.
+bool RequestCubeScreenshot(GameApp& game, const char* name, const char* command = "g_cubeScreenshot");
+
 // Refused (false) while a slideshow runs. Otherwise the show is reset and
 // loaded with its kind; on success the console closes, the show starts and
 // the control mode follows. The result of the load.

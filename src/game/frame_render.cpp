@@ -492,7 +492,40 @@ void PrepareScreenshotTextures(GameApp& game)
 {
     ScreenshotState& s = game.screenshot;
     ReleaseTextureRef(s.retiredTexture);
+    if (s.cubeSettingsRestore) {
+        // A finished cube shot gives the cubemap settings back.
+        s.cubeSettingsRestore = false;
+        if (s.cubeSettingsSaved) {
+            cvars::g_drawCubemap.SetInt(s.savedDrawCubemap);
+            cvars::scene_cubemapFarPlane.SetFloat(s.savedCubemapFarPlane);
+        }
+        s.cubeSettingsSaved = false;
+    }
     const int step = s.state - 2;
+    if (step == 3) {
+        // A cube shot: the cubemap is drawn from the camera (frame step 19)
+        // as far as the camera sees, from the next frame on.
+        if (!s.cubeSettingsSaved) {
+            s.savedDrawCubemap = cvars::g_drawCubemap.GetInt();
+            s.savedCubemapFarPlane = cvars::scene_cubemapFarPlane.GetFloat();
+            s.cubeSettingsSaved = true;
+        }
+        cvars::g_drawCubemap.SetInt(1);
+        cvars::scene_cubemapFarPlane.SetFloat(cvars::cam_farPlane.GetFloat());
+        return;
+    }
+    if (step == 4) {
+        // The frame that draws the faces; the worker copies them into this.
+        ReleaseTextureRef(s.texture);
+        const int size = cvars::g_cubemapResolution.GetInt();
+        if (size > 0) {
+            rend::Texture* cube =
+                rend::CreateDynamicTexture("cubeScreenshot", uint32_t(size), uint32_t(size), rend::kDynTexCubeTarget, false);
+            rend::AddTextureRef(cube);
+            s.texture = cube;
+        }
+        return;
+    }
     if (step != 0 && step != 5)
         return;
     // A new request may come while a capture still holds its texture.
@@ -552,9 +585,25 @@ void ScreenshotStep(GameApp& game)
             }
             break;
         case 3:
-            // Cube shots need the scene's reflection cubemap; they join with it.
-            s.state = 0;
+            // The cube shot's settings were made by the main thread.
             break;
+        case 4: {
+            // The six faces of the reflection cubemap, drawn this frame.
+            const rend::Texture* reflection = rend::GetSceneState().reflectionTexture;
+            bool copied = s.texture && reflection && reflection->texMap && ShotTexture(game)->texMap;
+            if (!copied)
+                VK2_ERROR("Cube screenshot: no cube texture or no reflection cubemap");
+            for (uint32_t face = 0; copied && face < 6; ++face)
+                copied = rend::CopyTexMap(0, 0, ShotTexture(game)->texMap, reflection->texMap, face);
+            if (copied) {
+                std::snprintf(path, sizeof path, "%s.dds", s.name.CStr());
+                if (!rend::ExportTexMap(ShotTexture(game)->texMap, path, rend::kExportDds))
+                    VK2_ERROR("Screenshot: cannot write '%s'", path);
+            }
+            EndShot(game);
+            s.cubeSettingsRestore = true;
+            break;
+        }
         case 5:
             if (!s.texture)
                 EndShot(game);

@@ -52,6 +52,12 @@ struct ScreenshotState {
     int32_t tileCounter = 0;
     float tile[4] = {-1, -1, 1, 1};  // left, top, right, bottom in device coordinates
     int32_t margin = 0;
+    // The cube shot's settings while it runs, put back by the main thread
+    // once it is done.
+    bool cubeSettingsSaved = false;
+    bool cubeSettingsRestore = false;
+    int32_t savedDrawCubemap = 0;
+    float savedCubemapFarPlane = 0.0f;
 };
 
 class GameApp : public BusListener {
