@@ -101,13 +101,14 @@ void CmdCubeScreenshot(const CommandArgs& args)
     RequestCubeScreenshot(*game, args.Count() == 2 ? args[1] : name, args[0]);
 }
 
-// The model preview views need the preview entity's views, which this
-// build does not take.
 void CmdAllAroundShot(const CommandArgs& args)
 {
     GameApp* game = GetGameApp();
-    if (game && game->noLevel)
-        Log(LogLevel::ERROR, kSource, __LINE__, "%s: model preview shots are not available in this build", args[0]);
+    if (!game)
+        return;
+    char name[64];
+    DefaultName("./arround-", name, sizeof name);
+    RequestModelPreviewShots(*game, args.Count() > 1 ? args[1] : name, args[0]);
 }
 
 void CompleteScreenshot(const CommandArgs& typed, CompletionList& list)
@@ -220,6 +221,19 @@ bool RequestCubeScreenshot(GameApp& game, const char* name, const char* command)
     s.name = name;
     s.hideOverlays = false;
     s.state = 5;
+    return true;
+}
+
+bool RequestModelPreviewShots(GameApp& game, const char* name, const char* command)
+{
+    if (!game.noLevel)
+        return false;
+    if (!CheckCommandFileName(command, name) || !FitsRequest(command, name))
+        return false;
+    WaitForRenderJob();
+    ScreenshotState& s = game.screenshot;
+    s.name = name;
+    s.state = 16;
     return true;
 }
 

@@ -26,6 +26,11 @@ bool RequestFixedSizeScreenshot(GameApp& game, const char* name, int32_t width, 
 // the others.
 bool RequestCubeScreenshot(GameApp& game, const char* name, const char* command = "g_cubeScreenshot");
 
+// The model preview views (kind 16): eight "<name>_d_+x.tga" ...
+// "<name>_b_-z.tga" round the "modelPreview" entity; only without a level
+// (false otherwise, nothing requested).
+bool RequestModelPreviewShots(GameApp& game, const char* name, const char* command = "g_allaroundshot");
+
 // Refused (false) while a slideshow runs. Otherwise the show is reset and
 // loaded with its kind; on success the console closes, the show starts and
 // the control mode follows. The result of the load.
