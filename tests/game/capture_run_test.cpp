@@ -14,8 +14,11 @@
 
 #include "core/console/console_commands.h"
 #include "core/console/cvar_table.h"
+#include "entity/base_entity.h"
 #include "entity/entity_container.h"
+#include "app/cameras/cameras.h"
 #include "game/game_app.h"
+#include "render/camera/camera.h"
 #include "game_run.h"
 #include "render/camera/active_camera.h"
 #include "render/texture/dds.h"
@@ -96,6 +99,15 @@ void StartPreviewRun(const std::string& outPath)
                          container && container->GetEntityByName("modelPreview") ? 1 : 0,
                          rend::GetActiveCamera() ? 1 : 0);
              return ready;
+         }},
+        {"the aim", 1,
+         [] {
+             // The start aims the camera at the middle height of the model.
+             Vec3 mn, mx;
+             ai::GetEntityContainer()->GetEntityByName("modelPreview")->GetWorldBounds(mn, mx);
+             const Vec3 t = GetGameApp()->cameras->freeCamera->target;
+             Reportf("AIM %.3f %.3f %.3f %.3f", t.x, t.y, t.z, (mn.y + mx.y) * 0.5f);
+             return true;
          }},
         Frames(20),
         {"the views", 1,
@@ -186,13 +198,19 @@ TEST_F(CaptureRun, ModelPreviewViewsShowTheModelFromEightSides)
     EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
     const std::string out = ReadFile(outPath);
     const std::vector<std::string> lines = Lines(out);
-    ASSERT_EQ(lines.size(), 5u) << out << OutputTail(r);
-    EXPECT_EQ(lines[1], "STATE 16");
+    ASSERT_EQ(lines.size(), 6u) << out << OutputTail(r);
+    float tx = 0, ty = 0, tz = 0, middle = -1;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "AIM %f %f %f %f", &tx, &ty, &tz, &middle), 4) << out;
+    EXPECT_EQ(tx, 0.0f);
+    EXPECT_EQ(tz, 0.0f);
+    EXPECT_GT(middle, 0.0f);
+    EXPECT_NEAR(ty, middle, 1e-3f) << out;
+    EXPECT_EQ(lines[2], "STATE 16");
     // The settings the views change are as the user had them.
-    EXPECT_EQ(lines[2].substr(6), lines[0].substr(7)) << out;
-    EXPECT_EQ(lines[4], "DONE");
-    ASSERT_EQ(lines[3].rfind("FILE ", 0), 0u) << out;
-    const std::string base = lines[3].substr(5);
+    EXPECT_EQ(lines[3].substr(6), lines[1].substr(7)) << out;
+    EXPECT_EQ(lines[5], "DONE");
+    ASSERT_EQ(lines[4].rfind("FILE ", 0), 0u) << out;
+    const std::string base = lines[4].substr(5);
     for (const char* suffix : {"_d_+x", "_d_+z", "_d_-x", "_d_-z", "_b_+x", "_b_-x", "_b_+z", "_b_-z"}) {
         const Image image = Load(base + suffix + ".tga");
         ASSERT_EQ(image.width, 640) << suffix;
