@@ -24,7 +24,6 @@ constexpr float kMinStep = 0.01f;
 constexpr uint32_t kMaskDynamic = 0xc1;
 constexpr uint32_t kMaskWithStatic = 0x11c3;
 constexpr uint32_t kExtraGroupMask = 0x30;
-constexpr uint32_t kObjectSolid = 0x04;
 
 BaseEntity* EntityOf(PhysicsObject* object)
 {
@@ -37,9 +36,13 @@ bool IsClass(const BaseEntity* entity, const char* name)
     return entity && info && vk2::IsKindOf(entity->GetClassInfo(), info);
 }
 
+// A solid body is one that does not move in the simulation (the level's
+// walls and floors) or a standing shield. Kinematic bodies (the battle
+// pieces, moved by their animation) carry the dynamic flag and are struck
+// like any other body: they take the damage.
 bool IsSolid(PhysicsObject* object, BaseEntity* entity)
 {
-    return (object->GetFlags() & kObjectSolid) != 0 || IsClass(entity, "StaticShield");
+    return (object->GetFlags() & ObjectFlags::kDynamic) == 0 || IsClass(entity, "StaticShield");
 }
 
 // No player character exists in this game yet: nothing is the player.

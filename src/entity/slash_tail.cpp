@@ -28,6 +28,32 @@ Vec3 CatmullRom(const Vec3& p0, const Vec3& p1, const Vec3& p2, const Vec3& p3, 
 
 SlashTail::SlashTail() = default;
 
+SlashTail::SlashTail(const SlashTail& other) { *this = other; }
+
+SlashTail& SlashTail::operator=(const SlashTail& other)
+{
+    if (this == &other)
+        return *this;
+    SlashTailRenderData* own = m_render;
+    texture1 = other.texture1;
+    texture2 = other.texture2;
+    lifetime = other.lifetime;
+    colour = other.colour;
+    std::copy(std::begin(other.tips), std::end(other.tips), tips);
+    std::copy(std::begin(other.bases), std::end(other.bases), bases);
+    std::copy(std::begin(other.times), std::end(other.times), times);
+    std::copy(std::begin(other.strips), std::end(other.strips), strips);
+    currentStrip = other.currentStrip;
+    head = other.head;
+    active = other.active;
+    restart = other.restart;
+    stopTime = other.stopTime;
+    m_render = own;
+    return *this;
+}
+
+SlashTail::~SlashTail() { ReleaseRenderData(); }
+
 void SlashTail::Setup(const char* tex1, const char* tex2, uint32_t colour_, float lifetime_)
 {
     if (tex1)

@@ -13,6 +13,7 @@
 namespace vk2::ai {
 
 class SaveGame;
+struct SlashTailRenderData;
 
 constexpr int kSlashTailSamples = 64;
 constexpr int kSlashTailStrips = 3;
@@ -35,6 +36,10 @@ public:
     };
 
     SlashTail();
+    // A copy takes the record, not the render data (made again at its first draw).
+    SlashTail(const SlashTail& other);
+    SlashTail& operator=(const SlashTail& other);
+    ~SlashTail();
 
     // Null textures keep the current names.
     void Setup(const char* texture1, const char* texture2, uint32_t colour, float lifetime);
@@ -57,6 +62,10 @@ public:
     // fails the load (false, ERROR) and resets the trail.
     bool Load(SaveGame& save);
 
+    // Drops the geometry and the material instance of its draws
+    // (slash_tail_draw.h); the next draw makes them again.
+    void ReleaseRenderData() const;
+
     // --- Fields.
     FixedString<59> texture1{kSlashTailNoTexture};
     FixedString<59> texture2{kSlashTailNoTexture};
@@ -73,6 +82,9 @@ public:
     float stopTime = 0.0f;
 
 private:
+    mutable SlashTailRenderData* m_render = nullptr;
+
+    friend void DrawSlashTail(const SlashTail& trail, const SlashTailVertex* vertices, int count);
     void Store(const Vec3& tip, const Vec3& base, float time);
 };
 

@@ -91,19 +91,24 @@ void CmdGameShot(const CommandArgs& args)
     RequestFixedSizeScreenshot(*game, args.Count() > 1 ? args[1] : name, int32_t(width), int32_t(height), args[0]);
 }
 
-// The cube shot and the model preview views need the reflection cubemap
-// and the preview entity's views, which this build does not take.
 void CmdCubeScreenshot(const CommandArgs& args)
 {
-    if (GetGameApp())
-        Log(LogLevel::ERROR, kSource, __LINE__, "%s: cube screenshots are not available in this build", args[0]);
+    GameApp* game = GetGameApp();
+    if (!game)
+        return;
+    char name[64];
+    DefaultName("screenshot-", name, sizeof name);
+    RequestCubeScreenshot(*game, args.Count() == 2 ? args[1] : name, args[0]);
 }
 
 void CmdAllAroundShot(const CommandArgs& args)
 {
     GameApp* game = GetGameApp();
-    if (game && game->noLevel)
-        Log(LogLevel::ERROR, kSource, __LINE__, "%s: model preview shots are not available in this build", args[0]);
+    if (!game)
+        return;
+    char name[64];
+    DefaultName("./arround-", name, sizeof name);
+    RequestModelPreviewShots(*game, args.Count() > 1 ? args[1] : name, args[0]);
 }
 
 void CompleteScreenshot(const CommandArgs& typed, CompletionList& list)
@@ -204,6 +209,31 @@ bool RequestFixedSizeScreenshot(GameApp& game, const char* name, int32_t width, 
     s.width = width;
     s.height = height;
     s.state = 7;
+    return true;
+}
+
+bool RequestCubeScreenshot(GameApp& game, const char* name, const char* command)
+{
+    if (!CheckCommandFileName(command, name) || !FitsRequest(command, name))
+        return false;
+    WaitForRenderJob();
+    ScreenshotState& s = game.screenshot;
+    s.name = name;
+    s.hideOverlays = false;
+    s.state = 5;
+    return true;
+}
+
+bool RequestModelPreviewShots(GameApp& game, const char* name, const char* command)
+{
+    if (!game.noLevel)
+        return false;
+    if (!CheckCommandFileName(command, name) || !FitsRequest(command, name))
+        return false;
+    WaitForRenderJob();
+    ScreenshotState& s = game.screenshot;
+    s.name = name;
+    s.state = 16;
     return true;
 }
 

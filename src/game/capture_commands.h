@@ -21,6 +21,16 @@ bool RequestScreenshot(GameApp& game, bool hideOverlays, const char* name, int32
 bool RequestFixedSizeScreenshot(GameApp& game, const char* name, int32_t width, int32_t height,
                                 const char* command = "g_gameshot");
 
+// A cube-map screenshot (kind 5): "<name>.dds", the six faces of the
+// scene's reflection cubemap seen from the camera. The same name check as
+// the others.
+bool RequestCubeScreenshot(GameApp& game, const char* name, const char* command = "g_cubeScreenshot");
+
+// The model preview views (kind 16): eight "<name>_d_+x.tga" ...
+// "<name>_b_-z.tga" round the "modelPreview" entity; only without a level
+// (false otherwise, nothing requested).
+bool RequestModelPreviewShots(GameApp& game, const char* name, const char* command = "g_allaroundshot");
+
 // Refused (false) while a slideshow runs. Otherwise the show is reset and
 // loaded with its kind; on success the console closes, the show starts and
 // the control mode follows. The result of the load.

@@ -40,6 +40,7 @@
 #include "render/commands/render_commands.h"
 #include "render/commands/tracked_states.h"
 #include "render/camera/active_camera.h"
+#include "render/camera/camera.h"
 #include "render/device/render_device.h"
 #include "render/material/material_param.h"
 #include "render/post_effects/post_effects.h"
@@ -495,11 +496,153 @@ void ScreenshotTileRect(int k, int n, int margin, int width, int height, float o
     out[3] = 2.0f * float(r + 1) / float(n) - 1.0f + e;
 }
 
+namespace {
+
+// The model preview views in the order they are taken: the file suffix
+// and the side the camera looks from.
+struct PreviewView {
+    const char* suffix;
+    Vec3 side;
+};
+constexpr PreviewView kPreviewViews[8] = {
+    {"d_+x", {1, 0, 0}}, {"d_+z", {0, 0, 1}}, {"d_-x", {-1, 0, 0}}, {"d_-z", {0, 0, -1}},
+    {"b_+x", {1, 0, 0}}, {"b_-x", {-1, 0, 0}}, {"b_+z", {0, 0, 1}}, {"b_-z", {0, 0, -1}},
+};
+constexpr int kFirstPreviewShot = 18;  // S - 2 of the first view's copy; one view every 4 frames
+
+void PlacePreviewCamera(const ScreenshotState& s, int view)
+{
+    rend::Camera* camera = rend::GetActiveCamera();
+    if (!camera)
+        return;
+    camera->position = s.previewCentre + kPreviewViews[view].side * s.previewDistance;
+    camera->target = s.previewCentre;
+    camera->SetUpVector(Vec3{0, 1, 0});
+    camera->dirty = 1;
+}
+
+// The preview views' start: false when there is nothing to view.
+bool StartPreviewViews(GameApp& game)
+{
+    ScreenshotState& s = game.screenshot;
+    ai::EntityContainer* container = ai::GetEntityContainer();
+    ai::BaseEntity* preview = container ? container->GetEntityByName("modelPreview") : nullptr;
+    Vec3 mn, mx;
+    if (preview)
+        preview->GetWorldBounds(mn, mx);
+    if (!preview || !preview->GetRenderInstance() || !(mn.x <= mx.x && mn.y <= mx.y && mn.z <= mx.z)) {
+        VK2_ERROR("Model preview shots: no model preview entity with a model");
+        return false;
+    }
+    ReleaseTextureRef(s.texture);
+    s.texture = CreateShotTexture(cvars::r_width.GetInt(), cvars::r_height.GetInt());
+    if (!s.texture) {
+        VK2_ERROR("Screenshot: cannot create the screenshot texture");
+        return false;
+    }
+    s.hideOverlays = true;
+    s.savedExposureAuto = cvars::g_exposureAuto.GetInt();
+    s.savedExposure = cvars::g_exposure.GetFloat();
+    s.savedDrawPostEffects = cvars::g_drawPostEffects.GetInt();
+    s.savedDrawShadows = cvars::g_drawShadows.GetInt();
+    s.savedMsaa = cvars::r_msaa.GetInt();
+    s.savedDebugShading = cvars::r_debugShading.GetInt();
+    if (rend::Camera* camera = rend::GetActiveCamera()) {
+        s.savedCameraPosition = camera->position;
+        s.savedCameraTarget = camera->target;
+        s.savedCameraUp = camera->up;
+    }
+    // The debug shading first: its change sets the exposure and the post
+    // effects of its own.
+    cvars::r_debugShading.SetInt(5);
+    cvars::g_exposureAuto.SetInt(0);
+    cvars::g_exposure.SetFloat(1.0f);
+    cvars::g_drawPostEffects.SetInt(0);
+    if (cvars::g_drawShadows.GetInt() != 0)
+        cvars::g_drawShadows.SetInt(0);
+    cvars::r_msaa.SetInt(0);
+    s.previewCentre = (mn + mx) * 0.5f;
+    s.previewDistance = 2.4f * ((mx - mn) * 0.5f).Length();
+    PlacePreviewCamera(s, 0);
+    return true;
+}
+
+// The settings and the camera the views changed, as they were.
+void EndPreviewViews(ScreenshotState& s)
+{
+    cvars::r_debugShading.SetInt(s.savedDebugShading);
+    cvars::g_exposureAuto.SetInt(s.savedExposureAuto);
+    cvars::g_exposure.SetFloat(s.savedExposure);
+    cvars::g_drawPostEffects.SetInt(s.savedDrawPostEffects);
+    if (cvars::g_drawShadows.GetInt() != s.savedDrawShadows)
+        cvars::g_drawShadows.SetInt(s.savedDrawShadows);
+    cvars::r_msaa.SetInt(s.savedMsaa);
+    if (rend::Camera* camera = rend::GetActiveCamera()) {
+        camera->position = s.savedCameraPosition;
+        camera->target = s.savedCameraTarget;
+        camera->SetUpVector(s.savedCameraUp);
+        camera->dirty = 1;
+    }
+}
+
+}  // namespace
+
 void PrepareScreenshotTextures(GameApp& game)
 {
     ScreenshotState& s = game.screenshot;
     ReleaseTextureRef(s.retiredTexture);
+    if (s.cubeSettingsRestore) {
+        // A finished cube shot gives the cubemap settings back.
+        s.cubeSettingsRestore = false;
+        if (s.cubeSettingsSaved) {
+            cvars::g_drawCubemap.SetInt(s.savedDrawCubemap);
+            cvars::scene_cubemapFarPlane.SetFloat(s.savedCubemapFarPlane);
+        }
+        s.cubeSettingsSaved = false;
+    }
+    if (s.previewRestore) {
+        s.previewRestore = false;
+        EndPreviewViews(s);
+    }
     const int step = s.state - 2;
+    if (step == 14) {
+        if (!StartPreviewViews(game))
+            EndShot(game);
+        return;
+    }
+    // After each view's copy (but the last) the camera moves to the next
+    // side; the second four views are taken with debug shading 11.
+    if (step > kFirstPreviewShot && step < kFirstPreviewShot + 28 && (step - kFirstPreviewShot) % 4 == 1) {
+        const int view = (step - kFirstPreviewShot) / 4 + 1;
+        if (view == 4)
+            cvars::r_debugShading.SetInt(11);
+        PlacePreviewCamera(s, view);
+        return;
+    }
+    if (step == 3) {
+        // A cube shot: the cubemap is drawn from the camera (frame step 19)
+        // as far as the camera sees, from the next frame on.
+        if (!s.cubeSettingsSaved) {
+            s.savedDrawCubemap = cvars::g_drawCubemap.GetInt();
+            s.savedCubemapFarPlane = cvars::scene_cubemapFarPlane.GetFloat();
+            s.cubeSettingsSaved = true;
+        }
+        cvars::g_drawCubemap.SetInt(1);
+        cvars::scene_cubemapFarPlane.SetFloat(cvars::cam_farPlane.GetFloat());
+        return;
+    }
+    if (step == 4) {
+        // The frame that draws the faces; the worker copies them into this.
+        ReleaseTextureRef(s.texture);
+        const int size = cvars::g_cubemapResolution.GetInt();
+        if (size > 0) {
+            rend::Texture* cube =
+                rend::CreateDynamicTexture("cubeScreenshot", uint32_t(size), uint32_t(size), rend::kDynTexCubeTarget, false);
+            rend::AddTextureRef(cube);
+            s.texture = cube;
+        }
+        return;
+    }
     if (step != 0 && step != 5)
         return;
     // A new request may come while a capture still holds its texture.
@@ -559,9 +702,25 @@ void ScreenshotStep(GameApp& game)
             }
             break;
         case 3:
-            // Cube shots need the scene's reflection cubemap; they join with it.
-            s.state = 0;
+            // The cube shot's settings were made by the main thread.
             break;
+        case 4: {
+            // The six faces of the reflection cubemap, drawn this frame.
+            const rend::Texture* reflection = rend::GetSceneState().reflectionTexture;
+            bool copied = s.texture && reflection && reflection->texMap && ShotTexture(game)->texMap;
+            if (!copied)
+                VK2_ERROR("Cube screenshot: no cube texture or no reflection cubemap");
+            for (uint32_t face = 0; copied && face < 6; ++face)
+                copied = rend::CopyTexMap(0, 0, ShotTexture(game)->texMap, reflection->texMap, face);
+            if (copied) {
+                std::snprintf(path, sizeof path, "%s.dds", s.name.CStr());
+                if (!rend::ExportTexMap(ShotTexture(game)->texMap, path, rend::kExportDds))
+                    VK2_ERROR("Screenshot: cannot write '%s'", path);
+            }
+            EndShot(game);
+            s.cubeSettingsRestore = true;
+            break;
+        }
         case 5:
             if (!s.texture)
                 EndShot(game);
@@ -579,10 +738,20 @@ void ScreenshotStep(GameApp& game)
             EndShot(game);
             break;
         case 14:
-            // Model-preview shots need the "modelPreview" entity.
-            s.state = 0;
+            // The views were set up by the main thread.
             break;
-        default: break;
+        default:
+            if (step >= kFirstPreviewShot && (step - kFirstPreviewShot) % 4 == 0 && s.texture) {
+                const int view = (step - kFirstPreviewShot) / 4;
+                rend::CopyRenderTargetRectToTexture(ShotTexture(game), 0, 0, width, height);
+                std::snprintf(path, sizeof path, "%s_%s.tga", s.name.CStr(), kPreviewViews[view].suffix);
+                Export(game, path);
+                if (view == 7) {
+                    EndShot(game);
+                    s.previewRestore = true;
+                }
+            }
+            break;
     }
 }
 

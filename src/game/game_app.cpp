@@ -29,6 +29,7 @@
 #include "chess/battle/battle_orbs.h"
 #include "chess/battle/chess_battle_piece.h"
 #include "chess/battle/qte_system.h"
+#include "entity/slash_tail_draw.h"
 #include "entity/game_commands.h"
 #include "chess/chess_board_controller.h"
 #include "chess/chess_game_manager.h"
@@ -67,6 +68,7 @@
 #include "world/scene_visibility.h"
 #include "particles/particles_storage.h"
 #include "render/camera/active_camera.h"
+#include "render/camera/camera.h"
 #include "render/device/render_device.h"
 #include "render/post_effects/post_effects.h"
 #include "render/video/video_decoder.h"
@@ -366,6 +368,8 @@ void GameApp::Init()
     ai::RegisterChessPieceClasses();
     ai::RegisterAnimSequencerClass();
     ai::RegisterRuneRunnerClasses();
+    // The pieces' blade trails draw through the "SlashTail" pattern.
+    ai::SetSlashTailDrawHook(ai::DrawSlashTail);
     // No game can run without its logic: a failed start quits with its
     // error and never starts the game (the shell's objects are still made,
     // so that the shutdown finds what it expects).
@@ -617,10 +621,15 @@ void GameApp::Frame()
     // 18. The free-standing particle effects.
     if (rend::ParticlesStorage* particles = rend::GetParticlesStorage())
         particles->Update(GameClock::delta);
-    // 19. The reflection cubemap is seen from just above the local player.
-    if (ai::GameLogic* logic = ai::GetGameLogic())
+    // 19. The reflection cubemap is seen from just above the local player
+    // (from the camera in the frame a cube screenshot draws it).
+    rend::Camera* cubeShotCamera = screenshot.state == 6 ? rend::GetActiveCamera() : nullptr;
+    if (cubeShotCamera) {
+        rend::Scene::SetCubemapOrigin(cubeShotCamera->position);
+    } else if (ai::GameLogic* logic = ai::GetGameLogic()) {
         if (ai::BaseEntity* player = logic->GetPlayerEntity(0))
             rend::Scene::SetCubemapOrigin(player->GetPos() + Vec3{0, 1, 0});
+    }
     // 20. The scene's visibility of this frame.
     rend::Scene::Update();
     // 21. The previous frame's render job; what the update let go of while

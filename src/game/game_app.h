@@ -52,6 +52,21 @@ struct ScreenshotState {
     int32_t tileCounter = 0;
     float tile[4] = {-1, -1, 1, 1};  // left, top, right, bottom in device coordinates
     int32_t margin = 0;
+    // The cube shot's settings while it runs, put back by the main thread
+    // once it is done.
+    bool cubeSettingsSaved = false;
+    bool cubeSettingsRestore = false;
+    int32_t savedDrawCubemap = 0;
+    float savedCubemapFarPlane = 0.0f;
+    // The model preview views: the orbit round the preview entity, and the
+    // settings and camera they change, put back once the last view is taken.
+    Vec3 previewCentre;
+    float previewDistance = 0.0f;
+    bool previewRestore = false;
+    int32_t savedExposureAuto = 0, savedDrawPostEffects = 0, savedDrawShadows = 0, savedMsaa = 0;
+    int32_t savedDebugShading = 0;
+    float savedExposure = 0.0f;
+    Vec3 savedCameraPosition, savedCameraTarget, savedCameraUp;
 };
 
 class GameApp : public BusListener {

@@ -256,6 +256,14 @@ void GameApp::StartGame(int32_t)
             if (anim)
                 if (ai::AnimSequencer* sequencer = ai::AnimSequencer::Cast(entity))
                     sequencer->StartPreviewAnimation(anim);
+            // The free camera looks at the middle height of the model's box.
+            Vec3 mn, mx;
+            entity->GetWorldBounds(mn, mx);
+            if (cameras && cameras->freeCamera && mn.y <= mx.y) {
+                rend::Camera& camera = *cameras->freeCamera;
+                camera.target = Vec3{0.0f, (mn.y + mx.y) * 0.5f, 0.0f};
+                camera.dirty = 1;
+            }
         }
         else
             VK2_ERROR(anim && !modelName ? "Can't create 'AnimSequencer'" : "Can't create model preview entity");

@@ -22,6 +22,7 @@
 #include "entity/physics_shared.h"
 #include "physics/physics_object.h"
 #include "entity/relationship_table.h"
+#include "core/registry/class_registry.h"
 #include "core/registry/global_objects.h"
 #include "physics/physics_world.h"
 #include "script/script_server.h"
@@ -424,6 +425,115 @@ TEST_F(BattleTest, MeleeSwingStrikesOncePerSwing)
     EXPECT_FLOAT_EQ(friendPiece->GetHealth(), 100.0f);
 }
 
+// A swing through a battle piece's own body (kinematic, moved by its
+// animation) damages it as the area attack does.
+TEST_F(BattleTest, MeleeSwingDamagesABattlePieceThroughItsOwnBody)
+{
+    ChessBattlePiece* w = SpawnPiece("white", {0, 0, 0});
+    ChessBattlePiece* b = SpawnPiece("black", {0, 0, -3});
+    ASSERT_NE(b->GetPhysicsObject(), nullptr);
+    ASSERT_TRUE(b->GetPhysicsObject()->IsKinematic());
+    MeleeAttack swing;
+    swing.owner = w;
+    swing.damage = 5.0f;
+    swing.SetBox({{-0.3f, -0.3f, -0.3f}, {0.3f, 0.3f, 0.3f}});
+    swing.Start(1.0f, Matrix44::FromTranslation({-2.0f, 1.0f, -3.0f}));
+    EXPECT_EQ(swing.Update(Matrix44::FromTranslation({0.0f, 1.0f, -3.0f}), 0.05f, 0x2000002u, "sword", 1.0f, w), 1);
+    EXPECT_FLOAT_EQ(b->GetHealth(), 45.0f);
+    EXPECT_FALSE(swing.solidStruck);
+}
+
+// An entity that takes another class's record (the shield classes exist
+// here only as records).
+class Stand : public BaseEntity {
+public:
+    static ClassInfo s_classInfo;
+    Stand() { SetClassInfo(&s_classInfo); }
+    void Become(const ClassInfo* info) { SetClassInfo(info); }
+};
+ClassInfo Stand::s_classInfo("TestStand", sizeof(Stand), &CreateClassInstance<Stand>, &DestroyClassInstance,
+                             &BaseEntity::s_classInfo);
+
+// Walls and shields against a real physics world: the first static body
+// of a swing is struck once with an impact effect (even without the
+// effect flag) and takes no damage; later static bodies of the swing are
+// no longer queried; a standing shield counts as solid; a shield not
+// carried by the player is never struck.
+TEST_F(BattleTest, MeleeSwingWallsAndShields)
+{
+    GameMaterialManager::Create();
+    ASSERT_TRUE(ScriptTest::Run("Materials = { Default = { phys = {} } }"));
+    ASSERT_TRUE(GameMaterialManager::Get()->LoadFromGlobals());
+    GameMaterialManager::Get()->InitPhysics();
+    RegisterClassInfo(Stand::s_classInfo);
+    ASSERT_TRUE(LoadDefs("Def = { stand = { class = 'TestStand' } }"));
+    ChessBattlePiece* w = SpawnPiece("white", {0, 0, 10});
+    ChessBattlePiece* b = SpawnPiece("black", {6, 0, -3});
+    const float startHealth = b->GetHealth();
+    auto stand = [&](const Vec3& at, bool isStatic, const char* className) {
+        Stand* e = static_cast<Stand*>(m_container->SpawnEntityByDefName("stand", nullptr));
+        EXPECT_NE(e, nullptr);
+        if (className)
+            e->Become(FindClassInfo(className));
+        PhysicsShared params;
+        PhysicsObject* body = CreateBoxBody(nullptr, &params, {0.5f, 0.5f, 0.5f}, Matrix44::FromTranslation(at),
+                                            isStatic, 6);
+        EXPECT_NE(body, nullptr);
+        if (body)
+            body->m_owner = e;
+        return std::make_pair(e, body);
+    };
+    auto [wallA, wallABody] = stand({0, 1, -3}, true, nullptr);
+    auto [wallB, wallBBody] = stand({3, 1, -3}, true, nullptr);
+    auto at = [](float x) { return Matrix44::FromTranslation({x, 1.0f, -3.0f}); };
+    const std::string impact = "Material 'Materials.Default' has no effect 'sword'";
+
+    MeleeAttack swing;
+    swing.owner = w;
+    swing.damage = 5.0f;
+    swing.flags = MeleeFlags::kQueryStatic;  // no effect flag: only solid bodies get one
+    swing.SetBox({{-0.3f, -0.3f, -0.3f}, {0.3f, 0.3f, 0.3f}});
+    {
+        LogCapture log;
+        swing.Start(1.0f, at(-2.0f));
+        EXPECT_EQ(swing.Update(at(0.0f), 0.05f, 0x2000002u, nullptr, 1.0f, w), 1);  // wall A
+        EXPECT_TRUE(swing.solidStruck);
+        EXPECT_EQ(swing.Update(at(3.0f), 0.05f, 0x2000002u, nullptr, 1.0f, w), 0);  // wall B: not queried
+        EXPECT_EQ(swing.Update(at(6.0f), 0.05f, 0x2000002u, nullptr, 1.0f, w), 1);  // the piece
+        EXPECT_TRUE(swing.WasHit(wallA));
+        EXPECT_FALSE(swing.WasHit(wallB));
+        EXPECT_TRUE(swing.WasHit(b));
+        EXPECT_FLOAT_EQ(b->GetHealth(), startHealth - 5.0f);
+        EXPECT_EQ(Errors(log), (std::vector<std::string>{impact}));
+    }
+    for (PhysicsObject* body : {wallABody, wallBBody}) {
+        body->m_owner = nullptr;
+        PhysicsWorld::RemoveObject(body);
+    }
+    // A standing shield (a moving body) is solid: an effect, no damage, and
+    // no second solid strike in the swing; a shield of nobody is skipped.
+    auto [standing, standingBody] = stand({0, 1, -3}, false, "StaticShield");
+    auto [carried, carriedBody] = stand({3, 1, -3}, false, "Shield");
+    {
+        LogCapture log;
+        swing.flags = 0;
+        swing.Start(1.0f, at(-2.0f));
+        EXPECT_EQ(swing.Update(at(0.0f), 0.05f, 0x2000002u, nullptr, 1.0f, w), 1);
+        EXPECT_TRUE(swing.solidStruck);
+        EXPECT_EQ(swing.Update(at(3.0f), 0.05f, 0x2000002u, nullptr, 1.0f, w), 0);
+        EXPECT_TRUE(swing.WasHit(standing));
+        EXPECT_FALSE(swing.WasHit(carried));
+        EXPECT_EQ(Errors(log), (std::vector<std::string>{impact}));
+    }
+    for (auto [e, body] : {std::make_pair(standing, standingBody), std::make_pair(carried, carriedBody)}) {
+        body->m_owner = nullptr;
+        PhysicsWorld::RemoveObject(body);
+        e->Become(&Stand::s_classInfo);
+    }
+    m_container->Clear();
+    GameMaterialManager::Destroy();
+}
+
 TEST_F(BattleTest, LeapsAndScriptedActivities)
 {
     ChessBattlePiece* w = ChessBattlePiece::Cast(m_container->SpawnEntityByDefName("white", "w1"));
@@ -506,6 +616,53 @@ TEST_F(BattleTest, WalkIntoAnotherPieceStopsShortSlidesAndPushes)
     w->TeleportPhysics();
     w->CollisionMove({1, 3, 0});
     EXPECT_TRUE(Near(w->GetPos(), {21, 0, 0}));
+}
+
+// Root motion: a model whose mover bone (bone 0, the entity itself) slides
+// 2 forward a second in its walk carries the piece 2 a second along its
+// facing, on the ground, and only through its collision move: a piece ahead
+// stops it. The stance's mover stands still and so does the piece.
+TEST_F(BattleTest, WalkFollowsTheMoverBone)
+{
+    AnimModel& m = MakeModel({{-1, {}, {}}, {0, {0, 1, 0}, {}}}, "walker");
+    m.model.moverBone = 0;
+    m.Add({"BATTLE_STANCE", BattleActivity("BATTLE_STANCE"), 1.0f, {Slide(0, {0, 0, 0}, {0, 0, 0})}});
+    m.Add({"BATTLE_MOVE", BattleActivity("BATTLE_MOVE"), 1.0f, {Slide(0, {0, 0, 0}, {0, 0, -2})}});
+    ASSERT_TRUE(LoadDefs(R"(Def = {
+        walker = { class = 'ChessBattlePiece', model = 'walker', health = 100, relationship_group = 1,
+                   physics_radius = 0.5 },
+    })"));
+    ChessBattlePiece* w = SpawnPiece("walker", {0, 0, 0}, {0, 0, -1});
+    ASSERT_NE(w, nullptr);
+    SetControlledBattlePiece(w, 0);
+    Vec3 forward = w->GetWorldTransform().TransformVector({0, 0, -1});
+    forward.y = 0.0f;
+    forward = forward.GetNormalized();
+    // Standing: the stance's mover does not move.
+    for (int i = 0; i < 10; ++i)
+        Run({w}, 0.05f);
+    EXPECT_TRUE(Near(w->GetPos(), {0, 0, 0}, 1e-3f)) << w->GetPos().x << " " << w->GetPos().z;
+    // Walking ahead (the input along the reference direction, which the
+    // piece already faces): the first frame starts the walk, then 2 a second.
+    w->SetMoveInput(0.0f, 1.0f, 0.0f, 0.0f);
+    Run({w}, 0.05f);
+    const Vec3 start = w->GetPos();
+    for (int i = 0; i < 20; ++i)
+        Run({w}, 0.05f);
+    const Vec3 walked = w->GetPos() - start;
+    EXPECT_EQ(w->GetPos().y, 0.0f);
+    EXPECT_NEAR(walked.Length(), 2.0f, 0.15f) << walked.x << " " << walked.z;
+    EXPECT_NEAR(walked.GetNormalized().Dot(forward), 1.0f, 1e-3f) << walked.x << " " << walked.z;
+    // A piece ahead stops the walk short of touching (the radii sum to 1).
+    ChessBattlePiece* ahead = SpawnPiece("walker", w->GetPos() + forward * 3.0f, {0, 0, 1});
+    ASSERT_NE(ahead, nullptr);
+    for (int i = 0; i < 40; ++i)
+        Run({w}, 0.05f);
+    Vec3 gap = ahead->GetPos() - w->GetPos();
+    gap.y = 0.0f;
+    EXPECT_GT(gap.Length(), 0.97f);
+    EXPECT_LT(gap.Length(), 1.2f);
+    SetControlledBattlePiece(nullptr, 0);
 }
 
 TEST_F(BattleTest, ComboChainsOnlyFromTheSecondHalf)

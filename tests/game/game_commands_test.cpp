@@ -406,6 +406,34 @@ TEST_F(GameCommandsTest, ScreenshotRequestsAndTheirDefaults)
     EXPECT_EQ(Complete("g_screenshot"), (std::vector<std::string>{"g_screenshot screenshot-05.04-19.21.07"}));
 }
 
+// The cube shot takes exactly one word as its name (kept as given); the
+// preview views need the preview entity: without it they end at once with
+// an error and change no setting.
+TEST_F(GameCommandsTest, CubeAndPreviewShotRequests)
+{
+    ExecuteCommandLine("g_cubeScreenshot ../c");
+    EXPECT_EQ(m_game.screenshot.state, 0);
+    ExecuteCommandLine("g_cubeScreenshot c");
+    EXPECT_EQ(m_game.screenshot.state, 5);
+    EXPECT_STREQ(m_game.screenshot.name.CStr(), "c");
+    ExecuteCommandLine("g_cubeScreenshot c d");
+    EXPECT_STREQ(m_game.screenshot.name.CStr(), "screenshot-05.04-19.21.07");
+    m_game.screenshot.state = 0;
+
+    m_game.noLevel = true;
+    cvars::g_drawShadows.SetInt(1);
+    cvars::r_debugShading.SetInt(0);
+    ExecuteCommandLine("g_allaroundshot");
+    EXPECT_EQ(m_game.screenshot.state, 16);
+    EXPECT_STREQ(m_game.screenshot.name.CStr(), "./arround-05.04-19.21.07");
+    Shoot();
+    EXPECT_EQ(m_game.screenshot.state, 0);
+    EXPECT_EQ(m_log.Count(LogLevel::ERROR, "Model preview shots: no model preview entity with a model"), 1);
+    EXPECT_EQ(cvars::g_drawShadows.GetInt(), 1);
+    EXPECT_EQ(cvars::r_debugShading.GetInt(), 0);
+    EXPECT_FALSE(m_game.screenshot.hideOverlays);
+}
+
 TEST_F(GameCommandsTest, FileNamesThatLeaveTheirFolderAreRefused)
 {
     struct Case {

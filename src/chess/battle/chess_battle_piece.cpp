@@ -942,7 +942,13 @@ void ChessBattlePiece::Think()
         return;
     if (kMoveSpeed < rend::kPoseParameterCount)
         m_poseParameters[kMoveSpeed] = controlled ? moveInput.GetAmount() : 0.0f;
+    // A model whose mover is bone 0 moves the entity itself in the
+    // animation step; the piece goes only where its collision move takes it
+    // (with the same root-motion velocity), so that step's move is undone.
+    const Vec3 before = GetPos();
     ChessPieceEntity::Think();
+    if (const rend::RenderModel* model = GetModel(); model && model->moverBone == 0)
+        SetPosition(before);
     Vec3 move = GetMoverVelocity() * dt + pushVector;
     pushVector = {};
     move.y = 0.0f;

@@ -14,6 +14,9 @@
 #include "core/text/path.h"
 #include "core/text/text_parse.h"
 #include "platform/os/local_time.h"
+#include "render/geometry/buffers_manager.h"
+#include "render/geometry/geometry.h"
+#include "render/geometry/vertex_types.h"
 #include "render/material/material_manager.h"
 #include "render/queue/render_queue.h"
 #include "render/stats/render_report.h"
@@ -119,8 +122,16 @@ void CmdDumpTexturesStats(const CommandArgs& args)
     WriteReportFile(args[1], FormatTexturesStats(), "texture report");
 }
 
-// The buffer reports need the buffers manager's lists, which this build
-// does not keep.
+// Every listed geometry, for the vertex report's stream names.
+std::vector<const Geometry*> ListedGeometries()
+{
+    std::vector<const Geometry*> out;
+    for (int i = 0; i < GeometryCount(); ++i)
+        if (const Geometry* g = GeometryAt(i))
+            out.push_back(g);
+    return out;
+}
+
 template <bool Vertex>
 void CmdDumpBufferStats(const CommandArgs& args)
 {
@@ -128,7 +139,55 @@ void CmdDumpBufferStats(const CommandArgs& args)
         ConsolePrintf(Vertex ? "Usage: /DumpVbStats <filename>\n" : "Usage: /DumpIbStats <filename>\n");
         return;
     }
-    VK2_ERROR("%s: buffer reports are not available in this build", args[0]);
+    if (!DumpNameUsable(args[0], args[1]))
+        return;
+    WaitForRenderJob();
+    const BuffersManager* manager = GetBuffersManager();
+    if (!manager) {
+        VK2_ERROR("%s: no render device, no buffers to report", args[0]);
+        return;
+    }
+    if (Vertex)
+        WriteReportFile(args[1], FormatVertexBuffersStats(*manager, ListedGeometries()), "vertex-buffer report");
+    else
+        WriteReportFile(args[1], FormatIndexBuffersStats(*manager), "index-buffer report");
+}
+
+// The rows of a buffer in chain order, with their ids.
+template <class Fn>
+void ForEachRow(const BuffersManager& m, const BufferObject& buffer, Fn fn)
+{
+    int guard = 0;
+    for (uint16_t id = buffer.firstRow; id != kNoRow && guard < int(kRowTableSize); ++guard) {
+        const BufferRow* row = m.Row(id);
+        if (!row)
+            break;
+        fn(id, *row);
+        id = row->next;
+    }
+}
+
+int CountRows(const BuffersManager& m, const BufferObject& buffer)
+{
+    int n = 0;
+    ForEachRow(m, buffer, [&](uint16_t, const BufferRow&) { ++n; });
+    return n;
+}
+
+double WastePercent(uint64_t used, uint64_t unused)
+{
+    return used + unused ? double(unused) / double(used + unused) * 100.0 : 0.0;
+}
+
+// The stream of the first geometry drawing from the row, and its type name;
+// -1 and "UNK" when none does.
+std::pair<int, std::string> RowStream(const std::vector<const Geometry*>& geometries, uint16_t row)
+{
+    for (const Geometry* g : geometries)
+        for (int s = 0; s < kVertexStreams; ++s)
+            if (g->vertexRows[s] == row)
+                return {s, GetVertexType(GetGeometryStreamFormat(g->vertexType, s)).name};
+    return {-1, "UNK"};
 }
 
 void CmdDumpRenderQueue(const CommandArgs& args)
@@ -266,6 +325,151 @@ std::string FormatTexturesStats()
     }
     out += std::string(98, '=') + "\n\n\n";
     out += Format("Total ApproxSize for all textures: %s\n\n\n", FormatReportSize(all).c_str());
+    return out;
+}
+
+std::string FormatBufferReportSize(uint64_t bytes)
+{
+    return Format("%12llu b (%7.2f Kb / %5.2f Mb)", static_cast<unsigned long long>(bytes), double(bytes) / 1024.0,
+                  double(bytes) / 1048576.0);
+}
+
+std::string FormatVertexBuffersStats(const BuffersManager& m, const std::vector<const Geometry*>& geometries)
+{
+    std::vector<const DynamicVb*> statics, dynamics;
+    for (const DynamicVb* vb : m.VertexBuffers())
+        if (vb)
+            (vb->dynamic ? dynamics : statics).push_back(vb);
+    std::string out = ReportBanner("Existing vertex buffers info");
+    out += "** General stats **\n";
+    out += Format("Vertex Buffers count: %d\n\tincuding:\n", int(m.VertexBuffers().size()));
+    out += Format("\t\tstatic: %d\n\t\tdynamic: %d\n\n\n", int(statics.size()), int(dynamics.size()));
+    auto bySize = [](const DynamicVb* a, const DynamicVb* b) { return a->vertexSize < b->vertexSize; };
+    std::stable_sort(statics.begin(), statics.end(), bySize);
+    std::stable_sort(dynamics.begin(), dynamics.end(), bySize);
+    const std::string wide(96, '=');
+    const std::string dashes = std::string(96, '-') + "\n";
+    out += "======================STATIC VERTEX BUFFERS=======================\n";
+    out += "==================================================================\n\n";
+    uint64_t staticBytes = 0, usedAll = 0, unusedAll = 0, dynamicBytes = 0, rows = 0;
+    for (const DynamicVb* vb : statics) {
+        const uint64_t bytes = uint64_t(vb->capacity) * vb->vertexSize;
+        staticBytes += bytes;
+        const int count = CountRows(m, *vb);
+        rows += uint64_t(count);
+        out += Format("Static vb #%d: vertex size - %d, vertices - %d,\n\t\tsize - %s, batches - %d\n",
+                      int(vb->listIndex), int(vb->vertexSize), int(vb->capacity),
+                      FormatBufferReportSize(bytes).c_str(), count);
+        out += dashes;
+        out += " Bind  VertexType      Offset     NumVerts      Size,b            Used              Description\n";
+        out += dashes;
+        uint64_t used = 0, unused = 0;
+        ForEachRow(m, *vb, [&](uint16_t id, const BufferRow& row) {
+            const uint64_t rowBytes = uint64_t(row.size) * vb->vertexSize;
+            if (row.owner) {
+                const auto [stream, type] = RowStream(geometries, id);
+                out += Format("%2d %11s        %5d       %5d       %8d    %12s  %24s\n", stream, type.c_str(),
+                              int(row.offset), int(row.size), int(rowBytes), "true", "--");
+                used += rowBytes;
+            } else {
+                out += Format("%2d %11s        %5d       %5d       %8d    %12s\n", -1, "--", int(row.offset),
+                              int(row.size), int(rowBytes), "false");
+                unused += rowBytes;
+            }
+        });
+        out += dashes;
+        out += Format("used %s, unused %s,\nwaste - %2.3f%%\n", FormatBufferReportSize(used).c_str(),
+                      FormatBufferReportSize(unused).c_str(), WastePercent(used, unused));
+        out += wide + "\n\n\n";
+        usedAll += used;
+        unusedAll += unused;
+    }
+    out += "=================================DYNAMIC VERTEX BUFFERS=========================================\n";
+    out += wide + "\n\n";
+    for (const DynamicVb* vb : dynamics) {
+        const uint64_t bytes = uint64_t(vb->capacity) * vb->vertexSize;
+        dynamicBytes += bytes;
+        rows += uint64_t(CountRows(m, *vb));
+        const auto [stream, type] = RowStream(geometries, vb->firstRow);
+        out += Format("Dynamic vb #%d: vertex size - %d, vertices - %d,\n\t\tsize - %s,\n\t\tstream bind - %d\n"
+                      "\t\tvertex type - %s\n\t\tgeom name - %-16s\n",
+                      int(vb->listIndex), int(vb->vertexSize), int(vb->capacity),
+                      FormatBufferReportSize(bytes).c_str(), stream, type.c_str(), "--");
+        out += wide + "\n\n\n";
+    }
+    out += "===========================================SUMMARY==============================================\n";
+    out += wide + "\n\n";
+    out += Format("Static vb size - %50s\n", FormatBufferReportSize(staticBytes).c_str());
+    out += Format("\t  used - %50s\n\tunused - %50s\n\twasted -        %2.3f%%\n\n",
+                  FormatBufferReportSize(usedAll).c_str(), FormatBufferReportSize(unusedAll).c_str(),
+                  WastePercent(usedAll, unusedAll));
+    out += Format("Dynamic vb size - %50s\nTotal size -      %50s\n\n", FormatBufferReportSize(dynamicBytes).c_str(),
+                  FormatBufferReportSize(staticBytes + dynamicBytes).c_str());
+    out += Format("BufferItems overhead   - %37s\n", FormatBufferReportSize(rows * 12).c_str());
+    return out;
+}
+
+std::string FormatIndexBuffersStats(const BuffersManager& m)
+{
+    std::vector<const DynamicIb*> statics, dynamics;
+    for (const DynamicIb* ib : m.IndexBuffers())
+        if (ib)
+            (ib->dynamic ? dynamics : statics).push_back(ib);
+    std::string out = ReportBanner("Existing index buffers info");
+    out += "** General stats **\n";
+    out += Format("Index Buffers count: %d\n\tincuding:\n", int(m.IndexBuffers().size()));
+    out += Format("\t\tstatic: %d\n\t\tdynamic: %d\n\n\n", int(statics.size()), int(dynamics.size()));
+    const std::string wide(72, '=');
+    const std::string dashes = std::string(72, '-') + "\n";
+    out += "==========================STATIC INDEX BUFFERS==========================\n";
+    out += wide + "\n\n";
+    uint64_t staticBytes = 0, usedAll = 0, unusedAll = 0, dynamicBytes = 0, rows = 0;
+    for (const DynamicIb* ib : statics) {
+        const uint64_t bytes = uint64_t(ib->capacity) * 2;
+        staticBytes += bytes;
+        const int count = CountRows(m, *ib);
+        rows += uint64_t(count);
+        out += Format("Static ib #%d: indices - %d,\n\t\tsize - %s, batches - %d\n", int(ib->listIndex),
+                      int(ib->capacity), FormatBufferReportSize(bytes).c_str(), count);
+        out += dashes;
+        out += "   Offset     NumIndices      Used                Description\n";
+        out += dashes;
+        uint64_t used = 0, unused = 0;
+        ForEachRow(m, *ib, [&](uint16_t, const BufferRow& row) {
+            if (row.owner) {
+                out += Format("    %5d       %5d  %12s  %24s\n", int(row.offset), int(row.size), "true", "--");
+                used += uint64_t(row.size) * 2;
+            } else {
+                out += Format("    %5d       %5d  %12s\n", int(row.offset), int(row.size), "false");
+                unused += uint64_t(row.size) * 2;
+            }
+        });
+        out += dashes;
+        out += Format("used %s, unused %s,\nwaste - %2.3f%%\n", FormatBufferReportSize(used).c_str(),
+                      FormatBufferReportSize(unused).c_str(), WastePercent(used, unused));
+        out += wide + "\n\n\n";
+        usedAll += used;
+        unusedAll += unused;
+    }
+    out += "======================DYNAMIC INDEX BUFFERS=============================\n";
+    out += wide + "\n\n";
+    for (const DynamicIb* ib : dynamics) {
+        const uint64_t bytes = uint64_t(ib->capacity) * 2;
+        dynamicBytes += bytes;
+        rows += uint64_t(CountRows(m, *ib));
+        out += Format("Dynamic ib #%d: indices - %d,\n\t\tsize - %s,\n\t\tname - %-16s\n", int(ib->listIndex),
+                      int(ib->capacity), FormatBufferReportSize(bytes).c_str(), "--");
+        out += wide + "\n\n\n";
+    }
+    out += "=============================SUMMARY====================================\n";
+    out += wide + "\n\n";
+    out += Format("Static ib size - %40s\n", FormatBufferReportSize(staticBytes).c_str());
+    out += Format("\t  used - %40s\n\tunused - %40s\n\twasted -        %2.3f%%\n\n",
+                  FormatBufferReportSize(usedAll).c_str(), FormatBufferReportSize(unusedAll).c_str(),
+                  WastePercent(usedAll, unusedAll));
+    out += Format("Dynamic ib size - %40s\nTotal size -      %40s\n\n", FormatBufferReportSize(dynamicBytes).c_str(),
+                  FormatBufferReportSize(staticBytes + dynamicBytes).c_str());
+    out += Format("Batches overhead   - %37s\n", FormatBufferReportSize(rows * 12).c_str());
     return out;
 }
 

@@ -5,10 +5,13 @@
 // the textures coloured by mip level.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vk2::rend {
 
 struct TexMap;
+struct Geometry;
+class BuffersManager;
 
 // The name of a texture kind ("What is that???" for one that is none).
 const char* GetTexMapKindName(uint32_t kind);
@@ -23,6 +26,14 @@ std::string FormatVolumeTexMapStatsLine(const TexMap* map, uint64_t* total);
 void ShowTexturesStats();
 // The texture report's whole text (banner included).
 std::string FormatTexturesStats();
+
+// "%12d b (%7.2f Kb / %5.2f Mb)" of a byte count (the buffer reports).
+std::string FormatBufferReportSize(uint64_t bytes);
+// The vertex- and index-buffer reports' whole texts (banner included) of a
+// manager; a used vertex row names the stream and vertex type of the first
+// geometry of the list that draws from it.
+std::string FormatVertexBuffersStats(const BuffersManager& manager, const std::vector<const Geometry*>& geometries);
+std::string FormatIndexBuffersStats(const BuffersManager& manager);
 
 // A render queue dump asked for by the console: kept here until the frame
 // hands it to the queue, at a point where the render worker is not drawing.
