@@ -46,9 +46,12 @@ void NetCallback(const char* name, Push push)
     table.Call();
 }
 
+// The current session, or null without one (asked without the manager's
+// fatal line for a missing index: no current session is a normal state).
 ChessSession* CurrentSession()
 {
-    return g_chessGameManager ? g_chessGameManager->GetCurrentSession() : nullptr;
+    ChessGameManager* m = g_chessGameManager;
+    return m && m->currentSession >= 0 ? m->GetCurrentSession() : nullptr;
 }
 
 ChessPlayerRemote* RemotePlayer()
@@ -200,6 +203,25 @@ void SendEndGameAccept(int32_t moveIndex)
     s.WriteByte(kGameMsgEndGameAccept);
     s.WriteInt32(uint32_t(moveIndex));
     SendIfFlowing(s);
+}
+
+namespace {
+ControllerInputIo g_controllerInput;
+}  // namespace
+
+void SetControllerInputIo(const ControllerInputIo& io) { g_controllerInput = io; }
+
+void SendControllerInput()
+{
+    NetworkSystem* n = GetNetworkSystem();
+    if (!g_controllerInput.write || !n || !n->IsClient() || !GameMessagesFlow())
+        return;
+    BitStream s;
+    s.WriteByte(kGameMsgControllerInput);
+    bool reliable = false;
+    if (!g_controllerInput.write(s, reliable))
+        return;
+    n->SendToServer(s, 1, reliable || cvars::net_reliableControl.GetInt() == 1);
 }
 
 void SendSessionInfo(int slot)
@@ -477,9 +499,11 @@ void OnServerGameMessage(int slot, BitStream& in)
             return;
         }
         case kGameMsgControllerInput:
-            // The battle controller input joins with the battles.
-            if (slot >= 0 && slot < NetSnapshots::kSlots)
-                GetSnapshots().slots[slot].lastControlTime = GameClock::gameTime;
+            if (slot < 0 || slot >= NetSnapshots::kSlots)
+                return;
+            if (g_controllerInput.read)
+                g_controllerInput.read(slot, in);
+            GetSnapshots().slots[slot].lastControlTime = GameClock::gameTime;
             return;
         default: return;
     }

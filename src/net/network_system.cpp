@@ -348,8 +348,12 @@ void NetworkSystem::Update()
     if (!IsRunning())
         return;
     inUpdate = true;
-    if (ServiceEvents() && IsServer())
-        SendSnapshots();
+    if (ServiceEvents()) {
+        if (IsServer())
+            SendSnapshots();
+        else
+            SendControllerInput();
+    }
     if (IsRunning() && slotCount <= 1 && slots[0].state == kSlotFree) {
         connectTimer -= dt;
         if (connectTimer <= 0.0f) {
@@ -686,7 +690,7 @@ void NetworkSystem::ServerReceive(int slot, BitStream& in)
             }
             SendSessionInfo(slot);
             ChessGameManager* chess = g_chessGameManager;
-            ChessSession* session = chess ? chess->GetCurrentSession() : nullptr;
+            ChessSession* session = chess && chess->currentSession >= 0 ? chess->GetCurrentSession() : nullptr;
             ChessPlayer* remote = nullptr;
             for (int colour = 0; session && colour < 2 && !remote; ++colour)
                 if (ChessPlayer* p = session->GetPlayer(colour); p && p->kind == kChessPlayerRemote)

@@ -428,6 +428,68 @@ TEST_F(NetworkSystemTest, TheJoinersSessionAndTheHostsMove)
     UninstallNetworkPlay();
 }
 
+namespace controller_input {
+int g_readSlot = -1;
+uint32_t g_readValue = 0;
+bool Write(BitStream& out, bool&)
+{
+    out.WriteInt32(0xA1B2C3D4u);
+    return true;
+}
+void Read(int slot, BitStream& in)
+{
+    g_readSlot = slot;
+    in.ReadInt32(g_readValue);
+}
+}  // namespace controller_input
+
+TEST_F(NetworkSystemTest, ControllerInputGoesOnlyWithAWriterOnChannelOne)
+{
+    using namespace controller_input;
+    ScriptedPeer peer;
+    ConnectToPeer(peer);
+    logic->isNetworkGame = logic->isClient = true;
+    auto inputs = [&] {
+        std::vector<Received> out;
+        for (const Received& r : peer.WithId(kNetMsgGameMessage))
+            if (r.bytes.size() > 1 && r.bytes[1] == kGameMsgControllerInput)
+                out.push_back(r);
+        return out;
+    };
+    // No writer: nothing is sent.
+    SetControllerInputIo({});
+    for (int i = 0; i < 20; ++i) {
+        system->Update();
+        peer.Service();
+    }
+    EXPECT_TRUE(inputs().empty());
+    SetControllerInputIo({Write, Read});
+    ASSERT_TRUE(Pump(peer, [&] { return !inputs().empty(); }));
+    const Received first = inputs().front();
+    EXPECT_EQ(first.channel, 1);
+    EXPECT_EQ(first.bytes, (std::vector<uint8_t>{kNetMsgGameMessage, 17, 0xD4, 0xC3, 0xB2, 0xA1}));
+    SetControllerInputIo({});
+}
+
+TEST_F(NetworkSystemTest, TheServerHandsAClientsControllerInputToTheReader)
+{
+    using namespace controller_input;
+    ASSERT_TRUE(system->StartServer());
+    ScriptedPeer peer;
+    Admit(peer);
+    SetControllerInputIo({Write, Read});
+    g_readSlot = -1;
+    BitStream input;
+    input.WriteByte(kNetMsgGameMessage);
+    input.WriteByte(kGameMsgControllerInput);
+    input.WriteInt32(0x01020304u);
+    peer.Send(input, 1, false);
+    ASSERT_TRUE(Pump(peer, [&] { return g_readSlot != -1; }));
+    EXPECT_EQ(g_readSlot, 1);
+    EXPECT_EQ(g_readValue, 0x01020304u);
+    SetControllerInputIo({});
+}
+
 TEST_F(NetworkSystemTest, AnUnsafeLevelPathStopsTheClient)
 {
     ScriptedPeer peer;
