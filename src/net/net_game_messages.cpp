@@ -392,26 +392,45 @@ bool HandleCommon(uint8_t id, BitStream& in, bool onServer)
 }
 
 // Message 15's fields; false when the index is refused.
-bool ReadPlayerInfo(BitStream& in, int& index)
-{
-    uint8_t i = 0;
-    uint16_t def = 0xFFFF;
-    uint8_t b[3] = {0, 0, 0};
+// Message 15's fields after the id.
+struct PlayerInfo {
+    uint8_t index = 0;
+    uint16_t definition = 0xFFFF;
+    uint8_t bytes[3] = {0, 0, 0};
     char text[59] = {};
-    in.ReadByte(i);
-    in.ReadInt16(def);
-    for (uint8_t& x : b)
-        in.ReadByte(x);
-    in.ReadString(text, sizeof text);
-    index = i;
+};
+
+void WritePlayerInfo(BitStream& out, const PlayerInfo& info)
+{
+    out.WriteByte(kGameMsgPlayerInfo);
+    out.WriteByte(info.index);
+    out.WriteInt16(info.definition);
+    for (uint8_t b : info.bytes)
+        out.WriteByte(b);
+    out.WriteString(info.text, 59);
+}
+
+// Reads message 15 and stores it in its player slot (the ready flag stays);
+// false when it was cut or names no slot.
+bool ReadPlayerInfo(BitStream& in, PlayerInfo& info)
+{
+    bool whole = in.ReadByte(info.index) && in.ReadInt16(info.definition);
+    for (uint8_t& b : info.bytes)
+        whole = whole && in.ReadByte(b);
+    whole = whole && in.BitsLeft() >= 8;
+    if (whole)
+        in.ReadString(info.text, sizeof info.text);
     ai::GameLogic* logic = Logic();
-    if (!logic || i >= kPlayers)
+    if (!whole || !logic || info.index >= kPlayers)
         return false;
-    ai::PlayerSlot& slot = logic->playerSlots[i];
+    ai::PlayerSlot& slot = logic->playerSlots[info.index];
+    const ai::EntityDefs* defs = ai::GetEntityDefs();
+    const ai::EntityDef* def = defs && info.definition != 0xFFFF ? defs->At(int16_t(info.definition)) : nullptr;
+    slot.definitionName = def ? def->name.CStr() : "";
     for (int k = 0; k < 3; ++k)
-        slot.flags[k] = b[k];
-    (void)text;
-    SendNow(kMsgPlayerInfo, i, 0);
+        slot.info[k] = info.bytes[k];
+    slot.text = info.text;
+    SendNow(kMsgPlayerInfo, info.index, 0);
     return true;
 }
 
@@ -449,15 +468,10 @@ void OnServerGameMessage(int slot, BitStream& in)
                 return;
             }
             if (id == kGameMsgPlayerInfo) {
-                int i = 0;
-                if (ReadPlayerInfo(in, i) && n) {
+                PlayerInfo info;
+                if (ReadPlayerInfo(in, info) && n) {
                     BitStream out;
-                    out.WriteByte(kGameMsgPlayerInfo);
-                    out.WriteByte(uint8_t(i));
-                    out.WriteInt16(0xFFFF);
-                    for (int k = 0; k < 3; ++k)
-                        out.WriteByte(logic ? logic->playerSlots[i].flags[k] : 0);
-                    out.WriteString("", 59);
+                    WritePlayerInfo(out, info);
                     n->SendToClients(out, 2, 0, true);
                 }
                 return;
@@ -561,8 +575,8 @@ void OnClientGameMessages(BitStream& in)
                 break;
             }
             case kGameMsgPlayerInfo: {
-                int index = 0;
-                ReadPlayerInfo(in, index);
+                PlayerInfo info;
+                ReadPlayerInfo(in, info);
                 break;
             }
             case kGameMsgChat: {

@@ -628,6 +628,55 @@ TEST_F(NetworkSystemTest, ChessMessagesAndPlayerFlags)
     EXPECT_EQ(logic->playerSlots[1].state, 0);
 }
 
+TEST_F(NetworkSystemTest, PlayerInfoIsStoredBesideTheReadyFlagAndForwarded)
+{
+    ASSERT_TRUE(system->StartServer());
+    ScriptedPeer peer;
+    Admit(peer);
+    logic->isNetworkGame = true;
+    logic->playerSlots[1].flags[0] = 1;  // ready
+    BitStream info;
+    info.WriteByte(kNetMsgGameMessage);
+    info.WriteByte(kGameMsgPlayerInfo);
+    info.WriteByte(1);
+    info.WriteInt16(0xFFFF);  // no definition
+    for (uint8_t b : {7, 8, 9})
+        info.WriteByte(b);
+    info.WriteString("blue team", 59);
+    auto forwards = [&] {
+        std::vector<Received> out;
+        for (const Received& r : peer.WithId(kNetMsgGameMessages))
+            if (r.bytes.size() > 1 && r.bytes[1] == kGameMsgPlayerInfo)
+                out.push_back(r);
+        return out;
+    };
+    peer.Send(info);
+    ASSERT_TRUE(Pump(peer, [&] { return !forwards().empty(); }));
+    const ai::PlayerSlot& slot = logic->playerSlots[1];
+    EXPECT_STREQ(slot.text.CStr(), "blue team");
+    EXPECT_STREQ(slot.definitionName.CStr(), "");
+    EXPECT_EQ((std::vector<uint8_t>{slot.info[0], slot.info[1], slot.info[2]}), (std::vector<uint8_t>{7, 8, 9}));
+    EXPECT_TRUE(logic->IsPlayerReady(1));
+    // The forward carries what arrived: the id, index, definition, bytes, text.
+    const std::vector<uint8_t> sent(info.Data() + 1, info.Data() + info.BytesUsed());
+    std::vector<uint8_t> forwarded = forwards().front().bytes;
+    forwarded.erase(forwarded.begin());
+    EXPECT_EQ(forwarded, sent);
+    // A cut one changes nothing.
+    BitStream cut;
+    cut.WriteByte(kNetMsgGameMessage);
+    cut.WriteByte(kGameMsgPlayerInfo);
+    cut.WriteByte(1);
+    cut.WriteInt16(0xFFFF);
+    peer.Send(cut);
+    for (int i = 0; i < 20; ++i) {
+        system->Update();
+        peer.Service();
+    }
+    EXPECT_STREQ(slot.text.CStr(), "blue team");
+    EXPECT_EQ(slot.info[0], 7);
+}
+
 TEST_F(NetworkSystemTest, StopTellsThePeerTheReason)
 {
     ASSERT_TRUE(system->StartServer());
