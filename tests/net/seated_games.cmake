@@ -4,7 +4,9 @@
 # mission seats the host (white) against the joiner (black).
 #   game 1: 1. f3 e5 2. g4 Qh4#, each move arriving on the other side;
 #   game 2: 1. e4 e5, the joiner offers a draw, the host accepts;
-#   game 3: 1. d4 e5, then the joiner disconnects and quits.
+#   game 3: 1. d4 e5, then the joiner disconnects;
+#   game 4: the joiner finds the host listed again and comes back; after
+#           1. c4 the host quits, the joiner sees the game end and quits.
 # Each copy runs a driver (a script this test writes) that plays its side
 # of the list through the mission's own selection and action, one step
 # when the step's condition holds, and logs what it sees. Passes when both
@@ -66,7 +68,9 @@ local function Nothing() end
 ]=])
 
 set(driver_tail [=[
--- Quitting counts the driver's runs: the mission may no longer update.
+-- The steps are also checked here: after a disconnect no level updates.
+if Mission then Step(Mission) end
+-- Quitting counts the driver's runs.
 if Drive.quitIn then
     Drive.quitIn = Drive.quitIn - 1
     if Drive.quitIn <= 0 then Command("quit"); Drive.quit = true end
@@ -96,7 +100,10 @@ Drive.steps = Drive.steps or {
     { when = Over, act = function() demo:Menu() end },
     { when = function(m) return Ready(m, 1) end, act = function(m) Play(m, "d2d4") end },
     { when = function(m) return m.netWaiting and #Moves(m) == 0 end,
-      act = function() Say("the joiner left"); Drive.quitIn = 3 end },
+      act = function() Say("the joiner left") end },
+    -- The joiner comes back; the host quits in the middle of the game.
+    { when = function(m) return Ready(m, 1) end, act = function(m) Play(m, "c2c4") end },
+    { when = function(m) return #Moves(m) == 1 end, act = function() Drive.quitIn = 3 end },
 }
 ]=])
 
@@ -126,7 +133,17 @@ Drive.steps = Drive.steps or {
     { when = Over, act = Nothing },
     { when = function(m) return Ready(m, 2) end, act = function(m) Play(m, "e7e5") end },
     { when = function(m) return #Moves(m) == 2 end, act = function() Drive.frames = 0 end },
-    { when = Frames(30), act = function() Say("leaving"); Command("disconnect"); Drive.quitIn = 3 end },
+    { when = Frames(30), act = function()
+        Say("leaving")
+        Command("disconnect")
+        network.LANGames = {}
+        Drive.frames = 0
+    end },
+    -- The host is listed again and takes the joiner back.
+    { when = Found, act = Connect },
+    { when = function(m) return m.netJoined end, act = Nothing },
+    { when = function() return not network.isMultiplayer end,
+      act = function() Say("the host left: multiplayer " .. tostring(network.isMultiplayer)); Drive.quitIn = 3 end },
 }
 ]=])
 
@@ -204,3 +221,15 @@ endforeach()
 expect(joiner "Drive: leaving")
 expect(host "Chess: the opponent left: a new game waits for the next one")
 expect(host "Drive: the joiner left")
+# The slot the joiner left is free again: it is listed and admitted anew.
+string(REGEX MATCHALL "Drive: LAN: 1 localhost ${port} " listings "${joiner_log}")
+list(LENGTH listings count)
+if(NOT count EQUAL 2)
+  message(FATAL_ERROR "the joiner did not find the host twice:\n${logs}")
+endif()
+string(REGEX MATCHALL "Chess: the network game is set: you play black" seats "${joiner_log}")
+list(LENGTH seats count)
+if(NOT count EQUAL 4)
+  message(FATAL_ERROR "the joiner was not seated for four games:\n${logs}")
+endif()
+expect(joiner "Drive: the host left: multiplayer false")
