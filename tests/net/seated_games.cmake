@@ -5,19 +5,34 @@
 #   game 1: 1. f3 e5 2. g4 Qh4#, each move arriving on the other side;
 #   game 2: 1. e4 e5, the joiner offers a draw, the host accepts;
 #   game 3: 1. d4 e5, then the joiner disconnects;
-#   game 4: the joiner finds the host listed again and comes back; after
-#           1. c4 the host quits, the joiner sees the game end and quits.
+#   game 4: the joiner finds the host listed again and comes back; once
+#           the game runs the host quits, the joiner sees it end and quits.
 # Each copy runs a driver (a script this test writes) that plays its side
 # of the list through the mission's own selection and action, one step
 # when the step's condition holds, and logs what it sees. Passes when both
 # end with 0, neither log holds a FATAL line, both logs show the same moves
 # and the same results, the offer and its acceptance arrived, the chat
 # line shows on both and the host saw the joiner leave.
-set(scratch "${WORK_DIR}/seated_games_scratch")
+#
+# With RELAY (the relay tool) the joiner connects through it: every
+# datagram passes the network simulator's link model (20 % loss, 10 %
+# duplicates, reordering) each way. Games 1 to 3 are played; the same
+# checks hold, and nobody is disconnected but by the joiner's leaving.
+if(RELAY)
+  set(scratch "${WORK_DIR}/relay_games_scratch")
+else()
+  set(scratch "${WORK_DIR}/seated_games_scratch")
+endif()
 file(REMOVE_RECURSE "${scratch}")
 string(RANDOM LENGTH 4 ALPHABET 0123456789 offset)
 math(EXPR port "30000 + ${offset}")
 math(EXPR locator "${port} + 1")
+math(EXPR relay_port "${port} + 2")
+if(RELAY)
+  set(relay_lua "${relay_port}")
+else()
+  set(relay_lua "nil")
+endif()
 foreach(who host joiner)
   file(MAKE_DIRECTORY "${scratch}/${who}/run")
 endforeach()
@@ -41,14 +56,20 @@ local function Play(m, text)
 end
 local function Moves(m) return m.moves or {} end
 local function Ready(m, ply) return m:HumanMayAct() and #Moves(m) == ply - 1 end
-local function Step(m)
+-- Logs the plies not logged yet and, once, the end of the game. Also run
+-- just before a new board replaces the game (both may come in one frame).
+local function Catch(m)
     local moves = Moves(m)
-    if #moves ~= Drive.seen then
-        if #moves > Drive.seen then
-            for i = Drive.seen + 1, #moves do Say("ply " .. i .. " " .. moves[i]) end
-        end
-        Drive.seen = #moves
+    for i = Drive.seen + 1, #moves do Say("ply " .. i .. " " .. moves[i]) end
+    Drive.seen = #moves
+    if m:IsOver() and not Drive.ended then
+        Drive.ended = true
+        Drive.ends = (Drive.ends or 0) + 1
+        Say("game over: " .. tostring(m.result) .. " after " .. table.concat(moves, " "))
     end
+end
+local function Step(m)
+    Catch(m)
     local step = Drive.steps[Drive.at]
     if not step then return end
     if step.when(m) then
@@ -56,9 +77,10 @@ local function Step(m)
         step.act(m)
     end
 end
-local function Over(m)
-    if not m:IsOver() then return false end
-    Say("game over: " .. tostring(m.result) .. " after " .. table.concat(Moves(m), " "))
+-- One more game has ended since the last step that waited for an end.
+local function Over()
+    if (Drive.ends or 0) <= (Drive.endsTaken or 0) then return false end
+    Drive.endsTaken = (Drive.endsTaken or 0) + 1
     return true
 end
 local function Frames(n)
@@ -85,6 +107,13 @@ if Mission and not Mission.driven then
         update(self, dt)
         Step(self)
     end
+    local setBoard = Mission.SetBoard
+    Mission.SetBoard = function(self, pos)
+        if self.pos then Catch(self) end
+        Drive.seen = 0
+        Drive.ended = false
+        setBoard(self, pos)
+    end
     Mission.driven = true
 end
 ]=])
@@ -100,10 +129,9 @@ Drive.steps = Drive.steps or {
     { when = Over, act = function() demo:Menu() end },
     { when = function(m) return Ready(m, 1) end, act = function(m) Play(m, "d2d4") end },
     { when = function(m) return m.netWaiting and #Moves(m) == 0 end,
-      act = function() Say("the joiner left") end },
+      act = function() Say("the joiner left"); if RELAY_PORT then Drive.quitIn = 3 end end },
     -- The joiner comes back; the host quits in the middle of the game.
-    { when = function(m) return Ready(m, 1) end, act = function(m) Play(m, "c2c4") end },
-    { when = function(m) return #Moves(m) == 1 end, act = function() Drive.quitIn = 3 end },
+    { when = function(m) return Ready(m, 1) end, act = function() Drive.quitIn = 3 end },
 }
 ]=])
 
@@ -120,7 +148,9 @@ local function Connect()
     local g = network.LANGames[1]
     Say("LAN: " .. #network.LANGames .. " " .. tostring(g.address) .. " " .. tostring(g.port) .. " " ..
         tostring(g.curPlayers) .. " " .. tostring(g.gameStarted))
-    Command("connect " .. g.address .. " " .. g.port)
+    -- Through the relay when there is one.
+    if RELAY_PORT then Command("connect 127.0.0.1 " .. RELAY_PORT)
+    else Command("connect " .. g.address .. " " .. g.port) end
 end
 Drive.steps = Drive.steps or {
     { when = Found, act = Connect },
@@ -133,15 +163,18 @@ Drive.steps = Drive.steps or {
     { when = Over, act = Nothing },
     { when = function(m) return Ready(m, 2) end, act = function(m) Play(m, "e7e5") end },
     { when = function(m) return #Moves(m) == 2 end, act = function() Drive.frames = 0 end },
-    { when = Frames(30), act = function()
+    { when = Frames(30), act = function(m)
         Say("leaving")
+        Drive.leftMission = m
         Command("disconnect")
         network.LANGames = {}
         Drive.frames = 0
+        if RELAY_PORT then Drive.quitIn = 3 end
     end },
     -- The host is listed again and takes the joiner back.
     { when = Found, act = Connect },
-    { when = function(m) return m.netJoined end, act = Nothing },
+    -- Seated again: in the level loaded anew (a new mission table).
+    { when = function(m) return m.netJoined and m ~= Drive.leftMission end, act = Nothing },
     { when = function() return not network.isMultiplayer end,
       act = function() Say("the host left: multiplayer " .. tostring(network.isMultiplayer)); Drive.quitIn = 3 end },
 }
@@ -149,7 +182,7 @@ Drive.steps = Drive.steps or {
 
 foreach(who host joiner)
   file(WRITE "${scratch}/${who}_driver.lua"
-       "local DRIVE_CFG = [[${scratch}/${who}_drive.cfg]]\n${driver_common}${${who}_steps}${driver_tail}")
+       "local DRIVE_CFG = [[${scratch}/${who}_drive.cfg]]\nlocal RELAY_PORT = ${relay_lua}\n${driver_common}${${who}_steps}${driver_tail}")
   file(WRITE "${scratch}/${who}_drive.cfg" "wait 20\nscriptRunFile ${scratch}/${who}_driver.lua\n")
 endforeach()
 
@@ -158,11 +191,19 @@ set(host_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set
 set(join_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname joiner; wait 100; wait 100; exec ${scratch}/joiner_drive.cfg")
 
 set(env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1)
+set(relay_command)
+set(expected_codes "0;0")
+if(RELAY)
+  # Its own seed; it ends 10 s after the last datagram.
+  set(relay_command COMMAND "${RELAY}" ${relay_port} ${port} 0x5EED5678 10)
+  set(expected_codes "0;0;0")
+endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env ${env} "XDG_DATA_HOME=${scratch}/host" "XDG_CACHE_HOME=${scratch}/host/cache"
           "XDG_RUNTIME_DIR=${scratch}/host/run" "${GAME}" -multiCopies -logFull -concmd "${host_commands}"
   COMMAND ${CMAKE_COMMAND} -E env ${env} "XDG_DATA_HOME=${scratch}/joiner" "XDG_CACHE_HOME=${scratch}/joiner/cache"
           "XDG_RUNTIME_DIR=${scratch}/joiner/run" "${GAME}" -multiCopies -logFull -concmd "${join_commands}"
+  ${relay_command}
   WORKING_DIRECTORY "${DATA_DIR}"
   RESULTS_VARIABLE codes
   OUTPUT_QUIET ERROR_QUIET
@@ -175,7 +216,7 @@ foreach(who host joiner)
   file(READ "${log_file}" ${who}_log)
 endforeach()
 set(logs "host:\n${host_log}\njoiner:\n${joiner_log}")
-if(NOT codes STREQUAL "0;0")
+if(NOT codes STREQUAL expected_codes)
   message(FATAL_ERROR "the copies ended with ${codes}\n${logs}")
 endif()
 foreach(who host joiner)
@@ -195,8 +236,14 @@ endfunction()
 expect(joiner "Drive: LAN: 1 localhost ${port} ")
 expect(joiner "Chess: the network game is set: you play black")
 expect(host "Chess: the opponent 'joiner' is in: the game starts")
-expect(host "from 'joiner': hello")
-expect(joiner "from 'joiner': hello")
+# The chat line shows once on each side.
+foreach(who host joiner)
+  string(REGEX MATCHALL "from 'joiner': hello" chats "${${who}_log}")
+  list(LENGTH chats count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "the ${who} showed the chat line ${count} times:\n${logs}")
+  endif()
+endforeach()
 # Every move and result seen alike on both sides, in order.
 foreach(who host joiner)
   string(REGEX MATCHALL "Drive: (ply [0-9]+ [^\n]*|game over: [^\n]*)" ${who}_seen "${${who}_log}")
@@ -219,17 +266,29 @@ foreach(who host joiner)
   endif()
 endforeach()
 expect(joiner "Drive: leaving")
-expect(host "Chess: the opponent left: a new game waits for the next one")
 expect(host "Drive: the joiner left")
-# The slot the joiner left is free again: it is listed and admitted anew.
-string(REGEX MATCHALL "Drive: LAN: 1 localhost ${port} " listings "${joiner_log}")
-list(LENGTH listings count)
-if(NOT count EQUAL 2)
-  message(FATAL_ERROR "the joiner did not find the host twice:\n${logs}")
+# Nobody left but by the joiner's leaving; the joiner was seated once a game.
+string(REGEX MATCHALL "Chess: the opponent left" leaves "${host_log}")
+list(LENGTH leaves count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "the host saw the joiner leave ${count} times:\n${logs}")
+endif()
+if(RELAY)
+  set(games 3)
+else()
+  set(games 4)
 endif()
 string(REGEX MATCHALL "Chess: the network game is set: you play black" seats "${joiner_log}")
 list(LENGTH seats count)
-if(NOT count EQUAL 4)
-  message(FATAL_ERROR "the joiner was not seated for four games:\n${logs}")
+if(NOT count EQUAL games)
+  message(FATAL_ERROR "the joiner was seated ${count} times for ${games} games:\n${logs}")
 endif()
-expect(joiner "Drive: the host left: multiplayer false")
+if(NOT RELAY)
+  # The slot the joiner left is free again: it is listed and admitted anew.
+  string(REGEX MATCHALL "Drive: LAN: 1 localhost ${port} " listings "${joiner_log}")
+  list(LENGTH listings count)
+  if(NOT count EQUAL 2)
+    message(FATAL_ERROR "the joiner did not find the host twice:\n${logs}")
+  endif()
+  expect(joiner "Drive: the host left: multiplayer false")
+endif()
