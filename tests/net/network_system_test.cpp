@@ -12,6 +12,7 @@
 #include "chess/chess_game_manager.h"
 #include "core/console/console_commands.h"
 #include "core/kernel/message_bus.h"
+#include "entity/content_manager.h"
 #include "entity/game_commands.h"
 #include "entity/game_logic.h"
 #include "net/net_game_messages.h"
@@ -675,6 +676,29 @@ TEST_F(NetworkSystemTest, PlayerInfoIsStoredBesideTheReadyFlagAndForwarded)
     }
     EXPECT_STREQ(slot.text.CStr(), "blue team");
     EXPECT_EQ(slot.info[0], 7);
+}
+
+TEST_F(NetworkSystemTest, AHostUsingAPackageMissingHereEndsTheClientWithItsName)
+{
+    ai::ContentManager::Reset();
+    ScriptedPeer peer;
+    ConnectToPeer(peer);
+    BitStream s;
+    s.WriteByte(kNetMsgHello);
+    s.Write0();
+    for (uint32_t v : {0u, 2u, 2u, 0u})
+        s.WriteInt32(v);
+    s.WriteInt64(0);
+    s.Write1();  // a content list follows
+    s.WriteInt16(1);
+    s.WriteString("Winter Pack", 49);
+    peer.Send(s);
+    ASSERT_TRUE(Pump(peer, [&] { return !system->IsRunning(); }));
+    for (int i = 0; i < 200 && !peer.disconnected; ++i)
+        peer.Service();
+    EXPECT_EQ(peer.reason, kReasonMissingContent);
+    EXPECT_EQ(ai::ContentManager::MissingContent(), (std::vector<std::string>{"Winter Pack"}));
+    ai::ContentManager::Reset();
 }
 
 TEST_F(NetworkSystemTest, StopTellsThePeerTheReason)
