@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/clock/game_clock.h"
+#include "chess/battle/qte_system.h"
 #include "chess/chess_game_manager.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
@@ -71,10 +72,7 @@ void SetRemoteDisconnected()
 
 bool g_removalOrderedByServer = false;
 
-void StopQte()
-{
-    // The quick-time events join here when the battles land.
-}
+void StopQte() { ai::GetQteSystem().Stop(); }
 
 // The server's own player's messages go through its own dispatch.
 void DispatchLocally(BitStream& message)
@@ -117,6 +115,15 @@ void SendIfFlowing(BitStream& s)
         SendGameMessage(s);
 }
 }  // namespace
+
+void SendFinishedGameMessage(const uint8_t* bytes, int byteCount)
+{
+    if (!bytes || byteCount <= 0)
+        return;
+    BitStream s;
+    s.WriteBits(bytes, byteCount * 8);
+    SendIfFlowing(s);
+}
 
 void SendStartSession()
 {
@@ -385,7 +392,11 @@ bool HandleCommon(uint8_t id, BitStream& in, bool onServer)
             return true;
         }
         case kGameMsgQte:
-            // The quick-time event readers join with the battles.
+            // The quick-time sub-messages run to the message's end.
+            if (onServer)
+                ai::GetQteSystem().QteReceiveOnServer(in);
+            else
+                ai::GetQteSystem().QteReceiveOnClient(in);
             return true;
         default: return false;
     }

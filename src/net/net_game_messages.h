@@ -68,6 +68,9 @@ void SendPlayerReady(bool ready);
 void Say(const char* text);
 void KickPlayer(int index);
 void SendGameMessage(const BitStream& message);
+// A game message the chess game built (its id byte first), sent as the
+// others are: the chess hooks' sendToClients and sendToServer.
+void SendFinishedGameMessage(const uint8_t* bytes, int byteCount);
 
 // The body of message 17, the client's controller input, comes from the
 // player input records, which set these: `write` appends the local input

@@ -78,6 +78,8 @@ void InstallNetworkPlay()
     h.sendSpawnPiece = SendSpawnPiece;
     h.sendEndGameOffer = SendEndGameOffer;
     h.sendEndGameAccept = SendEndGameAccept;
+    h.sendToClients = SendFinishedGameMessage;
+    h.sendToServer = SendFinishedGameMessage;
 }
 
 void UninstallNetworkPlay()
@@ -101,6 +103,8 @@ void UninstallNetworkPlay()
     h.sendSpawnPiece = nullptr;
     h.sendEndGameOffer = nullptr;
     h.sendEndGameAccept = nullptr;
+    h.sendToClients = nullptr;
+    h.sendToServer = nullptr;
 }
 
 }  // namespace vk2::net

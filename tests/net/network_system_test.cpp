@@ -9,7 +9,9 @@
 #include "app/debug_text/debug_text.h"
 #include "core/console/cvar.h"
 #include "core/console/cvar_table.h"
+#include "chess/battle/qte_system.h"
 #include "chess/chess_game_manager.h"
+#include "chess/chess_hooks.h"
 #include "core/console/console_commands.h"
 #include "core/kernel/message_bus.h"
 #include "entity/content_manager.h"
@@ -699,6 +701,37 @@ TEST_F(NetworkSystemTest, AHostUsingAPackageMissingHereEndsTheClientWithItsName)
     EXPECT_EQ(peer.reason, kReasonMissingContent);
     EXPECT_EQ(ai::ContentManager::MissingContent(), (std::vector<std::string>{"Winter Pack"}));
     ai::ContentManager::Reset();
+}
+
+TEST_F(NetworkSystemTest, QuickTimeMessagesReachTheQteSystemAndItsSendsGoOut)
+{
+    InstallNetworkPlay();
+    ASSERT_TRUE(system->StartServer());
+    ScriptedPeer peer;
+    Admit(peer);
+    logic->isNetworkGame = true;
+    ai::QteSystem& qte = ai::GetQteSystem();
+    qte.Side(1).ready = false;
+    // The client's "ready" sub-message, after the game message's id.
+    BitStream ready;
+    ready.WriteByte(kNetMsgGameMessage);
+    ready.WriteByte(kGameMsgQte);
+    ready.WriteByte(ai::QteMsg::kReady);
+    ready.Write1();
+    peer.Send(ready);
+    ASSERT_TRUE(Pump(peer, [&] { return qte.GetSide(1).ready; }));
+    // What the quick-time system sends goes to the client as it stands.
+    const uint8_t bytes[] = {kGameMsgQte, ai::QteMsg::kStep, 3};
+    GetChessGameHooks().sendToClients(bytes, 3);
+    auto sent = [&] {
+        for (const Received& r : peer.WithId(kNetMsgGameMessages))
+            if (r.bytes == std::vector<uint8_t>{kNetMsgGameMessages, kGameMsgQte, ai::QteMsg::kStep, 3})
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(Pump(peer, sent));
+    qte.Stop();
+    UninstallNetworkPlay();
 }
 
 TEST_F(NetworkSystemTest, StopTellsThePeerTheReason)
