@@ -3,7 +3,9 @@
 # starts a server, the joiner finds it by a LAN search and connects, the
 # mission seats the host (white) against the joiner (black).
 #   game 1: 1. f3 e5 2. g4 Qh4#, each move arriving on the other side;
-#   game 2: 1. e4 e5, the joiner offers a draw, the host accepts;
+#   game 2: 1. e4 e5, the joiner offers a draw, the host accepts; both
+#           say they are ready and the host's map takes both to the
+#           level again;
 #   game 3: 1. d4 e5, then the joiner disconnects;
 #   game 4: the joiner finds the host listed again and comes back; once
 #           the game runs the host quits, the joiner sees it end and quits.
@@ -90,18 +92,10 @@ local function Nothing() end
 ]=])
 
 set(driver_tail [=[
--- The steps are also checked here: after a disconnect no level updates.
-if Mission then Step(Mission) end
--- Quitting counts the driver's runs.
-if Drive.quitIn then
-    Drive.quitIn = Drive.quitIn - 1
-    if Drive.quitIn <= 0 then Command("quit"); Drive.quit = true end
-end
-local pending = Drive.pending
-Drive.pending = {}
-for _, c in ipairs(pending) do RuleConsole(c) end
-if not Drive.quit then RuleConsole("exec " .. DRIVE_CFG) end
 if Mission and not Mission.driven then
+    -- A new mission table: a new level and a new game record.
+    Drive.seen = 0
+    Drive.ended = false
     local update = Mission.OnUpdate
     Mission.OnUpdate = function(self, dt)
         update(self, dt)
@@ -116,6 +110,17 @@ if Mission and not Mission.driven then
     end
     Mission.driven = true
 end
+-- The steps are also checked here: after a disconnect no level updates.
+if Mission then Step(Mission) end
+-- Quitting counts the driver's runs.
+if Drive.quitIn then
+    Drive.quitIn = Drive.quitIn - 1
+    if Drive.quitIn <= 0 then Command("quit"); Drive.quit = true end
+end
+local pending = Drive.pending
+Drive.pending = {}
+for _, c in ipairs(pending) do RuleConsole(c) end
+if not Drive.quit then RuleConsole("exec " .. DRIVE_CFG) end
 ]=])
 
 set(host_steps [=[
@@ -126,7 +131,10 @@ Drive.steps = Drive.steps or {
     { when = function(m) return Ready(m, 1) end, act = function(m) Play(m, "e2e4") end },
     { when = function(m) return m.offer ~= nil end,
       act = function(m) Say("offer " .. m.offer.kind .. " " .. m.offer.move); m:Tab() end },
-    { when = Over, act = function() demo:Menu() end },
+    -- Both ready, the host's map takes both to the level again.
+    { when = Over, act = Nothing },
+    { when = function() return MpIsPlayerReady(1) end,
+      act = function() Say("the joiner is ready"); MpSetPlayerReady(true); Command("map mainmenu") end },
     { when = function(m) return Ready(m, 1) end, act = function(m) Play(m, "d2d4") end },
     { when = function(m) return m.netWaiting and #Moves(m) == 0 end,
       act = function() Say("the joiner left"); if RELAY_PORT then Drive.quitIn = 3 end end },
@@ -160,7 +168,10 @@ Drive.steps = Drive.steps or {
     { when = Over, act = Nothing },
     { when = function(m) return Ready(m, 2) end, act = function(m) Play(m, "e7e5") end },
     { when = function(m) return #Moves(m) == 2 end, act = function(m) m:Tab() end },
-    { when = Over, act = Nothing },
+    { when = Over, act = function(m) MpSetPlayerReady(true); Drive.readyMission = m end },
+    -- The host's ready flag, unless the level change came first.
+    { when = function(m) return MpIsPlayerReady(0) or m ~= Drive.readyMission end,
+      act = function(m) Say("the host is ready: " .. tostring(MpIsPlayerReady(0))) end },
     { when = function(m) return Ready(m, 2) end, act = function(m) Play(m, "e7e5") end },
     { when = function(m) return #Moves(m) == 2 end, act = function() Drive.frames = 0 end },
     { when = Frames(30), act = function(m)
@@ -266,6 +277,8 @@ foreach(who host joiner)
   endif()
 endforeach()
 expect(joiner "Drive: leaving")
+expect(host "Drive: the joiner is ready")
+expect(joiner "Drive: the host is ready")
 expect(host "Drive: the joiner left")
 # Nobody left but by the joiner's leaving; the joiner was seated once a game.
 string(REGEX MATCHALL "Chess: the opponent left" leaves "${host_log}")
