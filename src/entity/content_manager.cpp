@@ -7,6 +7,7 @@
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
 #include "core/lexan/lexan.h"
+#include "core/net/bit_stream.h"
 #include "core/text/path.h"
 #include "script/script_dict.h"
 #include "script/script_server.h"
@@ -241,6 +242,42 @@ void SetUsedContent(const ScriptDict& names)
 
 const std::vector<std::string>& UsedContent() { return g_used; }
 const std::vector<std::string>& MissingContent() { return g_missing; }
+
+namespace {
+constexpr int kListTextBytes = 49;  // a content list name with its terminator
+}  // namespace
+
+void WriteContentList(net::BitStream& out)
+{
+    std::vector<const ContentPackage*> used;
+    for (const std::string& name : g_used)
+        if (const ContentPackage* p = FindByName(name.c_str())) used.push_back(p);
+    out.WriteInt16(uint16_t(used.size()));
+    for (const ContentPackage* p : used) out.WriteString(p->nameForUser.CStr(), kListTextBytes);
+}
+
+bool ReadContentList(net::BitStream& in)
+{
+    g_missing.clear();
+    uint16_t word = 0;
+    if (!in.ReadInt16(word)) return true;
+    const int count = int16_t(word);
+    bool missing = false;
+    for (int i = 0; i < count && in.BitsLeft() >= 8; ++i) {
+        char name[kListTextBytes] = {};
+        in.ReadString(name, sizeof name);
+        const ContentPackage* found = nullptr;
+        for (const ContentPackage& p : g_packages)
+            if (p.flags && std::strcmp(p.nameForUser.CStr(), name) == 0) {
+                found = &p;
+                break;
+            }
+        if (found && (found->flags & kContentLoaded)) continue;
+        missing = true;
+        if (int(g_missing.size()) < kMaxListNames) g_missing.emplace_back(name);
+    }
+    return !missing;
+}
 
 const ContentPackage* FindByName(const char* name)
 {

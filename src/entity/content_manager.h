@@ -12,6 +12,9 @@
 namespace vk2 {
 class ScriptDict;
 }
+namespace vk2::net {
+class BitStream;
+}
 
 namespace vk2::ai {
 
@@ -54,6 +57,14 @@ void SetParticleLoader(bool (*loadEffects)(const char* file));
 void SetUsedContent(const ScriptDict& names);
 const std::vector<std::string>& UsedContent();
 const std::vector<std::string>& MissingContent();
+// The content list of the network hello: a 16-bit count and the user names
+// (at most 48 characters) of the used packages known here, in the used
+// order.
+void WriteContentList(net::BitStream& out);
+// Reads such a list (within the message: a count larger than what follows
+// reads what there is) and records the names not loaded here as the
+// missing ones (at most 20); true when none is missing.
+bool ReadContentList(net::BitStream& in);
 const ContentPackage* FindByName(const char* name);
 const ContentPackage& Record(int index);
 bool ContentChanged();

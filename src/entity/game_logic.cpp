@@ -586,6 +586,9 @@ void GameLogic::ResetPlayerSlots(bool all) {
         s.name.Clear();
         s.state = 0;
         for (int32_t& v : s.extra) v = 0;
+        s.definitionName.Clear();
+        s.info[0] = s.info[1] = s.info[2] = 0;
+        s.text.Clear();
     }
 }
 

@@ -26,6 +26,11 @@ struct PlayerSlot {
     uint8_t flags[3] = {0, 0, 0};
     int32_t state = 0;  // 0 free, 1 connected, 2 changing level, 3 set up locally, 4 in the game
     int32_t extra[4] = {0, 0, 0, 0};
+    // What the player's game message 15 tells (apart from the ready flag,
+    // flags[0]): its entity definition's name, three bytes and a text.
+    FixedString<59> definitionName;
+    uint8_t info[3] = {0, 0, 0};
+    FixedString<59> text;
 };
 
 class GameLogic {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/clock/game_clock.h"
+#include "chess/battle/qte_system.h"
 #include "chess/chess_game_manager.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
@@ -46,9 +47,12 @@ void NetCallback(const char* name, Push push)
     table.Call();
 }
 
+// The current session, or null without one (asked without the manager's
+// fatal line for a missing index: no current session is a normal state).
 ChessSession* CurrentSession()
 {
-    return g_chessGameManager ? g_chessGameManager->GetCurrentSession() : nullptr;
+    ChessGameManager* m = g_chessGameManager;
+    return m && m->currentSession >= 0 ? m->GetCurrentSession() : nullptr;
 }
 
 ChessPlayerRemote* RemotePlayer()
@@ -68,10 +72,7 @@ void SetRemoteDisconnected()
 
 bool g_removalOrderedByServer = false;
 
-void StopQte()
-{
-    // The quick-time events join here when the battles land.
-}
+void StopQte() { ai::GetQteSystem().Stop(); }
 
 // The server's own player's messages go through its own dispatch.
 void DispatchLocally(BitStream& message)
@@ -114,6 +115,15 @@ void SendIfFlowing(BitStream& s)
         SendGameMessage(s);
 }
 }  // namespace
+
+void SendFinishedGameMessage(const uint8_t* bytes, int byteCount)
+{
+    if (!bytes || byteCount <= 0)
+        return;
+    BitStream s;
+    s.WriteBits(bytes, byteCount * 8);
+    SendIfFlowing(s);
+}
 
 void SendStartSession()
 {
@@ -200,6 +210,25 @@ void SendEndGameAccept(int32_t moveIndex)
     s.WriteByte(kGameMsgEndGameAccept);
     s.WriteInt32(uint32_t(moveIndex));
     SendIfFlowing(s);
+}
+
+namespace {
+ControllerInputIo g_controllerInput;
+}  // namespace
+
+void SetControllerInputIo(const ControllerInputIo& io) { g_controllerInput = io; }
+
+void SendControllerInput()
+{
+    NetworkSystem* n = GetNetworkSystem();
+    if (!g_controllerInput.write || !n || !n->IsClient() || !GameMessagesFlow())
+        return;
+    BitStream s;
+    s.WriteByte(kGameMsgControllerInput);
+    bool reliable = false;
+    if (!g_controllerInput.write(s, reliable))
+        return;
+    n->SendToServer(s, 1, reliable || cvars::net_reliableControl.GetInt() == 1);
 }
 
 void SendSessionInfo(int slot)
@@ -363,33 +392,56 @@ bool HandleCommon(uint8_t id, BitStream& in, bool onServer)
             return true;
         }
         case kGameMsgQte:
-            // The quick-time event readers join with the battles.
+            // The quick-time sub-messages run to the message's end.
+            if (onServer)
+                ai::GetQteSystem().QteReceiveOnServer(in);
+            else
+                ai::GetQteSystem().QteReceiveOnClient(in);
             return true;
         default: return false;
     }
 }
 
 // Message 15's fields; false when the index is refused.
-bool ReadPlayerInfo(BitStream& in, int& index)
-{
-    uint8_t i = 0;
-    uint16_t def = 0xFFFF;
-    uint8_t b[3] = {0, 0, 0};
+// Message 15's fields after the id.
+struct PlayerInfo {
+    uint8_t index = 0;
+    uint16_t definition = 0xFFFF;
+    uint8_t bytes[3] = {0, 0, 0};
     char text[59] = {};
-    in.ReadByte(i);
-    in.ReadInt16(def);
-    for (uint8_t& x : b)
-        in.ReadByte(x);
-    in.ReadString(text, sizeof text);
-    index = i;
+};
+
+void WritePlayerInfo(BitStream& out, const PlayerInfo& info)
+{
+    out.WriteByte(kGameMsgPlayerInfo);
+    out.WriteByte(info.index);
+    out.WriteInt16(info.definition);
+    for (uint8_t b : info.bytes)
+        out.WriteByte(b);
+    out.WriteString(info.text, 59);
+}
+
+// Reads message 15 and stores it in its player slot (the ready flag stays);
+// false when it was cut or names no slot.
+bool ReadPlayerInfo(BitStream& in, PlayerInfo& info)
+{
+    bool whole = in.ReadByte(info.index) && in.ReadInt16(info.definition);
+    for (uint8_t& b : info.bytes)
+        whole = whole && in.ReadByte(b);
+    whole = whole && in.BitsLeft() >= 8;
+    if (whole)
+        in.ReadString(info.text, sizeof info.text);
     ai::GameLogic* logic = Logic();
-    if (!logic || i >= kPlayers)
+    if (!whole || !logic || info.index >= kPlayers)
         return false;
-    ai::PlayerSlot& slot = logic->playerSlots[i];
+    ai::PlayerSlot& slot = logic->playerSlots[info.index];
+    const ai::EntityDefs* defs = ai::GetEntityDefs();
+    const ai::EntityDef* def = defs && info.definition != 0xFFFF ? defs->At(int16_t(info.definition)) : nullptr;
+    slot.definitionName = def ? def->name.CStr() : "";
     for (int k = 0; k < 3; ++k)
-        slot.flags[k] = b[k];
-    (void)text;
-    SendNow(kMsgPlayerInfo, i, 0);
+        slot.info[k] = info.bytes[k];
+    slot.text = info.text;
+    SendNow(kMsgPlayerInfo, info.index, 0);
     return true;
 }
 
@@ -427,15 +479,10 @@ void OnServerGameMessage(int slot, BitStream& in)
                 return;
             }
             if (id == kGameMsgPlayerInfo) {
-                int i = 0;
-                if (ReadPlayerInfo(in, i) && n) {
+                PlayerInfo info;
+                if (ReadPlayerInfo(in, info) && n) {
                     BitStream out;
-                    out.WriteByte(kGameMsgPlayerInfo);
-                    out.WriteByte(uint8_t(i));
-                    out.WriteInt16(0xFFFF);
-                    for (int k = 0; k < 3; ++k)
-                        out.WriteByte(logic ? logic->playerSlots[i].flags[k] : 0);
-                    out.WriteString("", 59);
+                    WritePlayerInfo(out, info);
                     n->SendToClients(out, 2, 0, true);
                 }
                 return;
@@ -477,9 +524,11 @@ void OnServerGameMessage(int slot, BitStream& in)
             return;
         }
         case kGameMsgControllerInput:
-            // The battle controller input joins with the battles.
-            if (slot >= 0 && slot < NetSnapshots::kSlots)
-                GetSnapshots().slots[slot].lastControlTime = GameClock::gameTime;
+            if (slot < 0 || slot >= NetSnapshots::kSlots)
+                return;
+            if (g_controllerInput.read)
+                g_controllerInput.read(slot, in);
+            GetSnapshots().slots[slot].lastControlTime = GameClock::gameTime;
             return;
         default: return;
     }
@@ -537,8 +586,8 @@ void OnClientGameMessages(BitStream& in)
                 break;
             }
             case kGameMsgPlayerInfo: {
-                int index = 0;
-                ReadPlayerInfo(in, index);
+                PlayerInfo info;
+                ReadPlayerInfo(in, info);
                 break;
             }
             case kGameMsgChat: {

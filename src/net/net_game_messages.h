@@ -68,6 +68,23 @@ void SendPlayerReady(bool ready);
 void Say(const char* text);
 void KickPlayer(int index);
 void SendGameMessage(const BitStream& message);
+// A game message the chess game built (its id byte first), sent as the
+// others are: the chess hooks' sendToClients and sendToServer.
+void SendFinishedGameMessage(const uint8_t* bytes, int byteCount);
+
+// The body of message 17, the client's controller input, comes from the
+// player input records, which set these: `write` appends the local input
+// after the id (false: nothing to send this frame; `reliable` set when it
+// must arrive), `read` takes one slot's input on the server (the id read).
+// Until a writer is set no message 17 is sent.
+struct ControllerInputIo {
+    bool (*write)(BitStream& out, bool& reliable) = nullptr;
+    void (*read)(int slot, BitStream& in) = nullptr;
+};
+void SetControllerInputIo(const ControllerInputIo& io);
+// Once a frame on a playing client: message 17 on channel 1, reliable when
+// the writer asks or net_reliableControl is 1.
+void SendControllerInput();
 
 // Receivers: one game message from a connection slot (server), or every
 // game message of a stream (client).

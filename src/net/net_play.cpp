@@ -4,6 +4,7 @@
 #include "entity/entity_container.h"
 #include "entity/game_commands.h"
 #include "entity/game_logic.h"
+#include "entity/player_input.h"
 #include "net/net_game_messages.h"
 #include "net/network_system.h"
 
@@ -51,12 +52,35 @@ public:
 
 NetworkPlay g_play;
 
+// Message 17's body: the client's own input record in its snapshot form,
+// reliable when it carried one-shot actions; the server stores it in the
+// record of the sending slot (slots are player indices) as remote input.
+bool WriteOwnInput(BitStream& out, bool& reliable)
+{
+    ai::GameLogic* logic = ai::GetGameLogic();
+    if (!logic || logic->localSlot < 0 || logic->localSlot >= 2)
+        return false;
+    reliable = ai::WriteSnapshot(logic->controllers[logic->localSlot], out);
+    return true;
+}
+
+void ReadClientInput(int slot, BitStream& in)
+{
+    ai::GameLogic* logic = ai::GetGameLogic();
+    if (!logic || slot < 1 || slot >= 2)
+        return;
+    ai::PlayerInputRecord& record = logic->controllers[slot];
+    if (ai::ReadSnapshot(record, in))
+        record.source = ai::kInputRemote;
+}
+
 }  // namespace
 
 void InstallNetworkPlay()
 {
     ai::SetNetworkHooks(&g_play);
     ai::SetEntityRemovedHook(OnEntityRemoved);
+    SetControllerInputIo({WriteOwnInput, ReadClientInput});
     ChessGameHooks& h = GetChessGameHooks();
     h.isNetworkGame = [] {
         ai::GameLogic* logic = ai::GetGameLogic();
@@ -78,6 +102,8 @@ void InstallNetworkPlay()
     h.sendSpawnPiece = SendSpawnPiece;
     h.sendEndGameOffer = SendEndGameOffer;
     h.sendEndGameAccept = SendEndGameAccept;
+    h.sendToClients = SendFinishedGameMessage;
+    h.sendToServer = SendFinishedGameMessage;
 }
 
 void UninstallNetworkPlay()
@@ -86,6 +112,7 @@ void UninstallNetworkPlay()
         ai::SetNetworkHooks(nullptr);
     if (ai::GetEntityRemovedHook() == OnEntityRemoved)
         ai::SetEntityRemovedHook(nullptr);
+    SetControllerInputIo({});
     ChessGameHooks& h = GetChessGameHooks();
     h.isNetworkGame = nullptr;
     h.isNetworkClient = nullptr;
@@ -101,6 +128,8 @@ void UninstallNetworkPlay()
     h.sendSpawnPiece = nullptr;
     h.sendEndGameOffer = nullptr;
     h.sendEndGameAccept = nullptr;
+    h.sendToClients = nullptr;
+    h.sendToServer = nullptr;
 }
 
 }  // namespace vk2::net

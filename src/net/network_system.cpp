@@ -40,7 +40,6 @@ CVarLink g_lanLink(net_lan);
 
 constexpr uint32_t kServerPeers = 4;
 constexpr int kMaxLevelPath = 251;
-constexpr int kContentNameMax = 49;
 
 void PostBus(int id, int a, int b)
 {
@@ -95,39 +94,6 @@ void SetRemoteSettingIdx(int a, int b, int c)
     prototype.PushInt(b);
     prototype.PushInt(c);
     prototype.Call();
-}
-
-void WriteContentList(BitStream& out)
-{
-    std::vector<const char*> names;
-    for (int i = 0; i < ai::kMaxContentPackages; ++i) {
-        const ai::ContentPackage& r = ai::ContentManager::Record(i);
-        if (!r.name.IsEmpty() && (r.flags & ai::kContentLoaded))
-            names.push_back(r.name.CStr());
-    }
-    out.WriteInt16(uint16_t(names.size()));
-    for (const char* n : names)
-        out.WriteString(n, kContentNameMax);
-}
-
-// Reads a content list within the message; true when every package is loaded
-// here. At most 20 missing names are recorded.
-bool ReadContentList(BitStream& in, std::vector<std::string>& missing)
-{
-    uint16_t count = 0;
-    if (!in.ReadInt16(count))
-        return true;
-    bool all = true;
-    for (uint32_t i = 0; i < count && in.BitsLeft() >= 8; ++i) {
-        char name[kContentNameMax];
-        in.ReadString(name, sizeof name);
-        if (!(ai::ContentManager::GetContentFlags(name) & ai::kContentLoaded)) {
-            all = false;
-            if (missing.size() < 20)
-                missing.emplace_back(name);
-        }
-    }
-    return all;
 }
 
 void BuildHeader(BitStream& s, uint8_t id) { s.WriteByte(id); }
@@ -348,8 +314,12 @@ void NetworkSystem::Update()
     if (!IsRunning())
         return;
     inUpdate = true;
-    if (ServiceEvents() && IsServer())
-        SendSnapshots();
+    if (ServiceEvents()) {
+        if (IsServer())
+            SendSnapshots();
+        else
+            SendControllerInput();
+    }
     if (IsRunning() && slotCount <= 1 && slots[0].state == kSlotFree) {
         connectTimer -= dt;
         if (connectTimer <= 0.0f) {
@@ -580,7 +550,7 @@ void NetworkSystem::SendHello(int slot)
     const bool content = ai::ContentManager::HasLoadedContent();
     s.WriteBit(content);
     if (content)
-        WriteContentList(s);
+        ai::ContentManager::WriteContentList(s);
     SendToSlot(s, slot, 0, true);
 }
 
@@ -639,10 +609,9 @@ void NetworkSystem::ServerReceive(int slot, BitStream& in)
                     c.peer->Disconnect(kReasonTooManyPlayers);
                 return;
             }
-            if (in.ReadBit()) {
-                std::vector<std::string> missing;
-                ReadContentList(in, missing);
-            }
+            // The client's list is read (its missing names recorded), not acted on.
+            if (in.ReadBit())
+                ai::ContentManager::ReadContentList(in);
             uint32_t extra = 0;
             in.ReadInt32(extra);
             if (extra == 0)
@@ -686,7 +655,7 @@ void NetworkSystem::ServerReceive(int slot, BitStream& in)
             }
             SendSessionInfo(slot);
             ChessGameManager* chess = g_chessGameManager;
-            ChessSession* session = chess ? chess->GetCurrentSession() : nullptr;
+            ChessSession* session = chess && chess->currentSession >= 0 ? chess->GetCurrentSession() : nullptr;
             ChessPlayer* remote = nullptr;
             for (int colour = 0; session && colour < 2 && !remote; ++colour)
                 if (ChessPlayer* p = session->GetPlayer(colour); p && p->kind == kChessPlayerRemote)
@@ -727,12 +696,9 @@ void NetworkSystem::ClientReceive(BitStream& in)
             for (int i = 0; i < 4; ++i)
                 in.ReadInt32(skip);
             in.ReadInt64(skip64);
-            if (in.ReadBit()) {
-                std::vector<std::string> missing;
-                if (!ReadContentList(in, missing)) {
-                    Stop(kReasonMissingContent);
-                    return;
-                }
+            if (in.ReadBit() && !ai::ContentManager::ReadContentList(in)) {
+                Stop(kReasonMissingContent);
+                return;
             }
             ComputeVersionValues();
             BitStream s;
@@ -745,7 +711,7 @@ void NetworkSystem::ClientReceive(BitStream& in)
             const bool content = ai::ContentManager::HasLoadedContent();
             s.WriteBit(content);
             if (content)
-                WriteContentList(s);
+                ai::ContentManager::WriteContentList(s);
             s.WriteInt32(0);
             SendToSlot(s, 0, 0, true);
             c.state = kSlotHelloReplySent;

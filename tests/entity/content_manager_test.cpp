@@ -12,6 +12,7 @@
 
 #include "core/files/file_server.h"
 #include "core/kernel/message_bus.h"
+#include "core/net/bit_stream.h"
 #include "entity/game_logic.h"
 #include "entity_fixture.h"
 #include "support/log_capture.h"
@@ -190,6 +191,49 @@ TEST_F(ContentManagerTest, TheUsedListKeepsDistinctNames)
     EXPECT_EQ(used[0], "a");
     EXPECT_EQ(used[1], "b");
     EXPECT_EQ(used[2], "n1");  // the repeat, the empty text and the number are dropped
+}
+
+TEST_F(ContentManagerTest, TheContentListCarriesUsedPackagesByTheirUserNames)
+{
+    ASSERT_TRUE(ContentManager::LoadContent(Package("p1", "name p1\nname_for_user \"First Pack\"\n").c_str()));
+    ASSERT_TRUE(ContentManager::LoadContent(Package("p2", "name p2\nname_for_user \"Second\"\n").c_str()));
+    // Used in this order; "ghost" was never loaded here and is left out.
+    ASSERT_TRUE(Run("__used = { 'p2', 'ghost', 'p1' }"));
+    ScriptDict used;
+    ASSERT_TRUE(ScriptDict::GetGlobalTable(used, "__used"));
+    ContentManager::SetUsedContent(used);
+    net::BitStream list;
+    ContentManager::WriteContentList(list);
+    net::BitStream expected;
+    expected.WriteInt16(2);
+    expected.WriteString("Second", 49);
+    expected.WriteString("First Pack", 49);
+    EXPECT_EQ(std::vector<uint8_t>(list.Data(), list.Data() + list.BytesUsed()),
+              std::vector<uint8_t>(expected.Data(), expected.Data() + expected.BytesUsed()));
+    // Read back here: nothing is missing.
+    EXPECT_TRUE(ContentManager::ReadContentList(list));
+    EXPECT_TRUE(ContentManager::MissingContent().empty());
+    // Unloaded, and a name nobody has: both missing, in order.
+    ContentManager::UnloadContent((m_root / "p2").string().c_str());
+    net::BitStream peer;
+    peer.WriteInt16(2);
+    peer.WriteString("Second", 49);
+    peer.WriteString("Nowhere", 49);
+    EXPECT_FALSE(ContentManager::ReadContentList(peer));
+    EXPECT_EQ(ContentManager::MissingContent(), (std::vector<std::string>{"Second", "Nowhere"}));
+    // A count of 0 or below, and a count larger than the names that follow.
+    for (uint16_t count : {uint16_t(0), uint16_t(0x8000)}) {
+        net::BitStream none;
+        none.WriteInt16(count);
+        EXPECT_TRUE(ContentManager::ReadContentList(none));
+        EXPECT_TRUE(ContentManager::MissingContent().empty());
+    }
+    net::BitStream cut;
+    cut.WriteInt16(30000);
+    for (int i = 0; i < 25; ++i) cut.WriteString(("n" + std::to_string(i)).c_str(), 49);
+    EXPECT_FALSE(ContentManager::ReadContentList(cut));
+    ASSERT_EQ(ContentManager::MissingContent().size(), 20u);
+    EXPECT_EQ(ContentManager::MissingContent()[19], "n19");
 }
 
 }  // namespace

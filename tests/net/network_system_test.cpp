@@ -9,11 +9,15 @@
 #include "app/debug_text/debug_text.h"
 #include "core/console/cvar.h"
 #include "core/console/cvar_table.h"
+#include "chess/battle/qte_system.h"
 #include "chess/chess_game_manager.h"
+#include "chess/chess_hooks.h"
 #include "core/console/console_commands.h"
 #include "core/kernel/message_bus.h"
+#include "entity/content_manager.h"
 #include "entity/game_commands.h"
 #include "entity/game_logic.h"
+#include "entity/player_input.h"
 #include "net/net_game_messages.h"
 #include "net/network_system.h"
 #include "net_play_helpers.h"
@@ -428,6 +432,94 @@ TEST_F(NetworkSystemTest, TheJoinersSessionAndTheHostsMove)
     UninstallNetworkPlay();
 }
 
+namespace controller_input {
+int g_readSlot = -1;
+uint32_t g_readValue = 0;
+bool Write(BitStream& out, bool&)
+{
+    out.WriteInt32(0xA1B2C3D4u);
+    return true;
+}
+void Read(int slot, BitStream& in)
+{
+    g_readSlot = slot;
+    in.ReadInt32(g_readValue);
+}
+}  // namespace controller_input
+
+TEST_F(NetworkSystemTest, ControllerInputGoesOnlyWithAWriterOnChannelOne)
+{
+    using namespace controller_input;
+    ScriptedPeer peer;
+    ConnectToPeer(peer);
+    logic->isNetworkGame = logic->isClient = true;
+    auto inputs = [&] {
+        std::vector<Received> out;
+        for (const Received& r : peer.WithId(kNetMsgGameMessage))
+            if (r.bytes.size() > 1 && r.bytes[1] == kGameMsgControllerInput)
+                out.push_back(r);
+        return out;
+    };
+    // No writer: nothing is sent.
+    SetControllerInputIo({});
+    for (int i = 0; i < 20; ++i) {
+        system->Update();
+        peer.Service();
+    }
+    EXPECT_TRUE(inputs().empty());
+    SetControllerInputIo({Write, Read});
+    ASSERT_TRUE(Pump(peer, [&] { return !inputs().empty(); }));
+    const Received first = inputs().front();
+    EXPECT_EQ(first.channel, 1);
+    EXPECT_EQ(first.bytes, (std::vector<uint8_t>{kNetMsgGameMessage, 17, 0xD4, 0xC3, 0xB2, 0xA1}));
+    SetControllerInputIo({});
+}
+
+TEST_F(NetworkSystemTest, TheServerHandsAClientsControllerInputToTheReader)
+{
+    using namespace controller_input;
+    ASSERT_TRUE(system->StartServer());
+    ScriptedPeer peer;
+    Admit(peer);
+    SetControllerInputIo({Write, Read});
+    g_readSlot = -1;
+    BitStream input;
+    input.WriteByte(kNetMsgGameMessage);
+    input.WriteByte(kGameMsgControllerInput);
+    input.WriteInt32(0x01020304u);
+    peer.Send(input, 1, false);
+    ASSERT_TRUE(Pump(peer, [&] { return g_readSlot != -1; }));
+    EXPECT_EQ(g_readSlot, 1);
+    EXPECT_EQ(g_readValue, 0x01020304u);
+    SetControllerInputIo({});
+}
+
+// The game's own writer and reader: a joiner's input record reaches the
+// host's record of that player, as remote input.
+TEST_F(NetworkSystemTest, TheGameCarriesTheJoinersInputRecordToItsSlot)
+{
+    InstallNetworkPlay();
+    ASSERT_TRUE(system->StartServer());
+    ScriptedPeer peer;
+    Admit(peer);
+    ai::PlayerInputRecord sent;
+    ai::InitRecord(sent);
+    sent.leftX = 20000;
+    sent.rightTrigger = 140;
+    sent.aimAngle = 0.5f;
+    BitStream input;
+    input.WriteByte(kNetMsgGameMessage);
+    input.WriteByte(kGameMsgControllerInput);
+    ASSERT_FALSE(ai::WriteSnapshot(sent, input));
+    peer.Send(input, 1, false);
+    ai::PlayerInputRecord& got = logic->controllers[1];
+    ASSERT_TRUE(Pump(peer, [&] { return got.leftX == 20000; }));
+    EXPECT_EQ(got.rightTrigger, 140);
+    EXPECT_FLOAT_EQ(got.aimAngle, 0.5f);
+    EXPECT_EQ(got.source, ai::kInputRemote);
+    UninstallNetworkPlay();
+}
+
 TEST_F(NetworkSystemTest, AnUnsafeLevelPathStopsTheClient)
 {
     ScriptedPeer peer;
@@ -564,6 +656,109 @@ TEST_F(NetworkSystemTest, ChessMessagesAndPlayerFlags)
     bus->Flush();
     EXPECT_TRUE(bus->Has(kMsgPlayerLeft, 1, 0));
     EXPECT_EQ(logic->playerSlots[1].state, 0);
+}
+
+TEST_F(NetworkSystemTest, PlayerInfoIsStoredBesideTheReadyFlagAndForwarded)
+{
+    ASSERT_TRUE(system->StartServer());
+    ScriptedPeer peer;
+    Admit(peer);
+    logic->isNetworkGame = true;
+    logic->playerSlots[1].flags[0] = 1;  // ready
+    BitStream info;
+    info.WriteByte(kNetMsgGameMessage);
+    info.WriteByte(kGameMsgPlayerInfo);
+    info.WriteByte(1);
+    info.WriteInt16(0xFFFF);  // no definition
+    for (uint8_t b : {7, 8, 9})
+        info.WriteByte(b);
+    info.WriteString("blue team", 59);
+    auto forwards = [&] {
+        std::vector<Received> out;
+        for (const Received& r : peer.WithId(kNetMsgGameMessages))
+            if (r.bytes.size() > 1 && r.bytes[1] == kGameMsgPlayerInfo)
+                out.push_back(r);
+        return out;
+    };
+    peer.Send(info);
+    ASSERT_TRUE(Pump(peer, [&] { return !forwards().empty(); }));
+    const ai::PlayerSlot& slot = logic->playerSlots[1];
+    EXPECT_STREQ(slot.text.CStr(), "blue team");
+    EXPECT_STREQ(slot.definitionName.CStr(), "");
+    EXPECT_EQ((std::vector<uint8_t>{slot.info[0], slot.info[1], slot.info[2]}), (std::vector<uint8_t>{7, 8, 9}));
+    EXPECT_TRUE(logic->IsPlayerReady(1));
+    // The forward carries what arrived: the id, index, definition, bytes, text.
+    const std::vector<uint8_t> sent(info.Data() + 1, info.Data() + info.BytesUsed());
+    std::vector<uint8_t> forwarded = forwards().front().bytes;
+    forwarded.erase(forwarded.begin());
+    EXPECT_EQ(forwarded, sent);
+    // A cut one changes nothing.
+    BitStream cut;
+    cut.WriteByte(kNetMsgGameMessage);
+    cut.WriteByte(kGameMsgPlayerInfo);
+    cut.WriteByte(1);
+    cut.WriteInt16(0xFFFF);
+    peer.Send(cut);
+    for (int i = 0; i < 20; ++i) {
+        system->Update();
+        peer.Service();
+    }
+    EXPECT_STREQ(slot.text.CStr(), "blue team");
+    EXPECT_EQ(slot.info[0], 7);
+}
+
+TEST_F(NetworkSystemTest, AHostUsingAPackageMissingHereEndsTheClientWithItsName)
+{
+    ai::ContentManager::Reset();
+    ScriptedPeer peer;
+    ConnectToPeer(peer);
+    BitStream s;
+    s.WriteByte(kNetMsgHello);
+    s.Write0();
+    for (uint32_t v : {0u, 2u, 2u, 0u})
+        s.WriteInt32(v);
+    s.WriteInt64(0);
+    s.Write1();  // a content list follows
+    s.WriteInt16(1);
+    s.WriteString("Winter Pack", 49);
+    peer.Send(s);
+    ASSERT_TRUE(Pump(peer, [&] { return !system->IsRunning(); }));
+    for (int i = 0; i < 200 && !peer.disconnected; ++i)
+        peer.Service();
+    EXPECT_EQ(peer.reason, kReasonMissingContent);
+    EXPECT_EQ(ai::ContentManager::MissingContent(), (std::vector<std::string>{"Winter Pack"}));
+    ai::ContentManager::Reset();
+}
+
+TEST_F(NetworkSystemTest, QuickTimeMessagesReachTheQteSystemAndItsSendsGoOut)
+{
+    InstallNetworkPlay();
+    ASSERT_TRUE(system->StartServer());
+    ScriptedPeer peer;
+    Admit(peer);
+    logic->isNetworkGame = true;
+    ai::QteSystem& qte = ai::GetQteSystem();
+    qte.Side(1).ready = false;
+    // The client's "ready" sub-message, after the game message's id.
+    BitStream ready;
+    ready.WriteByte(kNetMsgGameMessage);
+    ready.WriteByte(kGameMsgQte);
+    ready.WriteByte(ai::QteMsg::kReady);
+    ready.Write1();
+    peer.Send(ready);
+    ASSERT_TRUE(Pump(peer, [&] { return qte.GetSide(1).ready; }));
+    // What the quick-time system sends goes to the client as it stands.
+    const uint8_t bytes[] = {kGameMsgQte, ai::QteMsg::kStep, 3};
+    GetChessGameHooks().sendToClients(bytes, 3);
+    auto sent = [&] {
+        for (const Received& r : peer.WithId(kNetMsgGameMessages))
+            if (r.bytes == std::vector<uint8_t>{kNetMsgGameMessages, kGameMsgQte, ai::QteMsg::kStep, 3})
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(Pump(peer, sent));
+    qte.Stop();
+    UninstallNetworkPlay();
 }
 
 TEST_F(NetworkSystemTest, StopTellsThePeerTheReason)

@@ -8,6 +8,10 @@
 -- `select`; the chess console commands call `control` and `demo`. A saved
 -- game carries the game (see Mission:SaveRuntime), and loading it goes on
 -- from the same position with the same side to move.
+--
+-- In a network game the host plays white against the remote player and
+-- starts each game once the joiner is in; the joiner plays the side the
+-- host's session names (see "Network play" below).
 
 local SESSION = 0
 local HUMAN_SIDE = 0
@@ -37,6 +41,21 @@ end
 
 local function Container()
     return SystemGetGlobalObject("EntityContainer")
+end
+
+-- "server" or "client" while a network game runs, else nil.
+local function NetRole()
+    if not (network and network.isMultiplayer) then return nil end
+    if network.isServer then return "server" end
+    if network.isClient then return "client" end
+    return nil
+end
+
+-- The host's player for the joiner, made when first needed.
+local function RemoteOpponent()
+    local players = Players()
+    if not players.remote then players.remote = Chess_CreateChessPlayer("remote") end
+    return players.remote
 end
 
 -- The centre of a board square (row = rank, column = file, 1..8) on the
@@ -96,7 +115,7 @@ function Mission:OnInit()
         Cancel = function(self) Mission:DropChoice() end,
         Prev = function(self) Mission:ChangeDifficulty(-1) end,
         Next = function(self) Mission:ChangeDifficulty(1) end,
-        Tab = function(self) end,
+        Tab = function(self) Mission:Tab() end,
     }
     demo = {
         Menu = function(self) Mission:NewGame(game.nextFen) end,
@@ -104,6 +123,11 @@ function Mission:OnInit()
     }
     self.difficulty = self.difficulty or 0
     self.shownText = nil
+    -- The peer's end-of-game offers and acceptances in a network game.
+    netCallback = {
+        EndGameOffer = function(kind, move) Mission:OnEndGameOffer(kind, move) end,
+        EndGameAccept = function(move) Mission:OnEndGameAccept(move) end,
+    }
 end
 
 function Mission:OnPrecache()
@@ -126,7 +150,15 @@ end
 function Mission:OnStart()
     self:Prepare()
     ChessSounds.Music("Game")
-    self:NewGame(nil)
+    if NetRole() == "client" then
+        -- The host's announcement (during the load) has set the session up;
+        -- the next update takes it (see UpdateNet). Until then the start
+        -- position stands and nobody moves.
+        self.netJoined = false
+        self:SetBoard(ChessRules.FromFen(START_FEN))
+    else
+        self:NewGame(nil)
+    end
     RuleConsole("camInitDefault")
     SetCvarValue("cam_mode", 8)
     Log("the board is set, white to move")
@@ -207,6 +239,18 @@ end
 local function StartSession(pos, difficulty)
     local players = Players()
     Chess_StopSession(SESSION)
+    if NetRole() == "server" then
+        -- The host plays white against the remote player. The session is
+        -- made current (so that an admitted joiner is seated in it) and
+        -- starts once both players are ready (Mission:UpdateNet).
+        humanSide = 0
+        game.mainSide = 0
+        Chess_SetPlayerToSession(RemoteOpponent(), SESSION, 1)
+        Chess_SetPlayerToSession(players.human, SESSION, 0)
+        Chess_SetNewSessionPosition(SESSION, pos:Fen())
+        Chess_SetSessionReady(SESSION)
+        return
+    end
     Chess_SetPlayerAiType(players.computer, difficulty)
     Chess_SetPlayerToSession(players.human, SESSION, humanSide)
     Chess_SetPlayerToSession(players.computer, SESSION, 1 - humanSide)
@@ -218,12 +262,20 @@ end
 -- A new game from a FEN (the start position when none): the session is
 -- stopped, the pieces cleared and set again, and the session restarted.
 function Mission:NewGame(fen)
+    -- The host starts the games of a network game.
+    if NetRole() == "client" then return end
     local pos, err = ChessRules.FromFen(fen or START_FEN)
     if not pos then
         Log("refused start position '" .. tostring(fen) .. "': " .. err)
         pos = ChessRules.FromFen(START_FEN)
     end
     StartSession(pos, self.difficulty)
+    self.netWaiting = NetRole() == "server"
+    self:SetBoard(pos)
+end
+
+-- The board and the game record for a game starting at `pos`.
+function Mission:SetBoard(pos)
     self.pos = pos
     -- The game as played: its start and its moves (a saved game replays them).
     self.startFen = pos:Fen()
@@ -231,6 +283,8 @@ function Mission:NewGame(fen)
     self.result = nil
     self.from = nil
     self.playedDifficulty = self.difficulty
+    self.offer = nil
+    self.ownOffer = nil
     PlacePieces(pos)
     self:ShowPieceMarker(nil)
     self:Select(select.row, select.col)
@@ -259,7 +313,120 @@ end
 function Mission:HumanMayAct()
     return self.pos and not self.fight and not self:IsOver() and #board.slides == 0 and
            self.pos:Side() == humanSide and
-           Chess_GetCurrentPlayerColor(SESSION) == humanSide
+           Chess_GetCurrentPlayerColor(SESSION) == humanSide and self:NetAllowsMove()
+end
+
+-- Network play --------------------------------------------------------------
+--
+-- The host's session holds its human (white) and the remote player (black);
+-- the joiner's is set up from the host's announcement with its own human on
+-- the other side. Each side starts its session, which tells the peer; a
+-- move is allowed only once the peer's session has started too, so no move
+-- is sent to a peer that could not take it. Captures stand plain (a fight's
+-- outcome is not shared). The host starts every game: a new one when the
+-- joiner leaves, waiting for the next one.
+
+-- Whether the network game (if any) lets the human move now.
+function Mission:NetAllowsMove()
+    local role = NetRole()
+    if not role then return true end
+    if role == "client" and not self.netJoined then return false end
+    if role == "server" and self.netWaiting then return false end
+    return Chess_IsSessionActive(SESSION)
+end
+
+local function HasRemoteSeat()
+    for side = 0, 1 do
+        if Chess_GetSessionPlayerType(SESSION, side) == "remote" then return true end
+    end
+    return false
+end
+
+function Mission:UpdateNet()
+    local role = NetRole()
+    if role == "server" then
+        local ready = Chess_IsPlayersReady(SESSION)
+        if self.netWaiting and ready then
+            self.netWaiting = false
+            Chess_StartSession(SESSION)
+            Log("the opponent '" .. tostring(Chess_GetPlayerName(RemoteOpponent())) .. "' is in: the game starts")
+        elseif not self.netWaiting and not ready then
+            Log("the opponent left: a new game waits for the next one")
+            self:NewGame(nil)
+        end
+    elseif role == "client" then
+        if not self.netJoined then
+            if Chess_GetCurrentSession() == SESSION and HasRemoteSeat() then self:JoinHostGame() end
+        elseif not self.fight and not Chess_IsCurrentPlayerMoveAvailable(SESSION) and
+               not ChessRules.SamePosition(Chess_GetChessEngineFen(), self.pos:Fen()) and
+               Chess_GetChessEngineFen() ~= self.refusedFen then
+            -- The host set a new position: a new game from there.
+            self:JoinHostGame()
+        end
+    end
+end
+
+-- The joiner takes the host's session: its side and its position.
+function Mission:JoinHostGame()
+    local side
+    for c = 0, 1 do
+        if Chess_GetSessionPlayerType(SESSION, c) == "local" then side = c end
+    end
+    if not side then return end
+    local fen = Chess_GetChessEngineFen()
+    local pos, err = ChessRules.FromFen(fen)
+    if not pos then
+        if fen ~= self.refusedFen then Log("the host's position " .. tostring(fen) .. " is refused: " .. err) end
+        self.refusedFen = fen
+        return
+    end
+    humanSide = side
+    game.mainSide = side
+    self.netJoined = true
+    self:SetBoard(pos)
+    Chess_StartSession(SESSION)
+    Log("the network game is set: you play " .. (side == 0 and "white" or "black"))
+end
+
+-- Tab in a network game: accepts the opponent's offer, or offers a draw.
+function Mission:Tab()
+    if not NetRole() or not self.pos or self:IsOver() then return end
+    if self.offer then
+        local offer = self.offer
+        self.offer = nil
+        Chess_AcceptGameEnd(offer.move)
+        self:EndByAgreement(offer.kind, 1 - humanSide)
+    elseif not self.ownOffer then
+        self.ownOffer = { kind = 0, move = #(self.moves or {}) }
+        Chess_OfferGameEnd(0, self.ownOffer.move)
+        Log("a draw is offered after move " .. self.ownOffer.move)
+    end
+end
+
+function Mission:OnEndGameOffer(kind, move)
+    Log("the opponent offers the end " .. tostring(kind) .. " after move " .. tostring(move))
+    if self:IsOver() then return end
+    self.offer = { kind = kind, move = move }
+end
+
+function Mission:OnEndGameAccept(move)
+    Log("the opponent accepts the offer (move " .. tostring(move) .. ")")
+    local offer = self.ownOffer
+    self.ownOffer = nil
+    if offer and not self:IsOver() then self:EndByAgreement(offer.kind, humanSide) end
+end
+
+-- An agreed end: 0 a draw, 1 the offering side wins, -1 it loses.
+function Mission:EndByAgreement(kind, offerer)
+    local name = offerer == 0 and "white" or "black"
+    if kind == 0 then
+        self.result = "Draw agreed"
+    elseif kind == 1 then
+        self.result = "Agreed: " .. name .. " wins"
+    else
+        self.result = "Agreed: " .. name .. " resigns"
+    end
+    Log(self.result)
 end
 
 -- Lays the pieces out again from the engine's position (after a report the
@@ -379,6 +546,7 @@ end
 -- Starts the fight of a capture; false when it stays plain. `humanMoves`
 -- tells whose capture it is.
 function Mission:StartCaptureFight(info, humanMoves)
+    if NetRole() then return false end
     if self.captureMode == "battle" then return self:StartCaptureBattle(info, humanMoves) end
     if self.captureMode ~= "qte" then return false end
     local capturerDef = FighterDef(info.piece)
@@ -554,7 +722,9 @@ function Mission:ApplyAvailableMove()
     if self.moves then self.moves[#self.moves + 1] = info.text end
     local status = self.pos:Status()
     ChessSounds.Move(info, self.pos, status)
-    if status then
+    -- A network game keeps its session after the last move (which the peer
+    -- must still get): the peer's next messages (a new game) find it.
+    if status and not NetRole() then
         -- The game is over: the session stops and keeps the final position,
         -- so the computer is never asked to think about a finished game.
         Chess_StopSession(SESSION)
@@ -577,6 +747,7 @@ function Mission:OnUpdate(dt)
     local colour = Chess_GetCurrentPlayerColor(SESSION)
     if colour >= 0 then game.currentSide = colour end
     StepSlides(dt or 0)
+    self:UpdateNet()
     self:UpdateCaptureFight(dt)
     if not self.fight and not self:IsOver() and Chess_IsCurrentPlayerMoveAvailable(SESSION) then
         self:ApplyAvailableMove()
@@ -735,6 +906,14 @@ function Mission:StatusText()
     else
         text = (pos:Side() == 0 and "White" or "Black") .. " to move"
         if pos:InCheck() then text = text .. "    Check" end
+    end
+    local role = NetRole()
+    if role then
+        if (role == "server" and self.netWaiting) or (role == "client" and not self.netJoined) then
+            return "Waiting for the other player"
+        end
+        if self.offer then return text .. "    Offer from the opponent: Tab accepts" end
+        return text .. "    Network game: you play " .. (humanSide == 0 and "white" or "black")
     end
     text = text .. "    Computer: " .. DifficultyName(self.playedDifficulty or 0)
     if self.difficulty ~= self.playedDifficulty then

@@ -1,0 +1,307 @@
+# Two copies of the game on one machine, headless as play_headless runs it,
+# playing seated chess games over loopback on the bundled level: the host
+# starts a server, the joiner finds it by a LAN search and connects, the
+# mission seats the host (white) against the joiner (black).
+#   game 1: 1. f3 e5 2. g4 Qh4#, each move arriving on the other side;
+#   game 2: 1. e4 e5, the joiner offers a draw, the host accepts; both
+#           say they are ready and the host's map takes both to the
+#           level again;
+#   game 3: 1. d4 e5, then the joiner disconnects;
+#   game 4: the joiner finds the host listed again and comes back; once
+#           the game runs the host quits, the joiner sees it end and quits.
+# Each copy runs a driver (a script this test writes) that plays its side
+# of the list through the mission's own selection and action, one step
+# when the step's condition holds, and logs what it sees. Passes when both
+# end with 0, neither log holds a FATAL line, both logs show the same moves
+# and the same results, the offer and its acceptance arrived, the chat
+# line shows on both and the host saw the joiner leave.
+#
+# With RELAY (the relay tool) the joiner connects through it: every
+# datagram passes the network simulator's link model (20 % loss, 10 %
+# duplicates, reordering) each way. Games 1 to 3 are played; the same
+# checks hold, and nobody is disconnected but by the joiner's leaving.
+if(RELAY)
+  set(scratch "${WORK_DIR}/relay_games_scratch")
+else()
+  set(scratch "${WORK_DIR}/seated_games_scratch")
+endif()
+file(REMOVE_RECURSE "${scratch}")
+string(RANDOM LENGTH 4 ALPHABET 0123456789 offset)
+math(EXPR port "30000 + ${offset}")
+math(EXPR locator "${port} + 1")
+math(EXPR relay_port "${port} + 2")
+if(RELAY)
+  set(relay_lua "${relay_port}")
+else()
+  set(relay_lua "nil")
+endif()
+foreach(who host joiner)
+  file(MAKE_DIRECTORY "${scratch}/${who}/run")
+endforeach()
+
+# The driver: steps in order, each {condition, action}, checked on every
+# mission update. It is run again every 20 frames from the console (its
+# cfg file), which wraps the update of a new mission table (a level load
+# makes one) and runs the console commands the steps asked for (a script's
+# console command goes after the rest of the buffer, so the driver asks for
+# its next run last, or quits).
+set(driver_common [=[
+Drive = Drive or { at = 1, seen = 0, frames = 0, pending = {} }
+local function Say(text) ScriptPrint("Drive: " .. text) end
+local function Command(text) table.insert(Drive.pending, text) end
+local function Play(m, text)
+    for i = 0, 1 do
+        local row, col = ChessRules.RowCol(string.sub(text, 1 + 2 * i, 2 + 2 * i))
+        m:Select(row, col)
+        m:Action()
+    end
+end
+local function Moves(m) return m.moves or {} end
+local function Ready(m, ply) return m:HumanMayAct() and #Moves(m) == ply - 1 end
+-- Logs the plies not logged yet and, once, the end of the game. Also run
+-- just before a new board replaces the game (both may come in one frame).
+local function Catch(m)
+    local moves = Moves(m)
+    for i = Drive.seen + 1, #moves do Say("ply " .. i .. " " .. moves[i]) end
+    Drive.seen = #moves
+    if m:IsOver() and not Drive.ended then
+        Drive.ended = true
+        Drive.ends = (Drive.ends or 0) + 1
+        Say("game over: " .. tostring(m.result) .. " after " .. table.concat(moves, " "))
+    end
+end
+local function Step(m)
+    Catch(m)
+    local step = Drive.steps[Drive.at]
+    if not step then return end
+    if step.when(m) then
+        Drive.at = Drive.at + 1
+        step.act(m)
+    end
+end
+-- One more game has ended since the last step that waited for an end.
+local function Over()
+    if (Drive.ends or 0) <= (Drive.endsTaken or 0) then return false end
+    Drive.endsTaken = (Drive.endsTaken or 0) + 1
+    return true
+end
+local function Frames(n)
+    return function() Drive.frames = Drive.frames + 1; return Drive.frames >= n end
+end
+local function Nothing() end
+]=])
+
+set(driver_tail [=[
+if Mission and not Mission.driven then
+    -- A new mission table: a new level and a new game record.
+    Drive.seen = 0
+    Drive.ended = false
+    local update = Mission.OnUpdate
+    Mission.OnUpdate = function(self, dt)
+        update(self, dt)
+        Step(self)
+    end
+    local setBoard = Mission.SetBoard
+    Mission.SetBoard = function(self, pos)
+        if self.pos then Catch(self) end
+        Drive.seen = 0
+        Drive.ended = false
+        setBoard(self, pos)
+    end
+    Mission.driven = true
+end
+-- The steps are also checked here: after a disconnect no level updates.
+if Mission then Step(Mission) end
+-- Quitting counts the driver's runs.
+if Drive.quitIn then
+    Drive.quitIn = Drive.quitIn - 1
+    if Drive.quitIn <= 0 then Command("quit"); Drive.quit = true end
+end
+local pending = Drive.pending
+Drive.pending = {}
+for _, c in ipairs(pending) do RuleConsole(c) end
+if not Drive.quit then RuleConsole("exec " .. DRIVE_CFG) end
+]=])
+
+set(host_steps [=[
+Drive.steps = Drive.steps or {
+    { when = function(m) return Ready(m, 1) end, act = function(m) Play(m, "f2f3") end },
+    { when = function(m) return Ready(m, 3) end, act = function(m) Play(m, "g2g4") end },
+    { when = Over, act = function() demo:Menu() end },
+    { when = function(m) return Ready(m, 1) end, act = function(m) Play(m, "e2e4") end },
+    { when = function(m) return m.offer ~= nil end,
+      act = function(m) Say("offer " .. m.offer.kind .. " " .. m.offer.move); m:Tab() end },
+    -- Both ready, the host's map takes both to the level again.
+    { when = Over, act = Nothing },
+    { when = function() return MpIsPlayerReady(1) end,
+      act = function() Say("the joiner is ready"); MpSetPlayerReady(true); Command("map mainmenu") end },
+    { when = function(m) return Ready(m, 1) end, act = function(m) Play(m, "d2d4") end },
+    { when = function(m) return m.netWaiting and #Moves(m) == 0 end,
+      act = function() Say("the joiner left"); if RELAY_PORT then Drive.quitIn = 3 end end },
+    -- The joiner comes back; the host quits in the middle of the game.
+    { when = function(m) return Ready(m, 1) end, act = function() Drive.quitIn = 3 end },
+}
+]=])
+
+set(joiner_steps [=[
+local function Found()
+    local g = network.LANGames and network.LANGames[1]
+    if g then return true end
+    -- A new search now and then, until the host is listed.
+    Drive.frames = Drive.frames + 1
+    if Drive.frames % 200 == 1 then Command("findLanGames") end
+    return false
+end
+local function Connect()
+    local g = network.LANGames[1]
+    Say("LAN: " .. #network.LANGames .. " " .. tostring(g.address) .. " " .. tostring(g.port) .. " " ..
+        tostring(g.curPlayers) .. " " .. tostring(g.gameStarted))
+    -- Through the relay when there is one.
+    if RELAY_PORT then Command("connect 127.0.0.1 " .. RELAY_PORT)
+    else Command("connect " .. g.address .. " " .. g.port) end
+end
+Drive.steps = Drive.steps or {
+    { when = Found, act = Connect },
+    { when = function(m) return m.netJoined end, act = function() Command("say hello") end },
+    { when = function(m) return Ready(m, 2) end, act = function(m) Play(m, "e7e5") end },
+    { when = function(m) return Ready(m, 4) end, act = function(m) Play(m, "d8h4") end },
+    { when = Over, act = Nothing },
+    { when = function(m) return Ready(m, 2) end, act = function(m) Play(m, "e7e5") end },
+    { when = function(m) return #Moves(m) == 2 end, act = function(m) m:Tab() end },
+    { when = Over, act = function(m) MpSetPlayerReady(true); Drive.readyMission = m end },
+    -- The host's ready flag, unless the level change came first.
+    { when = function(m) return MpIsPlayerReady(0) or m ~= Drive.readyMission end,
+      act = function(m) Say("the host is ready: " .. tostring(MpIsPlayerReady(0))) end },
+    { when = function(m) return Ready(m, 2) end, act = function(m) Play(m, "e7e5") end },
+    { when = function(m) return #Moves(m) == 2 end, act = function() Drive.frames = 0 end },
+    { when = Frames(30), act = function(m)
+        Say("leaving")
+        Drive.leftMission = m
+        Command("disconnect")
+        network.LANGames = {}
+        Drive.frames = 0
+        if RELAY_PORT then Drive.quitIn = 3 end
+    end },
+    -- The host is listed again and takes the joiner back.
+    { when = Found, act = Connect },
+    -- Seated again: in the level loaded anew (a new mission table).
+    { when = function(m) return m.netJoined and m ~= Drive.leftMission end, act = Nothing },
+    { when = function() return not network.isMultiplayer end,
+      act = function() Say("the host left: multiplayer " .. tostring(network.isMultiplayer)); Drive.quitIn = 3 end },
+}
+]=])
+
+foreach(who host joiner)
+  file(WRITE "${scratch}/${who}_driver.lua"
+       "local DRIVE_CFG = [[${scratch}/${who}_drive.cfg]]\nlocal RELAY_PORT = ${relay_lua}\n${driver_common}${${who}_steps}${driver_tail}")
+  file(WRITE "${scratch}/${who}_drive.cfg" "wait 20\nscriptRunFile ${scratch}/${who}_driver.lua\n")
+endforeach()
+
+# The drivers quit the copies; the process limit bounds the run.
+set(host_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname host; wait 100; sv_start mainmenu; exec ${scratch}/host_drive.cfg")
+set(join_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname joiner; wait 100; wait 100; exec ${scratch}/joiner_drive.cfg")
+
+set(env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1)
+set(relay_command)
+set(expected_codes "0;0")
+if(RELAY)
+  # Its own seed; it ends 10 s after the last datagram.
+  set(relay_command COMMAND "${RELAY}" ${relay_port} ${port} 0x5EED5678 10)
+  set(expected_codes "0;0;0")
+endif()
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env ${env} "XDG_DATA_HOME=${scratch}/host" "XDG_CACHE_HOME=${scratch}/host/cache"
+          "XDG_RUNTIME_DIR=${scratch}/host/run" "${GAME}" -multiCopies -logFull -concmd "${host_commands}"
+  COMMAND ${CMAKE_COMMAND} -E env ${env} "XDG_DATA_HOME=${scratch}/joiner" "XDG_CACHE_HOME=${scratch}/joiner/cache"
+          "XDG_RUNTIME_DIR=${scratch}/joiner/run" "${GAME}" -multiCopies -logFull -concmd "${join_commands}"
+  ${relay_command}
+  WORKING_DIRECTORY "${DATA_DIR}"
+  RESULTS_VARIABLE codes
+  OUTPUT_QUIET ERROR_QUIET
+  TIMEOUT 400)
+foreach(who host joiner)
+  set(log_file "${scratch}/${who}/My Games/Vandrel Demo/game.log")
+  if(NOT EXISTS "${log_file}")
+    message(FATAL_ERROR "the ${who} wrote no game.log (exit codes ${codes})")
+  endif()
+  file(READ "${log_file}" ${who}_log)
+endforeach()
+set(logs "host:\n${host_log}\njoiner:\n${joiner_log}")
+if(NOT codes STREQUAL expected_codes)
+  message(FATAL_ERROR "the copies ended with ${codes}\n${logs}")
+endif()
+foreach(who host joiner)
+  if(${who}_log MATCHES "FATAL")
+    message(FATAL_ERROR "the ${who}'s game.log holds a fatal line:\n${${who}_log}")
+  endif()
+endforeach()
+
+function(expect who text)
+  string(FIND "${${who}_log}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the ${who}'s log lacks \"${text}\":\n${logs}")
+  endif()
+endfunction()
+
+# The LAN search found the host on loopback.
+expect(joiner "Drive: LAN: 1 localhost ${port} ")
+expect(joiner "Chess: the network game is set: you play black")
+expect(host "Chess: the opponent 'joiner' is in: the game starts")
+# The chat line shows once on each side.
+foreach(who host joiner)
+  string(REGEX MATCHALL "from 'joiner': hello" chats "${${who}_log}")
+  list(LENGTH chats count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "the ${who} showed the chat line ${count} times:\n${logs}")
+  endif()
+endforeach()
+# Every move and result seen alike on both sides, in order.
+foreach(who host joiner)
+  string(REGEX MATCHALL "Drive: (ply [0-9]+ [^\n]*|game over: [^\n]*)" ${who}_seen "${${who}_log}")
+endforeach()
+if(NOT host_seen STREQUAL joiner_seen)
+  message(FATAL_ERROR "the two sides saw different games:\nhost: ${host_seen}\njoiner: ${joiner_seen}\n${logs}")
+endif()
+list(GET host_seen 4 first_end)
+if(NOT first_end MATCHES "game over: Checkmate: black wins after f2f3 e7e5 g2g4 d8h4$")
+  message(FATAL_ERROR "the first game did not end in the mate:\n${host_seen}\n${logs}")
+endif()
+expect(host "Chess: the opponent offers the end 0 after move 2")
+expect(host "Drive: offer 0 2")
+expect(joiner "Chess: the opponent accepts the offer (move 2)")
+foreach(who host joiner)
+  string(REGEX MATCHALL "Drive: game over: Draw agreed after [^\n]*" draws "${${who}_log}")
+  list(LENGTH draws count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "the ${who} did not see the agreed draw once:\n${logs}")
+  endif()
+endforeach()
+expect(joiner "Drive: leaving")
+expect(host "Drive: the joiner is ready")
+expect(joiner "Drive: the host is ready")
+expect(host "Drive: the joiner left")
+# Nobody left but by the joiner's leaving; the joiner was seated once a game.
+string(REGEX MATCHALL "Chess: the opponent left" leaves "${host_log}")
+list(LENGTH leaves count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "the host saw the joiner leave ${count} times:\n${logs}")
+endif()
+if(RELAY)
+  set(games 3)
+else()
+  set(games 4)
+endif()
+string(REGEX MATCHALL "Chess: the network game is set: you play black" seats "${joiner_log}")
+list(LENGTH seats count)
+if(NOT count EQUAL games)
+  message(FATAL_ERROR "the joiner was seated ${count} times for ${games} games:\n${logs}")
+endif()
+if(NOT RELAY)
+  # The slot the joiner left is free again: it is listed and admitted anew.
+  string(REGEX MATCHALL "Drive: LAN: 1 localhost ${port} " listings "${joiner_log}")
+  list(LENGTH listings count)
+  if(NOT count EQUAL 2)
+    message(FATAL_ERROR "the joiner did not find the host twice:\n${logs}")
+  endif()
+  expect(joiner "Drive: the host left: multiplayer false")
+endif()
