@@ -35,23 +35,7 @@ void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
 
 Vec3 SquareCentre(int row, int column) { return {18.0f - 4.0f * float(row), 0.0f, -18.0f + 4.0f * float(column)}; }
 
-bool OnScreen(const Vec3& p, int& x, int& y)
-{
-    rend::Camera* camera = rend::GetActiveCamera();
-    if (!camera) return false;
-    Matrix44 view, proj;
-    camera->GetViewMatrix(&view);
-    camera->GetProjectionMatrix(&proj);
-    const Matrix44 m = Matrix44::Multiply(view, proj);
-    const float v[4] = {p.x, p.y, p.z, 1};
-    float c[4] = {};
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i) c[j] += v[i] * m.m[i][j];
-    if (c[3] <= 0) return false;
-    x = int((c[0] / c[3] + 1) * 0.5f * float(kWidth) + 0.5f);
-    y = int((1 - c[1] / c[3]) * 0.5f * float(kHeight) + 0.5f);
-    return x >= 0 && x < kWidth && y >= 0 && y < kHeight;
-}
+bool OnScreen(const Vec3& p, int& x, int& y) { return PointOnScreen(p, kWidth, kHeight, x, y); }
 
 StepRun* g_driver = nullptr;
 void OnTick() { g_driver->Tick(); }
@@ -229,24 +213,6 @@ struct Pixel {
     bool found = false;
 };
 
-std::array<int, 3> Channels(uint32_t rgb) { return {int(rgb >> 16) & 255, int(rgb >> 8) & 255, int(rgb) & 255}; }
-
-int MaxDifference(uint32_t a, uint32_t b)
-{
-    const auto ca = Channels(a), cb = Channels(b);
-    int most = 0;
-    for (int i = 0; i < 3; ++i) most = std::max(most, std::abs(ca[i] - cb[i]));
-    return most;
-}
-
-// Every channel of `dim` at most `factor` of the same channel of `bright`.
-bool DarkerBy(uint32_t dim, uint32_t bright, double factor)
-{
-    const auto cd = Channels(dim), cb = Channels(bright);
-    for (int i = 0; i < 3; ++i)
-        if (double(cd[i]) > double(cb[i]) * factor) return false;
-    return true;
-}
 
 class DecalsDrawRun : public GameRunTest {
 protected:
@@ -287,13 +253,13 @@ TEST_F(DecalsDrawRun, ALevelDecalAndAnOcclusionBlobDarkenTheirSquaresOnly)
     const Pixel outBare = Find("C5OUT bare"), outScorched = Find("C5OUT scorched");
     ASSERT_TRUE(bare.found && scorched.found && off.found && outBare.found && outScorched.found) << Output();
     EXPECT_TRUE(DarkerBy(scorched.rgb, bare.rgb, 0.6)) << Output();
-    EXPECT_LE(MaxDifference(outScorched.rgb, outBare.rgb), 3) << Output();
-    EXPECT_LE(MaxDifference(off.rgb, bare.rgb), 3) << Output();
+    EXPECT_LE(MaxChannelDifference(outScorched.rgb, outBare.rgb), 3) << Output();
+    EXPECT_LE(MaxChannelDifference(off.rgb, bare.rgb), 3) << Output();
 
     const Pixel g4 = Find("G4 bare"), blob = Find("G4 blob"), after = Find("G4 after");
     ASSERT_TRUE(g4.found && blob.found && after.found) << Output();
     EXPECT_TRUE(DarkerBy(blob.rgb, g4.rgb, 0.8)) << Output();
-    EXPECT_LE(MaxDifference(after.rgb, g4.rgb), 3) << Output();
+    EXPECT_LE(MaxChannelDifference(after.rgb, g4.rgb), 3) << Output();
 
     // The dent stays; the king keeps its colour.
     EXPECT_NE(Output().find("ROOK found"), std::string::npos) << Output();
@@ -302,7 +268,7 @@ TEST_F(DecalsDrawRun, ALevelDecalAndAnOcclusionBlobDarkenTheirSquaresOnly)
     ASSERT_TRUE(rook.found && rookWarped.found && rookLater.found && king.found && kingWarped.found) << Output();
     EXPECT_TRUE(DarkerBy(rookWarped.rgb, rook.rgb, 0.85)) << Output();
     EXPECT_TRUE(DarkerBy(rookLater.rgb, rook.rgb, 0.85)) << Output();
-    EXPECT_LE(MaxDifference(kingWarped.rgb, king.rgb), 3) << Output();
+    EXPECT_LE(MaxChannelDifference(kingWarped.rgb, king.rgb), 3) << Output();
 
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;

@@ -32,23 +32,7 @@ void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
 Vec3 SquareCentre(int row, int column) { return {18.0f - 4.0f * float(row), 0.0f, -18.0f + 4.0f * float(column)}; }
 
 // A world point in window pixels through the active camera; false behind it.
-bool OnScreen(const Vec3& p, int& x, int& y)
-{
-    rend::Camera* camera = rend::GetActiveCamera();
-    if (!camera) return false;
-    Matrix44 view, proj;
-    camera->GetViewMatrix(&view);
-    camera->GetProjectionMatrix(&proj);
-    const Matrix44 m = Matrix44::Multiply(view, proj);
-    const float v[4] = {p.x, p.y, p.z, 1};
-    float c[4] = {};
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i) c[j] += v[i] * m.m[i][j];
-    if (c[3] <= 0) return false;
-    x = int((c[0] / c[3] + 1) * 0.5f * float(kWidth) + 0.5f);
-    y = int((1 - c[1] / c[3]) * 0.5f * float(kHeight) + 0.5f);
-    return x >= 0 && x < kWidth && y >= 0 && y < kHeight;
-}
+bool OnScreen(const Vec3& p, int& x, int& y) { return PointOnScreen(p, kWidth, kHeight, x, y); }
 
 // One step of the run, called on every tick until it answers true.
 using Step = RunStep;
@@ -199,24 +183,6 @@ struct Pixel {
     bool found = false;
 };
 
-std::array<int, 3> Channels(uint32_t rgb) { return {int(rgb >> 16) & 255, int(rgb >> 8) & 255, int(rgb) & 255}; }
-
-int MaxDifference(uint32_t a, uint32_t b)
-{
-    const auto ca = Channels(a), cb = Channels(b);
-    int most = 0;
-    for (int i = 0; i < 3; ++i) most = std::max(most, std::abs(ca[i] - cb[i]));
-    return most;
-}
-
-// Every channel of `dim` at most `factor` of the same channel of `bright`.
-bool DarkerBy(uint32_t dim, uint32_t bright, double factor)
-{
-    const auto cd = Channels(dim), cb = Channels(bright);
-    for (int i = 0; i < 3; ++i)
-        if (double(cd[i]) > double(cb[i]) * factor) return false;
-    return true;
-}
 
 class SunShadowRun : public GameRunTest {
 protected:
@@ -272,21 +238,21 @@ TEST_F(SunShadowRun, TheRookShadowsItsSquareALightBrightensOneSquareAndTheTableS
     EXPECT_EQ(Output().find("MODE 0"), std::string::npos) << Output();
     EXPECT_TRUE(DarkerBy(shadowShipped.rgb, litShipped.rgb, 0.75)) << Output();
     EXPECT_TRUE(DarkerBy(shadowOn.rgb, litOn.rgb, 0.75)) << Output();
-    EXPECT_LE(MaxDifference(shadowOff.rgb, litOff.rgb), 3) << Output();
+    EXPECT_LE(MaxChannelDifference(shadowOff.rgb, litOff.rgb), 3) << Output();
 
     // The light brightens b4 and leaves g4; gone, b4 is as before.
     const Pixel b4 = Find("B4 before"), b4Lit = Find("B4 lit"), b4After = Find("B4 after");
     const Pixel g4 = Find("G4 before"), g4Lit = Find("G4 lit");
     ASSERT_TRUE(b4.found && b4Lit.found && b4After.found && g4.found && g4Lit.found) << Output();
     EXPECT_TRUE(DarkerBy(b4.rgb, b4Lit.rgb, 1.0 / 1.2)) << Output();
-    EXPECT_LE(MaxDifference(g4.rgb, g4Lit.rgb), 3) << Output();
-    EXPECT_LE(MaxDifference(b4.rgb, b4After.rgb), 3) << Output();
+    EXPECT_LE(MaxChannelDifference(g4.rgb, g4Lit.rgb), 3) << Output();
+    EXPECT_LE(MaxChannelDifference(b4.rgb, b4After.rgb), 3) << Output();
 
     // The table round the frame, drawn by the static pass only.
     const Pixel table = Find("TABLE static"), none = Find("TABLE none");
     ASSERT_TRUE(table.found && none.found) << Output();
     EXPECT_NE(table.rgb, kBackground) << Output();
-    EXPECT_GT(MaxDifference(table.rgb, kBackground), 16) << Output();
+    EXPECT_GT(MaxChannelDifference(table.rgb, kBackground), 16) << Output();
     EXPECT_EQ(none.rgb, kBackground) << Output();
     const Pixel tableLit = Find("TABLE lit");
     ASSERT_TRUE(tableLit.found) << Output();

@@ -6,10 +6,12 @@
 // events, and a frame read back from the device on the render thread.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -19,6 +21,7 @@
 
 #include "core/kernel/message_bus.h"
 #include "core/math/matrix44.h"
+#include "core/math/vec3.h"
 #include "game/main_window.h"
 #include "platform/window/window.h"
 #include "render/camera/active_camera.h"
@@ -158,9 +161,9 @@ struct FrameCapture {
     }
 };
 
-// The centre of a board square (row = rank, column = file) in the pixels of a
-// width x height window, through the active camera's matrices.
-inline bool SquareOnScreen(int row, int column, int width, int height, int& x, int& y)
+// A world point in the pixels of a width x height window, through the
+// active camera's matrices; false behind the camera.
+inline bool ProjectToScreen(const Vec3& point, int width, int height, int& x, int& y)
 {
     rend::Camera* camera = rend::GetActiveCamera();
     if (!camera) return false;
@@ -168,13 +171,42 @@ inline bool SquareOnScreen(int row, int column, int width, int height, int& x, i
     camera->GetViewMatrix(&view);
     camera->GetProjectionMatrix(&proj);
     const Matrix44 m = Matrix44::Multiply(view, proj);
-    const float p[4] = {18.0f - 4.0f * float(row), 0, -18.0f + 4.0f * float(column), 1};
+    const float p[4] = {point.x, point.y, point.z, 1};
     float c[4] = {};
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) c[j] += p[i] * m.m[i][j];
     if (c[3] <= 0) return false;
     x = int((c[0] / c[3] + 1) * 0.5f * float(width) + 0.5f);
     y = int((1 - c[1] / c[3]) * 0.5f * float(height) + 0.5f);
+    return true;
+}
+
+// The same, and inside the window.
+inline bool PointOnScreen(const Vec3& point, int width, int height, int& x, int& y)
+{
+    return ProjectToScreen(point, width, height, x, y) && x >= 0 && x < width && y >= 0 && y < height;
+}
+
+// The centre of a board square (row = rank, column = file) in the pixels of a
+// width x height window.
+inline bool SquareOnScreen(int row, int column, int width, int height, int& x, int& y)
+{
+    return ProjectToScreen(Vec3(18.0f - 4.0f * float(row), 0, -18.0f + 4.0f * float(column)), width, height, x, y);
+}
+
+// Pixel comparisons of 0xRRGGBB colours: the largest channel difference,
+// and whether every channel of `dim` is at most `factor` of `bright`'s.
+inline int MaxChannelDifference(uint32_t a, uint32_t b)
+{
+    int most = 0;
+    for (int shift : {16, 8, 0}) most = std::max(most, std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)));
+    return most;
+}
+
+inline bool DarkerBy(uint32_t dim, uint32_t bright, double factor)
+{
+    for (int shift : {16, 8, 0})
+        if (double((dim >> shift) & 255) > double((bright >> shift) & 255) * factor) return false;
     return true;
 }
 
