@@ -249,5 +249,34 @@ TEST_F(PreviewCommandsTest, AWarpWithoutAHitMarksThePreview)
     EXPECT_EQ(g_decalCalls[1].kind, 0);
 }
 
+// A thrown body starts at the camera and faces where it looks.
+TEST_F(PreviewCommandsTest, APhysicsCubeStartsAtTheCameraFacingItsView)
+{
+    GameApp game(nullptr, nullptr);
+    game.cameras = std::make_unique<Cameras>();
+    game.cameras->Init();
+    SetGameApp(&game);
+    rend::Camera* camera = game.cameras->ActiveCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->position = {1, 2, 3};
+    camera->target = {1, 2, 13};
+    LogCapture log;
+    ExecuteCommandLine("physics_cube box 10");
+    ExecuteCommandLine("physics_cube crate 10");
+    ExecuteCommandLine("physics_cube");
+    ExecuteCommandLine("physics_cube box 1e39");
+    SetGameApp(nullptr);
+    game.cameras->Shutdown();
+    ASSERT_EQ(Count("box"), 1);
+    const EntityList& entities = m_container->Entities();
+    for (int i = 0; i < entities.Count(); ++i)
+        if (entities.At(i)->GetDef() && entities.At(i)->GetDef()->name == "box") {
+            EXPECT_TRUE(Near(entities.At(i)->GetPos(), Vec3{1, 2, 3}));
+            EXPECT_TRUE(Near(entities.At(i)->GetDirection(), Vec3{0, 0, 1}));
+        }
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "physics_cube: failed to spawn entity 'crate'!"), 1);
+    EXPECT_EQ(log.Count(LogLevel::CONSOLE, "physics_cube <entity_def_name> [impulse]"), 2);
+}
+
 }  // namespace
 }  // namespace vk2::ai::test
