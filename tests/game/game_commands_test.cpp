@@ -299,6 +299,28 @@ TEST_F(GameCommandsTest, CamSetFallsBackToTheAnimatedCameras)
     EXPECT_EQ(Complete("cam_set"), (std::vector<std::string>{"cam_set X"}));
 }
 
+// The lines a cinematic's camera step puts in the command buffer switch to
+// the animated camera and play it once.
+TEST_F(GameCommandsTest, ACinematicsCameraStepPlaysTheCamera)
+{
+    for (const char* name : {"other", "intro"}) {
+        auto animated = std::make_unique<AnimatedCamera>();
+        animated->name = name;
+        animated->duration = 4.0f;
+        m_game.cameras->animated.push_back(std::move(animated));
+    }
+    AppendCommandText("cam_set intro\n");
+    AppendCommandText("cam_animPlay intro\n");
+    ExecuteCommandBuffer();
+    const AnimatedCamera* intro = m_game.cameras->FindAnimatedCamera("intro");
+    ASSERT_NE(intro, nullptr);
+    EXPECT_EQ(cvars::cam_mode.GetInt(), 11 + int(m_game.cameras->animated.size()) - 1);
+    EXPECT_TRUE(intro->playing);
+    EXPECT_FALSE(m_game.cameras->FindAnimatedCamera("other")->playing);
+    ExecuteCommandLine("cam_animStop intro");
+    EXPECT_FALSE(intro->playing);
+}
+
 TEST_F(GameCommandsTest, TargetIdBindsTheEntityInModeEleven)
 {
     test::FakeViewWorld world;

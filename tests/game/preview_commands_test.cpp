@@ -10,7 +10,10 @@
 #include "core/console/cvar_table.h"
 #include "entity/animated_entity_fixture.h"
 #include "app/cameras/cameras.h"
+#include "entity/environment_settings.h"
 #include "entity/game_logic.h"
+#include "core/kernel/message_bus.h"
+#include "render/post_effects/post_effects.h"
 #include "game/game_app.h"
 #include "game/game_commands.h"
 #include "game/tool_targets.h"
@@ -51,6 +54,7 @@ protected:
             modelPreview = { class = 'AnimatedEntity' },
             box = { class = 'BaseEntity', model = 'm' },
             nomodel = { class = 'BaseEntity', model = 'nothing' },
+            env = { class = 'EnvironmentSettings' },
         })"));
         m_hooks = GetEntityRenderHooks();
         EntityRenderHooks hooks;
@@ -276,6 +280,34 @@ TEST_F(PreviewCommandsTest, APhysicsCubeStartsAtTheCameraFacingItsView)
         }
     EXPECT_EQ(log.Count(LogLevel::ERROR, "physics_cube: failed to spawn entity 'crate'!"), 1);
     EXPECT_EQ(log.Count(LogLevel::CONSOLE, "physics_cube <entity_def_name> [impulse]"), 2);
+}
+
+// The post effects are started again after the render job is done, and the
+// level's look is pushed again into what they read.
+TEST_F(PreviewCommandsTest, ReloadedPostEffectsTakeTheLevelsLookAgain)
+{
+    auto* env = static_cast<EnvironmentSettings*>(m_container->SpawnEntityByDefName("env", "map_env_settings"));
+    ASSERT_NE(env, nullptr);
+    env->m_fogPower = 3.0f;
+    cvars::g_fogPower.SetFloat(1.0f);
+    struct Syncs : BusListener {
+        int count = 0;
+        void OnMessage(const BusMessage&) override { ++count; }
+    } syncs;
+    if (!GetMessageBus())
+        CreateMessageBus();
+    const int slot = GetMessageBus()->AddListener(&syncs);
+    GetMessageBus()->EnableListener(slot, true);
+    GetMessageBus()->Subscribe(slot, 125);
+    LogCapture log;
+    ExecuteCommandLine("r_reloadPostEffects");
+    GetMessageBus()->RemoveListener(slot);
+    EXPECT_EQ(syncs.count, 1);
+    // This folder has no post-effect script: the new start says so.
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "Can't load post effects script file"), 1);
+    EXPECT_FALSE(rend::PostEffects::IsInitialised());
+    EXPECT_FLOAT_EQ(cvars::g_fogPower.GetFloat(), 3.0f);
+    cvars::g_fogPower.SetFloat(1.0f);
 }
 
 }  // namespace
