@@ -130,13 +130,17 @@ protected:
 TEST_F(ProfileCommandsTest, ProfilesAreCreatedLoadedAndDeletedByName)
 {
     const size_t start = Names().size();
+    // The first start made the account's profile, which may itself be
+    // "player" (an account without a name).
+    const bool accountIsPlayer = ai::GetProfile()->Slot(0).name == "player";
     RunCommand("profile_create Bob");
     RunCommand("profile_create");
     std::vector<std::string> names = Names();
-    ASSERT_EQ(names.size(), start + 2);
+    ASSERT_EQ(names.size(), start + (accountIsPlayer ? 1 : 2));
     EXPECT_NE(std::find(names.begin(), names.end(), "Bob"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "player"), names.end());
-    EXPECT_EQ(ai::GetProfile()->Slot(0).name, "player");
+    // A name taken already makes nothing and keeps the current profile.
+    EXPECT_EQ(ai::GetProfile()->Slot(0).name, accountIsPlayer ? "Bob" : "player");
 
     std::vector<std::string> want;
     for (const std::string& n : names)
@@ -157,8 +161,9 @@ TEST_F(ProfileCommandsTest, ProfilesAreCreatedLoadedAndDeletedByName)
     EXPECT_EQ(Names(), names);
 
     RunCommand("profile_delete player");
+    const size_t before = names.size();
     names = Names();
-    EXPECT_EQ(names.size(), start + 1);
+    EXPECT_EQ(names.size(), before - 1);
     EXPECT_EQ(std::find(names.begin(), names.end(), "player"), names.end());
     EXPECT_EQ(ai::GetProfile()->Slot(0).name, "Bob");
 }

@@ -399,9 +399,10 @@ void QueueGeometryDraw(const uint32_t* pinMask, const Geometry* geometry, Materi
         if (!pattern || list[i] >= pattern->techniques.size() || !pattern->techniques[list[i]]) continue;
         const Technique* tech = pattern->techniques[list[i]];
         uint32_t pass = tech->pass < uint32_t(kRenderPassCount) ? tech->pass : 4;
-        // A cube-face draw whose technique's pass has no face sub-queues
-        // (a material without a cube-face technique) takes no part in the
-        // faces: it is left out without a word, as it would be every frame.
+        // A material without a cube-face technique lands in a pass with no
+        // face sub-queues: it takes no part in the cube faces. That is so
+        // for every such draw of every frame the cube map is drawn, so it is
+        // left out without a log line.
         if (q.cubeFaceOffset >= kPasses[pass].subQueues) continue;
         uint32_t index = q.recordCount++;
         DrawRecord& r = q.records[index];
