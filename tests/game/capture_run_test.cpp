@@ -165,11 +165,11 @@ TEST_F(CaptureRun, CubeScreenshotWritesACubeMapAndRestoresTheCubemapSettings)
     EXPECT_EQ(info.height, 64u);
     EXPECT_EQ(info.bitsPerPixel, 32u);
     EXPECT_EQ(file.size(), rend::kDdsHeaderSize + 6u * 64u * 64u * 4u);
-    // No error of the shot's own. (The board's static parts have no
-    // cube-face technique: the cube passes drop them with an error each.)
+    // No error at all: the board's static parts, whose material has no
+    // cube-face technique, are left out of the faces without a log line.
     std::string errors;
     for (const std::string& line : Lines(ReadFile(UserFolder() / "game.log")))
-        if (line.find("[ERROR]") != std::string::npos && line.find("cube-face offset") == std::string::npos)
+        if (line.find("[ERROR]") != std::string::npos)
             errors += line + "\n";
     EXPECT_EQ(errors, "");
 }

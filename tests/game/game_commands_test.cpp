@@ -20,6 +20,8 @@
 #include "app/fake_view_world.h"
 #include "core/console/console_commands.h"
 #include "core/console/cvar_table.h"
+#include "core/files/file_server.h"
+#include "core/kernel/option_list.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
 #include "core/kernel/startup_services.h"
@@ -29,6 +31,7 @@
 #include "game/frame_render.h"
 #include "game/game_app.h"
 #include "game/game_natives.h"
+#include "game/logo_slideshow.h"
 #include "game/main_window.h"
 #include "platform/gpu/recording_device.h"
 #include "platform/os/local_time.h"
@@ -296,6 +299,28 @@ TEST_F(GameCommandsTest, CamSetFallsBackToTheAnimatedCameras)
     EXPECT_EQ(Complete("cam_set"), (std::vector<std::string>{"cam_set X"}));
 }
 
+// The lines a cinematic's camera step puts in the command buffer switch to
+// the animated camera and play it once.
+TEST_F(GameCommandsTest, ACinematicsCameraStepPlaysTheCamera)
+{
+    for (const char* name : {"other", "intro"}) {
+        auto animated = std::make_unique<AnimatedCamera>();
+        animated->name = name;
+        animated->duration = 4.0f;
+        m_game.cameras->animated.push_back(std::move(animated));
+    }
+    AppendCommandText("cam_set intro\n");
+    AppendCommandText("cam_animPlay intro\n");
+    ExecuteCommandBuffer();
+    const AnimatedCamera* intro = m_game.cameras->FindAnimatedCamera("intro");
+    ASSERT_NE(intro, nullptr);
+    EXPECT_EQ(cvars::cam_mode.GetInt(), 11 + int(m_game.cameras->animated.size()) - 1);
+    EXPECT_TRUE(intro->playing);
+    EXPECT_FALSE(m_game.cameras->FindAnimatedCamera("other")->playing);
+    ExecuteCommandLine("cam_animStop intro");
+    EXPECT_FALSE(intro->playing);
+}
+
 TEST_F(GameCommandsTest, TargetIdBindsTheEntityInModeEleven)
 {
     test::FakeViewWorld world;
@@ -332,6 +357,10 @@ TEST_F(GameCommandsTest, ResolutionNeedsTwoOrThreeArguments)
 {
     ExecuteCommandLine("resolution 800");
     EXPECT_EQ(m_log.Count(LogLevel::CONSOLE, "Usage: /resolution <screenWidth> <screenHeight> [<fullscreen>]"), 1);
+    // The recording device lists 640 x 480, 800 x 600 and 1024 x 768.
+    EXPECT_EQ(Complete("resolution"),
+              (std::vector<std::string>{"resolution 800 600 0", "resolution 800 600 1", "resolution 1024 768 0",
+                                        "resolution 1024 768 1"}));
     for (const std::string& line : Complete("resolution")) {
         unsigned w = 0, h = 0, f = 9;
         ASSERT_EQ(std::sscanf(line.c_str(), "resolution %u %u %u", &w, &h, &f), 3) << line;
@@ -404,6 +433,32 @@ TEST_F(GameCommandsTest, ScreenshotRequestsAndTheirDefaults)
     ExecuteCommandLine("g_allaroundshot a");
     EXPECT_EQ(m_game.screenshot.state, 0);
     EXPECT_EQ(Complete("g_screenshot"), (std::vector<std::string>{"g_screenshot screenshot-05.04-19.21.07"}));
+}
+
+// The debug shot keeps its name relative to the working folder and the
+// whole screen; the game shot is scaled to the size it was given.
+TEST_F(GameCommandsTest, TheDebugAndGameShotsAreWrittenWhereTheirNamesSay)
+{
+    const fs::path folder = fs::temp_directory_path() / ("vk2_shots_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path cwd = fs::current_path();
+    fs::current_path(folder);
+    ExecuteCommandLine("g_debugshot");
+    Shoot();
+    ExecuteCommandLine("g_gameshot g 0x40 48");
+    Shoot();
+    fs::current_path(cwd);
+    struct Case {
+        const char* file;
+        int width, height;
+    };
+    for (const Case& c : {Case{"debugshot-05.04-19.21.07.tga", 320, 240}, Case{"g.tga", 64, 48}}) {
+        int w = 0, h = 0, n = 0;
+        EXPECT_TRUE(stbi_info((folder / c.file).string().c_str(), &w, &h, &n)) << c.file;
+        EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.width, c.height)) << c.file;
+    }
+    fs::remove_all(folder);
 }
 
 // The cube shot takes exactly one word as its name (kept as given); the
@@ -608,6 +663,107 @@ TEST_F(GameNativesTest, SetLanguageWaitsForTheRenderJobAndSelectsTheLanguage)
     EXPECT_STREQ(cvars::cl_lastLanguage.GetString(), "ENGLISH");
     EXPECT_EQ(Show("GetLanguage()"), "ENGLISH");
     Vk2Locale::Shutdown();
+}
+
+// The slides over a data folder of the test's own, drawing nothing.
+class SlidesTest : public test::ScriptTest {
+protected:
+    void SetUp() override
+    {
+        ScriptTest::SetUp();
+        StartServices();
+        m_root = fs::temp_directory_path() / ("vk2_slides_" + std::to_string(getpid()));
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "data" / "gamedata");
+        for (const char* file : {"LogoSlides.lua", "CreditsSlides.lua"})
+            std::ofstream(m_root / "data" / "gamedata" / file)
+                << "LogoSlideshow = { { pic = 'textures/misc/a.dds', time_to_show = 2 } }\n";
+        std::ofstream(m_root / "datasources.txt") << (m_root / "data").string() << "\n";
+        ASSERT_TRUE(FileServer::Init((m_root / "datasources.txt").c_str()));
+        LogoSlideshow::Services quiet{};
+        quiet.loadTexture = [](const char*) -> rend::Texture* { return nullptr; };
+        quiet.releaseTexture = [](rend::Texture*) {};
+        quiet.textureSize = [](const rend::Texture*, uint32_t* w, uint32_t* h) { *w = *h = 0; };
+        quiet.drawRect = [](rend::Texture*, int, int, int, int, float) {};
+        quiet.playCue = [](const char*) { return int32_t(-1); };
+        quiet.stopCue = [](int32_t) {};
+        m_game.slideshow.SetServices(quiet);
+        SetGameApp(&m_game);
+        ClearCommands();
+        RegisterBuiltinCommands();
+        ASSERT_TRUE(RegisterGameCommands());
+        cvars::cl_skipStartupLogos.SetInt(0);
+    }
+    void TearDown() override
+    {
+        m_game.slideshow.Stop();
+        SetGameApp(nullptr);
+        ClearCommands();
+        FileServer::Shutdown();
+        fs::remove_all(m_root);
+        ScriptTest::TearDown();
+    }
+    // Runs the show to its end and delivers what it posts.
+    void RunToTheEnd()
+    {
+        for (int frame = 0; frame < 100 && m_game.slideshow.IsRunning(); ++frame)
+            m_game.slideshow.Update(0.1f);
+        m_game.slideshow.PostEnd();
+        GetMessageBus()->DispatchQueued();
+    }
+    fs::path m_root;
+    MainWindow m_window;
+    GameApp m_game{&m_window, nullptr};
+};
+
+TEST_F(SlidesTest, TheLogoSlidesStartTheGameWhenTheyEnd)
+{
+    BusRecorder bus({kMsgLogoSlidesDone, kMsgRenderSync});
+    StartLogoSlides(m_game);
+    GetMessageBus()->DispatchQueued();
+    ASSERT_TRUE(m_game.slideshow.IsRunning());
+    EXPECT_EQ(bus.seen.size(), 1u);  // the render sync only
+    // No credits while the logos run.
+    ExecuteCommandLine("displayCredits");
+    EXPECT_EQ(bus.seen.size(), 1u);
+    RunToTheEnd();
+    ASSERT_EQ(bus.seen.size(), 2u);
+    EXPECT_EQ(bus.seen[1].id, kMsgLogoSlidesDone);
+    EXPECT_EQ(bus.seen[1].a, 0);
+    EXPECT_EQ(bus.seen[1].b, 0);
+}
+
+TEST_F(SlidesTest, SkippedLogosStartTheGameAtOnceEvenWithASlidesFile)
+{
+    BusRecorder bus({kMsgLogoSlidesDone});
+    OptionList options("-skiplogos");
+    m_game.options = &options;
+    StartLogoSlides(m_game);
+    m_game.options = nullptr;
+    cvars::cl_skipStartupLogos.SetInt(1);
+    StartLogoSlides(m_game);
+    cvars::cl_skipStartupLogos.SetInt(0);
+    GetMessageBus()->DispatchQueued();
+    EXPECT_FALSE(m_game.slideshow.IsRunning());
+    ASSERT_EQ(bus.seen.size(), 2u);
+    for (const BusMessage& m : bus.seen)
+        EXPECT_EQ(std::make_pair(m.a, m.b), std::make_pair(0, 1));
+}
+
+TEST_F(SlidesTest, CreditsWaitForTheRenderJobAndEndWithTheirCallerValue)
+{
+    BusRecorder bus({kMsgLogoSlidesDone, kMsgRenderSync});
+    ExecuteCommandLine("displayCredits");
+    ASSERT_TRUE(m_game.slideshow.IsRunning());
+    ASSERT_EQ(bus.seen.size(), 1u);
+    EXPECT_EQ(bus.seen[0].id, kMsgRenderSync);
+    RunToTheEnd();
+    ASSERT_EQ(bus.seen.size(), 2u);
+    EXPECT_EQ(bus.seen[1].id, kMsgLogoSlidesDone);
+    EXPECT_EQ(bus.seen[1].a, 1);
+    // A missing credits file starts nothing.
+    ExecuteCommandLine("displayFinalCredits");
+    EXPECT_FALSE(m_game.slideshow.IsRunning());
 }
 
 }  // namespace

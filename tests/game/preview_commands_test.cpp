@@ -10,7 +10,10 @@
 #include "core/console/cvar_table.h"
 #include "entity/animated_entity_fixture.h"
 #include "app/cameras/cameras.h"
+#include "entity/environment_settings.h"
 #include "entity/game_logic.h"
+#include "core/kernel/message_bus.h"
+#include "render/post_effects/post_effects.h"
 #include "game/game_app.h"
 #include "game/game_commands.h"
 #include "game/tool_targets.h"
@@ -51,6 +54,7 @@ protected:
             modelPreview = { class = 'AnimatedEntity' },
             box = { class = 'BaseEntity', model = 'm' },
             nomodel = { class = 'BaseEntity', model = 'nothing' },
+            env = { class = 'EnvironmentSettings' },
         })"));
         m_hooks = GetEntityRenderHooks();
         EntityRenderHooks hooks;
@@ -247,6 +251,63 @@ TEST_F(PreviewCommandsTest, AWarpWithoutAHitMarksThePreview)
     EXPECT_EQ(g_decalCalls[0].kind, 2);
     EXPECT_EQ(g_decalCalls[1].radius, 1.0f);
     EXPECT_EQ(g_decalCalls[1].kind, 0);
+}
+
+// A thrown body starts at the camera and faces where it looks.
+TEST_F(PreviewCommandsTest, APhysicsCubeStartsAtTheCameraFacingItsView)
+{
+    GameApp game(nullptr, nullptr);
+    game.cameras = std::make_unique<Cameras>();
+    game.cameras->Init();
+    SetGameApp(&game);
+    rend::Camera* camera = game.cameras->ActiveCamera();
+    ASSERT_NE(camera, nullptr);
+    camera->position = {1, 2, 3};
+    camera->target = {1, 2, 13};
+    LogCapture log;
+    ExecuteCommandLine("physics_cube box 10");
+    ExecuteCommandLine("physics_cube crate 10");
+    ExecuteCommandLine("physics_cube");
+    ExecuteCommandLine("physics_cube box 1e39");
+    SetGameApp(nullptr);
+    game.cameras->Shutdown();
+    ASSERT_EQ(Count("box"), 1);
+    const EntityList& entities = m_container->Entities();
+    for (int i = 0; i < entities.Count(); ++i)
+        if (entities.At(i)->GetDef() && entities.At(i)->GetDef()->name == "box") {
+            EXPECT_TRUE(Near(entities.At(i)->GetPos(), Vec3{1, 2, 3}));
+            EXPECT_TRUE(Near(entities.At(i)->GetDirection(), Vec3{0, 0, 1}));
+        }
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "physics_cube: failed to spawn entity 'crate'!"), 1);
+    EXPECT_EQ(log.Count(LogLevel::CONSOLE, "physics_cube <entity_def_name> [impulse]"), 2);
+}
+
+// The post effects are started again after the render job is done, and the
+// level's look is pushed again into what they read.
+TEST_F(PreviewCommandsTest, ReloadedPostEffectsTakeTheLevelsLookAgain)
+{
+    auto* env = static_cast<EnvironmentSettings*>(m_container->SpawnEntityByDefName("env", "map_env_settings"));
+    ASSERT_NE(env, nullptr);
+    env->m_fogPower = 3.0f;
+    cvars::g_fogPower.SetFloat(1.0f);
+    struct Syncs : BusListener {
+        int count = 0;
+        void OnMessage(const BusMessage&) override { ++count; }
+    } syncs;
+    if (!GetMessageBus())
+        CreateMessageBus();
+    const int slot = GetMessageBus()->AddListener(&syncs);
+    GetMessageBus()->EnableListener(slot, true);
+    GetMessageBus()->Subscribe(slot, 125);
+    LogCapture log;
+    ExecuteCommandLine("r_reloadPostEffects");
+    GetMessageBus()->RemoveListener(slot);
+    EXPECT_EQ(syncs.count, 1);
+    // This folder has no post-effect script: the new start says so.
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "Can't load post effects script file"), 1);
+    EXPECT_FALSE(rend::PostEffects::IsInitialised());
+    EXPECT_FLOAT_EQ(cvars::g_fogPower.GetFloat(), 3.0f);
+    cvars::g_fogPower.SetFloat(1.0f);
 }
 
 }  // namespace

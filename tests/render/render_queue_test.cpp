@@ -92,8 +92,12 @@ TEST_F(QueueTest, CubeFacesAndRefusedPlacements) {
     RenderQueueCubeFaceOffset() = 3;
     Queue(cube);
     EXPECT_EQ(Window(RenderPassWindow(1) + 3).size(), 1u);
-    Queue(Instance("pass opacity"));  // an offset past the pass's one window
-    EXPECT_EQ(CountLines("cube-face offset 3 is past the sub-queues of pass 'opacity'"), 1);
+    // A pass with one window takes no cube-face draws: they are left out
+    // quietly, neither queued nor logged.
+    const uint32_t opaqueBefore = uint32_t(Window(RenderPassWindow(4)).size());
+    Queue(Instance("pass opacity"));
+    EXPECT_EQ(Window(RenderPassWindow(4)).size(), opaqueBefore);
+    EXPECT_EQ(CountLines("cube-face"), 0);
     RenderQueueCubeFaceOffset() = 0;
     Queue(cube, 0, 2);
     EXPECT_EQ(CountLines("window set 2 does not exist"), 1);

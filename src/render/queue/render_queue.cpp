@@ -399,11 +399,11 @@ void QueueGeometryDraw(const uint32_t* pinMask, const Geometry* geometry, Materi
         if (!pattern || list[i] >= pattern->techniques.size() || !pattern->techniques[list[i]]) continue;
         const Technique* tech = pattern->techniques[list[i]];
         uint32_t pass = tech->pass < uint32_t(kRenderPassCount) ? tech->pass : 4;
-        if (q.cubeFaceOffset >= kPasses[pass].subQueues) {
-            VK2_ERROR("QueueGeometryDraw: cube-face offset %u is past the sub-queues of pass '%s'; the draw is dropped",
-                      q.cubeFaceOffset, RenderPassName(int(pass)));
-            continue;
-        }
+        // A material without a cube-face technique lands in a pass with no
+        // face sub-queues: it takes no part in the cube faces. That is so
+        // for every such draw of every frame the cube map is drawn, so it is
+        // left out without a log line.
+        if (q.cubeFaceOffset >= kPasses[pass].subQueues) continue;
         uint32_t index = q.recordCount++;
         DrawRecord& r = q.records[index];
         r.first = uint16_t(first);

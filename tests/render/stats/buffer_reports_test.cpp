@@ -14,6 +14,7 @@
 #include "render/geometry/geometry.h"
 #include "render/geometry/vertex_types.h"
 #include "render/render_fixture.h"
+#include "render/queue/render_queue.h"
 #include "render/stats/render_stats.h"
 #include "render/texture/texture.h"
 #include "render/texture/texture_ref.h"
@@ -155,6 +156,40 @@ TEST_F(BufferReports, DumpCommandsWriteTheReportsAndTexturesReload)
     ExecuteCommandLine("r_reloadTextures");
     EXPECT_EQ(m_log.Count(LogLevel::CONSOLE, "Reloaded " + std::to_string(maps) + " textures"), 1);
     ReleaseTexture(texture);
+}
+
+// The queue dump is written by the queue itself: nothing at the command or
+// at a frame before the hand-over, the file at the frame after it, and no
+// render sync on the way.
+TEST_F(BufferReports, TheRenderQueueDumpIsWrittenAtTheNextFrame)
+{
+    namespace fs = std::filesystem;
+    const fs::path cwd = fs::current_path();
+    fs::current_path(test::TestFolder());
+    fs::remove("f");
+    const int syncs = m_bus.Count(125);
+    ExecuteCommandLine("r_dumpRenderQueue f");
+    ExecuteRenderQueue();
+    EXPECT_FALSE(fs::exists("f"));
+    HandOverRenderQueueDump();
+    EXPECT_FALSE(fs::exists("f"));
+    ExecuteRenderQueue();
+    const bool written = fs::exists("f");
+    std::ifstream in("f");
+    std::stringstream text;
+    text << in.rdbuf();
+    // Once: a second hand-over without a request writes nothing again.
+    fs::remove("f");
+    HandOverRenderQueueDump();
+    ExecuteRenderQueue();
+    const bool again = fs::exists("f");
+    fs::current_path(cwd);
+    ASSERT_TRUE(written);
+    EXPECT_FALSE(again);
+    EXPECT_NE(text.str().find("-== Log category  : Render queue dumping\n"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("Total render objects: 0\n"), std::string::npos) << text.str();
+    EXPECT_EQ(m_log.Count(LogLevel::CONSOLE, "Dump complete"), 1);
+    EXPECT_EQ(m_bus.Count(125), syncs);
 }
 
 }  // namespace
