@@ -189,15 +189,26 @@ TEST_F(LandscapeDecalsTest, LevelDecalsPlaceOnTheFloorAndTheSector)
     // A frame decal on the sector alone.
     DecalsSystem* decals = GetDecalsSystem();
     DecalPlacement* p = decals->NextPlacement();
-    MakeDecalBox({1, 0, 0}, {0, 1, 0}, {20, TerrainHeight(20), -3}, {1, 1, 2}, p, decals->FindDescription("scorch"));
+    MakeDecalBox({1, 0, 0}, {0, 1, 0}, {20, TerrainHeight(20), -3}, {1.5f, 1.5f, 2}, p,
+                 decals->FindDescription("scorch"));
     EXPECT_EQ(decals->QueueFrameDecalParts(Targets(Leaf(1, 1)) + 1, *p, 1), 1u);
     DrawDecals(1.1f, &sink);
     ASSERT_GE(decals->FrameVertexCount(), 3u);
+    int gridPoints = 0;
     for (uint32_t i = 0; i < decals->FrameVertexCount(); ++i) {
         const DecalVertex& v = decals->FrameVertices()[i];
         EXPECT_NEAR(v.y, TerrainHeight(v.x), 1e-3f);
-        EXPECT_NEAR(v.x, 20.0f, 1.0f + 1e-3f);
+        EXPECT_NEAR(v.x, 20.0f, 1.5f + 1e-3f);
+        // The grid vertex at (20, -4), column 42 of 64 and row 14 of 32 of
+        // the whole terrain: its texture coordinate is the terrain's, not
+        // the sector's.
+        if (std::fabs(v.x - 20.0f) < 1e-4f && std::fabs(v.z + 4.0f) < 1e-4f) {
+            ++gridPoints;
+            EXPECT_NEAR(v.tn[0], 42.0f / 64.0f * 32767.0f, 2.0f);
+            EXPECT_NEAR(v.tn[1], (1.0f - 14.0f / 32.0f) * 32767.0f, 2.0f);
+        }
     }
+    EXPECT_GT(gridPoints, 0);
 }
 
 }  // namespace
