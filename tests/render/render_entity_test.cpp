@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "model_fixture.h"
+#include "render/geometry/buffers_manager.h"
+#include "render/geometry/geometry.h"
 #include "render/geometry/vertex_types.h"
 #include "render/material/material_manager.h"
 #include "render/model/render_entity.h"
@@ -438,6 +440,87 @@ TEST_F(EntityTest, HitsMarkTheVerticesUnderThemInTheModelsSpace) {
     }
     ASSERT_EQ(RenderQueueRecordCount(), 2u);
     EXPECT_EQ(RenderQueueRecord(0).geometry, m_entity.MeshGeometry(0));
+}
+
+// The bytes of a geometry's vertex row as the device holds them.
+std::vector<uint8_t> RowBytes(uint16_t rowId, uint32_t elementSize, uint32_t count) {
+    const BufferRow* row = GetBuffersManager()->Row(rowId);
+    EXPECT_TRUE(row && row->owner);
+    if (!row || !row->owner) return {};
+    void* p = nullptr;
+    EXPECT_EQ(GetDevice()->LockBuffer(row->owner->buffer, row->offset * elementSize, count * elementSize,
+                                      plat::LOCK_READONLY, &p),
+              plat::GPU_OK);
+    if (!p) return {};
+    std::vector<uint8_t> out(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + count * elementSize);
+    GetDevice()->UnlockBuffer(row->owner->buffer);
+    return out;
+}
+
+// Each marked copy's mark stream on the device holds the entity's marks of
+// its own mesh's run (from the mesh's first vertex of the decal surface),
+// and a skin that hides a mesh still draws the copies of the others; a
+// mesh without a mark stream keeps the model's geometry.
+TEST_F(EntityTest, MarkStreamsHoldEachMeshsRunAndHiddenSkinsDrawCopies) {
+    // Mesh 1 is a smaller box than mesh 0: a hit marks their runs apart.
+    writer::Model three = BoxModel(1, 3);
+    three.meshes[1] = writer::MakeBoxMesh({0.25f, 0.25f, 0.25f});
+    uint32_t first = 0;
+    for (int i = 0; i < 2; ++i) {
+        writer::Mesh& mesh = three.meshes[size_t(i)];
+        mesh.vertexType = ParseVertexType("0XNT_1C");
+        mesh.streams.push_back({FindVertexType("C"), std::vector<uint8_t>(size_t(mesh.vertexCount) * 4)});
+        mesh.firstVertex = first;
+        first += mesh.vertexCount;
+    }
+    const uint32_t n = three.meshes[0].vertexCount;
+    RenderModel* model = MakeModel(three);
+    m_entity.SetModel(model, 1);  // "two": mesh 2 hidden
+    ASSERT_TRUE(m_entity.DecalsAllowed());
+    ASSERT_EQ(model->decalSurface.vertexCount, 2 * n);
+
+    // A dent on the +x side: mesh 0's +x half, the whole of mesh 1.
+    const float side[3] = {0.5f, 0.0f, 0.0f};
+    m_entity.AddDecal(side, 0.9f, 1.0f, 0, 0);
+    m_bones[0] = Matrix44::FromTranslation({0, 0, 0});
+    m_scene.slots[0].viewMask = 1;
+    EmptyRenderQueue();
+    m_entity.Draw(m_bones, 0, false);
+    const DecalBlock* d = m_entity.Decals();
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->copies.size(), 3u);
+    EXPECT_EQ(d->copies[2], nullptr);
+    EXPECT_EQ(m_entity.MeshGeometry(2), model->meshes[2]);
+
+    // The hidden skin queues the two copies, not the model's meshes.
+    ASSERT_EQ(RenderQueueRecordCount(), 2u);
+    EXPECT_EQ(RenderQueueRecord(0).geometry, d->copies[0]);
+    EXPECT_EQ(RenderQueueRecord(1).geometry, d->copies[1]);
+
+    int marked[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const Geometry* copy = d->copies[size_t(i)];
+        ASSERT_NE(copy, nullptr);
+        const std::vector<uint8_t> stream = RowBytes(copy->vertexRows[1], 4, n);
+        ASSERT_EQ(stream.size(), size_t(4 * n));
+        const uint32_t at = model->meshInfos[i].firstVertex;
+        EXPECT_EQ(at, i ? n : 0u);
+        for (uint32_t v = 0; v < 4 * n; ++v) EXPECT_EQ(stream[v], d->masks[4 * at + v]) << i << " " << v;
+        for (uint32_t v = 0; v < n; ++v) marked[i] += stream[4 * v] == 255 ? 1 : 0;
+    }
+    EXPECT_EQ(marked[0], int(n) / 2);
+    EXPECT_EQ(marked[1], int(n));
+
+    // A later hit rewrites the streams from the new marks.
+    const float blood[3] = {0.0f, 0.0f, 0.0f};
+    m_entity.AddDecal(blood, 10.0f, 1.0f, 0, 2);
+    EmptyRenderQueue();
+    m_entity.Draw(m_bones, 0, false);
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<uint8_t> stream = RowBytes(d->copies[size_t(i)]->vertexRows[1], 4, n);
+        ASSERT_EQ(stream.size(), size_t(4 * n));
+        for (uint32_t v = 0; v < n; ++v) EXPECT_EQ(stream[4 * v + 2], 255) << i << " " << v;
+    }
 }
 
 // The previous frame's render job may still draw an entity's instances

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "render/model/model_writer.h"
 #include "world/decals/decals_system.h"
@@ -41,6 +42,15 @@ class CountingSink : public DecalDrawSink {
 public:
     void DrawDecals(const DecalDrawRecord& r) override { vertices += r.count; }
     uint32_t vertices = 0;
+};
+
+class ProjectedSink : public DecalDrawSink {
+public:
+    void DrawDecals(const DecalDrawRecord& r) override
+    {
+        if (r.keyMask == 0x60000000u) keys.push_back(r.key);
+    }
+    std::vector<uint32_t> keys;
 };
 
 class DecalTargetsTest : public WorldTest {
@@ -97,6 +107,21 @@ TEST_F(DecalTargetsTest, LeavesTargetTheirDecalMeshesAndAnImpactBuildsOnThem)
     EXPECT_EQ(decals->CountLiveDecals(), 1u);
     EXPECT_GE(sink.vertices, 3u);
     EXPECT_EQ(sink.vertices % 3, 0u);
+
+    // Projectors lighting the leaf light its decals too: the leaf's
+    // receiver takes the set (at most 3) and the next draw adds a projected
+    // one.
+    float blocks[5 * 16] = {}, colours[5 * 4] = {};
+    Texture* textures[5] = {};
+    QuadTreeNode::SetProjectorParams(&with, 5, textures, blocks, colours, 77);
+    const DecalReceiver* r = decals->Receiver(uint32_t(with.decalSlot));
+    EXPECT_EQ(r->projCount, 3u);
+    EXPECT_EQ(r->projSetId, 77u);
+    EXPECT_EQ(r->projFrame, decals->FrameCounter());
+    decals->Receiver(uint32_t(with.decalSlot))->visibleFrame = decals->FrameCounter();
+    ProjectedSink projected;
+    DrawDecals(1.5f, &projected);
+    EXPECT_EQ(projected.keys, std::vector<uint32_t>{0x60000000u});
 
     // The targets go with the zone.
     Scene::Unload();

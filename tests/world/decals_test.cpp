@@ -558,6 +558,69 @@ TEST_F(DecalsFixture, UnstampedReceiversAndSharedLightSets)
     EXPECT_TRUE(sink.records.empty());
 }
 
+// Receivers lit by projectors draw their decals once more in the projector
+// pass: receivers of one projector set share its set, another set takes its
+// own; a set of 2 keys 0x40000000 under 0x60000000, more than 3 projectors
+// count as 3; the set's arrays are copied into the pass's scratch; a
+// receiver lit in an earlier frame has no projector draw.
+TEST_F(DecalsFixture, ProjectorLitReceiversShareTheirProjectorSets)
+{
+    const uint32_t a = sys.AddReceiver({}), b = sys.AddReceiver({}), c = sys.AddReceiver({}), old = sys.AddReceiver({});
+    for (uint32_t r : {a, b, c, old}) sys.BuildPersistentDecal(r, place, mesh.Source(), true);
+    float blocksX[2 * 16], coloursX[2 * 4], blocksY[5 * 16], coloursY[5 * 4];
+    for (int i = 0; i < 2 * 16; ++i) blocksX[i] = float(i);
+    for (int i = 0; i < 2 * 4; ++i) coloursX[i] = 0.5f;
+    for (int i = 0; i < 5 * 16; ++i) blocksY[i] = float(100 + i);
+    for (int i = 0; i < 5 * 4; ++i) coloursY[i] = 0.25f;
+    Texture* const texturesX[2] = {reinterpret_cast<Texture*>(0x10), reinterpret_cast<Texture*>(0x20)};
+    Texture* const texturesY[5] = {reinterpret_cast<Texture*>(0x30), reinterpret_cast<Texture*>(0x40),
+                                   reinterpret_cast<Texture*>(0x50), reinterpret_cast<Texture*>(0x60),
+                                   reinterpret_cast<Texture*>(0x70)};
+    sys.SetReceiverProjectors(old, 2, texturesX, blocksX, coloursX, 7);
+    RecordingSink sink;
+    sys.Draw(kView, &sink);  // a frame passes: old's projectors are stale
+    for (uint32_t r : {a, b, c, old}) Stamp(r);
+    sys.SetReceiverProjectors(a, 2, texturesX, blocksX, coloursX, 9);
+    sys.SetReceiverProjectors(b, 2, texturesX, blocksX, coloursX, 9);
+    sys.SetReceiverProjectors(c, 5, texturesY, blocksY, coloursY, 9);
+    sink.records.clear();
+    sys.Draw(kView, &sink);
+
+    std::vector<DecalDrawRecord> projected;
+    for (const DecalDrawRecord& r : sink.records)
+        if (r.keyMask == 0x60000000u) projected.push_back(r);
+    // The lit pass draws the block's four slots in one run; the projector
+    // pass slot 2 (c, the newest owner: set 0) and slots 0-1 (a, b: set 1);
+    // old's slot 3 is not projected.
+    EXPECT_EQ(sink.records.size() - projected.size(), 1u);
+    EXPECT_EQ(sys.Stats().slotsDrawn, 4u);
+    ASSERT_EQ(projected.size(), 2u);
+    const DecalDrawRecord& shared = projected[0].key == 0x40000000u ? projected[0] : projected[1];
+    const DecalDrawRecord& own = projected[0].key == 0x40000000u ? projected[1] : projected[0];
+    EXPECT_EQ(shared.key, 0x40000000u);
+    EXPECT_EQ(own.key, 0x60000000u);
+    EXPECT_EQ(own.setIndex, 0u);
+    EXPECT_EQ(shared.setIndex, 1u);
+    EXPECT_EQ(own.first, 12u);
+    EXPECT_EQ(own.count, 6u);
+    EXPECT_EQ(shared.first, 0u);
+    EXPECT_EQ(shared.count, 12u);
+    ASSERT_EQ(shared.projectors.sets, 2u);
+    EXPECT_EQ(shared.projectors.matrices, own.projectors.matrices);
+    const float* m = shared.projectors.matrices;
+    EXPECT_EQ(m[0], 100.0f);
+    EXPECT_EQ(m[47], 147.0f);  // set 0 keeps c's first three
+    EXPECT_EQ(m[48], 0.0f);
+    EXPECT_EQ(m[48 + 31], 31.0f);
+    EXPECT_EQ(m[48 + 32], 0.0f);  // set 1's third block is empty
+    EXPECT_EQ(shared.projectors.colours[11], 0.25f);
+    EXPECT_EQ(shared.projectors.colours[12], 0.5f);
+    EXPECT_EQ(shared.projectors.colours[20], 0.0f);
+    EXPECT_EQ(shared.projectors.samplers[2], texturesY[2]);
+    EXPECT_EQ(shared.projectors.samplers[4], texturesX[1]);
+    EXPECT_EQ(shared.projectors.samplers[5], nullptr);
+}
+
 TEST(DecalRuns, MaskToRuns)
 {
     uint8_t runs[32][2];

@@ -23,6 +23,9 @@ struct LandscapeDecalSector {
     const int16_t* gridTexCoords = nullptr;  // u, v per grid vertex
     int32_t originX = 0, originZ = 0;
     float cellSize = 1.0f, invWidth = 0.0f, invHeight = 0.0f;
+    // What gatherTriangles reads the cells from (the landscape and its sector).
+    const void* landscape = nullptr;
+    const void* sector = nullptr;
     // Index triples of the cells under the rectangle; returns the index count.
     uint32_t (*gatherTriangles)(const LandscapeDecalSector& sector, float minX, float minZ, float maxX, float maxZ,
                                 uint16_t* out, uint32_t room) = nullptr;

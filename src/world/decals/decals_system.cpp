@@ -486,35 +486,116 @@ void DecalsSystem::DrawLit(const DecalSceneView& scene, DecalDrawSink* sink, uin
     }
     for (uint32_t g = 0; g < groupCount; ++g) {
         const LightSet& set = sets[groups[g].set];
-        const uint32_t key = set.count ? (std::min<uint32_t>(set.count, 4) & 7) << 9 : 0;
-        const uint32_t keyMask = set.count ? 0xE00 : 0;
-        uint8_t runs[32][2];
-        const uint32_t runCount = MaskToRuns(groups[g].slots & ((1u << block->count) - 1), runs);
-        for (uint32_t r = 0; r < runCount; ++r) {
-            const uint32_t len = runs[r][0], first = runs[r][1];
-            const Slot& a = block->slots[first];
-            const Slot& z = block->slots[first + len - 1];
-            DecalDrawRecord rec;
-            rec.blockId = block->id;
-            rec.batch = batch;
-            rec.vertices = block->vertices.data();
-            rec.first = a.first;
-            rec.count = uint32_t(z.first) + z.count - a.first;
-            rec.key = key;
-            rec.keyMask = keyMask;
-            rec.setIndex = groups[g].set;
-            rec.lights = params;
-            for (uint32_t bit = 0; bit < 8; ++bit) {
-                if (!((groups[g].passBits >> bit) & 1))
-                    continue;
-                rec.passGroup = bit / 4;
-                rec.pass = bit % 4;
-                if (sink)
-                    sink->DrawDecals(rec);
-            }
-            m_stats.slotsDrawn += len;
+        DecalDrawRecord rec;
+        rec.key = set.count ? (std::min<uint32_t>(set.count, 4) & 7) << 9 : 0;
+        rec.keyMask = set.count ? 0xE00 : 0;
+        rec.setIndex = groups[g].set;
+        rec.lights = params;
+        QueueRuns(sink, batch, block, groups[g].slots, groups[g].passBits, rec, true);
+    }
+}
+
+void DecalsSystem::QueueRuns(DecalDrawSink* sink, uint32_t batch, const Block* block, uint32_t slots,
+                             uint32_t passBits, DecalDrawRecord rec, bool countSlots)
+{
+    uint8_t runs[32][2];
+    const uint32_t runCount = MaskToRuns(slots & ((1u << block->count) - 1), runs);
+    rec.blockId = block->id;
+    rec.batch = batch;
+    rec.vertices = block->vertices.data();
+    for (uint32_t r = 0; r < runCount; ++r) {
+        const uint32_t len = runs[r][0], first = runs[r][1];
+        const Slot& a = block->slots[first];
+        const Slot& z = block->slots[first + len - 1];
+        rec.first = a.first;
+        rec.count = uint32_t(z.first) + z.count - a.first;
+        for (uint32_t bit = 0; bit < 8; ++bit) {
+            if (!((passBits >> bit) & 1))
+                continue;
+            rec.passGroup = bit / 4;
+            rec.pass = bit % 4;
+            if (sink)
+                sink->DrawDecals(rec);
         }
-        m_stats.draws += runCount;
+        if (countSlots)
+            m_stats.slotsDrawn += len;
+    }
+    m_stats.draws += runCount;
+}
+
+void DecalsSystem::SetReceiverProjectors(uint32_t id, uint32_t count, Texture* const* textures, const float* blocks,
+                                         const float* colours, uint32_t setId)
+{
+    DecalReceiver* r = Receiver(id);
+    if (!r)
+        return;
+    const bool usable = count && textures && blocks && colours && setId;
+    r->projCount = usable ? std::min<uint32_t>(count, 3) : 0;
+    r->projSamplers = usable ? textures : nullptr;
+    r->projMatrices = usable ? blocks : nullptr;
+    r->projColours = usable ? colours : nullptr;
+    r->projSetId = usable ? setId : 0;
+    r->projFrame = m_frameCounter;
+}
+
+void DecalsSystem::DrawProjected(const DecalSceneView& scene, DecalDrawSink* sink, uint32_t batch, Block* block)
+{
+    struct Group {
+        uint32_t slots, passBits;
+        uint8_t set;
+    };
+    const DecalReceiver* sets[4];
+    Group groups[16];
+    uint32_t setCount = 0, groupCount = 0;
+    for (const OwnerSet& o : block->owners) {
+        const DecalReceiver* r = o.receiverId < m_receivers.size() ? &m_receivers[o.receiverId] : nullptr;
+        if (!r || r->visibleFrame != m_frameCounter || r->projFrame != m_frameCounter || r->projSetId == 0 ||
+            r->projCount == 0)
+            continue;
+        // One set per projector set of the frame: its arrays are shared by
+        // every receiver it lights (the set id alone is the frame's).
+        uint32_t s = 0;
+        while (s < setCount && !(sets[s]->projSetId == r->projSetId && sets[s]->projMatrices == r->projMatrices))
+            ++s;
+        if (s == setCount) {
+            if (setCount == 4)
+                break;
+            sets[setCount++] = r;
+        }
+        uint32_t g = 0;
+        while (g < groupCount && !(groups[g].passBits == r->passBits && groups[g].set == s)) ++g;
+        if (g == groupCount) {
+            if (groupCount == 16)
+                break;
+            groups[groupCount++] = {0, r->passBits, uint8_t(s)};
+        }
+        groups[g].slots |= o.mask;
+    }
+    if (groupCount == 0)
+        return;
+    const uint32_t matrixBytes = setCount * 3 * 64, colourBytes = setCount * 3 * 16;
+    const uint32_t samplerBytes = setCount * 3 * uint32_t(sizeof(Texture*));
+    auto* mem = scene.allocScratch ? static_cast<uint8_t*>(scene.allocScratch(matrixBytes + colourBytes + samplerBytes))
+                                   : nullptr;
+    if (!mem)
+        return;  // no scratch this frame: the block's projected draws are skipped
+    std::memset(mem, 0, matrixBytes + colourBytes + samplerBytes);
+    auto* matrices = reinterpret_cast<float*>(mem);
+    auto* colours = reinterpret_cast<float*>(mem + matrixBytes);
+    auto* samplers = reinterpret_cast<Texture**>(mem + matrixBytes + colourBytes);
+    for (uint32_t s = 0; s < setCount; ++s) {
+        const uint32_t n = sets[s]->projCount;
+        std::memcpy(matrices + s * 48, sets[s]->projMatrices, n * 64);
+        std::memcpy(colours + s * 12, sets[s]->projColours, n * 16);
+        std::memcpy(samplers + s * 3, sets[s]->projSamplers, n * sizeof(Texture*));
+    }
+    for (uint32_t g = 0; g < groupCount; ++g) {
+        DecalDrawRecord rec;
+        rec.key = (sets[groups[g].set]->projCount & 3) << 29;
+        rec.keyMask = 0x60000000u;
+        rec.setIndex = groups[g].set;
+        rec.projectors = {matrices, colours, samplers, setCount};
+        QueueRuns(sink, batch, block, groups[g].slots, groups[g].passBits, rec, false);
     }
 }
 
@@ -556,6 +637,7 @@ void DecalsSystem::Draw(const DecalSceneView& scene, DecalDrawSink* sink)
                 continue;
             }
             DrawLit(scene, sink, bi, block);
+            DrawProjected(scene, sink, bi, block);
             prev = block;
             block = next;
         }

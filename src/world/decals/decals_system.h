@@ -34,9 +34,14 @@ struct DecalReceiver {
     uint32_t visibleFrame = 0;
     uint32_t passBits = 0;
     LightIndexList lights;
+    // Projectors lighting the receiver this frame (frame scratch arrays of
+    // the scene's projector set): at most 3.
     uint32_t projCount = 0;
     uint32_t projSetId = 0;
     uint32_t projFrame = 0;
+    Texture* const* projSamplers = nullptr;  // projCount textures
+    const float* projMatrices = nullptr;     // projCount blocks of 16 floats
+    const float* projColours = nullptr;      // projCount float4
 };
 
 struct DecalFloat4 {
@@ -51,6 +56,15 @@ struct DecalLightParams {
     uint32_t sets = 0, maxLights = 0, half = 0;
 };
 
+// Projector constants of one block's projector-lit draws (frame scratch):
+// per set 3 blocks of 16 floats, 3 float4 colours and 3 textures.
+struct DecalProjectorParams {
+    const float* matrices = nullptr;
+    const float* colours = nullptr;
+    Texture* const* samplers = nullptr;
+    uint32_t sets = 0;
+};
+
 // One queued draw: a block range (blockId != 0) or a range of the frame
 // geometry (blockId 0).
 struct DecalDrawRecord {
@@ -61,6 +75,7 @@ struct DecalDrawRecord {
     uint32_t key = 0, keyMask = 0;
     uint32_t setIndex = 0, passGroup = 0, pass = 0;
     DecalLightParams lights;
+    DecalProjectorParams projectors;
 };
 
 class DecalDrawSink {
@@ -98,6 +113,10 @@ public:
     uint32_t AddReceiver(const LightIndexList& lights);
     DecalReceiver* Receiver(uint32_t id) { return id < m_receivers.size() ? &m_receivers[id] : nullptr; }
     uint32_t ReceiverCount() const { return uint32_t(m_receivers.size()); }
+    // The projectors lighting a receiver in this frame (the static draw's
+    // projector pass); setId is nonzero, the arrays stay valid this frame.
+    void SetReceiverProjectors(uint32_t id, uint32_t count, Texture* const* textures, const float* blocks,
+                               const float* colours, uint32_t setId);
 
     // Queues copy the placement.
     bool QueuePendingRequest(uint32_t receiverId, const DecalPlacement& placement, const DecalSource* sources,
@@ -187,6 +206,9 @@ private:
     void ProcessPendingRequests();
     void BuildFrameDecals();
     void DrawLit(const DecalSceneView& scene, DecalDrawSink* sink, uint32_t batch, Block* block);
+    void DrawProjected(const DecalSceneView& scene, DecalDrawSink* sink, uint32_t batch, Block* block);
+    void QueueRuns(DecalDrawSink* sink, uint32_t batch, const Block* block, uint32_t slots, uint32_t passBits,
+                   DecalDrawRecord rec, bool countSlots);
     bool ViolenceRefused(const DecalPlacement& placement) const;
     void BatchOverflow();
 

@@ -140,7 +140,7 @@ void QuadTreeNode::Draw(QuadTreeNode* node) {
 }
 
 void QuadTreeNode::SetProjectorParams(QuadTreeNode* leaf, uint32_t count, const void* textures, const float* blocks,
-                                      const float* colours, uint32_t) {
+                                      const float* colours, uint32_t frameValue) {
     if (!leaf) return;
     const int32_t frame = int32_t(GetSceneState().frameCounter);
     if (leaf->drawStamp != frame) leaf->queueWords[0] = leaf->queueWords[1] = 0;
@@ -162,7 +162,11 @@ void QuadTreeNode::SetProjectorParams(QuadTreeNode* leaf, uint32_t count, const 
             slot->inl.textures.count = count;
         }
     }
-    // The leaf's decal record joins here with the level decals.
+    // The leaf's decals take the same projectors.
+    if (leaf->decalSlot >= 0)
+        if (DecalsSystem* decals = GetDecalsSystem())
+            decals->SetReceiverProjectors(uint32_t(leaf->decalSlot), count, static_cast<Texture* const*>(textures),
+                                          blocks, colours, frameValue);
 }
 
 uint32_t QuadTreeNode::CountVisibleNodes(const QuadTreeNode* node, uint32_t bits) {

@@ -4,6 +4,7 @@
 
 #include "app/config/engine_commands.h"
 #include "core/kernel/logger.h"
+#include "world/decals/landscape_decals.h"
 #include "world/landscape/landscape.h"
 #include "world/scene.h"
 
@@ -55,6 +56,8 @@ void AttachLandscapeSectors() {
         Grow(leaf->geometryBox, sector.bounds);
         for (QuadTreeNode* p = leaf->parent; p; p = p->parent) Grow(p->contentBox, sector.bounds);
     }
+    // Decals land on the sectors too: each leaf's last decal target.
+    AttachLandscapeDecalTargets();
 }
 
 void UpdateLandSurfaceReloader() {
