@@ -155,10 +155,45 @@ TEST_F(ChessDataGlTest, EveryModelHasItsBonesSkinsSequencesAndSize) {
         std::vector<const char*> skins;
         std::vector<std::pair<const char*, const char*>> sequences;  // name, activity
     };
-    const std::vector<std::pair<const char*, const char*>> piece = {{"idle", "IDLE"}, {"move", "MOVE_1"}};
+    // The board's, the battles' and the quick-time sequences of every kind.
+    const std::vector<std::pair<const char*, const char*>> piece = {
+        {"idle", "IDLE"},
+        {"move", "MOVE_1"},
+        {"stance", "BATTLE_STANCE"},
+        {"battle_move", "BATTLE_MOVE"},
+        {"npc_battle_move", "NPC_BATTLE_MOVE"},
+        {"quick_attack1", "QUICK_ATTACK1"},
+        {"quick_attack2", "QUICK_ATTACK2"},
+        {"quick_attack3", "QUICK_ATTACK3"},
+        {"quick_attack4", "QUICK_ATTACK4"},
+        {"quick_attack5", "QUICK_ATTACK5"},
+        {"strong_attack1", "STRONG_ATTACK1"},
+        {"strong_attack2", "STRONG_ATTACK2"},
+        {"attack_blocked", "ATTACK_BLOCKED1"},
+        {"npc_quick_attack1", "NPC_QUICK_ATTACK1"},
+        {"npc_quick_attack2", "NPC_QUICK_ATTACK2"},
+        {"npc_quick_attack3", "NPC_QUICK_ATTACK3"},
+        {"npc_quick_attack4", "NPC_QUICK_ATTACK4"},
+        {"npc_quick_attack5", "NPC_QUICK_ATTACK5"},
+        {"npc_strong_attack1", "NPC_STRONG_ATTACK1"},
+        {"npc_strong_attack2", "NPC_STRONG_ATTACK2"},
+        {"npc_attack_blocked", "NPC_ATTACK_BLOCKED1"},
+        {"block", "BLOCK"},
+        {"blocked", "BLOCKED"},
+        {"battle_pain", "BATTLE_PAIN"},
+        {"battle_death", "BATTLE_DEATH"},
+        {"leap_forward", "LEAP_FORWARD"},
+        {"leap_backward", "LEAP_BACKWARD"},
+        {"qte_idle", "QTE_IDLE"},
+        {"qte_greeting", "QTE_GREETING"},
+        {"qte_attack", "QTE_ATTACK1"},
+        {"qte_pain", "QTE_PAIN"},
+        {"qte_death", "QTE_DEATH"},
+        {"qte_victory", "QTE_VICTORY"},
+    };
     const std::vector<Case> cases = {
         {"board", {"default"}, {{"idle", "IDLE"}}},
-        {"marker", {"current", "piece"}, {{"idle", "IDLE"}}},
+        {"marker", {"current", "piece", "target", "last"}, {{"idle", "IDLE"}}},
         {"pawn", {"white", "black"}, piece},
         {"knight", {"white", "black"}, piece},
         {"bishop", {"white", "black"}, piece},
@@ -231,7 +266,7 @@ TEST_F(ChessDataGlTest, TheBoardAndPiecesDrawInTheirClasses) {
     cvars::g_lightDir.SetFloat(0.0f);
     cvars::g_lightDirVert.SetFloat(90.0f);
     MarkGlobalParamsDirty(kAllGlobalParamsDirty);
-    Matrix44 bones[3][2];
+    Matrix44 bones[3][kMaxBones];
     Place(*board, 0, 0, bones[0]);
     Place(*pawn, pawnAt.first, pawnAt.second, bones[1]);
     Place(*king, kingAt.first, kingAt.second, bones[2]);

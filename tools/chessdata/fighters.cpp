@@ -10,7 +10,9 @@
 #include <utility>
 
 #include "render/geometry/vertex_types.h"
+#include "platform/gpu/gpu_types.h"
 #include "render/model/model_writer.h"
+#include "render/texture/dds.h"
 #include "rig_check.h"
 
 namespace fs = std::filesystem;
@@ -601,14 +603,17 @@ std::vector<SequenceLine> Sequences() {
     }
     s.push_back({"block", "block", "BLOCK", {}});
     s.push_back({"blocked", "blocked", "BLOCKED", {}});
-    s.push_back({"battle_pain", "pain", "BATTLE_PAIN", {}});
+    // A hurt throws off flecks (not with low violence); the quick-time fight
+    // has no bodies to strike, so its hurt carries the blow's cue too.
+    const std::string flecks = "violence_effect spine particles/pain";
+    s.push_back({"battle_pain", "pain", "BATTLE_PAIN", {{0.02f, flecks}}});
     s.push_back({"battle_death", "death", "BATTLE_DEATH", {{0.05f, death}, {0.6f, dust}}});
     s.push_back({"leap_forward", "leap_forward", "LEAP_FORWARD", {}});
     s.push_back({"leap_backward", "leap_backward", "LEAP_BACKWARD", {}});
     s.push_back({"qte_idle", "stance", "QTE_IDLE", {}});
     s.push_back({"qte_greeting", "greeting", "QTE_GREETING", {}});
     s.push_back({"qte_attack", "strong1", "QTE_ATTACK1", {{0.35f, swing}, {0.55f, "qte_attack"}}});
-    s.push_back({"qte_pain", "pain", "QTE_PAIN", {}});
+    s.push_back({"qte_pain", "pain", "QTE_PAIN", {{0.0f, "sound vd/battle/hit"}, {0.02f, flecks}}});
     s.push_back({"qte_death", "death", "QTE_DEATH", {{0.05f, death}, {0.6f, dust}}});
     s.push_back({"qte_victory", "victory", "QTE_VICTORY", {}});
     return s;
@@ -680,6 +685,20 @@ bool WriteFighters(const fs::path& models) {
         if (!Write(models / (std::string(name) + ".model"), Description(name, sequences))) return false;
     }
     return true;
+}
+
+bool WriteEffectTextures(const fs::path& textures) {
+    constexpr uint32_t kSize = 32;
+    std::vector<uint8_t> file = vk2::rend::BuildDdsHeader(vk2::plat::FMT_A8R8G8B8, kSize, kSize, 1, 1, false);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const float dx = (float(x) + 0.5f) / kSize * 2 - 1, dy = (float(y) + 0.5f) / kSize * 2 - 1;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const float a = r >= 1.0f ? 0.0f : (1.0f - r) * (1.0f - r);
+            const uint8_t alpha = uint8_t(std::lround(a * 255.0f));
+            file.insert(file.end(), {255, 255, 255, alpha});  // B G R A
+        }
+    return Write(textures / "spark.dds", file);
 }
 
 }  // namespace chessdata

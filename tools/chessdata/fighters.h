@@ -18,4 +18,8 @@ extern const int kFighterBoneCount;
 // stderr) when a rig or an animation is faulty or a file cannot be written.
 bool WriteFighters(const std::filesystem::path& models);
 
+// "spark.dds" into the textures folder: a white round spot fading to
+// transparent at its edge, the sprite of the battles' and board's effects.
+bool WriteEffectTextures(const std::filesystem::path& textures);
+
 }  // namespace chessdata

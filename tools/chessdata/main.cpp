@@ -24,7 +24,8 @@
 //                                piece, a smaller ring), "target" (a legal
 //                                target, a small plate) and "last" (the last
 //                                move's squares, a ring inside the others)
-//   textures/chess/*.dds         one solid colour each
+//   textures/chess/*.dds         one solid colour each, and "spark.dds"
+//                                (the effects' round spot)
 //   chess_colours.txt            "<class> AARRGGBB" lines: light_square,
 //                                dark_square, white_piece, black_piece,
 //                                target_mark, last_mark
@@ -435,6 +436,7 @@ int main(int argc, char** argv) {
     Save(models / "piece_white.mdf", SkinFile({"piece_white"}));
     Save(models / "piece_black.mdf", SkinFile({"piece_black"}));
     if (!chessdata::WriteFighters(models)) g_failed = true;
+    if (!chessdata::WriteEffectTextures(textures)) g_failed = true;
 
     const std::vector<uint8_t> zone = TableZoneFile();
     if (zone.empty()) {
