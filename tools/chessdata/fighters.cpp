@@ -183,6 +183,7 @@ w::Mesh FigureMesh(const Figure& f) {
 struct Build {
     float leg, torso, radius, head, arm;
     bool robe;
+    float flare = 1.75f;  // the robe's hem against the chest's radius
 };
 
 // Where the skeleton's joints stand in model space.
@@ -243,7 +244,7 @@ Figure CommonFigure(const Build& b, bool roundHead) {
     f.Box({-b.radius * 0.9f, j.hip - 0.12f, -b.radius * 0.6f}, {b.radius * 0.9f, j.hip + 0.2f, b.radius * 0.6f},
           kBody);
     if (b.robe)
-        f.Lathe({{b.radius * 1.75f, kBaseTop + 0.18f}, {b.radius * 1.2f, j.hip}, {b.radius * 0.9f, j.hip + 0.25f}},
+        f.Lathe({{b.radius * b.flare, kBaseTop + 0.18f}, {b.radius * 1.2f, j.hip}, {b.radius * 0.9f, j.hip + 0.25f}},
                 10, kBody);
     f.Lathe({{b.radius * 0.75f, j.hip + 0.1f},
              {b.radius * 0.85f, j.hip + b.torso * 0.5f},
@@ -295,6 +296,11 @@ Kind Knight() {
     f.Extrude({at(0.15f, 1.0f), at(-0.95f, 0.8f), at(-1.05f, 1.05f), at(-0.15f, 1.5f), at(0.2f, 1.45f)}, 0.25f, kHead);
     f.Extrude({at(0.3f, 1.4f), at(0.0f, 1.45f), at(0.15f, 1.8f)}, 0.14f, kHead);
     f.Extrude({at(0.55f, 0.1f), at(0.45f, 0.0f), at(0.32f, 1.3f), at(0.5f, 1.2f)}, 0.12f, kHead);
+    for (float side : {-1.0f, 1.0f})
+        f.Box({side * 0.22f - 0.06f, y + 1.4f, 0.0f}, {side * 0.22f + 0.06f, y + 1.75f, 0.14f}, kHead);
+    // A kite shield on the left arm.
+    const float sx = -j.shoulderX - 0.16f;
+    f.Box({sx - 0.05f, j.hand - 0.25f, -0.42f}, {sx + 0.05f, j.shoulder - 0.05f, 0.3f}, kArmL);
     Shaft(f, j, j.hand + 0.1f, 0.06f);
     const float x = j.shoulderX;
     f.Box({x - 0.3f, j.hand + 0.1f, -0.08f}, {x + 0.3f, j.hand + 0.22f, 0.08f}, kWeapon);
@@ -303,15 +309,15 @@ Kind Knight() {
 }
 
 Kind Bishop() {
-    const Build b{0.8f, 1.05f, 0.45f, 0.28f, 0.85f, true};
+    const Build b{0.8f, 1.05f, 0.45f, 0.28f, 0.85f, true, 1.3f};
     const Joints j = JointsOf(b);
     Figure f = CommonFigure(b, true);
     // A tall pointed mitre, and a staff with a round knob.
     const float top = j.neck + b.head * 1.6f;
     f.Lathe({{0.3f, top - 0.1f}, {0.36f, top + 0.25f}, {0.26f, top + 0.65f}, {0.08f, top + 0.95f}, {0, top + 1.0f}},
             8, kHead);
-    Shaft(f, j, j.hand + 2.0f, 0.055f);
-    const float k = j.hand + 2.0f;
+    Shaft(f, j, j.hand + 2.3f, 0.055f);
+    const float k = j.hand + 2.3f;
     f.Lathe({{0, k - 0.05f}, {0.2f, k + 0.1f}, {0.22f, k + 0.25f}, {0.12f, k + 0.4f}, {0, k + 0.45f}}, 6, kWeapon,
             j.shoulderX, 0);
     return {"bishop", b, f};
@@ -340,10 +346,12 @@ Kind Rook() {
 }
 
 Kind Queen() {
-    const Build b{0.9f, 1.15f, 0.45f, 0.3f, 0.9f, true};
+    const Build b{0.9f, 1.15f, 0.45f, 0.3f, 0.9f, true, 2.3f};
     const Joints j = JointsOf(b);
     Figure f = CommonFigure(b, true);
-    // A crown of five points, and a sceptre with an orb.
+    // A standing collar, a crown of five points, and a sceptre with an orb.
+    f.Lathe({{0.3f, j.shoulder - 0.05f}, {0.72f, j.shoulder + 0.12f}, {0.62f, j.neck + 0.2f}, {0.3f, j.neck + 0.1f}},
+            10, kSpine);
     const float y = j.neck + b.head * 1.65f;
     f.Lathe({{0.26f, y}, {0.32f, y + 0.2f}, {0, y + 0.2f}}, 10, kHead);
     for (int i = 0; i < 5; ++i) {
@@ -351,8 +359,8 @@ Kind Queen() {
         f.Lathe({{0.07f, y + 0.18f}, {0, y + 0.5f}}, 4, kHead, c, s);
     }
     f.Lathe({{0.1f, y + 0.2f}, {0.12f, y + 0.4f}, {0, y + 0.6f}}, 6, kHead);
-    Shaft(f, j, j.hand + 1.9f, 0.05f);
-    const float k = j.hand + 1.9f;
+    Shaft(f, j, j.hand + 1.5f, 0.05f);
+    const float k = j.hand + 1.5f;
     f.Lathe({{0, k - 0.05f}, {0.16f, k + 0.05f}, {0.18f, k + 0.2f}, {0.1f, k + 0.32f}, {0, k + 0.35f}}, 6, kWeapon,
             j.shoulderX, 0);
     return {"queen", b, f};
@@ -455,11 +463,10 @@ Pose Guard() {
 }
 Pose Breath(const Pose& from, float amount) {
     Pose p = from;
-    p.bones[kSpine].x += -3.0f * amount;
+    p.bones[kSpine].x += -4.0f * amount;
     p.bones[kHead].x += 2.0f * amount;
     p.bones[kArmL].z += -3.0f * amount;
     p.bones[kArmR].z += 3.0f * amount;
-    p.body.y += 0.03f * amount;
     return p;
 }
 Pose Stride(const Pose& from, float phase, float mover) {
