@@ -149,8 +149,51 @@ local function Spawn(letter, name)
     return e
 end
 
+-- Taken pieces -------------------------------------------------------------
+
+-- A piece taken on the board falls (its death, with the capture's burst)
+-- and is removed when the fall has played, instead of vanishing at once.
+local FALL_TIME = 1.4  -- seconds of the fall (the death sequence's length)
+
+local function StrikeDown(entity, name)
+    if not entity then return end
+    board.falls = board.falls or {}
+    if entity.SetActivity then entity:SetActivity("QTE_DEATH", false) end
+    if ChessEffects then ChessEffects.Play("particles/capture", NamePos(name) + Vec3(0, 1, 0)) end
+    table.insert(board.falls, { entity = entity, t = 0 })
+end
+
+local function StepFalls(dt)
+    local falling = {}
+    for _, f in ipairs(board.falls or {}) do
+        f.t = f.t + dt
+        if f.t >= FALL_TIME then f.entity:Remove() else falling[#falling + 1] = f end
+    end
+    board.falls = falling
+end
+
+local function FinishFalls()
+    for _, f in ipairs(board.falls or {}) do f.entity:Remove() end
+    board.falls = {}
+end
+
+-- After a load: piece entities that stand on no square (a taken piece that
+-- was falling when the game was saved) go.
+local function RemoveStrayPieces()
+    local container = Container()
+    if not container then return end
+    local kept = {}
+    for _, e in pairs(board.pieces) do kept[e:GetName()] = true end
+    for i = 1, board.names do
+        local e = container:FindEntityByName("Piece_" .. i)
+        if e and not kept["Piece_" .. i] then e:Remove() end
+    end
+    board.falls = {}
+end
+
 local function RemovePieces()
     for name, e in pairs(board.pieces) do e:Remove() end
+    FinishFalls()
     board.pieces = {}
     board.slides = {}
 end
@@ -287,7 +330,7 @@ local function MoveEntities(info)
     FinishSlides()
     local pieces = board.pieces
     if info.captureSquare and pieces[info.captureSquare] then
-        pieces[info.captureSquare]:Remove()
+        StrikeDown(pieces[info.captureSquare], info.captureSquare)
         pieces[info.captureSquare] = nil
     end
     local mover = pieces[info.from]
@@ -577,6 +620,7 @@ function Mission:OnUpdate(dt)
     local colour = Chess_GetCurrentPlayerColor(SESSION)
     if colour >= 0 then game.currentSide = colour end
     StepSlides(dt or 0)
+    StepFalls(dt or 0)
     self:UpdateCaptureFight(dt)
     if not self.fight and not self:IsOver() and Chess_IsCurrentPlayerMoveAvailable(SESSION) then
         self:ApplyAvailableMove()
@@ -616,6 +660,7 @@ function Mission:ShowPieceMarker(name)
     else
         self.pieceMarker:SetHidden(true)
     end
+    if ChessEffects then ChessEffects.Glow(name and NamePos(name) or nil) end
 end
 
 -- The marks of legal targets (a queen reaches at most 27 squares) and of the
@@ -925,6 +970,7 @@ function Mission:LoadRuntime()
             end
         end
     end
+    RemoveStrayPieces()
     StartSession(self.pos, self.playedDifficulty)
     if status then
         -- A finished game keeps its final position without a think.
