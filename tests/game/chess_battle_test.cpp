@@ -194,6 +194,7 @@ struct FallDriver {
     std::string name;
 };
 FallDriver* g_fall = nullptr;
+const char* g_fallSetup = "Mission.captureMode = 'none'";
 
 void OnFallFrame()
 {
@@ -210,8 +211,7 @@ void OnFallFrame()
         if (LuaString("Mission and Mission.pos ~= nil") != "true" || !rend::GetActiveCamera()) return;
         cvars::timer_fixedstep.SetInt(1);
         cvars::timer_fixedvalue.SetFloat(0.05f);
-        g_scriptServer.ExecString("Mission.captureMode = 'none'; "
-                                  "Mission:NewGame('4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1')",
+        g_scriptServer.ExecString((std::string(g_fallSetup) + "; Mission:NewGame('4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1')").c_str(),
                                   "fall");
         d.phase = 1;
         return;
@@ -246,8 +246,13 @@ void OnFallFrame()
     }
 }
 
-TEST_F(ChessBattle, WithFightsOffATakenPieceFallsBeforeItGoes)
+class ChessFall : public ChessBattle, public ::testing::WithParamInterface<const char*> {};
+
+// Fights off, and a fight whose fighter has no def (it stays a plain
+// capture and says why).
+TEST_P(ChessFall, ATakenPieceFallsBeforeItGoes)
 {
+    g_fallSetup = GetParam();
     const std::string outPath = (root / "fall.txt").string();
     ChildResult r = Run(
         "-multiCopies -logFull -ds \"" + Sources() + "\"",
@@ -270,7 +275,15 @@ TEST_F(ChessBattle, WithFightsOffATakenPieceFallsBeforeItGoes)
     EXPECT_EQ(lines[2], "DONE");
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+    const bool missing = std::string(GetParam()).find("nil") != std::string::npos;
+    EXPECT_EQ(log.find("Chess: the capture e4d5 is not fought (a fighter's def is missing)") != std::string::npos,
+              missing)
+        << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, ChessFall,
+                         ::testing::Values("Mission.captureMode = 'none'",
+                                           "Mission.captureMode = 'qte'; Def.Anim_BlackPawn = nil"));
 
 }  // namespace
 }  // namespace vk2::game_test

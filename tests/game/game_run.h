@@ -129,7 +129,7 @@ protected:
         // shader cache built from them and the textures.
         for (const char* folder :
              {"materials", "shaders", "shaders_cache", "textures", "fonts", "scripts", "gamedata", "levels", "ui",
-              "particles", "sound"})
+              "particles"})
             fs::copy(BundledData() / folder, root / "data" / folder, fs::copy_options::recursive);
     }
     void TearDown() override { fs::remove_all(root); }

@@ -421,13 +421,21 @@ end
 
 -- Starts the fight of a capture; false when it stays plain. `humanMoves`
 -- tells whose capture it is.
+-- A capture whose fight cannot be set up stays plain, with the reason told.
+local function PlainCapture(info, why)
+    Log("the capture " .. info.text .. " is not fought (" .. why .. ")")
+    return false
+end
+
 function Mission:StartCaptureFight(info, humanMoves)
     if self.captureMode == "battle" then return self:StartCaptureBattle(info, humanMoves) end
     if self.captureMode ~= "qte" then return false end
     local capturerDef = FighterDef(info.piece)
     local capturedDef = FighterDef(info.captured)
     local lostFen = LostCaptureFen(self.pos, info)
-    if not capturerDef or not capturedDef or not lostFen or not QTE_Prepare then return false end
+    if not lostFen then return false end
+    if not capturerDef or not capturedDef then return PlainCapture(info, "a fighter's def is missing") end
+    if not QTE_Prepare then return false end
     local from, to = NamePos(info.from), NamePos(info.captureSquare)
     local dir = to - from
     local settings = {
@@ -437,7 +445,7 @@ function Mission:StartCaptureFight(info, humanMoves)
         arena_dir = dir,
     }
     FinishSlides()
-    if not QTE_Prepare(settings) then return false end
+    if not QTE_Prepare(settings) then return PlainCapture(info, "the quick-time fight did not start") end
     local hidden = {}
     for _, name in ipairs({ info.from, info.captureSquare }) do
         local e = board.pieces[name]
@@ -457,9 +465,8 @@ function Mission:StartCaptureBattle(info, humanMoves)
     local capturedDef = FighterDef(info.captured, "Battle_")
     local lostFen = LostCaptureFen(self.pos, info)
     local container = Container()
-    if not capturerDef or not capturedDef or not lostFen or not container or not SetPlayerBattlePiece then
-        return false
-    end
+    if not lostFen or not container or not SetPlayerBattlePiece then return false end
+    if not capturerDef or not capturedDef then return PlainCapture(info, "a fighter's def is missing") end
     FinishSlides()
     local from, to = NamePos(info.from), NamePos(info.captureSquare)
     local capturer = container:SpawnEntity(capturerDef, "BattleCapturer")
@@ -467,7 +474,7 @@ function Mission:StartCaptureBattle(info, humanMoves)
     if not capturer or not captured then
         if capturer then capturer:Remove() end
         if captured then captured:Remove() end
-        return false
+        return PlainCapture(info, "a fighter could not be made")
     end
     capturer:SetPosDir(from, to - from)
     captured:SetPosDir(to, from - to)
