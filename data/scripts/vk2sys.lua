@@ -38,3 +38,4 @@ SystemExecFile("scripts/chess_ai.lua")
 -- The chess rules the game scripts check moves with.
 SystemExecFile("scripts/chess/rules.lua")
 SystemExecFile("scripts/chess/sounds.lua")
+SystemExecFile("scripts/chess/effects.lua")

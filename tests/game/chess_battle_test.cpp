@@ -1,15 +1,21 @@
 // A capture fought as a battle in the running game: the human, as white by
 // clicks, captures; both pieces stand on their squares with bodies, the
 // battle camera frames the human's piece, and its attacks (the pad's A,
-// bound to char_attack) beat a defender that never attacks. The capture
-// stands and the engine agrees.
+// bound to char_attack) beat a defender that never attacks: the fighters'
+// skeletons move while they fight and the loser plays its death. The capture
+// stands and the engine agrees. With fights off, a taken piece falls with
+// its death before it is removed.
 #include <SDL2/SDL.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "chess/battle/chess_battle_piece.h"
 #include "chess/virtual_pad.h"
+#include "entity/animated_entity.h"
+#include "entity/entity_container.h"
+#include "render/model/anim_names.h"
 #include "core/console/cvar_table.h"
 #include "core/math/matrix44.h"
 #include "game/main_window.h"
@@ -34,6 +40,11 @@ struct BattleDriver {
     int presses = 0;
     bool held = false;
     test::VirtualPad* pad = nullptr;
+    // The fighters' weapon bones as first seen, whether one moved, whether
+    // a fighter played its death.
+    Vec3 weapons[2];
+    int seen = 0;
+    bool moved = false, death = false;
 };
 BattleDriver* g_battle = nullptr;
 
@@ -95,9 +106,20 @@ void OnBattleFrame()
     case 4:
         if (LuaString("Mission.fight == nil") == "true") {
             if (d.held) d.pad->Button(0, false);
+            Report(std::string("ANIM moved ") + (d.moved ? "yes" : "no") + " death " + (d.death ? "yes" : "no"));
             d.phase = 5;
             d.frames = 0;
             return;
+        }
+        for (int i = 0; i < ai::BattlePieceCount() && i < 2; ++i) {
+            ai::ChessBattlePiece* p = ai::BattlePieceAt(i);
+            if (!p) continue;
+            const Vec3 w = p->GetBoneTransform(p->FindBone("Weapon_01")).GetTranslation() - p->GetPos();
+            if (d.seen & (1 << i))
+                d.moved = d.moved || (w - d.weapons[i]).Length() > 0.2f;
+            else
+                d.weapons[i] = w, d.seen |= 1 << i;
+            d.death = d.death || p->GetCurrentActivity() == rend::GetActivityId("BATTLE_DEATH");
         }
         // A press every fourth frame, released two frames later.
         if (d.frames % 4 == 0) {
@@ -149,19 +171,119 @@ TEST_F(ChessBattle, TheCapturerBeatsADefenderThatNeverAttacks)
     const std::vector<std::string> lines = Lines(ReadFile(outPath));
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
-    ASSERT_EQ(lines.size(), 3u) << all;
+    ASSERT_EQ(lines.size(), 4u) << all;
     EXPECT_EQ(lines[0], "FIGHT cam 6 pieces 2 player true");
+    EXPECT_EQ(lines[1], "ANIM moved yes death yes");
     // The capture stood and the computer answered; the fighters are gone.
-    EXPECT_NE(lines[1].find(" w - AGREE true CAM 8 PIECES 0 PRESSES some"), std::string::npos) << all;
-    EXPECT_EQ(lines[1].find("4P3"), std::string::npos) << all;
-    EXPECT_NE(lines[1].find("/3P4/"), std::string::npos) << all;
-    EXPECT_EQ(lines[2], "DONE");
+    EXPECT_NE(lines[2].find(" w - AGREE true CAM 8 PIECES 0 PRESSES some"), std::string::npos) << all;
+    EXPECT_EQ(lines[2].find("4P3"), std::string::npos) << all;
+    EXPECT_NE(lines[2].find("/3P4/"), std::string::npos) << all;
+    EXPECT_EQ(lines[3], "DONE");
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_NE(log.find("Chess: the capture e4d5 is fought out as a battle"), std::string::npos) << log;
     EXPECT_NE(log.find("Chess: the capturer wins: e4d5 stands"), std::string::npos) << log;
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
     EXPECT_EQ(log.find("[FATAL]"), std::string::npos) << log;
 }
+
+// With fights off the taken pawn stays a moment, playing its death, then is
+// gone; the move stands.
+struct FallDriver {
+    int phase = 0, frames = 0, input = 0;
+    float y0 = 0, lowest = 1e9f;
+    std::string name;
+};
+FallDriver* g_fall = nullptr;
+const char* g_fallSetup = "Mission.captureMode = 'none'";
+
+void OnFallFrame()
+{
+    FallDriver& d = *g_fall;
+    if (d.phase == 99) return;
+    auto finish = [&](const std::string& line) {
+        Report(line);
+        d.phase = 99;
+        plat::PushCloseRequest(GetMainWindow()->Native());
+    };
+    if (++d.frames > 3000) return finish("FAIL stuck in phase " + std::to_string(d.phase));
+    switch (d.phase) {
+    case 0:
+        if (LuaString("Mission and Mission.pos ~= nil") != "true" || !rend::GetActiveCamera()) return;
+        cvars::timer_fixedstep.SetInt(1);
+        cvars::timer_fixedvalue.SetFloat(0.05f);
+        g_scriptServer.ExecString((std::string(g_fallSetup) + "; Mission:NewGame('4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1')").c_str(),
+                                  "fall");
+        d.phase = 1;
+        return;
+    case 1:
+        if (LuaString("Mission:HumanMayAct()") != "true") return;
+        g_scriptServer.ExecString("Mission:Select(4, 5); Mission:Action(); Mission:Select(5, 4); Mission:Action()",
+                                  "fall");
+        d.phase = 2;
+        return;
+    case 2: {
+        if (LuaString("board.falls ~= nil and #board.falls == 1") != "true") return;
+        d.name = LuaString("board.falls[1].entity:GetName()");
+        ai::BaseEntity* e = ai::GetEntityContainer()->GetEntityByName(d.name.c_str());
+        auto* a = e ? ClassCast<ai::AnimatedEntity>(e, ai::AnimatedEntity::s_classInfo) : nullptr;
+        if (!a) return finish("FAIL no falling piece");
+        d.y0 = a->GetBoneTransform(a->FindBone("head")).GetTranslation().y;
+        Report(std::string("FALL ") + (a->GetCurrentActivity() == rend::GetActivityId("QTE_DEATH") ? "death" : "other"));
+        d.phase = 3;
+        return;
+    }
+    case 3: {
+        ai::BaseEntity* e = ai::GetEntityContainer()->GetEntityByName(d.name.c_str());
+        if (auto* a = e ? ClassCast<ai::AnimatedEntity>(e, ai::AnimatedEntity::s_classInfo) : nullptr) {
+            d.lowest = std::min(d.lowest, a->GetBoneTransform(a->FindBone("head")).GetTranslation().y);
+            return;
+        }
+        Report(std::string("GONE lower ") + (d.lowest < d.y0 - 1.0f ? "yes" : "no") + " falls " +
+               LuaString("#board.falls") + " " + FenHead(LuaString("Mission.pos:Fen()")));
+        return finish("DONE");
+    }
+    default: return;
+    }
+}
+
+class ChessFall : public ChessBattle, public ::testing::WithParamInterface<const char*> {};
+
+// Fights off, and a fight whose fighter has no def (it stays a plain
+// capture and says why).
+TEST_P(ChessFall, ATakenPieceFallsBeforeItGoes)
+{
+    g_fallSetup = GetParam();
+    const std::string outPath = (root / "fall.txt").string();
+    ChildResult r = Run(
+        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        [&]() {
+            g_out = std::fopen(outPath.c_str(), "w");
+            g_fall = new FallDriver();
+            ListenToTicks(OnFallFrame);
+        },
+        300);
+    EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+    const std::vector<std::string> lines = Lines(ReadFile(outPath));
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    ASSERT_EQ(lines.size(), 3u) << all;
+    EXPECT_EQ(lines[0], "FALL death");
+    // The pawn took d5 and stands there; the black pawn is gone.
+    EXPECT_EQ(lines[1].rfind("GONE lower yes falls 0 ", 0), 0u) << all;
+    EXPECT_NE(lines[1].find("/3P4/"), std::string::npos) << all;
+    EXPECT_EQ(lines[1].find("p"), std::string::npos) << all;
+    EXPECT_EQ(lines[2], "DONE");
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+    const bool missing = std::string(GetParam()).find("nil") != std::string::npos;
+    EXPECT_EQ(log.find("Chess: the capture e4d5 is not fought (a fighter's def is missing)") != std::string::npos,
+              missing)
+        << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ChessFall,
+                         ::testing::Values("Mission.captureMode = 'none'",
+                                           "Mission.captureMode = 'qte'; Def.Anim_BlackPawn = nil"));
 
 }  // namespace
 }  // namespace vk2::game_test

@@ -14,6 +14,8 @@
 #include "chess/virtual_pad.h"
 #include "core/console/cvar_table.h"
 #include "core/math/matrix44.h"
+#include "entity/animated_entity.h"
+#include "entity/entity_container.h"
 #include "game/main_window.h"
 #include "game_run.h"
 #include "platform/random.h"
@@ -21,6 +23,7 @@
 #include "platform/window/window_base.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
+#include "render/model/anim_names.h"
 #include "script/script_server.h"
 #include "whole_game_helpers.h"
 
@@ -46,7 +49,30 @@ struct FightDriver {
     double lastPrompt = -1;
     test::VirtualPad* pad = nullptr;
     int padDown = -1;  // the button held since the last frame
+    // The fighters' weapon bones at the fight's start, whether one moved,
+    // whether the loser played its death, deaths over all cases.
+    Vec3 weapons[2];
+    int seen = 0;
+    bool moved = false, death = false;
+    int deaths = 0;
 };
+
+// The quick-time fighters' skeletons: a weapon that moves, a death played.
+void WatchFighters(FightDriver& d)
+{
+    ai::EntityContainer* container = ai::GetEntityContainer();
+    for (int i = 0; i < 2 && container; ++i) {
+        ai::BaseEntity* e = container->GetEntityByName(i ? "QteFighterB" : "QteFighterA");
+        auto* a = e ? ClassCast<ai::AnimatedEntity>(e, ai::AnimatedEntity::s_classInfo) : nullptr;
+        if (!a) continue;
+        const Vec3 w = a->GetBoneTransform(a->FindBone("Weapon_01")).GetTranslation() - a->GetPos();
+        if (d.seen & (1 << i))
+            d.moved = d.moved || (w - d.weapons[i]).Length() > 0.2f;
+        else
+            d.weapons[i] = w, d.seen |= 1 << i;
+        d.death = d.death || a->GetCurrentActivity() == rend::GetActivityId("QTE_DEATH");
+    }
+}
 FightDriver* g_fight = nullptr;
 
 void Finish(const std::string& line)
@@ -122,6 +148,8 @@ void OnFightFrame()
         if (LuaString("Mission.fight ~= nil") != "true") return;
         if (cvars::cam_mode.GetInt() != 9) return;
         Report("CASE " + std::to_string(d.current) + " FIGHT cam " + std::to_string(cvars::cam_mode.GetInt()));
+        d.seen = 0;
+        d.death = false;
         d.phase = 4;
         return;
     case 4: {
@@ -130,10 +158,12 @@ void OnFightFrame()
             d.padDown = -1;
         }
         if (LuaString("Mission.fight == nil") == "true") {
+            d.deaths += d.death ? 1 : 0;
             d.phase = 5;
             d.frames = 0;
             return;
         }
+        WatchFighters(d);
         if (LuaString("QTE_GetWaitInputParam(0).active") != "true") return;
         const double prompt = std::atof(LuaString("QTE_GetWaitInputParam(0).startTime").c_str());
         if (prompt == d.lastPrompt) return;
@@ -169,6 +199,7 @@ void OnFightFrame()
                std::to_string(cvars::cam_mode.GetInt()) + " PRESSES " + (d.presses > 0 ? "some" : "none"));
         ++d.current;
         if (d.current < d.cases.size()) return StartCase(d);
+        Report(std::string("ANIM moved ") + (d.moved ? "yes" : "no") + " deaths " + std::to_string(d.deaths));
         return Finish("DONE");
     }
     default: return;
@@ -212,7 +243,7 @@ TEST_F(ChessFight, CapturesAreFoughtOutAndTheirOutcomeCounts)
     const std::vector<std::string> lines = Lines(ReadFile(outPath));
     std::string all;
     for (const std::string& line : lines) all += line + "\n";
-    ASSERT_EQ(lines.size(), 9u) << all;
+    ASSERT_EQ(lines.size(), 10u) << all;
     EXPECT_EQ(lines[0], "CASE 0 FIGHT cam 9");
     // The capture stood and the computer has answered: white to move, the
     // pawn on d5 or taken back by the king.
@@ -231,7 +262,9 @@ TEST_F(ChessFight, CapturesAreFoughtOutAndTheirOutcomeCounts)
     EXPECT_NE(lines[7].find(" w - AGREE true CAM 8 PRESSES some"), std::string::npos) << all;
     EXPECT_EQ(lines[7].find("4P3"), std::string::npos) << all;
     EXPECT_NE(lines[7].find("/3P4/"), std::string::npos) << all;
-    EXPECT_EQ(lines[8], "DONE");
+    // The fighters swung, and every fight's loser played its death.
+    EXPECT_EQ(lines[8], "ANIM moved yes deaths 4");
+    EXPECT_EQ(lines[9], "DONE");
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_NE(log.find("Chess: the capturer wins: e4d5 stands"), std::string::npos) << log;
     EXPECT_NE(log.find("Chess: the capturer loses"), std::string::npos) << log;

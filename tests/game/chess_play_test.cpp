@@ -399,6 +399,9 @@ void PictureFrame(Driver& d)
                 return Fail("a corner square is behind the camera");
             Reportf("VIEW %s %s", a1y > a8y ? "rank1-below" : "rank1-above", a1x < h1x ? "a-left" : "a-right");
         }
+        // The picture checks squares and pieces: a capture's passing burst
+        // goes first.
+        LuaString("RemoveAllUnattachedEffects()");
         LuaString("RuleConsole('camShowTop')");
         return;
     }

@@ -53,6 +53,8 @@ const char* kCheckPieces = R"((function()
     for i = 1, board.names do
         if container:FindEntityByName('Piece_' .. i) then alive = alive + 1 end
     end
+    -- A taken piece still falling is one more for a moment.
+    alive = alive - #(board.falls or {})
     if alive ~= pieces then return alive .. ' piece entities for ' .. pieces .. ' pieces' end
     return 'ok'
 end)())";

@@ -416,8 +416,8 @@ TEST_F(OverlaysRun, TheDeveloperOverlaysDrawOverTheBoard)
     EXPECT_GT(board, 0.8) << lines[4];
     EXPECT_LT(clear, board / 2) << lines[4];
     EXPECT_EQ(lines[5], "CINEMATICS yes");
-    // Two bones a piece.
-    EXPECT_EQ(lines[6].compare(0, 38, "DEBUG pieces 32 labels 64 masses 0 fir"), 0) << lines[6];
+    // Thirteen bones a piece (the fighters' skeleton).
+    EXPECT_EQ(lines[6].compare(0, 39, "DEBUG pieces 32 labels 416 masses 0 fir"), 0) << lines[6];
     EXPECT_EQ(lines[7], "HEATHAZE dyntexture_HeatHaze");
     EXPECT_EQ(lines[8], "SCRIPT ERROR on the console");
 }

@@ -128,7 +128,8 @@ protected:
         // What the start draws with: the bundled patterns, shaders, the
         // shader cache built from them and the textures.
         for (const char* folder :
-             {"materials", "shaders", "shaders_cache", "textures", "fonts", "scripts", "gamedata", "levels", "ui"})
+             {"materials", "shaders", "shaders_cache", "textures", "fonts", "scripts", "gamedata", "levels", "ui",
+              "particles"})
             fs::copy(BundledData() / folder, root / "data" / folder, fs::copy_options::recursive);
     }
     void TearDown() override { fs::remove_all(root); }

@@ -81,7 +81,7 @@ void ReportCorners(const char* name)
 }
 
 const Vec3 kE4 = SquareCentre(4, 5);
-const Vec3 kShadowOffset{1.17f, 0.0f, 1.39f};
+const Vec3 kShadowOffset{0.88f, 0.0f, 1.04f};
 const Vec3 kB4 = SquareCentre(4, 2);
 const Vec3 kG4 = SquareCentre(4, 7);
 // On the table, beyond the frame's near side (white's: +x).

@@ -155,10 +155,49 @@ TEST_F(ChessDataGlTest, EveryModelHasItsBonesSkinsSequencesAndSize) {
         std::vector<const char*> skins;
         std::vector<std::pair<const char*, const char*>> sequences;  // name, activity
     };
+    // The board's, the battles' and the quick-time sequences of every kind.
     const std::vector<std::pair<const char*, const char*>> piece = {
-        {"idle", "IDLE"},           {"move", "MOVE_1"},       {"rr_idle", "RR_IDLE"},
-        {"rr_move", "RR_MOVE"},     {"rr_npc_move", "RR_NPC_MOVE"}, {"rr_attack", "RR_ATTACK"},
-        {"rr_pain", "RR_PAIN"},     {"rr_death", "RR_DEATH"}, {"charge", "CHARGE"}};
+        {"idle", "IDLE"},
+        {"move", "MOVE_1"},
+        {"stance", "BATTLE_STANCE"},
+        {"battle_move", "BATTLE_MOVE"},
+        {"npc_battle_move", "NPC_BATTLE_MOVE"},
+        {"quick_attack1", "QUICK_ATTACK1"},
+        {"quick_attack2", "QUICK_ATTACK2"},
+        {"quick_attack3", "QUICK_ATTACK3"},
+        {"quick_attack4", "QUICK_ATTACK4"},
+        {"quick_attack5", "QUICK_ATTACK5"},
+        {"strong_attack1", "STRONG_ATTACK1"},
+        {"strong_attack2", "STRONG_ATTACK2"},
+        {"attack_blocked", "ATTACK_BLOCKED1"},
+        {"npc_quick_attack1", "NPC_QUICK_ATTACK1"},
+        {"npc_quick_attack2", "NPC_QUICK_ATTACK2"},
+        {"npc_quick_attack3", "NPC_QUICK_ATTACK3"},
+        {"npc_quick_attack4", "NPC_QUICK_ATTACK4"},
+        {"npc_quick_attack5", "NPC_QUICK_ATTACK5"},
+        {"npc_strong_attack1", "NPC_STRONG_ATTACK1"},
+        {"npc_strong_attack2", "NPC_STRONG_ATTACK2"},
+        {"npc_attack_blocked", "NPC_ATTACK_BLOCKED1"},
+        {"block", "BLOCK"},
+        {"blocked", "BLOCKED"},
+        {"battle_pain", "BATTLE_PAIN"},
+        {"battle_death", "BATTLE_DEATH"},
+        {"leap_forward", "LEAP_FORWARD"},
+        {"leap_backward", "LEAP_BACKWARD"},
+        {"qte_idle", "QTE_IDLE"},
+        {"qte_greeting", "QTE_GREETING"},
+        {"qte_attack", "QTE_ATTACK1"},
+        {"qte_pain", "QTE_PAIN"},
+        {"qte_death", "QTE_DEATH"},
+        {"qte_victory", "QTE_VICTORY"},
+        {"rr_idle", "RR_IDLE"},
+        {"rr_move", "RR_MOVE"},
+        {"rr_npc_move", "RR_NPC_MOVE"},
+        {"rr_attack", "RR_ATTACK"},
+        {"rr_pain", "RR_PAIN"},
+        {"rr_death", "RR_DEATH"},
+        {"charge", "CHARGE"},
+    };
     const std::vector<std::pair<const char*, const char*>> wall = {{"idle", "IDLE"}, {"death1", "DEATH1"}};
     const std::vector<Case> cases = {
         {"board", {"default"}, {{"idle", "IDLE"}}},
@@ -187,8 +226,8 @@ TEST_F(ChessDataGlTest, EveryModelHasItsBonesSkinsSequencesAndSize) {
             ASSERT_NE(s, nullptr) << name;
             EXPECT_EQ(s->activity, GetActivityId(activity)) << name;
         }
-        // The pieces' rune-runner walks move the root.
-        EXPECT_EQ(m->moverBone, c.sequences.size() > 3 ? 0 : -1);
+        // The pieces' walks (the battles' and the rune runner's) move the mover bone.
+        EXPECT_EQ(m->moverBone, c.sequences.size() > 3 ? m->GetBoneIndex("mover") : -1);
         EXPECT_EQ(m->physics, nullptr);  // no collision model
         for (int skin = 0; skin < m->skinCount; ++skin)
             for (int slot = 0; slot < m->materialCount; ++slot)
@@ -240,7 +279,7 @@ TEST_F(ChessDataGlTest, TheBoardAndPiecesDrawInTheirClasses) {
     cvars::g_lightDir.SetFloat(0.0f);
     cvars::g_lightDirVert.SetFloat(90.0f);
     MarkGlobalParamsDirty(kAllGlobalParamsDirty);
-    Matrix44 bones[3][2];
+    Matrix44 bones[3][kMaxBones];
     Place(*board, 0, 0, bones[0]);
     Place(*pawn, pawnAt.first, pawnAt.second, bones[1]);
     Place(*king, kingAt.first, kingAt.second, bones[2]);
@@ -266,6 +305,168 @@ TEST_F(ChessDataGlTest, TheBoardAndPiecesDrawInTheirClasses) {
     EXPECT_EQ(m_gl.Pixel(1, 1), 0u);
     EXPECT_TRUE(m_log.Errors().empty()) << ::testing::PrintToString(m_log.Lines());
     for (RenderModel* m : {board, pawn, king}) GetModelManager()->ReleaseModel(m);
+}
+
+// The model-space matrices of a model's bones with a sequence at t (offsets
+// from the bind pose, as the entities pose them).
+std::vector<Matrix44> PoseAt(const RenderModel& model, const Sequence* sequence, float t) {
+    std::vector<Matrix44> world(model.skeleton.BoneCount());
+    const float values[kPoseParameterCount] = {};
+    for (uint32_t i = 0; i < model.skeleton.BoneCount(); ++i) {
+        const ModelBone& b = model.skeleton.bones[i];
+        const Quat bind(b.bindRotation[0], b.bindRotation[1], b.bindRotation[2], b.bindRotation[3]);
+        const BonePose pose = sequence ? sequence->SampleBone(i, t, values) : BonePose{{}, Quat::Identity()};
+        Matrix44 local = Matrix44::FromQuat(Quat::Multiply(bind, pose.rotation));
+        local.SetTranslation(Vec3(b.bindPosition[0], b.bindPosition[1], b.bindPosition[2]) + pose.position);
+        world[i] = b.parent >= 0 ? Matrix44::Multiply(local, world[size_t(b.parent)]) : local;
+    }
+    return world;
+}
+
+// Each kind is a fighter: the skeleton the battles read, every battle and
+// quick-time sequence moving it, the blows carrying their frame commands,
+// and the poses doing what their names say (the figure faces -z).
+TEST_F(ChessDataGlTest, TheFightersMoveTheirSkeletonsAsTheBattlesAsk) {
+    const char* bones[] = {"root",  "body",  "mover",     "spine",        "head",   "arm_l", "arm_r",
+                           "leg_l", "leg_r", "Weapon_01", "SlashTail_01", "Foot_L", "Foot_R"};
+    for (const char* kind : {"pawn", "knight", "bishop", "rook", "queen", "king"}) {
+        SCOPED_TRACE(kind);
+        RenderModel* m = Load(kind);
+        ASSERT_NE(m, nullptr);
+        for (const char* b : bones) EXPECT_GE(m->GetBoneIndex(b), 0) << b;
+        EXPECT_EQ(m->moverBone, m->GetBoneIndex("mover"));
+        auto at = [&](const char* sequence, float t, const char* bone) {
+            const Sequence* s = m->FindSequenceByName(sequence);
+            EXPECT_NE(s, nullptr) << sequence;
+            return PoseAt(*m, s, t)[size_t(m->GetBoneIndex(bone))].GetTranslation();
+        };
+        // Every sequence moves some bone by a visible amount within its span.
+        for (const Sequence* s : m->sequences) {
+            const std::vector<Matrix44> first = PoseAt(*m, s, 0.0f);
+            float most = 0.0f;
+            for (float t : {0.25f, 0.5f, 0.75f}) {
+                const std::vector<Matrix44> later = PoseAt(*m, s, t);
+                for (size_t b = 0; b < later.size(); ++b)
+                    most = std::fmax(most, (later[b].GetTranslation() - first[b].GetTranslation()).Length());
+            }
+            EXPECT_GT(most, 0.04f) << s->name.CStr();
+        }
+        // The blows: attacks strike (the area blow), the quick-time attack
+        // gives its cue, a death is heard.
+        auto commands = [&](const char* sequence, const char* command) {
+            const Sequence* s = m->FindSequenceByName(sequence);
+            int n = 0;
+            for (const FrameCommand& c : s ? s->frameCommands : std::vector<FrameCommand>{})
+                n += c.command == uint32_t(GetFrameCommandId(command)) ? 1 : 0;
+            return n;
+        };
+        for (const char* attack : {"quick_attack1", "quick_attack3", "strong_attack2", "npc_quick_attack5",
+                                   "npc_strong_attack1"}) {
+            EXPECT_EQ(commands(attack, "ai_attack1"), 1) << attack;
+            EXPECT_EQ(commands(attack, "sound"), 1) << attack;
+        }
+        EXPECT_EQ(commands("qte_attack", "qte_attack"), 1);
+        EXPECT_EQ(commands("battle_death", "sound"), 1);
+        EXPECT_EQ(commands("qte_death", "effect"), 1);
+        // The thrust carries the blade's tip well ahead of the chest.
+        EXPECT_LT(at("quick_attack3", 0.5f, "SlashTail_01").z, -0.8f);
+        EXPECT_GT(at("idle", 0.5f, "SlashTail_01").z, -0.5f);
+        // Breathing keeps the feet on the base; a death ends lying down.
+        EXPECT_NEAR(at("idle", 0.5f, "Foot_L").y, 0.2f, 0.02f);
+        EXPECT_LT(at("battle_death", 1.0f, "head").y, 1.2f);
+        EXPECT_GT(at("qte_victory", 0.3f, "SlashTail_01").y, at("idle", 0.0f, "head").y);
+        // The battle walk travels forward, the leap back backward.
+        EXPECT_LT(at("battle_move", 1.0f, "mover").z, at("battle_move", 0.0f, "mover").z - 1.0f);
+        EXPECT_GT(at("leap_backward", 1.0f, "mover").z, 1.0f);
+        GetModelManager()->ReleaseModel(m);
+    }
+    EXPECT_TRUE(m_log.Errors().empty()) << ::testing::PrintToString(m_log.Errors());
+}
+
+// Seen from the front and above like the board camera sees them, each kind
+// shows an outline of its own, in either skin, drawn in its side's colour.
+TEST_F(ChessDataGlTest, TheSixKindsStandApartInBothSkins) {
+    const auto table = ReadChessColourTable();
+    ASSERT_EQ(table.size(), 4u);
+    const char* kinds[] = {"pawn", "knight", "bishop", "rook", "queen", "king"};
+    RenderModel* models[6] = {};
+    for (int k = 0; k < 6; ++k) ASSERT_NE(models[k] = Load(kinds[k]), nullptr);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do StartAsyncLoading(nullptr);
+    while (DispatchAsyncLoadCallbacks() && std::chrono::steady_clock::now() < until);
+    SetPassCallback(
+        4,
+        [](int, int, int, bool begin, int, void*) {
+            if (begin) DeviceClear(0xFF000000u, 3);
+            return true;
+        },
+        nullptr);
+    cvars::g_lightDir.SetFloat(0.0f);
+    cvars::g_lightDirVert.SetFloat(60.0f);
+    MarkGlobalParamsDirty(kAllGlobalParamsDirty);
+    // One frame of twelve figures, four columns by three rows: white kinds
+    // in the first six cells, black in the last six. The view of each: from
+    // ahead of the figure (it faces -z) and 40 degrees up.
+    constexpr unsigned kColumns = 4, kRows = 3, kCellW = kSize / kColumns, kCellH = kSize / kRows;
+    const float s = 0.12f, c = std::cos(0.7f), n = std::sin(0.7f);
+    RenderEntity entities[12];
+    std::vector<Matrix44> worlds[12];
+    for (int i = 0; i < 12; ++i) {
+        RenderModel& m = *models[i % 6];
+        entities[i].SetModel(&m, m.GetSkinIndex(i < 6 ? "white" : "black"));
+        Matrix44 view;
+        view.m[0][0] = s, view.m[0][1] = 0, view.m[0][2] = 0;
+        view.m[1][0] = 0, view.m[1][1] = s * c, view.m[1][2] = -s * n * 0.2f;
+        view.m[2][0] = 0, view.m[2][1] = s * n, view.m[2][2] = s * c * 0.2f;
+        const float cx = (float(i % kColumns) + 0.5f) / kColumns * 2 - 1;
+        const float bottom = 1 - float(i / kColumns + 1) / kRows * 2 + 0.08f;
+        view.SetTranslation({cx, bottom, 0.5f});
+        worlds[i] = PoseAt(m, nullptr, 0);
+        for (Matrix44& w : worlds[i]) w = Matrix44::Multiply(w, view);
+    }
+    const auto ready = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do StartAsyncLoading(nullptr);
+    while (DispatchAsyncLoadCallbacks() && std::chrono::steady_clock::now() < ready);
+    for (int i = 0; i < 12; ++i) entities[i].Draw(worlds[i].data(), 0, false);
+    DrawTexturedRect2D(SceneTexture(kSceneBackBuffer), Vec2(0, 0), Vec2(kSize, kSize), 0xFFFFFFFFu, kRect2DModeCopy);
+    ASSERT_NO_FATAL_FAILURE(RunGlFrame(true));
+    std::vector<std::vector<bool>> masks;
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(std::string(kinds[i % 6]) + (i < 6 ? " white" : " black"));
+        const unsigned x0 = (unsigned(i) % kColumns) * kCellW, y0 = (unsigned(i) / kColumns) * kCellH;
+        std::vector<bool> mask(size_t(kCellW) * kCellH);
+        int drawn = 0, own = 0;
+        for (unsigned y = 0; y < kCellH; ++y)
+            for (unsigned x = 0; x < kCellW; ++x) {
+                const uint32_t p = m_gl.Pixel(x0 + x, y0 + y) & 0xFFFFFFu;
+                if (((p >> 16) & 255) < 12 && ((p >> 8) & 255) < 12 && (p & 255) < 12) continue;  // the clear
+                mask[size_t(y) * kCellW + x] = true;
+                ++drawn;
+                own += ChessColourClass(p, table, 0.25f) == (i < 6 ? "white_piece" : "black_piece") ? 1 : 0;
+            }
+        EXPECT_GT(drawn, 150);
+        EXPECT_GT(own, drawn * 8 / 10);
+        masks.push_back(mask);
+    }
+    for (RenderEntity& e : entities) e.Release();
+    // Any two kinds differ in a good share of their outlines; a kind's two
+    // skins share one outline.
+    auto differ = [&](size_t a, size_t b) {
+        int only = 0, either = 0;
+        for (size_t i = 0; i < masks[a].size(); ++i) {
+            only += masks[a][i] != masks[b][i] ? 1 : 0;
+            either += masks[a][i] || masks[b][i] ? 1 : 0;
+        }
+        return either ? float(only) / float(either) : 0.0f;
+    };
+    for (size_t a = 0; a < 6; ++a) {
+        EXPECT_LT(differ(a, a + 6), 0.1f) << kinds[a];
+        for (size_t b = a + 1; b < 6; ++b) {
+            EXPECT_GT(differ(a, b), 0.11f) << kinds[a] << " and " << kinds[b];
+        }
+    }
+    EXPECT_TRUE(m_log.Errors().empty()) << ::testing::PrintToString(m_log.Lines());
+    for (RenderModel* m : models) GetModelManager()->ReleaseModel(m);
 }
 
 // The cache the build made from data/shaders belongs to the shaders the game

@@ -11,6 +11,8 @@
 
 namespace vk2::test {
 
+// The four classes of squares and pieces; the marks' colours of the table
+// are left out (a mark covers a square only where the board shows one).
 inline std::map<std::string, uint32_t> ReadChessColourTable()
 {
     std::map<std::string, uint32_t> out;
@@ -19,7 +21,9 @@ inline std::map<std::string, uint32_t> ReadChessColourTable()
         if (line.empty() || line[0] == '#') continue;
         std::istringstream words(line);
         std::string name, hex;
-        if (words >> name >> hex) out[name] = uint32_t(std::strtoul(hex.c_str(), nullptr, 16)) & 0xFFFFFFu;
+        if (!(words >> name >> hex)) continue;
+        if (name == "light_square" || name == "dark_square" || name == "white_piece" || name == "black_piece")
+            out[name] = uint32_t(std::strtoul(hex.c_str(), nullptr, 16)) & 0xFFFFFFu;
     }
     return out;
 }

@@ -11,14 +11,17 @@
 //                                at x = 18 - 4r, z = -18 + 4c), top at y = 0,
 //                                (r, c) dark when r + c is even, a frame
 //   models/chess/<kind>.model    pawn, knight, bishop, rook, queen, king:
-//                                skins "white" and "black", sequences "idle"
-//                                (IDLE) and "move" (MOVE_1); standing on the
-//                                origin, bases under 3 units across; the
-//                                knight's head looks along -z (the
+//                                rigged fighters (fighters.cpp) in the skins
+//                                "white" and "black", with the board's
+//                                sequences "idle" (IDLE) and "move"
+//                                (MOVE_1) and those of the battles and the
+//                                quick-time fights; standing on the origin,
+//                                bases under 3 units across, facing -z (the
 //                                entity's facing direction)
-//                                and the rune runner's RR_ sequences and
-//                                CHARGE (root motion: the mover bone "root"
-//                                walks 4 units a second forward, 8 charging)
+//   models/chess/fighter_*.anim  the fighters' shared animations, the rune
+//                                runner's RR_ sequences and CHARGE among them
+//                                (root motion: the mover bone walks 4 units
+//                                a second forward, 8 charging)
 //   models/chess/rune.model      the rune runner's rune (IDLE), its wall
 //   models/chess/wall.model      (IDLE, DEATH1) and broken wall
 //   models/chess/wall_broken.model
@@ -27,7 +30,8 @@
 //                                piece, a smaller ring), "target" (a legal
 //                                target, a small plate) and "last" (the last
 //                                move's squares, a ring inside the others)
-//   textures/chess/*.dds         one solid colour each
+//   textures/chess/*.dds         one solid colour each, and "spark.dds"
+//                                (the effects' round spot)
 //   chess_colours.txt            "<class> AARRGGBB" lines: light_square,
 //                                dark_square, white_piece, black_piece
 //   levels/work/mainmenu/table   the board level's zone (.mdl and .mdf): one
@@ -36,8 +40,8 @@
 //                                carrying a quarter of the table square under
 //                                the board (y = -1.5), drawn with the static
 //                                pattern
-// Every model has the bones "root" (0) and "body" (1, on root); the meshes
-// hang on body, which the animations move.
+// Every model has the bones "root" (0) and "body" (1, on root); the board's
+// and the markers' meshes hang on body.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -52,6 +56,7 @@
 #include "render/model/model_writer.h"
 #include "render/texture/dds.h"
 #include "world/zone_writer.h"
+#include "fighters.h"
 
 namespace fs = std::filesystem;
 namespace w = vk2::rend::writer;
@@ -176,7 +181,7 @@ Shape Box(const Vec3& lo, const Vec3& hi) {
 
 // A prism: a polygon in the z-y plane (star-shaped about its centroid),
 // extruded from x = -half to x = +half.
-Shape Extrude(const std::vector<std::pair<float, float>>& polygon, float half) {
+[[maybe_unused]] Shape Extrude(const std::vector<std::pair<float, float>>& polygon, float half) {
     Shape s;
     const size_t n = polygon.size();
     float cz = 0, cy = 0, area = 0;
@@ -210,40 +215,8 @@ Shape Extrude(const std::vector<std::pair<float, float>>& polygon, float half) {
     return s;
 }
 
-Shape Lathe(const std::vector<std::pair<float, float>>& profile) {
+[[maybe_unused]] Shape Lathe(const std::vector<std::pair<float, float>>& profile) {
     return FromWriterMesh(w::MakeLatheMesh(profile, 24));
-}
-
-struct PieceKind {
-    const char* name;
-    Shape shape;
-};
-
-std::vector<PieceKind> PieceKinds() {
-    std::vector<PieceKind> kinds;
-    kinds.push_back({"pawn", Lathe({{0, 0}, {1.1f, 0}, {1.1f, 0.25f}, {0.9f, 0.4f}, {0.55f, 0.6f}, {0.4f, 1.4f},
-                                    {0.7f, 1.55f}, {0.35f, 1.7f}, {0.6f, 2.0f}, {0.55f, 2.3f}, {0.3f, 2.55f},
-                                    {0, 2.6f}})});
-    Shape knight = Lathe({{0, 0}, {1.2f, 0}, {1.2f, 0.3f}, {0.95f, 0.5f}, {0.8f, 0.7f}, {0, 0.7f}});
-    // The head looks along -z, the entity's facing.
-    knight.Append(Extrude({{0.7f, 0.6f}, {-0.5f, 0.6f}, {-0.6f, 2.2f}, {0.3f, 2.9f}, {0.8f, 2.3f}}, 0.42f));
-    knight.Append(Extrude({{0.2f, 2.2f}, {-1.3f, 1.9f}, {-1.45f, 2.25f}, {-0.2f, 3.0f}, {0.3f, 2.9f}}, 0.36f));
-    knight.Append(Extrude({{0.4f, 2.8f}, {-0.05f, 2.9f}, {0.2f, 3.4f}}, 0.2f));
-    kinds.push_back({"knight", knight});
-    kinds.push_back({"bishop", Lathe({{0, 0}, {1.15f, 0}, {1.15f, 0.3f}, {0.9f, 0.5f}, {0.6f, 0.7f}, {0.45f, 2.0f},
-                                      {0.8f, 2.15f}, {0.45f, 2.3f}, {0.65f, 2.7f}, {0.6f, 3.1f}, {0.3f, 3.45f},
-                                      {0.18f, 3.55f}, {0.25f, 3.7f}, {0, 3.85f}})});
-    kinds.push_back({"rook", Lathe({{0, 0}, {1.25f, 0}, {1.25f, 0.3f}, {1.0f, 0.5f}, {0.8f, 0.7f}, {0.75f, 2.3f},
-                                    {1.0f, 2.45f}, {1.0f, 3.0f}, {0.75f, 3.0f}, {0.75f, 2.8f}, {0, 2.8f}})});
-    kinds.push_back({"queen", Lathe({{0, 0}, {1.3f, 0}, {1.3f, 0.35f}, {1.0f, 0.55f}, {0.7f, 0.8f}, {0.5f, 2.6f},
-                                     {0.95f, 2.8f}, {0.55f, 2.95f}, {0.8f, 3.6f}, {0.95f, 3.9f}, {0.6f, 3.85f},
-                                     {0.35f, 4.0f}, {0.3f, 4.15f}, {0, 4.3f}})});
-    Shape king = Lathe({{0, 0}, {1.3f, 0}, {1.3f, 0.35f}, {1.0f, 0.55f}, {0.7f, 0.8f}, {0.5f, 2.8f}, {0.95f, 3.0f},
-                        {0.55f, 3.15f}, {0.75f, 3.8f}, {0.8f, 4.0f}, {0, 4.05f}});
-    king.Append(Box({-0.13f, 3.95f, -0.13f}, {0.13f, 4.9f, 0.13f}));
-    king.Append(Box({-0.4f, 4.42f, -0.12f}, {0.4f, 4.64f, 0.12f}));
-    kinds.push_back({"king", king});
-    return kinds;
 }
 
 // Squares (slot 0 light, 1 dark) and the frame (slot 2) with the board's
@@ -315,22 +288,6 @@ void AddBones(w::Model& m) {
     body.name = "body";
     body.parent = 0;
     m.bones = {root, body};
-}
-
-// The root bone walking `units` forward (-z) over the animation.
-w::Animation RootWalk(float length, float units) {
-    w::Animation a;
-    a.length = length;
-    w::Track t;
-    t.bone = 0;
-    t.keyType = 1;
-    w::Key start, end;
-    start.time = 0.0f;
-    end.time = 1.0f;
-    end.position = {0, 0, -units};
-    t.keys = {start, end};
-    a.tracks.push_back(t);
-    return a;
 }
 
 // Position keys of the body bone (t from 0 to 1, offsets in y).
@@ -500,11 +457,10 @@ int main(int argc, char** argv) {
     Save(textures / "decal_blob.dds", RadialTexture(0x505050u, 0xFFFFFFu, 255));
     Save(textures / "decal_scorch.dds", RadialTexture(0x141210u, 0x302820u, 240));
 
+    // The rune's and the walls' body bobs (their descriptions name them).
     Save(models / "idle.anim", w::BuildAnimationFile(BodyAnimation(2.0f, {{0, 0}, {0.5f, 0.06f}, {1, 0}})));
     Save(models / "move.anim", w::BuildAnimationFile(BodyAnimation(0.5f, {{0, 0}, {0.5f, 0.8f}, {1, 0}})));
     Save(models / "still.anim", w::BuildAnimationFile(BodyAnimation(1.0f, {{0, 0}})));
-    Save(models / "rr_walk.anim", w::BuildAnimationFile(RootWalk(1.0f, 4.0f)));
-    Save(models / "rr_charge.anim", w::BuildAnimationFile(RootWalk(1.0f, 8.0f)));
 
     w::Model board = BoardModel();
     AddBones(board);
@@ -527,24 +483,8 @@ int main(int argc, char** argv) {
 
     Save(models / "piece_white.mdf", SkinFile({"piece_white"}));
     Save(models / "piece_black.mdf", SkinFile({"piece_black"}));
-    for (const PieceKind& kind : PieceKinds()) {
-        w::Model m;
-        m.meshes = {SkinnedMesh(kind.shape, 0)};
-        AddBones(m);
-        Save(models / (std::string(kind.name) + ".mdl"), w::BuildModelFile(Numbered(m)));
-        Save(models / (std::string(kind.name) + ".model"),
-             w::BuildModelDescription(kind.name, {{"white", "piece_white", {}}, {"black", "piece_black", {}}},
-                                      {{"idle", "idle", "IDLE", 0},
-                                       {"move", "move", "MOVE_1", 0},
-                                       {"rr_idle", "idle", "RR_IDLE", 0},
-                                       {"rr_move", "rr_walk", "RR_MOVE", 0},
-                                       {"rr_npc_move", "rr_walk", "RR_NPC_MOVE", 0},
-                                       {"rr_attack", "move", "RR_ATTACK", 0},
-                                       {"rr_pain", "move", "RR_PAIN", 0},
-                                       {"rr_death", "still", "RR_DEATH", 0},
-                                       {"charge", "rr_charge", "CHARGE", 0}}) +
-                 "moverBone root\n");
-    }
+    if (!chessdata::WriteFighters(models)) g_failed = true;
+    if (!chessdata::WriteEffectTextures(textures)) g_failed = true;
     Save(models / "rune.model",
          w::BuildModelDescription("pawn", {{"default", "piece_black", {}}}, {{"idle", "idle", "IDLE", 0}}));
     Save(models / "wall.model", w::BuildModelDescription("rook", {{"default", "piece_white", {}}},

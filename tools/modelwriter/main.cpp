@@ -6,9 +6,14 @@
 //       a mesh file "<out>.mdl" of one mesh and its skin file "<out>.mdf"
 //       naming one material of the pattern (default "defaultmaterial");
 //       piece turns the (radius, height) profile about the y axis.
-//   modelwriter anim <out.anim> [--length L] {--track BONE TYPE KEY...}
+//   modelwriter anim <out.anim> [--length L] [--bones N] {--track BONE TYPE KEY...}
 //       an animation file; type 0 keys are "t x y z qx qy qz qw", type 1
-//       "t x y z", type 2 "t qx qy qz qw" (t from 0 to 1 along the animation).
+//       "t x y z", type 2 "t qx qy qz qw" (t from 0 to 1 along the animation,
+//       in order); --bones is the skeleton's bone count the tracks must fit.
+//   modelwriter rig <out> {--bone NAME PARENT X Y Z}
+//       a skinned mesh file "<out>.mdl" of a small box on every bone and its
+//       skin file; PARENT is an earlier bone's name, "-" for the first bone,
+//       X Y Z the bone's place relative to its parent.
 //   modelwriter skins <out.skins> NAME FILE [NAME FILE ...]
 //   modelwriter model <out.model> MESH {--skin NAME FILE [ID ...]}
 //                     {--anim NAME FILE [ACTIVITY [WEIGHT]]}
@@ -21,6 +26,7 @@
 #include <vector>
 
 #include "render/model/model_writer.h"
+#include "rig_check.h"
 
 namespace w = vk2::rend::writer;
 
@@ -29,7 +35,8 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: modelwriter box|square|piece <out> [options]\n"
-                 "       modelwriter anim <out.anim> [--length L] {--track BONE TYPE KEY...}\n"
+                 "       modelwriter anim <out.anim> [--length L] [--bones N] {--track BONE TYPE KEY...}\n"
+                 "       modelwriter rig <out> {--bone NAME PARENT X Y Z}\n"
                  "       modelwriter skins <out.skins> NAME FILE ...\n"
                  "       modelwriter model <out.model> MESH {--skin NAME FILE [ID...]} {--anim NAME FILE [ACT [W]]}\n");
     return 2;
@@ -107,10 +114,17 @@ int Mesh(const std::string& kind, const std::string& out, int argc, char** argv)
 
 int Anim(const std::string& out, int argc, char** argv) {
     w::Animation anim;
+    float bones = 256.0f;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--length" && i + 1 < argc) {
             if (!Number(argv[++i], &anim.length)) return 2;
+        } else if (a == "--bones" && i + 1 < argc) {
+            if (!Number(argv[++i], &bones)) return 2;
+            if (bones < 1 || bones > 256) {
+                std::fprintf(stderr, "modelwriter: a skeleton has 1 to 256 bones\n");
+                return 2;
+            }
         } else if (a == "--track" && i + 2 < argc) {
             float bone = 0, type = 0;
             if (!Number(argv[i + 1], &bone) || !Number(argv[i + 2], &type)) return 2;
@@ -147,7 +161,52 @@ int Anim(const std::string& out, int argc, char** argv) {
             return Usage();
         }
     }
+    const std::string fault = vk2::tools::CheckAnimation(anim, size_t(bones), out);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "modelwriter: %s\n", fault.c_str());
+        return 2;
+    }
     return Save(out, w::BuildAnimationFile(anim)) ? 0 : 1;
+}
+
+// A skeleton of named bones, a small box skinned to each so that the rig
+// shows when drawn.
+int Rig(const std::string& out, int argc, char** argv) {
+    w::Model model;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a != "--bone" || i + 5 >= argc) return Usage();
+        w::Bone bone;
+        bone.name = argv[i + 1];
+        const std::string parent = argv[i + 2];
+        if (parent != "-") {
+            bone.parent = -2;  // a name that is no earlier bone stays a fault
+            for (size_t b = 0; b < model.bones.size(); ++b)
+                if (model.bones[b].name == parent) bone.parent = int32_t(b);
+        }
+        if (!Number(argv[i + 3], &bone.position.x) || !Number(argv[i + 4], &bone.position.y) ||
+            !Number(argv[i + 5], &bone.position.z))
+            return 2;
+        model.bones.push_back(bone);
+        i += 5;
+    }
+    if (model.bones.empty() || model.bones.size() > 256) {
+        std::fprintf(stderr, "modelwriter: a rig needs 1 to 256 bones\n");
+        return 2;
+    }
+    const std::string fault = vk2::tools::CheckSkeleton(model.bones);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "modelwriter: %s\n", fault.c_str());
+        return 2;
+    }
+    std::vector<vk2::Vec3> at(model.bones.size());
+    for (size_t b = 0; b < model.bones.size(); ++b) {
+        at[b] = model.bones[b].position;
+        if (model.bones[b].parent >= 0) at[b] = at[b] + at[size_t(model.bones[b].parent)];
+        model.meshes.push_back(w::MakeSkinnedBoxMesh({0.05f, 0.05f, 0.05f}, at[b], uint8_t(b)));
+    }
+    if (!Save(out + ".mdl", w::BuildModelFile(model))) return 1;
+    return Save(out + ".mdf", w::BuildSkinFile({"defaultmaterial"})) ? 0 : 1;
 }
 
 int Text(const std::string& kind, const std::string& out, int argc, char** argv) {
@@ -185,6 +244,7 @@ int main(int argc, char** argv) {
     const std::string kind = argv[1], out = argv[2];
     if (kind == "box" || kind == "square" || kind == "piece") return Mesh(kind, out, argc - 3, argv + 3);
     if (kind == "anim") return Anim(out, argc - 3, argv + 3);
+    if (kind == "rig") return Rig(out, argc - 3, argv + 3);
     if (kind == "skins" || kind == "model") return Text(kind, out, argc - 3, argv + 3);
     return Usage();
 }

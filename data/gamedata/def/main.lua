@@ -28,11 +28,23 @@ for _, kind in ipairs({ "pawn", "knight", "bishop", "rook", "queen", "king" }) d
     end
 end
 
+-- What every fighter shares: the ground blobs under its feet (the
+-- skeleton's "Foot_L" and "Foot_R"), and the effects of its blows and hurts
+-- (particles/*.psys).
+local function FighterCommon(def)
+    def.occlusion = {
+        { bone_name = "Foot_L", size = 0.9, base_height = 0.3 },
+        { bone_name = "Foot_R", size = 0.9, base_height = 0.3 },
+    }
+    def.pain_effect = "particles/hit_sparks"
+    return def
+end
+
 -- The quick-time fighters: "Anim_<Side><Kind>", the board models with their
 -- skins. A capture between two pieces that have them is fought out.
 for _, kind in ipairs({ "Pawn", "Knight", "Bishop", "Rook", "Queen", "King" }) do
     for _, side in ipairs({ "White", "Black" }) do
-        Def["Anim_" .. side .. kind] = {
+        Def["Anim_" .. side .. kind] = FighterCommon {
             class = "ChessPieceEntity",
             model = "models/chess/" .. string.lower(kind),
             skin = string.lower(side),
@@ -47,7 +59,7 @@ end
 -- the board itself. White is group 1, black group 2 (hostile in the level).
 for _, kind in ipairs({ "Pawn", "Knight", "Bishop", "Rook", "Queen", "King" }) do
     for index, side in ipairs({ "White", "Black" }) do
-        Def["Battle_" .. side .. kind] = {
+        Def["Battle_" .. side .. kind] = FighterCommon {
             class = "ChessBattlePiece",
             model = "models/chess/" .. string.lower(kind),
             skin = string.lower(side),
@@ -63,6 +75,17 @@ for _, kind in ipairs({ "Pawn", "Knight", "Bishop", "Rook", "Queen", "King" }) d
             quick_damage = 1,
             strong_damage = 2,
             impact_type = "sword",
+            -- The bodies' material names the hit and block cues of a sword.
+            physics = { material = "Body" },
+            -- The weapon's reach round "Weapon_01" (the hand), and the spark
+            -- of a blow that lands.
+            melee_box0_bone = "Weapon_01",
+            melee_box0_min = Vec3(-0.3, -0.3, -0.3),
+            melee_box0_max = Vec3(0.3, 1.8, 0.3),
+            melee_damage0 = 1,
+            melee_effect0 = "particles/hit_sparks",
+            rage_orb_effect = "particles/rage_orb",
+            health_orb_effect = "particles/health_orb",
         }
     end
 end

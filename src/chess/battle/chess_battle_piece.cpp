@@ -872,8 +872,11 @@ void ChessBattlePiece::TakeDamage(const DamageInfo& info)
             const char* kind = blocked ? "block_sound" : "hit_sound";
             const char* cue = table.GetStringDefault(kind, "");
             if (cue && *cue) {
+                // A running sound system with the sound off or no device has
+                // nothing to play, which is no fault of the data.
                 SoundSystem* sound = SoundSystem::Get();
-                if (!sound || sound->PlayCue(3, cue, centre) < 0)
+                const bool off = sound && (!SoundSystem::IsAvailable() || cvars::s_soundEnable.GetInt() == 0);
+                if (!off && (!sound || sound->PlayCue(3, cue, centre) < 0))
                     VK2_ERROR("Failed to play %s '%s' for game material '%s' and impact_type '%s'", kind, cue,
                               material->GetName(), impact);
             }

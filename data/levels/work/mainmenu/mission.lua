@@ -181,8 +181,51 @@ local function Spawn(letter, name)
     return e
 end
 
+-- Taken pieces -------------------------------------------------------------
+
+-- A piece taken on the board falls (its death, with the capture's burst)
+-- and is removed when the fall has played, instead of vanishing at once.
+local FALL_TIME = 1.4  -- seconds of the fall (the death sequence's length)
+
+local function StrikeDown(entity, name)
+    if not entity then return end
+    board.falls = board.falls or {}
+    if entity.SetActivity then entity:SetActivity("QTE_DEATH", false) end
+    if ChessEffects then ChessEffects.Play("particles/capture", NamePos(name) + Vec3(0, 1, 0)) end
+    table.insert(board.falls, { entity = entity, t = 0 })
+end
+
+local function StepFalls(dt)
+    local falling = {}
+    for _, f in ipairs(board.falls or {}) do
+        f.t = f.t + dt
+        if f.t >= FALL_TIME then f.entity:Remove() else falling[#falling + 1] = f end
+    end
+    board.falls = falling
+end
+
+local function FinishFalls()
+    for _, f in ipairs(board.falls or {}) do f.entity:Remove() end
+    board.falls = {}
+end
+
+-- After a load: piece entities that stand on no square (a taken piece that
+-- was falling when the game was saved) go.
+local function RemoveStrayPieces()
+    local container = Container()
+    if not container then return end
+    local kept = {}
+    for _, e in pairs(board.pieces) do kept[e:GetName()] = true end
+    for i = 1, board.names do
+        local e = container:FindEntityByName("Piece_" .. i)
+        if e and not kept["Piece_" .. i] then e:Remove() end
+    end
+    board.falls = {}
+end
+
 local function RemovePieces()
     for name, e in pairs(board.pieces) do e:Remove() end
+    FinishFalls()
     board.pieces = {}
     board.slides = {}
 end
@@ -454,7 +497,7 @@ local function MoveEntities(info)
     FinishSlides()
     local pieces = board.pieces
     if info.captureSquare and pieces[info.captureSquare] then
-        pieces[info.captureSquare]:Remove()
+        StrikeDown(pieces[info.captureSquare], info.captureSquare)
         pieces[info.captureSquare] = nil
     end
     local mover = pieces[info.from]
@@ -545,6 +588,12 @@ end
 
 -- Starts the fight of a capture; false when it stays plain. `humanMoves`
 -- tells whose capture it is.
+-- A capture whose fight cannot be set up stays plain, with the reason told.
+local function PlainCapture(info, why)
+    Log("the capture " .. info.text .. " is not fought (" .. why .. ")")
+    return false
+end
+
 function Mission:StartCaptureFight(info, humanMoves)
     if NetRole() then return false end
     if self.captureMode == "battle" then return self:StartCaptureBattle(info, humanMoves) end
@@ -552,7 +601,9 @@ function Mission:StartCaptureFight(info, humanMoves)
     local capturerDef = FighterDef(info.piece)
     local capturedDef = FighterDef(info.captured)
     local lostFen = LostCaptureFen(self.pos, info)
-    if not capturerDef or not capturedDef or not lostFen or not QTE_Prepare then return false end
+    if not lostFen then return false end
+    if not capturerDef or not capturedDef then return PlainCapture(info, "a fighter's def is missing") end
+    if not QTE_Prepare then return false end
     local from, to = NamePos(info.from), NamePos(info.captureSquare)
     local dir = to - from
     local settings = {
@@ -562,7 +613,7 @@ function Mission:StartCaptureFight(info, humanMoves)
         arena_dir = dir,
     }
     FinishSlides()
-    if not QTE_Prepare(settings) then return false end
+    if not QTE_Prepare(settings) then return PlainCapture(info, "the quick-time fight did not start") end
     local hidden = {}
     for _, name in ipairs({ info.from, info.captureSquare }) do
         local e = board.pieces[name]
@@ -582,9 +633,8 @@ function Mission:StartCaptureBattle(info, humanMoves)
     local capturedDef = FighterDef(info.captured, "Battle_")
     local lostFen = LostCaptureFen(self.pos, info)
     local container = Container()
-    if not capturerDef or not capturedDef or not lostFen or not container or not SetPlayerBattlePiece then
-        return false
-    end
+    if not lostFen or not container or not SetPlayerBattlePiece then return false end
+    if not capturerDef or not capturedDef then return PlainCapture(info, "a fighter's def is missing") end
     FinishSlides()
     local from, to = NamePos(info.from), NamePos(info.captureSquare)
     local capturer = container:SpawnEntity(capturerDef, "BattleCapturer")
@@ -592,7 +642,7 @@ function Mission:StartCaptureBattle(info, humanMoves)
     if not capturer or not captured then
         if capturer then capturer:Remove() end
         if captured then captured:Remove() end
-        return false
+        return PlainCapture(info, "a fighter could not be made")
     end
     capturer:SetPosDir(from, to - from)
     captured:SetPosDir(to, from - to)
@@ -747,6 +797,7 @@ function Mission:OnUpdate(dt)
     local colour = Chess_GetCurrentPlayerColor(SESSION)
     if colour >= 0 then game.currentSide = colour end
     StepSlides(dt or 0)
+    StepFalls(dt or 0)
     self:UpdateNet()
     self:UpdateCaptureFight(dt)
     if not self.fight and not self:IsOver() and Chess_IsCurrentPlayerMoveAvailable(SESSION) then
@@ -787,6 +838,7 @@ function Mission:ShowPieceMarker(name)
     else
         self.pieceMarker:SetHidden(true)
     end
+    if ChessEffects then ChessEffects.Glow(name and NamePos(name) or nil) end
 end
 
 -- The marks of legal targets (a queen reaches at most 27 squares) and of the
@@ -1104,6 +1156,7 @@ function Mission:LoadRuntime()
             end
         end
     end
+    RemoveStrayPieces()
     StartSession(self.pos, self.playedDifficulty)
     if status then
         -- A finished game keeps its final position without a think.
