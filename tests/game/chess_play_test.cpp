@@ -656,7 +656,7 @@ protected:
     {
         const std::string out = outPath;
         ChildResult r = Run(
-            "-multiCopies -logFull -ds \"" + Sources() + "\"",
+            "-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
             [&]() {
                 g_out = std::fopen(out.c_str(), "w");
                 g_driver = new Driver();

@@ -240,7 +240,7 @@ TEST_F(GameWires, ACueAtTheBoardCamerasRightSoundsOnTheRightAndAtItsLeftOnTheLef
     const std::string conf = (root / "alsoft.conf").string();
 
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        "-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
         [&]() {
             setenv("ALSOFT_CONF", conf.c_str(), 1);
             setenv("ALSOFT_DRIVERS", "wave", 1);

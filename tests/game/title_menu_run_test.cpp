@@ -1,0 +1,331 @@
+// The title level in the running application on the bundled data (SDL
+// off-screen, software GL, 640 x 480), driven as a player would: the title
+// menu shows over the board, its panel drawn where the backdrop shows once
+// it is hidden; the keyboard moves the focus, opens the credits and goes
+// back with Escape; the virtual pad's B leaves every menu; Escape asks
+// before quitting and "No" keeps the game; a click on New game (twice, at
+// once) starts exactly one chess game on the game level. A second run quits
+// through the question and exits 0 with the user configuration written.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "chess/virtual_pad.h"
+#include "game/main_window.h"
+#include "game/shell_hooks.h"
+#include "game_run.h"
+#include "platform/window/window.h"
+#include "platform/window/window_base.h"
+#include "script/script_server.h"
+#include "ui/manager/ui_manager.h"
+#include "ui/window/wnd.h"
+#include "whole_game_helpers.h"
+
+namespace vk2::game_test {
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+// The panels' background colour (the "panel_bg" texture).
+constexpr uint32_t kPanelBackground = 0x1C2A44;
+
+FrameCapture g_capture{kWidth, kHeight};
+void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
+
+bool Near(uint32_t a, uint32_t b)
+{
+    for (int s = 0; s < 24; s += 8)
+        if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > 3) return false;
+    return true;
+}
+
+struct Driver {
+    StepRun run;
+    test::VirtualPad* pad = nullptr;
+    int wait = 0;
+    uint32_t withMenu = 0;
+};
+Driver* g_driver = nullptr;
+
+Wnd* Window(const std::string& path)
+{
+    const std::string h = LuaString(path + ".w and " + path + ".w:GetUiHandle() or -1");
+    return g_uiManager ? g_uiManager->GetWindow(std::atoi(h.c_str())) : nullptr;
+}
+
+// A window's centre, and a point just inside its lower left corner, in
+// window pixels (the interface lays out 1024 x 768).
+void Centre(Wnd* w, int& x, int& y)
+{
+    const UiRect r = w->ToScreen({0, 0, w->GetRect().w, w->GetRect().h});
+    x = int((r.x + r.w / 2) * kWidth / 1024.0f);
+    y = int((r.y + r.h / 2) * kHeight / 768.0f);
+}
+
+void InnerCorner(Wnd* w, int& x, int& y)
+{
+    const UiRect r = w->ToScreen({0, 0, w->GetRect().w, w->GetRect().h});
+    x = int((r.x + 14) * kWidth / 1024.0f);
+    y = int((r.y + r.h - 14) * kHeight / 768.0f);
+}
+
+void Key(int vk)
+{
+    plat::PushKeyEvent(GetMainWindow()->Native(), vk, true);
+    plat::PushKeyEvent(GetMainWindow()->Native(), vk, false);
+}
+
+bool After(int frames)
+{
+    if (++g_driver->wait < frames) return false;
+    g_driver->wait = 0;
+    return true;
+}
+
+// Presses a pad button, releases it a few frames later, and waits for the
+// menu to answer.
+bool PadPress(int button)
+{
+    Driver& d = *g_driver;
+    if (d.wait == 0) d.pad->Button(button, true);
+    if (d.wait == 4) d.pad->Button(button, false);
+    return After(12);
+}
+
+// A key, then some frames for the menu to answer.
+bool KeyPress(int vk)
+{
+    if (g_driver->wait == 0) Key(vk);
+    return After(10);
+}
+
+std::string Shown() { return LuaString("UiMenu.Shown()"); }
+std::string Focus() { return LuaString("UiMenu.current and UiMenu.current.focus"); }
+
+// Asks for a frame; true once it has been read.
+bool Captured()
+{
+    if (g_capture.state.load() == 0) g_capture.state.store(1);
+    if (g_capture.state.load() != 2) return false;
+    g_capture.state.store(0);
+    return true;
+}
+
+std::vector<RunStep> TitleSteps()
+{
+    return {
+        {"title", 3000,
+         [] {
+             Wnd* panel = Window("UI.Menu_Title");
+             if (!panel || Shown() != "Title" || LuaString("Mission and Mission.angle ~= nil") != "true") return false;
+             Reportf("TITLE %s shown %s input %s focus %s", Shown().c_str(), panel->IsOnScreen() ? "yes" : "no",
+                     LuaString("UI:NeedInput()").c_str(), Focus().c_str());
+             return true;
+         }},
+        {"menu drawn", 200,
+         [] {
+             if (g_driver->wait++ < 20 || !Captured()) return false;
+             int x = 0, y = 0;
+             InnerCorner(Window("UI.Menu_Title"), x, y);
+             g_driver->withMenu = g_capture.At(x, y);
+             Reportf("PANEL %s", Near(g_driver->withMenu, kPanelBackground) ? "drawn" : "missing");
+             g_scriptServer.ExecString("UiMenu.Hide()", "title_menu_run_test");
+             g_driver->wait = 0;
+             return true;
+         }},
+        {"backdrop without the menu", 200,
+         [] {
+             if (g_driver->wait++ < 10 || !Captured()) return false;
+             int x = 0, y = 0;
+             InnerCorner(Window("UI.Menu_Title"), x, y);
+             const uint32_t backdrop = g_capture.At(x, y);
+             Reportf("BACKDROP %s input %s", !Near(backdrop, kPanelBackground) && backdrop != 0 ? "drawn" : "missing",
+                     LuaString("UI:NeedInput()").c_str());
+             g_scriptServer.ExecString("TitleMenu.Show()", "title_menu_run_test");
+             g_driver->wait = 0;
+             return true;
+         }},
+        {"down", 60,
+         [] {
+             if (!KeyPress(40)) return false;
+             Reportf("DOWN focus %s", Focus().c_str());
+             return true;
+         }},
+        {"enter on credits", 60,
+         [] {
+             if (!KeyPress(13)) return false;
+             Reportf("ENTER %s", Shown().c_str());
+             return true;
+         }},
+        {"escape from the credits", 60,
+         [] {
+             if (!KeyPress(27)) return false;
+             Reportf("ESCAPE %s focus %s", Shown().c_str(), Focus().c_str());
+             return true;
+         }},
+        {"pad B on the title", 60,
+         [] {
+             if (!PadPress(SDL_CONTROLLER_BUTTON_B)) return false;
+             Reportf("PAD B %s", Shown().c_str());
+             return true;
+         }},
+        {"pad B on the question", 60,
+         [] {
+             if (!PadPress(SDL_CONTROLLER_BUTTON_B)) return false;
+             Reportf("PAD B %s", Shown().c_str());
+             return true;
+         }},
+        {"pad down and A", 80,
+         [] {
+             if (g_driver->wait == 0) g_driver->pad->Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
+             if (g_driver->wait == 4) g_driver->pad->Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+             if (g_driver->wait == 12) g_driver->pad->Button(SDL_CONTROLLER_BUTTON_A, true);
+             if (g_driver->wait == 16) g_driver->pad->Button(SDL_CONTROLLER_BUTTON_A, false);
+             if (!After(26)) return false;
+             Reportf("PAD A %s", Shown().c_str());
+             return true;
+         }},
+        {"pad B from the credits", 60,
+         [] {
+             if (!PadPress(SDL_CONTROLLER_BUTTON_B)) return false;
+             Reportf("PAD B %s", Shown().c_str());
+             return true;
+         }},
+        {"escape asks", 60,
+         [] {
+             if (!KeyPress(27)) return false;
+             Reportf("QUIT? %s focus %s", Shown().c_str(), Focus().c_str());
+             return true;
+         }},
+        {"no keeps the game", 60,
+         [] {
+             if (!KeyPress(13)) return false;
+             Reportf("NO %s", Shown().c_str());
+             return true;
+         }},
+        {"click new game twice", 60,
+         [] {
+             if (g_driver->wait == 0) {
+                 int x = 0, y = 0;
+                 Centre(Window("UI.Menu_Title_NewGame"), x, y);
+                 PushMotion(x, y);
+                 for (int i = 0; i < 2; ++i) {
+                     PushMouseButton(x, y, SDL_BUTTON_LEFT, true);
+                     PushMouseButton(x, y, SDL_BUTTON_LEFT, false);
+                 }
+             }
+             if (g_driver->wait == 3) {
+                 int x = 0, y = 0;
+                 Centre(Window("UI.Menu_Title_NewGame"), x, y);
+                 PushMouseButton(x, y, SDL_BUTTON_LEFT, true);
+                 PushMouseButton(x, y, SDL_BUTTON_LEFT, false);
+             }
+             return After(6);
+         }},
+        {"the game level", 3000,
+         [] {
+             if (LuaString("Mission and Mission.pos ~= nil") != "true") return false;
+             if (!After(30)) return false;
+             Reportf("GAME %s menu %s input %s", LuaString("GetLevelName()").c_str(), Shown().c_str(),
+                     LuaString("UI:NeedInput()").c_str());
+             return true;
+         }},
+    };
+}
+
+class TitleMenuRun : public GameRunTest {
+protected:
+    void SetUp() override
+    {
+        GameRunTest::SetUp();
+        UseBundledSettings(kWidth, kHeight);
+    }
+};
+
+TEST_F(TitleMenuRun, KeysMouseAndPadDriveTheTitleMenuAndNewGameStartsOneGame)
+{
+    const std::string outPath = (root / "title.txt").string();
+    ChildResult r = Run(
+        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        [&]() {
+            SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+            g_out = std::fopen(outPath.c_str(), "w");
+            g_driver = new Driver();
+            g_driver->pad = new test::VirtualPad();
+            if (!g_driver->pad->ok()) Report(std::string("FAIL no virtual pad: ") + SDL_GetError());
+            g_driver->run.steps = TitleSteps();
+            GetShellObservers().framePresented = OnPresented;
+            ListenToTicks([] {
+                if (g_driver) g_driver->run.Tick();
+            });
+        },
+        300);
+    EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+    const std::vector<std::string> expected = {
+        "TITLE Title shown yes input true focus 1",
+        "PANEL drawn",
+        "BACKDROP drawn input false",
+        "DOWN focus 2",
+        "ENTER Credits",
+        "ESCAPE Title focus 1",
+        "PAD B QuitAsk",
+        "PAD B Title",
+        "PAD A Credits",
+        "PAD B Title",
+        "QUIT? QuitAsk focus 1",
+        "NO Title",
+        "GAME chess menu nil input false",
+        "DONE",
+    };
+    EXPECT_EQ(Lines(ReadFile(outPath)), expected) << ReadFile(outPath);
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    EXPECT_EQ(Count(log, "Title: the title menu is up"), 1) << log;
+    EXPECT_EQ(Count(log, "Chess: the board is set"), 1) << log;
+    const size_t error = log.find("[ERROR]");
+    EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos ? 0 : error, 800);
+}
+
+TEST_F(TitleMenuRun, QuitAsksFirstThenEndsTheGameCleanly)
+{
+    const std::string outPath = (root / "quit.txt").string();
+    ChildResult r = Run(
+        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        [&]() {
+            g_out = std::fopen(outPath.c_str(), "w");
+            g_driver = new Driver();
+            g_driver->run.steps = {
+                {"title", 3000, [] { return Shown() == "Title"; }},
+                {"escape", 60,
+                 [] {
+                     if (!KeyPress(27)) return false;
+                     Reportf("ASKED %s", Shown().c_str());
+                     return true;
+                 }},
+                {"still running", 60, [] { return After(30); }},
+                {"down", 60,
+                 [] {
+                     if (!KeyPress(40)) return false;
+                     Reportf("FOCUS %s", Focus().c_str());
+                     return true;
+                 }},
+                // Enter on "Yes": the game quits by itself.
+                {"yes", 600, [] {
+                     if (g_driver->wait++ == 0) Key(13);
+                     return false;
+                 }},
+            };
+            ListenToTicks([] {
+                if (g_driver) g_driver->run.Tick();
+            });
+        },
+        300);
+    EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+    EXPECT_EQ(Lines(ReadFile(outPath)), (std::vector<std::string>{"ASKED QuitAsk", "FOCUS 2"}))
+        << ReadFile(outPath);
+    EXPECT_TRUE(fs::exists(UserFolder() / "user_config.cfg"));
+}
+
+}  // namespace
+}  // namespace vk2::game_test
