@@ -3,12 +3,18 @@
 // menu shows over the board, its panel drawn where the backdrop shows once
 // it is hidden; the keyboard moves the focus, opens the credits and goes
 // back with Escape; the virtual pad's B leaves every menu; Escape asks
-// before quitting and "No" keeps the game; a click on New game (twice, at
-// once) starts exactly one chess game on the game level. A second run quits
+// before quitting and "No" keeps the game; New game by the mouse, black and
+// the weakest strength by the keyboard, and Start (by Enter and a click at
+// once) start exactly one game on the chess level through the loading
+// screen, the computer moving first; Escape pauses the game, Save game
+// keeps it, Quit to title leaves it, and the title's Load game goes on from
+// the same position. A second run quits
 // through the question and exits 0 with the user configuration written.
 #include <SDL2/SDL.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -32,7 +38,13 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr uint32_t kPanelBackground = 0x1C2A44;
 
 FrameCapture g_capture{kWidth, kHeight};
-void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
+// Frames the loading screen presented since the count was last zeroed.
+std::atomic<int> g_loadingFrames{0};
+void OnPresented(const char* kind)
+{
+    if (std::strcmp(kind, "loading") == 0) ++g_loadingFrames;
+    g_capture.OnPresented(kind);
+}
 
 bool Near(uint32_t a, uint32_t b)
 {
@@ -46,6 +58,7 @@ struct Driver {
     test::VirtualPad* pad = nullptr;
     int wait = 0;
     uint32_t withMenu = 0;
+    std::string fen;  // the position saved
 };
 Driver* g_driver = nullptr;
 
@@ -147,15 +160,20 @@ std::vector<RunStep> TitleSteps()
              g_driver->wait = 0;
              return true;
          }},
-        {"down", 60,
+        // Load game with no saved game stays on the title.
+        {"down and enter", 60,
          [] {
-             if (!KeyPress(40)) return false;
-             Reportf("DOWN focus %s", Focus().c_str());
+             if (g_driver->wait == 0) Key(40);
+             if (g_driver->wait == 5) Key(13);
+             if (!After(12)) return false;
+             Reportf("LOAD focus %s %s", Focus().c_str(), Shown().c_str());
              return true;
          }},
         {"enter on credits", 60,
          [] {
-             if (!KeyPress(13)) return false;
+             if (g_driver->wait == 0) Key(40);
+             if (g_driver->wait == 5) Key(13);
+             if (!After(12)) return false;
              Reportf("ENTER %s", Shown().c_str());
              return true;
          }},
@@ -177,17 +195,18 @@ std::vector<RunStep> TitleSteps()
              Reportf("PAD B %s", Shown().c_str());
              return true;
          }},
-        {"pad down and A", 80,
+        // Up from the first item wraps to the last, Quit.
+        {"pad up and A", 80,
          [] {
-             if (g_driver->wait == 0) g_driver->pad->Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
-             if (g_driver->wait == 4) g_driver->pad->Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+             if (g_driver->wait == 0) g_driver->pad->Button(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+             if (g_driver->wait == 4) g_driver->pad->Button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
              if (g_driver->wait == 12) g_driver->pad->Button(SDL_CONTROLLER_BUTTON_A, true);
              if (g_driver->wait == 16) g_driver->pad->Button(SDL_CONTROLLER_BUTTON_A, false);
              if (!After(26)) return false;
              Reportf("PAD A %s", Shown().c_str());
              return true;
          }},
-        {"pad B from the credits", 60,
+        {"pad B from the question", 60,
          [] {
              if (!PadPress(SDL_CONTROLLER_BUTTON_B)) return false;
              Reportf("PAD B %s", Shown().c_str());
@@ -205,31 +224,102 @@ std::vector<RunStep> TitleSteps()
              Reportf("NO %s", Shown().c_str());
              return true;
          }},
-        {"click new game twice", 60,
+        {"click new game", 60,
          [] {
              if (g_driver->wait == 0) {
                  int x = 0, y = 0;
                  Centre(Window("UI.Menu_Title_NewGame"), x, y);
                  PushMotion(x, y);
-                 for (int i = 0; i < 2; ++i) {
-                     PushMouseButton(x, y, SDL_BUTTON_LEFT, true);
-                     PushMouseButton(x, y, SDL_BUTTON_LEFT, false);
-                 }
-             }
-             if (g_driver->wait == 3) {
-                 int x = 0, y = 0;
-                 Centre(Window("UI.Menu_Title_NewGame"), x, y);
                  PushMouseButton(x, y, SDL_BUTTON_LEFT, true);
                  PushMouseButton(x, y, SDL_BUTTON_LEFT, false);
              }
-             return After(6);
+             if (!After(10)) return false;
+             Reportf("NEW %s", Shown().c_str());
+             return true;
          }},
+        {"black by the keyboard", 60,
+         [] {
+             if (g_driver->wait == 0) Key(40);
+             if (g_driver->wait == 5) Key(39);
+             if (!After(12)) return false;
+             Reportf("COLOUR %s", LuaString("UiMenu.Value('NewGame', 'Colour')").c_str());
+             return true;
+         }},
+        {"the weakest strength", 60,
+         [] {
+             if (g_driver->wait == 0) Key(40);
+             if (g_driver->wait == 5) Key(39);
+             if (g_driver->wait == 10) Key(37);
+             if (!After(16)) return false;
+             Reportf("STRENGTH %s %s", LuaString("UiMenu.Value('NewGame', 'Strength')").c_str(),
+                     LuaString("UiMenu.menus.NewGame.items[3].values[1].text()").c_str());
+             return true;
+         }},
+        // Enter on Start, then a click where Start stood: one game starts.
+        {"start", 60,
+         [] {
+             if (g_driver->wait == 0) Key(40);
+             if (g_driver->wait == 5) {
+                 g_loadingFrames = 0;
+                 Key(13);
+                 int x = 0, y = 0;
+                 Centre(Window("UI.Menu_NewGame_Start"), x, y);
+                 PushMotion(x, y);
+                 PushMouseButton(x, y, SDL_BUTTON_LEFT, true);
+                 PushMouseButton(x, y, SDL_BUTTON_LEFT, false);
+             }
+             return After(8);
+         }},
+        // The computer plays white and moves first.
         {"the game level", 3000,
          [] {
-             if (LuaString("Mission and Mission.pos ~= nil") != "true") return false;
-             if (!After(30)) return false;
-             Reportf("GAME %s menu %s input %s", LuaString("GetLevelName()").c_str(), Shown().c_str(),
+             if (LuaString("Mission.HumanMayAct and Mission:HumanMayAct()") != "true") return false;
+             Reportf("GAME %s side %s computer moved %s loading %s menu %s input %s",
+                     LuaString("GetLevelName()").c_str(), LuaString("Mission.pos:Side()").c_str(),
+                     LuaString("#Mission.moves >= 1").c_str(), g_loadingFrames > 0 ? "yes" : "no", Shown().c_str(),
                      LuaString("UI:NeedInput()").c_str());
+             return true;
+         }},
+        {"escape pauses", 60,
+         [] {
+             if (!KeyPress(27)) return false;
+             Reportf("PAUSE %s paused %s", Shown().c_str(), LuaString("Mission.paused").c_str());
+             return true;
+         }},
+        {"save", 120,
+         [] {
+             if (g_driver->wait == 0) {
+                 g_driver->fen = LuaString("Mission.pos:Fen()");
+                 Key(40);
+             }
+             if (g_driver->wait == 5) Key(13);
+             if (!After(30)) return false;
+             Reportf("SAVED %s menu %s paused %s", LuaString("AnySavedGamesExist()").c_str(), Shown().c_str(),
+                     LuaString("Mission.paused").c_str());
+             return true;
+         }},
+        // Escape, then up twice from Resume (round to Quit, then Quit to title).
+        {"quit to title", 3000,
+         [] {
+             if (g_driver->wait == 0) Key(27);
+             if (g_driver->wait == 8) Key(38);
+             if (g_driver->wait == 12) Key(38);
+             if (g_driver->wait == 16) Key(13);
+             if (g_driver->wait++ < 20) return false;
+             if (LuaString("GetLevelName()") != "mainmenu" || Shown() != "Title") return false;
+             g_driver->wait = 0;
+             Reportf("BACK ON THE %s", Shown().c_str());
+             return true;
+         }},
+        {"load from the title", 3000,
+         [] {
+             if (g_driver->wait == 0) Key(40);
+             if (g_driver->wait == 5) Key(13);
+             if (g_driver->wait++ < 10) return false;
+             if (LuaString("GetLevelName()") != "chess" || LuaString("Mission.pos ~= nil") != "true") return false;
+             if (!After(40)) return false;
+             Reportf("LOADED same %s menu %s", LuaString("Mission.pos:Fen()") == g_driver->fen ? "yes" : "no",
+                     Shown().c_str());
              return true;
          }},
     };
@@ -244,7 +334,7 @@ protected:
     }
 };
 
-TEST_F(TitleMenuRun, KeysMouseAndPadDriveTheTitleMenuAndNewGameStartsOneGame)
+TEST_F(TitleMenuRun, KeysMouseAndPadDriveTheMenusAndNewGameStartsOneGameAsBlack)
 {
     const std::string outPath = (root / "title.txt").string();
     ChildResult r = Run(
@@ -267,22 +357,32 @@ TEST_F(TitleMenuRun, KeysMouseAndPadDriveTheTitleMenuAndNewGameStartsOneGame)
         "TITLE Title shown yes input true focus 1",
         "PANEL drawn",
         "BACKDROP drawn input false",
-        "DOWN focus 2",
+        "LOAD focus 2 Title",
         "ENTER Credits",
         "ESCAPE Title focus 1",
         "PAD B QuitAsk",
         "PAD B Title",
-        "PAD A Credits",
+        "PAD A QuitAsk",
         "PAD B Title",
         "QUIT? QuitAsk focus 1",
         "NO Title",
-        "GAME chess menu nil input false",
+        "NEW NewGame",
+        "COLOUR 1",
+        "STRENGTH 0 Beginner (800)",
+        "GAME chess side 1 computer moved true loading yes menu nil input false",
+        "PAUSE Pause paused true",
+        "SAVED true menu nil paused nil",
+        "BACK ON THE Title",
+        "LOADED same yes menu nil",
         "DONE",
     };
     EXPECT_EQ(Lines(ReadFile(outPath)), expected) << ReadFile(outPath);
     const std::string log = ReadFile(UserFolder() / "game.log");
-    EXPECT_EQ(Count(log, "Title: the title menu is up"), 1) << log;
+    EXPECT_EQ(Count(log, "Title: the title menu is up"), 2) << log;
     EXPECT_EQ(Count(log, "Chess: the board is set"), 1) << log;
+    EXPECT_EQ(Count(log, "Game: no saved game to load"), 1) << log;
+    EXPECT_EQ(Count(log, "Chess: the saved game goes on, black to move"), 1) << log;
+    EXPECT_EQ(Count(log, "the human plays black against the computer (Beginner)"), 1) << log;
     const size_t error = log.find("[ERROR]");
     EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos ? 0 : error, 800);
 }

@@ -10,6 +10,11 @@
 --       back = fn,  -- Escape / pad B; nil: they do nothing
 --       body = { lines = { "^Key", ... }, rect = Quat(...) },  -- optional text lines above the buttons
 --   })
+-- An item with `values` is a choice: { name, text = "^Label", values =
+-- { { text = "^Key" or a function giving the text, value = v }, ... },
+-- index = 1, onChange = fn(value) }; its value shows at the button's right,
+-- and a click, Enter, A or right steps to the next value, left to the one
+-- before.
 --   UiMenu.Show("TitleMenu")   -- shows it (hiding any other) and focuses item 1
 --   UiMenu.Hide()              -- hides the menu on screen
 --
@@ -22,8 +27,12 @@ local ITEM_GAP = 14
 local TITLE_HEIGHT = 90
 local TEXT_LAYER = 1  -- the button's text layer (after its frame layer)
 
+local VALUE_LAYER = 2 -- a choice's value (after its label)
+
 local KEY_UP, KEY_DOWN, KEY_ENTER, KEY_SPACE, KEY_ESCAPE = 38, 40, 13, 32, 27
+local KEY_LEFT, KEY_RIGHT = 37, 39
 local PAD_UP, PAD_DOWN, PAD_A, PAD_B = 231, 232, 243, 244
+local PAD_LEFT, PAD_RIGHT = 233, 234
 
 local function Manager()
     return SystemGetGlobalObject("UiManager")
@@ -45,6 +54,59 @@ local function Colour(name, fallback)
     local c = m and m:GetColorByName(name)
     if not c or c == 0 then return fallback end
     return c
+end
+
+-- A text of the string tables ("^Key" or "Key") as plain text; a key the
+-- tables lack gives the tables' fallback, never an empty text.
+function UiMenu.Text(key)
+    local m = Manager()
+    local name = string.gsub(tostring(key), "^%^", "")
+    local text = m and m:GetStringByName(name)
+    return text and text:ToMultiByte() or name
+end
+
+-- Shows a choice's current value on its button.
+function UiMenu.ShowValue(item)
+    local w = UI[item.path] and UI[item.path].w
+    local v = item.values and item.values[item.index]
+    if not w or not v or not CreateWStr then return end
+    local text = type(v.text) == "function" and v.text() or UiMenu.Text(v.text)
+    UiMenu.valueText = UiMenu.valueText or CreateWStr()
+    UiMenu.valueText:FromMultiByte(text)
+    w:SetText(UiMenu.valueText, VALUE_LAYER, 0)
+end
+
+-- Steps a choice by `step` values, round; tells its onChange.
+function UiMenu.StepValue(item, step)
+    local n = item.values and #item.values or 0
+    if n == 0 then return end
+    item.index = ((item.index or 1) - 1 + step) % n + 1
+    UiMenu.ShowValue(item)
+    local m = Manager()
+    if m then m:PlayGlobalSound("vd/ui/click", false, true) end
+    if item.onChange then item.onChange(item.values[item.index].value) end
+end
+
+-- The value a choice stands on.
+function UiMenu.Value(menuName, itemName)
+    local menu = UiMenu.menus[menuName]
+    for _, item in ipairs(menu and menu.items or {}) do
+        if item.name == itemName and item.values then return item.values[item.index].value end
+    end
+    return nil
+end
+
+-- Puts a choice on the value `value` (when it has it).
+function UiMenu.SetValue(menuName, itemName, value)
+    local menu = UiMenu.menus[menuName]
+    for _, item in ipairs(menu and menu.items or {}) do
+        if item.name == itemName and item.values then
+            for i, v in ipairs(item.values) do
+                if v.value == value then item.index = i end
+            end
+            UiMenu.ShowValue(item)
+        end
+    end
 end
 
 -- The item of a menu whose button is `wnd` (a button's script table).
@@ -76,6 +138,10 @@ end
 function UiMenu.Choose(menu, index)
     local item = menu and menu.items[index]
     if not item then return end
+    if item.values then
+        UiMenu.StepValue(item, 1)
+        return
+    end
     local m = Manager()
     if m then m:PlayGlobalSound("vd/ui/click", false, true) end
     if item.action then item.action() end
@@ -98,6 +164,10 @@ function UiMenu.Key(menu, key)
         UiMenu.Focus(menu, (menu.focus or 0) + 1)
     elseif key == KEY_ENTER or key == KEY_SPACE or key == PAD_A then
         UiMenu.Choose(menu, menu.focus or 1)
+    elseif key == KEY_LEFT or key == PAD_LEFT or key == KEY_RIGHT or key == PAD_RIGHT then
+        local item = menu.items[menu.focus or 1]
+        if not item or not item.values then return false end
+        UiMenu.StepValue(item, (key == KEY_LEFT or key == PAD_LEFT) and -1 or 1)
     elseif key == KEY_ESCAPE or key == PAD_B then
         UiMenu.Back(menu)
     else
@@ -107,7 +177,7 @@ function UiMenu.Key(menu, key)
 end
 
 function UiMenu.Define(name, spec)
-    local menu = { name = name, path = "Menu_" .. name, items = {}, back = spec.back }
+    local menu = { name = name, path = "Menu_" .. name, items = {}, back = spec.back, onShow = spec.onShow }
     local rect = spec.rect
     local width = rect.z
     local children = {}
@@ -122,7 +192,11 @@ function UiMenu.Define(name, spec)
                 className = "ButtonWnd",
                 stretch = true,
                 props = { name = item.name, rect = Quat(40, top, width - 80, ITEM_HEIGHT), style = 64 },
-                layers = {
+                layers = item.values and {
+                    { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, width - 80, ITEM_HEIGHT) },
+                    TextLayer(item.text, 28, Quat(24, 0, width - 128, ITEM_HEIGHT), "TF_LEFT TF_VCENTER TF_SINGLELINE"),
+                    TextLayer("", 28, Quat(24, 0, width - 128, ITEM_HEIGHT), "TF_RIGHT TF_VCENTER TF_SINGLELINE"),
+                } or {
                     { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, width - 80, ITEM_HEIGHT) },
                     TextLayer(item.text, 30, Quat(0, 0, width - 80, ITEM_HEIGHT)),
                 },
@@ -135,7 +209,8 @@ function UiMenu.Define(name, spec)
         end
         function t:F_OnMouseIn(x, y, handle)
             local index = ItemIndex(menu, path)
-            if index and index ~= menu.focus then
+            -- A menu just shown under a still pointer keeps its first item.
+            if index and index ~= menu.focus and UiMenu.PointerMoved() then
                 UiMenu.Focus(menu, index)
                 local m = Manager()
                 if m then m:PlayGlobalSound("vd/ui/hover", false, true) end
@@ -144,7 +219,8 @@ function UiMenu.Define(name, spec)
         end
         function t:F_OnKeyboardKeyDown(key, handle) return UiMenu.Key(menu, key) end
         function t:F_OnJoystickKeyDown(key, handle) return UiMenu.Key(menu, key) end
-        menu.items[i] = { name = item.name, path = path, action = item.action }
+        menu.items[i] = { name = item.name, path = path, action = item.action, values = item.values,
+                          index = item.index or 1, onChange = item.onChange }
         children[#children + 1] = "UI." .. path
     end
     UI[menu.path] = {
@@ -199,6 +275,15 @@ function UiMenu.Window(menu)
     return t.w
 end
 
+-- Whether the pointer left the place it had when the menu was shown.
+function UiMenu.PointerMoved()
+    local m = Manager()
+    if not m or not UiMenu.shownAt then return true end
+    if m:GetMouseX() == UiMenu.shownAt[1] and m:GetMouseY() == UiMenu.shownAt[2] then return false end
+    UiMenu.shownAt = nil
+    return true
+end
+
 function UiMenu.Show(name)
     local menu = UiMenu.menus[name]
     if not menu then
@@ -211,6 +296,11 @@ function UiMenu.Show(name)
     if not w or not m then return false end
     m:ShowWindow(w:GetUiHandle())
     UiMenu.current = menu
+    UiMenu.shownAt = { m:GetMouseX(), m:GetMouseY() }
+    for _, item in ipairs(menu.items) do
+        if item.values then UiMenu.ShowValue(item) end
+    end
+    if menu.onShow then menu.onShow() end
     UiMenu.Focus(menu, 1)
     return true
 end

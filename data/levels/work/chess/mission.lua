@@ -1,5 +1,8 @@
--- The chess game level: a game of chess on the board, the human with white
--- against the computer with black (the title menu starts it).
+-- The chess game level: a game of chess on the board, the human against the
+-- computer or two people at this machine taking turns. The title's New game
+-- starts it with its set-up in ChessNewGame (opponent "computer" or
+-- "human", the human's side 0, 1 or "random", the computer's strength);
+-- without one the human plays white against the computer.
 --
 -- The session (Chess_ natives) carries the moves; this script keeps its own
 -- copy of the position in the rules module (ChessRules) to know which moves
@@ -32,7 +35,20 @@ local function Players()
             computer = Chess_CreateChessPlayer("ai"),
         }
     end
+    -- The second person's player, for games of two people here.
+    if not ChessMissionPlayers.second then ChessMissionPlayers.second = Chess_CreateChessPlayer("local") end
     return ChessMissionPlayers
+end
+
+-- Whether two people play here (else the human plays the computer).
+local twoPlayers = false
+
+-- The player who enters the human's moves: in a game of two people, the
+-- one whose side is on turn.
+local function LocalPlayer()
+    local players = Players()
+    if twoPlayers and humanSide == 1 then return players.second end
+    return players.human
 end
 
 local function Container()
@@ -112,8 +128,9 @@ end
 -- What a start and a load both need: the level's board entities, the
 -- pointer, the players and the status line's font.
 function Mission:Prepare()
-    -- A menu of the title level does not stay over the board.
+    -- A menu does not stay over the board, and the game is not held.
     if UiMenu then UiMenu.Hide() end
+    self.paused = nil
     local container = Container()
     self.boardEntity = container and container:FindEntityByName("Board")
     self.marker = container and container:FindEntityByName("Selection_Current")
@@ -125,13 +142,32 @@ function Mission:Prepare()
     self.font = fonts and fonts:ObtainFontHandleByPatternName("Default", 24, true)
 end
 
+-- Takes the title's set-up for this level's first game.
+function Mission:TakeSetup()
+    local setup = ChessNewGame
+    ChessNewGame = nil
+    if type(setup) ~= "table" then return end
+    twoPlayers = setup.opponent == "human"
+    local side = setup.side
+    if side == "random" then side = math.random(0, 1) end
+    if side == 0 or side == 1 then humanSide = side end
+    if twoPlayers then humanSide = 0 end
+    game.mainSide = humanSide
+    local d = tonumber(setup.difficulty)
+    if d and d >= 0 and d < DifficultyCount() then self.difficulty = math.floor(d) end
+end
+
 function Mission:OnStart()
     self:Prepare()
+    self:TakeSetup()
     ChessSounds.Music("Game")
     self:NewGame(nil)
     RuleConsole("camInitDefault")
     SetCvarValue("cam_mode", 8)
     Log("the board is set, white to move")
+    Log(twoPlayers and "two players take turns" or
+        ("the human plays " .. (humanSide == 0 and "white" or "black") .. " against the computer (" ..
+         DifficultyName(self.difficulty) .. ")"))
 end
 
 -- Entities ------------------------------------------------------------------
@@ -209,9 +245,17 @@ end
 local function StartSession(pos, difficulty)
     local players = Players()
     Chess_StopSession(SESSION)
-    Chess_SetPlayerAiType(players.computer, difficulty)
-    Chess_SetPlayerToSession(players.human, SESSION, humanSide)
-    Chess_SetPlayerToSession(players.computer, SESSION, 1 - humanSide)
+    if twoPlayers then
+        -- Two people: each side's moves come from this machine, and the
+        -- one on turn is the human.
+        Chess_SetPlayerToSession(players.human, SESSION, 0)
+        Chess_SetPlayerToSession(players.second, SESSION, 1)
+        humanSide = pos:Side()
+    else
+        Chess_SetPlayerAiType(players.computer, difficulty)
+        Chess_SetPlayerToSession(players.human, SESSION, humanSide)
+        Chess_SetPlayerToSession(players.computer, SESSION, 1 - humanSide)
+    end
     Chess_SetNewSessionPosition(SESSION, pos:Fen())
     Chess_StartSession(SESSION)
     if Chess_GetCurrentPlayerColor(SESSION) ~= pos:Side() then Chess_SetCurrentPlayer(SESSION, pos:Side()) end
@@ -259,7 +303,7 @@ end
 
 -- Whether it is the human's turn and the board is still.
 function Mission:HumanMayAct()
-    return self.pos and not self.fight and not self:IsOver() and #board.slides == 0 and
+    return self.pos and not self.paused and not self.fight and not self:IsOver() and #board.slides == 0 and
            self.pos:Side() == humanSide and
            Chess_GetCurrentPlayerColor(SESSION) == humanSide
 end
@@ -484,7 +528,7 @@ function Mission:EndCaptureFight()
         Log("the capturer wins: " .. fight.info.text .. " stands")
         if fight.humanMoves then
             self.plainMove = fight.info.text
-            Chess_EnterLocalPlayerMove(Players().human, fight.info.text)
+            Chess_EnterLocalPlayerMove(LocalPlayer(), fight.info.text)
         else
             self.plainMove = fight.info.text
             self:ApplyAvailableMove()
@@ -493,7 +537,7 @@ function Mission:EndCaptureFight()
     end
     Log("the capturer loses: the game goes on from " .. fight.lostFen)
     if fight.humanMoves then
-        Chess_EnterLocalPlayerMove(Players().human, fight.lostFen)
+        Chess_EnterLocalPlayerMove(LocalPlayer(), fight.lostFen)
         Chess_ApplyCurrentMove(SESSION)
     else
         Chess_ApplyCurrentMove(SESSION)
@@ -572,6 +616,13 @@ function Mission:ApplyAvailableMove()
         self.result = ResultText(self.pos, status)
         Log(self.result)
     end
+    if twoPlayers then humanSide = self.pos:Side() end
+end
+
+-- The pause menu holds the game: a move the computer finds meanwhile waits
+-- until the game goes on.
+function Mission:Pause(on)
+    self.paused = on and true or nil
 end
 
 function Mission:OnUpdate(dt)
@@ -580,7 +631,7 @@ function Mission:OnUpdate(dt)
     if colour >= 0 then game.currentSide = colour end
     StepSlides(dt or 0)
     self:UpdateCaptureFight(dt)
-    if not self.fight and not self:IsOver() and Chess_IsCurrentPlayerMoveAvailable(SESSION) then
+    if not self.paused and not self.fight and not self:IsOver() and Chess_IsCurrentPlayerMoveAvailable(SESSION) then
         self:ApplyAvailableMove()
     end
     self:DrawStatus()
@@ -600,7 +651,8 @@ end
 function Mission:Step(x, y)
     if self.fight then return end
     local dr, dc = -(y or 0), (x or 0)
-    if humanSide == 1 then dr, dc = -dr, -dc end
+    -- The board is seen from game.mainSide's end.
+    if game.mainSide == 1 then dr, dc = -dr, -dc end
     local row = math.min(8, math.max(1, select.row + dr))
     local col = math.min(8, math.max(1, select.col + dc))
     self:Select(row, col)
@@ -716,7 +768,7 @@ function Mission:Action()
     self:DropChoice()
     local preview = self.pos:Copy():Play(text)
     if preview and preview.captured and self:StartCaptureFight(preview, true) then return end
-    Chess_EnterLocalPlayerMove(Players().human, text)
+    Chess_EnterLocalPlayerMove(LocalPlayer(), text)
 end
 
 function Mission:ChangeDifficulty(step)
@@ -738,6 +790,7 @@ function Mission:StatusText()
         text = (pos:Side() == 0 and "White" or "Black") .. " to move"
         if pos:InCheck() then text = text .. "    Check" end
     end
+    if twoPlayers then return text end
     text = text .. "    Computer: " .. DifficultyName(self.playedDifficulty or 0)
     if self.difficulty ~= self.playedDifficulty then
         text = text .. " (next game: " .. DifficultyName(self.difficulty) .. ")"
@@ -791,7 +844,7 @@ function Mission:ShowThinking()
     local effect = pool and pool:GetEffectByName("StatusThink")
     if not effect then return end
     local colour = Chess_GetCurrentPlayerColor(SESSION)
-    local thinking = colour >= 0 and colour ~= humanSide and not self.fight and not self:IsOver()
+    local thinking = not twoPlayers and colour >= 0 and colour ~= humanSide and not self.fight and not self:IsOver()
     if thinking ~= self.thinkingShown then
         effect:StartAnimation(thinking and "think" or "rest")
         self.thinkingShown = thinking
@@ -823,7 +876,7 @@ function Mission:SaveRuntime()
     SaveGame_WriteInt(#moves)
     for _, m in ipairs(moves) do SaveGame_WriteString(m) end
     SaveGame_WriteInt(self.pos:Side())
-    for side = 0, 1 do SaveGame_WriteString(side == humanSide and "local" or "ai") end
+    for side = 0, 1 do SaveGame_WriteString((twoPlayers or side == humanSide) and "local" or "ai") end
     SaveGame_WriteInt(self.playedDifficulty or 0)
     SaveGame_WriteInt(self.difficulty or 0)
     SaveGame_WriteInt(board.names)
@@ -858,6 +911,7 @@ local function ReadSavedGame()
     local white, black = SaveGame_ReadString(), SaveGame_ReadString()
     if white == "local" and black == "ai" then saved.humanSide = 0
     elseif white == "ai" and black == "local" then saved.humanSide = 1
+    elseif white == "local" and black == "local" then saved.humanSide, saved.twoPlayers = pos:Side(), true
     else return nil, "players '" .. white .. "' and '" .. black .. "'" end
     saved.playedDifficulty, saved.difficulty = SaveGame_ReadInt(), SaveGame_ReadInt()
     for _, d in ipairs({ saved.playedDifficulty, saved.difficulty }) do
@@ -885,7 +939,8 @@ function Mission:LoadRuntime()
         error("Chess: the saved game is refused (" .. why .. ")", 0)
     end
     humanSide = saved.humanSide
-    game.mainSide = humanSide
+    twoPlayers = saved.twoPlayers == true
+    game.mainSide = twoPlayers and 0 or humanSide
     self.difficulty = saved.difficulty
     self.playedDifficulty = saved.playedDifficulty
     self.pos = saved.pos

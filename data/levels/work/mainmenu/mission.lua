@@ -87,6 +87,11 @@ function Mission:OnUpdate(dt)
                               self.angle, self.pitch))
 end
 
+-- The board takes no moves on the title.
+function Mission:HumanMayAct()
+    return false
+end
+
 -- The title keeps no game: nothing to save.
 function Mission:SaveRuntime()
 end
