@@ -325,6 +325,64 @@ std::vector<RunStep> TitleSteps()
     };
 }
 
+
+// A held pad input: pressed for a few frames, then released; true once the
+// menu or the board had time to answer.
+bool PadHold(int button, bool axis = false, int value = 0)
+{
+    Driver& d = *g_driver;
+    if (d.wait == 0) axis ? d.pad->Axis(button, value) : d.pad->Button(button, true);
+    if (d.wait == 4) axis ? d.pad->Axis(button, 0) : d.pad->Button(button, false);
+    return After(12);
+}
+
+// Only the virtual pad: A on New game, B back to the title and A again,
+// down three times to Start and A; on the board A, the stick up twice and
+// A play e2-e4; Start opens the pause menu and B resumes.
+std::vector<RunStep> PadSteps()
+{
+    auto report = [](const char* what) {
+        return [what] {
+            Reportf("%s %s", what, Shown().c_str());
+            return true;
+        };
+    };
+    std::vector<RunStep> steps = {
+        {"title", 3000, [] { return Shown() == "Title" && LuaString("Mission and Mission.angle ~= nil") == "true"; }},
+        {"A", 60, [] { return PadHold(SDL_CONTROLLER_BUTTON_A); }},
+        {"after A", 1, report("A")},
+        {"B", 60, [] { return PadHold(SDL_CONTROLLER_BUTTON_B); }},
+        {"after B", 1, report("B")},
+        {"A again", 60, [] { return PadHold(SDL_CONTROLLER_BUTTON_A); }},
+    };
+    for (int i = 0; i < 3; ++i) steps.push_back({"down", 60, [] { return PadHold(SDL_CONTROLLER_BUTTON_DPAD_DOWN); }});
+    steps.push_back({"focus", 1, [] {
+                         Reportf("FOCUS %s", Focus().c_str());
+                         return true;
+                     }});
+    steps.push_back({"A on Start", 60, [] { return PadHold(SDL_CONTROLLER_BUTTON_A); }});
+    steps.push_back({"the board", 3000, [] {
+                         return LuaString("Mission.HumanMayAct and Mission:HumanMayAct()") == "true";
+                     }});
+    steps.push_back({"take e2", 60, [] { return PadHold(SDL_CONTROLLER_BUTTON_A); }});
+    for (int i = 0; i < 2; ++i)
+        steps.push_back({"stick up", 60, [] { return PadHold(SDL_CONTROLLER_AXIS_LEFTY, true, -32767); }});
+    steps.push_back({"to e4", 60, [] { return PadHold(SDL_CONTROLLER_BUTTON_A); }});
+    steps.push_back({"e2-e4 played", 600, [] {
+                         if (LuaString("Mission.moves[1]") != "e2e4") return false;
+                         Reportf("MOVE %s", LuaString("Mission.moves[1]").c_str());
+                         return true;
+                     }});
+    steps.push_back({"start pauses", 60, [] { return PadHold(SDL_CONTROLLER_BUTTON_START); }});
+    steps.push_back({"paused", 1, report("START")});
+    steps.push_back({"B resumes", 60, [] { return PadHold(SDL_CONTROLLER_BUTTON_B); }});
+    steps.push_back({"resumed", 1, [] {
+                         Reportf("RESUMED %s paused %s", Shown().c_str(), LuaString("Mission.paused").c_str());
+                         return true;
+                     }});
+    return steps;
+}
+
 class TitleMenuRun : public GameRunTest {
 protected:
     void SetUp() override
@@ -383,6 +441,89 @@ TEST_F(TitleMenuRun, KeysMouseAndPadDriveTheMenusAndNewGameStartsOneGameAsBlack)
     EXPECT_EQ(Count(log, "Game: no saved game to load"), 1) << log;
     EXPECT_EQ(Count(log, "Chess: the saved game goes on, black to move"), 1) << log;
     EXPECT_EQ(Count(log, "the human plays black against the computer (Beginner)"), 1) << log;
+    const size_t error = log.find("[ERROR]");
+    EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos ? 0 : error, 800);
+}
+
+TEST_F(TitleMenuRun, AVirtualPadAloneReachesTheBoardAndPlaysAMove)
+{
+    const std::string outPath = (root / "pad.txt").string();
+    ChildResult r = Run(
+        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        [&]() {
+            SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+            g_out = std::fopen(outPath.c_str(), "w");
+            g_driver = new Driver();
+            g_driver->pad = new test::VirtualPad();
+            if (!g_driver->pad->ok()) Report(std::string("FAIL no virtual pad: ") + SDL_GetError());
+            g_driver->run.steps = PadSteps();
+            ListenToTicks([] {
+                if (g_driver) g_driver->run.Tick();
+            });
+        },
+        300);
+    EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+    EXPECT_EQ(Lines(ReadFile(outPath)),
+              (std::vector<std::string>{"A NewGame", "B Title", "FOCUS 4", "MOVE e2e4", "START Pause",
+                                        "RESUMED nil paused nil", "DONE"}))
+        << ReadFile(outPath);
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    const size_t error = log.find("[ERROR]");
+    EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos ? 0 : error, 800);
+}
+
+// Two people at this machine: each side's move is the human's, the
+// computer never thinks.
+TEST_F(TitleMenuRun, TwoPlayersHereTakeTurns)
+{
+    const std::string outPath = (root / "two.txt").string();
+    ChildResult r = Run(
+        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        [&]() {
+            g_out = std::fopen(outPath.c_str(), "w");
+            g_driver = new Driver();
+            // A move once `played` moves stand and the side on turn may act.
+            auto play = [](const char* played, const char* from, const char* to) {
+                return [played, from, to] {
+                    if (LuaString("#Mission.moves") != played || LuaString("Mission:HumanMayAct()") != "true")
+                        return false;
+                    g_scriptServer.ExecString((std::string("Mission:Select(") + from + ") Mission:Action() "
+                                               "Mission:Select(" + to + ") Mission:Action()").c_str(),
+                                              "title_menu_run_test");
+                    return true;
+                };
+            };
+            g_driver->run.steps = {
+                {"title", 3000, [] { return Shown() == "Title"; }},
+                {"two players", 1,
+                 [] {
+                     g_scriptServer.ExecString("UiMenu.SetValue('NewGame', 'Opponent', 'human') TitleMenu.StartGame()",
+                                               "title_menu_run_test");
+                     return true;
+                 }},
+                {"the board", 3000, [] { return LuaString("Mission.HumanMayAct and Mission:HumanMayAct()") == "true"; }},
+                {"white", 600, play("0", "2, 5", "4, 5")},
+                {"black", 600, play("1", "7, 5", "5, 5")},
+                {"both played", 600,
+                 [] {
+                     if (LuaString("#Mission.moves") != "2" || LuaString("Mission:HumanMayAct()") != "true") return false;
+                     Reportf("MOVES %s %s thinking %s white to move %s", LuaString("Mission.moves[1]").c_str(),
+                             LuaString("Mission.moves[2]").c_str(), LuaString("Mission.thinkingShown").c_str(),
+                             LuaString("Mission.pos:Side() == 0").c_str());
+                     return true;
+                 }},
+            };
+            ListenToTicks([] {
+                if (g_driver) g_driver->run.Tick();
+            });
+        },
+        300);
+    EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+    EXPECT_EQ(Lines(ReadFile(outPath)),
+              (std::vector<std::string>{"MOVES e2e4 e7e5 thinking false white to move true", "DONE"}))
+        << ReadFile(outPath);
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    EXPECT_EQ(Count(log, "Chess: two players take turns"), 1) << log;
     const size_t error = log.find("[ERROR]");
     EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos ? 0 : error, 800);
 }
