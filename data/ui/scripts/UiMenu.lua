@@ -176,15 +176,15 @@ function UiMenu.Key(menu, key)
     return true
 end
 
-function UiMenu.Define(name, spec)
-    local menu = { name = name, path = "Menu_" .. name, items = {}, back = spec.back, onShow = spec.onShow }
-    local rect = spec.rect
+function UiMenu.Define(name, layout)
+    local menu = { name = name, path = "Menu_" .. name, items = {}, back = layout.back, onShow = layout.onShow }
+    local rect = layout.rect
     local width = rect.z
     local children = {}
     -- A text body (the credits) stands between the title and the buttons.
     local first = TITLE_HEIGHT
-    if spec.body then first = spec.body.rect.y + spec.body.rect.w + ITEM_GAP end
-    for i, item in ipairs(spec.items) do
+    if layout.body then first = layout.body.rect.y + layout.body.rect.w + ITEM_GAP end
+    for i, item in ipairs(layout.items) do
         local path = menu.path .. "_" .. item.name
         local top = first + (i - 1) * (ITEM_HEIGHT + ITEM_GAP)
         UI[path] = {
@@ -230,16 +230,16 @@ function UiMenu.Define(name, spec)
             props = { name = menu.path, rect = rect },
             layers = {
                 { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, rect.z, rect.w) },
-                TextLayer(spec.title, 40, Quat(0, 10, rect.z, TITLE_HEIGHT - 20)),
+                TextLayer(layout.title, 40, Quat(0, 10, rect.z, TITLE_HEIGHT - 20)),
             },
             children = children,
         },
     }
     -- The body's lines, one text layer each.
-    if spec.body then
-        local r = spec.body.rect
-        local lineHeight = r.w / #spec.body.lines
-        for i, key in ipairs(spec.body.lines) do
+    if layout.body then
+        local r = layout.body.rect
+        local lineHeight = r.w / #layout.body.lines
+        for i, key in ipairs(layout.body.lines) do
             table.insert(UI[menu.path].def.layers,
                 TextLayer(key, 24, Quat(r.x, r.y + (i - 1) * lineHeight, r.z, lineHeight), "TF_LEFT TF_VCENTER TF_SINGLELINE"))
         end
