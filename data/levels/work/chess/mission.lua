@@ -35,9 +35,14 @@ local function Players()
             computer = Chess_CreateChessPlayer("ai"),
         }
     end
-    -- The second person's player, for games of two people here.
-    if not ChessMissionPlayers.second then ChessMissionPlayers.second = Chess_CreateChessPlayer("local") end
     return ChessMissionPlayers
+end
+
+-- The second person's player, made with the first game of two people here.
+local function SecondPlayer()
+    local players = Players()
+    if not players.second then players.second = Chess_CreateChessPlayer("local") end
+    return players.second
 end
 
 -- Whether two people play here (else the human plays the computer).
@@ -46,9 +51,8 @@ local twoPlayers = false
 -- The player who enters the human's moves: in a game of two people, the
 -- one whose side is on turn.
 local function LocalPlayer()
-    local players = Players()
-    if twoPlayers and humanSide == 1 then return players.second end
-    return players.human
+    if twoPlayers and humanSide == 1 then return SecondPlayer() end
+    return Players().human
 end
 
 local function Container()
@@ -249,7 +253,7 @@ local function StartSession(pos, difficulty)
         -- Two people: each side's moves come from this machine, and the
         -- one on turn is the human.
         Chess_SetPlayerToSession(players.human, SESSION, 0)
-        Chess_SetPlayerToSession(players.second, SESSION, 1)
+        Chess_SetPlayerToSession(SecondPlayer(), SESSION, 1)
         humanSide = pos:Side()
     else
         Chess_SetPlayerAiType(players.computer, difficulty)
