@@ -15,3 +15,8 @@ end
 function UI:LoadRuntime()
     if Mission and Mission.LoadRuntime then Mission:LoadRuntime() end
 end
+
+-- A level load hides any menu: the new level shows its own.
+function UI:LoadDataForLevel(levelName)
+    if UiMenu then UiMenu.Hide() end
+end

@@ -71,8 +71,7 @@ function Mission:OnStart()
     SetCvarValue("cam_mode", 8)
     self.angle = GetCvarValue("cc_defHorizAngle") or 0
     self.pitch = GetCvarValue("cc_defVertAngle") or 0.5
-    if TitleMenu then TitleMenu.Show() end
-    ScriptPrint("Title: the title menu is up")
+    self.menuShown = false
 end
 
 -- The camera turns through the console's command, which waits behind any
@@ -80,6 +79,12 @@ end
 -- so the queue never grows.
 function Mission:OnUpdate(dt)
     if not self.angle then return end
+    -- The menu comes up with the level's first frame, once the level load
+    -- (which hides every menu) is over.
+    if not self.menuShown then
+        self.menuShown = true
+        if TitleMenu and TitleMenu.Show() then ScriptPrint("Title: the title menu is up") end
+    end
     self.angle = (self.angle + TURN_SPEED * (dt or 0)) % (2 * math.pi)
     if self.turnPending then return end
     self.turnPending = true
