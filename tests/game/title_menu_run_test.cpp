@@ -528,6 +528,71 @@ TEST_F(TitleMenuRun, TwoPlayersHereTakeTurns)
     EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos ? 0 : error, 800);
 }
 
+// A pawn reaching the last rank asks what it becomes: Escape keeps the pawn
+// chosen and plays nothing; down three times and Enter make a knight.
+TEST_F(TitleMenuRun, APawnOnTheLastRankBecomesTheChosenPiece)
+{
+    const std::string outPath = (root / "promotion.txt").string();
+    ChildResult r = Run(
+        "-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
+        [&]() {
+            g_out = std::fopen(outPath.c_str(), "w");
+            g_driver = new Driver();
+            auto toB8 = [] {
+                g_scriptServer.ExecString("Mission:Select(7, 2) Mission:Action() Mission:Select(8, 2) Mission:Action()",
+                                          "title_menu_run_test");
+                Reportf("ASKED %s", Shown().c_str());
+                return true;
+            };
+            g_driver->run.steps = {
+                {"the board", 3000, [] { return LuaString("Mission.HumanMayAct and Mission:HumanMayAct()") == "true"; }},
+                {"fixture", 1,
+                 [] {
+                     g_scriptServer.ExecString("Mission:NewGame('4k3/1P6/8/8/8/8/8/4K3 w - - 0 1')", "title_menu_run_test");
+                     return true;
+                 }},
+                {"settled", 600, [] { return LuaString("Mission:HumanMayAct()") == "true" && After(10); }},
+                {"to b8", 1, toB8},
+                {"escape", 60,
+                 [] {
+                     if (!KeyPress(27)) return false;
+                     Reportf("ESCAPE %s chosen %s b8 %s", Shown().c_str(), LuaString("Mission.from").c_str(),
+                             LuaString("Mission.pos:PieceAt('b8')").c_str());
+                     return true;
+                 }},
+                {"to b8 again", 1,
+                 [] {
+                     g_scriptServer.ExecString("Mission:Select(8, 2) Mission:Action()", "title_menu_run_test");
+                     Reportf("ASKED %s", Shown().c_str());
+                     return true;
+                 }},
+                {"knight", 80,
+                 [] {
+                     for (int i = 0; i < 3; ++i)
+                         if (g_driver->wait == 4 * i) Key(40);
+                     if (g_driver->wait == 14) Key(13);
+                     return After(20);
+                 }},
+                {"played", 600,
+                 [] {
+                     if (LuaString("Mission.moves and Mission.moves[1]") == "nil") return false;
+                     Reportf("MOVE %s b8 %s menu %s", LuaString("Mission.moves[1]").c_str(),
+                             LuaString("Mission.pos:PieceAt('b8')").c_str(), Shown().c_str());
+                     return true;
+                 }},
+            };
+            ListenToTicks([] {
+                if (g_driver) g_driver->run.Tick();
+            });
+        },
+        300);
+    EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+    EXPECT_EQ(Lines(ReadFile(outPath)), (std::vector<std::string>{"ASKED Promotion", "ESCAPE nil chosen b7 b8 nil",
+                                                                   "ASKED Promotion", "MOVE b7b8n b8 N menu nil",
+                                                                   "DONE"}))
+        << ReadFile(outPath);
+}
+
 TEST_F(TitleMenuRun, QuitAsksFirstThenEndsTheGameCleanly)
 {
     const std::string outPath = (root / "quit.txt").string();

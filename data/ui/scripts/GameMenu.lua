@@ -2,7 +2,8 @@
 -- opens it, and the mission holds the game while it shows. Resume goes
 -- back to the board; Save game keeps the game in the save slot "game";
 -- Load game goes on from that slot; Quit to title and Quit (asked first)
--- leave. The title's Load game uses the same slot.
+-- leave. The title's Load game uses the same slot. A pawn reaching the
+-- last rank asks here what it becomes.
 UI = UI or {}
 GameMenu = GameMenu or {}
 
@@ -63,4 +64,28 @@ UiMenu.Define("Pause", {
         { name = "Quit", text = "^Menu_Quit", action = function() TitleMenu.AskQuit("Pause") end },
     },
     back = function() GameMenu.Resume() end,
+})
+
+-- Asks what a pawn on the last rank becomes; the mission plays the answer.
+function GameMenu.AskPromotion()
+    return UiMenu.Show("Promotion")
+end
+
+local function Promote(kind)
+    return function()
+        UiMenu.Hide()
+        if Mission and Mission.Promote then Mission:Promote(kind) end
+    end
+end
+
+UiMenu.Define("Promotion", {
+    title = "^Menu_Promotion",
+    rect = Centred(520, 4),
+    items = {
+        { name = "Queen", text = "^Piece_Queen", action = Promote("q") },
+        { name = "Rook", text = "^Piece_Rook", action = Promote("r") },
+        { name = "Bishop", text = "^Piece_Bishop", action = Promote("b") },
+        { name = "Knight", text = "^Piece_Knight", action = Promote("n") },
+    },
+    back = Promote(nil),
 })

@@ -763,11 +763,36 @@ function Mission:Action()
     if not self.from then return end
     local text = self.from .. name
     if self.pos:IsLegal(text .. "q") then
-        -- A pawn reaching the last rank becomes a queen.
-        text = text .. (humanSide == 0 and "Q" or "q")
+        -- A pawn reaching the last rank asks what it becomes (a queen when
+        -- no menu can ask).
+        if GameMenu and GameMenu.AskPromotion and GameMenu.AskPromotion() then
+            self.promotion = text
+            return
+        end
+        text = text .. "q"
     elseif not self.pos:IsLegal(text) then
         ChessSounds.Play("illegal")
         return
+    end
+    self:SendMove(text)
+end
+
+-- The answer of the promotion menu: "q", "r", "b" or "n"; nil keeps the
+-- pawn chosen and plays nothing.
+function Mission:Promote(kind)
+    local text = self.promotion
+    self.promotion = nil
+    if not text or not kind or not self:HumanMayAct() then return end
+    if not self.pos:IsLegal(text .. kind) then return end
+    self:SendMove(text .. kind)
+end
+
+-- The human's move (a promotion's piece in the side's case) to the session,
+-- or to a fight first when it captures.
+function Mission:SendMove(text)
+    if string.len(text) == 5 then
+        local kind = string.sub(text, 5, 5)
+        text = string.sub(text, 1, 4) .. (humanSide == 0 and string.upper(kind) or string.lower(kind))
     end
     self:DropChoice()
     local preview = self.pos:Copy():Play(text)
