@@ -359,8 +359,8 @@ TEST_F(MissionRulesTest, BundledStartupData) {
 }
 
 // What start-up opens beside the game's own scripts: the physics layer's
-// script, the UI's table (without NeedInput, so input stays with the game)
-// and the scene's reflection cube.
+// script, the UI's table (its NeedInput keeps the input with the game while
+// no menu shows) and the scene's reflection cube.
 TEST_F(MissionRulesTest, BundledStandIns) {
     std::ofstream(m_root / "sources.txt") << fs::canonical(VK2_FIXTURES_DIR "/../../data").string() << "\n";
     ASSERT_TRUE(FileServer::Init((m_root / "sources.txt").c_str()));
@@ -368,7 +368,11 @@ TEST_F(MissionRulesTest, BundledStandIns) {
     ASSERT_TRUE(g_scriptServer.ExecFile(cvars::ui_pathToUiBase.GetString())) << g_scriptServer.GetLastError();
     ScriptDict ui;
     ASSERT_TRUE(ScriptDict::GetGlobalTable(ui, "UI"));
-    EXPECT_EQ(ui.GetFieldType("NeedInput"), kScriptNil);
+    ASSERT_EQ(ui.GetFieldType("NeedInput"), kScriptFunction);
+    ASSERT_TRUE(g_scriptServer.ExecString("needInput = UI:NeedInput()", "test"));
+    bool needInput = true;
+    EXPECT_TRUE(g_scriptServer.Globals().GetBool("needInput", needInput));
+    EXPECT_FALSE(needInput);
     EXPECT_TRUE(FileServer::FileExists("materials/shadowblur.mmp"));
 
     void* bytes = nullptr;

@@ -215,7 +215,7 @@ protected:
 TEST_F(BeamsRun, LasersAndFrameBeamsOnTheFirstLevel) {
     const std::string path = outPath;
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        "-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
         [path]() {
             g_out = std::fopen(path.c_str(), "w");
             g_driver = new Driver();

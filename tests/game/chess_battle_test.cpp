@@ -157,7 +157,7 @@ TEST_F(ChessBattle, TheCapturerBeatsADefenderThatNeverAttacks)
 {
     const std::string outPath = (root / "battle.txt").string();
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        "-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
         [&]() {
             g_out = std::fopen(outPath.c_str(), "w");
             g_battle = new BattleDriver();

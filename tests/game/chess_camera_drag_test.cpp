@@ -226,7 +226,7 @@ TEST_F(ChessCameraDrag, ADragKeepsTheLimitsAndNewGameHidesTheMarker)
 {
     const std::string outPath = (root / "drag.txt").string();
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        "-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
         [&]() {
             g_driver = new Driver();
             g_out = std::fopen(outPath.c_str(), "w");

@@ -219,7 +219,7 @@ TEST_F(ChessFight, CapturesAreFoughtOutAndTheirOutcomeCounts)
 {
     const std::string outPath = (root / "fight.txt").string();
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        "-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
         [&]() {
             g_out = std::fopen(outPath.c_str(), "w");
             g_fight = new FightDriver();

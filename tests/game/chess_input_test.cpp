@@ -204,7 +204,7 @@ TEST_F(ChessInput, TheKeyboardAndAPadEachPlayAMoveAndTheMouseShowsThePointer)
 {
     const std::string outPath = (root / "input.txt").string();
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        "-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
         [&]() {
             SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
             g_driver = new Driver();

@@ -49,7 +49,7 @@ TEST_F(ChessMarks, TheChosenPieceMarksItsLegalTargets)
         "local e = Mission.marks.last ScriptPrint([[LAST ]] .. table.getn(Mission.moves) .. [[ ]] .. "
         "tostring(e[1] ~= nil and e[2] ~= nil))";
     const std::string commands =
-        "wait 100; scriptRun 'ExecScriptFile([[marks_test.lua]])'; wait 300; scriptRun '" + last + "'; quit";
+        kOpenChessLevel + "; wait 100; scriptRun 'ExecScriptFile([[marks_test.lua]])'; wait 300; scriptRun '" + last + "'; quit";
     const ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\" -concmd \"" + commands + "\"");
     ASSERT_EQ(r.exitCode, 0) << OutputTail(r);
     const std::string log = ReadFile(UserFolder() / "game.log");

@@ -584,6 +584,13 @@ void OnFrame(const char* kind)
             Replay(d, move);
             d.lastEngineFen = engineFen;
             AfterPly(d, engineFen);
+        } else if (LuaString("UiMenu.Shown()") == "Promotion") {
+            // A pawn on the last rank asks what it becomes: Enter takes the
+            // first answer, a queen.
+            if (d.waitFrames++ % 10 == 0) {
+                plat::PushKeyEvent(GetMainWindow()->Native(), 13, true);
+                plat::PushKeyEvent(GetMainWindow()->Native(), 13, false);
+            }
         } else if (++d.waitFrames > 300) {
             Fail("white's " + d.pendingMove + " was not taken");
         }
@@ -659,7 +666,7 @@ protected:
     {
         const std::string out = outPath;
         ChildResult r = Run(
-            "-multiCopies -logFull -ds \"" + Sources() + "\"",
+            "-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
             [&]() {
                 g_out = std::fopen(out.c_str(), "w");
                 g_driver = new Driver();

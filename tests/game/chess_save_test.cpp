@@ -237,7 +237,7 @@ TEST_F(ChessSave, AGameSavedMidGameGoesOnFromTheSamePositionAfterALoad)
 {
     const std::string outPath = (root / "save.txt").string();
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        "-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
         [&]() {
             g_out = std::fopen(outPath.c_str(), "w");
             g_driver = new Driver();

@@ -380,7 +380,7 @@ protected:
     {
         const std::string path = outPath;
         ChildResult r = Run(
-            "-multiCopies -logFull -ds \"" + Sources() + "\" " + extra,
+            "-multiCopies -logFull -ds \"" + Sources() + "\" " + extra + kOpenChessLevelOption,
             [path, step]() {
                 g_out = std::fopen(path.c_str(), "w");
                 g_driver = new Driver();

@@ -242,7 +242,7 @@ TEST_F(DevToolsRun, MenuSlidesAndToolTexturesInTheRunningGame)
     shape.frames = 12;
     const std::string clip = (root / "data" / "clip.ogv").string();
     WriteBytes(clip, MakeTheoraClip(shape));
-    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"",
+    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
                         [path, clip]() {
                             g_out = std::fopen(path.c_str(), "w");
                             g_driver = new Driver();

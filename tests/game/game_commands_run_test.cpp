@@ -182,7 +182,7 @@ Image Load(const fs::path& path)
 TEST_F(GameCommandsRun, ScreenshotsByCommandAndByKeyTheCreditsAndAVideo)
 {
     const std::string path = outPath;
-    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"",
+    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
                         [path]() {
                             g_out = std::fopen(path.c_str(), "w");
                             g_driver = new Driver();

@@ -101,6 +101,14 @@ ChildResult RunInChild(Fn&& fn, int timeoutSeconds = 60)
     return result;
 }
 
+// The first level is the title; a run that plays chess opens the game's
+// level with these console commands, as the title's New game does. The
+// first frame's commands run once the title level stands (the bundled data
+// has no start-up logos to wait for).
+inline const std::string kOpenChessLevel = "wait 1; map levels/work/chess";
+// The same as a command-line option.
+inline const std::string kOpenChessLevelOption = " -concmd \"" + kOpenChessLevel + "\"";
+
 // A scratch tree: <root>/data (mounted), <root>/home (XDG_DATA_HOME).
 class GameRunTest : public ::testing::Test {
 protected:

@@ -240,7 +240,7 @@ TEST_F(GameWires, ACueAtTheBoardCamerasRightSoundsOnTheRightAndAtItsLeftOnTheLef
     const std::string conf = (root / "alsoft.conf").string();
 
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        "-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
         [&]() {
             setenv("ALSOFT_CONF", conf.c_str(), 1);
             setenv("ALSOFT_DRIVERS", "wave", 1);
@@ -330,7 +330,7 @@ TEST_F(GameWires, AGlobalInterfaceSoundPlaysItsCue)
 }
 
 // The bundled sound project with the synthesised sounds: the board sounds
-// a move the player makes, and the game's playlist plays from the start.
+// a move the player makes, and the title's playlist plays from the start.
 TEST_F(GameWires, TheBundledGameSoundsTheMovesAndPlaysItsMusic)
 {
     fs::copy(BundledData() / "sound", root / "data" / "sound", fs::copy_options::recursive);
@@ -351,7 +351,8 @@ TEST_F(GameWires, TheBundledGameSoundsTheMovesAndPlaysItsMusic)
     };
     // (Settings go after a first wait: the configuration files run after the
     // command line's first commands.)
-    const std::string quiet = "wait 1; set s_musicVolume 0; wait 100; wait 60; quit";
+    // The chess level opens after the title, as New game does.
+    const std::string quiet = "wait 1; set s_musicVolume 0; map levels/work/chess; wait 100; wait 60; quit";
     // Music off and nothing played: silence.
     Output still;
     run(quiet, still);
@@ -362,8 +363,8 @@ TEST_F(GameWires, TheBundledGameSoundsTheMovesAndPlaysItsMusic)
                 "+chess_moveup 0; -chess_moveup 0; chess_action 0; wait 100; wait 60; quit",
         moved);
     EXPECT_GE(moved.FirstLoud(0), 0) << "the move made no sound";
-    // Music on (the user configuration kept the 0): the game's playlist
-    // sounds while nothing moves. The mission asks for it through the
+    // Music on (the user configuration kept the 0): the title's playlist
+    // sounds on the title level while nothing moves. The mission asks for it through the
     // command buffer, where it waits behind this command line's own waits:
     // the line's rest goes in after it.
     Output music;
@@ -407,7 +408,7 @@ RumblePad* g_pad = nullptr;
 TEST_F(GameWires, AScriptsRumbleDrivesThePadUntilItEndsAndALevelLoadDropsIt)
 {
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        "-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
         [&]() {
             SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
             g_pad = new RumblePad();
@@ -478,7 +479,7 @@ TEST_F(GameWires, EntitiesTakeTheScenesLightsTheCubemapFollowsThePlayerAndALevel
     ai::SaveGame image;
     ASSERT_TRUE(image.Begin());
     image.WriteByte(1);
-    image.WriteCString("levels/work/mainmenu");
+    image.WriteCString("levels/work/chess");
     ASSERT_TRUE(image.Finish());
     fs::create_directories(UserFolder() / "Saves");
     ASSERT_TRUE(image.WriteFile((UserFolder() / "Saves" / "test.sav").c_str()));
@@ -490,7 +491,7 @@ TEST_F(GameWires, EntitiesTakeTheScenesLightsTheCubemapFollowsThePlayerAndALevel
                   "\nDef.wires_probe = { class = \"AnimatedEntity\", model = \"models/chess/pawn\", skin = \"white\" }\n");
 
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        "-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
         [&]() {
             auto player = std::make_shared<Vec3>();
             auto spawn = [] {

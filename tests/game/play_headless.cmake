@@ -5,15 +5,18 @@
 # and the engine's position is printed once the computer has answered.
 # Passes when the run ends with 0 in time, game.log holds no FATAL and no
 # ERROR line (the bundled data has everything start-up opens, the opening
-# book too), the first
-# level's mission reports the board set (and with MOVE the position after
-# white's e4 and black's reply), and the user configuration was written.
+# book too), the first level shows the title menu, the title's New game
+# starts the chess level and its mission reports the board set (and with
+# MOVE the position after white's e4 and black's reply), and the user
+# configuration was written.
 if(NOT NAME)
   set(NAME play_headless)
 endif()
-set(commands "wait 100; wait 100; quit")
+# The title's New game runs this command.
+set(new_game "wait 100; map levels/work/chess; wait 10")
+set(commands "${new_game}; wait 100; wait 100; quit")
 if(MOVE)
-  set(commands "wait 100; scriptRun 'select:Target(2, 5)'; chess_action 0; +chess_moveup 0; -chess_moveup 0; +chess_moveup 0; -chess_moveup 0; chess_action 0; wait 100; wait 100; wait 100; wait 100; scriptRun 'ScriptPrint([[position ]] .. Chess_GetChessEngineFen())'; quit")
+  set(commands "${new_game}; wait 100; scriptRun 'select:Target(2, 5)'; chess_action 0; +chess_moveup 0; -chess_moveup 0; +chess_moveup 0; -chess_moveup 0; chess_action 0; wait 100; wait 100; wait 100; wait 100; scriptRun 'ScriptPrint([[position ]] .. Chess_GetChessEngineFen())'; quit")
 endif()
 set(scratch "${WORK_DIR}/${NAME}_scratch")
 file(REMOVE_RECURSE "${scratch}")
@@ -37,6 +40,9 @@ if(log MATCHES "FATAL")
 endif()
 if(log MATCHES "\\[ERROR\\]")
   message(FATAL_ERROR "game.log holds an error:\n${log}")
+endif()
+if(NOT log MATCHES "Title: the title menu is up")
+  message(FATAL_ERROR "the first level did not show the title menu:\n${log}")
 endif()
 if(NOT log MATCHES "Chess: the board is set, white to move")
   message(FATAL_ERROR "the first level's mission did not set the board:\n${log}")

@@ -77,9 +77,14 @@ void OnFrame(const char* kind)
     if (std::strcmp(kind, "frame") == 0 && ++g_framesSeen == 3 && GetMainWindow()) {
         if (g_pushClose)
             plat::PushCloseRequest(GetMainWindow()->Native());
-        if (g_pushEscape) {
-            plat::PushKeyEvent(GetMainWindow()->Native(), plat::kVkEscape, true);
-            plat::PushKeyEvent(GetMainWindow()->Native(), plat::kVkEscape, false);
+    }
+    // Escape on the title asks first; "Yes" (below "No") quits.
+    if (std::strcmp(kind, "frame") == 0 && g_pushEscape && GetMainWindow()) {
+        const int key = g_framesSeen == 3 ? plat::kVkEscape : g_framesSeen == 8 ? plat::kVkDown
+                        : g_framesSeen == 13 ? plat::kVkReturn : 0;
+        if (key) {
+            plat::PushKeyEvent(GetMainWindow()->Native(), key, true);
+            plat::PushKeyEvent(GetMainWindow()->Native(), key, false);
         }
     }
 }

@@ -208,7 +208,7 @@ TEST_F(UiStatusRun, TheStatusLineIsAFramedWindowAndTheSpriteCursorFollowsTheMous
     const std::string path = outPath;
     ChildResult r = Run(
         "-multiCopies -logFull -ds \"" + Sources() +
-            "\" -concmd \"wait 30; scriptRun 'SystemGetGlobalObject[[UiManager]]:EnableDXCursor(false)'\"",
+            "\" -concmd \"" + kOpenChessLevel + "; wait 30; scriptRun 'SystemGetGlobalObject[[UiManager]]:EnableDXCursor(false)'\"",
         [path]() {
             g_out = std::fopen(path.c_str(), "w");
             g_driver = new Driver();

@@ -166,7 +166,7 @@ protected:
 TEST_F(UiThinkRun, TheDotRunsAndGlowsWhileTheComputerThinks)
 {
     const std::string path = outPath;
-    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"",
+    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
                         [path]() {
                             g_out = std::fopen(path.c_str(), "w");
                             g_driver = new Driver();

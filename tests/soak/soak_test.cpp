@@ -3,10 +3,10 @@
 // its own (Xvfb), and play moves through the board's key commands for half a
 // minute. Every copy must keep drawing: its frame count, asked once a second
 // through the debug remote console, advances between every two answers. At
-// the end half the copies get Escape and half SIGTERM, and each must exit
-// with status 0. A copy that stops drawing or does not quit gets its threads'
-// backtraces printed (when gdb is installed); whatever the test started is
-// killed when it ends. Network traffic goes to 127.0.0.1 only.
+// the end half the copies quit through Escape's pause menu (Quit, then Yes)
+// and half get SIGTERM, and each must exit with status 0. A copy that stops
+// drawing or does not quit gets its threads' backtraces printed (when gdb
+// is installed); whatever the test started is killed when it ends. Network traffic goes to 127.0.0.1 only.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -373,14 +374,17 @@ struct Game {
     {
         if (x11) {
             if (KeysBusy()) {
-                if (names != std::vector<std::string>{"Escape"})
+                if (names.empty() || names.front() != "Escape")
                     return;
                 int s = 0;
                 if (!WaitFor(keys, 10s, &s))
                     KillAndReap(keys);
                 keys = -1;
             }
-            std::vector<std::string> args = {"xdotool", "key", "--delay", "30"};
+            // The pause menu's keys go slowly: each takes effect in a frame
+            // of its own (Escape opens the menu through the command buffer).
+            const bool menu = names.size() > 1 && names.front() == "Escape";
+            std::vector<std::string> args = {"xdotool", "key", "--delay", menu ? "600" : "30"};
             for (const std::string& key : names)
                 if (key == "Home")
                     for (int i = 0; i < 8; ++i) {
@@ -396,7 +400,13 @@ struct Game {
         for (const std::string& key : names) {
             if (!line.empty())
                 line += ";";
-            line += key == "Escape" ? "quit"
+            // On the board Escape opens the pause menu; the menu's keys go
+            // to its key function as the interface hands them on.
+            const bool inMenu = std::find(names.begin(), names.end(), "Escape") != names.end();
+            line += key == "Escape" ? "scriptRun 'GameMenu.Open()'"
+                    : inMenu && key == "Up" ? "scriptRun 'UiMenu.Key(UiMenu.current, 38)'"
+                    : inMenu && key == "Down" ? "scriptRun 'UiMenu.Key(UiMenu.current, 40)'"
+                    : inMenu && key == "Return" ? "scriptRun 'UiMenu.Key(UiMenu.current, 13)'"
                     : key == "Return" ? "chess_action 0"
                     : key == "n"      ? "chess_menu 0"
                                       : "soak" + key;
@@ -518,7 +528,9 @@ void RunSoak(bool x11)
             env.push_back("SDL_VIDEODRIVER=offscreen");
         }
         const std::string commands =
-            "set net_debugServerPort " + std::to_string(g->port) + "; set net_debugServer 1; " + kAliases;
+            "set net_debugServerPort " + std::to_string(g->port) + "; set net_debugServer 1; " + kAliases +
+            // The title level comes first: the copies play on the chess level.
+            "; wait 1; map levels/work/chess";
         g->started = Clock::now();
         g->pid = Spawn({VK2_SOAK_GAME, "-multiCopies", "-logFull", "-concmd", commands}, ChildEnvironment(env),
                        VK2_SOAK_DATA_DIR, g->dir / "output.txt");
@@ -606,8 +618,10 @@ void RunSoak(bool x11)
             if (now - g->boardSince >= kPlayTime) {
                 g->quitting = true;
                 g->quitSent = now;
+                // Escape opens the pause menu; up goes round to Quit, which
+                // asks; down to Yes.
                 if (g->quit == Quit::kEscape)
-                    g->Press({"Escape"});
+                    g->Press({"Escape", "Up", "Return", "Down", "Return"});
                 else
                     kill(g->pid, SIGTERM);
             } else {

@@ -1,6 +1,10 @@
--- The UI's script table. There are no menus or HUD windows yet: the table
--- has no NeedInput, so every key, click and pad button goes to the game.
+-- The UI's script table. While a menu (UiMenu) shows, the interface takes
+-- every key, click and pad button; otherwise they go to the game.
 UI = UI or {}
+
+function UI:NeedInput()
+    return UiMenu ~= nil and UiMenu.current ~= nil
+end
 
 -- A saved game ends with the scripts' own state: the level's mission writes
 -- and reads its part through the SaveGame_ natives.
@@ -10,4 +14,9 @@ end
 
 function UI:LoadRuntime()
     if Mission and Mission.LoadRuntime then Mission:LoadRuntime() end
+end
+
+-- A level load hides any menu: the new level shows its own.
+function UI:LoadDataForLevel(levelName)
+    if UiMenu then UiMenu.Hide() end
 end

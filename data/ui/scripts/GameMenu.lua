@@ -1,0 +1,91 @@
+-- The chess level's pause menu: Escape (or the pad's Start) on the board
+-- opens it, and the mission holds the game while it shows. Resume goes
+-- back to the board; Save game keeps the game in the save slot "game";
+-- Load game goes on from that slot; Quit to title and Quit (asked first)
+-- leave. The title's Load game uses the same slot. A pawn reaching the
+-- last rank asks here what it becomes.
+UI = UI or {}
+GameMenu = GameMenu or {}
+
+GameMenu.SAVE_SLOT = "game"
+GameMenu.TITLE_LEVEL = "levels/work/mainmenu"
+
+function GameMenu.HasSave()
+    return AnySavedGamesExist ~= nil and AnySavedGamesExist()
+end
+
+-- Opens the pause menu on the chess level (the board key's command).
+function GameMenu.Open()
+    if UiMenu.Shown() or not (Mission and Mission.Pause) then return end
+    Mission:Pause(true)
+    UiMenu.Show("Pause")
+end
+
+function GameMenu.Resume()
+    UiMenu.Hide()
+    if Mission and Mission.Pause then Mission:Pause(false) end
+end
+
+function GameMenu.Save()
+    RuleConsole("testSave " .. GameMenu.SAVE_SLOT)
+    ScriptPrint("Game: saved in '" .. GameMenu.SAVE_SLOT .. "'")
+    GameMenu.Resume()
+end
+
+-- Goes on from the saved game, from the board or the title; without one,
+-- nothing happens but a line in the log.
+function GameMenu.Load()
+    if not GameMenu.HasSave() then
+        ScriptPrint("Game: no saved game to load")
+        return
+    end
+    UiMenu.Hide()
+    RuleConsole("testLoad " .. GameMenu.SAVE_SLOT)
+end
+
+function GameMenu.QuitToTitle()
+    UiMenu.Hide()
+    RuleConsole("map " .. GameMenu.TITLE_LEVEL)
+end
+
+local function Centred(width, count)
+    local h = UiMenu.PanelHeight(count)
+    return Quat((1280 - width) / 2, (960 - h) / 2, width, h)
+end
+
+UiMenu.Define("Pause", {
+    title = "^Menu_Pause",
+    rect = Centred(520, 5),
+    items = {
+        { name = "Resume", text = "^Menu_Resume", action = function() GameMenu.Resume() end },
+        { name = "Save", text = "^Menu_SaveGame", action = function() GameMenu.Save() end },
+        { name = "Load", text = "^Menu_LoadGame", action = function() GameMenu.Load() end },
+        { name = "Title", text = "^Menu_QuitToTitle", action = function() GameMenu.QuitToTitle() end },
+        { name = "Quit", text = "^Menu_Quit", action = function() TitleMenu.AskQuit("Pause") end },
+    },
+    back = function() GameMenu.Resume() end,
+})
+
+-- Asks what a pawn on the last rank becomes; the mission plays the answer.
+function GameMenu.AskPromotion()
+    return UiMenu.Show("Promotion")
+end
+
+local function Promote(kind)
+    return function()
+        UiMenu.Hide()
+        if Mission and Mission.Promote then Mission:Promote(kind) end
+    end
+end
+
+UiMenu.Define("Promotion", {
+    title = "^Menu_Promotion",
+    rect = Centred(520, 4),
+    items = {
+        { name = "Queen", text = "^Piece_Queen", action = Promote("q") },
+        { name = "Rook", text = "^Piece_Rook", action = Promote("r") },
+        { name = "Bishop", text = "^Piece_Bishop", action = Promote("b") },
+        { name = "Knight", text = "^Piece_Knight", action = Promote("n") },
+    },
+    back = Promote(nil),
+})

@@ -1,0 +1,113 @@
+-- The title level's menus: the title (New game, Load game, Credits, Quit), the new
+-- game's set-up, the question before quitting, and the credits. The title
+-- level's mission shows the title; a choice here starts the chess level or
+-- quits.
+UI = UI or {}
+TitleMenu = TitleMenu or {}
+
+-- The chess game's level, started through the level start with its
+-- loading screen.
+TitleMenu.GAME_LEVEL = "levels/work/chess"
+
+-- Starts the game level once: repeated choices while it loads start nothing
+-- more. The chess level's mission reads the set-up from ChessNewGame.
+function TitleMenu.StartGame()
+    if TitleMenu.starting then return end
+    TitleMenu.starting = true
+    ChessNewGame = {
+        opponent = UiMenu.Value("NewGame", "Opponent") or "computer",
+        side = UiMenu.Value("NewGame", "Colour") or 0,
+        difficulty = UiMenu.Value("NewGame", "Strength") or 0,
+    }
+    UiMenu.Hide()
+    RuleConsole("map " .. TitleMenu.GAME_LEVEL)
+end
+
+local function Centred(width, count)
+    local h = UiMenu.PanelHeight(count)
+    return Quat((1280 - width) / 2, (960 - h) / 2 + 60, width, h)
+end
+
+UiMenu.Define("Title", {
+    title = "^Menu_Title",
+    rect = Centred(520, 4),
+    items = {
+        { name = "NewGame", text = "^Menu_NewGame", action = function() UiMenu.Show("NewGame") end },
+        { name = "LoadGame", text = "^Menu_LoadGame", action = function() GameMenu.Load() end },
+        { name = "Credits", text = "^Menu_Credits", action = function() UiMenu.Show("Credits") end },
+        { name = "Quit", text = "^Menu_Quit", action = function() TitleMenu.AskQuit("Title") end },
+    },
+    back = function() TitleMenu.AskQuit("Title") end,
+})
+
+-- The computer's strengths of chess_ai.lua, weakest first, with their names
+-- (through the string tables) and ratings.
+local function StrengthValues()
+    local values = {}
+    local types = chess_ai and chess_ai.difficultTypes or { { name = "Beginner", elo = 800 } }
+    for i, t in ipairs(types) do
+        values[i] = {
+            value = i - 1,
+            text = function()
+                return string.format(UiMenu.Text("^NewGame_Rating"), UiMenu.Text("^Strength_" .. t.name), t.elo or 0)
+            end,
+        }
+    end
+    return values
+end
+
+UiMenu.Define("NewGame", {
+    title = "^Menu_NewGame",
+    rect = Centred(760, 5),
+    items = {
+        { name = "Opponent", text = "^NewGame_Opponent",
+          values = { { text = "^NewGame_Computer", value = "computer" }, { text = "^NewGame_SecondPlayer", value = "human" } } },
+        { name = "Colour", text = "^NewGame_Colour",
+          values = { { text = "^NewGame_White", value = 0 }, { text = "^NewGame_Black", value = 1 },
+                     { text = "^NewGame_Random", value = "random" } } },
+        { name = "Strength", text = "^NewGame_Strength", values = StrengthValues() },
+        { name = "Start", text = "^NewGame_Start", action = function() TitleMenu.StartGame() end },
+        { name = "Back", text = "^Menu_Back", action = function() UiMenu.Show("Title") end },
+    },
+    back = function() UiMenu.Show("Title") end,
+})
+
+-- Asks before quitting; "No" (or Escape) goes back to the menu that asked.
+function TitleMenu.AskQuit(from)
+    TitleMenu.quitFrom = from
+    UiMenu.Show("QuitAsk")
+end
+
+local function NotQuitting()
+    UiMenu.Show(TitleMenu.quitFrom or "Title")
+end
+
+UiMenu.Define("QuitAsk", {
+    title = "^Menu_QuitAsk",
+    rect = Centred(520, 2),
+    items = {
+        { name = "No", text = "^No", action = NotQuitting },
+        { name = "Yes", text = "^Yes", action = function() RuleConsole("quit") end },
+    },
+    back = NotQuitting,
+})
+
+-- The credits: what the game is made with, and a Back button.
+UiMenu.Define("Credits", {
+    title = "^Menu_Credits",
+    rect = Quat(190, 120, 900, 720),
+    items = {
+        { name = "Back", text = "^Menu_Back", action = function() UiMenu.Show("Title") end },
+    },
+    back = function() UiMenu.Show("Title") end,
+    -- The list of libraries, below the title and above the button.
+    body = { lines = { "^Credits_1", "^Credits_2", "^Credits_3", "^Credits_4", "^Credits_5", "^Credits_6", "^Credits_7",
+                       "^Credits_8", "^Credits_9", "^Credits_10", "^Credits_11", "^Credits_12", "^Credits_13" },
+             rect = Quat(40, 90, 820, 520) },
+})
+
+-- Shows the title menu (the title level's mission calls it on start).
+function TitleMenu.Show()
+    TitleMenu.starting = false
+    return UiMenu.Show("Title")
+end
