@@ -29,7 +29,7 @@
 # (20 % loss, 10 % duplicates, reordering) each way. Games 1 to 3 are
 # played; the same checks hold, and nobody is disconnected but by the
 # joiner's leaving. At that loss a handshake fails within the 10 s connect
-# timer now and then (about one in 40 in the simulator: each step is
+# timer now and then (a few in a hundred in the simulator: each step is
 # resent with a doubling wait); the joiner then connects again.
 if(RELAY)
   set(scratch "${WORK_DIR}/relay_games_scratch")
@@ -53,13 +53,15 @@ endforeach()
 # The fixture levels, in a data folder mounted after the game's own ones:
 # an empty lobby, and a chess level made of the bundled board scene and the
 # bundled chess mission.
+# Where the bundled chess level lives (its scene, mission and table zone).
+set(chess_level "levels/work/mainmenu")
 set(levels "${scratch}/data/levels/test")
-file(WRITE "${levels}/mp_lobby.map" "// The network lobby: nothing but the table.\nzone \"levels/work/mainmenu/table\"\n")
+file(WRITE "${levels}/mp_lobby.map" "// The network lobby: nothing but the table.\nzone \"${chess_level}/table\"\n")
 file(WRITE "${levels}/mp_lobby/Scene.xml" "<Scene>\n  <EntityContainer>\n  </EntityContainer>\n</Scene>\n")
-file(WRITE "${levels}/netchess.map" "// A network chess level.\nzone \"levels/work/mainmenu/table\"\n")
-file(READ "${DATA_DIR}/levels/work/mainmenu/Scene.xml" scene)
+file(WRITE "${levels}/netchess.map" "// A network chess level.\nzone \"${chess_level}/table\"\n")
+file(READ "${DATA_DIR}/${chess_level}/Scene.xml" scene)
 file(WRITE "${levels}/netchess/Scene.xml" "${scene}")
-file(READ "${DATA_DIR}/levels/work/mainmenu/mission.lua" mission)
+file(READ "${DATA_DIR}/${chess_level}/mission.lua" mission)
 file(WRITE "${levels}/netchess/mission.lua" "-- The test's chess level: the bundled chess mission.\n${mission}")
 get_filename_component(game_dir "${GAME}" DIRECTORY)
 file(READ "${game_dir}/datasources.txt" sources)
@@ -116,6 +118,15 @@ end
 local function Frames(n)
     return function() Drive.frames = Drive.frames + 1; return Drive.frames >= n end
 end
+-- n more runs of the driver (every 20 frames) from the first check on.
+local function Runs(n)
+    return function()
+        Drive.runsFrom = Drive.runsFrom or Drive.runs
+        if Drive.runs - Drive.runsFrom < n then return false end
+        Drive.runsFrom = nil
+        return true
+    end
+end
 local function Nothing() end
 ]=])
 
@@ -141,8 +152,13 @@ if Mission and not Mission.driven then
 end
 -- The steps are also checked here: after a disconnect no level updates,
 -- and the lobby has no mission (what the last level left is stale there).
+Drive.runs = (Drive.runs or 0) + 1
 local level = tostring(GetCvarValue("cl_levelName"))
 Drive.inLobby = string.find(level, "mp_lobby", 1, true) ~= nil
+-- The level name changes as the server's level message arrives, the load
+-- comes a frame or two later: the lobby counts as loaded from the second
+-- run of the driver there.
+Drive.lobbyRuns = Drive.inLobby and (Drive.lobbyRuns or 0) + 1 or 0
 if Drive.inLobby then Step(nil) elseif Mission then Step(Mission) end
 -- Quitting counts the driver's runs.
 if Drive.quitIn then
@@ -199,7 +215,7 @@ end
 -- Admitted to the lobby. A handshake the lossy link defeats within the
 -- connect timer (10 s) ends that attempt: the joiner tries again.
 local function Admitted()
-    if Drive.inLobby and network.isClient then return true end
+    if (Drive.lobbyRuns or 0) >= 2 and network.isClient then return true end
     if not network.isMultiplayer and (Drive.time or 0) - (Drive.connectAt or 0) > 12 then
         Say("connecting again")
         ConnectAgain()
@@ -239,7 +255,7 @@ Drive.steps = Drive.steps or {
     -- The host is listed again and takes the joiner back. The search waits
     -- a little: a query in the frame of the disconnect may reach the host
     -- first and be answered from the game it is leaving.
-    { when = Frames(5), act = function() Drive.frames = 0 end },
+    { when = Runs(10), act = function() Drive.frames = 0 end },
     { when = Found, act = Connect },
     -- Seated again: in the level loaded anew (a new mission table).
     { when = function(m) return m.netJoined and m ~= Drive.leftMission end, act = Nothing },
