@@ -32,6 +32,8 @@ bool IsServerSide()
 
 void SendNow(int id, int a, int b)
 {
+    // The game's network events, for whoever reads the full log.
+    VK2_DEBUG("Network event %d {%d, %d}", id, a, b);
     if (MessageBus* bus = GetMessageBus())
         bus->Send(BusMessage{id, a, b});
 }

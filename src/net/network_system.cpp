@@ -43,6 +43,7 @@ constexpr int kMaxLevelPath = 251;
 
 void PostBus(int id, int a, int b)
 {
+    VK2_DEBUG("Network event %d {%d, %d}", id, a, b);
     if (MessageBus* bus = GetMessageBus())
         bus->Post(BusMessage{id, a, b});
 }

@@ -1,14 +1,22 @@
 # Two copies of the game on one machine, headless as play_headless runs it,
-# playing seated chess games over loopback on the bundled level: the host
-# starts a server, the joiner finds it by a LAN search and connects, the
-# mission seats the host (white) against the joiner (black).
+# playing seated chess games over loopback on levels this test writes: a
+# lobby ("mp_lobby", the lobby rules) and a chess level whose mission is the
+# bundled chess mission. The host starts a server on the lobby, the joiner
+# finds it by a LAN search (listed with one player, the game not started)
+# and connects; both say they are ready and the host's map takes both to the
+# chess level, whose mission seats the host (white) against the joiner
+# (black).
 #   game 1: 1. f3 e5 2. g4 Qh4#, each move arriving on the other side;
 #   game 2: 1. e4 e5, the joiner offers a draw, the host accepts; both
 #           say they are ready and the host's map takes both to the
 #           level again;
-#   game 3: 1. d4 e5, then the joiner disconnects;
-#   game 4: the joiner finds the host listed again and comes back; once
-#           the game runs the host quits, the joiner sees it end and quits.
+#   game 3: 1. d4 e5, then the joiner disconnects: the host gets the
+#           network events 50011 {1, 8} and 50037 {1, 0} and its remote
+#           player is not ready;
+#   game 4: the joiner finds the host listed again (one player, the game
+#           started) and comes back; once the game runs the host quits, the
+#           joiner gets 50011 {0, 7}, sees the game end and quits.
+# The network events are read from each copy's full log.
 # Each copy runs a driver (a script this test writes) that plays its side
 # of the list through the mission's own selection and action, one step
 # when the step's condition holds, and logs what it sees. Passes when both
@@ -17,9 +25,12 @@
 # line shows on both and the host saw the joiner leave.
 #
 # With RELAY (the relay tool) the joiner connects through it: every
-# datagram passes the network simulator's link model (20 % loss, 10 %
-# duplicates, reordering) each way. Games 1 to 3 are played; the same
-# checks hold, and nobody is disconnected but by the joiner's leaving.
+# datagram, the handshake's too, passes the network simulator's link model
+# (20 % loss, 10 % duplicates, reordering) each way. Games 1 to 3 are
+# played; the same checks hold, and nobody is disconnected but by the
+# joiner's leaving. At that loss a handshake fails within the 10 s connect
+# timer now and then (a few in a hundred in the simulator: each step is
+# resent with a doubling wait); the joiner then connects again.
 if(RELAY)
   set(scratch "${WORK_DIR}/relay_games_scratch")
 else()
@@ -38,6 +49,23 @@ endif()
 foreach(who host joiner)
   file(MAKE_DIRECTORY "${scratch}/${who}/run")
 endforeach()
+
+# The fixture levels, in a data folder mounted after the game's own ones:
+# an empty lobby, and a chess level made of the bundled board scene and the
+# bundled chess mission.
+# Where the bundled chess level lives (its scene, mission and table zone).
+set(chess_level "levels/work/mainmenu")
+set(levels "${scratch}/data/levels/test")
+file(WRITE "${levels}/mp_lobby.map" "// The network lobby: nothing but the table.\nzone \"${chess_level}/table\"\n")
+file(WRITE "${levels}/mp_lobby/Scene.xml" "<Scene>\n  <EntityContainer>\n  </EntityContainer>\n</Scene>\n")
+file(WRITE "${levels}/netchess.map" "// A network chess level.\nzone \"${chess_level}/table\"\n")
+file(READ "${DATA_DIR}/${chess_level}/Scene.xml" scene)
+file(WRITE "${levels}/netchess/Scene.xml" "${scene}")
+file(READ "${DATA_DIR}/${chess_level}/mission.lua" mission)
+file(WRITE "${levels}/netchess/mission.lua" "-- The test's chess level: the bundled chess mission.\n${mission}")
+get_filename_component(game_dir "${GAME}" DIRECTORY)
+file(READ "${game_dir}/datasources.txt" sources)
+file(WRITE "${scratch}/datasources.txt" "${sources}\n\"${scratch}/data\"\n")
 
 # The driver: steps in order, each {condition, action}, checked on every
 # mission update. It is run again every 20 frames from the console (its
@@ -71,9 +99,11 @@ local function Catch(m)
     end
 end
 local function Step(m)
-    Catch(m)
+    if m then Catch(m) end
     local step = Drive.steps[Drive.at]
     if not step then return end
+    -- In the lobby (no mission) only the lobby's steps are checked.
+    if not m and not step.lobby then return end
     if step.when(m) then
         Drive.at = Drive.at + 1
         step.act(m)
@@ -88,6 +118,15 @@ end
 local function Frames(n)
     return function() Drive.frames = Drive.frames + 1; return Drive.frames >= n end
 end
+-- n more runs of the driver (every 20 frames) from the first check on.
+local function Runs(n)
+    return function()
+        Drive.runsFrom = Drive.runsFrom or Drive.runs
+        if Drive.runs - Drive.runsFrom < n then return false end
+        Drive.runsFrom = nil
+        return true
+    end
+end
 local function Nothing() end
 ]=])
 
@@ -98,6 +137,7 @@ if Mission and not Mission.driven then
     Drive.ended = false
     local update = Mission.OnUpdate
     Mission.OnUpdate = function(self, dt)
+        Drive.time = (Drive.time or 0) + (dt or 0)
         update(self, dt)
         Step(self)
     end
@@ -110,8 +150,16 @@ if Mission and not Mission.driven then
     end
     Mission.driven = true
 end
--- The steps are also checked here: after a disconnect no level updates.
-if Mission then Step(Mission) end
+-- The steps are also checked here: after a disconnect no level updates,
+-- and the lobby has no mission (what the last level left is stale there).
+Drive.runs = (Drive.runs or 0) + 1
+local level = tostring(GetCvarValue("cl_levelName"))
+Drive.inLobby = string.find(level, "mp_lobby", 1, true) ~= nil
+-- The level name changes as the server's level message arrives, the load
+-- comes a frame or two later: the lobby counts as loaded from the second
+-- run of the driver there.
+Drive.lobbyRuns = Drive.inLobby and (Drive.lobbyRuns or 0) + 1 or 0
+if Drive.inLobby then Step(nil) elseif Mission then Step(Mission) end
 -- Quitting counts the driver's runs.
 if Drive.quitIn then
     Drive.quitIn = Drive.quitIn - 1
@@ -125,6 +173,9 @@ if not Drive.quit then RuleConsole("exec " .. DRIVE_CFG) end
 
 set(host_steps [=[
 Drive.steps = Drive.steps or {
+    -- The lobby: both ready, the host's map takes both to the chess level.
+    { lobby = true, when = function() return Drive.inLobby and MpIsPlayerReady(1) end,
+      act = function() Say("the joiner is ready in the lobby"); MpSetPlayerReady(true); Command("map netchess") end },
     { when = function(m) return Ready(m, 1) end, act = function(m) Play(m, "f2f3") end },
     { when = function(m) return Ready(m, 3) end, act = function(m) Play(m, "g2g4") end },
     { when = Over, act = function() demo:Menu() end },
@@ -134,10 +185,13 @@ Drive.steps = Drive.steps or {
     -- Both ready, the host's map takes both to the level again.
     { when = Over, act = Nothing },
     { when = function() return MpIsPlayerReady(1) end,
-      act = function() Say("the joiner is ready"); MpSetPlayerReady(true); Command("map mainmenu") end },
+      act = function() Say("the joiner is ready"); MpSetPlayerReady(true); Command("map netchess") end },
     { when = function(m) return Ready(m, 1) end, act = function(m) Play(m, "d2d4") end },
     { when = function(m) return m.netWaiting and #Moves(m) == 0 end,
-      act = function() Say("the joiner left"); if RELAY_PORT then Drive.quitIn = 3 end end },
+      act = function()
+        Say("the joiner left: ready " .. tostring(MpIsPlayerReady(1)))
+        if RELAY_PORT then Drive.quitIn = 3 end
+      end },
     -- The joiner comes back; the host quits in the middle of the game.
     { when = function(m) return Ready(m, 1) end, act = function() Drive.quitIn = 3 end },
 }
@@ -152,17 +206,33 @@ local function Found()
     if Drive.frames % 200 == 1 then Command("findLanGames") end
     return false
 end
+-- Through the relay when there is one.
+local function ConnectAgain()
+    Drive.connectAt = Drive.time or 0
+    if RELAY_PORT then Command("connect 127.0.0.1 " .. RELAY_PORT)
+    else Command("connect " .. Drive.server.address .. " " .. Drive.server.port) end
+end
+-- Admitted to the lobby. A handshake the lossy link defeats within the
+-- connect timer (10 s) ends that attempt: the joiner tries again.
+local function Admitted()
+    if (Drive.lobbyRuns or 0) >= 2 and network.isClient then return true end
+    if not network.isMultiplayer and (Drive.time or 0) - (Drive.connectAt or 0) > 12 then
+        Say("connecting again")
+        ConnectAgain()
+    end
+    return false
+end
 local function Connect()
     local g = network.LANGames[1]
     Say("LAN: " .. #network.LANGames .. " " .. tostring(g.address) .. " " .. tostring(g.port) .. " " ..
         tostring(g.curPlayers) .. " " .. tostring(g.gameStarted))
-    -- Through the relay when there is one.
-    if RELAY_PORT then Command("connect 127.0.0.1 " .. RELAY_PORT)
-    else Command("connect " .. g.address .. " " .. g.port) end
+    Drive.server = g
+    ConnectAgain()
 end
 Drive.steps = Drive.steps or {
     { when = Found, act = Connect },
-    { when = function(m) return m.netJoined end, act = function() Command("say hello") end },
+    -- Admitted to the lobby: chat and say ready.
+    { lobby = true, when = Admitted, act = function() Command("say hello"); MpSetPlayerReady(true) end },
     { when = function(m) return Ready(m, 2) end, act = function(m) Play(m, "e7e5") end },
     { when = function(m) return Ready(m, 4) end, act = function(m) Play(m, "d8h4") end },
     { when = Over, act = Nothing },
@@ -182,7 +252,10 @@ Drive.steps = Drive.steps or {
         Drive.frames = 0
         if RELAY_PORT then Drive.quitIn = 3 end
     end },
-    -- The host is listed again and takes the joiner back.
+    -- The host is listed again and takes the joiner back. The search waits
+    -- a little: a query in the frame of the disconnect may reach the host
+    -- first and be answered from the game it is leaving.
+    { when = Runs(10), act = function() Drive.frames = 0 end },
     { when = Found, act = Connect },
     -- Seated again: in the level loaded anew (a new mission table).
     { when = function(m) return m.netJoined and m ~= Drive.leftMission end, act = Nothing },
@@ -198,7 +271,7 @@ foreach(who host joiner)
 endforeach()
 
 # The drivers quit the copies; the process limit bounds the run.
-set(host_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname host; wait 100; sv_start mainmenu; exec ${scratch}/host_drive.cfg")
+set(host_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname host; wait 100; sv_start mp_lobby; exec ${scratch}/host_drive.cfg")
 set(join_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname joiner; wait 100; wait 100; exec ${scratch}/joiner_drive.cfg")
 
 set(env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1)
@@ -211,9 +284,9 @@ if(RELAY)
 endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env ${env} "XDG_DATA_HOME=${scratch}/host" "XDG_CACHE_HOME=${scratch}/host/cache"
-          "XDG_RUNTIME_DIR=${scratch}/host/run" "${GAME}" -multiCopies -logFull -concmd "${host_commands}"
+          "XDG_RUNTIME_DIR=${scratch}/host/run" "${GAME}" -multiCopies -logFull -ds "${scratch}/datasources.txt" -concmd "${host_commands}"
   COMMAND ${CMAKE_COMMAND} -E env ${env} "XDG_DATA_HOME=${scratch}/joiner" "XDG_CACHE_HOME=${scratch}/joiner/cache"
-          "XDG_RUNTIME_DIR=${scratch}/joiner/run" "${GAME}" -multiCopies -logFull -concmd "${join_commands}"
+          "XDG_RUNTIME_DIR=${scratch}/joiner/run" "${GAME}" -multiCopies -logFull -ds "${scratch}/datasources.txt" -concmd "${join_commands}"
   ${relay_command}
   WORKING_DIRECTORY "${DATA_DIR}"
   RESULTS_VARIABLE codes
@@ -243,8 +316,9 @@ function(expect who text)
   endif()
 endfunction()
 
-# The LAN search found the host on loopback.
-expect(joiner "Drive: LAN: 1 localhost ${port} ")
+# The LAN search found the host on loopback, in the lobby with one player.
+expect(joiner "Drive: LAN: 1 localhost ${port} 1 false")
+expect(host "Drive: the joiner is ready in the lobby")
 expect(joiner "Chess: the network game is set: you play black")
 expect(host "Chess: the opponent 'joiner' is in: the game starts")
 # The chat line shows once on each side.
@@ -279,7 +353,13 @@ endforeach()
 expect(joiner "Drive: leaving")
 expect(host "Drive: the joiner is ready")
 expect(joiner "Drive: the host is ready")
-expect(host "Drive: the joiner left")
+expect(host "Drive: the joiner left: ready false")
+if(NOT RELAY)
+  # The joiner's disconnect goes out once as it stops: through the lossy
+  # relay it may be lost, and the host then sees the link time out.
+  expect(host "Network event 50011 {1, 8}")
+  expect(host "Network event 50037 {1, 0}")
+endif()
 # Nobody left but by the joiner's leaving; the joiner was seated once a game.
 string(REGEX MATCHALL "Chess: the opponent left" leaves "${host_log}")
 list(LENGTH leaves count)
@@ -303,5 +383,8 @@ if(NOT RELAY)
   if(NOT count EQUAL 2)
     message(FATAL_ERROR "the joiner did not find the host twice:\n${logs}")
   endif()
+  # Listed again after the joiner left: one player, the game started.
+  expect(joiner "Drive: LAN: 1 localhost ${port} 1 true")
+  expect(joiner "Network event 50011 {0, 7}")
   expect(joiner "Drive: the host left: multiplayer false")
 endif()
