@@ -53,12 +53,14 @@ endforeach()
 # The fixture levels, in a data folder mounted after the game's own ones:
 # an empty lobby, and a chess level made of the bundled board scene and the
 # bundled chess mission.
-# Where the bundled chess level lives (its scene, mission and table zone).
-set(chess_level "levels/work/mainmenu")
+# Where the bundled chess level lives (its scene and mission) and the table
+# zone it shares with the title level.
+set(chess_level "levels/work/chess")
+set(table_zone "levels/work/mainmenu/table")
 set(levels "${scratch}/data/levels/test")
-file(WRITE "${levels}/mp_lobby.map" "// The network lobby: nothing but the table.\nzone \"${chess_level}/table\"\n")
+file(WRITE "${levels}/mp_lobby.map" "// The network lobby: nothing but the table.\nzone \"${table_zone}\"\n")
 file(WRITE "${levels}/mp_lobby/Scene.xml" "<Scene>\n  <EntityContainer>\n  </EntityContainer>\n</Scene>\n")
-file(WRITE "${levels}/netchess.map" "// A network chess level.\nzone \"${chess_level}/table\"\n")
+file(WRITE "${levels}/netchess.map" "// A network chess level.\nzone \"${table_zone}\"\n")
 file(READ "${DATA_DIR}/${chess_level}/Scene.xml" scene)
 file(WRITE "${levels}/netchess/Scene.xml" "${scene}")
 file(READ "${DATA_DIR}/${chess_level}/mission.lua" mission)
