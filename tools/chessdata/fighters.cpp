@@ -157,7 +157,7 @@ w::Mesh FigureMesh(const Figure& f) {
     m.vertexType = vk2::rend::ParseVertexType("0XNTIW_1C");
     m.vertexCount = uint32_t(f.vertices.size());
     w::MeshStream stream;
-    stream.typeId = m.vertexType;
+    stream.typeId = vk2::rend::FindVertexType("XNTIW");
     auto put = [&](const void* p, size_t n) {
         const auto* b = static_cast<const uint8_t*>(p);
         stream.bytes.insert(stream.bytes.end(), b, b + n);
