@@ -418,6 +418,8 @@ void InstallPassCallback() {
     for (int pass : kScenePasses) SetPassCallback(pass, PassCallback, &s);
 }
 
+bool ShadowMapKept() { return g_shadowReused; }
+
 void RemovePassCallback() {
     for (int pass : kScenePasses) SetPassCallback(pass, nullptr, nullptr);
 }

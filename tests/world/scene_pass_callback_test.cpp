@@ -367,6 +367,7 @@ technique shadow { pass shadow conditions { ShadowCast 1 } ps default vs default
         QueueGeometryDraw(&mask, &mesh, instance, 0, 0, 0.0f, &value, 0, 0, 0);
         const int records = 1;
         const bool drawn = Call(kPassShadowMap, true, records);
+        EXPECT_EQ(Scene::ShadowMapKept(), !drawn);
         if (drawn) Call(kPassShadowMap, false, records);
         const bool blurred = Call(kPassShadowBlur, true, 1);
         if (blurred) Call(kPassShadowBlur, false, 1);
