@@ -61,9 +61,11 @@ std::vector<float> g_framePalettes;
 
 // How far a caster may have moved since the map was drawn, in texels of
 // the map where it is finest, for the map to be kept. A quarter of a texel
-// is under the map's own sampling error, and the blur spreads every texel
-// over four or more: a shadow that lags its caster by that much for a few
-// frames cannot be told from one drawn this frame.
+// is under the map's own sampling error (drawing snaps a caster's edge to
+// the nearest texel centre, half a texel either way), and the blur spreads
+// each texel over a texel or more either side: a shadow that lags its
+// caster by that much for a few frames cannot be told from one drawn this
+// frame.
 constexpr float kStillTexels = 0.25f;
 // The farthest a vertex lies from its model's origin, for the bound on what
 // a change of a bone's rotation moves: the bundled models stay within 26
