@@ -215,6 +215,9 @@ void PrintReport(const std::vector<vk2::plat::GpuFrameTime>& gpu)
     std::vector<std::string> order;
     std::map<std::string, std::vector<double>> ms;
     std::map<std::string, vk2::plat::GpuGroupTime> last;
+    // Frames in which the group asked the GPU for anything (a kept shadow
+    // map leaves its passes empty).
+    std::map<std::string, int> working;
     std::vector<double> frameGpu;
     for (const vk2::plat::GpuFrameTime& f : gpu) {
         frameGpu.push_back(double(f.nanoseconds) / 1e6);
@@ -231,23 +234,26 @@ void PrintReport(const std::vector<vk2::plat::GpuFrameTime>& gpu)
                 if (g.path == path) {
                     v = double(g.nanoseconds) / 1e6;
                     last[path] = g;
+                    if (g.draws + g.clears + g.copies > 0) ++working[path];
                 }
             ms[path].push_back(v);
         }
     std::printf("GPU time, %zu frames timed: median %.2f ms a frame, 90th percentile %.2f ms\n", gpu.size(),
                 Percentile(frameGpu, 0.5), Percentile(frameGpu, 0.9));
-    std::printf("  %-58s %8s %8s  %5s %6s %6s %6s %7s\n", "group (its own time, without the groups inside it)",
-                "median", "mean", "draws", "clears", "copies", "progs", "targets");
+    std::printf("  %-58s %8s %8s  %5s %6s %6s %6s %7s %7s\n", "group (its own time, without the groups inside it)",
+                "median", "mean", "draws", "clears", "copies", "progs", "targets", "working");
     for (const std::string& path : order) {
         const std::vector<double>& v = ms[path];
         double sum = 0;
         for (double x : v)
             sum += x;
         const vk2::plat::GpuGroupTime& g = last[path];
-        std::printf("  %-58s %8.3f %8.3f  %5u %6u %6u %6u %7u\n", path.c_str(), Percentile(v, 0.5),
-                    v.empty() ? 0.0 : sum / double(v.size()), g.draws, g.clears, g.copies, g.programs, g.targets);
+        std::printf("  %-58s %8.3f %8.3f  %5u %6u %6u %6u %7u %7d\n", path.c_str(), Percentile(v, 0.5),
+                    v.empty() ? 0.0 : sum / double(v.size()), g.draws, g.clears, g.copies, g.programs, g.targets,
+                    working[path]);
     }
-    std::printf("(counts: the last timed frame's)\n");
+    std::printf("(counts: what the group asked for in the last timed frame; working: the timed frames in which it asked "
+                "for any draw, clear or copy)\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/console/cvar_table.h"
 #include "render/commands/global_params.h"
@@ -42,20 +43,39 @@ constexpr uint32_t kNeutralHaze = 0xFF7F7F7Fu;
 
 // The blurred shadow map is kept while nothing it shows changes: the same
 // shadow fit and the same casters drawn the same way (geometry, technique,
-// the values of every parameter they read, bone palettes among them), into
-// the same targets. The signature of the last map drawn, valid only while
-// that map is untouched.
+// the values of every parameter they read), into the same targets. Bone
+// palettes are the exception: they are compared with the ones the map was
+// drawn with, within a fraction of a map texel (the pieces' idle animation
+// moves their bones a little every frame). The signature of the last map
+// drawn and its palettes, valid only while that map is untouched.
 struct ShadowMapReuse {
     bool valid = false;
     uint64_t signature = 0;
+    std::vector<float> palettes;
 };
 ShadowMapReuse g_shadowReuse;
 // This frame reuses the map: no drawing into it and no blur.
 bool g_shadowReused = false;
+// This frame's casters' palettes, in draw order.
+std::vector<float> g_framePalettes;
+
+// How far a caster may have moved since the map was drawn, in texels of
+// the map where it is finest, for the map to be kept. A quarter of a texel
+// is under the map's own sampling error (drawing snaps a caster's edge to
+// the nearest texel centre, half a texel either way), and the blur spreads
+// each texel over a texel or more either side: a shadow that lags its
+// caster by that much for a few frames cannot be told from one drawn this
+// frame.
+constexpr float kStillTexels = 0.25f;
+// The farthest a vertex lies from its model's origin, for the bound on what
+// a change of a bone's rotation moves: the bundled models stay within 26
+// (the board's frame corners).
+constexpr float kModelReach = 32.0f;
 
 struct Signature {
     uint64_t h = 1469598103934665603ull;
     bool reusable = true;
+    std::vector<float>* palettes = nullptr;
     void Bytes(const void* p, size_t n) {
         const auto* b = static_cast<const uint8_t*>(p);
         for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
@@ -67,6 +87,18 @@ struct Signature {
     void Param(const MaterialParamValue& slot) {
         Value(slot.id);
         Value(slot.type);
+        if (slot.type == kValueFloat4Array && slot.id == kParamBonesTransform && palettes) {
+            // Its layout here, its values compared with a tolerance.
+            const uint32_t count =
+                !slot.data ? 0u : slot.data == slot.inl.array.values ? slot.inl.array.count : slot.borrowedCount;
+            Value(count);
+            Value(slot.inl.array.stride);
+            if (count) {
+                const auto* values = static_cast<const float*>(slot.data);
+                palettes->insert(palettes->end(), values, values + size_t(count) * 4);
+            }
+            return;
+        }
         Value(slot.data);
         if (!slot.data) return;
         switch (slot.type) {
@@ -92,8 +124,36 @@ struct Signature {
     }
 };
 
-uint64_t ShadowSignature(const SunShadowData& shadow, int instance, int recordCount, bool& reusable) {
+// The world distance a caster's vertex may have moved for the map to be
+// kept: kStillTexels of the map's finest texel (one world unit spans at most
+// deltaX or deltaY of the map's -1..1 across its viewport). 0 when the fit
+// gives no scale.
+float StillDistance(const SunShadowData& shadow) {
+    const float unit = std::max(std::fabs(shadow.deltaX), std::fabs(shadow.deltaY));
+    const float texels = float(std::max(cvars::r_shadowTexResolution.GetInt() - 2, 0));
+    const float texel = unit * texels > 0.0f ? 2.0f / (unit * texels) : 0.0f;
+    return std::isfinite(texel) ? kStillTexels * texel : 0.0f;
+}
+
+// Every vertex the palettes place moves by at most `distance` along each
+// axis from where the drawn ones placed it: a row (x, y, z, w) moves a
+// vertex p by its change dotted with (p, 1).
+bool PalettesClose(const std::vector<float>& now, const std::vector<float>& drawn, float distance) {
+    if (now.size() != drawn.size()) return false;
+    for (size_t i = 0; i + 4 <= now.size(); i += 4) {
+        const float turn = std::fabs(now[i] - drawn[i]) + std::fabs(now[i + 1] - drawn[i + 1]) +
+                           std::fabs(now[i + 2] - drawn[i + 2]);
+        const float move = turn * kModelReach + std::fabs(now[i + 3] - drawn[i + 3]);
+        if (!(move <= distance)) return false;
+    }
+    return true;
+}
+
+uint64_t ShadowSignature(const SunShadowData& shadow, int instance, int recordCount, bool& reusable,
+                         std::vector<float>& palettes) {
     Signature sig;
+    palettes.clear();
+    sig.palettes = &palettes;
     sig.Value(shadow.shadowMatrix);
     sig.Value(shadow.cameraPosition);
     sig.Value(shadow.deltaX);
@@ -150,8 +210,9 @@ bool ShadowMapBegin(SceneState& s, int instance, int recordCount) {
                             shadow.maxHeight};
     SetShadowProps(props);
     bool reusable = false;
-    const uint64_t signature = ShadowSignature(shadow, instance, recordCount, reusable);
-    if (reusable && g_shadowReuse.valid && g_shadowReuse.signature == signature) {
+    const uint64_t signature = ShadowSignature(shadow, instance, recordCount, reusable, g_framePalettes);
+    if (reusable && g_shadowReuse.valid && g_shadowReuse.signature == signature &&
+        PalettesClose(g_framePalettes, g_shadowReuse.palettes, StillDistance(shadow))) {
         // The map already holds this very shadow, blurred.
         g_shadowReused = true;
         s.shadowMapDrawn = false;
@@ -173,6 +234,7 @@ bool ShadowMapBegin(SceneState& s, int instance, int recordCount) {
     DeviceClear(0, kClearColourDepth);
     SetViewport(ShadowViewport());
     g_shadowReuse.signature = signature;
+    g_shadowReuse.palettes.swap(g_framePalettes);
     g_shadowReuse.valid = reusable;
     return true;
 }
@@ -357,6 +419,8 @@ void InstallPassCallback() {
     s.skyCoversBackground = false;
     for (int pass : kScenePasses) SetPassCallback(pass, PassCallback, &s);
 }
+
+bool ShadowMapKept() { return g_shadowReused; }
 
 void RemovePassCallback() {
     for (int pass : kScenePasses) SetPassCallback(pass, nullptr, nullptr);

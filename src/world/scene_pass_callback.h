@@ -33,6 +33,10 @@ bool PassCallback(int pass, int instance, int unused, bool begin, int recordCoun
 void InstallPassCallback();
 void RemovePassCallback();
 
+// The last shadow-map pass kept the map drawn earlier (its begin answered
+// false, yet the receivers read that map this frame).
+bool ShadowMapKept();
+
 // The opacity pass's clear colour: each byte of g_backColor, quartered when
 // r_exposureResolveMode is 0.
 uint32_t BackgroundClearColour();

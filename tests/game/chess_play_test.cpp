@@ -136,7 +136,8 @@ struct Driver {
 Driver* g_driver = nullptr;
 
 // The shadow-map pass of every frame, seen through the scene's own callback
-// (the render job calls it): frames, and frames that drew no shadow map.
+// (the render job calls it): frames, and frames that drew no shadow map nor
+// kept the one drawn before.
 std::atomic<int> g_shadowFrames{0};
 std::atomic<int> g_shadowMisses{0};
 bool g_shadowWatch = false;
@@ -146,7 +147,7 @@ bool WatchShadowPass(int pass, int instance, int unused, bool begin, int records
     const bool drawn = rend::Scene::PassCallback(pass, instance, unused, begin, records, context);
     if (begin) {
         ++g_shadowFrames;
-        if (!drawn || records == 0) ++g_shadowMisses;
+        if (!(drawn || rend::Scene::ShadowMapKept()) || records == 0) ++g_shadowMisses;
     }
     return drawn;
 }

@@ -1,6 +1,7 @@
 // The scene's pass callback on the recording device: the clears of depth
 // and colour every frame, the shadow map and its blur, the cubemap faces,
 // the skipped empty occlusion pass and the heat-haze target.
+#include <cmath>
 #include <cstring>
 
 #include "core/lexan/lexan.h"
@@ -315,6 +316,93 @@ technique shadow { pass shadow conditions { ShadowCast 1 } ps default vs default
     mesh.dynamic = 1;
     EXPECT_TRUE(frame());
     EXPECT_TRUE(frame());
+
+    EmptyRenderQueue();
+    ReleaseInstanceRef(instance);
+    material->refCount.fetch_sub(1);
+    pattern.Destroy();
+}
+
+// Bones that moved since the map was drawn keep it while no vertex can have
+// moved a quarter of the map's finest texel (at 510 texels and 0.25 of the
+// map a world unit, 0.0039; a rotation's change counts 32 a unit): the
+// drift adds up from the drawn palette, not from the last frame's.
+TEST_F(PassCallbackTest, BonesThatBarelyMovedKeepTheMapUntilTheirDriftShows) {
+    static constexpr const char* kCaster = R"(
+vertex XNT
+params 1
+param BonesTransform { perInstance }
+technique shadow { pass shadow conditions { ShadowCast 1 } ps default vs default }
+)";
+    MaterialPattern pattern;
+    pattern.Init();
+    Lexan lexer;
+    ASSERT_TRUE(lexer.OpenMemory(uint32_t(std::strlen(kCaster)), "caster.mmp", kCaster, 0));
+    ASSERT_TRUE(pattern.Load("caster", lexer));
+    Material* material = CreateMaterialFromPattern(&pattern);
+    material->refCount.fetch_add(1);
+    MaterialInstance* instance = CreateMaterialInstance(material);
+    ASSERT_NE(instance, nullptr);
+    AddInstanceRef(instance);
+    // Two frames' palettes in turn, as an animation's double buffer gives.
+    float palettes[2][12] = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}, {}};
+    int current = 0;
+    Geometry mesh;
+    const uint32_t mask = PinMask(kPinShadowCast), value = SetPin(1, kPinShadowCast, 0);
+
+    cvars::g_drawShadows.SetInt(2);
+    cvars::r_shadowTexResolution.SetInt(512);
+    CreateSceneTargets(false, true);
+    PublishShadow();
+    // The next frame with the bone's row `row`, element `column`, at `v`
+    // (the rest as the last frame's): whether the map was drawn.
+    float last[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    auto frame = [&](int row, int column, float v) {
+        current ^= 1;
+        std::memcpy(palettes[current], last, sizeof last);
+        palettes[current][row * 4 + column] = v;
+        std::memcpy(last, palettes[current], sizeof last);
+        BorrowMaterialParamFloat4Array(instance->GetParam(kParamBonesTransform), palettes[current], 3);
+        EmptyRenderQueue();
+        QueueGeometryDraw(&mask, &mesh, instance, 0, 0, 0.0f, &value, 0, 0, 0);
+        const int records = 1;
+        const bool drawn = Call(kPassShadowMap, true, records);
+        EXPECT_EQ(Scene::ShadowMapKept(), !drawn);
+        if (drawn) Call(kPassShadowMap, false, records);
+        const bool blurred = Call(kPassShadowBlur, true, 1);
+        if (blurred) Call(kPassShadowBlur, false, 1);
+        EXPECT_EQ(drawn, blurred);
+        return drawn;
+    };
+    EXPECT_TRUE(frame(0, 0, 1.0f));
+    // The same values from the other buffer: kept.
+    EXPECT_FALSE(frame(0, 0, 1.0f));
+    struct Step {
+        int row, column;
+        float value;
+        bool drawn;
+    };
+    const Step steps[] = {
+        {1, 3, 0.002f, false},   // a bob of 0.002
+        {1, 3, 0.0035f, false},  // 0.0035 from the drawn map
+        {1, 3, 0.0045f, true},   // past 0.0039: drawn again
+        {1, 3, 0.0075f, false},  // 0.003 from the map drawn last
+        {1, 3, 0.0045f, false},  // and back
+        {0, 1, 0.0001f, false},  // a turn: 0.0032 at the models' reach
+        {0, 1, 0.0002f, true},   // 0.0064
+        {2, 3, -0.005f, true},   // any axis, either way
+        {2, 3, std::nanf(""), true},
+        {2, 3, 0.0f, true},
+    };
+    for (const Step& s : steps)
+        EXPECT_EQ(frame(s.row, s.column, s.value), s.drawn)
+            << "row " << s.row << " column " << s.column << " at " << s.value;
+    // A fit without a scale keeps the map only for the very same palette.
+    GetSceneState().publishedViews.shadow.deltaX = 0.0f;
+    GetSceneState().publishedViews.shadow.deltaY = 0.0f;
+    EXPECT_TRUE(frame(1, 3, 0.0f));
+    EXPECT_FALSE(frame(1, 3, 0.0f));
+    EXPECT_TRUE(frame(1, 3, 0.0001f));
 
     EmptyRenderQueue();
     ReleaseInstanceRef(instance);

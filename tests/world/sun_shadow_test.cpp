@@ -114,6 +114,24 @@ TEST_F(SunShadowTest, CastersFitIntoTheMap) {
             for (float v : row) EXPECT_TRUE(std::isfinite(v));
 }
 
+// A caster whose box does not reach into the caster volume is left out of
+// the map: not pinned to cast and, unseen, not queued for the shadow pass.
+TEST_F(SunShadowTest, CastersOutsideTheVolumeAreLeftOut) {
+    LoadGround();
+    const uint16_t front = Item(Box(-1, 0, -1, 1, 2, 1));
+    const uint16_t far = Item(Box(60, 0, -99, 61, 1, -98));  // behind the camera, off the sun's way
+    Frame();
+    ASSERT_EQ(Shadow().valid, 1);
+    EXPECT_TRUE(Casts(front));
+    EXPECT_FALSE(Casts(far));
+    EXPECT_EQ(Entity(far).FramePinWord() & kCastPins, 0u);
+    EXPECT_FALSE(Scene::IsItemVisible(far, 0xF));
+    // Only the front box's faces fit the map.
+    const uint32_t n = Scene::GetShadowCasterPointCount();
+    const Vec3* points = Scene::GetShadowCasterPoints();
+    for (uint32_t i = 0; i < n; ++i) EXPECT_LE(std::fabs(points[i].x), 1.0001f) << i;
+}
+
 TEST_F(SunShadowTest, SkippedItemsAndNoCaster) {
     LoadZones({OpenZone(1, Box(-100, -10, -100, 100, 80, 100), {}), OpenZone(2, Box(500, 0, 500, 510, 10, 510), {})});
     const BoundingBox inView = Box(-1, 0, -1, 1, 2, 1);

@@ -26,6 +26,8 @@ struct ShadowWork {
     uint32_t receiverCount = 0;
     Vec3 points[kShadowPointCapacity];
     uint32_t pointCount = 0;
+    // Points offered since it was last cleared, kept or not (past capacity).
+    uint32_t offered = 0;
 };
 
 ShadowWork& Work() {
@@ -53,6 +55,7 @@ bool Inside(const ShadowWork& w, const Vec3& p) {
 }
 
 void Append(ShadowWork& w, const Vec3& p) {
+    ++w.offered;
     if (w.pointCount < kShadowPointCapacity) w.points[w.pointCount++] = p;
 }
 
@@ -76,14 +79,13 @@ bool InVisibleZone(const SceneItem& item) {
     return false;
 }
 
+// An item whose box does not reach into the caster volume (no face of it
+// in there and no receiving corner inside it) can throw no shadow anyone
+// sees: it is neither drawn into the map nor, unseen, queued for it.
 void CollectItem(ShadowWork& w, uint16_t index, SceneItem& item) {
     SceneState& s = GetSceneState();
     RenderEntity* entity = item.renderEntity;
-    const bool seen = item.frameStamp == s.frameCounter && (item.visibility & 0xFu);
-    if (!seen) {
-        entity->SetFramePin(kPinNotDraw, 1);
-        Scene::SetItemVisible(index, 0xFu);
-    }
+    w.offered = 0;
     const BoundingBox& b = item.bounds;
     bool inside[8];
     for (int k = 0; k < 8; ++k) inside[k] = Inside(w, b.GetCorner(k));
@@ -107,6 +109,12 @@ void CollectItem(ShadowWork& w, uint16_t index, SceneItem& item) {
         for (uint32_t i = 0; i < w.planeCount && !gone; ++i) gone = poly.ClipByPlane(w.planes[i].Negated(), 0.0f) == 1;
         if (gone) continue;
         for (uint32_t i = 0; i < poly.count; ++i) Append(w, poly.points[i]);
+    }
+    if (w.offered == 0) return;
+    const bool seen = item.frameStamp == s.frameCounter && (item.visibility & 0xFu);
+    if (!seen) {
+        entity->SetFramePin(kPinNotDraw, 1);
+        Scene::SetItemVisible(index, 0xFu);
     }
     entity->SetFramePin(kPinShadowCast, 1);
 }
