@@ -187,6 +187,14 @@ TEST_F(ChessDataGlTest, EveryModelHasItsBonesSkinsSequencesAndSize) {
             ASSERT_NE(s, nullptr) << name;
             EXPECT_EQ(s->activity, GetActivityId(activity)) << name;
         }
+        // The rune runner's attack opens its window halfway through.
+        if (const Sequence* attack = m->FindSequenceByName("rr_attack")) {
+            ASSERT_EQ(attack->frameCommands.size(), 1u);
+            EXPECT_EQ(int(attack->frameCommands[0].command), GetFrameCommandId("ai_attack2"));
+            EXPECT_FLOAT_EQ(attack->frameCommands[0].position, 0.5f);
+            ASSERT_NE(attack->frameCommands[0].text, nullptr);
+            EXPECT_STREQ(attack->frameCommands[0].text, "0.5");
+        }
         // The pieces' rune-runner walks move the root.
         EXPECT_EQ(m->moverBone, c.sequences.size() > 3 ? 0 : -1);
         EXPECT_EQ(m->physics, nullptr);  // no collision model

@@ -465,6 +465,14 @@ void Save(const fs::path& path, const Bytes& bytes) {
     }
 }
 
+// The rune runner's attack: the piece's hop (move.anim, 0.5 s) with the
+// "ai_attack2" frame command halfway, whose text is the seconds the attack
+// reaches ahead; the bishop hurts in that window, the king smashes a rune.
+std::string RuneRunnerAttackSequence() {
+    return "anim rr_attack\n{\n    file move\n    activity RR_ATTACK\n"
+           "    fc\n    {\n        time 0.25 ai_attack2 0.5\n    }\n}\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -539,11 +547,10 @@ int main(int argc, char** argv) {
                                        {"rr_idle", "idle", "RR_IDLE", 0},
                                        {"rr_move", "rr_walk", "RR_MOVE", 0},
                                        {"rr_npc_move", "rr_walk", "RR_NPC_MOVE", 0},
-                                       {"rr_attack", "move", "RR_ATTACK", 0},
                                        {"rr_pain", "move", "RR_PAIN", 0},
                                        {"rr_death", "still", "RR_DEATH", 0},
                                        {"charge", "rr_charge", "CHARGE", 0}}) +
-                 "moverBone root\n");
+                 RuneRunnerAttackSequence() + "moverBone root\n");
     }
     Save(models / "rune.model",
          w::BuildModelDescription("pawn", {{"default", "piece_black", {}}}, {{"idle", "idle", "IDLE", 0}}));
