@@ -616,6 +616,15 @@ TEST_F(RuneRunnerTest, FlamesStartATenthOfASecondACellOut)
         EXPECT_TRUE(std::fabs(f.delay - 0.1f) < 1e-4f || std::fabs(f.delay - 0.2f) < 1e-4f) << f.delay;
     }
     EXPECT_EQ(nearOnes, 4);
+    // The rune is hidden, its explosion and flames are not.
+    EXPECT_TRUE(rune->HasFlag(EntityFlags::kHidden));
+    int effects = 0;
+    for (BaseEntity* c = rune->GetFirstChild(); c; c = c->GetNextSibling())
+        if (dynamic_cast<EffectEntity*>(c)) {
+            ++effects;
+            EXPECT_FALSE(c->HasFlag(EntityFlags::kHidden));
+        }
+    EXPECT_EQ(effects, 9);
     Tick();
     EXPECT_EQ(rune->pendingFlames.size(), 8u);
     Tick();

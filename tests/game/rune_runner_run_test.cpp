@@ -41,6 +41,8 @@ struct RunnerDriver {
     int frames = 0;
     int wait = 0;
     test::VirtualPad* pad = nullptr;
+    int fire = 0;  // 0 not looked at, 1 asked for a frame, 2 reported
+    int burning = 0;  // frames the first rune's cell has burnt
 };
 RunnerDriver* g_runner = nullptr;
 FrameCapture g_capture{kWidth, kHeight};
@@ -67,6 +69,18 @@ bool OnScreen(const Vec3& p, int& x, int& y)
     x = int((c[0] / c[3] + 1) * 0.5f * float(kWidth) + 0.5f);
     y = int((1 - c[1] / c[3]) * 0.5f * float(kHeight) + 0.5f);
     return true;
+}
+
+// Pixels of the flames' orange: strong red, green well under it, little blue
+// (the light squares' yellow has green near its red).
+int FirePixels()
+{
+    int n = 0;
+    for (uint32_t px : g_capture.pixels) {
+        const int r = int(px >> 16) & 0xFF, g = int(px >> 8) & 0xFF, b = int(px) & 0xFF;
+        n += r > 180 && g * 4 < r * 3 && b * 2 < r;
+    }
+    return n;
 }
 
 // The colour class most pixels of the 3 x 3 block around (x, y) belong to.
@@ -114,6 +128,21 @@ void OnRunnerFrame()
         return Finish("FAIL stuck in phase " + std::to_string(d.phase));
     ai::EntityContainer* container = ai::GetEntityContainer();
     ai::RuneRunnerPiece* player = ai::RuneRunner::GetPlayerPiece(0);
+    // Once the first rune's cell has burnt a quarter of a second (its
+    // flames have started), one frame is looked at for fire; the game may
+    // end meanwhile: the frame is still waited for.
+    if (d.win && d.fire == 0 && d.phase >= 2 && ai::RuneRunner::IsBurning(Vec3{-10.0f, 0.0f, -10.0f}) &&
+        ++d.burning >= 5) {
+        g_capture.state = 1;
+        d.fire = 1;
+    } else if (d.fire == 1) {
+        if (g_capture.state.load() != 2)
+            return;
+        Report(std::string("FIRE ") + (FirePixels() > 20 ? "seen" : "missing"));
+        d.fire = 2;
+    }
+    if (d.win && d.fire < 2 && d.burning > 0)
+        return;
     const std::string status = LuaString("Mission and Mission.status");
     if (status == "You won" || status == "You lost") {
         int column = -1, row = -1;
@@ -157,7 +186,7 @@ void OnRunnerFrame()
             int x = -1, y = -1;
             if (!OnScreen(player->GetBoundsCenter(), x, y))
                 return Finish("FAIL the player is off the screen");
-            Report("PLAYER " + ClassAround(x, y));
+            Report("PLAYER " + ClassAround(x, y) + (FirePixels() > 20 ? " with fire" : ""));
             d.pad->Button(SDL_CONTROLLER_BUTTON_A, true);
             d.phase = 1;
             return;
@@ -233,7 +262,7 @@ TEST_F(RuneRunnerRun, ARuneBurnsTheStillPawnWhileThePlayerStepsAside)
 {
     std::string log;
     const std::string out = Play(true, log);
-    EXPECT_EQ(out, "PLAYER white_piece\nSTATUS You won state 3\n") << log;
+    EXPECT_EQ(out, "PLAYER white_piece\nFIRE seen\nSTATUS You won state 3\n") << log;
     EXPECT_NE(log.find("RuneRunner: finished true "), std::string::npos) << log;
     EXPECT_EQ(log.find("RuneRunner: finished true 0"), std::string::npos) << log;
     // The rune's explosion and flames are bundled effects.

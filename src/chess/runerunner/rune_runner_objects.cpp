@@ -156,10 +156,12 @@ void RuneRunnerBomb::Explode()
     exploded = true;
     timer = DefFloat(this, "explosion_duration", 2.0f);
     ForEachChildEffect(this, [](EffectEntity* effect) { effect->Remove(); });
+    // The rune's model goes before the effects are bound: hiding hides the
+    // children too, and the explosion must show.
+    SetDrawingDisabled(true);
     EffectEntity* centre = CreateDefEffect(this, "explosion_effect_center", true);
     if (centre)
         BindToBone(0, centre, this);
-    SetDrawingDisabled(true);
     PlayDefSound("explosion_sound", this, 0, 3);
     for (RuneRunnerPiece* p : RuneRunner::Game().playerPieces)
         RuneRunner::Rumble(p, 0.15f, timer);
