@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/input/controller_rumble.h"
+#include "app/input/input_devices.h"
 #include "chess/runerunner/rune_runner.h"
+#include "core/console/cvar_table.h"
 #include "core/kernel/message_bus.h"
 #include "entity/animated_entity_fixture.h"
 #include "entity/damage_info.h"
+#include "entity/effect_entity.h"
 #include "entity/frame_commands.h"
 #include "render/model/anim_names.h"
 #include "script/lua_api.h"
@@ -144,6 +148,30 @@ protected:
 
 TEST_F(RuneRunnerTest, NativesAndTheirErrors)
 {
+    // The four natives with their signatures and no help text.
+    const std::pair<const char*, const char*> expected[] = {
+        {"RuneRunner_Prepare", "void RuneRunner_Prepare( table settings )"},
+        {"RuneRunner_Start", "void RuneRunner_Start()"},
+        {"RuneRunner_Stop", "void RuneRunner_Stop()"},
+        {"RuneRunner_GetPlayerPiece", "void RuneRunner_GetPlayerPiece( i32 playerIdx )"},
+    };
+    int found = 0;
+    for (int i = 0; i < g_scriptServer.NativeCount(); ++i) {
+        const ScriptNative* n = g_scriptServer.NativeAt(i);
+        if (std::string(n->name).rfind("RuneRunner_", 0) != 0)
+            continue;
+        ++found;
+        bool known = false;
+        for (const auto& [name, signature] : expected)
+            if (std::string(n->name) == name) {
+                known = true;
+                EXPECT_STREQ(n->signature, signature);
+                EXPECT_STREQ(n->description, "") << name;
+            }
+        EXPECT_TRUE(known) << n->name;
+    }
+    EXPECT_EQ(found, 4);
+
     EXPECT_FALSE(Run("RuneRunner_Start(1)"));
     EXPECT_NE(std::string(g_scriptServer.GetLastError()).find("Wrong arguments count: 0 expected, but got 1"),
               std::string::npos);
@@ -402,6 +430,62 @@ TEST_F(RuneRunnerTest, DamageInvulnerabilityAndTouches)
     EXPECT_EQ(p->GetHealth(), 1.0f);
 }
 
+TEST_F(RuneRunnerTest, RumbleFollowsTheSplitScreenMode)
+{
+    const bool hadDevices = GetInputDevices() != nullptr;
+    CreateInputDevices();
+    RuneRunnerPiece* p0 = Piece("RrPlayer", 1, 1);
+    RuneRunnerPiece* p1 = Piece("RrPlayer", 6, 6);
+    RuneRunnerPiece* pawn = Piece("RrPawn", 4, 4);
+    RuneRunner::SetPlayerPiece(p1, 1);
+    ASSERT_EQ(RuneRunner::GetPlayerPiece(1), p1);
+    // Mode: which pads (primary 0, secondary 1) each player's rumble reaches.
+    struct Case {
+        int mode;
+        int p0Pads[2], p1Pads[2];
+    };
+    const Case cases[] = {
+        {0, {0, 0}, {1, 0}},
+        {1, {1, 0}, {0, 0}},
+        {2, {1, 0}, {0, 1}},
+        {3, {1, 0}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        cvars::sv_splitScreenControllerMode.SetInt(c.mode);
+        for (int player = 0; player < 2; ++player) {
+            ResetControllerRumble();
+            RuneRunner::Rumble(player == 0 ? p0 : p1, 0.5f, 0.8f);
+            const int* pads = player == 0 ? c.p0Pads : c.p1Pads;
+            for (int pad = 0; pad < 2; ++pad)
+                EXPECT_EQ(GetRumbleEffectCount(pad), pads[pad]) << "player " << player << " pad " << pad;
+        }
+    }
+    // The strengths the game uses: a hit, a dropped rune.
+    cvars::sv_splitScreenControllerMode.SetInt(2);
+    ResetControllerRumble();
+    RuneRunner::Start();
+    DamageInfo hit;
+    hit.Init(nullptr, nullptr, 1.0f, DamageType::kGeneric);
+    p0->TakeDamage(hit);
+    ASSERT_EQ(GetRumbleEffectCount(0), 1);
+    EXPECT_EQ(GetRumbleEffects(0)[0].right, RumbleSpeed(0.5f));
+    EXPECT_FLOAT_EQ(GetRumbleEffects(0)[0].timeLeft, 0.8f);
+    ResetControllerRumble();
+    p1->DropRune();
+    ASSERT_EQ(GetRumbleEffectCount(1), 1);
+    EXPECT_EQ(GetRumbleEffects(1)[0].right, RumbleSpeed(0.2f));
+    EXPECT_FLOAT_EQ(GetRumbleEffects(1)[0].timeLeft, 0.2f);
+    // A computer piece never rumbles.
+    ResetControllerRumble();
+    RuneRunner::Rumble(pawn, 0.5f, 0.8f);
+    EXPECT_EQ(GetRumbleEffectCount(0) + GetRumbleEffectCount(1), 0);
+    cvars::sv_splitScreenControllerMode.SetString(cvars::sv_splitScreenControllerMode.DefaultText());
+    ResetControllerRumble();
+    if (!hadDevices)
+        DestroyInputDevices();
+}
+
 TEST_F(RuneRunnerTest, PainThenIdleAndDeathRemoves)
 {
     RuneRunnerPiece* p = Piece("RrPlayer", 3, 3);
@@ -508,6 +592,45 @@ TEST_F(RuneRunnerTest, FlamesBreakWallsChainRunesAndSparePickups)
     Run(0.6f);
     EXPECT_FALSE(pickup->IsRemoved());
     EXPECT_EQ(RuneRunner::GetWallAt(Centre(5, 3)), nullptr);
+}
+
+TEST_F(RuneRunnerTest, FlamesStartATenthOfASecondACellOut)
+{
+    RuneRunnerPiece* p = Piece("RrPlayer", 7, 7);
+    Piece("RrPawn", 7, 0);
+    RuneRunner::Start();
+    ASSERT_TRUE(RuneRunner::SpawnRune("RrRune", Centre(3, 3), p, 2));
+    RuneRunnerBomb* rune = RuneRunner::GetRuneAt(Centre(3, 3));
+    rune->timer = 0.05f;
+    Tick();
+    ASSERT_TRUE(rune->exploded);
+    // Eight flames wait: the four next to the rune 0.1 s, the outer four 0.2 s.
+    ASSERT_EQ(rune->pendingFlames.size(), 8u);
+    int nearOnes = 0;
+    for (const RuneRunnerBomb::PendingFlame& f : rune->pendingFlames) {
+        auto* flame = dynamic_cast<EffectEntity*>(m_container->GetEntity(f.effect));
+        ASSERT_NE(flame, nullptr);
+        EXPECT_FALSE(flame->IsPlaying());
+        EXPECT_EQ(flame->GetParent(), rune);
+        nearOnes += std::fabs(f.delay - 0.1f) < 1e-4f;
+        EXPECT_TRUE(std::fabs(f.delay - 0.1f) < 1e-4f || std::fabs(f.delay - 0.2f) < 1e-4f) << f.delay;
+    }
+    EXPECT_EQ(nearOnes, 4);
+    // The rune is hidden, its explosion and flames are not.
+    EXPECT_TRUE(rune->HasFlag(EntityFlags::kHidden));
+    int effects = 0;
+    for (BaseEntity* c = rune->GetFirstChild(); c; c = c->GetNextSibling())
+        if (dynamic_cast<EffectEntity*>(c)) {
+            ++effects;
+            EXPECT_FALSE(c->HasFlag(EntityFlags::kHidden));
+        }
+    EXPECT_EQ(effects, 9);
+    Tick();
+    EXPECT_EQ(rune->pendingFlames.size(), 8u);
+    Tick();
+    EXPECT_EQ(rune->pendingFlames.size(), 4u);
+    Run(0.1f);
+    EXPECT_TRUE(rune->pendingFlames.empty());
 }
 
 TEST_F(RuneRunnerTest, RuneWithoutCentreEffectOnlyHides)

@@ -1,6 +1,7 @@
 // The animated-model preview in the running game: -m names the model, -a
 // the animation that the sequencer queues as FAKE and cycles; attached to
-// anim_dbgAttachEntity, its queue line is drawn at the bottom right.
+// anim_dbgAttachEntity, its queue line is drawn at the bottom right, its
+// entry's name in red.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "core/console/cvar_table.h"
 #include "entity/entity_container.h"
 #include "game/main_window.h"
+#include "game/shell_hooks.h"
 #include "game_run.h"
 #include "platform/window/window.h"
 #include "platform/window/window_base.h"
@@ -30,6 +32,28 @@ struct PreviewDriver {
     float x = 0, y = 0;
 };
 PreviewDriver* g_preview = nullptr;
+FrameCapture g_capture{kWidth, kHeight};
+
+void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
+
+// Red ink: a strong red channel over weak green and blue.
+bool IsRed(uint32_t rgb)
+{
+    const int r = int(rgb >> 16) & 0xFF, g = int(rgb >> 8) & 0xFF, b = int(rgb) & 0xFF;
+    return r > 120 && r > 2 * g && r > 2 * b;
+}
+
+// The red pixels in the box of `chars` characters from character `first`
+// of the line drawn at (x, y).
+int RedIn(float x, float y, int first, int chars)
+{
+    const float cw = DebugText::CharWidth(), lh = DebugText::LineHeight();
+    int n = 0;
+    for (int py = int(y); py < int(y + lh); ++py)
+        for (int px = int(x + float(first) * cw); px < int(x + float(first + chars) * cw); ++px)
+            n += IsRed(g_capture.At(px, py));
+    return n;
+}
 
 void ObserveQueue(float x, float y, const char* text, int count, uint32_t)
 {
@@ -66,6 +90,12 @@ void OnPreviewFrame()
         Reportf("BODY low %.1f high %.1f", d.low, d.high);
         Reportf("LINE %s at %.1f %.1f char %.2f line %.2f", d.lines > 0 ? "drawn" : "missing", d.x, d.y,
                 DebugText::CharWidth(), DebugText::LineHeight());
+        g_capture.state = 1;
+    }
+    if (d.frames > 30 && g_capture.state.load() == 2) {
+        // "^2 ^1FAKE^2": a blank, then the four letters in red.
+        Reportf("RED blank %d name %d", RedIn(d.x, d.y, 0, 1), RedIn(d.x, d.y, 1, 4));
+        g_capture.state = 0;
         plat::PushCloseRequest(GetMainWindow()->Native());
     }
 }
@@ -88,12 +118,13 @@ TEST_F(AnimPreviewRun, TheQueuedAnimationCyclesAndItsLineIsDrawn)
             g_out = std::fopen(outPath.c_str(), "w");
             g_preview = new PreviewDriver();
             DebugText::SetTextObserver(ObserveQueue);
+            GetShellObservers().framePresented = OnPresented;
             ListenToTicks(OnPreviewFrame);
         },
         120);
     EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
     const std::vector<std::string> lines = Lines(ReadFile(outPath));
-    ASSERT_EQ(lines.size(), 3u) << ReadFile(outPath) << OutputTail(r);
+    ASSERT_EQ(lines.size(), 4u) << ReadFile(outPath) << OutputTail(r);
     EXPECT_EQ(lines[0], "QUEUE 1 current 0 activity 4");
     EXPECT_EQ(lines[1], "BODY low 0.0 high 0.8");
     // x = r_width - 100 - 11 characters, y = r_height - 50 - 20 - 2 lines.
@@ -101,6 +132,10 @@ TEST_F(AnimPreviewRun, TheQueuedAnimationCyclesAndItsLineIsDrawn)
     ASSERT_EQ(std::sscanf(lines[2].c_str(), "LINE drawn at %f %f char %f line %f", &x, &y, &cw, &lh), 4) << lines[2];
     EXPECT_NEAR(x, kWidth - 100 - 11 * cw, 0.01f);
     EXPECT_NEAR(y, kHeight - 50 - 20 - 2 * lh, 0.01f);
+    int blank = -1, name = -1;
+    ASSERT_EQ(std::sscanf(lines[3].c_str(), "RED blank %d name %d", &blank, &name), 2) << lines[3];
+    EXPECT_EQ(blank, 0);
+    EXPECT_GE(name, 12);
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_NE(log.find("^2 ^1FAKE^2"), std::string::npos) << log;
 }

@@ -1,16 +1,24 @@
 // A player's input record driving a physics vehicle: a test class whose
 // record's parent is "Vehicle" carries a raycast car on flat ground; its
-// pre-step feeds the car the throttle and steer the record wrote.
+// pre-step feeds the car the throttle and steer the record wrote. The
+// record is the game logic's first one, sampled from a virtual pad.
+#include <SDL2/SDL.h>
+
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../chess/virtual_pad.h"
+#include "app/input/input_devices.h"
+
 #include "entity/entity_fixture.h"
 #include "entity/game_logic.h"
 #include "entity/player_input.h"
+#include "game/game_camera_world.h"
 #include "physics/collision_image.h"
 #include "physics/collision_model.h"
 #include "physics/physics_test_support.h"
@@ -83,6 +91,11 @@ protected:
     void SetUp() override
     {
         EntityTest::SetUp();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+        hadDevices_ = GetInputDevices() != nullptr;
+        CreateInputDevices();
+        pad_ = std::make_unique<vk2::test::VirtualPad>("car pad");
+        ASSERT_TRUE(pad_->ok()) << SDL_GetError();
         RegisterClassInfo(TestCar::Record());
         ASSERT_TRUE(LoadDefs("Def = { car = { class = 'TestCar' } }"));
         World::Init();
@@ -116,14 +129,24 @@ protected:
         bytes_ = image.Build();
         ASSERT_TRUE(model_.Load(bytes_.data(), uint32_t(bytes_.size())));
         logic_ = CreateGameLogic();
+        record_ = &logic_->controllers[0];
+        record_->source = kInputPad;
+        GetInputDevices()->PollGamepads();
+        ASSERT_TRUE(IsXInputPadConnected(GetInputDevices()->primaryPad));
+        record_->padIndex = GetInputDevices()->primaryPad;
         g_car = static_cast<TestCar*>(m_container->SpawnEntityByDefName("car", "car"));
         ASSERT_NE(g_car, nullptr);
         Place();
-        record_.source = kInputPad;
-        AttachVehicle(record_, g_car);
+        AttachVehicle(*record_, g_car);
     }
     void TearDown() override
     {
+        pad_.reset();
+        if (GetInputDevices())
+            GetInputDevices()->PollGamepads();
+        if (!hadDevices_)
+            DestroyInputDevices();
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
         g_car = nullptr;
         World::SetHooks(PhysicsWorldHooks{});
         while (World::VehicleCount() > 0)
@@ -143,32 +166,44 @@ protected:
         ASSERT_TRUE(BuildVehicleParams(model_, params, settings.data()));
         g_car->body = CreateVehicleBody(model_, nullptr, vk2::test::At(0, 0.9f, 0), params);
         ASSERT_NE(g_car->body, nullptr);
-        record_.ClearPad();
+        for (int axis = 0; axis < SDL_CONTROLLER_AXIS_MAX; ++axis)
+            pad_->Axis(axis, 0);
+        Trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0);
+        Trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
         Drive(2.0f);
     }
-    // The record applied and the world stepped, 64 times a second.
+    // The pad read, sampled into the record, applied and the world stepped,
+    // 64 times a second.
     void Drive(float seconds)
     {
         for (int k = 0; k < int(seconds * 64.0f + 0.5f); ++k) {
-            ApplyInput(record_, false);
+            GetInputDevices()->PollGamepads();
+            SamplePad(*record_);
+            ApplyInput(*record_, false);
             World::Step(1.0f / 64.0f);
         }
     }
+    // A trigger pulled to a byte value (0..255) of the record: the virtual
+    // pad's trigger axes span the whole axis range, released at its bottom.
+    void Trigger(int axis, int byte) { pad_->Axis(axis, -32768 + byte * 65535 / 255); }
     Vec3 Position() const { return vk2::test::ToVec3(g_car->body->chassis->GetBody()->getWorldTransform().getOrigin()); }
 
     std::vector<float> samples_;
     CollisionModel model_;
     std::vector<uint8_t> bytes_;
     GameLogic* logic_ = nullptr;
-    PlayerInputRecord record_;
+    PlayerInputRecord* record_ = nullptr;
+    std::unique_ptr<vk2::test::VirtualPad> pad_;
+    bool hadDevices_ = false;
 };
 
 TEST_F(PlayerVehicleTest, TriggersDriveTheStickSteersBothTriggersHold)
 {
     // The right trigger drives forward (-z).
     Vec3 start = Position();
-    record_.rightTrigger = 255;
+    Trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 255);
     Drive(2.0f);
+    EXPECT_EQ(record_->rightTrigger, 255);
     EXPECT_EQ(g_car->controls.throttle, 1.0f);
     EXPECT_LT(Position().z - start.z, -1.0f);
 
@@ -178,9 +213,10 @@ TEST_F(PlayerVehicleTest, TriggersDriveTheStickSteersBothTriggersHold)
     for (int run = 0; run < 2; ++run) {
         Place();
         start = Position();
-        record_.rightTrigger = 140;
-        record_.leftX = sticks[run];
+        Trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 140);
+        pad_->Axis(SDL_CONTROLLER_AXIS_LEFTX, sticks[run]);
         Drive(2.0f);
+        EXPECT_EQ(record_->leftX, sticks[run]);
         sideways[run] = Position().x - start.x;
     }
     EXPECT_GT(std::fabs(sideways[0]), 0.1f);
@@ -189,10 +225,35 @@ TEST_F(PlayerVehicleTest, TriggersDriveTheStickSteersBothTriggersHold)
     // Both triggers on a car at rest: no throttle, it stays.
     Place();
     start = Position();
-    record_.leftTrigger = record_.rightTrigger = 255;
+    Trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 255);
+    Trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 255);
     Drive(1.0f);
     EXPECT_EQ(g_car->controls.throttle, 0.0f);
     EXPECT_LT((Position() - start).Length(), 0.05f);
+}
+
+TEST_F(PlayerVehicleTest, TheRightThumbTurnsTheLookBack)
+{
+    // What the cameras ask of the game: the first record's look.
+    GameCameraWorld world;
+    float yaw = 1.0f;
+    bool back = true;
+    ASSERT_TRUE(world.GetPlayerLook(0, &yaw, &back));
+    EXPECT_EQ(yaw, 0.0f);
+    EXPECT_FALSE(back);
+    // The right stick pulled back: the view turns round.
+    pad_->Axis(SDL_CONTROLLER_AXIS_RIGHTY, 32767);
+    Drive(1.0f / 64.0f);
+    ASSERT_TRUE(world.GetPlayerLook(0, &yaw, &back));
+    EXPECT_NEAR(std::fabs(yaw), 3.14159265f, 1e-5f);
+    // Half-way to the right: a quarter turn; the stick's press looks back.
+    pad_->Axis(SDL_CONTROLLER_AXIS_RIGHTY, 0);
+    pad_->Axis(SDL_CONTROLLER_AXIS_RIGHTX, 32767);
+    pad_->Button(SDL_CONTROLLER_BUTTON_RIGHTSTICK, true);
+    Drive(1.0f / 64.0f);
+    ASSERT_TRUE(world.GetPlayerLook(0, &yaw, &back));
+    EXPECT_NEAR(yaw, 1.5707963f, 1e-5f);
+    EXPECT_TRUE(back);
 }
 
 }  // namespace

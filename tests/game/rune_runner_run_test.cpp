@@ -1,25 +1,32 @@
 // The rune runner in the running game: the bundled level started with -s,
-// the player's piece steered by the character commands its keys are bound
-// to. A rune dropped next to a still computer piece burns it while the
-// player steps off the cross (a win); a player that stays on its own runes
-// loses.
+// the player's piece steered by a virtual pad's left stick, its runes
+// dropped by the pad's A (bound to char_attack). A rune dropped next to a
+// still computer piece burns it while the player steps off the cross (a
+// win); a player that stays on its own runes loses. On the first frames the
+// player's white pawn is looked for where its centre projects.
 #include <SDL2/SDL.h>
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "../chess/virtual_pad.h"
+#include "../support/chess_colours.h"
 #include "app/clock/game_clock.h"
 #include "chess/runerunner/rune_runner.h"
 #include "core/console/console_commands.h"
 #include "core/console/cvar_table.h"
 #include "entity/entity_container.h"
 #include "game/main_window.h"
+#include "game/shell_hooks.h"
 #include "game_run.h"
 #include "platform/random.h"
 #include "platform/window/window.h"
 #include "platform/window/window_base.h"
+#include "render/camera/active_camera.h"
+#include "render/camera/camera.h"
 #include "script/script_server.h"
 #include "whole_game_helpers.h"
 
@@ -33,8 +40,66 @@ struct RunnerDriver {
     int phase = 0;
     int frames = 0;
     int wait = 0;
+    test::VirtualPad* pad = nullptr;
+    int fire = 0;  // 0 not looked at, 1 asked for a frame, 2 reported
+    int burning = 0;  // frames the first rune's cell has burnt
 };
 RunnerDriver* g_runner = nullptr;
+FrameCapture g_capture{kWidth, kHeight};
+
+void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
+
+// A world point in the window's pixels through the active camera.
+bool OnScreen(const Vec3& p, int& x, int& y)
+{
+    rend::Camera* camera = rend::GetActiveCamera();
+    if (!camera)
+        return false;
+    Matrix44 view, proj;
+    camera->GetViewMatrix(&view);
+    camera->GetProjectionMatrix(&proj);
+    const Matrix44 m = Matrix44::Multiply(view, proj);
+    const float v[4] = {p.x, p.y, p.z, 1};
+    float c[4] = {};
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            c[j] += v[i] * m.m[i][j];
+    if (c[3] <= 0)
+        return false;
+    x = int((c[0] / c[3] + 1) * 0.5f * float(kWidth) + 0.5f);
+    y = int((1 - c[1] / c[3]) * 0.5f * float(kHeight) + 0.5f);
+    return true;
+}
+
+// Pixels of the flames' orange: strong red, green well under it, little blue
+// (the light squares' yellow has green near its red).
+int FirePixels()
+{
+    int n = 0;
+    for (uint32_t px : g_capture.pixels) {
+        const int r = int(px >> 16) & 0xFF, g = int(px >> 8) & 0xFF, b = int(px) & 0xFF;
+        n += r > 180 && g * 4 < r * 3 && b * 2 < r;
+    }
+    return n;
+}
+
+// The colour class most pixels of the 3 x 3 block around (x, y) belong to.
+// The camera looks down on the pawn's unlit side, which shows its white at
+// under half its brightness: the classes are tried from 0.3 times theirs.
+std::string ClassAround(int x, int y)
+{
+    static const std::map<std::string, uint32_t> table = test::ReadChessColourTable();
+    std::map<std::string, int> votes;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            ++votes[test::ChessColourClass(g_capture.At(x + dx, y + dy), table, 0.3f)];
+    std::string best;
+    int most = 0;
+    for (const auto& [name, n] : votes)
+        if (n > most)
+            most = n, best = name;
+    return best;
+}
 
 void Finish(const std::string& line)
 {
@@ -63,6 +128,21 @@ void OnRunnerFrame()
         return Finish("FAIL stuck in phase " + std::to_string(d.phase));
     ai::EntityContainer* container = ai::GetEntityContainer();
     ai::RuneRunnerPiece* player = ai::RuneRunner::GetPlayerPiece(0);
+    // Once the first rune's cell has burnt a quarter of a second (its
+    // flames have started), one frame is looked at for fire; the game may
+    // end meanwhile: the frame is still waited for.
+    if (d.win && d.fire == 0 && d.phase >= 2 && ai::RuneRunner::IsBurning(Vec3{-10.0f, 0.0f, -10.0f}) &&
+        ++d.burning >= 5) {
+        g_capture.state = 1;
+        d.fire = 1;
+    } else if (d.fire == 1) {
+        if (g_capture.state.load() != 2)
+            return;
+        Report(std::string("FIRE ") + (FirePixels() > 20 ? "seen" : "missing"));
+        d.fire = 2;
+    }
+    if (d.win && d.fire < 2 && d.burning > 0)
+        return;
     const std::string status = LuaString("Mission and Mission.status");
     if (status == "You won" || status == "You lost") {
         int column = -1, row = -1;
@@ -89,39 +169,56 @@ void OnRunnerFrame()
             pawn->aiEnabled = false;
             // Cell (1, 2) in reach of the rune, or (6, 6) far from it.
             pawn->SetPosition(d.win ? Vec3{-10.0f, 0.0f, -6.0f} : Vec3{10.0f, 0.0f, 10.0f});
+            d.phase = 5;
+            return;
+        }
+        case 5:
+            // A few frames under the rune runner's camera, then one read back.
+            if (++d.wait < 10)
+                return;
+            g_capture.state = 1;
+            d.wait = 0;
+            d.phase = 6;
+            return;
+        case 6: {
+            if (g_capture.state.load() != 2)
+                return;
+            int x = -1, y = -1;
+            if (!OnScreen(player->GetBoundsCenter(), x, y))
+                return Finish("FAIL the player is off the screen");
+            Report("PLAYER " + ClassAround(x, y) + (FirePixels() > 20 ? " with fire" : ""));
+            d.pad->Button(SDL_CONTROLLER_BUTTON_A, true);
             d.phase = 1;
             return;
         }
         case 1:
-            AppendCommandText("char_attack\n");
+            d.pad->Button(SDL_CONTROLLER_BUTTON_A, false);
             d.phase = d.win ? 2 : 10;
             return;
         case 2:
             // Forward (the camera looks along -x) to column 0.
             if (column == 0 && Centred(player)) {
-                AppendCommandText("-char_move_fwd\n");
+                d.pad->Axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
                 d.phase = 3;
                 return;
             }
-            if (d.wait++ == 0)
-                AppendCommandText("+char_move_fwd\n");
+            d.pad->Axis(SDL_CONTROLLER_AXIS_LEFTY, -32767);
             return;
         case 3:
             // Right (-z) off the rune's row.
             if (row == 0 && Centred(player)) {
-                AppendCommandText("-char_move_right\n");
+                d.pad->Axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
                 d.phase = 4;
                 return;
             }
-            if (d.wait++ == 1)
-                AppendCommandText("+char_move_right\n");
+            if (d.wait++ >= 1)
+                d.pad->Axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
             return;
         case 4:
             return;
         case 10:
             // Stays and drops again whenever it can.
-            if (d.frames % 20 == 0)
-                AppendCommandText("char_attack\n");
+            d.pad->Button(SDL_CONTROLLER_BUTTON_A, d.frames % 20 < 2);
             return;
         default: return;
     }
@@ -133,6 +230,7 @@ protected:
     {
         GameRunTest::SetUp();
         UseBundledSettings(kWidth, kHeight);
+        fs::copy(BundledData() / "particles", root / "data" / "particles", fs::copy_options::recursive);
     }
     std::string Play(bool win, std::string& log)
     {
@@ -143,6 +241,11 @@ protected:
                 g_out = std::fopen(outPath.c_str(), "w");
                 g_runner = new RunnerDriver();
                 g_runner->win = win;
+                SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+                g_runner->pad = new test::VirtualPad("rune runner pad");
+                if (!g_runner->pad->ok())
+                    Report(std::string("FAIL no virtual pad: ") + SDL_GetError());
+                GetShellObservers().framePresented = OnPresented;
                 ListenToTicks(OnRunnerFrame);
             },
             300);
@@ -159,16 +262,19 @@ TEST_F(RuneRunnerRun, ARuneBurnsTheStillPawnWhileThePlayerStepsAside)
 {
     std::string log;
     const std::string out = Play(true, log);
-    EXPECT_EQ(out, "STATUS You won state 3\n") << log;
+    EXPECT_EQ(out, "PLAYER white_piece\nFIRE seen\nSTATUS You won state 3\n") << log;
     EXPECT_NE(log.find("RuneRunner: finished true "), std::string::npos) << log;
     EXPECT_EQ(log.find("RuneRunner: finished true 0"), std::string::npos) << log;
+    // The rune's explosion and flames are bundled effects.
+    EXPECT_EQ(log.find("unavailable"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
 }
 
 TEST_F(RuneRunnerRun, APlayerOnItsOwnRunesLoses)
 {
     std::string log;
     const std::string out = Play(false, log);
-    EXPECT_EQ(out, "STATUS You lost state 3\n") << log;
+    EXPECT_EQ(out, "PLAYER white_piece\nSTATUS You lost state 3\n") << log;
     EXPECT_NE(log.find("RuneRunner: finished false 0"), std::string::npos) << log;
 }
 

@@ -226,6 +226,14 @@ TEST_F(ChessDataGlTest, EveryModelHasItsBonesSkinsSequencesAndSize) {
             ASSERT_NE(s, nullptr) << name;
             EXPECT_EQ(s->activity, GetActivityId(activity)) << name;
         }
+        // The rune runner's attack opens its window halfway through.
+        if (const Sequence* attack = m->FindSequenceByName("rr_attack")) {
+            ASSERT_EQ(attack->frameCommands.size(), 1u);
+            EXPECT_EQ(int(attack->frameCommands[0].command), GetFrameCommandId("ai_attack2"));
+            EXPECT_FLOAT_EQ(attack->frameCommands[0].position, 0.5f);
+            ASSERT_NE(attack->frameCommands[0].text, nullptr);
+            EXPECT_STREQ(attack->frameCommands[0].text, "0.5");
+        }
         // The pieces' walks (the battles' and the rune runner's) move the mover bone.
         EXPECT_EQ(m->moverBone, c.sequences.size() > 3 ? m->GetBoneIndex("mover") : -1);
         EXPECT_EQ(m->physics, nullptr);  // no collision model

@@ -640,7 +640,10 @@ std::vector<SequenceLine> Sequences() {
     s.push_back({"rr_idle", "idle", "RR_IDLE", {}});
     s.push_back({"rr_move", "rr_walk", "RR_MOVE", {}});
     s.push_back({"rr_npc_move", "rr_walk", "RR_NPC_MOVE", {}});
-    s.push_back({"rr_attack", "quick1", "RR_ATTACK", {{0.15f, swing}}});
+    // The rune runner's attack opens its window halfway through; the text is
+    // the seconds the attack reaches ahead (the bishop hurts in that window,
+    // the king smashes a rune).
+    s.push_back({"rr_attack", "quick1", "RR_ATTACK", {{0.5f, "ai_attack2 0.5"}}});
     s.push_back({"rr_pain", "pain", "RR_PAIN", {}});
     s.push_back({"rr_death", "death", "RR_DEATH", {}});
     s.push_back({"charge", "rr_charge", "CHARGE", {}});

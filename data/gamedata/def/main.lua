@@ -91,37 +91,37 @@ for _, kind in ipairs({ "Pawn", "Knight", "Bishop", "Rook", "Queen", "King" }) d
 end
 
 -- The rune runner: the player's piece, the computer pieces by chess kind,
--- the rune, the breakable and the solid wall and the four pickups. Drawn
--- always (the level has no zone of its own yet).
+-- the rune, the breakable and the solid wall and the four pickups. The
+-- level's zone (the table under the board) holds the whole board.
 Def.RrPlayer = {
-    class = "RuneRunnerPiece", model = "models/chess/pawn", skin = "white", always_visible = true,
+    class = "RuneRunnerPiece", model = "models/chess/pawn", skin = "white",
     health = 3, damageable = true, rune_radius = 2, rune_count = 1, rune_def = "RrRune",
 }
 Def.RrPawn = {
-    class = "RuneRunnerPiece", model = "models/chess/pawn", skin = "black", always_visible = true,
+    class = "RuneRunnerPiece", model = "models/chess/pawn", skin = "black",
     health = 1, damageable = true, rune_def = "",
 }
 for _, kind in ipairs({ "Bishop", "Knight", "Rook", "Queen", "King" }) do
     Def["Rr" .. kind] = {
         class = "RuneRunnerPiece", model = "models/chess/" .. string.lower(kind), skin = "black",
-        always_visible = true, health = 1, damageable = true, rune_def = "",
+        health = 1, damageable = true, rune_def = "",
         ai_behavior = string.lower(kind),
     }
 end
 Def.RrRune = {
-    class = "RuneRunnerBomb", model = "models/chess/rune", always_visible = true,
+    class = "RuneRunnerBomb", model = "models/chess/rune",
     timeout = 3, explosion_duration = 1,
-    explosion_effect_center = "rr_explosion", explosion_effect = "rr_flame",
+    explosion_effect_center = "particles/rr_explosion", explosion_effect = "particles/rr_flame",
     spawn_sound = "runerunner/rune_drop", explosion_sound = "runerunner/rune_explode",
 }
 Def.RrWall = {
     class = "RuneRunnerWall", model = "models/chess/wall", brake_model = "models/chess/wall_broken",
-    always_visible = true, damageable = true, health = 1,
+    damageable = true, health = 1,
 }
-Def.RrWallSolid = { class = "RuneRunnerWall", model = "models/chess/wall", always_visible = true }
+Def.RrWallSolid = { class = "RuneRunnerWall", model = "models/chess/wall" }
 for _, name in ipairs({ "RrPickupHealth", "RrPickupRunes", "RrPickupReach", "RrPickupSpeed" }) do
     Def[name] = {
-        class = "AnimatedEntity", model = "models/chess/marker", skin = "piece", always_visible = true,
+        class = "AnimatedEntity", model = "models/chess/marker", skin = "piece",
         pickup_sound = "runerunner/pickup",
     }
 end

@@ -9,6 +9,7 @@
 // and hears the outcome through Mission:OnRuneRunnerFinish. One game, on
 // the main thread, counted on the game clock.
 #include <cstdint>
+#include <vector>
 
 #include "chess/battle/chess_piece_entity.h"
 #include "core/math/vec3.h"
@@ -196,10 +197,21 @@ public:
     void Killed(const DamageInfo& info) override;
     void Explode();
 
+    // A flame of the cross waiting to start: the effect entity and the
+    // seconds left before it plays (one tenth of a second a cell out).
+    struct PendingFlame {
+        EntityHandle effect = kNoEntity;
+        float delay = 0.0f;
+    };
+
     float timer = 2.0f;
     int32_t radius = 2;
     bool exploded = false;
     EntityHandle owner = kNoEntity;
+    std::vector<PendingFlame> pendingFlames;
+
+private:
+    void StartDueFlames(float dt);
 };
 
 class RuneRunnerWall : public AnimatedEntity {

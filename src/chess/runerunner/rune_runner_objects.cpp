@@ -126,7 +126,9 @@ void RuneRunnerBomb::Think()
         }
     } else {
         timer -= dt;
+        StartDueFlames(dt);
         if (timer <= 0.0f) {
+            pendingFlames.clear();
             ForEachChildEffect(this, [this](EffectEntity* effect) {
                 RemoveChild(effect);
                 effect->StopAndKill();
@@ -154,10 +156,12 @@ void RuneRunnerBomb::Explode()
     exploded = true;
     timer = DefFloat(this, "explosion_duration", 2.0f);
     ForEachChildEffect(this, [](EffectEntity* effect) { effect->Remove(); });
+    // The rune's model goes before the effects are bound: hiding hides the
+    // children too, and the explosion must show.
+    SetDrawingDisabled(true);
     EffectEntity* centre = CreateDefEffect(this, "explosion_effect_center", true);
     if (centre)
         BindToBone(0, centre, this);
-    SetDrawingDisabled(true);
     PlayDefSound("explosion_sound", this, 0, 3);
     for (RuneRunnerPiece* p : RuneRunner::Game().playerPieces)
         RuneRunner::Rumble(p, 0.15f, timer);
@@ -173,16 +177,39 @@ void RuneRunnerBomb::Explode()
             const Vec3 point = c + dir * (4.0f * float(i));
             const FlameStep step = RuneRunner::ExplodeCell(point, this, owner, timer);
             if (step.show)
-                if (EffectEntity* flame = CreateDefEffect(this, "explosion_effect", true)) {
+                if (EffectEntity* flame = CreateDefEffect(this, "explosion_effect", false)) {
                     Matrix44 local;
                     local.SetFromDirection(toLocal.TransformVector(dir));
                     local.SetTranslation(toLocal.TransformPoint(point));
                     BindToBone(0, flame, this);
                     flame->SetLocalTransform(local);
+                    // The cross spreads outwards: a cell further out starts
+                    // a tenth of a second later.
+                    flame->StopPlaying();
+                    pendingFlames.push_back({flame->GetHandle(), 0.1f * float(i)});
                 }
             if (!step.goOn)
                 break;
         }
+}
+
+void RuneRunnerBomb::StartDueFlames(float dt)
+{
+    if (pendingFlames.empty())
+        return;
+    EntityContainer* container = GetEntityContainer();
+    size_t kept = 0;
+    for (PendingFlame& f : pendingFlames) {
+        f.delay -= dt;
+        if (f.delay > 1e-4f) {
+            pendingFlames[kept++] = f;
+            continue;
+        }
+        if (auto* flame = container ? dynamic_cast<EffectEntity*>(container->GetEntity(f.effect)) : nullptr)
+            if (!flame->IsRemoved())
+                flame->RestartPlaying(true);
+    }
+    pendingFlames.resize(kept);
 }
 
 // --- The wall.
