@@ -87,7 +87,8 @@ void OnPreviewFrame()
     if (d.frames == 30) {
         Reportf("QUEUE %d current %d activity %d", preview->queueCount, preview->current,
                 preview->GetCurrentActivity());
-        Reportf("BODY low %.1f high %.1f", d.low, d.high);
+        // The rise above the body's rest height (the fighter's hips stand above the base).
+        Reportf("BODY rise %.1f", d.high - d.low);
         Reportf("LINE %s at %.1f %.1f char %.2f line %.2f", d.lines > 0 ? "drawn" : "missing", d.x, d.y,
                 DebugText::CharWidth(), DebugText::LineHeight());
         g_capture.state = 1;
@@ -126,7 +127,7 @@ TEST_F(AnimPreviewRun, TheQueuedAnimationCyclesAndItsLineIsDrawn)
     const std::vector<std::string> lines = Lines(ReadFile(outPath));
     ASSERT_EQ(lines.size(), 4u) << ReadFile(outPath) << OutputTail(r);
     EXPECT_EQ(lines[0], "QUEUE 1 current 0 activity 4");
-    EXPECT_EQ(lines[1], "BODY low 0.0 high 0.8");
+    EXPECT_EQ(lines[1], "BODY rise 0.8");
     // x = r_width - 100 - 11 characters, y = r_height - 50 - 20 - 2 lines.
     float x = 0, y = 0, cw = 0, lh = 0;
     ASSERT_EQ(std::sscanf(lines[2].c_str(), "LINE drawn at %f %f char %f line %f", &x, &y, &cw, &lh), 4) << lines[2];

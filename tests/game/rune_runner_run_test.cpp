@@ -230,7 +230,6 @@ protected:
     {
         GameRunTest::SetUp();
         UseBundledSettings(kWidth, kHeight);
-        fs::copy(BundledData() / "particles", root / "data" / "particles", fs::copy_options::recursive);
     }
     std::string Play(bool win, std::string& log)
     {
