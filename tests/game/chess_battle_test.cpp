@@ -255,7 +255,7 @@ TEST_P(ChessFall, ATakenPieceFallsBeforeItGoes)
     g_fallSetup = GetParam();
     const std::string outPath = (root / "fall.txt").string();
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        "-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
         [&]() {
             g_out = std::fopen(outPath.c_str(), "w");
             g_fall = new FallDriver();
