@@ -76,6 +76,36 @@ const ScriptMethod kPieceMethods[] = {
 
 void SetSlashTailDrawHook(SlashTailDrawFn hook) { g_drawHook = hook; }
 
+void RunScriptFrameCommand(AnimatedEntity* entity, const char* text)
+{
+    ScriptDict callbacks;
+    if (!text || !ScriptDict::GetGlobalTable(callbacks, "FrameCmdCallbacks"))
+        return;
+    const char* blank = std::strchr(text, ' ');
+    FixedString<kMaxScriptFunctionName> name;
+    name.AssignRange(text, blank ? blank : text + std::strlen(text));
+    const char* rest = nullptr;
+    if (blank) {
+        rest = blank;
+        while (*rest >= 1 && *rest <= 32)
+            ++rest;
+        if (!*rest)
+            rest = nullptr;
+    }
+    ScriptDict function;
+    bool ok = callbacks.GetFunction(function, name.CStr());
+    if (ok && callbacks.BeginMethodCall(name.CStr())) {
+        callbacks.PushObject(entity);
+        if (rest)
+            callbacks.PushString(rest);
+        ok = callbacks.Call();
+    } else {
+        ok = false;
+    }
+    if (!ok)
+        ConsolePrintf("Script error: %s", g_scriptServer.GetLastError());
+}
+
 void RegisterChessPieceClasses()
 {
     ChessPieceEntity::s_record = FillEntityClassRecord("ChessPieceEntity", sizeof(ChessPieceEntity),
@@ -223,35 +253,7 @@ void ChessPieceEntity::HandleFrameCommand(const rend::FrameCommand& command, flo
         return;
     }
 
-    if (command.command == kScriptRun && command.text) {
-        ScriptDict callbacks;
-        if (!ScriptDict::GetGlobalTable(callbacks, "FrameCmdCallbacks"))
-            return;
-        const char* text = command.text;
-        const char* blank = std::strchr(text, ' ');
-        FixedString<kMaxScriptFunctionName> name;
-        name.AssignRange(text, blank ? blank : text + std::strlen(text));
-        const char* rest = nullptr;
-        if (blank) {
-            rest = blank;
-            while (*rest >= 1 && *rest <= 32)
-                ++rest;
-            if (!*rest)
-                rest = nullptr;
-        }
-        ScriptDict function;
-        bool ok = callbacks.GetFunction(function, name.CStr());
-        if (ok && callbacks.BeginMethodCall(name.CStr())) {
-            callbacks.PushObject(this);
-            if (rest)
-                callbacks.PushString(rest);
-            ok = callbacks.Call();
-        } else {
-            ok = false;
-        }
-        if (!ok)
-            ConsolePrintf("Script error: %s", g_scriptServer.GetLastError());
-    }
+    if (command.command == kScriptRun && command.text) RunScriptFrameCommand(this, command.text);
 }
 
 void ChessPieceEntity::Think()

@@ -94,4 +94,9 @@ void SetSlashTailDrawHook(SlashTailDrawFn hook);
 // ChessBattlePiece) so that defs can create them. Idempotent.
 void RegisterChessPieceClasses();
 
+// The "script_run" frame command: calls FrameCmdCallbacks.<first word> with
+// the entity and the rest of the text (when any); a missing function or a
+// failed call is told on the console.
+void RunScriptFrameCommand(AnimatedEntity* entity, const char* text);
+
 }  // namespace vk2::ai

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/clock/game_clock.h"
+#include "chess/battle/chess_piece_entity.h"
 #include "chess/runerunner/rune_runner.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
@@ -308,35 +309,8 @@ void RuneRunnerWall::Killed(const DamageInfo& info)
 void RuneRunnerWall::HandleFrameCommand(const rend::FrameCommand& command, float offset)
 {
     AnimatedEntity::HandleFrameCommand(command, offset);
-    if (command.command != FrameCommandKind::kScriptRun || !command.text)
-        return;
-    ScriptDict callbacks;
-    if (!ScriptDict::GetGlobalTable(callbacks, "FrameCmdCallbacks"))
-        return;
-    const char* text = command.text;
-    const char* blank = std::strchr(text, ' ');
-    FixedString<64> name;
-    name.AssignRange(text, blank ? blank : text + std::strlen(text));
-    const char* rest = nullptr;
-    if (blank) {
-        rest = blank;
-        while (*rest >= 1 && *rest <= 32)
-            ++rest;
-        if (!*rest)
-            rest = nullptr;
-    }
-    ScriptDict function;
-    bool ok = callbacks.GetFunction(function, name.CStr());
-    if (ok && callbacks.BeginMethodCall(name.CStr())) {
-        callbacks.PushObject(this);
-        if (rest)
-            callbacks.PushString(rest);
-        ok = callbacks.Call();
-    } else {
-        ok = false;
-    }
-    if (!ok)
-        ConsolePrintf("Script error: %s", g_scriptServer.GetLastError());
+    if (command.command == FrameCommandKind::kScriptRun && command.text)
+        RunScriptFrameCommand(this, command.text);
 }
 
 }  // namespace vk2::ai
