@@ -146,7 +146,7 @@ protected:
 TEST_F(CaptureRun, CubeScreenshotWritesACubeMapAndRestoresTheCubemapSettings)
 {
     const std::string path = outPath;
-    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"", [path] { StartRun(path); }, 240);
+    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption, [path] { StartRun(path); }, 240);
     EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
     const std::string out = ReadFile(outPath);
     const std::vector<std::string> lines = Lines(out);

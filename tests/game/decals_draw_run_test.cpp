@@ -244,7 +244,9 @@ TEST_F(DecalsDrawRun, ALevelDecalAndAnOcclusionBlobDarkenTheirSquaresOnly)
               "set r_fullscreen 0\nset r_width " + std::to_string(kWidth) + "\nset r_height " +
                   std::to_string(kHeight) + "\nset cl_skipStartupLogos 1\n");
     const std::string out = OutPath();
-    ChildResult r = Run("-multiCopies -ds \"" + Sources() + "\"", [out] { StartRun(out); }, 240);
+    // The chess level loads the bundled model packs.
+    fs::copy(BundledData() / "models", root / "data" / "models", fs::copy_options::recursive);
+    ChildResult r = Run("-multiCopies -ds \"" + Sources() + "\"" + kOpenChessLevelOption, [out] { StartRun(out); }, 240);
     ASSERT_EQ(r.exitCode, 0) << Output() << OutputTail(r);
     ASSERT_NE(Output().find("DONE"), std::string::npos) << Output();
     EXPECT_NE(Output().find("PLACED 1"), std::string::npos) << Output();
@@ -261,14 +263,15 @@ TEST_F(DecalsDrawRun, ALevelDecalAndAnOcclusionBlobDarkenTheirSquaresOnly)
     EXPECT_TRUE(DarkerBy(blob.rgb, g4.rgb, 0.8)) << Output();
     EXPECT_LE(MaxChannelDifference(after.rgb, g4.rgb), 3) << Output();
 
-    // The dent stays; the king keeps its colour.
+    // The dent stays; the king is not marked (its breathing moves its pixels,
+    // so it is only checked not to darken as the rook does).
     EXPECT_NE(Output().find("ROOK found"), std::string::npos) << Output();
     const Pixel rook = Find("ROOK bare"), rookWarped = Find("ROOK warped"), rookLater = Find("ROOK later");
     const Pixel king = Find("KING bare"), kingWarped = Find("KING warped");
     ASSERT_TRUE(rook.found && rookWarped.found && rookLater.found && king.found && kingWarped.found) << Output();
     EXPECT_TRUE(DarkerBy(rookWarped.rgb, rook.rgb, 0.85)) << Output();
     EXPECT_TRUE(DarkerBy(rookLater.rgb, rook.rgb, 0.85)) << Output();
-    EXPECT_LE(MaxChannelDifference(kingWarped.rgb, king.rgb), 3) << Output();
+    EXPECT_FALSE(DarkerBy(kingWarped.rgb, king.rgb, 0.85)) << Output();
 
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;

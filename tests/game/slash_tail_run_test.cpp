@@ -182,7 +182,9 @@ TEST_F(SlashTailRun, APiecesTrailIsDrawnAndFadesAway)
               "set r_fullscreen 0\nset r_width " + std::to_string(kWidth) + "\nset r_height " +
                   std::to_string(kHeight) + "\nset cl_skipStartupLogos 1\n");
     const std::string out = OutPath();
-    ChildResult r = Run("-multiCopies -ds \"" + Sources() + "\"", [out] { StartRun(out); }, 240);
+    // The chess level loads the bundled model packs.
+    fs::copy(BundledData() / "models", root / "data" / "models", fs::copy_options::recursive);
+    ChildResult r = Run("-multiCopies -ds \"" + Sources() + "\"" + kOpenChessLevelOption, [out] { StartRun(out); }, 240);
     ASSERT_EQ(r.exitCode, 0) << Output() << OutputTail(r);
     ASSERT_NE(Output().find("DONE"), std::string::npos) << Output();
     const Seen before = Find("BEFORE"), trail = Find("TRAIL"), half = Find("HALF"), gone = Find("GONE");
