@@ -94,7 +94,8 @@ local function Catch(m)
     local moves = Moves(m)
     for i = Drive.seen + 1, #moves do Say("ply " .. i .. " " .. moves[i]) end
     Drive.seen = #moves
-    if m:IsOver() and not Drive.ended then
+    -- (The title's mission keeps no game.)
+    if m.IsOver and m:IsOver() and not Drive.ended then
         Drive.ended = true
         Drive.ends = (Drive.ends or 0) + 1
         Say("game over: " .. tostring(m.result) .. " after " .. table.concat(moves, " "))
