@@ -347,9 +347,9 @@ surface mud { material Mud mud_color 300 20 10 effects_color 255 0 0 spec_power 
 surface plain { diffuse textures/a }
 surface bumped { bump textures/b }
 surface bp { bump textures/b prlx textures/p tailing 12 }
-surface sp { spec textures/s }
-surface bs { bump textures/b spec textures/s }
-surface bps { bump textures/b prlx textures/p spec textures/s }
+surface sp { gloss textures/s }
+surface bs { bump textures/b gloss textures/s }
+surface bps { bump textures/b prlx textures/p gloss textures/s }
 surface p { prlx textures/p }
 surface xz { xz_uv_map }
 surface averyveryverylongsurfacenamepastthecut { }

@@ -117,7 +117,7 @@ bool Landscape::ParseSurfaces(Lexan& lexer, const char* name) {
                 texture(land_param::Diffuse());
             } else if (t.Equals("bump")) {
                 bump = texture(land_param::Normal());
-            } else if (t.Equals("spec")) {
+            } else if (t.Equals("gloss")) {
                 specular = texture(land_param::Specular());
             } else if (t.Equals("prlx")) {
                 parallax = texture(land_param::Parallax());
