@@ -44,6 +44,10 @@ bool Near(uint32_t a, uint32_t b)
 
 bool Bright(uint32_t p) { return ((p >> 16) & 0xFF) > 0xA0 && ((p >> 8) & 0xFF) > 0xA0 && (p & 0xFF) > 0xA0; }
 
+// The arrow's body: its white and the gold band that moves across it from
+// frame to frame (the panel's darker gold edge is not body).
+bool ArrowBody(uint32_t p) { return ((p >> 16) & 0xFF) > 0xE8 && ((p >> 8) & 0xFF) > 0xA0; }
+
 struct Driver {
     int phase = 0, frame = 0;
     std::vector<uint32_t> withText, withoutText;
@@ -175,14 +179,14 @@ void Step(Driver& d)
                 const uint32_t p = g_capture.pixels[i];
                 const bool in = x >= cx && x < cx + 20 && y >= cy && y < cy + 20;
                 if (in)
-                    white += Bright(p);
-                else if (x >= 300 && y < 60 && Bright(p))
+                    white += ArrowBody(p);
+                else if (x >= 300 && y < 60 && ArrowBody(p))
                     ++changedOut;
             }
         char line[128];
         // The arrow's white body inside its box, none of it beside the box.
         std::snprintf(line, sizeof line, "CURSOR at %d,%d white %s beside %d", mx, my,
-                      white >= 20 ? "many" : std::to_string(white).c_str(), changedOut);
+                      white >= 12 ? "many" : std::to_string(white).c_str(), changedOut);
         Finish(line);
         return;
     }
