@@ -556,8 +556,10 @@ void OnClientGameMessages(BitStream& in)
                 const bool active = in.ReadBit();
                 if (logic)
                     logic->playerSlots[0].name = name;
-                if (g_chessGameManager)
-                    g_chessGameManager->CreateRemoteSession(fen, colour == 255 ? -1 : int(colour), name, active);
+                // 255: the host's session seats no remote player (it is in a
+                // lobby or plays alone), so there is nothing to take yet.
+                if (g_chessGameManager && colour != 255)
+                    g_chessGameManager->CreateRemoteSession(fen, int(colour), name, active);
                 break;
             }
             case kGameMsgEndGameAccept: {

@@ -1099,8 +1099,10 @@ void NetworkSystem::UpdateLanServerInfo()
     const char* level = logic ? logic->levelPath.CStr() : "";
     ai::GameplayRules* rules = ai::GetGameplayRules();
     const bool lobby = rules && rules->IsLobby();
-    int players = 0;
-    for (int i = 0; logic && i < 2; ++i)
+    // A listen server's own player counts whether or not a lobby has set up
+    // its slot (a game hosted straight on a level has none).
+    int players = dedicated ? 0 : 1;
+    for (int i = FirstRemoteSlot(); logic && i < 2; ++i)
         if (logic->playerSlots[i].state != 0)
             ++players;
     locator->SetServerInfo(LocalPlayerName(), level, lobby ? cvars::sv_nextLevel.GetString() : level,

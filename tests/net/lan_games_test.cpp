@@ -104,5 +104,19 @@ TEST_F(LanGamesTest, ALoopbackServerIsListedAndSearchesArePaced)
     EXPECT_EQ(Show("network.LANGames[1].maxPlayers"), "2");
 }
 
+// Hosted straight on a level (no lobby has set up the host's slot): the
+// host's own player still counts, and the game is listed as started.
+TEST_F(LanGamesTest, AServerOnALevelCountsItsOwnPlayer)
+{
+    logic->levelPath = "levels/work/chess/";
+    ASSERT_TRUE(server->StartServer());
+    ASSERT_TRUE(searcher.StartNetLocator());
+    ASSERT_TRUE(searcher.QueryLanGames());
+    RunWindow();
+    ASSERT_EQ(Show("#network.LANGames"), "1");
+    EXPECT_EQ(Show("network.LANGames[1].curPlayers"), "1");
+    EXPECT_EQ(Show("network.LANGames[1].gameStarted"), "true");
+}
+
 }  // namespace
 }  // namespace vk2::net

@@ -37,8 +37,14 @@ else()
   set(scratch "${WORK_DIR}/seated_games_scratch")
 endif()
 file(REMOVE_RECURSE "${scratch}")
+# Ports of their own: the seated games below the two copies' range, the
+# relay's above it (both may run at once).
 string(RANDOM LENGTH 4 ALPHABET 0123456789 offset)
-math(EXPR port "30000 + ${offset}")
+if(RELAY)
+  math(EXPR port "30000 + ${offset}")
+else()
+  math(EXPR port "10000 + ${offset}")
+endif()
 math(EXPR locator "${port} + 1")
 math(EXPR relay_port "${port} + 2")
 if(RELAY)
@@ -281,8 +287,9 @@ set(env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1)
 set(relay_command)
 set(expected_codes "0;0")
 if(RELAY)
-  # Its own seed; it ends 10 s after the last datagram.
-  set(relay_command COMMAND "${RELAY}" ${relay_port} ${port} 0x5EED5678 10)
+  # Its own seed; it ends 30 s after the last datagram (a slow machine can
+  # leave that long between two connect attempts).
+  set(relay_command COMMAND "${RELAY}" ${relay_port} ${port} 0x5EED5678 30)
   set(expected_codes "0;0;0")
 endif()
 execute_process(

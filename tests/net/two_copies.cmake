@@ -1,9 +1,10 @@
 # Two copies of the game on one machine, headless as play_headless runs it:
-# the host starts a server on the bundled main menu, the joiner connects to
-# it over loopback, loads the host's level and says hello. Passes when both
-# end with 0 in time, neither log holds a FATAL line, the joiner was admitted
-# (its log shows the host's level loaded as a client) and the chat line
-# shows on both consoles.
+# the host hosts the bundled chess level from the title's New game, the
+# joiner joins it over loopback as the network games list does, loads the host's level, is seated as black, and a
+# move goes each way (1. e4 e5); the joiner says hello. Passes when both end
+# with 0 in time, neither log holds a FATAL line, the joiner was admitted
+# (its log shows the host's level loaded as a client), both saw both moves
+# and the chat line shows on both consoles.
 set(scratch "${WORK_DIR}/two_copies_scratch")
 file(REMOVE_RECURSE "${scratch}")
 string(RANDOM LENGTH 4 ALPHABET 0123456789 offset)
@@ -12,17 +13,74 @@ math(EXPR locator "${port} + 1")
 foreach(who host joiner)
   file(MAKE_DIRECTORY "${scratch}/${who}/run")
 endforeach()
-# The host starts its server once its own start-up has shown the main menu.
-set(host_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname host; wait 100; sv_start chess")
-foreach(i RANGE 12)
-  string(APPEND host_commands "; wait 100")
+# Each side plays its move through the mission's own selection and action
+# once the mission lets it, and logs the moves it has seen.
+foreach(who host joiner)
+  if(who STREQUAL "host")
+    set(ply 1)
+    set(move "e2e4")
+  else()
+    set(ply 2)
+    set(move "e7e5")
+  endif()
+  file(WRITE "${scratch}/${who}_move.lua" "
+local m = Mission
+if m and m.HumanMayAct and m.moves then
+    if m:HumanMayAct() and #m.moves == ${ply} - 1 then
+        for i = 0, 1 do
+            local row, col = ChessRules.RowCol(string.sub('${move}', 1 + 2 * i, 2 + 2 * i))
+            m:Select(row, col)
+            m:Action()
+        end
+    end
+    ScriptPrint('TwoCopies: moves ' .. table.concat(m.moves, ' '))
+    if #m.moves == 2 then TwoCopiesPlayed = true end
+end
+ScriptPrint('TwoCopies: lan ' .. tostring(GetCvarValue('net_lan')))
+")
 endforeach()
-string(APPEND host_commands "; quit")
-set(join_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname joiner; wait 100; wait 100; wait 100; connect 127.0.0.1 ${port}")
-foreach(i RANGE 4)
-  string(APPEND join_commands "; wait 100")
+# Each side's loop runs its move script every 100 frames and asks for its
+# next run last (a script's console command goes after the rest of the
+# buffer). The host quits once the joiner has been and left; the joiner,
+# once both moves are played, says hello and quits two runs later. Each
+# gives up after 60 runs.
+foreach(who host joiner)
+  file(WRITE "${scratch}/${who}_loop.cfg" "wait 100\nscriptRunFile ${scratch}/${who}_move.lua\nscriptRunFile ${scratch}/${who}_next.lua\n")
 endforeach()
-string(APPEND join_commands "; say hello; wait 100; wait 100; quit")
+file(WRITE "${scratch}/host_next.lua" "
+TwoCopiesRuns = (TwoCopiesRuns or 0) + 1
+local m = Mission
+if TwoCopiesRuns >= 60 or (TwoCopiesPlayed and m and m.netWaiting) then
+    RuleConsole('quit')
+else
+    RuleConsole('exec ${scratch}/host_loop.cfg')
+end
+")
+file(WRITE "${scratch}/joiner_next.lua" "
+TwoCopiesRuns = (TwoCopiesRuns or 0) + 1
+if TwoCopiesPlayed or TwoCopiesRuns >= 60 then
+    TwoCopiesAfter = (TwoCopiesAfter or 0) + 1
+    if TwoCopiesAfter == 1 then RuleConsole('say hello') end
+    if TwoCopiesAfter >= 3 then RuleConsole('quit') return end
+end
+RuleConsole('exec ${scratch}/joiner_loop.cfg')
+")
+# The host hosts the bundled chess game from the title's New game (the
+# opponent on the network) once its own start-up has shown the title menu;
+# the joiner joins it as the network games list does. Both open their
+# sockets with the LAN setting on and put it back.
+file(WRITE "${scratch}/host_menu.lua" "
+UiMenu.Show('NewGame')
+UiMenu.SetValue('NewGame', 'Opponent', 'lanhost')
+TitleMenu.StartGame()
+RuleConsole('exec ${scratch}/host_loop.cfg')
+")
+file(WRITE "${scratch}/joiner_menu.lua" "
+LanMenu.Join({ address = '127.0.0.1', port = ${port} })
+RuleConsole('exec ${scratch}/joiner_loop.cfg')
+")
+set(host_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname host; wait 100; scriptRunFile ${scratch}/host_menu.lua")
+set(join_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname joiner; wait 100; wait 100; wait 100; scriptRunFile ${scratch}/joiner_menu.lua")
 set(env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1)
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env ${env} "XDG_DATA_HOME=${scratch}/host" "XDG_CACHE_HOME=${scratch}/host/cache"
@@ -62,3 +120,20 @@ string(FIND "${joiner_log}" "Chess: the board is set" board_at)
 if(title_at EQUAL -1 OR board_at LESS title_at)
   message(FATAL_ERROR "the joiner did not load the host's level after its title:\n${joiner_log}")
 endif()
+string(FIND "${joiner_log}" "Chess: the network game is set: you play black" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the joiner was not seated as black:\n${joiner_log}")
+endif()
+foreach(who host joiner)
+  string(FIND "${${who}_log}" "TwoCopies: moves e2e4 e7e5" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the ${who} did not see a move each way:\nhost:\n${host_log}\njoiner:\n${joiner_log}")
+  endif()
+endforeach()
+# The LAN setting is back to its default once the sockets are made.
+foreach(who host joiner)
+  string(FIND "${${who}_log}" "TwoCopies: lan 1" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "the ${who} kept the LAN setting on:\n${${who}_log}")
+  endif()
+endforeach()

@@ -13,7 +13,17 @@ TitleMenu.GAME_LEVEL = "levels/work/chess"
 -- more. The chess level's mission reads the set-up from ChessNewGame.
 function TitleMenu.StartGame()
     if TitleMenu.starting then return end
+    local opponent = UiMenu.Value("NewGame", "Opponent")
+    -- A network game: the list of games to join, or hosting this one.
+    if opponent == "lanjoin" then
+        UiMenu.Show("LanGames")
+        return
+    end
     TitleMenu.starting = true
+    if opponent == "lanhost" then
+        LanMenu.Host(TitleMenu.GAME_LEVEL)
+        return
+    end
     ChessNewGame = {
         opponent = UiMenu.Value("NewGame", "Opponent") or "computer",
         side = UiMenu.Value("NewGame", "Colour") or 0,
@@ -61,7 +71,8 @@ UiMenu.Define("NewGame", {
     rect = Centred(760, 5),
     items = {
         { name = "Opponent", text = "^NewGame_Opponent",
-          values = { { text = "^NewGame_Computer", value = "computer" }, { text = "^NewGame_SecondPlayer", value = "human" } } },
+          values = { { text = "^NewGame_Computer", value = "computer" }, { text = "^NewGame_SecondPlayer", value = "human" },
+                     { text = "^NewGame_LanHost", value = "lanhost" }, { text = "^NewGame_LanJoin", value = "lanjoin" } } },
         { name = "Colour", text = "^NewGame_Colour",
           values = { { text = "^NewGame_White", value = 0 }, { text = "^NewGame_Black", value = 1 },
                      { text = "^NewGame_Random", value = "random" } } },

@@ -55,6 +55,13 @@ local twoPlayers = false
 -- The player who enters the human's moves: in a game of two people, the
 -- one whose side is on turn.
 local function LocalPlayer()
+    -- The player seated on the human's side, when it is one of this
+    -- machine's (a joiner's session is made by the network layer with a
+    -- local player of its own).
+    if Chess_GetSessionPlayerType(SESSION, humanSide) == "local" then
+        local id = Chess_GetSessionPlayerId(SESSION, humanSide)
+        if id then return id end
+    end
     if twoPlayers and humanSide == 1 then return SecondPlayer() end
     return Players().human
 end
@@ -201,9 +208,13 @@ function Mission:OnStart()
     RuleConsole("camInitDefault")
     SetCvarValue("cam_mode", 8)
     Log("the board is set, white to move")
-    Log(twoPlayers and "two players take turns" or
-        ("the human plays " .. (humanSide == 0 and "white" or "black") .. " against the computer (" ..
-         DifficultyName(self.difficulty) .. ")"))
+    if NetRole() then
+        Log("a network game: the host plays white")
+    else
+        Log(twoPlayers and "two players take turns" or
+            ("the human plays " .. (humanSide == 0 and "white" or "black") .. " against the computer (" ..
+             DifficultyName(self.difficulty) .. ")"))
+    end
 end
 
 -- Entities ------------------------------------------------------------------
