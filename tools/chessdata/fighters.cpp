@@ -593,18 +593,18 @@ std::vector<Attack> KindAttacks(const std::string& kind) {
         a.push_back(Blow(f + "quick5", 0.8f, 0.35f, lift(Swing(0, -170, 20), -0.2f), 0.6f, Swing(150, 60, -10, 10)));
         a.push_back(Blow(f + "strong1", 1.2f, 0.45f, lift(TwoHands(Swing(178, 178, 0, 30)), 0.1f), 0.62f,
                          lift(TwoHands(Swing(40, -140, 0, -35)), -0.3f)));
-        a.push_back(Blow(f + "strong2", 1.2f, 0.4f, TwoHands(Swing(100, -40, 110, 10)), 0.65f,
-                         TwoHands(Swing(90, -100, -110, -15))));
+        a.push_back(Blow(f + "strong2", 1.2f, 0.4f, lift(TwoHands(Swing(10, -160, 60)), -0.2f), 0.65f,
+                         TwoHands(Swing(165, 150, -60, 15))));
     } else if (kind == "queen") {
-        a.push_back(Blow(f + "quick1", 0.5f, 0.3f, Balance(Swing(60, -70, 25, 5)), 0.5f,
-                         Balance(Lunge(Swing(95, -92, -5, -10), 0.3f))));
+        a.push_back(Blow(f + "quick1", 0.5f, 0.3f, Balance(Swing(120, 60, 30, 5)), 0.5f,
+                         Balance(Swing(80, -120, -30, -10))));
         a.push_back(Blow(f + "quick2", 0.5f, 0.3f, Swing(40, -130, 45), 0.5f, Swing(130, 20, -35, -5)));
         a.push_back(Blow(f + "quick3", 0.5f, 0.3f, Balance(Swing(30, -90, 20, 10)), 0.5f,
                          Balance(Lunge(Swing(90, -90, -10, -20), 0.55f, -0.1f))));
         a.push_back(Blow(f + "quick4", 0.6f, 0.3f, Swing(110, 60, -60), 0.55f, Swing(100, -80, 60, -5)));
         a.push_back(Blow(f + "quick5", 0.5f, 0.3f, Swing(130, 120, 30, 10), 0.5f, Swing(70, -100, -30, -15)));
-        a.push_back(Blow(f + "strong1", 0.8f, 0.4f, lift(Balance(Swing(40, -80, 30, 10)), 0.3f), 0.6f,
-                         Balance(Lunge(Swing(95, -95, -10, -25), 0.8f, -0.15f))));
+        a.push_back(Blow(f + "strong1", 0.8f, 0.4f, lift(Balance(Swing(160, 100, 20, 15)), 0.3f), 0.6f,
+                         Balance(Lunge(Swing(100, -130, -10, -25), 0.8f, -0.15f))));
         a.push_back(Blow(f + "strong2", 0.8f, 0.35f, Swing(100, -60, 150, 5), 0.65f, Swing(95, -95, -150, -5)));
     } else {  // king
         a.push_back(Blow(f + "quick1", 0.7f, 0.3f, TwoHands(Swing(165, 160, 0, 15)), 0.55f,
