@@ -8,8 +8,8 @@
 //   good share;
 // - a capture fought out as a quick-time event (camera mode 9, the arena on
 //   the captured square): the frame shows both fighters, each one's
-//   projected box holding its side's colour; once the fight is decided the
-//   loser dissolves;
+//   projected box holding its side's colour; a blow runs its weapon's
+//   trail; once the fight is decided the loser dissolves;
 // - with fights off, the taken piece falls, then dissolves: part-way through
 //   much of its colour is gone, and once removed none is left.
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include <memory>
 #include <sstream>
 
+#include "chess/battle/chess_piece_entity.h"
 #include "core/console/cvar_table.h"
 #include "entity/animated_entity.h"
 #include "entity/entity_container.h"
@@ -261,6 +262,21 @@ void StartRun(const std::string& outPath)
                                 box.Empty() ? 0 : CountClass(g_capture.pixels, box, "black_piece", g_table));
                     }
                 }),
+        // Unanswered prompts: a fighter strikes, its weapon's trail running.
+        {"a blow's trail", 600,
+         [] {
+             ai::EntityContainer* container = ai::GetEntityContainer();
+             for (const char* name : {"QteFighterA", "QteFighterB"}) {
+                 ai::BaseEntity* e = container ? container->GetEntityByName(name) : nullptr;
+                 if (!e || !e->IsKindOf(*ai::ChessPieceEntity::s_record)) continue;
+                 auto* piece = static_cast<ai::ChessPieceEntity*>(e);
+                 if (piece->m_slashTailCount == 1 && piece->m_slashTails[0].trail.active) {
+                     Reportf("TRAIL %s", name);
+                     return true;
+                 }
+             }
+             return false;
+         }},
         // The fight decided for the knight: the bishop dissolves while the
         // winner celebrates, and the board returns.
         Lua("the knight wins", "Mission:OnQteFinish(0, 1, 0)"),
@@ -371,6 +387,7 @@ TEST_F(BattleFrameRun, TheFightersAreToldApartFromTheGamesOwnCameras)
         EXPECT_GT(own, 400) << name << "\n" << text;
         EXPECT_GT(own, v[0] / 20) << name << "\n" << text;
     }
+    EXPECT_NE(text.find("TRAIL "), std::string::npos) << text;
     // The fight's loser dissolves.
     const size_t loser = text.find("LOSER ");
     ASSERT_NE(loser, std::string::npos) << text;
