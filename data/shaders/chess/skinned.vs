@@ -8,7 +8,8 @@
 // The marks of hits (stream 1, "C": dent, scratch, blood) go on to the
 // pixel shader; a mesh without them reads 0.
 // Built with SHADOW 1 for the shadow-map pass: only the clip position's
-// depth and w go on (ViewProjMatrix is then the shadow matrix).
+// depth and w and the world position (for the dissolve) go on
+// (ViewProjMatrix is then the shadow matrix).
 //@bind 18 32 48
 //@bind 19 80 1
 #ifndef SHADOW
@@ -22,6 +23,7 @@ layout(location = VK2_ATTR_BLENDWEIGHT) in vec4 inWeights;
 layout(location = VK2_ATTR_COLOR0) in vec4 inMarks;
 #if SHADOW
 out vec2 vDepth;
+out vec3 vWorld;
 #else
 out vec3 vNormal;
 out vec2 vUv;
@@ -48,6 +50,7 @@ void main() {
     gl_Position = vec4(world, 1.0) * VK2_MATRIX(vk2_VC, 0);
 #if SHADOW
     vDepth = gl_Position.zw;
+    vWorld = world;
 #else
     vNormal = n;
     vUv = inUv;
