@@ -9,7 +9,8 @@
 // - a capture fought out as a quick-time event (camera mode 9, the arena on
 //   the captured square): the frame shows both fighters, each one's
 //   projected box holding its side's colour; a blow runs its weapon's
-//   trail; once the fight is decided the loser dissolves;
+//   trail, the weapon drawn where its bone holds it; once the fight is
+//   decided the loser dissolves;
 // - with fights off, the taken piece falls, then dissolves: part-way through
 //   much of its colour is gone, and once removed none is left.
 #include <algorithm>
@@ -111,6 +112,7 @@ std::vector<uint32_t> g_pieces;
 Box g_boxes[12];
 int g_feet[12];
 Box g_fallBox;
+std::string g_striker;
 std::string g_fallId;
 
 // An outline scaled into a 32 x 24 grid: its height fills the grid, its
@@ -272,11 +274,42 @@ void StartRun(const std::string& outPath)
                  auto* piece = static_cast<ai::ChessPieceEntity*>(e);
                  if (piece->m_slashTailCount == 1 && piece->m_slashTails[0].trail.active) {
                      Reportf("TRAIL %s", name);
+                     g_striker = name;
                      return true;
                  }
              }
              return false;
          }},
+        // The weapon is drawn where its bone holds it: along the shaft from
+        // the hand to the trail's bone the pixels are the striker's colour
+        // (the game's time held meanwhile, so that frame and bones agree).
+        {"time held", 1,
+         [] {
+             cvars::timer_fixedvalue.SetFloat(0.0f);
+             return true;
+         }},
+        Frames(3),
+        Capture("the weapon",
+                [] {
+                    ai::EntityContainer* container = ai::GetEntityContainer();
+                    ai::BaseEntity* e = container ? container->GetEntityByName(g_striker.c_str()) : nullptr;
+                    auto* a = e ? ClassCast<ai::AnimatedEntity>(e, ai::AnimatedEntity::s_classInfo) : nullptr;
+                    if (!a) return Reportf("WEAPON none");
+                    const char* skin = e->GetSkinName();
+                    const std::string own = skin && std::string(skin) == "white" ? "white_piece" : "black_piece";
+                    const Vec3 hand = a->GetBoneTransform(a->FindBone("Weapon_01")).GetTranslation();
+                    const Vec3 tail = a->GetBoneTransform(a->FindBone("SlashTail_01")).GetTranslation();
+                    int found = 0;
+                    for (float f : {0.4f, 0.7f, 1.0f}) {
+                        int x = 0, y = 0;
+                        if (!PointOnScreen(hand + (tail - hand) * f, kWidth, kHeight, x, y)) continue;
+                        Box patch{std::max(x - 3, 0), std::max(y - 3, 0), std::min(x + 3, kWidth - 1),
+                                  std::min(y + 3, kHeight - 1)};
+                        found += CountClass(g_capture.pixels, patch, own, g_table) > 0 ? 1 : 0;
+                    }
+                    Reportf("WEAPON %d", found);
+                    cvars::timer_fixedvalue.SetFloat(0.05f);
+                }),
         // The fight decided for the knight: the bishop dissolves while the
         // winner celebrates, and the board returns.
         Lua("the knight wins", "Mission:OnQteFinish(0, 1, 0)"),
@@ -388,6 +421,7 @@ TEST_F(BattleFrameRun, TheFightersAreToldApartFromTheGamesOwnCameras)
         EXPECT_GT(own, v[0] / 20) << name << "\n" << text;
     }
     EXPECT_NE(text.find("TRAIL "), std::string::npos) << text;
+    EXPECT_NE(text.find("WEAPON 3"), std::string::npos) << text;
     // The fight's loser dissolves.
     const size_t loser = text.find("LOSER ");
     ASSERT_NE(loser, std::string::npos) << text;
