@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -388,6 +389,86 @@ TEST_F(ChessDataGlTest, TheFightersMoveTheirSkeletonsAsTheBattlesAsk) {
         EXPECT_GT(at("leap_backward", 1.0f, "mover").z, 1.0f);
         GetModelManager()->ReleaseModel(m);
     }
+    EXPECT_TRUE(m_log.Errors().empty()) << ::testing::PrintToString(m_log.Errors());
+}
+
+// Each kind swings its own weapon its own way: any two kinds point their
+// weapons apart at some point of the swing in nearly every blow (each kind's
+// third quick blow is a thrust, and thrusts look alike); every blow
+// starts its trail before it lands and ends it after; the trail's bone lays
+// its outer edge (-z) up the weapon; the pawn thrusts its spear and the rook
+// brings its mace down from above its head.
+TEST_F(ChessDataGlTest, EachKindSwingsItsOwnBlowsWithTheirTrails) {
+    const char* kinds[] = {"pawn", "knight", "bishop", "rook", "queen", "king"};
+    const char* blows[] = {"quick_attack1", "quick_attack2", "quick_attack3", "quick_attack4",
+                           "quick_attack5", "strong_attack1", "strong_attack2"};
+    RenderModel* models[6] = {};
+    for (int k = 0; k < 6; ++k) ASSERT_NE(models[k] = Load(kinds[k]), nullptr);
+    auto pose = [&](int k, const std::string& sequence, float t) {
+        const Sequence* s = models[k]->FindSequenceByName(sequence.c_str());
+        EXPECT_NE(s, nullptr) << kinds[k] << " " << sequence;
+        return PoseAt(*models[k], s, t);
+    };
+    auto bone = [&](int k, const char* name) { return size_t(models[k]->GetBoneIndex(name)); };
+    // The weapon's direction (its bone's +y) along a blow.
+    auto weaponPath = [&](int k, const char* blow) {
+        std::vector<Vec3> path;
+        for (float t = 0.1f; t < 0.95f; t += 0.05f)
+            path.push_back(pose(k, blow, t)[bone(k, "Weapon_01")].TransformVector({0, 1, 0}).GetNormalized());
+        return path;
+    };
+    for (int a = 0; a < 6; ++a)
+        for (int b = a + 1; b < 6; ++b) {
+            std::string alike;
+            for (const char* blow : blows) {
+                const std::vector<Vec3> pa = weaponPath(a, blow), pb = weaponPath(b, blow);
+                float widest = 0.0f;
+                for (size_t i = 0; i < pa.size(); ++i)
+                    widest = std::fmax(widest, std::acos(std::fmin(std::fmax(pa[i].Dot(pb[i]), -1.0f), 1.0f)));
+                if (widest * 180.0f / 3.14159265f < 25.0f) alike += std::string(" ") + blow;
+            }
+            EXPECT_LE(std::count(alike.begin(), alike.end(), ' '), 1) << kinds[a] << " and " << kinds[b] << ":" << alike;
+        }
+    const int start = GetFrameCommandId("tail_start"), stop = GetFrameCommandId("tail_stop");
+    const int attack = GetFrameCommandId("ai_attack1"), qte = GetFrameCommandId("qte_attack");
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(kinds[k]);
+        std::vector<std::string> names = {"qte_attack"};
+        for (const char* blow : blows) names.insert(names.end(), {blow, std::string("npc_") + blow});
+        for (const std::string& name : names) {
+            const Sequence* s = models[k]->FindSequenceByName(name.c_str());
+            ASSERT_NE(s, nullptr) << name;
+            float on = -1, hit = -1, off = -1;
+            for (const FrameCommand& c : s->frameCommands) {
+                const bool tail = int(c.command) == start || int(c.command) == stop;
+                if (tail) EXPECT_STREQ(c.text ? c.text : "", "0") << name;
+                if (int(c.command) == start) on = c.position;
+                if (int(c.command) == stop) off = c.position;
+                if (int(c.command) == attack || int(c.command) == qte) hit = c.position;
+            }
+            EXPECT_GE(on, 0.0f) << name;
+            EXPECT_LT(on, hit) << name;
+            EXPECT_LT(hit, off) << name;
+        }
+        const std::vector<Matrix44> rest = pose(k, "idle", 0.0f);
+        const Vec3 edge = rest[bone(k, "SlashTail_01")].TransformVector({0, 0, -1});
+        EXPECT_GT(edge.y, 0.99f);
+    }
+    // The spear thrusts: at the blow it points ahead, its tip far forward.
+    const Sequence* thrust = models[0]->FindSequenceByName("quick_attack1");
+    float hitAt = 0.5f;
+    for (const FrameCommand& c : thrust->frameCommands)
+        if (int(c.command) == attack) hitAt = c.position;
+    const std::vector<Matrix44> p = pose(0, "quick_attack1", hitAt);
+    EXPECT_LT(p[bone(0, "Weapon_01")].TransformVector({0, 1, 0}).GetNormalized().z, -0.8f);
+    EXPECT_LT(p[bone(0, "SlashTail_01")].GetTranslation().z, -1.0f);
+    // The mace comes down from above the rook's head to below its shoulders.
+    const float head = pose(3, "idle", 0.0f)[bone(3, "head")].GetTranslation().y;
+    const float shoulder = pose(3, "idle", 0.0f)[bone(3, "arm_r")].GetTranslation().y;
+    EXPECT_GT(pose(3, "quick_attack1", 0.35f)[bone(3, "Weapon_01")].GetTranslation().y, head + 0.5f);
+    EXPECT_LT(pose(3, "quick_attack1", 0.55f)[bone(3, "SlashTail_01")].GetTranslation().y, shoulder);
+
+    for (RenderModel* m : models) GetModelManager()->ReleaseModel(m);
     EXPECT_TRUE(m_log.Errors().empty()) << ::testing::PrintToString(m_log.Errors());
 }
 

@@ -1,7 +1,8 @@
 // The fighters: each piece kind a small figure of boxes and turned parts on
 // a skeleton, standing on a round base on the origin, facing -z (its right
 // hand at +x). Every vertex hangs on one bone. The animations are offsets
-// from the bind pose, so one set of files serves all six kinds.
+// from the bind pose, so one set of files serves all six kinds, except the
+// blows: each kind swings its own weapon its own way.
 #include "fighters.h"
 
 #include <cmath>
@@ -218,6 +219,11 @@ std::vector<w::Bone> Skeleton(const Build& b) {
         return out;
     };
     const float spineY = b.torso * 0.45f;
+    // The trail's bone turns so that its -z (the way a trail's outer edge
+    // lies) runs up the weapon from the blade's middle.
+    w::Bone tail = bone(kSlashTail, kWeapon, {0, 1.2f, 0});
+    const float h = 0.25f * kPi;
+    tail.rotation = Quat(std::sin(h), 0, 0, std::cos(h));
     return {bone(kRoot, -1, {}),
             bone(kBody, kRoot, {0, j.hip, 0}),
             bone(kMover, kRoot, {}),
@@ -228,7 +234,7 @@ std::vector<w::Bone> Skeleton(const Build& b) {
             bone(kLegL, kBody, {-j.hipX, 0, 0}),
             bone(kLegR, kBody, {j.hipX, 0, 0}),
             bone(kWeapon, kArmR, {0, -b.arm, 0}),
-            bone(kSlashTail, kWeapon, {0, 1.2f, 0}),
+            tail,
             bone(kFootL, kLegL, {0, -b.leg, 0}),
             bone(kFootR, kLegR, {0, -b.leg, 0})};
 }
@@ -420,7 +426,7 @@ Quat TurnQuat(const Turn& t) {
 }
 
 struct Clip {
-    const char* file;  // "fighter_<file>.anim"
+    std::string file;  // "fighter_<file>.anim"
     float length;
     std::vector<std::pair<float, Pose>> keys;
     bool mover = false;
@@ -492,6 +498,134 @@ Pose Swing(float arm, float blade, float twist, float lean = 0) {
     return p;
 }
 
+// The body thrown into a blow: the hips `forward` along the facing and
+// `lift` up, the leading (left) leg stepping out.
+Pose Lunge(Pose p, float forward, float lift = 0) {
+    p.body.z = -forward;
+    p.body.y += lift;
+    p.bones[kLegL].x += 40.0f * forward;
+    p.bones[kLegR].x -= 30.0f * forward;
+    return p;
+}
+// Both hands on the weapon: the left arm reaches across to the right.
+Pose TwoHands(Pose p) {
+    p.bones[kArmL] = {p.bones[kArmR].x, 0, 28};
+    return p;
+}
+// The left arm flung back for balance (a fencer's lunge).
+Pose Balance(Pose p) {
+    p.bones[kArmL] = {-45, 0, -35};
+    return p;
+}
+
+// One blow: from the guard through `wind` (at `windAt`) to `strike` (at
+// `strikeAt`) and back to the guard, over `length` seconds. Its trail runs
+// from the wind-up to just past the strike, and the blow lands late in the
+// swing, where the weapon passes ahead of the fighter.
+struct Attack {
+    Clip clip;
+    float tailOn, hit, tailOff;
+};
+
+Attack Blow(std::string file, float length, float windAt, const Pose& wind, float strikeAt, const Pose& strike) {
+    Attack a;
+    a.clip = {std::move(file), length, {{0, Guard()}, {windAt, wind}, {strikeAt, strike}, {1, Guard()}}};
+    a.tailOn = windAt;
+    a.hit = windAt + 0.7f * (strikeAt - windAt);
+    a.tailOff = std::fmin(strikeAt + 0.1f, 0.95f);
+    return a;
+}
+
+// Each kind's five quick blows and two strong ones, in that order, as its
+// weapon is swung: the pawn thrusts its spear, the knight cuts with its
+// sword from high as a rider does, the bishop sweeps its staff with both
+// hands, the rook swings its axe-headed mace in heavy slow arcs, the queen
+// flicks and lunges with her sceptre like a fencer, the king cleaves with
+// his broad sword in both hands.
+std::vector<Attack> KindAttacks(const std::string& kind) {
+    const std::string f = kind + "_";
+    std::vector<Attack> a;
+    auto lift = [](Pose p, float y) {
+        p.body.y += y;
+        return p;
+    };
+    if (kind == "pawn") {
+        a.push_back(Blow(f + "quick1", 0.6f, 0.3f, Swing(25, -90, 20, 8), 0.5f, Lunge(Swing(95, -90, -10, -15), 0.35f)));
+        a.push_back(Blow(f + "quick2", 0.6f, 0.3f, Swing(140, -60, 15, 12), 0.5f,
+                         Lunge(Swing(110, -115, -5, -20), 0.2f)));
+        a.push_back(Blow(f + "quick3", 0.6f, 0.3f, Swing(20, -90, 15, 10), 0.45f,
+                         Lunge(Swing(80, -95, -5, -25), 0.4f, -0.1f)));
+        a.push_back(Blow(f + "quick4", 0.7f, 0.3f, Swing(90, -90, 60), 0.55f, Swing(90, -90, -60, -5)));
+        a.push_back(Blow(f + "quick5", 0.6f, 0.3f, Swing(30, 160, 10, 5), 0.5f, Swing(115, 100, -15, -10)));
+        a.push_back(Blow(f + "strong1", 1.0f, 0.4f, lift(Swing(20, -90, 25, 15), -0.15f), 0.6f,
+                         Lunge(Swing(100, -92, -15, -25), 0.6f, 0.1f)));
+        a.push_back(Blow(f + "strong2", 1.0f, 0.4f, Swing(170, 150, 0, 20), 0.6f,
+                         lift(Swing(80, -100, 0, -25), -0.15f)));
+    } else if (kind == "knight") {
+        a.push_back(Blow(f + "quick1", 0.7f, 0.3f, Swing(160, 130, 40, 15), 0.55f, Swing(60, -120, -40, -15)));
+        a.push_back(Blow(f + "quick2", 0.7f, 0.3f, Swing(95, -80, -70), 0.55f, Swing(95, -90, 70, -5)));
+        a.push_back(Blow(f + "quick3", 0.6f, 0.3f, Swing(150, 60, 10, 10), 0.45f,
+                         Lunge(Swing(100, -125, -5, -20), 0.3f)));
+        a.push_back(Blow(f + "quick4", 0.7f, 0.3f, Swing(20, -150, -40), 0.55f, Swing(140, 40, 30, 5)));
+        a.push_back(Blow(f + "quick5", 0.7f, 0.3f, lift(Swing(170, 160, 0, 25), 0.25f), 0.55f,
+                         Swing(75, -110, 0, -20)));
+        a.push_back(Blow(f + "strong1", 1.0f, 0.4f, lift(Swing(170, 170, 10, 28), 0.35f), 0.6f,
+                         Lunge(Swing(60, -110, -5, -25), 0.5f, -0.15f)));
+        a.push_back(Blow(f + "strong2", 1.0f, 0.4f, Swing(90, -60, 95, 5), 0.6f, Swing(90, -100, -95, -10)));
+    } else if (kind == "bishop") {
+        a.push_back(Blow(f + "quick1", 0.7f, 0.3f, TwoHands(Swing(80, -90, 80)), 0.55f,
+                         TwoHands(Swing(80, -90, -80, -5))));
+        a.push_back(Blow(f + "quick2", 0.7f, 0.3f, TwoHands(Swing(80, -90, -80)), 0.55f,
+                         TwoHands(Swing(80, -90, 80, -5))));
+        a.push_back(Blow(f + "quick3", 0.6f, 0.3f, Swing(40, -80, 10, 10), 0.5f, Lunge(Swing(90, -88, 0, -15), 0.3f)));
+        a.push_back(Blow(f + "quick4", 0.7f, 0.3f, lift(TwoHands(Swing(50, -115, 70)), -0.15f), 0.55f,
+                         lift(TwoHands(Swing(50, -115, -70, -10)), -0.15f)));
+        a.push_back(Blow(f + "quick5", 0.7f, 0.3f, Swing(150, 30, 100, 5), 0.55f, Swing(110, -60, -100, -5)));
+        a.push_back(Blow(f + "strong1", 1.0f, 0.4f, TwoHands(Swing(175, 175, 0, 25)), 0.6f,
+                         lift(TwoHands(Swing(85, -110, 0, -30)), -0.2f)));
+        a.push_back(Blow(f + "strong2", 1.0f, 0.35f, TwoHands(Swing(85, -90, 120, 5)), 0.65f,
+                         TwoHands(Swing(85, -90, -120, -5))));
+    } else if (kind == "rook") {
+        a.push_back(Blow(f + "quick1", 0.8f, 0.35f, Swing(175, 175, 5, 25), 0.55f, lift(Swing(55, -120, 0, -25), -0.15f)));
+        a.push_back(Blow(f + "quick2", 0.8f, 0.35f, Swing(100, 30, 70, 5), 0.6f, Swing(90, -100, -50, -10)));
+        a.push_back(Blow(f + "quick3", 0.7f, 0.3f, Swing(60, 0, 10, 15), 0.45f, Lunge(Swing(95, -95, -5, -20), 0.3f)));
+        a.push_back(Blow(f + "quick4", 0.8f, 0.35f, Swing(100, 30, -70, 5), 0.6f, Swing(90, -100, 50, -10)));
+        a.push_back(Blow(f + "quick5", 0.8f, 0.35f, lift(Swing(0, -170, 20), -0.2f), 0.6f, Swing(150, 60, -10, 10)));
+        a.push_back(Blow(f + "strong1", 1.2f, 0.45f, lift(TwoHands(Swing(178, 178, 0, 30)), 0.1f), 0.62f,
+                         lift(TwoHands(Swing(40, -140, 0, -35)), -0.3f)));
+        a.push_back(Blow(f + "strong2", 1.2f, 0.4f, lift(TwoHands(Swing(10, -160, 60)), -0.2f), 0.65f,
+                         TwoHands(Swing(165, 150, -60, 15))));
+    } else if (kind == "queen") {
+        a.push_back(Blow(f + "quick1", 0.5f, 0.3f, Balance(Swing(120, 60, 30, 5)), 0.5f,
+                         Balance(Swing(80, -120, -30, -10))));
+        a.push_back(Blow(f + "quick2", 0.5f, 0.3f, Swing(40, -130, 45), 0.5f, Swing(130, 20, -35, -5)));
+        a.push_back(Blow(f + "quick3", 0.5f, 0.3f, Balance(Swing(30, -90, 20, 10)), 0.5f,
+                         Balance(Lunge(Swing(90, -90, -10, -20), 0.55f, -0.1f))));
+        a.push_back(Blow(f + "quick4", 0.6f, 0.3f, Swing(110, 60, -60), 0.55f, Swing(100, -80, 60, -5)));
+        a.push_back(Blow(f + "quick5", 0.5f, 0.3f, Swing(130, 120, 30, 10), 0.5f, Swing(70, -100, -30, -15)));
+        a.push_back(Blow(f + "strong1", 0.8f, 0.4f, lift(Balance(Swing(160, 100, 20, 15)), 0.3f), 0.6f,
+                         Balance(Lunge(Swing(100, -130, -10, -25), 0.8f, -0.15f))));
+        a.push_back(Blow(f + "strong2", 0.8f, 0.35f, Swing(100, -60, 150, 5), 0.65f, Swing(95, -95, -150, -5)));
+    } else {  // king
+        a.push_back(Blow(f + "quick1", 0.7f, 0.3f, TwoHands(Swing(165, 160, 0, 15)), 0.55f,
+                         TwoHands(Swing(65, -105, 0, -20))));
+        a.push_back(Blow(f + "quick2", 0.7f, 0.3f, TwoHands(Swing(150, 120, 50, 10)), 0.55f,
+                         TwoHands(Swing(60, -120, -45, -15))));
+        a.push_back(Blow(f + "quick3", 0.6f, 0.3f, TwoHands(Swing(40, -85, 10, 10)), 0.45f,
+                         TwoHands(Lunge(Swing(90, -90, 0, -20), 0.35f))));
+        a.push_back(Blow(f + "quick4", 0.7f, 0.3f, TwoHands(Swing(150, 120, -50, 10)), 0.55f,
+                         TwoHands(Swing(60, -120, 45, -15))));
+        a.push_back(Blow(f + "quick5", 0.7f, 0.3f, TwoHands(Swing(15, -150, 25)), 0.55f, TwoHands(Swing(150, 50, -25, 10))));
+        a.push_back(Blow(f + "strong1", 1.1f, 0.45f, lift(TwoHands(Swing(175, 175, 5, 25)), 0.05f), 0.62f,
+                         lift(TwoHands(Swing(50, -125, -5, -30)), -0.25f)));
+        a.push_back(Blow(f + "strong2", 1.1f, 0.4f, TwoHands(Swing(95, -50, 100, 5)), 0.65f,
+                         TwoHands(Swing(90, -100, -100, -10))));
+    }
+    return a;
+}
+
+const char* const kKinds[] = {"pawn", "knight", "bishop", "rook", "queen", "king"};
+
 std::vector<Clip> Clips() {
     std::vector<Clip> clips;
     const Pose rest = Rest(), guard = Guard();
@@ -511,26 +645,9 @@ std::vector<Clip> Clips() {
                      {{0, Stride(guard, 0, 0)}, {0.25f, Stride(guard, 1, 0.4f)}, {0.5f, Stride(guard, 0, 0.8f)},
                       {0.75f, Stride(guard, -1, 1.2f)}, {1, Stride(guard, 0, 1.6f)}},
                      true});
-    // Quick attacks: an overhead chop, a slash from the right, a thrust, a
-    // slash from the left and a rising cut.
-    clips.push_back({"quick1", 0.7f,
+    // The rune runner's blow, the same overhead chop for every kind.
+    clips.push_back({"rr_attack", 0.7f,
                      {{0, guard}, {0.3f, Swing(150, 150, 0, 10)}, {0.55f, Swing(70, -100, 0, -15)}, {1, guard}}});
-    clips.push_back({"quick2", 0.7f,
-                     {{0, guard}, {0.3f, Swing(90, -60, 45)}, {0.55f, Swing(90, -100, -40, -10)}, {1, guard}}});
-    clips.push_back({"quick3", 0.6f,
-                     {{0, guard}, {0.3f, Swing(30, -90, 15, 10)}, {0.5f, Swing(95, -90, -5, -20)}, {1, guard}}});
-    clips.push_back({"quick4", 0.7f,
-                     {{0, guard}, {0.3f, Swing(90, -60, -45)}, {0.55f, Swing(90, -100, 40, -10)}, {1, guard}}});
-    clips.push_back({"quick5", 0.7f,
-                     {{0, guard}, {0.3f, Swing(10, 120, 10, 5)}, {0.55f, Swing(120, -20, -10, -10)}, {1, guard}}});
-    // Strong attacks: a long wind-up, a leap into the blow.
-    {
-        Pose up = Swing(170, 170, 10, 20), down = Swing(60, -110, -5, -25);
-        down.Lift(-0.15f);
-        clips.push_back({"strong1", 1.0f, {{0, guard}, {0.4f, up}, {0.6f, down}, {1, guard}}});
-        Pose wind = Swing(40, 160, 70, 10), cut = Swing(95, -95, -70, -15);
-        clips.push_back({"strong2", 1.0f, {{0, guard}, {0.4f, wind}, {0.6f, cut}, {1, guard}}});
-    }
     {
         Pose recoil = Swing(35, 20, 10, 20);
         recoil.Lift(0.0f);
@@ -585,6 +702,8 @@ std::vector<Clip> Clips() {
         hop.Set(kLegL, 20).Set(kLegR, -10);
         clips.push_back({"victory", 1.5f, {{0, guard}, {0.25f, raised}, {0.45f, hop}, {0.65f, raised}, {1, raised}}});
     }
+    for (const char* kind : kKinds)
+        for (Attack& a : KindAttacks(kind)) clips.push_back(std::move(a.clip));
     return clips;
 }
 
@@ -595,8 +714,16 @@ struct SequenceLine {
     std::vector<std::pair<float, std::string>> commands;
 };
 
-std::vector<SequenceLine> Sequences() {
-    const std::string swing = "sound vd/battle/swing", death = "sound vd/battle/death";
+// The frame commands of a blow: its swing heard and its trail started as
+// the wind-up turns into the swing, `strike` (the blow's cue) as it lands,
+// the trail ended after.
+std::vector<std::pair<float, std::string>> BlowCommands(const Attack& a, const std::string& strike) {
+    return {{a.tailOn, "sound vd/battle/swing"}, {a.tailOn, "tail_start 0"}, {a.hit, strike},
+            {a.tailOff, "tail_stop 0"}};
+}
+
+std::vector<SequenceLine> Sequences(const std::string& kind) {
+    const std::string death = "sound vd/battle/death";
     const std::string dust = "effect root particles/death_dust";
     std::vector<SequenceLine> s = {
         {"idle", "idle", "IDLE", {}},
@@ -605,19 +732,16 @@ std::vector<SequenceLine> Sequences() {
         {"battle_move", "battle_move", "BATTLE_MOVE", {}},
         {"npc_battle_move", "battle_move", "NPC_BATTLE_MOVE", {}},
     };
-    // The blow lands where the swing passes ahead of the fighter.
-    const float hits[5] = {0.5f, 0.5f, 0.45f, 0.5f, 0.5f};
+    const std::vector<Attack> attacks = KindAttacks(kind);
     for (const char* prefix : {"", "NPC_"}) {
         const std::string p = prefix, lower = *prefix ? "npc_" : "";
-        for (int i = 1; i <= 5; ++i) {
-            const std::string n = std::to_string(i);
-            s.push_back({lower + "quick_attack" + n, "quick" + n, p + "QUICK_ATTACK" + n,
-                         {{0.15f, swing}, {hits[i - 1], "ai_attack1"}}});
-        }
-        for (int i = 1; i <= 2; ++i) {
-            const std::string n = std::to_string(i);
-            s.push_back({lower + "strong_attack" + n, "strong" + n, p + "STRONG_ATTACK" + n,
-                         {{0.35f, swing}, {0.55f, "ai_attack1"}}});
+        for (int i = 1; i <= 7; ++i) {
+            const Attack& a = attacks[size_t(i - 1)];
+            const bool strong = i > 5;
+            const std::string n = std::to_string(strong ? i - 5 : i);
+            const std::string name = strong ? "strong_attack" + n : "quick_attack" + n;
+            const std::string activity = strong ? "STRONG_ATTACK" + n : "QUICK_ATTACK" + n;
+            s.push_back({lower + name, a.clip.file, p + activity, BlowCommands(a, "ai_attack1")});
         }
         s.push_back({lower + "attack_blocked", "attack_blocked", p + "ATTACK_BLOCKED1", {}});
     }
@@ -632,7 +756,7 @@ std::vector<SequenceLine> Sequences() {
     s.push_back({"leap_backward", "leap_backward", "LEAP_BACKWARD", {}});
     s.push_back({"qte_idle", "stance", "QTE_IDLE", {}});
     s.push_back({"qte_greeting", "greeting", "QTE_GREETING", {}});
-    s.push_back({"qte_attack", "strong1", "QTE_ATTACK1", {{0.35f, swing}, {0.55f, "qte_attack"}}});
+    s.push_back({"qte_attack", attacks[5].clip.file, "QTE_ATTACK1", BlowCommands(attacks[5], "qte_attack")});
     s.push_back({"qte_pain", "pain", "QTE_PAIN", {{0.0f, "sound vd/battle/hit"}, {0.02f, flecks}}});
     s.push_back({"qte_death", "death", "QTE_DEATH", {{0.05f, death}, {0.6f, dust}}});
     s.push_back({"qte_victory", "victory", "QTE_VICTORY", {}});
@@ -643,7 +767,7 @@ std::vector<SequenceLine> Sequences() {
     // The rune runner's attack opens its window halfway through; the text is
     // the seconds the attack reaches ahead (the bishop hurts in that window,
     // the king smashes a rune).
-    s.push_back({"rr_attack", "quick1", "RR_ATTACK", {{0.5f, "ai_attack2 0.5"}}});
+    s.push_back({"rr_attack", "rr_attack", "RR_ATTACK", {{0.5f, "ai_attack2 0.5"}}});
     s.push_back({"rr_pain", "pain", "RR_PAIN", {}});
     s.push_back({"rr_death", "death", "RR_DEATH", {}});
     s.push_back({"charge", "rr_charge", "CHARGE", {}});
@@ -693,18 +817,18 @@ bool WriteFighters(const fs::path& models) {
         if (!Write(models / (std::string("fighter_") + c.file + ".anim"), w::BuildAnimationFile(a))) return false;
         clipNames.push_back(c.file);
     }
-    const std::vector<SequenceLine> sequences = Sequences();
-    for (const SequenceLine& l : sequences) {
-        bool known = false;
-        for (const std::string& n : clipNames) known = known || n == l.clip;
-        if (!known) return Fail("sequence '" + l.name + "' plays the unknown clip '" + l.clip + "'");
-        std::vector<float> times;
-        for (const auto& c : l.commands) times.push_back(c.first);
-        const std::string fault = vk2::tools::CheckSequenceTimes(times, l.name);
-        if (!fault.empty()) return Fail(fault);
-    }
     for (const Kind& kind : {Pawn(), Knight(), Bishop(), Rook(), Queen(), King()}) {
         const char* name = kind.name;
+        const std::vector<SequenceLine> sequences = Sequences(name);
+        for (const SequenceLine& l : sequences) {
+            bool known = false;
+            for (const std::string& n : clipNames) known = known || n == l.clip;
+            if (!known) return Fail("sequence '" + l.name + "' plays the unknown clip '" + l.clip + "'");
+            std::vector<float> times;
+            for (const auto& c : l.commands) times.push_back(c.first);
+            const std::string fault = vk2::tools::CheckSequenceTimes(times, l.name);
+            if (!fault.empty()) return Fail(fault);
+        }
         const Figure& figure = kind.figure;
         if (figure.vertices.size() > 0xFFFF) return Fail(std::string("the ") + name + " has too many vertices");
         w::Model m;

@@ -18,7 +18,8 @@
 //                                quick-time fights; standing on the origin,
 //                                bases under 3 units across, facing -z (the
 //                                entity's facing direction)
-//   models/chess/fighter_*.anim  the fighters' shared animations, the rune
+//   models/chess/fighter_*.anim  the fighters' shared animations and each
+//                                kind's own blows (fighter_<kind>_*), the rune
 //                                runner's RR_ sequences and CHARGE among them
 //                                (root motion: the mover bone walks 4 units
 //                                a second forward, 8 charging)

@@ -37,6 +37,15 @@ local function FighterCommon(def)
         { bone_name = "Foot_R", size = 0.9, base_height = 0.3 },
     }
     def.pain_effect = "particles/hit_sparks"
+    -- The weapon's trail, started and stopped by the blows' frame commands:
+    -- from the blade's middle ("SlashTail_01", whose -z runs up the weapon)
+    -- out to its tip.
+    def.slash_tail_count = 1
+    def.slash_tail_bone_00 = "SlashTail_01"
+    def.slash_tail_offset_00 = Vec3(0, 0, 0.4)
+    def.slash_tail_width_00 = 1.1
+    def.slash_tail_length_00 = 0.25
+    def.slash_tail_color_00 = "255 236 190 150"
     return def
 end
 

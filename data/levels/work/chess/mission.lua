@@ -246,15 +246,19 @@ local function StrikeDown(entity, name)
     if entity.SetActivity then entity:SetActivity("QTE_DEATH", false) end
     if ChessEffects then ChessEffects.Play("particles/capture", NamePos(name) + Vec3(0, 1, 0)) end
     table.insert(board.falls, { entity = entity, t = 0 })
+    if ChessDissolve then ChessDissolve.Start(entity, FALL_TIME) end
 end
 
 local function StepFalls(dt)
     local falling = {}
     for _, f in ipairs(board.falls or {}) do
         f.t = f.t + dt
-        if f.t >= FALL_TIME then f.entity:Remove() else falling[#falling + 1] = f end
+        -- The fall plays, then the piece dissolves.
+        local gone = FALL_TIME + (ChessDissolve and ChessDissolve.TIME or 0)
+        if f.t >= gone then f.entity:Remove() else falling[#falling + 1] = f end
     end
     board.falls = falling
+    if ChessDissolve then ChessDissolve.Step(dt) end
 end
 
 local function FinishFalls()
@@ -730,6 +734,12 @@ function Mission:OnBattlePieceKilled(piece, attacker)
     -- Piece A (winner 0) is the human's.
     fight.winner = (piece == fight.human) and 1 or 0
     fight.finishTime = 0
+    -- The loser's death plays, then it dissolves before the board returns.
+    local loser = Container() and Container():FindEntity(piece)
+    if ChessDissolve and loser then
+        ChessDissolve.Start(loser, FALL_TIME)
+        fight.endTime = math.max(VICTORY_TIME, FALL_TIME + ChessDissolve.TIME + 0.1)
+    end
 end
 
 function Mission:OnQteFinish(winner, healthA, healthB)
@@ -737,6 +747,9 @@ function Mission:OnQteFinish(winner, healthA, healthB)
     if not fight or fight.winner then return end
     fight.winner = winner
     fight.finishTime = 0
+    -- The loser has played its death: it dissolves while the winner celebrates.
+    local loser = Container() and Container():FindEntityByName(winner == 0 and "QteFighterB" or "QteFighterA")
+    if ChessDissolve and loser then ChessDissolve.Start(loser, 0) end
 end
 
 -- After the winner's celebration: the board returns and the outcome counts.
@@ -799,7 +812,7 @@ function Mission:UpdateCaptureFight(dt)
     if not fight then return end
     if fight.finishTime then
         fight.finishTime = fight.finishTime + (dt or 0)
-        if fight.finishTime >= VICTORY_TIME then self:EndCaptureFight() end
+        if fight.finishTime >= (fight.endTime or VICTORY_TIME) then self:EndCaptureFight() end
     end
 end
 
