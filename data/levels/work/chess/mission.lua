@@ -860,6 +860,7 @@ function Mission:OnUpdate(dt)
     if not self.paused and not self.fight and not self:IsOver() and Chess_IsCurrentPlayerMoveAvailable(SESSION) then
         self:ApplyAvailableMove()
     end
+    if ChessKeys then ChessKeys.Update() end
     self:DrawStatus()
     self:ShowThinking()
 end
@@ -954,6 +955,9 @@ function Mission:ShowLastMove(info)
         end
     end
 end
+
+-- A square's centre on the board (the helper keys' marks).
+function Mission:SquareCentre(name) return NamePos(name) end
 
 function Mission:DropChoice()
     self.from = nil
