@@ -8,12 +8,13 @@ HelpScreen = HelpScreen or {}
 
 HelpScreen.LINES = {
     "^Help_Mouse", "^Help_Mouse_1", "^Help_Mouse_2",
-    "^Help_Keys", "^Help_Keys_1", "^Help_Keys_2", "^Help_Keys_3", "^Help_Keys_4",
-    "^Help_Pad", "^Help_Pad_1", "^Help_Pad_2", "^Help_Pad_3",
+    "^Help_Keys", "^Help_Keys_1", "^Help_Keys_2", "^Help_Keys_3", "^Help_Keys_4", "^Help_Keys_5",
+    "^Help_Pad", "^Help_Pad_1", "^Help_Pad_2", "^Help_Pad_3", "^Help_Pad_4",
     "^Help_Fight",
 }
 
-local LINE_HEIGHT = 40
+local LINE_HEIGHT = 34
+local TEXT_HEIGHT = 20
 local WIDTH = 1120
 
 -- Opens the help; `from` names the menu Back returns to (nil: the board,
@@ -51,3 +52,9 @@ UiMenu.Define("Help", {
     },
     back = function() HelpScreen.Close() end,
 })
+
+-- The body's lines in a smaller type than the menus' (the layers after the
+-- panel's frame and title).
+for i, layer in ipairs(UI.Menu_Help.def.layers) do
+    if i > 2 and layer.font then layer.font.height = TEXT_HEIGHT end
+end
