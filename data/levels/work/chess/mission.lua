@@ -139,7 +139,7 @@ function Mission:OnInit()
     }
     demo = {
         Menu = function(self) Mission:NewGame(game.nextFen) end,
-        Help = function(self) end,
+        Help = function(self) if HelpScreen then HelpScreen.Open() end end,
     }
     self.difficulty = self.difficulty or 0
     self.shownText = nil
