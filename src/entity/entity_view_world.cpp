@@ -9,6 +9,7 @@
 #include "entity/environment_settings.h"
 #include "entity/game_logic.h"
 #include "entity/game_materials.h"
+#include "entity/player_input.h"
 #include "entity/traces.h"
 #include "entity/variant.h"
 
@@ -85,6 +86,10 @@ const char* EntityViewWorld::GetAimObject(EntityId id) const {
 EntityId EntityViewWorld::GetLocalPlayer() const {
     GameLogic* logic = GetGameLogic();
     BaseEntity* player = logic ? logic->GetPlayerEntity(0) : nullptr;
+    // Without an entity of its slot, the local player is the vehicle its
+    // input record drives (the chase camera follows it).
+    if (!player)
+        player = GetLocalDrivenVehicle();
     return player ? player->GetHandle() : kNoEntityId;
 }
 

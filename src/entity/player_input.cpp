@@ -116,19 +116,33 @@ int GetPlayerSlotOfEntity(const BaseEntity* entity)
     return -1;
 }
 
+PlayerDrivenVehicle* AsDrivenVehicle(BaseEntity* e)
+{
+    const ClassInfo* vehicleClass = FindClassInfo("Vehicle");
+    if (!e || !vehicleClass || !e->IsKindOf(*vehicleClass))
+        return nullptr;
+    return dynamic_cast<PlayerDrivenVehicle*>(e);
+}
+
 PlayerDrivenVehicle* GetControlledVehicle(const PlayerInputRecord& record, BaseEntity** out)
 {
     if (out)
         *out = nullptr;
     EntityContainer* container = GetEntityContainer();
     BaseEntity* e = container && record.vehicle != kNoEntity ? container->GetEntity(record.vehicle) : nullptr;
-    const ClassInfo* vehicleClass = FindClassInfo("Vehicle");
-    if (!e || !vehicleClass || !e->IsKindOf(*vehicleClass))
-        return nullptr;
-    auto* v = dynamic_cast<PlayerDrivenVehicle*>(e);
+    PlayerDrivenVehicle* v = AsDrivenVehicle(e);
     if (v && out)
         *out = e;
     return v;
+}
+
+BaseEntity* GetLocalDrivenVehicle()
+{
+    GameLogic* logic = GetGameLogic();
+    BaseEntity* e = nullptr;
+    if (logic)
+        GetControlledVehicle(logic->controllers[0], &e);
+    return e;
 }
 
 void AttachVehicle(PlayerInputRecord& record, BaseEntity* vehicle)

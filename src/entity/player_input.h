@@ -6,6 +6,7 @@
 // the camera asks it whether look-back is held. Main thread.
 #include <cstdint>
 
+#include "core/math/vec3.h"
 #include "entity/entity_list.h"
 
 namespace vk2::net {
@@ -40,6 +41,12 @@ public:
     virtual bool IsControlBlocked() const = 0;
     virtual float ForwardSpeed() = 0;
     virtual void StopSoundsWithId(int id) = 0;
+    // What the chase camera follows: the body's linear velocity sampled
+    // after the physics step and before it; false when the vehicle keeps no
+    // samples (its entity's velocity then stands for both).
+    virtual bool GetVelocitySamples(Vec3& /*afterStep*/, Vec3& /*beforeStep*/) { return false; }
+    // The world positions of the first two wheels; false without wheels.
+    virtual bool GetFirstWheels(Vec3& /*first*/, Vec3& /*second*/) { return false; }
 };
 
 // The sound id that the release of button bit 0 stops.
@@ -86,6 +93,11 @@ void InitRecord(PlayerInputRecord& record);
 // The attached entity when it still exists, is a "Vehicle" and implements
 // the control interface; else null (entity optional out).
 PlayerDrivenVehicle* GetControlledVehicle(const PlayerInputRecord& record, BaseEntity** entity = nullptr);
+// The entity as a driven vehicle: a "Vehicle" implementing the control
+// interface; else null.
+PlayerDrivenVehicle* AsDrivenVehicle(BaseEntity* entity);
+// The vehicle the game logic's first input record drives, or null.
+BaseEntity* GetLocalDrivenVehicle();
 // Moves the player-driven flag from the previous vehicle to this one (null
 // detaches).
 void AttachVehicle(PlayerInputRecord& record, BaseEntity* vehicle);

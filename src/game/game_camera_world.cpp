@@ -2,6 +2,8 @@
 // the sound system and the scene.
 #include "game/game_camera_world.h"
 
+#include <cmath>
+
 #include "audio/sound_system.h"
 #include "chess/battle/chess_battle_piece.h"
 #include "chess/battle/qte_system.h"
@@ -9,6 +11,8 @@
 #include "render/camera/camera.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
+#include "entity/entity_defs.h"
+#include "entity/player_input.h"
 #include "entity/game_logic.h"
 #include "entity/traces.h"
 #include "physics/physics_world.h"
@@ -68,6 +72,33 @@ bool GameCameraWorld::GetPlayerLook(int index, float* yaw, bool* back) const {
         *yaw = record.aimAngle;
     if (back)
         *back = ai::IsLookBackHeld(record);
+    return true;
+}
+
+bool GameCameraWorld::GetVehicle(EntityId id, CameraVehicle* out) const {
+    ai::BaseEntity* entity = Find(id);
+    ai::PlayerDrivenVehicle* vehicle = ai::AsDrivenVehicle(entity);
+    if (!vehicle)
+        return false;
+    if (!out)
+        return true;
+    CameraVehicle v;
+    v.entity = id;
+    v.world = entity->GetWorldTransform();
+    entity->GetLocalBounds(v.boxMin, v.boxMax);
+    if (!vehicle->GetVelocitySamples(v.velocityAfterStep, v.velocityBeforeStep))
+        v.velocityAfterStep = v.velocityBeforeStep = entity->GetVelocity();
+    v.interpolation = PhysicsWorld::HasWorld() ? PhysicsWorld::InterpolationFraction() : 0.0f;
+    // The speed along the facing, m/s to km/h.
+    const float speed = vehicle->ForwardSpeed();
+    v.speedKmh = std::isfinite(speed) ? speed * 3.6f : 0.0f;
+    v.facing = entity->GetDirection();
+    const char* camera = nullptr;
+    const ai::EntityDef* def = entity->GetDef();
+    if (def && def->table.IsValid() && def->table.GetString("gameCamera", camera) && camera && *camera)
+        v.gameCamera = camera;
+    v.hasWheels = vehicle->GetFirstWheels(v.wheels[0], v.wheels[1]);
+    *out = v;
     return true;
 }
 

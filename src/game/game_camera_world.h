@@ -35,6 +35,9 @@ public:
     void SetRunnerPieceInput(int player, float x, float y) override;
     // Input record i's aim angle and look-back control.
     bool GetPlayerLook(int index, float* yaw, bool* back) const override;
+    // A driven vehicle ("Vehicle" with the control interface) as the chase
+    // camera follows it.
+    bool GetVehicle(EntityId id, CameraVehicle* vehicle) const override;
 };
 
 // The one instance the level operations install.

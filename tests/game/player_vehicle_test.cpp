@@ -1,7 +1,8 @@
 // A player's input record driving a physics vehicle: a test class whose
 // record's parent is "Vehicle" carries a raycast car on flat ground; its
 // pre-step feeds the car the throttle and steer the record wrote. The
-// record is the game logic's first one, sampled from a virtual pad.
+// record is the game logic's first one, sampled from a virtual pad. The
+// camera manager's chase mode follows the car the record drives.
 #include <SDL2/SDL.h>
 
 #include <array>
@@ -13,14 +14,19 @@
 #include <gtest/gtest.h>
 
 #include "../chess/virtual_pad.h"
+#include "app/cameras/cameras.h"
+#include "app/cameras/view_world.h"
 #include "app/input/input_devices.h"
+#include "core/console/cvar_table.h"
 
 #include "entity/entity_fixture.h"
+#include "entity/entity_view_world.h"
 #include "entity/game_logic.h"
 #include "entity/player_input.h"
 #include "game/game_camera_world.h"
 #include "physics/collision_image.h"
 #include "physics/collision_model.h"
+#include "physics/physics_object.h"
 #include "physics/physics_test_support.h"
 #include "physics/physics_vehicle.h"
 
@@ -47,6 +53,11 @@ public:
         return -v.z();
     }
     void StopSoundsWithId(int) override {}
+    bool GetVelocitySamples(Vec3& after, Vec3& before) override
+    {
+        after = before = vk2::test::ToVec3(body->chassis->GetBody()->getLinearVelocity());
+        return true;
+    }
 
     VehicleControls controls;
     PhysicsVehicle* body = nullptr;
@@ -107,9 +118,12 @@ protected:
             if (g_car)
                 g_car->body->Update(g_car->controls.throttle, g_car->controls.steer, false);
         };
+        // The entity stands where its body is, as a vehicle's think puts it.
         hooks.postStep = [] {
-            if (g_car)
+            if (g_car) {
                 g_car->body->SyncWheels();
+                g_car->SetTransform(BtTransformToMatrix44(g_car->body->chassis->GetBody()->getWorldTransform()));
+            }
         };
         World::SetHooks(hooks);
         samples_.assign(33 * 33, 0.0f);
@@ -141,6 +155,13 @@ protected:
     }
     void TearDown() override
     {
+        if (cameras_) {
+            cameras_->Shutdown();
+            cameras_.reset();
+            cvars::cam_mode.SetInt(0);
+        }
+        SetViewWorld(nullptr);
+        SetCameraWorld(nullptr);
         pad_.reset();
         if (GetInputDevices())
             GetInputDevices()->PollGamepads();
@@ -181,7 +202,28 @@ protected:
             SamplePad(*record_);
             ApplyInput(*record_, false);
             World::Step(1.0f / 64.0f);
+            if (cameras_)
+                cameras_->Update(1.0f / 64.0f);
         }
+    }
+    // The camera manager over the game's entity and camera worlds, in the
+    // chase mode.
+    void StartChaseCamera()
+    {
+        SetViewWorld(&GetEntityViewWorld());
+        SetCameraWorld(&cameraWorld_);
+        cameras_ = std::make_unique<Cameras>();
+        cameras_->Init();
+        cvars::cam_mode.SetInt(2);
+        cameras_->Update(0.0f);
+    }
+    // The chase camera's place in the car's frame: x to the right, z behind.
+    Vec3 CameraInCarFrame()
+    {
+        const Matrix44& m = g_car->GetWorldTransform();
+        const Vec3 d = cameras_->vehicleCamera1.position - m.GetRow(3);
+        return {d.Dot(m.GetRow(0).GetNormalized()), d.Dot(m.GetRow(1).GetNormalized()),
+                d.Dot(m.GetRow(2).GetNormalized())};
     }
     // A trigger pulled to a byte value (0..255) of the record: the virtual
     // pad's trigger axes span the whole axis range, released at its bottom.
@@ -195,6 +237,8 @@ protected:
     PlayerInputRecord* record_ = nullptr;
     std::unique_ptr<vk2::test::VirtualPad> pad_;
     bool hadDevices_ = false;
+    GameCameraWorld cameraWorld_;
+    std::unique_ptr<Cameras> cameras_;
 };
 
 TEST_F(PlayerVehicleTest, TriggersDriveTheStickSteersBothTriggersHold)
@@ -254,6 +298,55 @@ TEST_F(PlayerVehicleTest, TheRightThumbTurnsTheLookBack)
     ASSERT_TRUE(world.GetPlayerLook(0, &yaw, &back));
     EXPECT_NEAR(yaw, 1.5707963f, 1e-5f);
     EXPECT_TRUE(back);
+}
+
+TEST_F(PlayerVehicleTest, TheChaseCameraFollowsTheDrivenCarAndTheRightThumbLooksBack)
+{
+    // The local player is the car the first record drives.
+    EXPECT_EQ(GetEntityViewWorld().GetLocalPlayer(), g_car->GetHandle());
+    CameraVehicle seen;
+    ASSERT_TRUE(cameraWorld_.GetVehicle(g_car->GetHandle(), &seen));
+    EXPECT_FALSE(cameraWorld_.GetVehicle(kNoEntityId, &seen));
+    StartChaseCamera();
+    Drive(1.0f);
+    ASSERT_EQ(cameras_->currentMode, 2);
+    ASSERT_EQ(cameras_->ActiveCamera(), &cameras_->vehicleCamera1);
+
+    // Behind the car (its +z) and above it, looking at it.
+    const Vec3 rest = CameraInCarFrame();
+    EXPECT_GT(rest.z, 4.0f) << rest.x << " " << rest.y << " " << rest.z;
+    EXPECT_GT(rest.y, 1.0f);
+    EXPECT_LT(std::fabs(rest.x), 0.5f);
+    EXPECT_LT((cameras_->vehicleCamera1.target - g_car->GetPos()).Length(), 2.5f);
+
+    // It drives off: the camera goes with it and stays behind.
+    const Vec3 start = g_car->GetPos();
+    Trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 255);
+    Drive(2.0f);
+    Trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+    EXPECT_LT(g_car->GetPos().z - start.z, -1.0f);
+    const Vec3 driving = CameraInCarFrame();
+    EXPECT_GT(driving.z, 4.0f) << driving.x << " " << driving.y << " " << driving.z;
+    EXPECT_LT(std::fabs(driving.x), 1.0f);
+
+    // The right stick pulled back turns the view round (yaw pi): the camera
+    // comes round in front of the car.
+    pad_->Axis(SDL_CONTROLLER_AXIS_RIGHTY, 32767);
+    Drive(2.0f);
+    EXPECT_NEAR(std::fabs(cameras_->vehicleCamera1.currentYaw), 180.0f, 1.0f);
+    const Vec3 turned = CameraInCarFrame();
+    EXPECT_LT(turned.z, -4.0f) << turned.x << " " << turned.y << " " << turned.z;
+    // Released, it comes back behind.
+    pad_->Axis(SDL_CONTROLLER_AXIS_RIGHTY, 0);
+    Drive(2.0f);
+    EXPECT_GT(CameraInCarFrame().z, 4.0f);
+    // The right stick's press turns the chase yaw to pi at once.
+    pad_->Button(SDL_CONTROLLER_BUTTON_RIGHTSTICK, true);
+    Drive(1.0f / 64.0f);
+    EXPECT_TRUE(cameras_->vehicleCamera1.lookBack);
+    EXPECT_NEAR(std::fabs(cameras_->vehicleCamera1.yawRotation.y), 1.0f, 1e-5f);
+    Drive(1.0f);
+    EXPECT_LT(CameraInCarFrame().z, -4.0f);
 }
 
 }  // namespace

@@ -55,11 +55,13 @@ end
 
 UiMenu.Define("Pause", {
     title = "^Menu_Pause",
-    rect = Centred(520, 5),
+    rect = Centred(520, 7),
     items = {
         { name = "Resume", text = "^Menu_Resume", action = function() GameMenu.Resume() end },
         { name = "Save", text = "^Menu_SaveGame", action = function() GameMenu.Save() end },
         { name = "Load", text = "^Menu_LoadGame", action = function() GameMenu.Load() end },
+        { name = "Help", text = "^Menu_Help", action = function() HelpScreen.Open("Pause") end },
+        { name = "Camera", text = "^Menu_ResetCamera", action = function() ChessKeys.ResetCamera() GameMenu.Resume() end },
         { name = "Title", text = "^Menu_QuitToTitle", action = function() GameMenu.QuitToTitle() end },
         { name = "Quit", text = "^Menu_Quit", action = function() TitleMenu.AskQuit("Pause") end },
     },

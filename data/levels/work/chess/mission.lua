@@ -146,7 +146,7 @@ function Mission:OnInit()
     }
     demo = {
         Menu = function(self) Mission:NewGame(game.nextFen) end,
-        Help = function(self) end,
+        Help = function(self) if HelpScreen then HelpScreen.Open() end end,
     }
     self.difficulty = self.difficulty or 0
     self.shownText = nil
@@ -884,6 +884,7 @@ function Mission:OnUpdate(dt)
     if not self.paused and not self.fight and not self:IsOver() and Chess_IsCurrentPlayerMoveAvailable(SESSION) then
         self:ApplyAvailableMove()
     end
+    if ChessKeys then ChessKeys.Update() end
     self:DrawStatus()
     self:ShowThinking()
 end
@@ -978,6 +979,9 @@ function Mission:ShowLastMove(info)
         end
     end
 end
+
+-- A square's centre on the board (the helper keys' marks).
+function Mission:SquareCentre(name) return NamePos(name) end
 
 function Mission:DropChoice()
     self.from = nil
