@@ -211,6 +211,7 @@ bool QteSystem::Prepare(const QteSettings& s)
         m_savedCamMode = cvars::cam_mode.GetInt();
         cvars::cam_mode.SetInt(kCamModeQte);
     }
+    m_arenaLights.Light(m_arena, s.lights, s.lightCount);
     SetState(1);
     return true;
 }
@@ -233,6 +234,9 @@ bool QteSystem::PrepareFromScript(const ScriptDict& t)
     const char* bone = nullptr;
     if (t.GetString("aim_bone", bone))
         s.aimBone = bone;
+    ScriptDict lights;
+    if (t.GetDict(lights, "arena_lights"))
+        s.lightCount = ArenaLights::Read(lights, s.lights);
     return Prepare(s);
 }
 
@@ -251,6 +255,7 @@ void QteSystem::Start()
 
 void QteSystem::Stop()
 {
+    m_arenaLights.Restore();
     if (m_state == 0)
         return;
     for (int i = 0; i < 2; ++i) {
