@@ -141,6 +141,15 @@ TEST_F(QteArenaLightsTest, BadEntriesAreLeftOutWithTheirReason)
         EXPECT_EQ(errors[0], std::string("QTE_Prepare: arena light 2 is left out (") + c.reason + ")");
         GetQteSystem().Stop();
     }
+    {
+        // Not a list at all: no lights, the fight still starts.
+        LogCapture log;
+        ASSERT_TRUE(Prepare("'bright'"));
+        EXPECT_EQ(GetQteSystem().GetArenaLights().Count(), 0);
+        EXPECT_EQ(PrepareErrors(log),
+                  std::vector<std::string>{"QTE_Prepare: arena_lights is not a list; the arena stays unlit"});
+        GetQteSystem().Stop();
+    }
     // Five lights: the fifth is left out, the fight still starts.
     LogCapture log;
     ASSERT_TRUE(Prepare("{ { offset = Vec3(0, 5, 0), outer = 6 }, { offset = Vec3(1, 5, 0), outer = 6 },"

@@ -319,6 +319,10 @@ void StartRun(const std::string& outPath)
     // A press on the beat, then its grade.
     g_driver->steps.push_back({"a press on the beat", 600, [] {
                                    if (!OnTheBeat()) return false;
+                                   // The bar has turned green: a press counts now.
+                                   Reportf("BAR %s", LuaString("string.format('%08X', UI.QteHud.w:GetLayer(1, "
+                                                               "QteHud.L.BAR, 0):GetColor())")
+                                                         .c_str());
                                    PressKey(kArrowKeys[PromptButton()]);
                                    g_state->lastPrompt = PromptStart();
                                    return true;
@@ -448,6 +452,7 @@ TEST_F(QteHudRun, TheOverlayPromptsGradesAndShowsTheOrbsAndTheArenaIsLit)
         "FIGHTER 1 lit brighter",
         "PROMPT shown true icon the button's key face light",
         "GRADE 0 red shown prompt false",
+        "BAR FF40E060",
         "GRADE good or perfect shown",
         "WINNER 0 loser's orb empty",
         "AFTER hud false lights as before",

@@ -237,6 +237,8 @@ bool QteSystem::PrepareFromScript(const ScriptDict& t)
     ScriptDict lights;
     if (t.GetDict(lights, "arena_lights"))
         s.lightCount = ArenaLights::Read(lights, s.lights);
+    else if (t.GetFieldType("arena_lights") != kScriptNil)
+        VK2_ERROR("QTE_Prepare: arena_lights is not a list; the arena stays unlit");
     return Prepare(s);
 }
 
