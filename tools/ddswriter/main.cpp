@@ -18,11 +18,18 @@
 //   ddswriter --glow <output.dds> <size>
 // A soft round glow, one level: warm white whose alpha falls from the
 // centre to nothing at the edge (the status panel's thinking light).
+//
+//   ddswriter --orb <output.dds> <size> <colour>
+//   ddswriter --key <output.dds> <size> <down|right|left|up>
+//   ddswriter --button <output.dds> <size> <colour>
+// The quick-time overlay's glass orbs, arrow keycaps and pad face buttons
+// (hud_art.cpp), one level each.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "hud_art.h"
 #include "platform/gpu/gpu_types.h"
 #include "render/texture/dds.h"
 
@@ -95,7 +102,37 @@ int WriteMips(const char* path, uint32_t size) {
 
 }  // namespace
 
+// The overlay's pictures; -1 when argv names none of them.
+int WriteHudArt(int argc, char** argv) {
+    if (argc < 2) return -1;
+    const std::string mode = argv[1];
+    if (mode != "--orb" && mode != "--key" && mode != "--button") return -1;
+    const uint32_t size = argc == 5 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 0;
+    if (size < 8 || size > 1024 || (size & (size - 1))) {
+        std::fprintf(stderr, "usage: ddswriter %s <output.dds> <size, a power of two from 8 to 1024> <%s>\n",
+                     mode.c_str(), mode == "--key" ? "down|right|left|up" : "colour");
+        return 2;
+    }
+    if (mode == "--key") {
+        const int direction = ddswriter::KeyDirection(argv[4]);
+        if (direction < 0) {
+            std::fprintf(stderr, "ddswriter: unknown key '%s' (down, right, left or up)\n", argv[4]);
+            return 2;
+        }
+        return ddswriter::WriteKeyCap(argv[2], size, direction);
+    }
+    char* end = nullptr;
+    const uint32_t colour = uint32_t(std::strtoul(argv[4], &end, 16));
+    if (!end || *end || end == argv[4]) {
+        std::fprintf(stderr, "ddswriter: bad colour '%s' (ARGB in hex)\n", argv[4]);
+        return 2;
+    }
+    return mode == "--orb" ? ddswriter::WriteOrb(argv[2], size, colour)
+                           : ddswriter::WritePadButton(argv[2], size, colour);
+}
+
 int main(int argc, char** argv) {
+    if (const int art = WriteHudArt(argc, argv); art >= 0) return art;
     if (argc >= 2 && std::string(argv[1]) == "--mips") {
         const uint32_t size = argc == 4 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 0;
         if (size == 0 || size > 4096 || (size & (size - 1))) {

@@ -211,6 +211,7 @@ bool QteSystem::Prepare(const QteSettings& s)
         m_savedCamMode = cvars::cam_mode.GetInt();
         cvars::cam_mode.SetInt(kCamModeQte);
     }
+    m_arenaLights.Light(m_arena, s.lights, s.lightCount);
     SetState(1);
     return true;
 }
@@ -233,6 +234,11 @@ bool QteSystem::PrepareFromScript(const ScriptDict& t)
     const char* bone = nullptr;
     if (t.GetString("aim_bone", bone))
         s.aimBone = bone;
+    ScriptDict lights;
+    if (t.GetDict(lights, "arena_lights"))
+        s.lightCount = ArenaLights::Read(lights, s.lights);
+    else if (t.GetFieldType("arena_lights") != kScriptNil)
+        VK2_ERROR("QTE_Prepare: arena_lights is not a list; the arena stays unlit");
     return Prepare(s);
 }
 
@@ -251,6 +257,7 @@ void QteSystem::Start()
 
 void QteSystem::Stop()
 {
+    m_arenaLights.Restore();
     if (m_state == 0)
         return;
     for (int i = 0; i < 2; ++i) {

@@ -8,6 +8,7 @@
 // the game-logic update runs it, scripts drive it through the QTE_ natives.
 #include <cstdint>
 
+#include "chess/battle/qte_arena_lights.h"
 #include "core/kernel/message_bus.h"
 #include "core/math/matrix44.h"
 #include "core/math/vec3.h"
@@ -80,6 +81,9 @@ struct QteSettings {
     float damage1 = 1.0f;
     float damage2 = 1.0f;
     const char* aimBone = "body";
+    // The arena's lights while the fight runs.
+    ArenaLight lights[ArenaLights::kMaxLights];
+    int lightCount = 0;
 };
 
 class QteSystem : public BusListener {
@@ -140,6 +144,7 @@ public:
     const QteSide& GetSide(int i) const { return m_sides[i & 1]; }
     QteSide& Side(int i) { return m_sides[i & 1]; }
     const Matrix44& GetArena() const { return m_arena; }
+    const ArenaLights& GetArenaLights() const { return m_arenaLights; }
     bool IsSecondPlayerLocal() const { return m_secondPlayerLocal; }
     bool AreSidesSwapped() const { return m_sidesSwapped; }
     // Health over maximum health, 0..1 (0 without a piece or a maximum of 0).
@@ -203,6 +208,7 @@ private:
     SendFn m_send = nullptr;
     void* m_sendContext = nullptr;
     int m_savedCamMode = -1;
+    ArenaLights m_arenaLights;
     bool m_nativesRegistered = false;
 };
 

@@ -676,6 +676,7 @@ function Mission:StartCaptureFight(info, humanMoves)
         piece2_def = humanMoves and capturedDef or capturerDef,
         arena_pos = to,
         arena_dir = dir,
+        arena_lights = ChessArena and ChessArena.lights,
     }
     FinishSlides()
     if not QTE_Prepare(settings) then return PlainCapture(info, "the quick-time fight did not start") end
@@ -686,6 +687,7 @@ function Mission:StartCaptureFight(info, humanMoves)
     end
     self.fight = { info = info, humanMoves = humanMoves, lostFen = lostFen, hidden = hidden }
     ChessSounds.Music("Battle")
+    if UI and UI.ShowQteHud then UI:ShowQteHud() end
     QTE_Start()
     Log("the capture " .. info.text .. " is fought out")
     return true
