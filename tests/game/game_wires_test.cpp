@@ -334,6 +334,8 @@ TEST_F(GameWires, AGlobalInterfaceSoundPlaysItsCue)
 TEST_F(GameWires, TheBundledGameSoundsTheMovesAndPlaysItsMusic)
 {
     fs::copy(BundledData() / "sound", root / "data" / "sound", fs::copy_options::recursive);
+    // Without the board's ambience, so that the board is silent until a move.
+    WriteFile(root / "data" / "sound" / "soundscapes.lua", "Soundscapes = { Board = {} }\n");
     WriteFile(root / "alsoft.conf", "[wave]\nfile = " + (root / "out.wav").string() + "\n");
     const std::string conf = (root / "alsoft.conf").string();
     auto run = [&](const std::string& commands, Output& out) {
