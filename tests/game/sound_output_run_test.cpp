@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iomanip>
 #include <map>
 #include <memory>
 #include <set>
@@ -374,10 +375,11 @@ struct Record {
     }
 };
 
-// A mono track of the bundled music as floats at the output's rate.
+// A mono sound the build synthesised (a path under its sound folder) as
+// floats at the output's rate.
 std::vector<float> Track(const std::string& name, int rate)
 {
-    const std::string bytes = ReadFile(fs::path(VK2_CHESS_DATA_DIR) / "sound" / "music" / (name + ".ogg"));
+    const std::string bytes = ReadFile(fs::path(VK2_CHESS_DATA_DIR) / "sound" / name);
     plat::sound::MemorySource source(bytes.data(), uint32_t(bytes.size()));
     std::string error;
     std::unique_ptr<plat::sound::SoundDecoder> d = plat::sound::OpenSoundDecoder(source, error);
@@ -604,6 +606,28 @@ double Correlation(const Output& out, const std::vector<float>& track, double st
     return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
 }
 
+// A switch of tracks: `old` (started at output time oldStart) fades out
+// under `next` (started at nextStart) as a ramp over about a second, the
+// music manager's fade, seen in the output as the old track's level
+// against the new one's in tenths of a second.
+void ExpectFade(const Output& out, const std::vector<float>& old, double oldStart, const std::vector<float>& next,
+                double nextStart, const std::string& what)
+{
+    std::vector<double> ratio;
+    for (double t = nextStart; t < nextStart + 1.6; t += 0.1) {
+        const std::vector<double> g = Gains(out, {&old, &next}, {oldStart, nextStart}, t, t + 0.1);
+        ratio.push_back(g[0] / std::max(1e-6, g[1]));
+    }
+    std::ostringstream ramp;
+    for (double g : ratio) ramp << " " << std::fixed << std::setprecision(2) << g;
+    std::printf("%s against its successor:%s\n", what.c_str(), ramp.str().c_str());
+    EXPECT_GT(ratio[0], 0.6) << what << " does not fade from full level:" << ramp.str();
+    EXPECT_GT(ratio[4], 0.2) << what << " is gone at once:" << ramp.str();
+    EXPECT_LT(ratio[4], 0.9) << what << " does not fade:" << ramp.str();
+    for (size_t i = 12; i < ratio.size(); ++i) EXPECT_LT(std::fabs(ratio[i]), 0.1) << what << " stays:" << ramp.str();
+    for (size_t i = 1; i < ratio.size(); ++i) EXPECT_LT(ratio[i], ratio[i - 1] + 0.15) << what << " rises:" << ramp.str();
+}
+
 TEST_F(SoundOutput, TitleGameAndBattleMusicWithTheFade)
 {
     std::vector<RunStep> steps = {TitleStep(), HoldStep(4.0)};
@@ -622,9 +646,10 @@ TEST_F(SoundOutput, TitleGameAndBattleMusicWithTheFade)
     ASSERT_EQ(rec.other, std::vector<std::string>{"DONE"}) << rec.Text();
     Output out;
     ASSERT_TRUE(out.Read(ReadFile(Wave())));
-    const std::vector<float> title = Track("title", out.rate), game = Track("game", out.rate),
-                             battle = Track("battle", out.rate);
-    ASSERT_FALSE(title.empty() || game.empty() || battle.empty());
+    const std::vector<float> title = Track("music/title.ogg", out.rate), game = Track("music/game.ogg", out.rate),
+                             battle = Track("music/battle.ogg", out.rate),
+                             ambience = Track("fx/ambience/board.wav", out.rate);
+    ASSERT_FALSE(title.empty() || game.empty() || battle.empty() || ambience.empty());
 
     // The cues: the title's track from the start, the game's once the game
     // stands, the battle's when the capture is fought, the game's after it.
@@ -635,12 +660,14 @@ TEST_F(SoundOutput, TitleGameAndBattleMusicWithTheFade)
     ASSERT_TRUE(titleCue && gameCue && battleCue) << rec.Text();
     ASSERT_LT(titleCue->time, gameEvent) << rec.Text();
     const Cue* backCue = rec.After("vd/music/game", battleCue->time, 1e9);
+    const Cue* ambienceCue = rec.After("vd/ambience/board", gameEvent, 60);
+    ASSERT_TRUE(ambienceCue) << "the board level has no ambience\n" << rec.Text();
     ASSERT_TRUE(backCue) << rec.Text();
     // The title's track that is playing when the game's starts (a level
     // change may have started it again).
     const Cue* fading = titleCue;
     for (const Cue& c : rec.cues)
-        if (c.name == "vd/music/title" && c.time < gameCue->time) fading = &c;
+        if (c.name == "vd/music/title" && c.time <= gameCue->time) fading = &c;
 
     // The title plays alone on the title level.
     const double t0 = TrackStart(out, title, titleCue->time, titleCue->time + 0.5, titleCue->time + 3.5);
@@ -653,23 +680,19 @@ TEST_F(SoundOutput, TitleGameAndBattleMusicWithTheFade)
     const double g0 = TrackStart(out, game, gameCue->time, gameCue->time + 1.5, gameCue->time + 3.5);
     EXPECT_GT(Correlation(out, game, g0, g0 + 1.5, g0 + 3.5), 0.6) << "the game's music is not heard";
     const double f0 = TrackStart(out, title, fading->time, g0, g0 + 0.4);
-    std::vector<double> titleGain;
-    for (double t = g0; t < g0 + 1.6; t += 0.1) {
-        const std::vector<double> g = Gains(out, {&title, &game}, {f0, g0}, t, t + 0.1);
-        titleGain.push_back(g[0] / std::max(1e-6, g[1]));
-    }
-    std::ostringstream ramp;
-    for (double g : titleGain) ramp << " " << g;
-    EXPECT_GT(titleGain[0], 0.6) << "the title's track does not start its fade at full level:" << ramp.str();
-    EXPECT_GT(titleGain[4], 0.2) << ramp.str();
-    EXPECT_LT(titleGain[4], 0.9) << ramp.str();
-    EXPECT_LT(std::fabs(titleGain[13]), 0.1) << "the title's track has not faded out:" << ramp.str();
-    for (size_t i = 1; i + 3 < titleGain.size(); ++i) EXPECT_LT(titleGain[i], titleGain[i - 1] + 0.1) << ramp.str();
+    ExpectFade(out, title, f0, game, g0, "the title's track");
+    // The board's ambience sounds under the music, lower.
+    const double e0 = TrackStart(out, ambience, ambienceCue->time, g0 + 1.5, g0 + 3.5);
+    const std::vector<double> bed = Gains(out, {&game, &ambience}, {g0, e0}, g0 + 1.5, g0 + 3.5);
+    std::printf("music %.3f ambience %.3f\n", bed[0], bed[1]);
+    EXPECT_GT(bed[1], 0.05) << "the ambience is not heard";
+    EXPECT_LT(bed[1], bed[0]) << "the ambience drowns the music";
 
-    // The battle track during the fight, then the game's again.
+    // The battle track during the fight, the game's fading out under it;
+    // then the game's again.
     const double b0 = TrackStart(out, battle, battleCue->time, battleCue->time + 1.2, battleCue->time + 3.0);
     EXPECT_GT(Correlation(out, battle, b0, b0 + 1.2, b0 + 3.0), 0.5) << "the battle track is not heard";
-    EXPECT_LT(std::fabs(Correlation(out, game, g0, b0 + 1.2, b0 + 3.0)), 0.2) << "the game's track goes on in the fight";
+    ExpectFade(out, game, g0, battle, b0, "the game's track");
     const double a0 = TrackStart(out, game, backCue->time, backCue->time + 1.2, backCue->time + 2.8);
     EXPECT_GT(Correlation(out, game, a0, a0 + 1.2, a0 + 2.8), 0.5) << "the game's music does not come back";
 
