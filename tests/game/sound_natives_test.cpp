@@ -9,7 +9,6 @@
 #include "game/natives/sound_natives.h"
 #include "script/script_dict.h"
 #include "script/script_fixture.h"
-#include "support/log_capture.h"
 
 namespace vk2::test {
 namespace {
@@ -46,13 +45,10 @@ TEST_F(SoundNativesTest, TheSoundscapeBecomesCurrentOnlyWhenItIsDefined)
     ScriptDict table;
     ASSERT_TRUE(g_scriptServer.Globals().GetDict(table, "__scapes"));
     scapes->SetDefinitions(table);
-    LogCapture log;
     EXPECT_EQ(Show("SetSoundscape('Board')"), "true");
     EXPECT_STREQ(scapes->CurrentName(), "Board");
     EXPECT_EQ(Show("SetSoundscape('Nowhere')"), "false");
     EXPECT_STREQ(scapes->CurrentName(), "");
-    ASSERT_EQ(log.Errors().size(), 1u);
-    EXPECT_NE(log.Errors()[0].find("no soundscape 'Nowhere'"), std::string::npos) << log.Errors()[0];
     EXPECT_EQ(Show("SetSoundscape('Board')"), "true");
     EXPECT_EQ(Show("SetSoundscape('')"), "true");
     EXPECT_STREQ(scapes->CurrentName(), "");

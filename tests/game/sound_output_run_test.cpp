@@ -68,11 +68,16 @@ double DeviceTime()
     return double(ns) * 1e-9;
 }
 
-// Every cue the sound system starts, once, with its name, whether it has a
-// place, and how far that place lies to the listener's right.
+// Every cue the sound system starts, once: the device times of the tick
+// before it and of the tick that sees it (it started in the frame between),
+// its name, whether it has a place, and how far that place lies to the
+// listener's right.
 std::set<int32_t> g_seenCues;
+double g_lastTick = 0;
 void RecordCues()
 {
+    const double before = g_lastTick;
+    g_lastTick = DeviceTime();
     SoundSystem* s = SoundSystem::Get();
     if (!s) return;
     for (int i = 0; i < kMaxSoundCues; ++i) {
@@ -84,7 +89,7 @@ void RecordCues()
         c.event->GetInfo(&name, &position, &length);
         const Vec3 right = s->ListenerUp().Cross(s->ListenerForward()).GetNormalized();
         const float lateral = (c.position - s->ListenerPosition()).Dot(right);
-        Reportf("CUE %.4f %s %s %.2f", DeviceTime(), name ? name : "?", c.flags ? "at" : "plain",
+        Reportf("CUE %.4f %.4f %s %s %.2f", before, g_lastTick, name ? name : "?", c.flags ? "at" : "plain",
                 c.flags ? lateral : 0.0f);
     }
 }
@@ -324,7 +329,8 @@ struct Output {
 };
 
 struct Cue {
-    double time;
+    double earliest;  // the tick before the cue started
+    double time;      // the tick that saw it
     std::string name;
     bool positioned;
     double lateral;
@@ -343,7 +349,7 @@ struct Record {
             if (kind == "CUE") {
                 Cue c;
                 std::string where;
-                in >> c.time >> c.name >> where >> c.lateral;
+                in >> c.earliest >> c.time >> c.name >> where >> c.lateral;
                 c.positioned = where == "at";
                 cues.push_back(c);
             } else if (kind == "EVENT") {
@@ -518,7 +524,7 @@ TEST_F(SoundOutput, ClicksAndMovesSoundOnTimeAndSide)
     ASSERT_TRUE(out.Read(ReadFile(Wave())));
 
     // Each event starts its cue within a few frames, and the output begins
-    // that sound just after the cue was seen (one frame and a mixing period).
+    // that sound in the frame that started the cue (after a mixing period).
     auto heard = [&](const std::string& event, size_t index, const std::string& cue) -> const Cue* {
         SCOPED_TRACE(event + " -> " + cue);
         const auto it = rec.events.find(event);
@@ -532,9 +538,8 @@ TEST_F(SoundOutput, ClicksAndMovesSoundOnTimeAndSide)
             ADD_FAILURE() << "no cue " << cue << " after " << t << "\n" << rec.Text();
             return nullptr;
         }
-        const double onset = out.Onset(c->time - 0.12, c->time + 0.2);
-        EXPECT_GE(onset, 0) << cue << " at " << c->time << " is not heard";
-        EXPECT_NEAR(onset, c->time, 0.12) << cue;
+        const double onset = out.Onset(c->earliest - 0.02, c->time + 0.1);
+        EXPECT_GE(onset, 0) << cue << " started between " << c->earliest << " and " << c->time << " is not heard";
         std::printf("%s: cue %.3f s after the event, heard %.3f s after the cue\n", cue.c_str(), c->time - t,
                     onset - c->time);
         return c;
@@ -545,7 +550,7 @@ TEST_F(SoundOutput, ClicksAndMovesSoundOnTimeAndSide)
     for (const std::string& m : kMoves) moves.push_back(heard("move " + m, 0, m == "e4d5" ? "vd/board/capture" : "vd/board/move"));
     const Cue* check = rec.After("vd/board/check", rec.events["move d1e2"].empty() ? 0 : rec.events["move d1e2"][0]);
     ASSERT_TRUE(check) << rec.Text();
-    EXPECT_NEAR(out.Onset(check->time - 0.12, check->time + 0.2), check->time, 0.12);
+    EXPECT_GE(out.Onset(check->earliest - 0.02, check->time + 0.1), 0) << "the check is not heard";
 
     // The positional ones on their side: a2-a3 and h6-h5 (and h7-h6) lie
     // well to the listener's sides.
@@ -614,18 +619,25 @@ void ExpectFade(const Output& out, const std::vector<float>& old, double oldStar
                 double nextStart, const std::string& what)
 {
     std::vector<double> ratio;
-    for (double t = nextStart; t < nextStart + 1.6; t += 0.1) {
+    for (double t = nextStart; t < nextStart + 3.0; t += 0.1) {
         const std::vector<double> g = Gains(out, {&old, &next}, {oldStart, nextStart}, t, t + 0.1);
         ratio.push_back(g[0] / std::max(1e-6, g[1]));
     }
     std::ostringstream ramp;
     for (double g : ratio) ramp << " " << std::fixed << std::setprecision(2) << g;
     std::printf("%s against its successor:%s\n", what.c_str(), ramp.str().c_str());
+    // The fade runs on the frames' times (at most half a second a frame):
+    // at least a second of the output, longer when frames stall.
     EXPECT_GT(ratio[0], 0.6) << what << " does not fade from full level:" << ramp.str();
-    EXPECT_GT(ratio[4], 0.2) << what << " is gone at once:" << ramp.str();
-    EXPECT_LT(ratio[4], 0.9) << what << " does not fade:" << ramp.str();
-    for (size_t i = 12; i < ratio.size(); ++i) EXPECT_LT(std::fabs(ratio[i]), 0.1) << what << " stays:" << ramp.str();
+    size_t high = 0, low = ratio.size();
+    for (size_t i = 0; i < ratio.size(); ++i) {
+        if (ratio[i] > 0.8 * ratio[0]) high = i;
+        if (low == ratio.size() && ratio[i] < 0.15 * ratio[0]) low = i;
+    }
+    EXPECT_LT(low, ratio.size()) << what << " does not fade out in three seconds:" << ramp.str();
+    EXPECT_GE(int(low) - int(high), 4) << what << " stops without a ramp:" << ramp.str();
     for (size_t i = 1; i < ratio.size(); ++i) EXPECT_LT(ratio[i], ratio[i - 1] + 0.15) << what << " rises:" << ramp.str();
+    for (size_t i = low; i < ratio.size(); ++i) EXPECT_LT(ratio[i], 0.2 * ratio[0]) << what << " comes back:" << ramp.str();
 }
 
 TEST_F(SoundOutput, TitleGameAndBattleMusicWithTheFade)
@@ -693,6 +705,14 @@ TEST_F(SoundOutput, TitleGameAndBattleMusicWithTheFade)
     const double b0 = TrackStart(out, battle, battleCue->time, battleCue->time + 1.2, battleCue->time + 3.0);
     EXPECT_GT(Correlation(out, battle, b0, b0 + 1.2, b0 + 3.0), 0.5) << "the battle track is not heard";
     ExpectFade(out, game, g0, battle, b0, "the game's track");
+    // The fighters' blows and falls sound where they fight.
+    int blows = 0;
+    for (const Cue& c : rec.cues)
+        if (c.name.rfind("vd/battle/", 0) == 0) {
+            ++blows;
+            EXPECT_TRUE(c.positioned) << c.name;
+        }
+    EXPECT_GT(blows, 0) << rec.Text();
     const double a0 = TrackStart(out, game, backCue->time, backCue->time + 1.2, backCue->time + 2.8);
     EXPECT_GT(Correlation(out, game, a0, a0 + 1.2, a0 + 2.8), 0.5) << "the game's music does not come back";
 

@@ -30,10 +30,15 @@ function ChessSounds.Music(playlist)
     RuleConsole("s_musicPlay " .. playlist)
 end
 
--- The level's ambience: a soundscape of sound/soundscapes.lua (the sound
--- system says when it lacks one).
+-- The level's ambience: a soundscape of sound/soundscapes.lua; one the
+-- table lacks is told once and the level stays without ambience.
 function ChessSounds.Ambience(name)
-    if SetSoundscape then SetSoundscape(name or "") end
+    if not SetSoundscape or SetSoundscape(name or "") or not name then return end
+    ChessSounds.missing = ChessSounds.missing or {}
+    if not ChessSounds.missing["soundscape " .. name] then
+        ChessSounds.missing["soundscape " .. name] = true
+        ScriptPrint("Chess: no soundscape '" .. tostring(name) .. "'")
+    end
 end
 
 -- The square of the king of the side on move.

@@ -160,10 +160,11 @@ function UiMenu.Choose(menu, index, sounded)
     if item.action then item.action() end
 end
 
+-- Going back sounds "back", or "close" when no menu follows.
 function UiMenu.Back(menu)
     if menu and menu.back then
-        GlobalSound("vd/ui/back")
         menu.back()
+        GlobalSound(UiMenu.current and "vd/ui/back" or "vd/ui/close")
     end
 end
 
@@ -306,7 +307,7 @@ function UiMenu.Show(name)
         ScriptPrint("UI: no menu '" .. tostring(name) .. "'")
         return false
     end
-    UiMenu.Hide(true)
+    UiMenu.Hide()
     local w = UiMenu.Window(menu)
     local m = Manager()
     if not w or not m then return false end
@@ -322,12 +323,10 @@ function UiMenu.Show(name)
     return true
 end
 
--- (quiet: another menu takes its place, whose opening sounds instead.)
-function UiMenu.Hide(quiet)
+function UiMenu.Hide()
     local menu = UiMenu.current
     UiMenu.current = nil
     if not menu then return end
-    if not quiet then GlobalSound("vd/ui/close") end
     local t = UI[menu.path]
     local m = Manager()
     if t and t.w and m then m:HideWindow(t.w:GetUiHandle()) end

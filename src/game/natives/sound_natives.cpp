@@ -2,7 +2,6 @@
 
 #include "audio/sound_system.h"
 #include "audio/soundscape_manager.h"
-#include "core/kernel/logger.h"
 #include "script/native_checks.h"
 #include "script/script_types.h"
 
@@ -38,11 +37,9 @@ int SetSoundscape(NativeArgs* a)
         a->PushBool(true);
         return 1;
     }
+    // An unknown name leaves no soundscape current (the caller tells).
     scapes->SetSoundscape(name);
-    const bool current = std::string_view(scapes->CurrentName()) == name;
-    if (!current)
-        VK2_ERROR("SetSoundscape: no soundscape '%s'", name);
-    a->PushBool(current);
+    a->PushBool(std::string_view(scapes->CurrentName()) == name);
     return 1;
 }
 

@@ -8,8 +8,9 @@ namespace vk2::natives {
 
 // PlaySoundAt(event name, position): the cue's handle, -1 when it did not start.
 int PlaySoundAt(NativeArgs* a);
-// SetSoundscape(name): true when the soundscape is defined and now current;
-// an empty name fades the current one out.
+// SetSoundscape(name): true when the soundscape is defined and now current
+// (an unknown one leaves none current); an empty name fades the current one
+// out.
 int SetSoundscape(NativeArgs* a);
 
 }  // namespace vk2::natives
