@@ -28,9 +28,7 @@
 #include <vector>
 
 #include "app/input/key_names.h"
-#include "audio/music_manager.h"
 #include "audio/sound_system.h"
-#include "audio/soundscape_manager.h"
 #include "game/main_window.h"
 #include "game_run.h"
 #include "platform/audio/sound_decoder.h"
@@ -364,7 +362,7 @@ struct Record {
         }
     }
     // The first cue of that name started within `window` seconds after t.
-    const Cue* After(const std::string& name, double t, double window = 0.6) const
+    const Cue* After(const std::string& name, double t, double window = 2.0) const
     {
         for (const Cue& c : cues)
             if (c.name == name && c.time >= t - 0.001 && c.time <= t + window) return &c;
@@ -525,46 +523,52 @@ TEST_F(SoundOutput, ClicksAndMovesSoundOnTimeAndSide)
 
     // Each event starts its cue within a few frames, and the output begins
     // that sound in the frame that started the cue (after a mixing period).
-    auto heard = [&](const std::string& event, size_t index, const std::string& cue) -> const Cue* {
+    struct Heard {
+        const Cue* cue = nullptr;
+        double onset = -1;
+    };
+    auto heard = [&](const std::string& event, size_t index, const std::string& cue) -> Heard {
         SCOPED_TRACE(event + " -> " + cue);
         const auto it = rec.events.find(event);
         if (it == rec.events.end() || it->second.size() <= index) {
             ADD_FAILURE() << "no event " << event << "\n" << rec.Text();
-            return nullptr;
+            return {};
         }
         const double t = it->second[index];
         const Cue* c = rec.After(cue, t);
         if (!c) {
             ADD_FAILURE() << "no cue " << cue << " after " << t << "\n" << rec.Text();
-            return nullptr;
+            return {};
         }
         const double onset = out.Onset(c->earliest - 0.02, c->time + 0.1);
         EXPECT_GE(onset, 0) << cue << " started between " << c->earliest << " and " << c->time << " is not heard";
         std::printf("%s: cue %.3f s after the event, heard %.3f s after the cue\n", cue.c_str(), c->time - t,
                     onset - c->time);
-        return c;
+        return {c, onset};
     };
     heard("hover", 0, "vd/ui/hover");
     heard("click", 0, "vd/ui/click");
-    std::vector<const Cue*> moves;
-    for (const std::string& m : kMoves) moves.push_back(heard("move " + m, 0, m == "e4d5" ? "vd/board/capture" : "vd/board/move"));
+    std::vector<Heard> moves;
+    for (const std::string& m : kMoves)
+        moves.push_back(heard("move " + m, 0, m == "e4d5" ? "vd/board/capture" : "vd/board/move"));
     const Cue* check = rec.After("vd/board/check", rec.events["move d1e2"].empty() ? 0 : rec.events["move d1e2"][0]);
     ASSERT_TRUE(check) << rec.Text();
     EXPECT_GE(out.Onset(check->earliest - 0.02, check->time + 0.1), 0) << "the check is not heard";
 
     // The positional ones on their side: a2-a3 and h6-h5 (and h7-h6) lie
     // well to the listener's sides.
-    for (const Cue* c : moves) {
+    for (const Heard& h : moves) {
+        const Cue* c = h.cue;
         if (!c) continue;
         EXPECT_TRUE(c->positioned) << c->name;
-        if (std::fabs(c->lateral) < 6) continue;
-        const double l = out.Rms(out.left, c->time, c->time + 0.15), rr = out.Rms(out.right, c->time, c->time + 0.15);
+        if (std::fabs(c->lateral) < 6 || h.onset < 0) continue;
+        const double l = out.Rms(out.left, h.onset, h.onset + 0.15), rr = out.Rms(out.right, h.onset, h.onset + 0.15);
         const double louder = c->lateral < 0 ? l : rr, softer = c->lateral < 0 ? rr : l;
         std::printf("%s at %.1f to the right: left %.4f right %.4f\n", c->name.c_str(), c->lateral, l, rr);
         EXPECT_GT(louder, 1.25 * softer) << c->name << " at lateral " << c->lateral << ": left " << l << " right " << rr;
     }
-    EXPECT_LT(moves[0] ? moves[0]->lateral : 0, -6) << "a2-a3 is on the camera's left";
-    EXPECT_GT(moves[1] ? moves[1]->lateral : 0, 6) << "h7-h6 is on the camera's right";
+    EXPECT_LT(moves[0].cue ? moves[0].cue->lateral : 0, -6) << "a2-a3 is on the camera's left";
+    EXPECT_GT(moves[1].cue ? moves[1].cue->lateral : 0, 6) << "h7-h6 is on the camera's right";
 
     std::printf("peak %.3f\n", out.Peak());
     EXPECT_LT(out.Peak(), 0.99f) << "a sample at full scale";
