@@ -6,6 +6,7 @@
 #include "core/kernel/message_bus.h"
 #include "game/game_app.h"
 #include "game/loading.h"
+#include "game/natives/sound_natives.h"
 #include "script/native_checks.h"
 #include "script/script_server.h"
 #include "ui/locale/vk2_locale.h"
@@ -78,6 +79,10 @@ void RegisterGameNatives(ScriptServer& server)
                           "return animated camera full animation time", CameraAnimationFullTime);
     server.RegisterNative("SetLanguage", "void SetLanguage( const char* langName )", "", SetLanguage);
     server.RegisterNative("GetLanguage", "const char* GetLanguage()", "", GetLanguage);
+    server.RegisterNative("PlaySoundAt", "int PlaySoundAt( string event name, vec3 position )",
+                          "plays a sound event at a place of the world", natives::PlaySoundAt);
+    server.RegisterNative("SetSoundscape", "bool SetSoundscape( string name )",
+                          "makes a soundscape current; an empty name fades it out", natives::SetSoundscape);
 }
 
 }  // namespace vk2

@@ -334,6 +334,12 @@ TEST_F(GameWires, AGlobalInterfaceSoundPlaysItsCue)
 TEST_F(GameWires, TheBundledGameSoundsTheMovesAndPlaysItsMusic)
 {
     fs::copy(BundledData() / "sound", root / "data" / "sound", fs::copy_options::recursive);
+    // Without the board's ambience and the menus' opening sound, so that
+    // nothing sounds until a move.
+    WriteFile(root / "data" / "sound" / "soundscapes.lua", "Soundscapes = { Board = {} }\n");
+    std::string project = ReadFile(root / "data" / "sound" / "vd.fev");
+    project.replace(project.find("event open\n"), std::strlen("event open\n"), "event unused_open\n");
+    WriteFile(root / "data" / "sound" / "vd.fev", project);
     WriteFile(root / "alsoft.conf", "[wave]\nfile = " + (root / "out.wav").string() + "\n");
     const std::string conf = (root / "alsoft.conf").string();
     auto run = [&](const std::string& commands, Output& out) {

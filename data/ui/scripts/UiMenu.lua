@@ -38,6 +38,20 @@ local function Manager()
     return SystemGetGlobalObject("UiManager")
 end
 
+-- Plays one of a window's own sounds (named after their cues, see the
+-- definitions below); a window off screen plays nothing. A window that is
+-- hidden stops its sounds, so what may hide its menu (choosing, going
+-- back, closing) sounds through the interface's global sounds instead.
+local function Sound(path, cue)
+    local w = UI[path] and UI[path].w
+    if w then w:PlaySound(cue) end
+end
+
+local function GlobalSound(cue)
+    local m = Manager()
+    if m then m:PlayGlobalSound(cue, false, true) end
+end
+
 local function TextLayer(text, height, rect, flags)
     return {
         layerType = 8,
@@ -77,13 +91,12 @@ function UiMenu.ShowValue(item)
 end
 
 -- Steps a choice by `step` values, round; tells its onChange.
-function UiMenu.StepValue(item, step)
+function UiMenu.StepValue(item, step, sounded)
     local n = item.values and #item.values or 0
     if n == 0 then return end
     item.index = ((item.index or 1) - 1 + step) % n + 1
     UiMenu.ShowValue(item)
-    local m = Manager()
-    if m then m:PlayGlobalSound("vd/ui/click", false, true) end
+    if not sounded then Sound(item.path, "vd/ui/click") end
     if item.onChange then item.onChange(item.values[item.index].value) end
 end
 
@@ -134,24 +147,24 @@ function UiMenu.Focus(menu, index)
     end
 end
 
--- Runs the chosen item's action (a button sound first).
-function UiMenu.Choose(menu, index)
+-- Runs the chosen item's action (its button's click first, unless the
+-- button sounded it itself when the mouse pressed it).
+function UiMenu.Choose(menu, index, sounded)
     local item = menu and menu.items[index]
     if not item then return end
     if item.values then
-        UiMenu.StepValue(item, 1)
+        UiMenu.StepValue(item, 1, sounded)
         return
     end
-    local m = Manager()
-    if m then m:PlayGlobalSound("vd/ui/click", false, true) end
+    if not sounded then GlobalSound("vd/ui/click") end
     if item.action then item.action() end
 end
 
+-- Going back sounds "back", or "close" when no menu follows.
 function UiMenu.Back(menu)
     if menu and menu.back then
-        local m = Manager()
-        if m then m:PlayGlobalSound("vd/ui/back", false, true) end
         menu.back()
+        GlobalSound(UiMenu.current and "vd/ui/back" or "vd/ui/close")
     end
 end
 
@@ -160,8 +173,10 @@ function UiMenu.Key(menu, key)
     if not menu or UiMenu.current ~= menu then return false end
     if key == KEY_UP or key == PAD_UP then
         UiMenu.Focus(menu, (menu.focus or 1) - 1)
+        Sound(menu.items[menu.focus].path, "vd/ui/hover")
     elseif key == KEY_DOWN or key == PAD_DOWN then
         UiMenu.Focus(menu, (menu.focus or 0) + 1)
+        Sound(menu.items[menu.focus].path, "vd/ui/hover")
     elseif key == KEY_ENTER or key == KEY_SPACE or key == PAD_A then
         UiMenu.Choose(menu, menu.focus or 1)
     elseif key == KEY_LEFT or key == PAD_LEFT or key == KEY_RIGHT or key == PAD_RIGHT then
@@ -191,7 +206,9 @@ function UiMenu.Define(name, layout)
             def = {
                 className = "ButtonWnd",
                 stretch = true,
-                props = { name = item.name, rect = Quat(40, top, width - 80, ITEM_HEIGHT), style = 64 },
+                props = { name = item.name, rect = Quat(40, top, width - 80, ITEM_HEIGHT), style = 64,
+                          clickSound = "vd/ui/click" },
+                sounds = { { name = "vd/ui/click" }, { name = "vd/ui/hover" } },
                 layers = item.values and {
                     { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, width - 80, ITEM_HEIGHT) },
                     TextLayer(item.text, 28, Quat(24, 0, width - 128, ITEM_HEIGHT), "TF_LEFT TF_VCENTER TF_SINGLELINE"),
@@ -204,7 +221,7 @@ function UiMenu.Define(name, layout)
         }
         local t = UI[path]
         function t:F_OnMouseLButtonClick(x, y, handle)
-            UiMenu.Choose(menu, ItemIndex(menu, path))
+            UiMenu.Choose(menu, ItemIndex(menu, path), true)
             return true
         end
         function t:F_OnMouseIn(x, y, handle)
@@ -212,8 +229,7 @@ function UiMenu.Define(name, layout)
             -- A menu just shown under a still pointer keeps its first item.
             if index and index ~= menu.focus and UiMenu.PointerMoved() then
                 UiMenu.Focus(menu, index)
-                local m = Manager()
-                if m then m:PlayGlobalSound("vd/ui/hover", false, true) end
+                Sound(path, "vd/ui/hover")
             end
             return false
         end
@@ -232,6 +248,7 @@ function UiMenu.Define(name, layout)
                 { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, rect.z, rect.w) },
                 TextLayer(layout.title, 40, Quat(0, 10, rect.z, TITLE_HEIGHT - 20)),
             },
+            sounds = { { name = "vd/ui/open" } },
             children = children,
         },
     }
@@ -295,6 +312,7 @@ function UiMenu.Show(name)
     local m = Manager()
     if not w or not m then return false end
     m:ShowWindow(w:GetUiHandle())
+    Sound(menu.path, "vd/ui/open")
     UiMenu.current = menu
     UiMenu.shownAt = { m:GetMouseX(), m:GetMouseY() }
     for _, item in ipairs(menu.items) do

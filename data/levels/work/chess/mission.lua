@@ -196,6 +196,7 @@ function Mission:OnStart()
     self:Prepare()
     self:TakeSetup()
     ChessSounds.Music("Game")
+    ChessSounds.Ambience("Board")
     if NetRole() == "client" then
         -- The host's announcement (during the load) has set the session up;
         -- the next update takes it (see UpdateNet). Until then the start
@@ -847,7 +848,7 @@ function Mission:ApplyAvailableMove()
     self:ShowLastMove(info)
     if self.moves then self.moves[#self.moves + 1] = info.text end
     local status = self.pos:Status()
-    ChessSounds.Move(info, self.pos, status)
+    ChessSounds.Move(info, self.pos, status, NamePos)
     -- A network game keeps its session after the last move (which the peer
     -- must still get): the peer's next messages (a new game) find it.
     if status and not NetRole() then
@@ -1009,7 +1010,7 @@ function Mission:Action()
         elseif #self.pos:MovesFrom(name) > 0 then
             self.from = name
             self:ShowPieceMarker(name)
-            ChessSounds.Play("select")
+            ChessSounds.Play("select", NamePos(name))
         end
         return
     end
