@@ -640,7 +640,10 @@ void ExpectFade(const Output& out, const std::vector<float>& old, double oldStar
     }
     EXPECT_LT(low, ratio.size()) << what << " does not fade out in three seconds:" << ramp.str();
     EXPECT_GE(int(low) - int(high), 4) << what << " stops without a ramp:" << ramp.str();
-    for (size_t i = 1; i < ratio.size(); ++i) EXPECT_LT(ratio[i], ratio[i - 1] + 0.15) << what << " rises:" << ramp.str();
+    // Before the ramp the two tracks' levels wander a little round full
+    // level; from its start on the old one only falls.
+    for (size_t i = high + 1; i < ratio.size(); ++i)
+        EXPECT_LT(ratio[i], ratio[i - 1] + 0.15) << what << " rises:" << ramp.str();
     for (size_t i = low; i < ratio.size(); ++i) EXPECT_LT(ratio[i], 0.2 * ratio[0]) << what << " comes back:" << ramp.str();
 }
 
