@@ -1,5 +1,5 @@
 // The game panel and the end screen in the running game on the bundled data
-// (SDL off-screen, software GL, 640 x 480), driven a step a tick: the moves
+// (SDL off-screen, software GL, 800 x 600), driven a step a tick: the moves
 // in standard notation and the taken pieces on the panel, the clock of the
 // side to move running while the other stands, the list's text drawn in its
 // place; the end screen's result and reason for the game's ends from fixture
@@ -23,7 +23,7 @@
 namespace vk2::game_test {
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480;
+constexpr int kWidth = 800, kHeight = 600;
 
 FrameCapture g_capture{kWidth, kHeight};
 void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
@@ -121,7 +121,7 @@ bool Captured()
     return true;
 }
 
-bool Bright(uint32_t p) { return ((p >> 16) & 0xFF) > 0xB0 && ((p >> 8) & 0xFF) > 0xB0 && (p & 0xFF) > 0xB0; }
+bool Bright(uint32_t p) { return ((p >> 16) & 0xFF) > 0x90 && ((p >> 8) & 0xFF) > 0x90 && (p & 0xFF) > 0x90; }
 
 class ChessHudRun : public GameRunTest {
 protected:
@@ -219,14 +219,13 @@ TEST_F(ChessHudRun, TheMoveListTakenPiecesAndClocksFollowTheGame)
         s.push_back({"frame without the list", 300, [] {
                          if (!After(10) && g_capture.state == 0) return false;
                          if (!Captured()) return false;
-                         // The rows' place: (1028, 204) to (1260, 516) of the
-                         // 1280 x 960 layout.
-                         // The rest of the panel below the clocks, (1010, 174)
-                         // to (1260, 680), keeps its ink (the panel hides the
-                         // scene behind it).
+                         // The rows' place: (1028, 190) to (1260, 454) of the
+                         // 1280 x 960 layout. The rest of the panel below the
+                         // clocks, (1010, 160) to (1260, 586), keeps its ink
+                         // (the panel hides the scene behind it).
                          const double sx = kWidth / 1280.0, sy = kHeight / 960.0;
-                         const int x0 = int(1028 * sx), x1 = int(1260 * sx), y0 = int(204 * sy), y1 = int(516 * sy);
-                         const int px0 = int(1010 * sx) + 2, py0 = int(174 * sy), py1 = int(680 * sy) - 2;
+                         const int x0 = int(1028 * sx), x1 = int(1260 * sx), y0 = int(190 * sy), y1 = int(454 * sy);
+                         const int px0 = int(1010 * sx) + 2, py0 = int(160 * sy), py1 = int(586 * sy) - 2;
                          int inside = 0, elsewhere = 0;
                          for (int y = py0; y <= py1; ++y)
                              for (int x = px0; x < kWidth; ++x) {
@@ -234,7 +233,7 @@ TEST_F(ChessHudRun, TheMoveListTakenPiecesAndClocksFollowTheGame)
                                  if (!Bright(g_driver->frame[i]) || Bright(g_capture.pixels[i])) continue;
                                  (x >= x0 && x <= x1 && y >= y0 && y <= y1 ? inside : elsewhere)++;
                              }
-                         Reportf("INK inside %s elsewhere %d", inside >= 60 ? "many" : std::to_string(inside).c_str(),
+                         Reportf("INK inside %s elsewhere %d", inside >= 40 ? "many" : std::to_string(inside).c_str(),
                                  elsewhere);
                          return true;
                      }});

@@ -406,10 +406,10 @@ function H.OnNewBoard(mission, pos)
     H.CheckPosition(mission)
 end
 
--- The end screen's buttons.
+-- The end screen's buttons. New game starts as the board's N key does.
 function H.NewGame()
     UiMenu.Hide()
-    if Mission and Mission.NewGame then Mission:NewGame(nil) end
+    if Mission and Mission.NewGame then Mission:NewGame(game and game.nextFen) end
 end
 
 function H.ToTitle()

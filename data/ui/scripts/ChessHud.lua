@@ -8,9 +8,9 @@
 -- 1280 x 960 layout ("stretch").
 UI = UI or {}
 
-local WIDTH, HEIGHT = 250, 590
+local WIDTH, HEIGHT = 250, 496
 local ROWS = 12
-local ROW_HEIGHT = 26
+local ROW_HEIGHT = 22
 
 local function Line(rect, height, flags)
     return {
@@ -24,18 +24,18 @@ end
 
 local layers = {
     { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, WIDTH, HEIGHT) },
-    Line(Quat(14, 10, WIDTH - 28, 32), 26),  -- white's clock
-    Line(Quat(14, 44, WIDTH - 28, 32), 26),  -- black's clock
-    Line(Quat(14, 84, WIDTH - 28, 28), 22, "TF_HCENTER TF_VCENTER TF_SINGLELINE"),
+    Line(Quat(14, 10, WIDTH - 28, 28), 20),  -- white's clock
+    Line(Quat(14, 40, WIDTH - 28, 28), 20),  -- black's clock
+    Line(Quat(14, 74, WIDTH - 28, 24), 18, "TF_HCENTER TF_VCENTER TF_SINGLELINE"),
 }
 for i = 1, ROWS do
-    layers[#layers + 1] = Line(Quat(18, 114 + (i - 1) * ROW_HEIGHT, WIDTH - 32, ROW_HEIGHT), 21)
+    layers[#layers + 1] = Line(Quat(18, 100 + (i - 1) * ROW_HEIGHT, WIDTH - 32, ROW_HEIGHT), 16)
 end
-local below = 114 + ROWS * ROW_HEIGHT + 8
-layers[#layers + 1] = Line(Quat(14, below, WIDTH - 28, 28), 22, "TF_HCENTER TF_VCENTER TF_SINGLELINE")
-layers[#layers + 1] = Line(Quat(18, below + 30, WIDTH - 32, 28), 21)  -- taken by white
-layers[#layers + 1] = Line(Quat(18, below + 60, WIDTH - 32, 28), 21)  -- taken by black
-layers[#layers + 1] = Line(Quat(14, below + 94, WIDTH - 28, 40), 18, "TF_LEFT TF_VCENTER TF_WORDBREAK")
+local below = 100 + ROWS * ROW_HEIGHT + 8
+layers[#layers + 1] = Line(Quat(14, below, WIDTH - 28, 24), 18, "TF_HCENTER TF_VCENTER TF_SINGLELINE")
+layers[#layers + 1] = Line(Quat(18, below + 26, WIDTH - 32, 24), 16)  -- taken by white
+layers[#layers + 1] = Line(Quat(18, below + 52, WIDTH - 32, 24), 16)  -- taken by black
+layers[#layers + 1] = Line(Quat(14, below + 80, WIDTH - 28, 40), 15, "TF_LEFT TF_VCENTER TF_WORDBREAK")
 
 UI.ChessHud = {
     def = {
@@ -67,7 +67,7 @@ local function ShowEndTexts()
     t.w:SetText(text, END_REASON_LAYER, 0)
 end
 
-UiMenu.Define("GameOver", {
+local endMenu = UiMenu.Define("GameOver", {
     title = "^Hud_GameOver",
     rect = Quat(320, 280, 640, 330),
     items = {
@@ -78,3 +78,18 @@ UiMenu.Define("GameOver", {
     body = { lines = { "" }, rect = Quat(40, 90, 560, 50) },
     onShow = ShowEndTexts,
 })
+
+-- N (the board's new-game key, which the status line names) works on the
+-- end screen too.
+local KEY_N = 78
+local function EndKey(key)
+    if key == KEY_N then
+        ChessHud.NewGame()
+        return true
+    end
+    return UiMenu.Key(endMenu, key)
+end
+for _, item in ipairs(endMenu.items) do
+    UI[item.path].F_OnKeyboardKeyDown = function(self, key, handle) return EndKey(key) end
+end
+UI[endMenu.path].F_OnKeyboardKeyDown = function(self, key, handle) return EndKey(key) end
