@@ -121,5 +121,19 @@ TEST_F(ChessHudScript, TheMoveListNumbersWhiteAndBlackMoves)
     EXPECT_EQ(Eval("table.concat(ChessHud.rows, '|')"), "40... Kd7|41. Kf2");
 }
 
+TEST_F(ChessHudScript, TheListShowsTheLatestRowsAndTheWheelScrollsBack)
+{
+    ASSERT_TRUE(Run("ChessHud.Reset() for n = 1, 15 do ChessHud.AddMove('a' .. n, 0, n) end"));
+    auto shown = [&] { return Eval("(function() local v = ChessHud.VisibleRows() return v[1] .. '..' .. v[#v] .. ' ' .. #v end)()"); };
+    EXPECT_EQ(shown(), "4. a4..15. a15 12");
+    ASSERT_TRUE(Run("ChessHud.Scroll(2)"));
+    EXPECT_EQ(shown(), "2. a2..13. a13 12");
+    // Never past the first row, nor below the latest.
+    ASSERT_TRUE(Run("ChessHud.Scroll(10)"));
+    EXPECT_EQ(shown(), "1. a1..12. a12 12");
+    ASSERT_TRUE(Run("ChessHud.Scroll(-40)"));
+    EXPECT_EQ(shown(), "4. a4..15. a15 12");
+}
+
 }  // namespace
 }  // namespace vk2

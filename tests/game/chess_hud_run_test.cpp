@@ -359,11 +359,22 @@ TEST_F(ChessHudRun, ThePauseMenuHoldsTheComputersClockAndItJudgesDrawOffers)
                          Reportf("TAKEN %s", LuaString("ChessHud.endTitle .. '|' .. ChessHud.endReason").c_str());
                          return true;
                      }});
+        // The end screen's Title: the title menu, without the panel and the
+        // status line.
+        s.push_back(Do("title", [] { Exec("Pick('GameOver', 'Title')"); }));
+        s.push_back({"on the title", 3000, [] {
+                         if (LuaString("GetLevelName()") != "mainmenu" || LuaString("UiMenu.Shown()") != "Title")
+                             return false;
+                         if (!After(5)) return false;
+                         Reportf("TITLE panel %s status %s", LuaString("UI.ChessHud.w:IsOnScreen()").c_str(),
+                                 LuaString("UI.ChessStatus.w:IsOnScreen()").c_str());
+                         return true;
+                     }});
         return s;
     });
     EXPECT_EQ(lines, (std::vector<std::string>{"PAUSED Pause moves 1 black's clock stands", "ANSWERED white's clock ran",
                                                "DECLINED over false notice 'The computer declines the draw.' menu nil",
-                                               "TAKEN Draw|by agreement", "DONE"}));
+                                               "TAKEN Draw|by agreement", "TITLE panel false status false", "DONE"}));
     EXPECT_NE(log.find("the computer declines the draw"), std::string::npos);
 }
 

@@ -341,6 +341,8 @@ function H.AddMove(san, side, number)
         rows[#rows] = rows[#rows] .. " " .. san
     end
     H.lastNumber = number
+    -- A new move brings the list back to the latest rows.
+    H.scroll = 0
 end
 
 -- Follows the mission's record: a new start (a load, a lost capture's new
@@ -487,6 +489,17 @@ function H.VisibleRows()
     local shown = {}
     for i = first, math.min(#rows, first + H.ROWS - 1) do shown[#shown + 1] = rows[i] end
     return shown
+end
+
+-- Off the chess level (the title) neither the panel nor the status line
+-- stays on screen.
+function H.HideWindows()
+    local m = SystemGetGlobalObject("UiManager")
+    if not m then return end
+    for _, name in ipairs({ "ChessHud", "ChessStatus" }) do
+        local t = UI and UI[name]
+        if t and t.w and t.w:IsOnScreen() then m:HideWindow(t.w:GetUiHandle()) end
+    end
 end
 
 function H.Scroll(notches)

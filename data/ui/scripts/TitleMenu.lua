@@ -113,5 +113,6 @@ UiMenu.Define("Credits", {
 -- Shows the title menu (the title level's mission calls it on start).
 function TitleMenu.Show()
     TitleMenu.starting = false
+    if ChessHud and ChessHud.HideWindows then ChessHud.HideWindows() end
     return UiMenu.Show("Title")
 end
