@@ -317,7 +317,9 @@ TEST_F(ChessHudRun, TheEndScreenNamesTheResultAndItsReason)
 
 // Against the computer (white for the human, 5 minutes): the pause menu
 // holds the computer's clock; a draw offer in the start position is
-// declined with a notice, and taken when the computer stands far behind.
+// declined with a notice; the human resigns while the computer is on turn;
+// a draw offer is taken when the computer stands far behind; the end
+// screen's Title leaves the panels behind.
 TEST_F(ChessHudRun, ThePauseMenuHoldsTheComputersClockAndItJudgesDrawOffers)
 {
     const auto lines = RunSteps("{ opponent = [[computer]], side = 0, difficulty = 0, clock = [[5+0]] }", [] {
@@ -352,6 +354,18 @@ TEST_F(ChessHudRun, ThePauseMenuHoldsTheComputersClockAndItJudgesDrawOffers)
                                  Shown(int(Number("ChessHud.LAYER.notice"))).c_str(), LuaString("UiMenu.Shown()").c_str());
                          return true;
                      }});
+        // Resigning while the computer is on turn: the human gives up.
+        s.push_back(Do("a new game", [] { Exec("Mission:NewGame(nil) Mission:SendMove('d2d4')"); }));
+        s.push_back({"resign", 200, [] {
+                         if (LuaString("#Mission.moves") != "1") return false;
+                         Exec("GameMenu.Open() Pick('Pause', 'Resign') Pick('ResignAsk', 'Yes')");
+                         return true;
+                     }});
+        s.push_back({"resigned", 300, [] {
+                         if (LuaString("UiMenu.Shown()") != "GameOver") return false;
+                         Reportf("RESIGNED %s", LuaString("ChessHud.endTitle .. '|' .. ChessHud.endReason").c_str());
+                         return true;
+                     }});
         s.push_back(Do("far ahead", [] { Exec("Mission:NewGame('k7/8/8/8/8/8/8/1QR4K w - - 0 1')"); }));
         s.push_back(Do("offer again", [] { Exec("GameMenu.Open() Pick('Pause', 'OfferDraw')"); }));
         s.push_back({"taken", 300, [] {
@@ -374,7 +388,7 @@ TEST_F(ChessHudRun, ThePauseMenuHoldsTheComputersClockAndItJudgesDrawOffers)
     });
     EXPECT_EQ(lines, (std::vector<std::string>{"PAUSED Pause moves 1 black's clock stands", "ANSWERED white's clock ran",
                                                "DECLINED over false notice 'The computer declines the draw.' menu nil",
-                                               "TAKEN Draw|by agreement", "TITLE panel false status false", "DONE"}));
+                                               "RESIGNED Black wins|by resignation", "TAKEN Draw|by agreement", "TITLE panel false status false", "DONE"}));
     EXPECT_NE(log.find("the computer declines the draw"), std::string::npos);
 }
 

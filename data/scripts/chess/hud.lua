@@ -236,10 +236,18 @@ function H.CheckPosition(mission)
     end
 end
 
--- The side to move gives up (the pause menu's Resign).
+-- The player gives up (the pause menu's Resign): the human against the
+-- computer or over the network, whoever is on turn when two people play
+-- here.
 function H.Resign(mission)
     if not mission or not mission.pos or mission:IsOver() then return false end
     local side = mission.pos:Side()
+    local computer = not Networked() and H.ComputerSide()
+    if computer then
+        side = 1 - computer
+    elseif Networked() and game and (game.mainSide == 0 or game.mainSide == 1) then
+        side = game.mainSide
+    end
     if Networked() then
         -- The peer is told; its acceptance ends its game the same way.
         Chess_OfferGameEnd(-1, #(mission.moves or {}))
