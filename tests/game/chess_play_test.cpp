@@ -401,8 +401,9 @@ void PictureFrame(Driver& d)
             Reportf("VIEW %s %s", a1y > a8y ? "rank1-below" : "rank1-above", a1x < h1x ? "a-left" : "a-right");
         }
         // The picture checks squares and pieces: a capture's passing burst
-        // goes first.
+        // goes first, and the end screen over the board.
         LuaString("RemoveAllUnattachedEffects()");
+        LuaString("ChessHud and (function() ChessHud.endShown = true UiMenu.Hide() end)()");
         LuaString("RuleConsole('camShowTop')");
         return;
     }

@@ -258,7 +258,9 @@ std::vector<RunStep> TitleSteps()
         // Enter on Start, then a click where Start stood: one game starts.
         {"start", 60,
          [] {
+             // Down past the time control to Start.
              if (g_driver->wait == 0) Key(40);
+             if (g_driver->wait == 3) Key(40);
              if (g_driver->wait == 5) {
                  g_loadingFrames = 0;
                  Key(13);
@@ -337,7 +339,7 @@ bool PadHold(int button, bool axis = false, int value = 0)
 }
 
 // Only the virtual pad: A on New game, B back to the title and A again,
-// down three times to Start and A; on the board A, the stick up twice and
+// down four times to Start and A; on the board A, the stick up twice and
 // A play e2-e4; Start opens the pause menu and B resumes.
 std::vector<RunStep> PadSteps()
 {
@@ -355,7 +357,7 @@ std::vector<RunStep> PadSteps()
         {"after B", 1, report("B")},
         {"A again", 60, [] { return PadHold(SDL_CONTROLLER_BUTTON_A); }},
     };
-    for (int i = 0; i < 3; ++i) steps.push_back({"down", 60, [] { return PadHold(SDL_CONTROLLER_BUTTON_DPAD_DOWN); }});
+    for (int i = 0; i < 4; ++i) steps.push_back({"down", 60, [] { return PadHold(SDL_CONTROLLER_BUTTON_DPAD_DOWN); }});
     steps.push_back({"focus", 1, [] {
                          Reportf("FOCUS %s", Focus().c_str());
                          return true;
@@ -464,7 +466,7 @@ TEST_F(TitleMenuRun, AVirtualPadAloneReachesTheBoardAndPlaysAMove)
         300);
     EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
     EXPECT_EQ(Lines(ReadFile(outPath)),
-              (std::vector<std::string>{"A NewGame", "B Title", "FOCUS 4", "MOVE e2e4", "START Pause",
+              (std::vector<std::string>{"A NewGame", "B Title", "FOCUS 5", "MOVE e2e4", "START Pause",
                                         "RESUMED nil paused nil", "DONE"}))
         << ReadFile(outPath);
     const std::string log = ReadFile(UserFolder() / "game.log");

@@ -55,17 +55,41 @@ end
 
 UiMenu.Define("Pause", {
     title = "^Menu_Pause",
-    rect = Centred(520, 7),
+    rect = Centred(520, 9),
     items = {
         { name = "Resume", text = "^Menu_Resume", action = function() GameMenu.Resume() end },
         { name = "Save", text = "^Menu_SaveGame", action = function() GameMenu.Save() end },
         { name = "Load", text = "^Menu_LoadGame", action = function() GameMenu.Load() end },
         { name = "Help", text = "^Menu_Help", action = function() HelpScreen.Open("Pause") end },
         { name = "Camera", text = "^Menu_ResetCamera", action = function() ChessKeys.ResetCamera() GameMenu.Resume() end },
+        { name = "Resign", text = "^Menu_Resign", action = function() UiMenu.Show("ResignAsk") end },
+        { name = "OfferDraw", text = "^Menu_OfferDraw", action = function() GameMenu.OfferDraw() end },
         { name = "Title", text = "^Menu_QuitToTitle", action = function() GameMenu.QuitToTitle() end },
         { name = "Quit", text = "^Menu_Quit", action = function() TitleMenu.AskQuit("Pause") end },
     },
     back = function() GameMenu.Resume() end,
+})
+
+-- Resign (asked first) and Offer draw end or offer to end the game on the
+-- board (scripts/chess/hud.lua), and go back to it.
+function GameMenu.Resign()
+    GameMenu.Resume()
+    if ChessHud and Mission then ChessHud.Resign(Mission) end
+end
+
+function GameMenu.OfferDraw()
+    GameMenu.Resume()
+    if ChessHud and Mission then ChessHud.OfferDraw(Mission) end
+end
+
+UiMenu.Define("ResignAsk", {
+    title = "^Menu_ResignAsk",
+    rect = Centred(640, 2),
+    items = {
+        { name = "No", text = "^No", action = function() UiMenu.Show("Pause") end },
+        { name = "Yes", text = "^Yes", action = function() GameMenu.Resign() end },
+    },
+    back = function() UiMenu.Show("Pause") end,
 })
 
 -- Asks what a pawn on the last rank becomes; the mission plays the answer.

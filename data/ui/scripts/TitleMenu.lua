@@ -28,6 +28,7 @@ function TitleMenu.StartGame()
         opponent = UiMenu.Value("NewGame", "Opponent") or "computer",
         side = UiMenu.Value("NewGame", "Colour") or 0,
         difficulty = UiMenu.Value("NewGame", "Strength") or 0,
+        clock = UiMenu.Value("NewGame", "Clock") or "none",
     }
     UiMenu.Hide()
     RuleConsole("map " .. TitleMenu.GAME_LEVEL)
@@ -68,7 +69,7 @@ end
 
 UiMenu.Define("NewGame", {
     title = "^Menu_NewGame",
-    rect = Centred(760, 5),
+    rect = Centred(760, 6),
     items = {
         { name = "Opponent", text = "^NewGame_Opponent",
           values = { { text = "^NewGame_Computer", value = "computer" }, { text = "^NewGame_SecondPlayer", value = "human" },
@@ -77,6 +78,9 @@ UiMenu.Define("NewGame", {
           values = { { text = "^NewGame_White", value = 0 }, { text = "^NewGame_Black", value = 1 },
                      { text = "^NewGame_Random", value = "random" } } },
         { name = "Strength", text = "^NewGame_Strength", values = StrengthValues() },
+        { name = "Clock", text = "^NewGame_Clock",
+          values = { { text = "^Clock_None", value = "none" }, { text = "^Clock_5_0", value = "5+0" },
+                     { text = "^Clock_10_5", value = "10+5" }, { text = "^Clock_30_0", value = "30+0" } } },
         { name = "Start", text = "^NewGame_Start", action = function() TitleMenu.StartGame() end },
         { name = "Back", text = "^Menu_Back", action = function() UiMenu.Show("Title") end },
     },
@@ -120,5 +124,6 @@ UiMenu.Define("Credits", {
 -- Shows the title menu (the title level's mission calls it on start).
 function TitleMenu.Show()
     TitleMenu.starting = false
+    if ChessHud and ChessHud.HideWindows then ChessHud.HideWindows() end
     return UiMenu.Show("Title")
 end

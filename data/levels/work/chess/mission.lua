@@ -175,6 +175,7 @@ function Mission:Prepare()
     -- The status line's font, made once.
     local fonts = SystemGetGlobalObject("FontManager")
     self.font = fonts and fonts:ObtainFontHandleByPatternName("Default", 24, true)
+    if ChessHud then ChessHud.Reset() end
 end
 
 -- Takes the title's set-up for this level's first game.
@@ -190,6 +191,7 @@ function Mission:TakeSetup()
     game.mainSide = humanSide
     local d = tonumber(setup.difficulty)
     if d and d >= 0 and d < DifficultyCount() then self.difficulty = math.floor(d) end
+    if ChessHud then ChessHud.SetTimeControl(setup.clock) end
 end
 
 function Mission:OnStart()
@@ -398,6 +400,8 @@ function Mission:SetBoard(pos)
     self:ShowPieceMarker(nil)
     self:Select(select.row, select.col)
     game.currentSide = pos:Side()
+    -- The game panel starts the clocks; a start that is already over ends.
+    if ChessHud then ChessHud.OnNewBoard(self, pos) end
 end
 
 function Mission:IsOver()
@@ -890,6 +894,7 @@ function Mission:OnUpdate(dt)
     if ChessKeys then ChessKeys.Update() end
     self:DrawStatus()
     self:ShowThinking()
+    if ChessHud then ChessHud.Update(self, dt or 0) end
 end
 
 -- Selection and input -------------------------------------------------------
