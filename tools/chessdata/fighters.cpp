@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "render/geometry/vertex_types.h"
@@ -183,6 +184,63 @@ w::Mesh FigureMesh(const Figure& f) {
     m.firstPaletteBone = -1;  // the palette holds every bone
     m.paletteBoneCount = 0;
     return m;
+}
+
+// The kind's symbol for the top view, in the skins' second material: on the
+// base's top round the figure (from 0.45 out to the top's rim, 0.95) and
+// continued on the board round the base (from its edge, 1.1, out to 1.5),
+// so that it shows past a figure whose robe covers the base's top. The king
+// a cross, the queen an eight-pointed star, the rook a square, the bishop a
+// saltire, the knight three spokes, the pawn a ring.
+Figure BaseSymbol(const std::string& kind) {
+    constexpr float kOnTop = kBaseTop + 0.012f, kOnBoard = 0.015f, kWidth = 0.22f;
+    const Vec3 up(0, 1, 0);
+    Figure f;
+    // A bar from (x0, z0) to (x1, z1) at height y, wound to face up.
+    auto bar = [&](float x0, float z0, float x1, float z1, float y) {
+        float dx = x1 - x0, dz = z1 - z0;
+        const float len = std::sqrt(dx * dx + dz * dz);
+        dx /= len, dz /= len;
+        const float px = -dz * kWidth * 0.5f, pz = dx * kWidth * 0.5f;
+        f.Quad({x0 - px, y, z0 - pz}, {x0 + px, y, z0 + pz}, {x1 + px, y, z1 + pz}, {x1 - px, y, z1 - pz}, up, kRoot);
+    };
+    auto spokes = [&](int count, float turn) {
+        for (int i = 0; i < count; ++i) {
+            const float a = turn + 2.0f * kPi * float(i) / float(count), c = std::cos(a), sn = std::sin(a);
+            bar(0.45f * c, 0.45f * sn, 0.93f * c, 0.93f * sn, kOnTop);
+            bar(1.08f * c, 1.08f * sn, 1.5f * c, 1.5f * sn, kOnBoard);
+        }
+    };
+    auto square = [&](float h, float y) {
+        bar(-h, -h, h, -h, y);
+        bar(h, -h, h, h, y);
+        bar(h, h, -h, h, y);
+        bar(-h, h, -h, -h, y);
+    };
+    auto ring = [&](float in, float out, float y) {
+        constexpr int kSegments = 24;
+        for (int i = 0; i < kSegments; ++i) {
+            const float a0 = 2.0f * kPi * float(i) / kSegments, a1 = 2.0f * kPi * float(i + 1) / kSegments;
+            f.Quad({in * std::cos(a0), y, in * std::sin(a0)}, {in * std::cos(a1), y, in * std::sin(a1)},
+                   {out * std::cos(a1), y, out * std::sin(a1)}, {out * std::cos(a0), y, out * std::sin(a0)}, up, kRoot);
+        }
+    };
+    if (kind == "king") {
+        spokes(4, 0);
+    } else if (kind == "queen") {
+        spokes(8, kPi / 8);
+    } else if (kind == "bishop") {
+        spokes(4, kPi / 4);
+    } else if (kind == "knight") {
+        spokes(3, kPi / 2);
+    } else if (kind == "rook") {
+        square(0.6f, kOnTop);
+        square(1.25f, kOnBoard);
+    } else {
+        ring(0.66f, 0.86f, kOnTop);
+        ring(1.15f, 1.37f, kOnBoard);
+    }
+    return f;
 }
 
 // The proportions of a kind.
@@ -711,7 +769,13 @@ bool WriteFighters(const fs::path& models) {
         m.bones = Skeleton(kind.build);
         const std::string fault = vk2::tools::CheckSkeleton(m.bones);
         if (!fault.empty()) return Fail(fault);
-        m.meshes = {FigureMesh(figure)};
+        // The base's symbol in the skins' second material, its vertices
+        // numbered after the figure's.
+        w::Mesh symbol = FigureMesh(BaseSymbol(name));
+        symbol.materialSlot = 1;
+        symbol.firstVertex = uint32_t(figure.vertices.size());
+        m.meshes = {FigureMesh(figure), symbol};
+        m.materialCount = 2;
         if (!Write(models / (std::string(name) + ".mdl"), w::BuildModelFile(m))) return false;
         if (!Write(models / (std::string(name) + ".model"), Description(name, sequences))) return false;
     }

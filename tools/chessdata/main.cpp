@@ -78,6 +78,10 @@ constexpr uint32_t kMarkerTarget = 0xFFFF6A3Du;
 constexpr uint32_t kMarkerLast = 0xFFF4F4EEu;
 constexpr uint32_t kTable = 0xFF46607Au;
 constexpr uint32_t kLabel = 0xFFF2E6C8u;
+// The kinds' symbols on the bases: dark on the white pieces, light on the
+// black ones.
+constexpr uint32_t kSymbolOnWhite = 0xFF2A3450u;
+constexpr uint32_t kSymbolOnBlack = 0xFFB4C4D8u;
 
 constexpr const char* kPattern = "chess/skinned";
 constexpr const char* kStaticPattern = "chess/static";
@@ -516,7 +520,8 @@ int main(int argc, char** argv) {
         {"light", kLightSquare},   {"dark", kDarkSquare},       {"piece_white", kWhitePiece},
         {"piece_black", kBlackPiece}, {"frame", kFrame},        {"marker_current", kMarkerCurrent},
         {"marker_piece", kMarkerPiece}, {"marker_target", kMarkerTarget}, {"marker_last", kMarkerLast},
-        {"table", kTable}, {"label", kLabel}};
+        {"table", kTable}, {"label", kLabel},
+        {"symbol_white", kSymbolOnWhite}, {"symbol_black", kSymbolOnBlack}};
     for (const auto& [name, argb] : colours) Save(textures / (std::string(name) + ".dds"), SolidTexture(argb));
     // The decals' marks: the soft shadow blob under a piece (multiplied
     // into the board, white at its rim) and a scorch mark.
@@ -547,8 +552,8 @@ int main(int argc, char** argv) {
                                    {"last", "marker", {3}}},
                                   {{"idle", "still", "IDLE", 0}}));
 
-    Save(models / "piece_white.mdf", SkinFile({"piece_white"}));
-    Save(models / "piece_black.mdf", SkinFile({"piece_black"}));
+    Save(models / "piece_white.mdf", SkinFile({"piece_white", "symbol_white"}));
+    Save(models / "piece_black.mdf", SkinFile({"piece_black", "symbol_black"}));
     if (!chessdata::WriteFighters(models)) g_failed = true;
     if (!chessdata::WriteEffectTextures(textures)) g_failed = true;
     Save(models / "rune.model",
