@@ -186,14 +186,19 @@ w::Mesh FigureMesh(const Figure& f) {
     return m;
 }
 
+// A long robe's cone: its hem (radius, height) and where it meets the waist.
+struct RobeCone {
+    float hemRadius = 0, hemY = 0, waistRadius = 0, waistY = 0;
+};
+
 // The kind's symbol for the top view, in the skins' second material: on the
-// base's top round the figure (from 0.45 out to the top's rim, 0.95) and
-// continued on the board round the base (from its edge, 1.1, out to 1.5),
-// so that it shows past a figure whose robe covers the base's top. The king
-// a cross, the queen an eight-pointed star, the rook a square, the bishop a
-// saltire, the knight three spokes, the pawn a ring.
-Figure BaseSymbol(const std::string& kind) {
-    constexpr float kOnTop = kBaseTop + 0.012f, kOnBoard = 0.015f, kWidth = 0.22f;
+// base's top round the figure (from 0.45 out to the top's rim, 0.95), or,
+// for a robe that covers the base's top, on the robe from its hem halfway up
+// (on the body bone, as the robe). The king a cross, the queen an
+// eight-pointed star, the rook a square, the bishop a saltire, the knight
+// three spokes, the pawn a ring.
+Figure BaseSymbol(const std::string& kind, const RobeCone& robe) {
+    constexpr float kOnTop = kBaseTop + 0.012f, kWidth = 0.16f;
     const Vec3 up(0, 1, 0);
     Figure f;
     // A bar from (x0, z0) to (x1, z1) at height y, wound to face up.
@@ -204,18 +209,30 @@ Figure BaseSymbol(const std::string& kind) {
         const float px = -dz * kWidth * 0.5f, pz = dx * kWidth * 0.5f;
         f.Quad({x0 - px, y, z0 - pz}, {x0 + px, y, z0 + pz}, {x1 + px, y, z1 + pz}, {x1 - px, y, z1 - pz}, up, kRoot);
     };
+    // A bar down the robe's cone at angle a, a little off its surface, wound
+    // as the flat bars (inner end first).
+    auto robeBar = [&](float a) {
+        const float c = std::cos(a), sn = std::sin(a);
+        float nr = robe.waistY - robe.hemY, ny = robe.hemRadius - robe.waistRadius;
+        const float len = std::sqrt(nr * nr + ny * ny);
+        nr /= len, ny /= len;
+        constexpr float kOff = 0.02f, kUp = 0.55f;
+        const float r1 = robe.hemRadius + nr * kOff, y1 = robe.hemY + ny * kOff;
+        const float r0 = robe.hemRadius + (robe.waistRadius - robe.hemRadius) * kUp + nr * kOff;
+        const float y0 = robe.hemY + (robe.waistY - robe.hemY) * kUp + ny * kOff;
+        const float px = -sn * kWidth * 0.5f, pz = c * kWidth * 0.5f;
+        const Vec3 n(nr * c, ny, nr * sn);
+        f.Quad({r0 * c - px, y0, r0 * sn - pz}, {r0 * c + px, y0, r0 * sn + pz}, {r1 * c + px, y1, r1 * sn + pz},
+               {r1 * c - px, y1, r1 * sn - pz}, n, kBody);
+    };
     auto spokes = [&](int count, float turn) {
         for (int i = 0; i < count; ++i) {
-            const float a = turn + 2.0f * kPi * float(i) / float(count), c = std::cos(a), sn = std::sin(a);
-            bar(0.45f * c, 0.45f * sn, 0.93f * c, 0.93f * sn, kOnTop);
-            bar(1.08f * c, 1.08f * sn, 1.5f * c, 1.5f * sn, kOnBoard);
+            const float a = turn + 2.0f * kPi * float(i) / float(count);
+            if (robe.hemRadius > 0)
+                robeBar(a);
+            else
+                bar(0.45f * std::cos(a), 0.45f * std::sin(a), 0.93f * std::cos(a), 0.93f * std::sin(a), kOnTop);
         }
-    };
-    auto square = [&](float h, float y) {
-        bar(-h, -h, h, -h, y);
-        bar(h, -h, h, h, y);
-        bar(h, h, -h, h, y);
-        bar(-h, h, -h, -h, y);
     };
     auto ring = [&](float in, float out, float y) {
         constexpr int kSegments = 24;
@@ -234,11 +251,13 @@ Figure BaseSymbol(const std::string& kind) {
     } else if (kind == "knight") {
         spokes(3, kPi / 2);
     } else if (kind == "rook") {
-        square(0.6f, kOnTop);
-        square(1.25f, kOnBoard);
+        constexpr float h = 0.6f;
+        bar(-h, -h, h, -h, kOnTop);
+        bar(h, -h, h, h, kOnTop);
+        bar(h, h, -h, h, kOnTop);
+        bar(-h, h, -h, -h, kOnTop);
     } else {
-        ring(0.66f, 0.86f, kOnTop);
-        ring(1.15f, 1.37f, kOnBoard);
+        ring(0.7f, 0.84f, kOnTop);
     }
     return f;
 }
@@ -771,7 +790,13 @@ bool WriteFighters(const fs::path& models) {
         if (!fault.empty()) return Fail(fault);
         // The base's symbol in the skins' second material, its vertices
         // numbered after the figure's.
-        w::Mesh symbol = FigureMesh(BaseSymbol(name));
+        // A robe whose hem reaches past the figure's feet covers the base's
+        // top: the symbol goes on the robe.
+        RobeCone robe;
+        const Build& b = kind.build;
+        if (b.robe && b.radius * b.flare > 0.8f)
+            robe = {b.radius * b.flare, kBaseTop + 0.18f, b.radius * 1.2f, JointsOf(b).hip};
+        w::Mesh symbol = FigureMesh(BaseSymbol(name, robe));
         symbol.materialSlot = 1;
         symbol.firstVertex = uint32_t(figure.vertices.size());
         m.meshes = {FigureMesh(figure), symbol};

@@ -78,10 +78,10 @@ constexpr uint32_t kMarkerTarget = 0xFFFF6A3Du;
 constexpr uint32_t kMarkerLast = 0xFFF4F4EEu;
 constexpr uint32_t kTable = 0xFF46607Au;
 constexpr uint32_t kLabel = 0xFFF2E6C8u;
-// The kinds' symbols on the bases: dark on the white pieces, light on the
-// black ones.
+// The kinds' symbols on the bases: darker shades of their side's colour,
+// so that a piece still shows its side's colour under any light.
 constexpr uint32_t kSymbolOnWhite = 0xFF2A3450u;
-constexpr uint32_t kSymbolOnBlack = 0xFFB4C4D8u;
+constexpr uint32_t kSymbolOnBlack = 0xFFD8B0B8u;
 
 constexpr const char* kPattern = "chess/skinned";
 constexpr const char* kStaticPattern = "chess/static";
@@ -247,12 +247,12 @@ const char* const kGlyphs[16][7] = {
     {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."},  // 8
 };
 
-// A glyph lying on the frame just above it, centred at (x, z), its cells
+// A glyph lying just above the frame, centred at (x, z), its cells
 // `cell` units across; it reads upright for a player on the white side
 // (its right along +z, its top towards -x), or turned round for the black
 // side. Each run of cells in a line is one quad.
 void AddGlyph(Shape& s, int glyph, float x, float z, float cell, bool forWhite) {
-    constexpr float kLift = 0.02f;
+    constexpr float kLift = -0.01f;  // above the frame, below the squares
     const float turn = forWhite ? 1.0f : -1.0f;
     for (int line = 0; line < 7; ++line) {
         const char* row = kGlyphs[glyph][line];
@@ -301,12 +301,14 @@ w::Model BoardModel() {
             s.Quad({x - 2, 0, z - 2}, {x - 2, 0, z + 2}, {x + 2, 0, z + 2}, {x + 2, 0, z - 2}, up);
         }
     }
-    constexpr float kInner = 16.0f, kOuter = 18.0f, kBottom = -1.5f;
-    frame.Quad({-kOuter, 0, -kOuter}, {-kOuter, 0, kOuter}, {-kInner, 0, kOuter}, {-kInner, 0, -kOuter}, up);
-    frame.Quad({kInner, 0, -kOuter}, {kInner, 0, kOuter}, {kOuter, 0, kOuter}, {kOuter, 0, -kOuter}, up);
-    frame.Quad({-kInner, 0, -kOuter}, {-kInner, 0, -kInner}, {kInner, 0, -kInner}, {kInner, 0, -kOuter}, up);
-    frame.Quad({-kInner, 0, kInner}, {-kInner, 0, kOuter}, {kInner, 0, kOuter}, {kInner, 0, kInner}, up);
-    frame.Append(Box({-kOuter, kBottom, -kOuter}, {kOuter, -0.01f, kOuter}));
+    // The frame lies a little below the squares and the labels between, so
+    // that the squares' top stays the board's top.
+    constexpr float kInner = 16.0f, kOuter = 18.0f, kBottom = -1.5f, kTop = -0.03f;
+    frame.Quad({-kOuter, kTop, -kOuter}, {-kOuter, kTop, kOuter}, {-kInner, kTop, kOuter}, {-kInner, kTop, -kOuter}, up);
+    frame.Quad({kInner, kTop, -kOuter}, {kInner, kTop, kOuter}, {kOuter, kTop, kOuter}, {kOuter, kTop, -kOuter}, up);
+    frame.Quad({-kInner, kTop, -kOuter}, {-kInner, kTop, -kInner}, {kInner, kTop, -kInner}, {kInner, kTop, -kOuter}, up);
+    frame.Quad({-kInner, kTop, kInner}, {-kInner, kTop, kOuter}, {kInner, kTop, kOuter}, {kInner, kTop, kInner}, up);
+    frame.Append(Box({-kOuter, kBottom, -kOuter}, {kOuter, kTop - 0.01f, kOuter}));
     w::Model m;
     m.materialCount = 4;
     m.meshes = {SkinnedMesh(light, 0), SkinnedMesh(dark, 1), SkinnedMesh(frame, 2), SkinnedMesh(BoardLabels(), 3)};
