@@ -7,8 +7,14 @@
 // number, the damaged one as damaged; Delete asks, "No" keeps the save and
 // "Yes" removes it; choosing the damaged save shows the message instead of
 // loading, and the others still load and go on from their positions.
+// A second run looks at the board: from the default camera the files and
+// ranks show on the frame at the board's edge (and not at its corners), and
+// in the top view (the T key) a rook's symbol differs from a bishop's while
+// the two rooks' match and the two bishops' match.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +24,7 @@
 
 #include "core/kernel/startup_services.h"
 #include "game/main_window.h"
+#include "game/shell_hooks.h"
 #include "game_run.h"
 #include "platform/window/window.h"
 #include "script/script_server.h"
@@ -235,6 +242,126 @@ std::vector<RunStep> SaveSteps()
     };
 }
 
+// --- The board's labels and the top view's symbols.
+
+FrameCapture g_capture{kWidth, kHeight};
+void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
+
+bool Captured()
+{
+    if (g_capture.state.load() == 0) g_capture.state.store(1);
+    if (g_capture.state.load() != 2) return false;
+    g_capture.state.store(0);
+    return true;
+}
+
+// How many pixels round a board point look like the labels' ink (light,
+// warm, unlike the brown frame): within `radius` pixels of its projection.
+int LabelInk(float x, float z, int radius)
+{
+    int px = 0, py = 0;
+    if (!PointOnScreen(Vec3(x, 0, z), kWidth, kHeight, px, py)) return -1;
+    int ink = 0;
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const uint32_t p = g_capture.At(px + dx, py + dy);
+            const int r = int(p >> 16) & 255, g = int(p >> 8) & 255, b = int(p) & 255;
+            ink += r > 150 && g > 130 && b > 100 && r >= b ? 1 : 0;
+        }
+    return ink;
+}
+
+// The labels: each file's letter on white's edge and each rank's number on
+// white's left, and nothing at the frame's corners.
+std::string CheckLabels()
+{
+    std::string out;
+    int fewest = 1 << 20;
+    for (int i = 1; i <= 8; ++i) {
+        fewest = std::min(fewest, LabelInk(17.0f, -18.0f + 4.0f * float(i), 7));
+        fewest = std::min(fewest, LabelInk(18.0f - 4.0f * float(i), -17.0f, 7));
+    }
+    int corners = 0;
+    for (float x : {-17.0f, 17.0f})
+        for (float z : {-17.0f, 17.0f}) corners = std::max(corners, LabelInk(x, z, 4));
+    return std::string(fewest >= 6 ? "every label inked" : "a label missing (" + std::to_string(fewest) + ")") +
+           (corners == 0 ? ", corners bare" : ", ink at a corner");
+}
+
+// The symbol's pixels of a white piece's square seen from above (dark and
+// blue, unlike the piece, the squares and the shadows), counted by their
+// direction from the square's centre in eight sectors (the first round the
+// direction of +x), as shares of all of them: a shape's sign that a pixel's
+// shift does not change.
+std::vector<float> SymbolSectors(int row, int column, int& count)
+{
+    int cx = 0, cy = 0, nx = 0, ny = 0;
+    SquareOnScreen(row, column, kWidth, kHeight, cx, cy);
+    SquareOnScreen(row + 1, column, kWidth, kHeight, nx, ny);
+    const int half = std::max(4, (std::abs(nx - cx) + std::abs(ny - cy)) / 2);
+    std::vector<float> sectors(8, 0.0f);
+    count = 0;
+    for (int dy = -half; dy <= half; ++dy)
+        for (int dx = -half; dx <= half; ++dx) {
+            if (dx == 0 && dy == 0) continue;
+            const uint32_t p = g_capture.At(cx + dx, cy + dy);
+            const int r = int(p >> 16) & 255, g = int(p >> 8) & 255, b = int(p) & 255;
+            if (!(b > r + 12 && b > g + 4 && std::max(r, std::max(g, b)) < 170)) continue;
+            const float angle = std::atan2(float(dy), float(dx));
+            const int sector = int(std::floor(angle / 0.785398f + 0.5f) + 8) % 8;
+            sectors[size_t(sector)] += 1.0f;
+            ++count;
+        }
+    for (float& v : sectors) v /= float(std::max(count, 1));
+    return sectors;
+}
+
+// The sectors of the mirror image (left and right swapped).
+std::vector<float> Mirrored(const std::vector<float>& sectors)
+{
+    std::vector<float> out(sectors.size());
+    for (size_t k = 0; k < sectors.size(); ++k) out[(12 - k) % 8] = sectors[k];
+    return out;
+}
+
+// Half the summed difference of two sets of shares: 0 alike, 1 apart.
+float SectorDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+    float d = 0;
+    for (size_t i = 0; i < a.size(); ++i) d += std::fabs(a[i] - b[i]);
+    return d / 2;
+}
+
+std::vector<RunStep> BoardSteps()
+{
+    return {
+        {"board", 3000, [] { return BoardReady() && After(30); }},
+        {"default view", 200,
+         [] {
+             if (!Captured()) return false;
+             Reportf("LABELS %s", CheckLabels().c_str());
+             return true;
+         }},
+        Press("top view", {84}),
+        {"settled", 400, [] { return After(150); }},
+        {"top view picture", 200,
+         [] {
+             if (!Captured()) return false;
+             // The pieces on the board's two halves are seen from opposite
+             // sides: those of the king's half are compared mirrored.
+             int a1n = 0, c1n = 0, f1n = 0, h1n = 0;
+             const std::vector<float> a1 = SymbolSectors(1, 1, a1n), c1 = SymbolSectors(1, 3, c1n),
+                                      f1 = Mirrored(SymbolSectors(1, 6, f1n)), h1 = Mirrored(SymbolSectors(1, 8, h1n));
+             const float kinds = std::min(SectorDifference(a1, c1), SectorDifference(h1, f1));
+             const float same = std::max(SectorDifference(a1, h1), SectorDifference(c1, f1));
+             Reportf("SYMBOLS %s, rook and bishop %s", std::min(std::min(a1n, c1n), std::min(f1n, h1n)) >= 8 ? "seen" : "missing",
+                     kinds > 2 * same ? "differ, each like its kind" : "too alike");
+             std::fprintf(stderr, "symbol pixels %d %d %d %d, kinds %.3f, same %.3f\n", a1n, c1n, f1n, h1n, kinds, same);
+             return true;
+         }},
+    };
+}
+
 class SaveListRun : public GameRunTest {
 protected:
     void SetUp() override
@@ -297,6 +424,30 @@ TEST_F(SaveListRun, SavesListLoadDeleteAndADamagedSave)
         EXPECT_TRUE(known) << line;
     }
     EXPECT_GE(damaged, 2) << log;
+}
+
+TEST_F(SaveListRun, TheBoardsLabelsShowAndTheTopViewTellsTheKindsApart)
+{
+    const std::string outPath = (root / "board.txt").string();
+    ChildResult r = Run(
+        "-multiCopies -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
+        [&]() {
+            g_out = std::fopen(outPath.c_str(), "w");
+            g_driver = new Driver();
+            g_driver->run.steps = BoardSteps();
+            GetShellObservers().framePresented = OnPresented;
+            ListenToTicks([] {
+                if (g_driver) g_driver->run.Tick();
+            });
+        },
+        120);
+    EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+    const std::vector<std::string> expected = {
+        "LABELS every label inked, corners bare",
+        "SYMBOLS seen, rook and bishop differ, each like its kind",
+        "DONE",
+    };
+    EXPECT_EQ(Lines(ReadFile(outPath)), expected) << ReadFile(outPath) << OutputTail(r);
 }
 
 }  // namespace
