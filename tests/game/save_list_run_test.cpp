@@ -386,7 +386,7 @@ TEST_F(SaveListRun, SavesListLoadDeleteAndADamagedSave)
         },
         300);
     EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
-    const std::string you = "You (white) against the computer (Beginner)";
+    const std::string you = "You (white) vs computer, Beginner";
     const std::vector<std::string> expected = {
         "SAVED 1 menu nil paused nil",
         "LIST SaveGame1",

@@ -105,6 +105,18 @@ local function SetButtonText(menuName, itemName, text)
     w:SetText(LoadMenu.text, TEXT_LAYER, 0)
 end
 
+-- The save lines' buttons get a smaller font than the menus' (their text is
+-- longer); set on the definitions before the start-up list makes the
+-- windows.
+local LINE_FONT_HEIGHT = 18
+local function SmallLines(menuName, count)
+    for i = 1, count do
+        local t = UI["Menu_" .. menuName .. "_Save" .. i]
+        local layer = t and t.def and t.def.layers and t.def.layers[TEXT_LAYER + 1]
+        if layer and layer.font then layer.font.height = LINE_FONT_HEIGHT end
+    end
+end
+
 local function Centred(width, count)
     local h = UiMenu.PanelHeight(count)
     return Quat((1280 - width) / 2, (960 - h) / 2, width, h)
@@ -203,7 +215,7 @@ end
 
 UiMenu.Define("DeleteAsk", {
     title = "^Save_DeleteAsk",
-    rect = Centred(760, 2),
+    rect = Centred(1000, 2),
     items = {
         { name = "No", text = "^No", action = function() LoadMenu.Open() end },
         { name = "Yes", text = "^Yes", action = function() LoadMenu.Delete() end },
@@ -214,10 +226,10 @@ UiMenu.Define("DeleteAsk", {
 -- The message for a damaged save; OK goes back to the list.
 UiMenu.Define("SaveDamaged", {
     title = "^Save_DamagedCaption",
-    rect = Quat(240, 300, 800, 330),
+    rect = Quat(140, 300, 1000, 270),
     items = { { name = "OK", text = "^Save_OK", action = function() LoadMenu.Open() end } },
     back = function() LoadMenu.Open() end,
-    body = { lines = { "^Save_DamagedText" }, rect = Quat(40, 90, 720, 70) },
+    body = { lines = { "^Save_DamagedText" }, rect = Quat(40, 90, 920, 70) },
 })
 
 -- Saving --------------------------------------------------------------------
@@ -250,6 +262,8 @@ end
 for count = 1, LoadMenu.ROWS do
     DefineLoadList(count)
     DefineSaveList(count)
+    SmallLines("LoadGame" .. count, count)
+    SmallLines("SaveGame" .. count, count)
 end
 
 -- Save game of the pause menu.
@@ -271,7 +285,7 @@ end
 
 UiMenu.Define("OverwriteAsk", {
     title = "^Save_OverwriteAsk",
-    rect = Centred(760, 2),
+    rect = Centred(1000, 2),
     items = {
         { name = "No", text = "^No", action = function() LoadMenu.OpenSave() end },
         { name = "Yes", text = "^Yes", action = function() LoadMenu.SaveAs(LoadMenu.overwrite.name) end },
