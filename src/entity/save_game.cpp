@@ -3,9 +3,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/kernel/logger.h"
+#include "core/kernel/startup_services.h"
+#include "core/text/path.h"
 #include "core/text/murmur_hash.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
@@ -389,9 +392,45 @@ int NativeWriteSummary(NativeArgs* a) {
     return 0;
 }
 
+// The state of one saved game by its folder name in the user folder's
+// "Saves": "ok", "damaged" (its file does not read whole or fails its
+// checksum) or "missing", and the summary kept beside it ("" when none).
+int NativeSavedGameInfo(NativeArgs* a) {
+    if (a->count != 1) return a->Failf("Wrong arguments count: 1 expected, but got %d", a->count);
+    if (lua_type(a->L, 1) != LUA_TSTRING) return a->BadType(0, "string");
+    size_t length = 0;
+    const char* name = lua_tolstring(a->L, 1, &length);
+    // One folder of the save folder, never a path out of it.
+    if (std::strlen(name) != length || !PathIsSafeName(name) || std::strpbrk(name, "/\\") ||
+        std::strcmp(name, ".") == 0) {
+        VK2_ERROR("GetSavedGameInfo: '%s' is not the name of a saved game", name);
+        a->PushString("missing");
+        a->PushString("");
+        return 2;
+    }
+    std::string file = GetSystemFolders().userFolder.CStr();
+    if (!file.empty() && file.back() != '/' && file.back() != '\\') file += '/';
+    file = file + "Saves/" + name + "/test.sav";
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        a->PushString("missing");
+        a->PushString("");
+        return 2;
+    }
+    const bool whole = SaveFileIsWhole(file.c_str());
+    if (!whole) VK2_ERROR("GetSavedGameInfo: the saved game '%s' is damaged", name);
+    a->PushString(whole ? "ok" : "damaged");
+    a->PushString(whole ? ReadSaveSummary(file.c_str()).c_str() : "");
+    return 2;
+}
+
 }  // namespace
 
 void RegisterSaveGameNatives() {
+    g_scriptServer.RegisterNative("GetSavedGameInfo", "string, string GetSavedGameInfo( string dirName )",
+                                  "Return the state of a saved game (\"ok\", \"damaged\" or \"missing\") and its "
+                                  "summary text",
+                                  NativeSavedGameInfo);
     g_scriptServer.RegisterNative("SaveGame_WriteSummary", "void  SaveGame_WriteSummary( strValue )",
                                   "Give the saved game a short text for the list of saved games", NativeWriteSummary);
     g_scriptServer.RegisterNative("SaveGame_WriteInt", "void  SaveGame_WriteInt( intValue )",

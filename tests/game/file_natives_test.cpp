@@ -78,6 +78,7 @@ protected:
         fs::create_directories(m_user);
         ScriptTest::SetUp();
         ScriptNatives::Register();
+        ai::RegisterSaveGameNatives();
     }
     void TearDown() override
     {

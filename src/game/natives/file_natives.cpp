@@ -10,7 +10,6 @@
 #include "core/kernel/startup_services.h"
 #include "core/text/format_temp.h"
 #include "core/text/path.h"
-#include "entity/save_game.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/file_system.h"
 #include "platform/os/local_time.h"
@@ -146,34 +145,6 @@ int GetSaveFolders(NativeArgs* a)
     }
     a->PushDict(list);
     return 1;
-}
-
-int GetSavedGameInfo(NativeArgs* a)
-{
-    if (int bad = CheckArgsExactly(a, 1, "s")) return bad;
-    const char* name = a->GetString(0);
-    // One folder of the save folder, never a path out of it.
-    if (!ArgPathFits(a, 0, "GetSavedGameInfo") || !PathIsSafeName(name) || !NameableInFolder(name) ||
-        std::strchr(name, '/') || std::strcmp(name, ".") == 0) {
-        NATIVES_ERROR("GetSavedGameInfo: '%s' is not the name of a saved game", name);
-        a->PushString("missing");
-        a->PushString("");
-        return 2;
-    }
-    // The save file is read as the game reads it: a path for the disk.
-    std::string file = GetSystemFolders().userFolder.CStr();
-    if (!file.empty() && !IsPathSeparator(file.back())) file += '/';
-    file = file + kSavesFolder + '/' + name + '/' + kSaveFileName;
-    if (!PathFits("GetSavedGameInfo", file) || plat::GetPathKind(file.c_str()) != plat::PathKind::kFile) {
-        a->PushString("missing");
-        a->PushString("");
-        return 2;
-    }
-    const bool whole = ai::SaveFileIsWhole(file.c_str());
-    if (!whole) NATIVES_ERROR("GetSavedGameInfo: the saved game '%s' is damaged", name);
-    a->PushString(whole ? "ok" : "damaged");
-    a->PushString(whole ? ai::ReadSaveSummary(file.c_str()).c_str() : "");
-    return 2;
 }
 
 int AnySavedGamesExist(NativeArgs* a)

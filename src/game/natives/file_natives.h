@@ -12,10 +12,6 @@ struct NativeArgs;
 namespace natives {
 
 int GetSaveFolders(NativeArgs* a);
-// The state of one saved game by its folder name: "ok", "damaged" (its
-// file does not read whole or fails its checksum) or "missing", and the
-// summary kept beside it ("" when none).
-int GetSavedGameInfo(NativeArgs* a);
 int AnySavedGamesExist(NativeArgs* a);
 int GetUserGameFolder(NativeArgs* a);
 int FileExists(NativeArgs* a);

@@ -66,7 +66,6 @@ const GameNativeEntry kGameNatives[] = {
     {"GetProfilesCount", "int GetProfilesCount()", "Return current number of profiles", natives::GetProfilesCount},
     {"GetLevelName", "const char* GetLevelName()", "Return current level name", natives::GetLevelName},
     {"GetSaveFolders", "table GetSaveFolders()", "Return folders with saved games as an table-array of tables. Every array entry consists of the folder name and the save file modification time", natives::GetSaveFolders},
-    {"GetSavedGameInfo", "string, string GetSavedGameInfo( string dirName )", "Return the state of a saved game (\"ok\", \"damaged\" or \"missing\") and its summary text", natives::GetSavedGameInfo},
     {"AnySavedGamesExist", "bool AnySavedGamesExist()", "Detect if at least one saved game exists", natives::AnySavedGamesExist},
     {"GetUserGameFolder", "string GetUserGameFolder()", "Return the user folder absolute path", natives::GetUserGameFolder},
     {"FileExists", "bool FileExists( string filePath )", "Detect if specified file ixists", natives::FileExists},
