@@ -11,11 +11,12 @@
 //                                at x = 18 - 4r, z = -18 + 4c), top at y = 0,
 //                                (r, c) dark when r + c is even, a frame
 //                                with the files (a-h) and ranks (1-8)
-//                                raised on it, readable from either side
+//                                on it, readable from either side
 //   models/chess/<kind>.model    pawn, knight, bishop, rook, queen, king:
 //                                rigged fighters (fighters.cpp) in the skins
-//                                "white" and "black", with the board's
-//                                sequences "idle" (IDLE) and "move"
+//                                "white" and "black" (the figure, and the
+//                                kind's symbol for the top view), with the
+//                                board's sequences "idle" (IDLE) and "move"
 //                                (MOVE_1) and those of the battles and the
 //                                quick-time fights; standing on the origin,
 //                                bases under 3 units across, facing -z (the
@@ -78,8 +79,9 @@ constexpr uint32_t kMarkerTarget = 0xFFFF6A3Du;
 constexpr uint32_t kMarkerLast = 0xFFF4F4EEu;
 constexpr uint32_t kTable = 0xFF46607Au;
 constexpr uint32_t kLabel = 0xFFF2E6C8u;
-// The kinds' symbols on the bases: darker shades of their side's colour,
-// so that a piece still shows its side's colour under any light.
+// The kinds' symbols for the top view (fighters.cpp): dark blue on the
+// white pieces, pale rose on the black ones; thin, so that a piece still
+// shows mostly its side's colour.
 constexpr uint32_t kSymbolOnWhite = 0xFF2A3450u;
 constexpr uint32_t kSymbolOnBlack = 0xFFD8B0B8u;
 

@@ -3,9 +3,8 @@
 -- players and the move it stands at; choosing one marks it (the newest is
 -- marked first), and choosing it again or Load goes on from it; Delete asks
 -- first and removes the marked one; Back returns to the menu that opened
--- the list. A save whose file
--- is damaged is listed as damaged, and choosing it shows a message instead
--- of loading. Save game (the pause menu) writes a new save when there is
+-- the list. A save whose file is damaged is listed as damaged, and choosing
+-- it shows a message instead of loading. Save game (the pause menu) writes a new save when there is
 -- none yet; else it lists New save and the saves, and asks before it
 -- overwrites a listed one. Saves from before the list (the slot "game")
 -- list and load as the others do.
@@ -18,10 +17,6 @@ LoadMenu.ROWS = 6
 LoadMenu.PREFIX = "save_"
 
 local TEXT_LAYER = 1 -- a button's text layer (after its frame layer)
-
-local function Manager()
-    return SystemGetGlobalObject("UiManager")
-end
 
 -- The summary the mission keeps beside a save: who plays each side, the
 -- computer's strength and the move number.

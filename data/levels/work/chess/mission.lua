@@ -1147,8 +1147,11 @@ function Mission:SaveRuntime()
     for _, name in ipairs(squares) do
         SaveGame_WriteString(name)
         SaveGame_WriteString(board.pieces[name]:GetName())
-    end    -- The load list's line of this game (kept beside the save file).
-    if SaveGame_WriteSummary and LoadMenu then SaveGame_WriteSummary(LoadMenu.Summary(self.pos, humanSide, twoPlayers, self.playedDifficulty)) end
+    end
+    -- The load list's line of this game (kept beside the save file).
+    if SaveGame_WriteSummary and LoadMenu then
+        SaveGame_WriteSummary(LoadMenu.Summary(self.pos, humanSide, twoPlayers, self.playedDifficulty))
+    end
 end
 
 -- The saved state, or nil and why it is refused.
