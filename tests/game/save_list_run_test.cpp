@@ -6,7 +6,8 @@
 // Load game lists them newest first with their date, players and move
 // number, the damaged one as damaged; Delete asks, "No" keeps the save and
 // "Yes" removes it; choosing the damaged save shows the message instead of
-// loading, and the others still load and go on from their positions.
+// loading, and the others still load (choosing a save twice, or marking it
+// and pressing Load) and go on from their positions.
 // A second run looks at the board: from the default camera the files and
 // ranks show on the frame at the board's edge (and not at its corners), and
 // in the top view (the T key) a rook's symbol differs from a bishop's while
@@ -237,7 +238,8 @@ std::vector<RunStep> SaveSteps()
         // The older save loads from the title's list too.
         Press("quit to title", {kEscape, kUp, kUp, kEnter}),
         {"title", 3000, [] { return LuaString("GetLevelName()") == "mainmenu" && Shown() == "Title" && After(10); }},
-        Press("load, the older save twice", {kDown, kEnter, kDown, kDown, kEnter, kEnter}),
+        // Load game, mark the older save (third) and press Load.
+        Press("load, mark the older save, Load", {kDown, kEnter, kDown, kDown, kEnter, kDown, kDown, kEnter}),
         Loaded(2),
     };
 }
