@@ -3,9 +3,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/kernel/logger.h"
+#include "core/kernel/startup_services.h"
+#include "core/text/path.h"
 #include "core/text/murmur_hash.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
@@ -75,6 +78,7 @@ bool SaveGame::Begin() {
     m_data.clear();
     if (m_data.capacity() < kReserve) m_data.reserve(kReserve);
     m_readPos = kNoRead;
+    m_summary.clear();
     Write(kMagic, sizeof(kMagic));
     WriteUInt(kBuildNumber);
     WriteUInt(0);
@@ -261,6 +265,59 @@ bool SaveGame::ReadFile(const char* path) {
     return true;
 }
 
+std::string SaveSummaryPath(const char* savePath) {
+    std::string path = savePath ? savePath : "";
+    const size_t cut = path.find_last_of("/\\");
+    path.resize(cut == std::string::npos ? 0 : cut + 1);
+    return path + "summary.txt";
+}
+
+bool WriteSaveSummary(const char* savePath, const std::string& text) {
+    if (!savePath || !*savePath) return false;
+    const std::string path = SaveSummaryPath(savePath);
+    if (text.empty()) {
+        std::remove(path.c_str());
+        return true;
+    }
+    const std::string temp = path + ".tmp";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    bool ok = f != nullptr;
+    if (f) {
+        const std::string kept = text.substr(0, kMaxSummary);
+        ok = std::fwrite(kept.data(), 1, kept.size(), f) == kept.size();
+        ok = std::fclose(f) == 0 && ok;
+        ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    }
+    if (!ok) {
+        VK2_ERROR("SaveGame: cannot write the summary '%s'", path.c_str());
+        std::remove(temp.c_str());
+        std::remove(path.c_str());
+    }
+    return ok;
+}
+
+std::string ReadSaveSummary(const char* savePath) {
+    std::string text;
+    std::FILE* f = std::fopen(SaveSummaryPath(savePath).c_str(), "rb");
+    if (!f) return text;
+    char chunk[kMaxSummary];
+    const size_t n = std::fread(chunk, 1, sizeof chunk, f);
+    std::fclose(f);
+    text.assign(chunk, n);
+    for (char& c : text)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F) c = ' ';
+    return text;
+}
+
+bool SaveFileIsWhole(const char* path) {
+    SaveGame image;
+    if (!image.ReadFile(path)) {
+        VK2_ERROR("SaveGame: cannot read '%s'", path ? path : "");
+        return false;
+    }
+    return image.CheckHeader();
+}
+
 // --- Natives.
 void SetSaveWriteImage(SaveGame* image) { g_writeImage = image; }
 void SetSaveReadImage(SaveGame* image) { g_readImage = image; }
@@ -325,9 +382,57 @@ int NativeReadString(NativeArgs* a) {
     return 1;
 }
 
+int NativeWriteSummary(NativeArgs* a) {
+    if (a->count < 1) return a->NotEnough(1);
+    if (lua_type(a->L, 1) != LUA_TSTRING) return a->BadType(0, "string");
+    if (!g_writeImage) return NoImage(a, "writing");
+    size_t length = 0;
+    const char* text = lua_tolstring(a->L, 1, &length);
+    g_writeImage->SetSummary(std::string(text, length < kMaxSummary ? length : kMaxSummary));
+    return 0;
+}
+
+// The state of one saved game by its folder name in the user folder's
+// "Saves": "ok", "damaged" (its file does not read whole or fails its
+// checksum) or "missing", and the summary kept beside it ("" when none).
+int NativeSavedGameInfo(NativeArgs* a) {
+    if (a->count != 1) return a->Failf("Wrong arguments count: 1 expected, but got %d", a->count);
+    if (lua_type(a->L, 1) != LUA_TSTRING) return a->BadType(0, "string");
+    size_t length = 0;
+    const char* name = lua_tolstring(a->L, 1, &length);
+    // One folder of the save folder, never a path out of it.
+    if (std::strlen(name) != length || !PathIsSafeName(name) || std::strpbrk(name, "/\\") ||
+        std::strcmp(name, ".") == 0) {
+        VK2_ERROR("GetSavedGameInfo: '%s' is not the name of a saved game", name);
+        a->PushString("missing");
+        a->PushString("");
+        return 2;
+    }
+    std::string file = GetSystemFolders().userFolder.CStr();
+    if (!file.empty() && file.back() != '/' && file.back() != '\\') file += '/';
+    file = file + "Saves/" + name + "/test.sav";
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        a->PushString("missing");
+        a->PushString("");
+        return 2;
+    }
+    const bool whole = SaveFileIsWhole(file.c_str());
+    if (!whole) VK2_ERROR("GetSavedGameInfo: the saved game '%s' is damaged", name);
+    a->PushString(whole ? "ok" : "damaged");
+    a->PushString(whole ? ReadSaveSummary(file.c_str()).c_str() : "");
+    return 2;
+}
+
 }  // namespace
 
 void RegisterSaveGameNatives() {
+    g_scriptServer.RegisterNative("GetSavedGameInfo", "string, string GetSavedGameInfo( string dirName )",
+                                  "Return the state of a saved game (\"ok\", \"damaged\" or \"missing\") and its "
+                                  "summary text",
+                                  NativeSavedGameInfo);
+    g_scriptServer.RegisterNative("SaveGame_WriteSummary", "void  SaveGame_WriteSummary( strValue )",
+                                  "Give the saved game a short text for the list of saved games", NativeWriteSummary);
     g_scriptServer.RegisterNative("SaveGame_WriteInt", "void  SaveGame_WriteInt( intValue )",
                                   "Save integer value to save file", NativeWriteInt);
     g_scriptServer.RegisterNative("SaveGame_WriteFloat", "void  SaveGame_WriteFloat( floatValue )",

@@ -7,6 +7,7 @@
 // Main thread only.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/math/matrix44.h"
@@ -95,6 +96,12 @@ public:
     void Assign(const void* bytes, size_t count);
     void Free();
 
+    // A short text of the game (its players, its move) the scripts give
+    // while saving, kept beside the save file for the list of saved games;
+    // Begin clears it.
+    void SetSummary(std::string text) { m_summary = std::move(text); }
+    const std::string& Summary() const { return m_summary; }
+
     // --- Files: the write goes to "<path>.tmp", renamed over the path.
     bool WriteFile(const char* path) const;
     // The whole file or false.
@@ -108,7 +115,22 @@ private:
     std::vector<uint8_t> m_data;
     size_t m_readPos = kNoRead;
     bool m_refused = false;
+    std::string m_summary;
 };
+
+// The summary file beside a save file: "summary.txt" in its folder.
+std::string SaveSummaryPath(const char* savePath);
+// Writes the summary beside the save file (through a temporary file), or
+// removes an old one when the text is empty, so that a summary never
+// describes another game. False (logged) when it cannot be written.
+bool WriteSaveSummary(const char* savePath, const std::string& text);
+// The summary beside a save file, at most kMaxSummary characters, control
+// characters other than line ends as spaces; empty when there is none.
+constexpr size_t kMaxSummary = 1024;
+std::string ReadSaveSummary(const char* savePath);
+// Whether a save file reads whole with a sound header and checksum (the
+// reason is logged when not).
+bool SaveFileIsWhole(const char* path);
 
 // The images the six script natives use; null when none is set.
 void SetSaveWriteImage(SaveGame* image);

@@ -551,6 +551,9 @@ bool GameApp::SaveGameToFile(const char* path)
             }
         }
         ok = image.WriteFile(path);
+        // The list of saved games reads the summary beside the file.
+        if (ok)
+            ai::WriteSaveSummary(path, image.Summary());
     }
     if (!ok)
         ConsolePrintf("^1Failed to save game to '%s'", path);

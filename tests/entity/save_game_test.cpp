@@ -259,5 +259,47 @@ TEST_F(SaveNatives, WritersCheckArgumentsAndReadersRunDry) {
     EXPECT_EQ(Show("SaveGame_ReadFloat()"), "0");
 }
 
+TEST_F(SaveNatives, TheSummaryBelongsToTheImageBeingWritten) {
+    EXPECT_NE(ErrorOf("SaveGame_WriteSummary(1)").find("Bad #0 argument type: string expected"), std::string::npos);
+    ASSERT_TRUE(Run("SaveGame_WriteSummary('white=local\\nmove=3\\n')")) << g_scriptServer.GetLastError();
+    EXPECT_EQ(m_image.Summary(), "white=local\nmove=3\n");
+    // A longer text is cut to its field.
+    ASSERT_TRUE(Run("SaveGame_WriteSummary(string.rep('x', 5000))"));
+    EXPECT_EQ(m_image.Summary().size(), kMaxSummary);
+    // The next save starts without one; with no image open it is refused.
+    m_image.Begin();
+    EXPECT_EQ(m_image.Summary(), "");
+    SetSaveWriteImage(nullptr);
+    EXPECT_NE(ErrorOf("SaveGame_WriteSummary('x')"), "");
+}
+
+TEST(SaveImageFiles, TheSummaryLivesBesideTheSaveAndGoesWithAnEmptyText) {
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("vk2_summary_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string save = (dir / "test.sav").string();
+    EXPECT_EQ(SaveSummaryPath(save.c_str()), (dir / "summary.txt").string());
+    EXPECT_EQ(SaveSummaryPath("test.sav"), "summary.txt");
+    EXPECT_EQ(ReadSaveSummary(save.c_str()), "");  // none yet
+
+    ASSERT_TRUE(WriteSaveSummary(save.c_str(), "white=ai\nblack=local\n"));
+    EXPECT_EQ(ReadSaveSummary(save.c_str()), "white=ai\nblack=local\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "summary.txt.tmp"));
+    // Control characters read as spaces; a long file is read to the field.
+    std::ofstream(dir / "summary.txt", std::ios::binary) << std::string("a\0b\tc\x7f\n", 7) << std::string(3000, 'y');
+    const std::string read = ReadSaveSummary(save.c_str());
+    EXPECT_EQ(read.substr(0, 7), "a b c \n");
+    EXPECT_EQ(read.size(), kMaxSummary);
+    // A save without a summary removes the old one (it told of another game).
+    ASSERT_TRUE(WriteSaveSummary(save.c_str(), ""));
+    EXPECT_FALSE(std::filesystem::exists(dir / "summary.txt"));
+    // A folder that is not there: the write fails with its reason logged.
+    vk2::test::LogCapture log;
+    EXPECT_FALSE(WriteSaveSummary((dir / "gone" / "test.sav").string().c_str(), "x"));
+    EXPECT_TRUE(log.Contains(vk2::LogLevel::ERROR, "cannot write the summary"));
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace vk2::ai::test

@@ -17,6 +17,7 @@
 
 #include "core/files/file_server.h"
 #include "core/kernel/startup_services.h"
+#include "entity/save_game.h"
 #include "platform/fs/file_system.h"
 #include "platform/os/process_spawn.h"
 #include "game/natives/script_natives.h"
@@ -77,6 +78,7 @@ protected:
         fs::create_directories(m_user);
         ScriptTest::SetUp();
         ScriptNatives::Register();
+        ai::RegisterSaveGameNatives();
     }
     void TearDown() override
     {
@@ -399,6 +401,72 @@ TEST_F(FileNativesTest, ShellExecuteHandsTheTextOverAsOneArgument)
     EXPECT_FALSE(fs::exists(m_root / "pwned"));
     EXPECT_EQ(ErrorOf("ShellExecute()"), "Wrong arguments count: 1 expected, but got 0");
     EXPECT_EQ(ErrorOf("ShellExecute(1)"), "Bad #0 argument type: string expected");
+}
+
+// A whole save file with its summary beside it, as the game writes them.
+void WriteSave(const fs::path& folder, const std::string& summary)
+{
+    fs::create_directories(folder);
+    ai::SaveGame image;
+    image.Begin();
+    image.WriteCString("levels/work/chess");
+    image.WriteInt(42);
+    image.Finish();
+    ASSERT_TRUE(image.WriteFile((folder / "test.sav").c_str()));
+    ASSERT_TRUE(ai::WriteSaveSummary((folder / "test.sav").c_str(), summary));
+}
+
+TEST_F(FileNativesTest, SavedGameInfoTellsWholeFromDamagedSaves)
+{
+    const fs::path saves = m_user / "Saves";
+    WriteSave(saves / "whole", "white=local\nmove=7\n");
+    WriteSave(saves / "older", "");  // a save from before the summaries
+    WriteSave(saves / "flipped", "white=ai\n");
+    std::string bytes = ReadAll(saves / "flipped" / "test.sav");
+    bytes[bytes.size() - 1] ^= 0x20;
+    WriteAll(saves / "flipped" / "test.sav", bytes);
+    WriteSave(saves / "cut", "move=1\n");
+    WriteAll(saves / "cut" / "test.sav", bytes.substr(0, 20));
+    fs::create_directories(saves / "empty");
+    WriteAll(saves / "empty" / "test.sav", "");
+    fs::create_directories(saves / "none");
+
+    LogCapture log;
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"whole", "ok|white=local\nmove=7\n"},
+        {"older", "ok|"},
+        {"flipped", "damaged|"},
+        {"cut", "damaged|"},
+        {"empty", "damaged|"},
+        {"none", "missing|"},
+        {"absent", "missing|"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Show(std::string("local s, t = GetSavedGameInfo('") + c.name + "') return s .. '|' .. t"), c.shown)
+            << c.name;
+    EXPECT_TRUE(log.Contains(LogLevel::ERROR, "the saved game 'flipped' is damaged")) << log.All();
+    EXPECT_TRUE(log.Contains(LogLevel::ERROR, "Save image corrupted")) << log.All();
+    // The damaged one still lists among the others.
+    EXPECT_EQ(Show("#GetSaveFolders()"), "5");
+}
+
+TEST_F(FileNativesTest, SavedGameInfoTakesOnlyAFolderOfTheSaveFolder)
+{
+    // A save outside the save folder that a bad name could reach.
+    WriteSave(m_user / "Saves", "");
+    WriteSave(m_user / "outside", "");
+    LogCapture log;
+    for (const std::string name : {"", ".", "..", "../outside", "a/b", "a\\b", "/tmp"}) {
+        EXPECT_EQ(Show("local s, t = GetSavedGameInfo(" + Lua(name) + ") return s .. '|' .. t"), "missing|") << name;
+        EXPECT_TRUE(log.Contains(LogLevel::ERROR, "is not the name of a saved game")) << name;
+        log.Clear();
+    }
+    EXPECT_EQ(ErrorOf("GetSavedGameInfo()"), "Wrong arguments count: 1 expected, but got 0");
+    EXPECT_EQ(ErrorOf("GetSavedGameInfo(1, 2)"), "Wrong arguments count: 1 expected, but got 2");
 }
 
 }  // namespace

@@ -317,7 +317,9 @@ std::vector<RunStep> TitleSteps()
          [] {
              if (g_driver->wait == 0) Key(40);
              if (g_driver->wait == 5) Key(13);
-             if (g_driver->wait++ < 10) return false;
+             // Enter on the listed save, marked first, loads it.
+             if (g_driver->wait == 15) Key(13);
+             if (g_driver->wait++ < 20) return false;
              if (LuaString("GetLevelName()") != "chess" || LuaString("Mission.pos ~= nil") != "true") return false;
              if (!After(40)) return false;
              Reportf("LOADED same %s menu %s", LuaString("Mission.pos:Fen()") == g_driver->fen ? "yes" : "no",

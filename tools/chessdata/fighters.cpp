@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "render/geometry/vertex_types.h"
@@ -184,6 +185,82 @@ w::Mesh FigureMesh(const Figure& f) {
     m.firstPaletteBone = -1;  // the palette holds every bone
     m.paletteBoneCount = 0;
     return m;
+}
+
+// A long robe's cone: its hem (radius, height) and where it meets the waist.
+struct RobeCone {
+    float hemRadius = 0, hemY = 0, waistRadius = 0, waistY = 0;
+};
+
+// The kind's symbol for the top view, in the skins' second material: on the
+// base's top round the figure (from 0.45 out to the top's rim, 0.95), or,
+// for a robe that covers the base's top, on the robe from its hem halfway up
+// (on the body bone, as the robe). The king a cross, the queen an
+// eight-pointed star, the rook a square, the bishop a saltire, the knight
+// three spokes, the pawn a ring.
+Figure BaseSymbol(const std::string& kind, const RobeCone& robe) {
+    constexpr float kOnTop = kBaseTop + 0.012f, kWidth = 0.16f;
+    const Vec3 up(0, 1, 0);
+    Figure f;
+    // A bar from (x0, z0) to (x1, z1) at height y, wound to face up.
+    auto bar = [&](float x0, float z0, float x1, float z1, float y) {
+        float dx = x1 - x0, dz = z1 - z0;
+        const float len = std::sqrt(dx * dx + dz * dz);
+        dx /= len, dz /= len;
+        const float px = -dz * kWidth * 0.5f, pz = dx * kWidth * 0.5f;
+        f.Quad({x0 - px, y, z0 - pz}, {x0 + px, y, z0 + pz}, {x1 + px, y, z1 + pz}, {x1 - px, y, z1 - pz}, up, kRoot);
+    };
+    // A bar down the robe's cone at angle a, a little off its surface, wound
+    // as the flat bars (inner end first).
+    auto robeBar = [&](float a) {
+        const float c = std::cos(a), sn = std::sin(a);
+        float nr = robe.waistY - robe.hemY, ny = robe.hemRadius - robe.waistRadius;
+        const float len = std::sqrt(nr * nr + ny * ny);
+        nr /= len, ny /= len;
+        constexpr float kOff = 0.02f, kUp = 0.55f;
+        const float r1 = robe.hemRadius + nr * kOff, y1 = robe.hemY + ny * kOff;
+        const float r0 = robe.hemRadius + (robe.waistRadius - robe.hemRadius) * kUp + nr * kOff;
+        const float y0 = robe.hemY + (robe.waistY - robe.hemY) * kUp + ny * kOff;
+        const float px = -sn * kWidth * 0.5f, pz = c * kWidth * 0.5f;
+        const Vec3 n(nr * c, ny, nr * sn);
+        f.Quad({r0 * c - px, y0, r0 * sn - pz}, {r0 * c + px, y0, r0 * sn + pz}, {r1 * c + px, y1, r1 * sn + pz},
+               {r1 * c - px, y1, r1 * sn - pz}, n, kBody);
+    };
+    auto spokes = [&](int count, float turn) {
+        for (int i = 0; i < count; ++i) {
+            const float a = turn + 2.0f * kPi * float(i) / float(count);
+            if (robe.hemRadius > 0)
+                robeBar(a);
+            else
+                bar(0.45f * std::cos(a), 0.45f * std::sin(a), 0.93f * std::cos(a), 0.93f * std::sin(a), kOnTop);
+        }
+    };
+    auto ring = [&](float in, float out, float y) {
+        constexpr int kSegments = 24;
+        for (int i = 0; i < kSegments; ++i) {
+            const float a0 = 2.0f * kPi * float(i) / kSegments, a1 = 2.0f * kPi * float(i + 1) / kSegments;
+            f.Quad({in * std::cos(a0), y, in * std::sin(a0)}, {in * std::cos(a1), y, in * std::sin(a1)},
+                   {out * std::cos(a1), y, out * std::sin(a1)}, {out * std::cos(a0), y, out * std::sin(a0)}, up, kRoot);
+        }
+    };
+    if (kind == "king") {
+        spokes(4, 0);
+    } else if (kind == "queen") {
+        spokes(8, kPi / 8);
+    } else if (kind == "bishop") {
+        spokes(4, kPi / 4);
+    } else if (kind == "knight") {
+        spokes(3, kPi / 2);
+    } else if (kind == "rook") {
+        constexpr float h = 0.6f;
+        bar(-h, -h, h, -h, kOnTop);
+        bar(h, -h, h, h, kOnTop);
+        bar(h, h, -h, h, kOnTop);
+        bar(-h, h, -h, -h, kOnTop);
+    } else {
+        ring(0.7f, 0.84f, kOnTop);
+    }
+    return f;
 }
 
 // The proportions of a kind.
@@ -835,7 +912,19 @@ bool WriteFighters(const fs::path& models) {
         m.bones = Skeleton(kind.build);
         const std::string fault = vk2::tools::CheckSkeleton(m.bones);
         if (!fault.empty()) return Fail(fault);
-        m.meshes = {FigureMesh(figure)};
+        // The base's symbol in the skins' second material, its vertices
+        // numbered after the figure's.
+        // A robe whose hem reaches past the figure's feet covers the base's
+        // top: the symbol goes on the robe.
+        RobeCone robe;
+        const Build& b = kind.build;
+        if (b.robe && b.radius * b.flare > 0.8f)
+            robe = {b.radius * b.flare, kBaseTop + 0.18f, b.radius * 1.2f, JointsOf(b).hip};
+        w::Mesh symbol = FigureMesh(BaseSymbol(name, robe));
+        symbol.materialSlot = 1;
+        symbol.firstVertex = uint32_t(figure.vertices.size());
+        m.meshes = {FigureMesh(figure), symbol};
+        m.materialCount = 2;
         if (!Write(models / (std::string(name) + ".mdl"), w::BuildModelFile(m))) return false;
         if (!Write(models / (std::string(name) + ".model"), Description(name, sequences))) return false;
     }

@@ -10,10 +10,13 @@
 //                                board's pick grid (row r, column c centred
 //                                at x = 18 - 4r, z = -18 + 4c), top at y = 0,
 //                                (r, c) dark when r + c is even, a frame
+//                                with the files (a-h) and ranks (1-8)
+//                                on it, readable from either side
 //   models/chess/<kind>.model    pawn, knight, bishop, rook, queen, king:
 //                                rigged fighters (fighters.cpp) in the skins
-//                                "white" and "black", with the board's
-//                                sequences "idle" (IDLE) and "move"
+//                                "white" and "black" (the figure, and the
+//                                kind's symbol for the top view), with the
+//                                board's sequences "idle" (IDLE) and "move"
 //                                (MOVE_1) and those of the battles and the
 //                                quick-time fights; standing on the origin,
 //                                bases under 3 units across, facing -z (the
@@ -76,6 +79,12 @@ constexpr uint32_t kMarkerPiece = 0xFF2EC8FFu;
 constexpr uint32_t kMarkerTarget = 0xFFFF6A3Du;
 constexpr uint32_t kMarkerLast = 0xFFF4F4EEu;
 constexpr uint32_t kTable = 0xFF46607Au;
+constexpr uint32_t kLabel = 0xFFF2E6C8u;
+// The kinds' symbols for the top view (fighters.cpp): dark blue on the
+// white pieces, pale rose on the black ones; thin, so that a piece still
+// shows mostly its side's colour.
+constexpr uint32_t kSymbolOnWhite = 0xFF2A3450u;
+constexpr uint32_t kSymbolOnBlack = 0xFFD8B0B8u;
 
 constexpr const char* kPattern = "chess/skinned";
 constexpr const char* kStaticPattern = "chess/static";
@@ -220,8 +229,71 @@ Shape Box(const Vec3& lo, const Vec3& hi) {
     return FromWriterMesh(w::MakeLatheMesh(profile, 24));
 }
 
-// Squares (slot 0 light, 1 dark) and the frame (slot 2) with the board's
-// sides, down to y = -1.5.
+// The frame's labels: the files a-h and the ranks 1-8 as glyphs of 5 x 7
+// cells, one row a line from the top, '#' a raised cell.
+const char* const kGlyphs[16][7] = {
+    {".....", ".....", ".###.", "....#", ".####", "#...#", ".####"},  // a
+    {"#....", "#....", "####.", "#...#", "#...#", "#...#", "####."},  // b
+    {".....", ".....", ".####", "#....", "#....", "#....", ".####"},  // c
+    {"....#", "....#", ".####", "#...#", "#...#", "#...#", ".####"},  // d
+    {".....", ".....", ".###.", "#...#", "#####", "#....", ".####"},  // e
+    {"..##.", ".#...", "####.", ".#...", ".#...", ".#...", ".#..."},  // f
+    {".....", ".####", "#...#", "#...#", ".####", "....#", ".###."},  // g
+    {"#....", "#....", "####.", "#...#", "#...#", "#...#", "#...#"},  // h
+    {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", ".###."},  // 1
+    {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#####"},  // 2
+    {"####.", "....#", "....#", ".###.", "....#", "....#", "####."},  // 3
+    {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."},  // 4
+    {"#####", "#....", "####.", "....#", "....#", "#...#", ".###."},  // 5
+    {".###.", "#....", "#....", "####.", "#...#", "#...#", ".###."},  // 6
+    {"#####", "....#", "...#.", "..#..", ".#...", ".#...", ".#..."},  // 7
+    {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", ".###."},  // 8
+};
+
+// A glyph lying just above the frame, centred at (x, z), its cells
+// `cell` units across; it reads upright for a player on the white side
+// (its right along +z, its top towards -x), or turned round for the black
+// side. Each run of cells in a line is one quad.
+void AddGlyph(Shape& s, int glyph, float x, float z, float cell, bool forWhite) {
+    constexpr float kLift = -0.01f;  // above the frame, below the squares
+    const float turn = forWhite ? 1.0f : -1.0f;
+    for (int line = 0; line < 7; ++line) {
+        const char* row = kGlyphs[glyph][line];
+        for (int c = 0; c < 5;) {
+            if (row[c] != '#') {
+                ++c;
+                continue;
+            }
+            int end = c;
+            while (end < 5 && row[end] == '#') ++end;
+            float z0 = z + turn * (float(c) - 2.5f) * cell, z1 = z + turn * (float(end) - 2.5f) * cell;
+            float x0 = x + turn * (float(line) - 3.5f) * cell, x1 = x0 + turn * cell;
+            if (z0 > z1) std::swap(z0, z1);
+            if (x0 > x1) std::swap(x0, x1);
+            s.Quad({x0, kLift, z0}, {x0, kLift, z1}, {x1, kLift, z1}, {x1, kLift, z0}, Vec3(0, 1, 0));
+            c = end;
+        }
+    }
+}
+
+// The labels round the board: the files along the white and the black
+// edges and the ranks along the two others, each readable from the side
+// whose player sits nearest (white's left edge, black's left edge).
+Shape BoardLabels() {
+    Shape s;
+    constexpr float kCell = 0.22f, kBand = 17.0f;
+    for (int i = 1; i <= 8; ++i) {
+        const float file = -18.0f + 4.0f * float(i), rank = 18.0f - 4.0f * float(i);
+        AddGlyph(s, i - 1, kBand, file, kCell, true);
+        AddGlyph(s, i - 1, -kBand, file, kCell, false);
+        AddGlyph(s, 7 + i, rank, -kBand, kCell, true);
+        AddGlyph(s, 7 + i, rank, kBand, kCell, false);
+    }
+    return s;
+}
+
+// Squares (slot 0 light, 1 dark), the frame (slot 2) with the board's
+// sides, down to y = -1.5, and the labels on the frame (slot 3).
 w::Model BoardModel() {
     Shape light, dark, frame;
     const Vec3 up(0, 1, 0);
@@ -232,15 +304,17 @@ w::Model BoardModel() {
             s.Quad({x - 2, 0, z - 2}, {x - 2, 0, z + 2}, {x + 2, 0, z + 2}, {x + 2, 0, z - 2}, up);
         }
     }
-    constexpr float kInner = 16.0f, kOuter = 18.0f, kBottom = -1.5f;
-    frame.Quad({-kOuter, 0, -kOuter}, {-kOuter, 0, kOuter}, {-kInner, 0, kOuter}, {-kInner, 0, -kOuter}, up);
-    frame.Quad({kInner, 0, -kOuter}, {kInner, 0, kOuter}, {kOuter, 0, kOuter}, {kOuter, 0, -kOuter}, up);
-    frame.Quad({-kInner, 0, -kOuter}, {-kInner, 0, -kInner}, {kInner, 0, -kInner}, {kInner, 0, -kOuter}, up);
-    frame.Quad({-kInner, 0, kInner}, {-kInner, 0, kOuter}, {kInner, 0, kOuter}, {kInner, 0, kInner}, up);
-    frame.Append(Box({-kOuter, kBottom, -kOuter}, {kOuter, -0.01f, kOuter}));
+    // The frame lies a little below the squares and the labels between, so
+    // that the squares' top stays the board's top.
+    constexpr float kInner = 16.0f, kOuter = 18.0f, kBottom = -1.5f, kTop = -0.03f;
+    frame.Quad({-kOuter, kTop, -kOuter}, {-kOuter, kTop, kOuter}, {-kInner, kTop, kOuter}, {-kInner, kTop, -kOuter}, up);
+    frame.Quad({kInner, kTop, -kOuter}, {kInner, kTop, kOuter}, {kOuter, kTop, kOuter}, {kOuter, kTop, -kOuter}, up);
+    frame.Quad({-kInner, kTop, -kOuter}, {-kInner, kTop, -kInner}, {kInner, kTop, -kInner}, {kInner, kTop, -kOuter}, up);
+    frame.Quad({-kInner, kTop, kInner}, {-kInner, kTop, kOuter}, {kInner, kTop, kOuter}, {kInner, kTop, kInner}, up);
+    frame.Append(Box({-kOuter, kBottom, -kOuter}, {kOuter, kTop - 0.01f, kOuter}));
     w::Model m;
-    m.materialCount = 3;
-    m.meshes = {SkinnedMesh(light, 0), SkinnedMesh(dark, 1), SkinnedMesh(frame, 2)};
+    m.materialCount = 4;
+    m.meshes = {SkinnedMesh(light, 0), SkinnedMesh(dark, 1), SkinnedMesh(frame, 2), SkinnedMesh(BoardLabels(), 3)};
     return m;
 }
 
@@ -451,7 +525,8 @@ int main(int argc, char** argv) {
         {"light", kLightSquare},   {"dark", kDarkSquare},       {"piece_white", kWhitePiece},
         {"piece_black", kBlackPiece}, {"frame", kFrame},        {"marker_current", kMarkerCurrent},
         {"marker_piece", kMarkerPiece}, {"marker_target", kMarkerTarget}, {"marker_last", kMarkerLast},
-        {"table", kTable}};
+        {"table", kTable}, {"label", kLabel},
+        {"symbol_white", kSymbolOnWhite}, {"symbol_black", kSymbolOnBlack}};
     for (const auto& [name, argb] : colours) Save(textures / (std::string(name) + ".dds"), SolidTexture(argb));
     // The decals' marks: the soft shadow blob under a piece (multiplied
     // into the board, white at its rim) and a scorch mark.
@@ -466,7 +541,7 @@ int main(int argc, char** argv) {
     w::Model board = BoardModel();
     AddBones(board);
     Save(models / "board.mdl", w::BuildModelFile(Numbered(board)));
-    Save(models / "board.mdf", SkinFile({"light", "dark", "frame"}));
+    Save(models / "board.mdf", SkinFile({"light", "dark", "frame", "label"}));
     Save(models / "board.model",
          w::BuildModelDescription("board", {{"default", "board", {}}}, {{"idle", "still", "IDLE", 0}}));
 
@@ -482,8 +557,8 @@ int main(int argc, char** argv) {
                                    {"last", "marker", {3}}},
                                   {{"idle", "still", "IDLE", 0}}));
 
-    Save(models / "piece_white.mdf", SkinFile({"piece_white"}));
-    Save(models / "piece_black.mdf", SkinFile({"piece_black"}));
+    Save(models / "piece_white.mdf", SkinFile({"piece_white", "symbol_white"}));
+    Save(models / "piece_black.mdf", SkinFile({"piece_black", "symbol_black"}));
     if (!chessdata::WriteFighters(models)) g_failed = true;
     if (!chessdata::WriteEffectTextures(textures)) g_failed = true;
     Save(models / "rune.model",

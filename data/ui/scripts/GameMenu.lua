@@ -1,8 +1,7 @@
 -- The chess level's pause menu: Escape (or the pad's Start) on the board
 -- opens it, and the mission holds the game while it shows. Resume goes
--- back to the board; Save game keeps the game in the save slot "game";
--- Load game goes on from that slot; Quit to title and Quit (asked first)
--- leave. The title's Load game uses the same slot. A pawn reaching the
+-- back to the board; Save game and Load game open the lists of saved
+-- games; Quit to title and Quit (asked first) leave. A pawn reaching the
 -- last rank asks here what it becomes.
 UI = UI or {}
 GameMenu = GameMenu or {}
@@ -26,21 +25,15 @@ function GameMenu.Resume()
     if Mission and Mission.Pause then Mission:Pause(false) end
 end
 
+-- Save game and Load game open the lists of saved games (LoadMenu.lua).
 function GameMenu.Save()
-    RuleConsole("testSave " .. GameMenu.SAVE_SLOT)
-    ScriptPrint("Game: saved in '" .. GameMenu.SAVE_SLOT .. "'")
-    GameMenu.Resume()
+    LoadMenu.OpenSave()
 end
 
--- Goes on from the saved game, from the board or the title; without one,
--- nothing happens but a line in the log.
+-- Lists the saved games, from the board or the title (Back returns there);
+-- without one, nothing happens but a line in the log.
 function GameMenu.Load()
-    if not GameMenu.HasSave() then
-        ScriptPrint("Game: no saved game to load")
-        return
-    end
-    UiMenu.Hide()
-    RuleConsole("testLoad " .. GameMenu.SAVE_SLOT)
+    LoadMenu.Open(UiMenu.Shown())
 end
 
 function GameMenu.QuitToTitle()

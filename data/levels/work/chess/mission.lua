@@ -1184,6 +1184,10 @@ function Mission:SaveRuntime()
         SaveGame_WriteString(name)
         SaveGame_WriteString(board.pieces[name]:GetName())
     end
+    -- The load list's line of this game (kept beside the save file).
+    if SaveGame_WriteSummary and LoadMenu then
+        SaveGame_WriteSummary(LoadMenu.Summary(self.pos, humanSide, twoPlayers, self.playedDifficulty))
+    end
 end
 
 -- The saved state, or nil and why it is refused.
