@@ -77,7 +77,9 @@ TEST_F(ChessHudScript, OnlyPositionsNobodyCanMateInAreInsufficient)
         {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", true},        // king against king
         {"8/8/8/4k3/8/8/8/2N1K3 w - - 0 1", true},      // and a knight
         {"8/8/8/4k3/8/8/8/2B1K3 b - - 0 1", true},      // and a bishop
-        {"8/8/2b5/4k3/8/8/8/2N1K3 w - - 0 1", true},    // a minor each
+        {"8/8/2b5/4k3/8/8/8/2N1K3 w - - 0 1", false},   // a minor each: a mate can still come
+        {"8/8/2b5/4k3/8/8/8/3BK3 w - - 0 1", true},     // bishops on squares of one colour
+        {"8/8/2b5/4k3/8/8/8/2B1K3 w - - 0 1", false},   // bishops on both colours
         {"8/8/8/4k3/8/8/8/1NN1K3 w - - 0 1", false},    // two knights
         {"8/8/8/4k3/8/8/8/1BB1K3 w - - 0 1", false},    // two bishops
         {"8/8/8/4k3/8/8/4P3/4K3 w - - 0 1", false},     // a pawn

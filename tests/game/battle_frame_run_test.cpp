@@ -224,8 +224,10 @@ void StartRun(const std::string& outPath)
              cvars::timer_fixedvalue.SetFloat(0.05f);
              return true;
          }},
-        // Twelve kinds from the board camera.
-        Lua("the kinds", std::string("Mission:NewGame('") + kKindsFen + "')"),
+        // Twelve kinds from the board camera (the game panel at the right,
+        // which would cover the far corner, left out).
+        Lua("the kinds", std::string("ChessHud.Draw = function() end ChessHud.HideWindows() Mission:NewGame('") +
+                             kKindsFen + "')"),
         Until("the kinds stand", settled),
         Frames(40),
         Capture("pieces",

@@ -138,18 +138,42 @@ function H.Material(counts)
     return total
 end
 
--- Whether a side's pieces can never mate: a bare king, or a king with one
--- knight or one bishop.
+-- Whether a side's own pieces could never give mate: a bare king, or a king
+-- with one knight or one bishop (the clock's rule when a flag falls).
 local function CannotMate(c)
-    local minors = c.n + c.b
-    return c.q == 0 and c.r == 0 and c.p == 0 and minors <= 1
+    return c.q == 0 and c.r == 0 and c.p == 0 and c.n + c.b <= 1
 end
 
--- Whether neither side can mate (king against king, king and one minor
--- piece against king, or king and minor against king and minor).
+-- The colours (0 dark, 1 light) of the squares the bishops stand on.
+local function BishopColours(pos)
+    local colours = {}
+    for row = 1, 8 do
+        for col = 1, 8 do
+            local letter = pos:PieceAt(ChessRules.SquareName(row, col))
+            if letter == "b" or letter == "B" then colours[#colours + 1] = (row + col) % 2 end
+        end
+    end
+    return colours
+end
+
+-- Whether no sequence of legal moves can end in a mate: king against king,
+-- king and one minor piece against king, or king and bishop against king
+-- and bishop with both bishops on squares of one colour. (A minor piece
+-- each otherwise leaves a mate possible, so the game goes on.)
 function H.InsufficientMaterial(pos)
     local counts = H.Counts(pos)
-    return CannotMate(counts[0]) and CannotMate(counts[1])
+    local minors = 0
+    for side = 0, 1 do
+        local c = counts[side]
+        if c.q > 0 or c.r > 0 or c.p > 0 then return false end
+        minors = minors + c.n + c.b
+    end
+    if minors <= 1 then return true end
+    if counts[0].n + counts[1].n == 0 and counts[0].b == 1 and counts[1].b == 1 then
+        local colours = BishopColours(pos)
+        return colours[1] == colours[2]
+    end
+    return false
 end
 
 -- The letters of the pieces of side `victim` missing since the game's start
