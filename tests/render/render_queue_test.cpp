@@ -8,6 +8,7 @@
 #include "render/commands/tracked_states.h"
 #include "render/geometry/geometry.h"
 #include "render/geometry/vertex_types.h"
+#include "render/device/render_device.h"
 #include "render/material_fixture.h"
 #include "render/queue/global_shader_params.h"
 #include "render/queue/render_queue.h"
@@ -151,6 +152,81 @@ TEST_F(QueueTest, AFalsePassCallbackSkipsTheWindowButNotThePassEnd) {
     ExecuteRenderQueue();
     EXPECT_EQ(log.calls, (std::vector<std::string>{"3/0 begin 1", "3/0 end 1"}));
     SetPassCallback(3, nullptr, nullptr);
+    cvars::g_drawDepthTex.SetInt(1);
+}
+
+TEST_F(QueueTest, TheSceneDrawsIntoItsTextureAndSkipsTheCopyOnlyWhenTheCopyWouldReproduceIt) {
+    using namespace plat;
+    GpuResourceDesc target;
+    target.kind = GpuObjectKind::Surface;
+    target.format = FMT_A16B16G16R16F;
+    target.usage = USAGE_RENDERTARGET;
+    target.width = 320;
+    target.height = 240;
+    GpuResourceDesc texture = target;
+    texture.kind = GpuObjectKind::Texture;
+    texture.levels = 1;
+    EXPECT_TRUE(SceneDrawsIntoItsTexture(target, texture));
+    struct Case {
+        const char* what;
+        void (*change)(GpuResourceDesc& target, GpuResourceDesc& texture);
+    };
+    const Case cases[] = {
+        {"a multisampled target (the copy resolves it)",
+         [](GpuResourceDesc& t, GpuResourceDesc&) { t.multiSampleType = 4; }},
+        {"a non-maskable multisampled target", [](GpuResourceDesc& t, GpuResourceDesc&) { t.multiSampleType = 1; }},
+        {"a multisampled texture", [](GpuResourceDesc&, GpuResourceDesc& x) { x.multiSampleType = 2; }},
+        {"another format (the copy converts)", [](GpuResourceDesc&, GpuResourceDesc& x) { x.format = FMT_A8R8G8B8; }},
+        {"an unknown format", [](GpuResourceDesc& t, GpuResourceDesc& x) { t.format = x.format = FMT_UNKNOWN; }},
+        {"a narrower texture", [](GpuResourceDesc&, GpuResourceDesc& x) { x.width = 160; }},
+        {"a lower texture", [](GpuResourceDesc&, GpuResourceDesc& x) { x.height = 120; }},
+        {"an empty target", [](GpuResourceDesc& t, GpuResourceDesc& x) { t.width = x.width = 0; }},
+        {"a texture that is no render target", [](GpuResourceDesc&, GpuResourceDesc& x) { x.usage = USAGE_DYNAMIC; }},
+        {"a cube texture", [](GpuResourceDesc&, GpuResourceDesc& x) { x.kind = GpuObjectKind::CubeTexture; }},
+    };
+    for (const Case& c : cases) {
+        GpuResourceDesc t = target, x = texture;
+        c.change(t, x);
+        EXPECT_FALSE(SceneDrawsIntoItsTexture(t, x)) << c.what;
+    }
+
+    // On the device. The fixture's scene target is multisampled 4 times:
+    // drawn into it and resolved into the texture at the transparency
+    // pass's end.
+    ReadGlobalParamSection();
+    cvars::g_drawDepthTex.SetInt(0);
+    Queue(Instance("pass opacity"));
+    m_system->ClearCalls();
+    ExecuteRenderQueue();
+    EXPECT_EQ(m_system->CountCalls("StretchRect"), 1u) << m_system->CallText();
+    EXPECT_EQ(m_system->CountCalls("DrawIndexedPrimitive"), 1u);
+
+    // Single-sampled: the scene's passes draw into the texture's level 0
+    // and the pass end copies nothing; then the back buffer is the target
+    // and the texture's surface is let go.
+    cvars::r_msaa.SetInt(0);
+    ReleaseSceneSurfaces();
+    CreateSceneSurfaces();
+    m_system->ClearCalls();
+    ExecuteRenderQueue();
+    EXPECT_EQ(m_system->CountCalls("StretchRect"), 0u) << m_system->CallText();
+    EXPECT_EQ(m_system->CountCalls("GetSurfaceLevel"), 1u) << m_system->CallText();
+    EXPECT_EQ(m_system->CountCalls("DrawIndexedPrimitive"), 1u);
+    EXPECT_EQ(SceneTextureDrawSurface(), kNoGpuHandle);
+    GpuHandle current = kNoGpuHandle;
+    ASSERT_EQ(GetDevice()->GetRenderTarget(0, &current), GPU_OK);
+    EXPECT_EQ(current, BackBufferSurface());
+    GetDevice()->Release(current);
+
+    // A scene texture of another size than the target: copied, as before.
+    CreateScreenTargets(160, 120, 0);
+    m_system->ClearCalls();
+    ExecuteRenderQueue();
+    EXPECT_EQ(m_system->CountCalls("StretchRect"), 1u) << m_system->CallText();
+    CreateScreenTargets(uint32_t(cvars::r_width.GetInt()), uint32_t(cvars::r_height.GetInt()), 0);
+    cvars::r_msaa.SetInt(1);
+    ReleaseSceneSurfaces();
+    CreateSceneSurfaces();
     cvars::g_drawDepthTex.SetInt(1);
 }
 

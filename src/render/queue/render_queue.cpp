@@ -57,6 +57,10 @@ struct PassHook {
 };
 
 struct Queue {
+    // Level 0 of the scene back-buffer texture while the scene's passes draw
+    // into it (from the depth pass's begin to the transparency pass's end);
+    // the reference is held for that time.
+    plat::GpuHandle sceneInTexture = plat::kNoGpuHandle;
     uint16_t indices[kQueueIndexCapacity];
     uint32_t begin[kQueueWindows];
     uint32_t end[kQueueWindows];
@@ -210,13 +214,36 @@ void DrawWindow(uint32_t w) {
     }
 }
 
+// Level 0 of the scene back-buffer texture, with a reference, when the
+// scene may draw straight into it.
+plat::GpuHandle SceneTextureSurface(plat::GpuDevice* device) {
+    Texture* t = SceneTexture(kSceneBackBuffer);
+    const plat::GpuHandle target = SceneColourSurface();
+    if (!device || !target || !t || !t->texMap || !t->texMap->texture || !IsRenderTargetKind(t->texMap->kind))
+        return plat::kNoGpuHandle;
+    plat::GpuResourceDesc targetDesc, textureDesc;
+    if (device->GetDesc(target, &targetDesc) != plat::GPU_OK ||
+        device->GetDesc(t->texMap->texture, &textureDesc) != plat::GPU_OK ||
+        !SceneDrawsIntoItsTexture(targetDesc, textureDesc))
+        return plat::kNoGpuHandle;
+    return GetTexMapSurface(t->texMap, 0);
+}
+
+void DropSceneTextureSurface(plat::GpuDevice* device) {
+    Queue& q = Q();
+    if (q.sceneInTexture && device) device->Release(q.sceneInTexture);
+    q.sceneInTexture = plat::kNoGpuHandle;
+}
+
 void PassBegin(int pass) {
     plat::GpuDevice* device = GetDevice();
     if (pass == kDepthPass) {
         if (device) {
-            if (SceneColourSurface()) {
+            DropSceneTextureSurface(device);
+            Q().sceneInTexture = SceneTextureSurface(device);
+            if (plat::GpuHandle target = Q().sceneInTexture ? Q().sceneInTexture : SceneColourSurface()) {
                 ++FrameCounters().renderTargets;
-                DeviceLastResult() = device->SetRenderTarget(0, SceneColourSurface());
+                DeviceLastResult() = device->SetRenderTarget(0, target);
             }
             if (SceneDepthSurface()) DeviceLastResult() = device->SetDepthStencilSurface(SceneDepthSurface());
         }
@@ -241,12 +268,14 @@ void PassEnd(int pass) {
     } else if (pass == kOcclusionPass) {
         PopRenderState(kSlotMsaa);
     } else if (pass == kTransparencyPass) {
-        CopyRenderTargetToTexture(SceneTexture(kSceneBackBuffer));
+        // Drawn into the texture itself: nothing to copy.
+        if (!Q().sceneInTexture) CopyRenderTargetToTexture(SceneTexture(kSceneBackBuffer));
         if (device) {
             if (BackBufferSurface()) {
                 ++FrameCounters().renderTargets;
                 DeviceLastResult() = device->SetRenderTarget(0, BackBufferSurface());
             }
+            DropSceneTextureSurface(device);
             if (BackBufferDepthSurface())
                 DeviceLastResult() = device->SetDepthStencilSurface(BackBufferDepthSurface());
         }
@@ -505,6 +534,15 @@ void ExecuteRenderQueue() {
     ts.overrideMask = 0;
     ts.applied = nullptr;
 }
+
+bool SceneDrawsIntoItsTexture(const plat::GpuResourceDesc& sceneTarget, const plat::GpuResourceDesc& texture) {
+    return texture.kind == plat::GpuObjectKind::Texture && (texture.usage & plat::USAGE_RENDERTARGET) &&
+           texture.width == sceneTarget.width && texture.height == sceneTarget.height && texture.width &&
+           texture.height && texture.format == sceneTarget.format && texture.format != plat::FMT_UNKNOWN &&
+           sceneTarget.multiSampleType == plat::MULTISAMPLE_NONE && texture.multiSampleType == plat::MULTISAMPLE_NONE;
+}
+
+plat::GpuHandle SceneTextureDrawSurface() { return Q().sceneInTexture; }
 
 void DrawFullscreenQuad(MaterialInstance* instance) {
     if (Q().unitQuad) DrawGeometryImmediate(Q().unitQuad, instance, 0, 0, kPrimOwn, 0, 0);

@@ -10,6 +10,8 @@
 // entries, moving every later window up.
 #include <cstdint>
 
+#include "platform/gpu/gpu_types.h"
+
 namespace vk2::rend {
 
 struct Geometry;
@@ -72,6 +74,16 @@ void RequestRenderQueueDump(const char* fileName);
 
 // --- drawing ------------------------------------------------------------------
 void ExecuteRenderQueue();
+// The scene's passes draw straight into the texture that the passes after
+// them read (the scene back-buffer texture, level 0) when that texture is a
+// single-sampled render target of the scene colour target's size and
+// format: the copy at the end of the transparency pass would reproduce it
+// exactly, so it is left out. A multisampled or differing target keeps the
+// copy (which resolves or converts).
+bool SceneDrawsIntoItsTexture(const plat::GpuResourceDesc& sceneTarget, const plat::GpuResourceDesc& texture);
+// The surface the scene's passes of this frame draw into instead of the
+// scene colour target (kNoGpuHandle when they use the target and copy).
+plat::GpuHandle SceneTextureDrawSurface();
 // The unit quad drawn with the instance and no pin override.
 void DrawFullscreenQuad(MaterialInstance* instance);
 const Geometry* RenderQueueUnitQuad();
