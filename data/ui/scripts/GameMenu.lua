@@ -55,11 +55,12 @@ end
 
 UiMenu.Define("Pause", {
     title = "^Menu_Pause",
-    rect = Centred(520, 5),
+    rect = Centred(520, 6),
     items = {
         { name = "Resume", text = "^Menu_Resume", action = function() GameMenu.Resume() end },
         { name = "Save", text = "^Menu_SaveGame", action = function() GameMenu.Save() end },
         { name = "Load", text = "^Menu_LoadGame", action = function() GameMenu.Load() end },
+        { name = "Options", text = "^Menu_Options", action = function() OptionsMenu.Open("Pause") end },
         { name = "Title", text = "^Menu_QuitToTitle", action = function() GameMenu.QuitToTitle() end },
         { name = "Quit", text = "^Menu_Quit", action = function() TitleMenu.AskQuit("Pause") end },
     },
