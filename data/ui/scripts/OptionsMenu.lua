@@ -416,7 +416,3 @@ function OptionsMenu.Refresh()
     end
     UiMenu.SetValue("Options", "Language", GetLanguage and GetLanguage() or "ENGLISH")
 end
-
--- Once the bundled bindings ran, at the first level's load: the keys chosen
--- here come back. (Not while this file loads: a command run then would run
--- the start's waiting commands before the engine stands.)
