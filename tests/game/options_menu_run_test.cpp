@@ -150,10 +150,12 @@ TEST_F(OptionsMenuRun, WindowSizeVolumeAndKeyApplyAtOnceSurviveARestartAndResetc
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(Count(log, "[ERROR]"), 0) << log;
 
-    // The next start keeps the window size and the volume.
-    const std::vector<std::string> kept = RunSteps(ReportSteps("KEPT"));
-    ASSERT_EQ(kept.size(), 2u);
-    EXPECT_EQ(kept[0].substr(0, 24), "KEPT 800x600 volume 0.50");
+    EXPECT_NE(config.find("alias opt_keys \"bind t '' 64; bind v '+camShowTop2d 0' 64\""), std::string::npos)
+        << config;
+
+    // The next start: the bundled bindings run again, the chosen key stays.
+    EXPECT_EQ(RunSteps(ReportSteps("KEPT")),
+              (std::vector<std::string>{"KEPT 800x600 volume 0.50 top V t 0", "DONE"}));
 
     // The volumes are kept in the player profile too: -resetprlf clears those.
     for (const char* option : {"-resetcfg", "-resetprlf"}) {
@@ -180,6 +182,10 @@ TEST_F(OptionsMenuRun, GermanChangesTheTextsAtOnceAndAMissingStringShowsItsFallb
     drop(german, "Menu_Credits");
     drop(german, "Menu_Quit");
     drop(english, "Menu_Quit");
+    // The German list's English fallback, joined as the build joins it (this
+    // folder is mounted before the generated one).
+    WriteFile(root / "data" / "ui" / "german" / "EnglishTexts.txt",
+              ReadFile(english) + ReadFile(root / "data" / "ui" / "english" / "OptionsStrings.txt"));
 
     std::vector<RunStep> steps = {
         TitleStep(),
@@ -194,14 +200,14 @@ TEST_F(OptionsMenuRun, GermanChangesTheTextsAtOnceAndAMissingStringShowsItsFallb
                  }),
         KeysStep("back to the title", {kEscape},
                  [] {
-                     Reportf("TITLE %s / %s", ButtonText("Menu_Title_Quit").c_str(),
-                             LuaString("UiMenu.Text('^Menu_Quit')").c_str());
+                     Reportf("TITLE %s / %s / %s", ButtonText("Menu_Title_Credits").c_str(),
+                             ButtonText("Menu_Title_Quit").c_str(), LuaString("UiMenu.Text('^Menu_Quit')").c_str());
                  }),
     };
     EXPECT_EQ(RunSteps(steps),
               (std::vector<std::string>{"ENGLISH Back / New game",
                                         "GERMAN Options / Zur\xfc" "ck / Neues Spiel / Sprache / GERMAN",
-                                        "TITLE ^Menu_Quit / Menu_Quit_MISSING", "DONE"}));
+                                        "TITLE Credits / ^Menu_Quit / Menu_Quit_MISSING", "DONE"}));
     // The language is kept for the next start, where the key German lacks
     // shows its English text.
     EXPECT_EQ(RunSteps({TitleStep(), {"language", 1, [] {

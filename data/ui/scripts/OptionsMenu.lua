@@ -4,24 +4,34 @@
 -- pad buttons: choose an action, then press a key or a pad button) and the
 -- language. Every change applies at once and is kept in the user
 -- configuration: the console variables it sets are archived, and the keys
--- chosen here are bound at once and written with the bindings; they are
--- also kept as the alias "opt_keys", whose text (OptionsMenu.RestoreKeys)
--- puts them back over the bundled bindings of autoexec.cfg.
+-- chosen here are bound at once and kept as the alias "opt_keys": its bind
+-- commands take the bundled keys (autoexec.cfg binds them at every start,
+-- then runs the alias) off the actions changed here and bind the chosen ones.
 UI = UI or {}
 OptionsMenu = OptionsMenu or {}
 
--- The board's control mode, and the actions that may be rebound here.
+-- The board's control mode, and the actions that may be rebound here with
+-- the keys and pad buttons autoexec.cfg gives them.
 OptionsMenu.BOARD_MODE = 64
 OptionsMenu.ACTIONS = {
-    { id = "left", text = "^Controls_Left", command = "+chess_moveleft 0" },
-    { id = "right", text = "^Controls_Right", command = "+chess_moveright 0" },
-    { id = "up", text = "^Controls_Up", command = "+chess_moveup 0" },
-    { id = "down", text = "^Controls_Down", command = "+chess_movedown 0" },
-    { id = "choose", text = "^Controls_Choose", command = "chess_action 0" },
-    { id = "cancel", text = "^Controls_Cancel", command = "chess_cancel 0" },
-    { id = "top", text = "^Controls_TopView", command = "+camShowTop2d 0" },
-    { id = "weaker", text = "^Controls_Weaker", command = "chess_prev 0" },
-    { id = "stronger", text = "^Controls_Stronger", command = "chess_next 0" },
+    { id = "left", text = "^Controls_Left", command = "+chess_moveleft 0",
+      keys = { "leftarrow" }, pads = {} },
+    { id = "right", text = "^Controls_Right", command = "+chess_moveright 0",
+      keys = { "rightarrow" }, pads = {} },
+    { id = "up", text = "^Controls_Up", command = "+chess_moveup 0",
+      keys = { "uparrow" }, pads = {} },
+    { id = "down", text = "^Controls_Down", command = "+chess_movedown 0",
+      keys = { "downarrow" }, pads = {} },
+    { id = "choose", text = "^Controls_Choose", command = "chess_action 0",
+      keys = { "enter" }, pads = { "xinput_a" } },
+    { id = "cancel", text = "^Controls_Cancel", command = "chess_cancel 0",
+      keys = { "backspace" }, pads = { "xinput_b" } },
+    { id = "top", text = "^Controls_TopView", command = "+camShowTop2d 0",
+      keys = { "t" }, pads = {} },
+    { id = "weaker", text = "^Controls_Weaker", command = "chess_prev 0",
+      keys = { "[" }, pads = {} },
+    { id = "stronger", text = "^Controls_Stronger", command = "chess_next 0",
+      keys = { "]" }, pads = {} },
 }
 
 -- The languages offered, by their locale names.
@@ -195,24 +205,33 @@ function OptionsMenu.KeysText(action)
     return table.concat(shown, " / ")
 end
 
--- The keys chosen here, by action id: { key = code, pad = code }.
+-- The keys chosen here, by action id: { key = name, pad = name }.
 OptionsMenu.chosen = OptionsMenu.chosen or {}
 
--- Keeps the choices in the user configuration: an alias whose text puts
--- them back (no double quotes: the configuration keeps it as written).
+-- Keeps the choices in the user configuration: an alias of bind commands
+-- (in single quotes: the configuration keeps no double quotes in an alias),
+-- all the unbinding first, so that a key chosen for one action survives the
+-- bundled keys taken off another.
 function OptionsMenu.KeepKeys()
-    local parts = {}
+    local off, on = {}, {}
     for _, action in ipairs(OptionsMenu.ACTIONS) do
         local c = OptionsMenu.chosen[action.id]
-        if c then
-            parts[#parts + 1] = action.id .. "={" .. (c.key or -1) .. "," .. (c.pad or -1) .. "}"
+        for kind, bundled in pairs({ key = action.keys or {}, pad = action.pads or {} }) do
+            local name = c and c[kind]
+            if name then
+                for _, old in ipairs(bundled) do
+                    if old ~= name then off[#off + 1] = "bind " .. old .. " '' " .. OptionsMenu.BOARD_MODE end
+                end
+                on[#on + 1] = "bind " .. name .. " '" .. action.command .. "' " .. OptionsMenu.BOARD_MODE
+            end
         end
     end
-    if #parts == 0 then
+    if #on == 0 then
         RuleConsole("unalias opt_keys")
         return
     end
-    RuleConsole("alias opt_keys \"scriptRun 'OptionsMenu.RestoreKeys{" .. table.concat(parts, ",") .. "}'\"")
+    for _, line in ipairs(on) do off[#off + 1] = line end
+    RuleConsole("alias opt_keys \"" .. table.concat(off, "; ") .. "\"")
 end
 
 -- Binds `name` (a key name) to an action on the board in place of the
@@ -232,21 +251,6 @@ function OptionsMenu.Bind(action, name)
     return true
 end
 
--- Puts back the keys kept by KeepKeys (the alias runs this at start).
-function OptionsMenu.RestoreKeys(kept)
-    if type(kept) ~= "table" then return end
-    for _, action in ipairs(OptionsMenu.ACTIONS) do
-        local c = kept[action.id]
-        if type(c) == "table" then
-            local entry = {}
-            local key, pad = tonumber(c[1]) or -1, tonumber(c[2]) or -1
-            if key >= 0 and OptionsMenu.Bind(action, KeyToString(key)) then entry.key = key end
-            if pad >= 0 and OptionsMenu.Bind(action, KeyToString(pad)) then entry.pad = pad end
-            if entry.key or entry.pad then OptionsMenu.chosen[action.id] = entry end
-        end
-    end
-end
-
 -- The key pressed while an action waits for one: binds it (Escape keeps the
 -- keys as they were).
 function OptionsMenu.Captured(key)
@@ -257,7 +261,7 @@ function OptionsMenu.Captured(key)
         local name = KeyToString(key)
         if name and name ~= "" and OptionsMenu.Bind(action, name) then
             local entry = OptionsMenu.chosen[action.id] or {}
-            if IsPad(name) then entry.pad = key else entry.key = key end
+            if IsPad(name) then entry.pad = name else entry.key = name end
             OptionsMenu.chosen[action.id] = entry
             OptionsMenu.KeepKeys()
             if m then m:PlayGlobalSound("vd/ui/click", false, true) end
