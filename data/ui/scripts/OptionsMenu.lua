@@ -192,12 +192,20 @@ function OptionsMenu.KeysOf(action)
     return keys, pads
 end
 
--- The text of an action's keys: "T", "Enter / Pad a".
+-- Shorter names of the keys whose bind names are long.
+local KEY_NAMES = { leftarrow = "Left", rightarrow = "Right", uparrow = "Up", downarrow = "Down",
+                    backspace = "Backspace", enter = "Enter", space = "Space" }
+
+local function KeyName(name)
+    return KEY_NAMES[name] or string.upper(string.sub(name, 1, 1)) .. string.sub(name, 2)
+end
+
+-- The text of an action's keys: "T", "Enter / Pad A".
 function OptionsMenu.KeysText(action)
     if OptionsMenu.capturing == action then return UiMenu.Text("^Options_PressKey") end
     local keys, pads = OptionsMenu.KeysOf(action)
     local shown = {}
-    for _, k in ipairs(keys) do shown[#shown + 1] = string.upper(k) end
+    for _, k in ipairs(keys) do shown[#shown + 1] = KeyName(k) end
     for _, p in ipairs(pads) do
         shown[#shown + 1] = string.format(UiMenu.Text("^Options_Pad"), string.upper((string.gsub(p, "^xinput_", ""))))
     end
@@ -338,7 +346,7 @@ UiMenu.Define("Options", {
 
 UiMenu.Define("OptionsDisplay", {
     title = "^Options_Display",
-    rect = Centred(800, 5),
+    rect = Centred(860, 5),
     items = {
         { name = "WindowSize", text = "^Options_WindowSize", values = SizeValues(),
           onChange = function(v) OptionsMenu.SetWindowSize(v) end },
@@ -376,7 +384,7 @@ end
 controlItems[#controlItems + 1] = { name = "Back", text = "^Menu_Back", action = ToOptions }
 local controls = UiMenu.Define("OptionsControls", {
     title = "^Options_Controls",
-    rect = Quat(190, 10, 900, UiMenu.PanelHeight(#controlItems)),
+    rect = Quat(140, 10, 1000, UiMenu.PanelHeight(#controlItems)),
     items = controlItems,
     back = ToOptions,
 })
