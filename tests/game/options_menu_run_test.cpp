@@ -89,8 +89,10 @@ std::vector<RunStep> ChangeSteps()
                  }),
         KeysStep("a larger window", {kRight},
                  [] {
-                     Reportf("SIZE %s menu %s", Settings().substr(0, Settings().find(' ')).c_str(),
-                             LuaString("UiMenu.Value('OptionsDisplay', 'WindowSize')").c_str());
+                     int w = 0, h = 0;
+                     GetMainWindow()->Native()->GetClientSize(&w, &h);
+                     Reportf("SIZE %s menu %s window %dx%d", Settings().substr(0, Settings().find(' ')).c_str(),
+                             LuaString("UiMenu.Value('OptionsDisplay', 'WindowSize')").c_str(), w, h);
                  }),
         KeysStep("sound", {kEscape, kDown, kEnter}, [] { Reportf("SOUND %s", Shown().c_str()); }),
         KeysStep("quieter", {kLeft, kLeft},
@@ -142,7 +144,7 @@ TEST_F(OptionsMenuRun, WindowSizeVolumeAndKeyApplyAtOnceSurviveARestartAndResetc
 {
     EXPECT_EQ(RunSteps(ChangeSteps()),
               (std::vector<std::string>{"OPEN Options focus 1", "DISPLAY OptionsDisplay size 640x480",
-                                        "SIZE 800x600 menu 800x600", "SOUND OptionsSound", "VOLUME 0.50",
+                                        "SIZE 800x600 menu 800x600 window 800x600", "SOUND OptionsSound", "VOLUME 0.50",
                                         "CONTROLS OptionsControls", "WAITING Press a key...",
                                         "CHANGED 800x600 volume 0.50 top V t 0", "DONE"}));
     const std::string config = ReadFile(UserFolder() / "user_config.cfg");
