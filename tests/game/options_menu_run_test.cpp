@@ -155,9 +155,22 @@ TEST_F(OptionsMenuRun, WindowSizeVolumeAndKeyApplyAtOnceSurviveARestartAndResetc
     EXPECT_NE(config.find("alias opt_keys \"bind t '' 64; bind v '+camShowTop2d 0' 64\""), std::string::npos)
         << config;
 
-    // The next start: the bundled bindings run again, the chosen key stays.
-    EXPECT_EQ(RunSteps(ReportSteps("KEPT")),
-              (std::vector<std::string>{"KEPT 800x600 volume 0.50 top V t 0", "DONE"}));
+    // The next start: the bundled bindings run again, the chosen key stays;
+    // a key chosen then for another action keeps both for the start after.
+    std::vector<RunStep> kept = ReportSteps("KEPT");
+    kept.push_back({"the weaker key", 1, [] {
+                        g_scriptServer.ExecString("OptionsMenu.capturing = OptionsMenu.ACTIONS[8] "
+                                                  "OptionsMenu.Captured(87)",
+                                                  "options_menu_run_test");
+                        return true;
+                    }});
+    EXPECT_EQ(RunSteps(kept), (std::vector<std::string>{"KEPT 800x600 volume 0.50 top V t 0", "DONE"}));
+    EXPECT_EQ(RunSteps({TitleStep(), {"both", 1, [] {
+                                          Reportf("BOTH %s %s", LuaString("OptionsMenu.KeysText(OptionsMenu.ACTIONS[7])").c_str(),
+                                                  LuaString("OptionsMenu.KeysText(OptionsMenu.ACTIONS[8])").c_str());
+                                          return true;
+                                      }}}),
+              (std::vector<std::string>{"BOTH V W", "DONE"}));
 
     // The volumes are kept in the player profile too: -resetprlf clears those.
     for (const char* option : {"-resetcfg", "-resetprlf"}) {

@@ -216,6 +216,22 @@ end
 -- The keys chosen here, by action id: { key = name, pad = name }.
 OptionsMenu.chosen = OptionsMenu.chosen or {}
 
+-- A choice of an earlier run (the alias put it back at start): the one key
+-- or pad button an action has in place of its bundled ones.
+function OptionsMenu.EarlierChoice(action)
+    local keys, pads = OptionsMenu.KeysOf(action)
+    local function other(now, bundled)
+        if #now ~= 1 or #bundled == 0 then return nil end
+        for _, b in ipairs(bundled) do
+            if b == now[1] then return nil end
+        end
+        return now[1]
+    end
+    local c = { key = other(keys, action.keys or {}), pad = other(pads, action.pads or {}) }
+    if c.key or c.pad then return c end
+    return nil
+end
+
 -- Keeps the choices in the user configuration: an alias of bind commands
 -- (in single quotes: the configuration keeps no double quotes in an alias),
 -- all the unbinding first, so that a key chosen for one action survives the
@@ -223,7 +239,7 @@ OptionsMenu.chosen = OptionsMenu.chosen or {}
 function OptionsMenu.KeepKeys()
     local off, on = {}, {}
     for _, action in ipairs(OptionsMenu.ACTIONS) do
-        local c = OptionsMenu.chosen[action.id]
+        local c = OptionsMenu.chosen[action.id] or OptionsMenu.EarlierChoice(action)
         for kind, bundled in pairs({ key = action.keys or {}, pad = action.pads or {} }) do
             local name = c and c[kind]
             if name then
@@ -268,7 +284,7 @@ function OptionsMenu.Captured(key)
     if key ~= KEY_ESCAPE then
         local name = KeyToString(key)
         if name and name ~= "" and OptionsMenu.Bind(action, name) then
-            local entry = OptionsMenu.chosen[action.id] or {}
+            local entry = OptionsMenu.chosen[action.id] or OptionsMenu.EarlierChoice(action) or {}
             if IsPad(name) then entry.pad = name else entry.key = name end
             OptionsMenu.chosen[action.id] = entry
             OptionsMenu.KeepKeys()
