@@ -5,5 +5,6 @@
 locale = {
     languages = {
         ENGLISH = { codePage = 1252, uiResources = "UI\\English\\UiResources.txt" },
+        GERMAN = { codePage = 1252, uiResources = "UI\\German\\UiResources.txt" },
     },
 }

@@ -435,7 +435,7 @@ bool InitEngine(Application& app)
         PathString user;
         UserConfigPath(app.devMode ? kUserConfigDevFile : kUserConfigFile, user);
         NoteStartupStep(app.devMode ? kUserConfigDevFile : kUserConfigFile);
-        LoadConfig(user.CStr());
+        LoadUserConfig(user.CStr());
     }
     NoteStartupStep("autoexec.cfg");
     LoadConfig("autoexec.cfg");

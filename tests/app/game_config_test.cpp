@@ -422,6 +422,67 @@ TEST_F(Config, ADamagedConfigurationAppliesWhatFitsAndIsKeptAside)
     EXPECT_FALSE(fs::exists(good + ".bad"));
 }
 
+// The user configuration at start: a damaged file runs not at all (the
+// defaults stand, even for the good lines before the damage), is copied
+// aside and is told in one logged line; a clean one runs as LoadConfig runs it.
+TEST_F(Config, ADamagedUserConfigurationLeavesTheDefaultsWithOneLoggedLine)
+{
+    struct Case {
+        const char* name;
+        std::string damage;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"nul.cfg", std::string("seta test_cfgFloat \"0.9\0\x01\x02\"\r\n", 24), "line 2: the line holds the control byte 0x00"},
+        {"quote.cfg", "seta test_cfgFloat \"0.9\r\n", "line 2: a quote (\") is never closed"},
+        {"command.cfg", "sseta test_cfgFloat \"0.9\"\r\n", "line 2: no command is named 'sseta'"},
+        {"variable.cfg", "seta test_cfgFlaot \"0.9\"\r\n", "line 2: no variable is named 'test_cfgFlaot'"},
+        {"key.cfg", "bind nosuchkey \"+forward\"\r\n", "line 2: no key is named 'nosuchkey'"},
+        {"mode.cfg", "bind w \"+forward\" x\r\n", "line 2: 'x' is not a control mode"},
+        {"second.cfg", "echo a; bogus b\r\n", "line 2: no command is named 'bogus'"},
+        {"long.cfg", "echo " + std::string(2000, 'x') + "\r\n", "line 2: the line holds 2005 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_text.SetString("plain");
+        const std::string path = Path(c.name);
+        const std::string original = "seta test_cfgText \"mine\"\r\n" + c.damage + "bind w \"+forward\"\r\n";
+        std::ofstream(path, std::ios::binary) << original;
+        ExecuteCommandLine("unbindall");
+        test::LogCapture log;
+        LoadUserConfig(path.c_str());
+        ExecuteCommandBuffer();
+        EXPECT_STREQ(g_text.GetString(), "plain");
+        EXPECT_EQ(GetImpulseManager()->BindingCount(), 0);
+        EXPECT_TRUE(IsAnyConfigLoaded());
+        EXPECT_EQ(log.Errors().size(), 1u) << log.All();
+        EXPECT_TRUE(log.Contains(LogLevel::ERROR, "the user configuration '" + path + "' is damaged (" + c.why))
+            << log.All();
+        EXPECT_TRUE(log.Contains(LogLevel::ERROR, "the default settings are used and the file is kept as '" + path +
+                                                      ".bad'"))
+            << log.All();
+        EXPECT_EQ(ReadFile(path + ".bad"), original);
+        ResetConfigLoadedFlag();
+    }
+
+    // A saved file checks clean and loads; a missing one is a first start.
+    BindKeys("ctrl+a", "+camRotateLeft", 3);
+    SetAlias("greet", "echo hi; echo there");
+    g_text.SetString("say \"quoted\" text");
+    const std::string good = Path("good.cfg");
+    ASSERT_TRUE(SaveConfig(good.c_str(), false));
+    std::ofstream(good, std::ios::app | std::ios::binary) << "greet // a comment\r\n# another\r\n\r\n";
+    g_text.SetString("plain");
+    ExecuteCommandLine("unbindall");
+    test::LogCapture log;
+    LoadUserConfig(good.c_str());
+    EXPECT_STREQ(g_text.GetString(), "say \"quoted\" text");
+    EXPECT_EQ(GetImpulseManager()->BindingCount(), 1);
+    EXPECT_FALSE(fs::exists(good + ".bad"));
+    LoadUserConfig(Path("missing.cfg").c_str());
+    EXPECT_TRUE(log.Errors().empty()) << log.All();
+}
+
 // A save into a folder that cannot be written, or onto a full disk, names
 // the file and the reason in one line, in the log and on stderr.
 TEST_F(Config, AFailedSaveNamesTheFileAndTheReason)

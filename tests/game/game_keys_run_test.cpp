@@ -154,14 +154,14 @@ std::vector<RunStep> Steps()
                      LuaString("Mission.paused").c_str());
              return true;
          }},
-        // The pause menu, down three times from Resume to Help.
+        // The pause menu, down four times from Resume to Help.
         {"pause menu's help", 200,
          [] {
-             const int at[] = {0, 10, 14, 18, 22};
-             const int keys[] = {kEscape, kDown, kDown, kDown, kEnter};
-             for (int i = 0; i < 5; ++i)
+             const int at[] = {0, 10, 14, 18, 22, 26};
+             const int keys[] = {kEscape, kDown, kDown, kDown, kDown, kEnter};
+             for (int i = 0; i < 6; ++i)
                  if (g_driver->wait == at[i]) Key(keys[i]);
-             if (!After(32)) return false;
+             if (!After(36)) return false;
              Reportf("PAUSE HELP %s", Shown().c_str());
              return true;
          }},

@@ -172,7 +172,8 @@ std::vector<RunStep> TitleSteps()
         {"enter on credits", 60,
          [] {
              if (g_driver->wait == 0) Key(40);
-             if (g_driver->wait == 5) Key(13);
+             if (g_driver->wait == 3) Key(40);
+             if (g_driver->wait == 6) Key(13);
              if (!After(12)) return false;
              Reportf("ENTER %s", Shown().c_str());
              return true;

@@ -48,11 +48,12 @@ end
 
 UiMenu.Define("Pause", {
     title = "^Menu_Pause",
-    rect = Centred(520, 9),
+    rect = Centred(520, 10),
     items = {
         { name = "Resume", text = "^Menu_Resume", action = function() GameMenu.Resume() end },
         { name = "Save", text = "^Menu_SaveGame", action = function() GameMenu.Save() end },
         { name = "Load", text = "^Menu_LoadGame", action = function() GameMenu.Load() end },
+        { name = "Options", text = "^Menu_Options", action = function() OptionsMenu.Open("Pause") end },
         { name = "Help", text = "^Menu_Help", action = function() HelpScreen.Open("Pause") end },
         { name = "Camera", text = "^Menu_ResetCamera", action = function() ChessKeys.ResetCamera() GameMenu.Resume() end },
         { name = "Resign", text = "^Menu_Resign", action = function() UiMenu.Show("ResignAsk") end },

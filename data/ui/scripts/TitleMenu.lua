@@ -41,10 +41,11 @@ end
 
 UiMenu.Define("Title", {
     title = "^Menu_Title",
-    rect = Centred(520, 4),
+    rect = Centred(520, 5),
     items = {
         { name = "NewGame", text = "^Menu_NewGame", action = function() UiMenu.Show("NewGame") end },
         { name = "LoadGame", text = "^Menu_LoadGame", action = function() GameMenu.Load() end },
+        { name = "Options", text = "^Menu_Options", action = function() OptionsMenu.Open("Title") end },
         { name = "Credits", text = "^Menu_Credits", action = function() UiMenu.Show("Credits") end },
         { name = "Quit", text = "^Menu_Quit", action = function() TitleMenu.AskQuit("Title") end },
     },

@@ -1,11 +1,14 @@
 #include "app/config/game_config.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "app/config/config_text.h"
 #include "app/input/impulse_manager.h"
+#include "core/console/command_args.h"
 #include "core/console/console_commands.h"
 #include "core/console/cvar.h"
 #include "core/files/file_server.h"
@@ -13,6 +16,8 @@
 #include "core/kernel/logger.h"
 #include "core/kernel/startup_services.h"
 #include "core/text/path.h"
+#include "core/text/string_util.h"
+#include "core/text/text_parse.h"
 #include "platform/fs/file_system.h"
 
 namespace vk2 {
@@ -114,6 +119,162 @@ void LoadConfig(const char* fileName)
     g_configLoaded = true;
     if (!outcome.read || outcome.skippedLines > 0)
         KeepDamagedConfig(fileName, outcome.read);
+}
+
+namespace {
+
+std::string Printed(const char* format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+// One command of a line (the text up to ';', a comment or the line's end):
+// why it cannot run, or "". Aliases the text defines before are `known`.
+std::string CommandDamage(std::string command, std::vector<std::string>& known)
+{
+    // Cut the comment, and find a quote left open (double and single quotes
+    // group a token alike).
+    char open = 0;
+    for (size_t i = 0; i < command.size(); ++i) {
+        const char c = command[i];
+        if (open) {
+            if (c == open)
+                open = 0;
+        } else if (c == '"' || c == '\'') {
+            open = c;
+        } else if (c == '#' || (c == '/' && i + 1 < command.size() && command[i + 1] == '/')) {
+            command.resize(i);
+            break;
+        }
+    }
+    if (open)
+        return Printed("a quote (%c) is never closed", open);
+    CommandArgs args;
+    args.TokenizeLine(command.c_str());
+    if (args.Count() == 0)
+        return "";
+    const char* name = args[0];
+    const bool setting = StrEqualNoCase(name, "seta") || StrEqualNoCase(name, "set");
+    if (setting) {
+        if (args.Count() != 2 && args.Count() != 3)
+            return Printed("'%s' takes a variable and a value", name);
+        if (!FindCVar(args[1]))
+            return Printed("no variable is named '%.80s'", args[1]);
+        return "";
+    }
+    if (StrEqualNoCase(name, "bind")) {
+        int32_t keys[3];
+        if (args.Count() != 3 && args.Count() != 4)
+            return "'bind' takes a key, a command and a control mode";
+        if (!ParseKeyText(args[1], keys))
+            return Printed("no key is named '%.80s'", args[1]);
+        if (args.Count() == 4 && StrToInt(args[3]) == 0)
+            return Printed("'%.80s' is not a control mode", args[3]);
+        return "";
+    }
+    if (StrEqualNoCase(name, "alias") && args.Count() >= 2)
+        known.emplace_back(args[1]);
+    if (FindCommand(name) || FindAlias(name) || FindCVar(name))
+        return "";
+    for (const std::string& alias : known)
+        if (StrEqualNoCase(alias.c_str(), name))
+            return "";
+    return Printed("no command is named '%.80s'", name);
+}
+
+}  // namespace
+
+std::string FindConfigDamage(const char* text, uint32_t size, int& line)
+{
+    line = 0;
+    if (!text)
+        return "";
+    if (size > uint32_t(kCommandBufferBytes - 1)) {
+        line = 1;
+        return Printed("it holds %u bytes, more than the command buffer's %d", size, kCommandBufferBytes - 1);
+    }
+    std::vector<std::string> known;
+    int number = 1;
+    for (uint32_t at = 0; at < size;) {
+        // One line: up to "\n", "\r\n" or a lone "\r".
+        uint32_t end = at;
+        while (end < size && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        line = number;
+        if (end - at > uint32_t(kMaxCommandLine))
+            return Printed("the line holds %u characters, more than the %d of a command line", end - at,
+                           kMaxCommandLine);
+        for (uint32_t i = at; i < end; ++i) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            if ((c < 0x20 && c != '\t') || c == 0x7F)
+                return Printed("the line holds the control byte 0x%02X", c);
+        }
+        // The commands of the line, split where the command buffer splits it.
+        const char* p = text + at;
+        int left = int(end - at);
+        while (left > 0) {
+            const int length = CommandLineLength(p, left);
+            std::string why = CommandDamage(std::string(p, size_t(length)), known);
+            if (!why.empty())
+                return why;
+            p += length;
+            left -= length;
+            if (left > 0) {  // the ';'
+                ++p;
+                --left;
+            }
+        }
+        if (end < size && text[end] == '\r' && end + 1 < size && text[end + 1] == '\n')
+            ++end;
+        at = end + 1;
+        ++number;
+    }
+    line = 0;
+    return "";
+}
+
+void LoadUserConfig(const char* path)
+{
+    if (!path || !*path) {
+        LoadConfig(path);
+        return;
+    }
+    PathString name(path);
+    PathSetExtension(name, "cfg");
+    CommandFileReader reader = GetCommandFileReader();
+    CommandFileText contents;
+    // Unread (a first start, or a file that cannot be opened): as LoadConfig
+    // handles it.
+    if (!reader || !reader(name.CStr(), contents)) {
+        LoadConfig(path);
+        return;
+    }
+    int line = 0;
+    const std::string why = FindConfigDamage(contents.Text(), contents.Size(), line);
+    if (why.empty()) {
+        LoadConfig(path);
+        return;
+    }
+    // Nothing of it runs; the flag stands, so the exit writes the defaults.
+    g_configLoaded = true;
+    PathString full;
+    FileServer::GetFullPath(name.CStr(), full);
+    PathString bad = full;
+    bad.Append(".bad");
+    const bool kept = bad.Length() == full.Length() + 4 && plat::CopyFilePath(full.CStr(), bad.CStr());
+    if (kept)
+        VK2_ERROR("LoadConfig: the user configuration '%s' is damaged (line %d: %s); the default settings are used "
+                  "and the file is kept as '%s'",
+                  full.CStr(), line, why.c_str(), bad.CStr());
+    else
+        VK2_ERROR("LoadConfig: the user configuration '%s' is damaged (line %d: %s); the default settings are used "
+                  "and the file could not be kept as '%s': %s",
+                  full.CStr(), line, why.c_str(), bad.CStr(), std::strerror(errno));
 }
 
 void BuildConfigText(bool nonDefaultsOnly, std::string& out)

@@ -2,6 +2,7 @@
 // Configuration files: scripts of console commands. LoadConfig runs one at
 // once through the command buffer; SaveConfig writes the user configuration
 // back (bindings, archived console variables, aliases) in a fixed layout.
+#include <cstdint>
 #include <string>
 
 #include "core/text/fixed_string.h"
@@ -34,6 +35,18 @@ void UserConfigPath(const char* fileName, PathString& out);
 // to the user configuration (the developer one with dev) in the user folder.
 // True when nothing needed saving or the save succeeded.
 bool SaveUserConfigAtExit(bool dev);
+
+// Why a configuration text cannot run whole as this program reads it, or ""
+// when every line is a blank, a comment or a command it knows: a control
+// byte, a line longer than a command line, a quote left open, an unknown
+// command, a variable that does not exist, a key name that does not parse,
+// or more text than the command buffer holds. `line` gets the line's number.
+std::string FindConfigDamage(const char* text, uint32_t size, int& line);
+// The user configuration at start: a file that reads and checks clean runs
+// as LoadConfig runs it; a damaged one runs not at all, so the defaults
+// stand, and is copied to "<path>.bad" (the save at exit writes the defaults
+// over it), all told in one logged line. A missing file is a first start.
+void LoadUserConfig(const char* path);
 
 // Forgets that a configuration was loaded (tests).
 void ResetConfigLoadedFlag();
