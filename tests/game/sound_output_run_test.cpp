@@ -639,7 +639,10 @@ void ExpectFade(const Output& out, const std::vector<float>& old, double oldStar
         if (low == ratio.size() && ratio[i] < 0.15 * ratio[0]) low = i;
     }
     EXPECT_LT(low, ratio.size()) << what << " does not fade out in three seconds:" << ramp.str();
-    EXPECT_GE(int(low) - int(high), 4) << what << " stops without a ramp:" << ramp.str();
+    // A frame that stalls as the next scene starts (a fight's set-up) moves
+    // the fade on by up to half a second at once, so the ramp seen in the
+    // output can be that much shorter; a cut would be a single step.
+    EXPECT_GE(int(low) - int(high), 2) << what << " stops without a ramp:" << ramp.str();
     // Before the ramp the two tracks' levels wander a little round full
     // level; from its start on the old one only falls.
     for (size_t i = high + 1; i < ratio.size(); ++i)

@@ -259,10 +259,11 @@ std::vector<RunStep> TitleSteps()
         // Enter on Start, then a click where Start stood: one game starts.
         {"start", 60,
          [] {
-             // Down past the time control to Start.
+             // Down past the time control and the captures' choice to Start.
              if (g_driver->wait == 0) Key(40);
              if (g_driver->wait == 3) Key(40);
-             if (g_driver->wait == 5) {
+             if (g_driver->wait == 6) Key(40);
+             if (g_driver->wait == 8) {
                  g_loadingFrames = 0;
                  Key(13);
                  int x = 0, y = 0;
@@ -271,7 +272,7 @@ std::vector<RunStep> TitleSteps()
                  PushMouseButton(x, y, SDL_BUTTON_LEFT, true);
                  PushMouseButton(x, y, SDL_BUTTON_LEFT, false);
              }
-             return After(8);
+             return After(11);
          }},
         // The computer plays white and moves first.
         {"the game level", 3000,
@@ -360,7 +361,7 @@ std::vector<RunStep> PadSteps()
         {"after B", 1, report("B")},
         {"A again", 60, [] { return PadHold(SDL_CONTROLLER_BUTTON_A); }},
     };
-    for (int i = 0; i < 4; ++i) steps.push_back({"down", 60, [] { return PadHold(SDL_CONTROLLER_BUTTON_DPAD_DOWN); }});
+    for (int i = 0; i < 5; ++i) steps.push_back({"down", 60, [] { return PadHold(SDL_CONTROLLER_BUTTON_DPAD_DOWN); }});
     steps.push_back({"focus", 1, [] {
                          Reportf("FOCUS %s", Focus().c_str());
                          return true;
@@ -469,7 +470,7 @@ TEST_F(TitleMenuRun, AVirtualPadAloneReachesTheBoardAndPlaysAMove)
         300);
     EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
     EXPECT_EQ(Lines(ReadFile(outPath)),
-              (std::vector<std::string>{"A NewGame", "B Title", "FOCUS 5", "MOVE e2e4", "START Pause",
+              (std::vector<std::string>{"A NewGame", "B Title", "FOCUS 6", "MOVE e2e4", "START Pause",
                                         "RESUMED nil paused nil", "DONE"}))
         << ReadFile(outPath);
     const std::string log = ReadFile(UserFolder() / "game.log");
@@ -477,8 +478,8 @@ TEST_F(TitleMenuRun, AVirtualPadAloneReachesTheBoardAndPlaysAMove)
     EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos ? 0 : error, 800);
 }
 
-// Two people at this machine: each side's move is the human's, the
-// computer never thinks.
+// Two people at this machine, captures plain: each side's move is the
+// human's, the computer never thinks.
 TEST_F(TitleMenuRun, TwoPlayersHereTakeTurns)
 {
     const std::string outPath = (root / "two.txt").string();
@@ -502,7 +503,8 @@ TEST_F(TitleMenuRun, TwoPlayersHereTakeTurns)
                 {"title", 3000, [] { return Shown() == "Title"; }},
                 {"two players", 1,
                  [] {
-                     g_scriptServer.ExecString("UiMenu.SetValue('NewGame', 'Opponent', 'human') TitleMenu.StartGame()",
+                     g_scriptServer.ExecString("UiMenu.SetValue('NewGame', 'Opponent', 'human') "
+                                               "UiMenu.SetValue('NewGame', 'Fights', 'none') TitleMenu.StartGame()",
                                                "title_menu_run_test");
                      return true;
                  }},
@@ -512,9 +514,9 @@ TEST_F(TitleMenuRun, TwoPlayersHereTakeTurns)
                 {"both played", 600,
                  [] {
                      if (LuaString("#Mission.moves") != "2" || LuaString("Mission:HumanMayAct()") != "true") return false;
-                     Reportf("MOVES %s %s thinking %s white to move %s", LuaString("Mission.moves[1]").c_str(),
+                     Reportf("MOVES %s %s thinking %s white to move %s captures %s", LuaString("Mission.moves[1]").c_str(),
                              LuaString("Mission.moves[2]").c_str(), LuaString("Mission.thinkingShown").c_str(),
-                             LuaString("Mission.pos:Side() == 0").c_str());
+                             LuaString("Mission.pos:Side() == 0").c_str(), LuaString("Mission.captureMode").c_str());
                      return true;
                  }},
             };
@@ -525,7 +527,7 @@ TEST_F(TitleMenuRun, TwoPlayersHereTakeTurns)
         300);
     EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
     EXPECT_EQ(Lines(ReadFile(outPath)),
-              (std::vector<std::string>{"MOVES e2e4 e7e5 thinking false white to move true", "DONE"}))
+              (std::vector<std::string>{"MOVES e2e4 e7e5 thinking false white to move true captures none", "DONE"}))
         << ReadFile(outPath);
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(Count(log, "Chess: two players take turns"), 1) << log;

@@ -29,6 +29,7 @@ function TitleMenu.StartGame()
         side = UiMenu.Value("NewGame", "Colour") or 0,
         difficulty = UiMenu.Value("NewGame", "Strength") or 0,
         clock = UiMenu.Value("NewGame", "Clock") or "none",
+        fights = UiMenu.Value("NewGame", "Fights") or "qte",
     }
     UiMenu.Hide()
     RuleConsole("map " .. TitleMenu.GAME_LEVEL)
@@ -70,7 +71,7 @@ end
 
 UiMenu.Define("NewGame", {
     title = "^Menu_NewGame",
-    rect = Centred(760, 6),
+    rect = Centred(760, 7),
     items = {
         { name = "Opponent", text = "^NewGame_Opponent",
           values = { { text = "^NewGame_Computer", value = "computer" }, { text = "^NewGame_SecondPlayer", value = "human" },
@@ -82,6 +83,9 @@ UiMenu.Define("NewGame", {
         { name = "Clock", text = "^NewGame_Clock",
           values = { { text = "^Clock_None", value = "none" }, { text = "^Clock_5_0", value = "5+0" },
                      { text = "^Clock_10_5", value = "10+5" }, { text = "^Clock_30_0", value = "30+0" } } },
+        { name = "Fights", text = "^NewGame_Fights",
+          values = { { text = "^Fights_Qte", value = "qte" }, { text = "^Fights_Battle", value = "battle" },
+                     { text = "^Fights_None", value = "none" } } },
         { name = "Start", text = "^NewGame_Start", action = function() TitleMenu.StartGame() end },
         { name = "Back", text = "^Menu_Back", action = function() UiMenu.Show("Title") end },
     },

@@ -192,6 +192,10 @@ function Mission:TakeSetup()
     local d = tonumber(setup.difficulty)
     if d and d >= 0 and d < DifficultyCount() then self.difficulty = math.floor(d) end
     if ChessHud then ChessHud.SetTimeControl(setup.clock) end
+    -- How captures are fought: quick-time fights, free battles or not at all.
+    if setup.fights == "qte" or setup.fights == "battle" or setup.fights == "none" then
+        self.captureMode = setup.fights
+    end
 end
 
 function Mission:OnStart()
