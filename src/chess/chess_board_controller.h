@@ -102,11 +102,13 @@ public:
     // it would throw the camera to the end of its range.
     bool freeLookMoved = false;
 
+    // Moves the selection to the square under the pointer (if any).
+    void HoverPick();
+
 private:
     ChessCameraView CameraView() const;
     void SetCameraView(const ChessCameraView& view);
     void FollowSelection();
-    void HoverPick();
     void ShowCursor(bool show);
     void AutoZoomStep(float dt);
     void TransitionStep(float dt);

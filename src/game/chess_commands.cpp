@@ -66,6 +66,9 @@ void CmdChessAction(const CommandArgs& args)
     case 3: run = !c->twoHeaded || NeitherControllersTurn(*c); break;
     default: break;
     }
+    // A click acts on the square under the pointer now: the pointer may have
+    // moved in this frame, before the board's hover had followed it.
+    if (run && i == 2) c->HoverPick();
     if (run) CallScript("control", "Action", 1, i);
 }
 
