@@ -123,16 +123,6 @@ void LoadConfig(const char* fileName)
 
 namespace {
 
-std::string Printed(const char* format, ...)
-{
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
 // One command of a line (the text up to ';', a comment or the line's end):
 // why it cannot run, or "". Aliases the text defines before are `known`.
 std::string CommandDamage(std::string command, std::vector<std::string>& known)
@@ -153,7 +143,7 @@ std::string CommandDamage(std::string command, std::vector<std::string>& known)
         }
     }
     if (open)
-        return Printed("a quote (%c) is never closed", open);
+        return StrFormat("a quote (%c) is never closed", open);
     CommandArgs args;
     args.TokenizeLine(command.c_str());
     if (args.Count() == 0)
@@ -162,9 +152,9 @@ std::string CommandDamage(std::string command, std::vector<std::string>& known)
     const bool setting = StrEqualNoCase(name, "seta") || StrEqualNoCase(name, "set");
     if (setting) {
         if (args.Count() != 2 && args.Count() != 3)
-            return Printed("'%s' takes a variable and a value", name);
+            return StrFormat("'%s' takes a variable and a value", name);
         if (!FindCVar(args[1]))
-            return Printed("no variable is named '%.80s'", args[1]);
+            return StrFormat("no variable is named '%.80s'", args[1]);
         return "";
     }
     if (StrEqualNoCase(name, "bind")) {
@@ -172,9 +162,9 @@ std::string CommandDamage(std::string command, std::vector<std::string>& known)
         if (args.Count() != 3 && args.Count() != 4)
             return "'bind' takes a key, a command and a control mode";
         if (!ParseKeyText(args[1], keys))
-            return Printed("no key is named '%.80s'", args[1]);
+            return StrFormat("no key is named '%.80s'", args[1]);
         if (args.Count() == 4 && StrToInt(args[3]) == 0)
-            return Printed("'%.80s' is not a control mode", args[3]);
+            return StrFormat("'%.80s' is not a control mode", args[3]);
         return "";
     }
     if (StrEqualNoCase(name, "alias") && args.Count() >= 2)
@@ -184,7 +174,7 @@ std::string CommandDamage(std::string command, std::vector<std::string>& known)
     for (const std::string& alias : known)
         if (StrEqualNoCase(alias.c_str(), name))
             return "";
-    return Printed("no command is named '%.80s'", name);
+    return StrFormat("no command is named '%.80s'", name);
 }
 
 }  // namespace
@@ -196,7 +186,7 @@ std::string FindConfigDamage(const char* text, uint32_t size, int& line)
         return "";
     if (size > uint32_t(kCommandBufferBytes - 1)) {
         line = 1;
-        return Printed("it holds %u bytes, more than the command buffer's %d", size, kCommandBufferBytes - 1);
+        return StrFormat("it holds %u bytes, more than the command buffer's %d", size, kCommandBufferBytes - 1);
     }
     std::vector<std::string> known;
     int number = 1;
@@ -207,12 +197,12 @@ std::string FindConfigDamage(const char* text, uint32_t size, int& line)
             ++end;
         line = number;
         if (end - at > uint32_t(kMaxCommandLine))
-            return Printed("the line holds %u characters, more than the %d of a command line", end - at,
+            return StrFormat("the line holds %u characters, more than the %d of a command line", end - at,
                            kMaxCommandLine);
         for (uint32_t i = at; i < end; ++i) {
             const unsigned char c = static_cast<unsigned char>(text[i]);
             if ((c < 0x20 && c != '\t') || c == 0x7F)
-                return Printed("the line holds the control byte 0x%02X", c);
+                return StrFormat("the line holds the control byte 0x%02X", c);
         }
         // The commands of the line, split where the command buffer splits it.
         const char* p = text + at;

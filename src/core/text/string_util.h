@@ -3,8 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace vk2 {
+
+// printf-style formatting into a new string of whatever length the result
+// needs (thread-safe, unlike the rotating buffers of format_temp.h).
+std::string StrFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 bool StrIsEmpty(const char* s);
 

@@ -1,5 +1,7 @@
 #include "render/stats/render_stats.h"
 
+#include "core/text/string_util.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -30,16 +32,6 @@ namespace {
 constexpr int kKinds = 9;
 constexpr int32_t kMsgRenderSync = 125;
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...)
-{
-    char line[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    return line;
-}
 
 void WaitForRenderJob()
 {
@@ -249,7 +241,7 @@ const char* GetTexMapKindName(uint32_t kind)
 
 std::string FormatReportSize(uint64_t bytes)
 {
-    return Format("%llu (%.2f Kb / %.2f Mb)", static_cast<unsigned long long>(bytes), double(bytes) / 1024.0,
+    return StrFormat("%llu (%.2f Kb / %.2f Mb)", static_cast<unsigned long long>(bytes), double(bytes) / 1024.0,
                   double(bytes) / 1048576.0);
 }
 
@@ -258,9 +250,9 @@ std::string FormatTexMapStatsLine(const TexMap* map, uint64_t* total)
     const uint32_t bytes = GetTexMapMemorySize(map);
     if (total)
         *total += bytes;
-    const std::string resolution = Format("%ux%u", map->desc.width, map->desc.height);
-    const std::string size = Format("%8u (%5.2f Kb)", bytes, double(bytes) / 1024.0);
-    return Format("%10s    %9s    %22s    %9s    %s\n", GetFormatName(map->desc.format), resolution.c_str(),
+    const std::string resolution = StrFormat("%ux%u", map->desc.width, map->desc.height);
+    const std::string size = StrFormat("%8u (%5.2f Kb)", bytes, double(bytes) / 1024.0);
+    return StrFormat("%10s    %9s    %22s    %9s    %s\n", GetFormatName(map->desc.format), resolution.c_str(),
                   size.c_str(), MipText(map->loadFlags), map->name.CStr());
 }
 
@@ -269,9 +261,9 @@ std::string FormatVolumeTexMapStatsLine(const TexMap* map, uint64_t* total)
     const uint32_t bytes = GetTexMapMemorySize(map);
     if (total)
         *total += bytes;
-    const std::string resolution = Format("%ux%ux%u", map->desc.width, map->desc.height, map->desc.depth);
-    const std::string size = Format("%8u (%5.2f Kb)", bytes, double(bytes) / 1024.0);
-    return Format("%10s    %12s    %22s    %s\n", GetFormatName(map->desc.format), resolution.c_str(), size.c_str(),
+    const std::string resolution = StrFormat("%ux%ux%u", map->desc.width, map->desc.height, map->desc.depth);
+    const std::string size = StrFormat("%8u (%5.2f Kb)", bytes, double(bytes) / 1024.0);
+    return StrFormat("%10s    %12s    %22s    %s\n", GetFormatName(map->desc.format), resolution.c_str(), size.c_str(),
                   map->name.CStr());
 }
 
@@ -292,7 +284,7 @@ std::string FormatTexturesStats()
     Buckets(buckets);
     std::string out = ReportBanner("Loaded textures info");
     out += "** General stats **\n";
-    out += Format("2D textures: %d\nDynamic 2D textures: %d\n2D render targets: %d\nCube maps: %d\n"
+    out += StrFormat("2D textures: %d\nDynamic 2D textures: %d\n2D render targets: %d\nCube maps: %d\n"
                   "Dynamic cube maps: %d\nCube map render targets: %d\nVolume textures: %d\n"
                   "Dynamic volume textures: %d\n\n",
                   int(buckets[0].size()), int(buckets[1].size()), int(buckets[2].size()), int(buckets[4].size()),
@@ -309,7 +301,7 @@ std::string FormatTexturesStats()
             const uint64_t sb = uint64_t(b->desc.width) * b->desc.height * (volume ? b->desc.depth : 1);
             return sa < sb;
         });
-        out += Format("** %s ( %d entries ) **\n", GetTexMapKindName(uint32_t(kind)), int(maps.size()));
+        out += StrFormat("** %s ( %d entries ) **\n", GetTexMapKindName(uint32_t(kind)), int(maps.size()));
         out += volume ? "   Format       Resolution              ApproxSize          File\n"
                       : "   Format       Resolution           ApproxSize          Mips     File\n";
         out += dashes;
@@ -319,18 +311,18 @@ std::string FormatTexturesStats()
         for (const TexMap* map : maps)
             out += volume ? FormatVolumeTexMapStatsLine(map, &total) : FormatTexMapStatsLine(map, &total);
         out += dashes;
-        out += Format("Total ApproxSize for %s: %s\n\n", GetTexMapKindName(uint32_t(kind)),
+        out += StrFormat("Total ApproxSize for %s: %s\n\n", GetTexMapKindName(uint32_t(kind)),
                       FormatReportSize(total).c_str());
         all += total;
     }
     out += std::string(98, '=') + "\n\n\n";
-    out += Format("Total ApproxSize for all textures: %s\n\n\n", FormatReportSize(all).c_str());
+    out += StrFormat("Total ApproxSize for all textures: %s\n\n\n", FormatReportSize(all).c_str());
     return out;
 }
 
 std::string FormatBufferReportSize(uint64_t bytes)
 {
-    return Format("%12llu b (%7.2f Kb / %5.2f Mb)", static_cast<unsigned long long>(bytes), double(bytes) / 1024.0,
+    return StrFormat("%12llu b (%7.2f Kb / %5.2f Mb)", static_cast<unsigned long long>(bytes), double(bytes) / 1024.0,
                   double(bytes) / 1048576.0);
 }
 
@@ -342,8 +334,8 @@ std::string FormatVertexBuffersStats(const BuffersManager& m, const std::vector<
             (vb->dynamic ? dynamics : statics).push_back(vb);
     std::string out = ReportBanner("Existing vertex buffers info");
     out += "** General stats **\n";
-    out += Format("Vertex Buffers count: %d\n\tincuding:\n", int(m.VertexBuffers().size()));
-    out += Format("\t\tstatic: %d\n\t\tdynamic: %d\n\n\n", int(statics.size()), int(dynamics.size()));
+    out += StrFormat("Vertex Buffers count: %d\n\tincuding:\n", int(m.VertexBuffers().size()));
+    out += StrFormat("\t\tstatic: %d\n\t\tdynamic: %d\n\n\n", int(statics.size()), int(dynamics.size()));
     auto bySize = [](const DynamicVb* a, const DynamicVb* b) { return a->vertexSize < b->vertexSize; };
     std::stable_sort(statics.begin(), statics.end(), bySize);
     std::stable_sort(dynamics.begin(), dynamics.end(), bySize);
@@ -357,7 +349,7 @@ std::string FormatVertexBuffersStats(const BuffersManager& m, const std::vector<
         staticBytes += bytes;
         const int count = CountRows(m, *vb);
         rows += uint64_t(count);
-        out += Format("Static vb #%d: vertex size - %d, vertices - %d,\n\t\tsize - %s, batches - %d\n",
+        out += StrFormat("Static vb #%d: vertex size - %d, vertices - %d,\n\t\tsize - %s, batches - %d\n",
                       int(vb->listIndex), int(vb->vertexSize), int(vb->capacity),
                       FormatBufferReportSize(bytes).c_str(), count);
         out += dashes;
@@ -368,17 +360,17 @@ std::string FormatVertexBuffersStats(const BuffersManager& m, const std::vector<
             const uint64_t rowBytes = uint64_t(row.size) * vb->vertexSize;
             if (row.owner) {
                 const auto [stream, type] = RowStream(geometries, id);
-                out += Format("%2d %11s        %5d       %5d       %8d    %12s  %24s\n", stream, type.c_str(),
+                out += StrFormat("%2d %11s        %5d       %5d       %8d    %12s  %24s\n", stream, type.c_str(),
                               int(row.offset), int(row.size), int(rowBytes), "true", "--");
                 used += rowBytes;
             } else {
-                out += Format("%2d %11s        %5d       %5d       %8d    %12s\n", -1, "--", int(row.offset),
+                out += StrFormat("%2d %11s        %5d       %5d       %8d    %12s\n", -1, "--", int(row.offset),
                               int(row.size), int(rowBytes), "false");
                 unused += rowBytes;
             }
         });
         out += dashes;
-        out += Format("used %s, unused %s,\nwaste - %2.3f%%\n", FormatBufferReportSize(used).c_str(),
+        out += StrFormat("used %s, unused %s,\nwaste - %2.3f%%\n", FormatBufferReportSize(used).c_str(),
                       FormatBufferReportSize(unused).c_str(), WastePercent(used, unused));
         out += wide + "\n\n\n";
         usedAll += used;
@@ -391,7 +383,7 @@ std::string FormatVertexBuffersStats(const BuffersManager& m, const std::vector<
         dynamicBytes += bytes;
         rows += uint64_t(CountRows(m, *vb));
         const auto [stream, type] = RowStream(geometries, vb->firstRow);
-        out += Format("Dynamic vb #%d: vertex size - %d, vertices - %d,\n\t\tsize - %s,\n\t\tstream bind - %d\n"
+        out += StrFormat("Dynamic vb #%d: vertex size - %d, vertices - %d,\n\t\tsize - %s,\n\t\tstream bind - %d\n"
                       "\t\tvertex type - %s\n\t\tgeom name - %-16s\n",
                       int(vb->listIndex), int(vb->vertexSize), int(vb->capacity),
                       FormatBufferReportSize(bytes).c_str(), stream, type.c_str(), "--");
@@ -399,13 +391,13 @@ std::string FormatVertexBuffersStats(const BuffersManager& m, const std::vector<
     }
     out += "===========================================SUMMARY==============================================\n";
     out += wide + "\n\n";
-    out += Format("Static vb size - %50s\n", FormatBufferReportSize(staticBytes).c_str());
-    out += Format("\t  used - %50s\n\tunused - %50s\n\twasted -        %2.3f%%\n\n",
+    out += StrFormat("Static vb size - %50s\n", FormatBufferReportSize(staticBytes).c_str());
+    out += StrFormat("\t  used - %50s\n\tunused - %50s\n\twasted -        %2.3f%%\n\n",
                   FormatBufferReportSize(usedAll).c_str(), FormatBufferReportSize(unusedAll).c_str(),
                   WastePercent(usedAll, unusedAll));
-    out += Format("Dynamic vb size - %50s\nTotal size -      %50s\n\n", FormatBufferReportSize(dynamicBytes).c_str(),
+    out += StrFormat("Dynamic vb size - %50s\nTotal size -      %50s\n\n", FormatBufferReportSize(dynamicBytes).c_str(),
                   FormatBufferReportSize(staticBytes + dynamicBytes).c_str());
-    out += Format("BufferItems overhead   - %37s\n", FormatBufferReportSize(rows * 12).c_str());
+    out += StrFormat("BufferItems overhead   - %37s\n", FormatBufferReportSize(rows * 12).c_str());
     return out;
 }
 
@@ -417,8 +409,8 @@ std::string FormatIndexBuffersStats(const BuffersManager& m)
             (ib->dynamic ? dynamics : statics).push_back(ib);
     std::string out = ReportBanner("Existing index buffers info");
     out += "** General stats **\n";
-    out += Format("Index Buffers count: %d\n\tincuding:\n", int(m.IndexBuffers().size()));
-    out += Format("\t\tstatic: %d\n\t\tdynamic: %d\n\n\n", int(statics.size()), int(dynamics.size()));
+    out += StrFormat("Index Buffers count: %d\n\tincuding:\n", int(m.IndexBuffers().size()));
+    out += StrFormat("\t\tstatic: %d\n\t\tdynamic: %d\n\n\n", int(statics.size()), int(dynamics.size()));
     const std::string wide(72, '=');
     const std::string dashes = std::string(72, '-') + "\n";
     out += "==========================STATIC INDEX BUFFERS==========================\n";
@@ -429,7 +421,7 @@ std::string FormatIndexBuffersStats(const BuffersManager& m)
         staticBytes += bytes;
         const int count = CountRows(m, *ib);
         rows += uint64_t(count);
-        out += Format("Static ib #%d: indices - %d,\n\t\tsize - %s, batches - %d\n", int(ib->listIndex),
+        out += StrFormat("Static ib #%d: indices - %d,\n\t\tsize - %s, batches - %d\n", int(ib->listIndex),
                       int(ib->capacity), FormatBufferReportSize(bytes).c_str(), count);
         out += dashes;
         out += "   Offset     NumIndices      Used                Description\n";
@@ -437,15 +429,15 @@ std::string FormatIndexBuffersStats(const BuffersManager& m)
         uint64_t used = 0, unused = 0;
         ForEachRow(m, *ib, [&](uint16_t, const BufferRow& row) {
             if (row.owner) {
-                out += Format("    %5d       %5d  %12s  %24s\n", int(row.offset), int(row.size), "true", "--");
+                out += StrFormat("    %5d       %5d  %12s  %24s\n", int(row.offset), int(row.size), "true", "--");
                 used += uint64_t(row.size) * 2;
             } else {
-                out += Format("    %5d       %5d  %12s\n", int(row.offset), int(row.size), "false");
+                out += StrFormat("    %5d       %5d  %12s\n", int(row.offset), int(row.size), "false");
                 unused += uint64_t(row.size) * 2;
             }
         });
         out += dashes;
-        out += Format("used %s, unused %s,\nwaste - %2.3f%%\n", FormatBufferReportSize(used).c_str(),
+        out += StrFormat("used %s, unused %s,\nwaste - %2.3f%%\n", FormatBufferReportSize(used).c_str(),
                       FormatBufferReportSize(unused).c_str(), WastePercent(used, unused));
         out += wide + "\n\n\n";
         usedAll += used;
@@ -457,19 +449,19 @@ std::string FormatIndexBuffersStats(const BuffersManager& m)
         const uint64_t bytes = uint64_t(ib->capacity) * 2;
         dynamicBytes += bytes;
         rows += uint64_t(CountRows(m, *ib));
-        out += Format("Dynamic ib #%d: indices - %d,\n\t\tsize - %s,\n\t\tname - %-16s\n", int(ib->listIndex),
+        out += StrFormat("Dynamic ib #%d: indices - %d,\n\t\tsize - %s,\n\t\tname - %-16s\n", int(ib->listIndex),
                       int(ib->capacity), FormatBufferReportSize(bytes).c_str(), "--");
         out += wide + "\n\n\n";
     }
     out += "=============================SUMMARY====================================\n";
     out += wide + "\n\n";
-    out += Format("Static ib size - %40s\n", FormatBufferReportSize(staticBytes).c_str());
-    out += Format("\t  used - %40s\n\tunused - %40s\n\twasted -        %2.3f%%\n\n",
+    out += StrFormat("Static ib size - %40s\n", FormatBufferReportSize(staticBytes).c_str());
+    out += StrFormat("\t  used - %40s\n\tunused - %40s\n\twasted -        %2.3f%%\n\n",
                   FormatBufferReportSize(usedAll).c_str(), FormatBufferReportSize(unusedAll).c_str(),
                   WastePercent(usedAll, unusedAll));
-    out += Format("Dynamic ib size - %40s\nTotal size -      %40s\n\n", FormatBufferReportSize(dynamicBytes).c_str(),
+    out += StrFormat("Dynamic ib size - %40s\nTotal size -      %40s\n\n", FormatBufferReportSize(dynamicBytes).c_str(),
                   FormatBufferReportSize(staticBytes + dynamicBytes).c_str());
-    out += Format("Batches overhead   - %37s\n", FormatBufferReportSize(rows * 12).c_str());
+    out += StrFormat("Batches overhead   - %37s\n", FormatBufferReportSize(rows * 12).c_str());
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "core/text/string_util.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -61,6 +63,13 @@ TEST(StrCopy, BoundedCopiesAlwaysTerminate) {
     EXPECT_STREQ(buf, "abcdefg");
     EXPECT_EQ(StrCopyN(0, "a", buf, 8), nullptr);
     EXPECT_EQ(StrCopyN(1, "a", buf, 0), nullptr);
+}
+
+TEST(StrFormat, TakesWhateverLengthTheTextNeeds) {
+    EXPECT_EQ(StrFormat("%s %d", "move", 12), "move 12");
+    EXPECT_EQ(StrFormat("%s", ""), "");
+    const std::string long_text(3000, 'x');
+    EXPECT_EQ(StrFormat("<%s>", long_text.c_str()), "<" + long_text + ">");
 }
 
 TEST(StrAppend, StaysInsideTheBuffer) {
