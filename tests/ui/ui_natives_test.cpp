@@ -57,7 +57,7 @@ TEST_F(UiNativesTest, MethodTables) {
     EXPECT_EQ(kWndMethods[228].name, nullptr);
     int n = 0;
     while (kUiManagerMethods[n].name) ++n;
-    EXPECT_EQ(n, 85);
+    EXPECT_EQ(n, 86);
 }
 
 TEST_F(UiNativesTest, ManagerMethods) {

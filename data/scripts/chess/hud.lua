@@ -225,10 +225,16 @@ function H.EndInfo(mission)
     return { reason = "agreement" }
 end
 
+-- The string-table keys of the end screen's two lines.
+function H.EndKeys(info)
+    local head = info.winner == 0 and "^Hud_WhiteWins" or info.winner == 1 and "^Hud_BlackWins" or "^Hud_Draw"
+    return head, REASON_KEY[info.reason] or "^Hud_ByAgreement"
+end
+
 -- The end screen's two lines: who won (or a draw) and why.
 function H.EndTexts(info)
-    local head = info.winner == 0 and "^Hud_WhiteWins" or info.winner == 1 and "^Hud_BlackWins" or "^Hud_Draw"
-    return Text(head), Text(REASON_KEY[info.reason] or "^Hud_ByAgreement")
+    local head, why = H.EndKeys(info)
+    return Text(head), Text(why)
 end
 
 -- Ends the mission's game for a reason the rules module does not know:
@@ -238,6 +244,7 @@ function H.EndGame(mission, winner, reason)
     H.ending = { winner = winner, reason = reason }
     local head, why = H.EndTexts(H.ending)
     mission.result = head .. " " .. why
+    mission.resultShown = { H.EndKeys(H.ending) }
     Log(mission.result)
     if not Networked() then
         Chess_StopSession(H.SESSION)

@@ -274,19 +274,19 @@ function UiMenu.PanelHeight(count)
 end
 
 -- The window of a menu, made on first use from its definition when the
--- start-up list did not make it.
+-- start-up list (ui/Objects.txt) did not make it. A definition that cannot
+-- be made is logged once by name; the menu then stays off screen.
 function UiMenu.Window(menu)
     local t = UI[menu.path]
     if t and t.w then return t.w end
     local m = Manager()
-    if not m then return nil end
-    m:CreateUiObj("UI." .. menu.path, true, -1)
+    if not m or menu.failed then return nil end
+    local h = m.CreateUiObjFromScript and m:CreateUiObjFromScript("UI." .. menu.path) or -1
     t = UI[menu.path]
-    if not (t and t.w) then
-        if not menu.reported then
-            menu.reported = true
-            ScriptPrint("UI: the menu window 'UI." .. menu.path .. "' can not be made")
-        end
+    if h == -1 or not (t and t.w) then
+        if h ~= -1 then m:RemoveUiObj(h) end
+        menu.failed = true
+        ScriptPrint("UI: the menu window 'UI." .. menu.path .. "' can not be made")
         return nil
     end
     return t.w

@@ -4,11 +4,13 @@
 #include "script/script_method_args.h"
 #include "ui/locale/wstr.h"
 #include "ui/manager/ui_manager.h"
+#include "ui/manager/ui_script_tables.h"
 #include "ui/natives/native_push.h"
 #include "ui/natives/ui_colour_functions.h"
 #include "ui/natives/wnd_natives.h"
 #include "ui/services/ui_widget_services.h"
 #include "ui/window/wnd.h"
+#include "ui/window/wnd_interfaces.h"
 
 namespace vk2 {
 
@@ -46,6 +48,23 @@ WStr& NextSharedString() {
     return s;
 }
 
+// The script callback a window's own table may give for its post-load step.
+constexpr int32_t kCbPostLoad = 41;
+
+// A window made from the definition at a dotted script path and post-loaded
+// as the start-up object list does; -1 when it cannot be made.
+int32_t CreateFromDefinition(const char* path) {
+    const int32_t h = CreateUiObjFromScript(path);
+    UiObj* object = g_uiManager ? g_uiManager->GetWndByHandle(h) : nullptr;
+    if (!object) return -1;
+    if (Wnd* w = ClassCast<Wnd>(object, Wnd::s_classInfo)) {
+        if (!w->CallScript(kCbPostLoad, nullptr)) w->PostLoad();
+    } else if (auto* loader = QueryUiInterface<IUiDefLoader>(object)) {
+        loader->PostLoad();
+    }
+    return h;
+}
+
 void SetState(A* a, const UiValue& v) { M(a)->UiStates().Set(a->GetInt(1), v); }
 const UiValue& State(A* a) { return M(a)->UiStates().Get(a->GetInt(1)); }
 
@@ -76,6 +95,10 @@ const ScriptMethod kUiManagerMethods[] = {
          const char* cls = GS(1);
          const bool init = GB(2);
          return I(a, m->CreateUiObj(cls, init, GI(3)));
+     }},
+    {"CreateUiObjFromScript", [](A* a) {
+         M(a);
+         return I(a, CreateFromDefinition(GS(1)));
      }},
     {"RemoveUiObj", [](A* a) {
          UiManager* m = M(a);

@@ -28,6 +28,21 @@ local function Log(text)
     ScriptPrint("Chess: " .. text)
 end
 
+-- A text the player sees, from the interface's string tables in the
+-- locale's language ("^Key"); a key the tables lack shows their fallback.
+local function Shown(key)
+    if UiMenu and UiMenu.Text then return UiMenu.Text(key) end
+    return (string.gsub(key, "^%^", ""))
+end
+
+-- A shown text with its directives filled in; a table text whose
+-- directives do not fit the values shows as it stands.
+local function ShownFormat(key, ...)
+    local text = Shown(key)
+    local ok, out = pcall(string.format, text, ...)
+    return ok and out or text
+end
+
 -- Players live as long as the chess game manager (it never removes one), so
 -- they are made once per process and reused by every game.
 ChessMissionPlayers = ChessMissionPlayers or nil
@@ -396,6 +411,7 @@ function Mission:SetBoard(pos)
     self.startFen = pos:Fen()
     self.moves = {}
     self.result = nil
+    self.resultShown = nil
     self.from = nil
     self.playedDifficulty = self.difficulty
     self.offer = nil
@@ -412,18 +428,45 @@ function Mission:IsOver()
     return self.result ~= nil
 end
 
+-- A finished game's result as the log names it, and the string-table key
+-- of the same result on screen.
 local RESULT_TEXT = {
     stalemate = "Stalemate: draw",
     repetition = "Draw by repetition",
     fifty = "Draw by the fifty-move rule",
 }
+local RESULT_KEY = {
+    stalemate = "^Status_Stalemate",
+    repetition = "^Status_Repetition",
+    fifty = "^Status_Fifty",
+}
 
--- The text of a finished game's result.
 local function ResultText(pos, status)
     if status == "checkmate" then
         return pos:Side() == 0 and "Checkmate: black wins" or "Checkmate: white wins"
     end
     return RESULT_TEXT[status]
+end
+
+local function ResultKey(pos, status)
+    if status == "checkmate" then
+        return pos:Side() == 0 and "^Status_BlackMates" or "^Status_WhiteMates"
+    end
+    return RESULT_KEY[status]
+end
+
+-- The game ends by the rules' verdict `status` on `pos` (nil: it goes on).
+function Mission:SetRulesResult(pos, status)
+    self.result = status and ResultText(pos, status) or nil
+    self.resultShown = status and { ResultKey(pos, status) } or nil
+end
+
+-- The result on screen: its keys' texts, else the result as it stands.
+function Mission:ResultShownText()
+    if type(self.resultShown) ~= "table" or #self.resultShown == 0 then return tostring(self.result) end
+    local parts = {}
+    for i, key in ipairs(self.resultShown) do parts[i] = Shown(key) end
+    return table.concat(parts, " ")
 end
 
 -- Whether it is the human's turn and the board is still.
@@ -536,12 +579,16 @@ end
 -- An agreed end: 0 a draw, 1 the offering side wins, -1 it loses.
 function Mission:EndByAgreement(kind, offerer)
     local name = offerer == 0 and "white" or "black"
+    local side = offerer == 0 and "White" or "Black"
     if kind == 0 then
         self.result = "Draw agreed"
+        self.resultShown = { "^Status_DrawAgreed" }
     elseif kind == 1 then
         self.result = "Agreed: " .. name .. " wins"
+        self.resultShown = { "^Status_Agreed" .. side .. "Wins" }
     else
         self.result = "Agreed: " .. name .. " resigns"
+        self.resultShown = { "^Status_Agreed" .. side .. "Resigns" }
     end
     Log(self.result)
 end
@@ -813,7 +860,7 @@ function Mission:EndCaptureFight()
     local status = self.pos:Status()
     if status then
         Chess_StopSession(SESSION)
-        self.result = ResultText(self.pos, status)
+        self:SetRulesResult(self.pos, status)
         Log(self.result)
     end
 end
@@ -831,8 +878,8 @@ end
 function Mission:FightText()
     if not self.fight or not QTE_GetWaitInputParam then return nil end
     local p = QTE_GetWaitInputParam(0)
-    if p and p.active then return "Press " .. (BUTTON_NAME[p.button] or "?") .. "!" end
-    return "Fight!"
+    if p and p.active then return ShownFormat("^Status_Press", BUTTON_NAME[p.button] or "?") end
+    return Shown("^Status_Fight")
 end
 
 -- Applies the move the session has for the side on turn.
@@ -872,7 +919,7 @@ function Mission:ApplyAvailableMove()
         status = self.pos:Status()
     end
     if status then
-        self.result = ResultText(self.pos, status)
+        self:SetRulesResult(self.pos, status)
         Log(self.result)
     end
     if twoPlayers then humanSide = self.pos:Side() end
@@ -1070,6 +1117,16 @@ end
 
 -- The status line -----------------------------------------------------------
 
+-- The status line's parts stand apart by this gap.
+local STATUS_GAP = "    "
+
+-- The computer's strength as the player reads it.
+local function ShownDifficulty(index)
+    local t = chess_ai and chess_ai.difficultTypes and chess_ai.difficultTypes[index + 1]
+    if t and t.name then return Shown("^Strength_" .. t.name) end
+    return ShownFormat("^Status_Level", index + 1)
+end
+
 function Mission:StatusText()
     local pos = self.pos
     local text
@@ -1077,23 +1134,23 @@ function Mission:StatusText()
     if fight then
         text = fight
     elseif self.result then
-        text = self.result .. "    N: new game"
+        text = self:ResultShownText() .. STATUS_GAP .. Shown("^Status_NewGameKey")
     else
-        text = (pos:Side() == 0 and "White" or "Black") .. " to move"
-        if pos:InCheck() then text = text .. "    Check" end
+        text = Shown(pos:Side() == 0 and "^Status_WhiteToMove" or "^Status_BlackToMove")
+        if pos:InCheck() then text = text .. STATUS_GAP .. Shown("^Status_Check") end
     end
     local role = NetRole()
     if role then
         if (role == "server" and self.netWaiting) or (role == "client" and not self.netJoined) then
-            return "Waiting for the other player"
+            return Shown("^Status_Waiting")
         end
-        if self.offer then return text .. "    Offer from the opponent: Tab accepts" end
-        return text .. "    Network game: you play " .. (humanSide == 0 and "white" or "black")
+        if self.offer then return text .. STATUS_GAP .. Shown("^Status_Offer") end
+        return text .. STATUS_GAP .. Shown(humanSide == 0 and "^Status_NetWhite" or "^Status_NetBlack")
     end
     if twoPlayers then return text end
-    text = text .. "    Computer: " .. DifficultyName(self.playedDifficulty or 0)
+    text = text .. STATUS_GAP .. ShownFormat("^Status_Computer", ShownDifficulty(self.playedDifficulty or 0))
     if self.difficulty ~= self.playedDifficulty then
-        text = text .. " (next game: " .. DifficultyName(self.difficulty) .. ")"
+        text = text .. " " .. ShownFormat("^Status_NextGame", ShownDifficulty(self.difficulty))
     end
     return text
 end
@@ -1262,7 +1319,7 @@ function Mission:LoadRuntime()
         if e then e:Remove() end
     end
     local status = self.pos:Status()
-    self.result = status and ResultText(self.pos, status) or nil
+    self:SetRulesResult(self.pos, status)
     -- The saved pieces stand on their squares again; a square whose entity
     -- did not come back gets a new one.
     local container = Container()

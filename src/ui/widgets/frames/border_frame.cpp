@@ -97,6 +97,7 @@ void BorderFrame::ReleaseTextures() {
 }
 
 bool BorderFrame::Load(Lexan& lexer) {
+    std::string missing;  // the texture names already reported, each as "|name|"
     for (int32_t i = m_handleCount; i < kFramePartCount; ++i) m_handles[i] = kUiResourceNone;
     m_handleCount = kFramePartCount;
     for (int32_t i = m_nameCount; i < kFramePartCount; ++i) m_names[i].Clear();
@@ -138,8 +139,12 @@ bool BorderFrame::Load(Lexan& lexer) {
             store->ReleaseResourceHandle(m_handles[part]);
         m_handles[part] = store && !name.empty() ? store->FindHandleByName(m_names[part].CStr(), 1) : kUiResourceNone;
         if (m_handles[part] == kUiResourceNone) {
-            VK2_ERROR("BorderFrame: '%s': %s names no texture '%s'", lexer.GetSourceName(), kPartKeys[part],
-                      name.c_str());
+            // One line for a missing texture, however many parts name it.
+            if (missing.find("|" + name + "|") == std::string::npos) {
+                missing += "|" + name + "|";
+                VK2_ERROR("BorderFrame: '%s': %s names no texture '%s'", lexer.GetSourceName(), kPartKeys[part],
+                          name.c_str());
+            }
             result = false;
         }
     }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/files/file_server.h"
 #include "core/kernel/logger.h"
 #include "core/lexan/lexan.h"
 #include "core/text/path.h"
@@ -297,7 +298,13 @@ bool UiResourceStore::LoadDefinitionFile(int32_t index, uint32_t type, ReloadSet
         case kResEffect: return ReadEffectDefinitions(index, type, reloadSet);
         case kResScript: {
             const ResourceListItem* item = GetListItem(type, index);
-            return item && g_scriptServer.ExecFile(item->fileName.CStr());
+            if (!item) return false;
+            // A script that is there reports its own errors when it runs.
+            if (!FileServer::FileExists(item->fileName.CStr())) {
+                VK2_ERROR("UiResourceManager: the interface script '%s' is not found", item->fileName.CStr());
+                return false;
+            }
+            return g_scriptServer.ExecFile(item->fileName.CStr());
         }
         case kResSound: return true;
         default: return false;
