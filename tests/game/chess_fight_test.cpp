@@ -25,6 +25,7 @@
 #include "render/camera/camera.h"
 #include "render/model/anim_names.h"
 #include "script/script_server.h"
+#include "menu_driving.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -80,13 +81,6 @@ void Finish(const std::string& line)
     Report(line);
     g_fight->phase = 99;
     plat::PushCloseRequest(GetMainWindow()->Native());
-}
-
-void PressKey(const char* name)
-{
-    const int code = KeyNameToCode(name);
-    plat::PushKeyEvent(GetMainWindow()->Native(), code, true);
-    plat::PushKeyEvent(GetMainWindow()->Native(), code, false);
 }
 
 void StartCase(FightDriver& d)

@@ -81,23 +81,6 @@ void ReportGround(const char* tag)
 
 StepRun* g_run = nullptr;
 
-RunStep Wait(int n)
-{
-    auto left = std::make_shared<int>(n);
-    return {"frames", n + 1, [left] { return --*left <= 0; }};
-}
-
-RunStep Shot(const std::string& name, std::function<void()> use)
-{
-    return {name, 400, [use] {
-                if (g_frames.state.load() == 0) g_frames.state.store(1);
-                if (g_frames.state.load() != 2) return false;
-                use();
-                g_frames.state.store(0);
-                return true;
-            }};
-}
-
 void StartMeadowRun(const std::string& outPath)
 {
     g_out = std::fopen(outPath.c_str(), "w");
@@ -109,8 +92,8 @@ void StartMeadowRun(const std::string& outPath)
              cvars::g_drawGrass.SetInt(0);
              return true;
          }},
-        Wait(30),
-        Shot("bare", [] { ReportGround("bare"); }),
+        Frames(30),
+        Capture(g_frames, "bare", [] { ReportGround("bare"); }),
         {"the impact", 1,
          [] {
              rend::DecalsSystem* decals = rend::GetDecalsSystem();
@@ -120,8 +103,8 @@ void StartMeadowRun(const std::string& outPath)
              Reportf("PENDING %u", decals->PendingCount());
              return true;
          }},
-        Wait(10),
-        Shot("scorched", [] {
+        Frames(10),
+        Capture(g_frames, "scorched", [] {
             ReportGround("scorched");
             Reportf("LIVE %u", rend::GetDecalsSystem()->CountLiveDecals());
         }),
