@@ -227,9 +227,7 @@ TEST_F(ChessFight, CapturesAreFoughtOutAndTheirOutcomeCounts)
                 // The first case again, answered by the pad.
                 {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", true, true},
             };
-            SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
-            g_fight->pad = new test::VirtualPad();
-            if (!g_fight->pad->ok()) Report(std::string("FAIL no virtual pad: ") + SDL_GetError());
+            g_fight->pad = OpenVirtualPad();
             ListenToTicks(OnFightFrame);
         },
         600);

@@ -48,23 +48,7 @@ void HoldCamera()
     }
 }
 
-bool ScreenPoint(const Vec3& p, int& x, int& y)
-{
-    rend::Camera* camera = rend::GetActiveCamera();
-    if (!camera) return false;
-    Matrix44 view, proj;
-    camera->GetViewMatrix(&view);
-    camera->GetProjectionMatrix(&proj);
-    const Matrix44 m = Matrix44::Multiply(view, proj);
-    const float v[4] = {p.x, p.y, p.z, 1};
-    float c[4] = {};
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i) c[j] += v[i] * m.m[i][j];
-    if (c[3] <= 0) return false;
-    x = int((c[0] / c[3] + 1) * 0.5f * float(kWidth) + 0.5f);
-    y = int((1 - c[1] / c[3]) * 0.5f * float(kHeight) + 0.5f);
-    return x >= 0 && x < kWidth && y >= 0 && y < kHeight;
-}
+bool ScreenPoint(const Vec3& p, int& x, int& y) { return PointOnScreen(p, kWidth, kHeight, x, y); }
 
 void ReportGround(const char* tag)
 {

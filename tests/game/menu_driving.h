@@ -2,6 +2,8 @@
 // Driving the running game from the tick as a player would: keys and pad
 // buttons pressed and released, waits counted in frames, and the menus'
 // windows and state read from their scripts.
+#include <SDL2/SDL.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -65,6 +67,16 @@ struct FrameWait {
         return After(frames);
     }
 };
+
+// A virtual pad for the run, with the joystick subsystem it needs; a
+// "FAIL no virtual pad" line when SDL cannot attach one.
+inline test::VirtualPad* OpenVirtualPad(const char* name = "board test pad")
+{
+    SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
+    auto* pad = new test::VirtualPad(name);
+    if (!pad->ok()) Report(std::string("FAIL no virtual pad: ") + SDL_GetError());
+    return pad;
+}
 
 // The menu showing, and the focused item of the current menu.
 inline std::string Shown() { return LuaString("UiMenu.Shown()"); }

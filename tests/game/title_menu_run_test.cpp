@@ -343,11 +343,9 @@ TEST_F(TitleMenuRun, KeysMouseAndPadDriveTheMenusAndNewGameStartsOneGameAsBlack)
     ChildResult r = Run(
         "-multiCopies -logFull -ds \"" + Sources() + "\"",
         [&]() {
-            SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
             g_out = std::fopen(outPath.c_str(), "w");
             g_driver = new Driver();
-            g_driver->pad = new test::VirtualPad();
-            if (!g_driver->pad->ok()) Report(std::string("FAIL no virtual pad: ") + SDL_GetError());
+            g_driver->pad = OpenVirtualPad();
             g_driver->run.steps = TitleSteps();
             GetShellObservers().framePresented = OnPresented;
             ListenToTicks([] {
@@ -396,11 +394,9 @@ TEST_F(TitleMenuRun, AVirtualPadAloneReachesTheBoardAndPlaysAMove)
     ChildResult r = Run(
         "-multiCopies -logFull -ds \"" + Sources() + "\"",
         [&]() {
-            SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
             g_out = std::fopen(outPath.c_str(), "w");
             g_driver = new Driver();
-            g_driver->pad = new test::VirtualPad();
-            if (!g_driver->pad->ok()) Report(std::string("FAIL no virtual pad: ") + SDL_GetError());
+            g_driver->pad = OpenVirtualPad();
             g_driver->run.steps = PadSteps();
             ListenToTicks([] {
                 if (g_driver) g_driver->run.Tick();

@@ -278,11 +278,9 @@ TEST_F(UiListsRun, ListsComboBoxAndSliderTakeTheMouseKeysAndPad)
     ChildResult r = Run(
         "-multiCopies -logFull -ds \"" + Sources() + "\"",
         [&]() {
-            SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
             g_out = std::fopen(outPath.c_str(), "w");
             g_driver = new Driver();
-            g_driver->pad = new test::VirtualPad();
-            if (!g_driver->pad->ok()) Report(std::string("FAIL no virtual pad: ") + SDL_GetError());
+            g_driver->pad = OpenVirtualPad();
             Build(*g_driver);
             ListenToTicks([] {
                 if (g_driver) g_driver->run.Tick();
