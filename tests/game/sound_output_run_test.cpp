@@ -346,23 +346,29 @@ std::vector<double> Gains(const WaveOutput& out, const std::vector<const std::ve
     return g;
 }
 
+// The normalised correlation of the left channel with a track started at
+// output time `start`, over [from, to) on every `stride`th sample.
+double Correlation(const WaveOutput& out, const std::vector<float>& track, double start, double from, double to,
+                   size_t stride = 1)
+{
+    double xy = 0, xx = 0, yy = 0;
+    for (size_t i = out.At(from); i < out.At(to); i += stride) {
+        const double p = double(i) - start * out.rate;
+        const double x = p >= 0 && size_t(p) < track.size() ? track[size_t(p)] : 0;
+        xy += x * out.left[i];
+        xx += x * x;
+        yy += double(out.left[i]) * out.left[i];
+    }
+    return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
+}
+
 // The output time at which a track started near `guess`: the lag within
 // ±range that fits it best over [from, to), first in steps of 0.5 ms on
 // every fourth sample, then sample by sample round the best.
 double TrackStart(const WaveOutput& out, const std::vector<float>& track, double guess, double from, double to,
                   double range = 0.6)
 {
-    auto score = [&](double start, size_t stride) {
-        double xy = 0, xx = 0, yy = 0;
-        for (size_t i = out.At(from); i < out.At(to); i += stride) {
-            const double p = double(i) - start * out.rate;
-            const double x = p >= 0 && size_t(p) < track.size() ? track[size_t(p)] : 0;
-            xy += x * out.left[i];
-            xx += x * x;
-            yy += double(out.left[i]) * out.left[i];
-        }
-        return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
-    };
+    auto score = [&](double start, size_t stride) { return Correlation(out, track, start, from, to, stride); };
     double best = guess, bestScore = -2;
     for (double lag = -range; lag <= range; lag += 0.0005) {
         const double v = score(guess + lag, 4);
@@ -512,21 +518,6 @@ RunStep FightStep()
                 PressKey(kKeys[(button + 1) & 3]);
                 return false;
             }};
-}
-
-// The normalised correlation of the left channel with a track started at
-// output time `start`, over [from, to).
-double Correlation(const WaveOutput& out, const std::vector<float>& track, double start, double from, double to)
-{
-    double xy = 0, xx = 0, yy = 0;
-    for (size_t i = out.At(from); i < out.At(to); ++i) {
-        const double p = double(i) - start * out.rate;
-        const double x = p >= 0 && size_t(p) < track.size() ? track[size_t(p)] : 0;
-        xy += x * out.left[i];
-        xx += x * x;
-        yy += double(out.left[i]) * out.left[i];
-    }
-    return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
 }
 
 // A switch of tracks: `old` (started at output time oldStart) fades out
