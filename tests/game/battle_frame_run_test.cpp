@@ -178,23 +178,6 @@ void ReportKinds(const std::vector<uint32_t>& empty)
         }
 }
 
-RunStep Frames(int n)
-{
-    auto left = std::make_shared<int>(n);
-    return {"frames", n + 1, [left] { return --*left <= 0; }};
-}
-
-RunStep Capture(const std::string& name, std::function<void()> use)
-{
-    return {name, 400, [use] {
-                if (g_capture.state.load() == 0) g_capture.state.store(1);
-                if (g_capture.state.load() != 2) return false;
-                use();
-                g_capture.state.store(0);
-                return true;
-            }};
-}
-
 RunStep Lua(const std::string& name, const std::string& code)
 {
     return {name, 1, [code] {
@@ -230,7 +213,7 @@ void StartRun(const std::string& outPath)
                              kKindsFen + "')"),
         Until("the kinds stand", settled),
         Frames(40),
-        Capture("pieces",
+        Capture(g_capture, "pieces",
                 [] {
                     g_pieces = g_capture.pixels;
                     for (int i = 0; i < 12; ++i) {
@@ -243,7 +226,7 @@ void StartRun(const std::string& outPath)
                 }),
         Lua("an empty board", "for _, e in pairs(board.pieces) do e:SetHidden(true) end"),
         Frames(5),
-        Capture("empty", [] { ReportKinds(g_capture.pixels); }),
+        Capture(g_capture, "empty", [] { ReportKinds(g_capture.pixels); }),
         Lua("the pieces back", "for _, e in pairs(board.pieces) do e:SetHidden(false) end"),
         // A quick-time fight: the white knight takes the black bishop.
         Lua("the fight", "Mission.captureMode = 'qte'; Mission:NewGame('4k3/8/8/3b4/8/4N3/8/4K3 w - - 0 1')"),
@@ -252,7 +235,7 @@ void StartRun(const std::string& outPath)
         {"the arena", 600,
          [] { return LuaString("Mission.fight ~= nil") == "true" && cvars::cam_mode.GetInt() == 9; }},
         Frames(20),
-        Capture("battle",
+        Capture(g_capture, "battle",
                 [] {
                     ai::EntityContainer* container = ai::GetEntityContainer();
                     for (const char* name : {"QteFighterA", "QteFighterB"}) {
@@ -291,7 +274,7 @@ void StartRun(const std::string& outPath)
              return true;
          }},
         Frames(3),
-        Capture("the weapon",
+        Capture(g_capture, "the weapon",
                 [] {
                     ai::EntityContainer* container = ai::GetEntityContainer();
                     ai::BaseEntity* e = container ? container->GetEntityByName(g_striker.c_str()) : nullptr;
@@ -316,7 +299,7 @@ void StartRun(const std::string& outPath)
         // winner celebrates, and the board returns.
         Lua("the knight wins", "Mission:OnQteFinish(0, 1, 0)"),
         Frames(12),  // 0.6 s of the 0.8 s dissolve
-        Capture("the loser dissolving",
+        Capture(g_capture, "the loser dissolving",
                 [] { Reportf("LOSER %d", CountClass(g_capture.pixels, g_fallBox, "black_piece", g_table)); }),
         Until("the board back", "Mission.fight == nil"),
         Lua("fights off", "Mission.captureMode = 'off'"),
@@ -335,15 +318,15 @@ void StartRun(const std::string& outPath)
              return EntityById(g_fallId) != nullptr;
          }},
         Frames(26),  // 1.3 s: the fall has nearly played
-        Capture("fallen",
+        Capture(g_capture, "fallen",
                 [] { Reportf("FALL fallen %d", CountClass(g_capture.pixels, g_fallBox, "black_piece", g_table)); }),
         Frames(10),  // 1.9 s: part-way through the dissolve
-        Capture("dissolving",
+        Capture(g_capture, "dissolving",
                 [] {
                     Reportf("FALL dissolving %d", CountClass(g_capture.pixels, g_fallBox, "black_piece", g_table));
                 }),
         Frames(14),  // 2.6 s: removed
-        Capture("gone",
+        Capture(g_capture, "gone",
                 [] {
                     Reportf("FALL gone %d %d", CountClass(g_capture.pixels, g_fallBox, "black_piece", g_table),
                             EntityById(g_fallId) ? 1 : 0);

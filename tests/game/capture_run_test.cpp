@@ -38,12 +38,6 @@ using Step = RunStep;
 StepRun* g_driver = nullptr;
 void OnTick() { g_driver->Tick(); }
 
-Step Frames(int n)
-{
-    auto left = std::make_shared<int>(n);
-    return {"frames", n + 1, [left] { return --*left <= 0; }};
-}
-
 void StartRun(const std::string& outPath)
 {
     g_out = std::fopen(outPath.c_str(), "w");

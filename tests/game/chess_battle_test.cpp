@@ -26,6 +26,7 @@
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
 #include "script/script_server.h"
+#include "menu_driving.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -161,9 +162,7 @@ TEST_F(ChessBattle, TheCapturerBeatsADefenderThatNeverAttacks)
         [&]() {
             g_out = std::fopen(outPath.c_str(), "w");
             g_battle = new BattleDriver();
-            SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
-            g_battle->pad = new test::VirtualPad();
-            if (!g_battle->pad->ok()) Report(std::string("FAIL no virtual pad: ") + SDL_GetError());
+            g_battle->pad = OpenVirtualPad();
             ListenToTicks(OnBattleFrame);
         },
         600);

@@ -25,6 +25,7 @@
 #include "render/camera/camera.h"
 #include "render/model/anim_names.h"
 #include "script/script_server.h"
+#include "menu_driving.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -80,13 +81,6 @@ void Finish(const std::string& line)
     Report(line);
     g_fight->phase = 99;
     plat::PushCloseRequest(GetMainWindow()->Native());
-}
-
-void PressKey(const char* name)
-{
-    const int code = KeyNameToCode(name);
-    plat::PushKeyEvent(GetMainWindow()->Native(), code, true);
-    plat::PushKeyEvent(GetMainWindow()->Native(), code, false);
 }
 
 void StartCase(FightDriver& d)
@@ -233,9 +227,7 @@ TEST_F(ChessFight, CapturesAreFoughtOutAndTheirOutcomeCounts)
                 // The first case again, answered by the pad.
                 {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", true, true},
             };
-            SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
-            g_fight->pad = new test::VirtualPad();
-            if (!g_fight->pad->ok()) Report(std::string("FAIL no virtual pad: ") + SDL_GetError());
+            g_fight->pad = OpenVirtualPad();
             ListenToTicks(OnFightFrame);
         },
         600);

@@ -18,6 +18,7 @@
 #include "game_run.h"
 #include "platform/window/window.h"
 #include "script/script_server.h"
+#include "menu_driving.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -28,9 +29,8 @@ constexpr int kWidth = 800, kHeight = 600;
 FrameCapture g_capture{kWidth, kHeight};
 void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
 
-struct Driver {
+struct Driver : FrameWait {
     StepRun run;
-    int wait = 0;
     double mark[2] = {0, 0};
     std::vector<uint32_t> frame;
 };
@@ -43,14 +43,6 @@ void Exec(const std::string& code)
 }
 
 double Number(const std::string& expression) { return std::strtod(LuaString(expression).c_str(), nullptr); }
-
-// True once the step has waited `frames` ticks.
-bool After(int frames)
-{
-    if (++g_driver->wait < frames) return false;
-    g_driver->wait = 0;
-    return true;
-}
 
 // The board ready for the human, and a helper choosing a menu's item by
 // its name.
@@ -85,14 +77,6 @@ RunStep Play(const std::string& move)
             }};
 }
 
-RunStep Do(const std::string& name, std::function<void()> fn)
-{
-    return {name, 1, [fn] {
-                fn();
-                return true;
-            }};
-}
-
 // The texts the panel's layers show, from its window.
 std::string Shown(int layer)
 {
@@ -112,15 +96,6 @@ std::string ShownRows()
     return rows;
 }
 
-// Asks for a frame; true once it has been read.
-bool Captured()
-{
-    if (g_capture.state == 0) g_capture.state = 1;
-    if (g_capture.state != 2) return false;
-    g_capture.state = 0;
-    return true;
-}
-
 bool Bright(uint32_t p) { return ((p >> 16) & 0xFF) > 0x90 && ((p >> 8) & 0xFF) > 0x90 && (p & 0xFF) > 0x90; }
 
 class ChessHudRun : public GameRunTest {
@@ -129,8 +104,7 @@ protected:
     {
         GameRunTest::SetUp();
         UseBundledSettings(kWidth, kHeight);
-        WriteFile(root / "data" / "config.cfg",
-                  ReadFile(root / "data" / "config.cfg") + "\nset net_debugServerPort 0\n");
+        AnyDebugServerPort();
         outPath = (root / "out.txt").string();
     }
     // Runs the steps on the chess level, set up by `setup` (a Lua table for
@@ -173,7 +147,7 @@ TEST_F(ChessHudRun, TheMoveListTakenPiecesAndClocksFollowTheGame)
                              g_driver->mark[0] = Number("ChessHud.clock[0]");
                              g_driver->mark[1] = Number("ChessHud.clock[1]");
                          }
-                         if (!After(40)) return false;
+                         if (!g_driver->After(40)) return false;
                          Reportf("CLOCKS white %s black %s shown '%s' '%s'",
                                  Number("ChessHud.clock[0]") < g_driver->mark[0] - 0.1 ? "runs" : "stands",
                                  Number("ChessHud.clock[1]") == g_driver->mark[1] ? "stands" : "runs",
@@ -182,7 +156,7 @@ TEST_F(ChessHudRun, TheMoveListTakenPiecesAndClocksFollowTheGame)
                      }});
         for (const char* m : {"e2e4", "e7e5", "g1f3"}) s.push_back(Play(m));
         s.push_back({"the list", 60, [] {
-                         if (!After(3)) return false;
+                         if (!g_driver->After(3)) return false;
                          Reportf("ROWS %s", LuaString("table.concat(ChessHud.rows, '|')").c_str());
                          Reportf("SHOWN %s", ShownRows().c_str());
                          g_driver->mark[0] = Number("ChessHud.clock[0]");
@@ -191,7 +165,7 @@ TEST_F(ChessHudRun, TheMoveListTakenPiecesAndClocksFollowTheGame)
                      }});
         // Black on turn: black's clock runs and white's stands.
         s.push_back({"black's clock", 120, [] {
-                         if (!After(40)) return false;
+                         if (!g_driver->After(40)) return false;
                          Reportf("CLOCKS white %s black %s",
                                  Number("ChessHud.clock[0]") == g_driver->mark[0] ? "stands" : "runs",
                                  Number("ChessHud.clock[1]") < g_driver->mark[1] - 0.1 ? "runs" : "stands");
@@ -199,7 +173,7 @@ TEST_F(ChessHudRun, TheMoveListTakenPiecesAndClocksFollowTheGame)
                      }});
         for (const char* m : {"d7d5", "e4d5", "d8d5"}) s.push_back(Play(m));
         s.push_back({"taken", 60, [] {
-                         if (!After(3)) return false;
+                         if (!g_driver->After(3)) return false;
                          Reportf("ROWS %s", LuaString("table.concat(ChessHud.rows, '|')").c_str());
                          Reportf("TAKEN '%s' '%s'", Shown(int(Number("ChessHud.LAYER.takenWhite"))).c_str(),
                                  Shown(int(Number("ChessHud.LAYER.takenBlack"))).c_str());
@@ -210,15 +184,15 @@ TEST_F(ChessHudRun, TheMoveListTakenPiecesAndClocksFollowTheGame)
         s.push_back({"frame with the list", 600, [] {
                          if (g_capture.state == 0 && LuaString("#board.falls == 0 and #board.slides == 0") != "true")
                              return false;
-                         if (!After(10) && g_capture.state == 0) return false;
-                         if (!Captured()) return false;
+                         if (!g_driver->After(10) && g_capture.state == 0) return false;
+                         if (!g_capture.Taken()) return false;
                          g_driver->frame = g_capture.pixels;
                          Exec("ChessHud.rows = {}");
                          return true;
                      }});
         s.push_back({"frame without the list", 300, [] {
-                         if (!After(10) && g_capture.state == 0) return false;
-                         if (!Captured()) return false;
+                         if (!g_driver->After(10) && g_capture.state == 0) return false;
+                         if (!g_capture.Taken()) return false;
                          // The rows' place: (1028, 190) to (1260, 454) of the
                          // 1280 x 960 layout. The rest of the panel below the
                          // clocks, (1010, 160) to (1260, 586), keeps its ink
@@ -300,7 +274,7 @@ TEST_F(ChessHudRun, TheEndScreenNamesTheResultAndItsReason)
         // The end screen's New game: a new game at the start, the list empty.
         s.push_back(Do("new game", [] { Exec("Pick('GameOver', 'NewGame')"); }));
         s.push_back({"a new game", 120, [] {
-                         if (!After(5)) return false;
+                         if (!g_driver->After(5)) return false;
                          Reportf("NEW over %s moves %s rows %s menu %s", LuaString("Mission:IsOver()").c_str(),
                                  LuaString("#Mission.moves").c_str(), LuaString("#ChessHud.rows").c_str(),
                                  LuaString("UiMenu.Shown()").c_str());
@@ -334,7 +308,7 @@ TEST_F(ChessHudRun, ThePauseMenuHoldsTheComputersClockAndItJudgesDrawOffers)
                          return true;
                      }});
         s.push_back({"held", 200, [] {
-                         if (!After(40)) return false;
+                         if (!g_driver->After(40)) return false;
                          Reportf("PAUSED %s moves %s black's clock %s", LuaString("UiMenu.Shown()").c_str(),
                                  LuaString("#Mission.moves").c_str(),
                                  Number("ChessHud.clock[1]") == g_driver->mark[1] ? "stands" : "runs");
@@ -349,7 +323,7 @@ TEST_F(ChessHudRun, ThePauseMenuHoldsTheComputersClockAndItJudgesDrawOffers)
                      }});
         s.push_back(Do("offer", [] { Exec("GameMenu.Open() Pick('Pause', 'OfferDraw')"); }));
         s.push_back({"declined", 60, [] {
-                         if (!After(5)) return false;
+                         if (!g_driver->After(5)) return false;
                          Reportf("DECLINED over %s notice '%s' menu %s", LuaString("Mission:IsOver()").c_str(),
                                  Shown(int(Number("ChessHud.LAYER.notice"))).c_str(), LuaString("UiMenu.Shown()").c_str());
                          return true;
@@ -379,7 +353,7 @@ TEST_F(ChessHudRun, ThePauseMenuHoldsTheComputersClockAndItJudgesDrawOffers)
         s.push_back({"on the title", 3000, [] {
                          if (LuaString("GetLevelName()") != "mainmenu" || LuaString("UiMenu.Shown()") != "Title")
                              return false;
-                         if (!After(5)) return false;
+                         if (!g_driver->After(5)) return false;
                          Reportf("TITLE panel %s status %s", LuaString("UI.ChessHud.w:IsOnScreen()").c_str(),
                                  LuaString("UI.ChessStatus.w:IsOnScreen()").c_str());
                          return true;

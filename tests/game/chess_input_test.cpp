@@ -23,6 +23,7 @@
 #include "render/device/render_device.h"
 #include "script/script_server.h"
 #include "ui/manager/ui_manager.h"
+#include "menu_driving.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -206,7 +207,6 @@ TEST_F(ChessInput, TheKeyboardAndAPadEachPlayAMoveAndTheMouseShowsThePointer)
     ChildResult r = Run(
         "-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
         [&]() {
-            SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
             g_driver = new Driver();
             for (int k = 0; k < 4; ++k) {
                 const std::string dds =
@@ -214,8 +214,7 @@ TEST_F(ChessInput, TheKeyboardAndAPadEachPlayAMoveAndTheMouseShowsThePointer)
                 if (dds.size() > 128) g_arrowFrames[k].assign(dds.begin() + 128, dds.end());
             }
             g_out = std::fopen(outPath.c_str(), "w");
-            g_driver->pad = new test::VirtualPad();
-            if (!g_driver->pad->ok()) Report(std::string("FAIL no virtual pad: ") + SDL_GetError());
+            g_driver->pad = OpenVirtualPad();
             ListenToTicks(OnFrame);
         },
         300);

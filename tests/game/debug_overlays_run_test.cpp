@@ -370,8 +370,7 @@ protected:
     {
         GameRunTest::SetUp();
         UseBundledSettings(kWidth, kHeight);
-        WriteFile(root / "data" / "config.cfg",
-                  ReadFile(root / "data" / "config.cfg") + "\nset net_debugServerPort 0\n");
+        AnyDebugServerPort();
         WriteFile(root / "data" / "gamedata" / "Cinematics.lua",
                   "Cinematics = { overlay = { totalTime = 600 } }\n");
         outPath = (root / "out.txt").string();

@@ -40,12 +40,6 @@ bool OnScreen(const Vec3& p, int& x, int& y) { return PointOnScreen(p, kWidth, k
 StepRun* g_driver = nullptr;
 void OnTick() { g_driver->Tick(); }
 
-RunStep Frames(int n)
-{
-    auto left = std::make_shared<int>(n);
-    return {"frames", n + 1, [left] { return --*left <= 0; }};
-}
-
 // A frame read back, then `use` with it; `each` runs on every tick until
 // then, and the frame is asked for from its fifth tick on (a frame is
 // presented after the tick that asked for it).
@@ -59,14 +53,6 @@ RunStep Capture(const std::string& name, std::function<void()> use, std::functio
                 if (g_capture.state.load() != 2) return false;
                 use();
                 g_capture.state.store(0);
-                return true;
-            }};
-}
-
-RunStep Do(const std::string& name, std::function<void()> f)
-{
-    return {name, 1, [f] {
-                f();
                 return true;
             }};
 }

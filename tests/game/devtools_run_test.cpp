@@ -31,6 +31,7 @@
 #include "render/texture/texture.h"
 #include "render/texture/texture_ref.h"
 #include "script/script_server.h"
+#include "menu_driving.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -62,13 +63,6 @@ void Finish(const std::string& line)
     Report(line);
     g_driver->phase = 100;
     plat::PushCloseRequest(GetMainWindow()->Native());
-}
-
-void Key(int code)
-{
-    plat::Window* window = GetMainWindow()->Native();
-    plat::PushKeyEvent(window, code, true);
-    plat::PushKeyEvent(window, code, false);
 }
 
 int ToolTexturesHeld()

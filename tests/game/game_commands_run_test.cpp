@@ -25,6 +25,7 @@
 #include "render/video/video_decoder.h"
 #include "render/video_clips.h"
 #include "support/chess_colours.h"
+#include "menu_driving.h"
 #include "whole_game_helpers.h"
 
 #define STB_IMAGE_STATIC
@@ -50,13 +51,6 @@ void Finish(const std::string& line)
     Report(line);
     g_driver->phase = 100;
     plat::PushCloseRequest(GetMainWindow()->Native());
-}
-
-void Key(int code)
-{
-    plat::Window* window = GetMainWindow()->Native();
-    plat::PushKeyEvent(window, code, true);
-    plat::PushKeyEvent(window, code, false);
 }
 
 // The game's commands all registered, in list order.

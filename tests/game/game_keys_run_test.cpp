@@ -18,6 +18,7 @@
 #include "script/script_server.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/window/wnd.h"
+#include "menu_driving.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -26,39 +27,16 @@ namespace {
 constexpr int kF1 = 112, kF11 = 122, kEscape = 27, kEnter = 13, kDown = 40;
 constexpr int kKeyC = 67, kKeyH = 72;
 
-struct Driver {
+struct Driver : FrameWait {
     StepRun run;
-    int wait = 0;
     Vec3 position, target;  // the camera's first view
     std::string hint;
 };
 Driver* g_driver = nullptr;
 
-void Key(int vk)
-{
-    plat::PushKeyEvent(GetMainWindow()->Native(), vk, true);
-    plat::PushKeyEvent(GetMainWindow()->Native(), vk, false);
-}
-
-bool After(int frames)
-{
-    if (++g_driver->wait < frames) return false;
-    g_driver->wait = 0;
-    return true;
-}
-
-bool KeyPress(int vk)
-{
-    if (g_driver->wait == 0) Key(vk);
-    return After(10);
-}
-
-std::string Shown() { return LuaString("UiMenu.Shown()"); }
-
 bool HelpOnScreen()
 {
-    const std::string h = LuaString("UI.Menu_Help and UI.Menu_Help.w and UI.Menu_Help.w:GetUiHandle() or -1");
-    Wnd* w = g_uiManager ? g_uiManager->GetWindow(std::atoi(h.c_str())) : nullptr;
+    Wnd* w = UiWindow("UI.Menu_Help");
     return w && w->IsOnScreen();
 }
 
@@ -107,7 +85,7 @@ std::vector<RunStep> Steps()
              if (LuaString("Mission and Mission.pos ~= nil and Mission:HumanMayAct()") != "true" ||
                  cvars::cam_mode.GetInt() != 8 || !rend::GetActiveCamera())
                  return false;
-             if (!After(40)) return false;
+             if (!g_driver->After(40)) return false;
              g_driver->position = rend::GetActiveCamera()->position;
              g_driver->target = rend::GetActiveCamera()->target;
              Reportf("BOARD");
@@ -116,7 +94,7 @@ std::vector<RunStep> Steps()
         {"turn the camera", 200,
          [] {
              if (g_driver->wait == 0) Run("RuleConsole([[chess_setCameraAngles 2.4 0.9]])");
-             if (!After(30)) return false;
+             if (!g_driver->After(30)) return false;
              Reportf("TURNED %s", CameraMoved() > 1.0f ? "yes" : "no");
              return true;
          }},
@@ -132,7 +110,7 @@ std::vector<RunStep> Steps()
         {"a queen to take", 200,
          [] {
              if (g_driver->wait == 0) Run("Mission:NewGame([[4k3/8/8/8/8/8/3q4/4K3 w - - 0 1]])");
-             return After(20);
+             return g_driver->After(20);
          }},
         {"H with the queen", 1200,
          [] {
@@ -142,14 +120,14 @@ std::vector<RunStep> Steps()
          }},
         {"F1", 100,
          [] {
-             if (!KeyPress(kF1)) return false;
+             if (!g_driver->KeyPress(kF1)) return false;
              Reportf("F1 %s on screen %s paused %s", Shown().c_str(), HelpOnScreen() ? "yes" : "no",
                      LuaString("Mission.paused").c_str());
              return true;
          }},
         {"escape", 100,
          [] {
-             if (!KeyPress(kEscape)) return false;
+             if (!g_driver->KeyPress(kEscape)) return false;
              Reportf("ESCAPE %s on screen %s paused %s", Shown().c_str(), HelpOnScreen() ? "yes" : "no",
                      LuaString("Mission.paused").c_str());
              return true;
@@ -161,26 +139,26 @@ std::vector<RunStep> Steps()
              const int keys[] = {kEscape, kDown, kDown, kDown, kDown, kEnter};
              for (int i = 0; i < 6; ++i)
                  if (g_driver->wait == at[i]) Key(keys[i]);
-             if (!After(36)) return false;
+             if (!g_driver->After(36)) return false;
              Reportf("PAUSE HELP %s", Shown().c_str());
              return true;
          }},
         {"back to the pause menu", 100,
          [] {
-             if (!KeyPress(kEscape)) return false;
+             if (!g_driver->KeyPress(kEscape)) return false;
              Reportf("BACK %s", Shown().c_str());
              return true;
          }},
         {"resume", 100,
          [] {
-             if (!KeyPress(kEscape)) return false;
+             if (!g_driver->KeyPress(kEscape)) return false;
              Reportf("RESUMED %s paused %s", Shown().c_str(), LuaString("Mission.paused").c_str());
              return true;
          }},
         {"F11", 300,
          [] {
              if (g_driver->wait == 0) Key(kF11);
-             if (!After(30)) return false;
+             if (!g_driver->After(30)) return false;
              Reportf("FULL SCREEN %s %d", GetMainWindow()->Native()->IsFullscreen() ? "yes" : "no",
                      cvars::r_fullscreen.GetInt());
              return true;
@@ -188,7 +166,7 @@ std::vector<RunStep> Steps()
         {"F11 again", 300,
          [] {
              if (g_driver->wait == 0) Key(kF11);
-             if (!After(30)) return false;
+             if (!g_driver->After(30)) return false;
              Reportf("WINDOWED %s %d", GetMainWindow()->Native()->IsFullscreen() ? "no" : "yes",
                      cvars::r_fullscreen.GetInt());
              return true;

@@ -152,6 +152,14 @@ protected:
                                                     std::to_string(height) + "\nset r_fullscreen 0\n");
     }
 
+    // The remote console on a port of the system's choosing, so that runs
+    // side by side do not contend for its fixed one.
+    void AnyDebugServerPort()
+    {
+        WriteFile(root / "data" / "config.cfg",
+                  ReadFile(root / "data" / "config.cfg") + "\nset net_debugServerPort 0\n");
+    }
+
     static fs::path BundledData() { return fs::path(VK2_FIXTURES_DIR) / ".." / ".." / "data"; }
 
     fs::path UserFolder() const { return root / "home" / "My Games" / "Vandrel Demo"; }

@@ -49,6 +49,7 @@
 #include "world/irradiance.h"
 #include "world/scene_item.h"
 #include "world/scene_render_bridge.h"
+#include "wave_output.h"
 #include "whole_game_helpers.h"
 #include "world/world_fixture.h"
 
@@ -157,58 +158,6 @@ std::string ToneWav(double seconds, double frequency = 440.0)
     return out + data;
 }
 
-// The wave writer's stereo float output.
-struct Output {
-    int rate = 0;
-    std::vector<float> left, right;
-    bool Read(const std::string& bytes)
-    {
-        auto get32 = [&](size_t at) {
-            uint32_t v;
-            std::memcpy(&v, bytes.data() + at, 4);
-            return v;
-        };
-        if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") || bytes.compare(8, 4, "WAVE")) return false;
-        int channels = 0, bits = 0;
-        for (size_t pos = 12; pos + 8 <= bytes.size();) {
-            const uint32_t size = get32(pos + 4);
-            const size_t body = pos + 8;
-            if (!bytes.compare(pos, 4, "fmt ") && body + 16 <= bytes.size()) {
-                channels = uint8_t(bytes[body + 2]);
-                rate = int(get32(body + 4));
-                bits = uint8_t(bytes[body + 14]);
-            } else if (!bytes.compare(pos, 4, "data")) {
-                if (channels != 2 || bits != 32) return false;
-                const size_t end = std::min(bytes.size(), body + size);
-                for (size_t i = body; i + 8 <= end; i += 8) {
-                    float l, r;
-                    std::memcpy(&l, bytes.data() + i, 4);
-                    std::memcpy(&r, bytes.data() + i + 4, 4);
-                    left.push_back(l);
-                    right.push_back(r);
-                }
-                return true;
-            }
-            pos = body + size + (size & 1);
-        }
-        return false;
-    }
-    // The first time after `from` seconds that either channel is louder
-    // than the threshold; -1 when never.
-    double FirstLoud(double from, double threshold = 0.005) const
-    {
-        for (size_t i = size_t(std::max(0.0, from) * rate); i < left.size(); ++i)
-            if (std::fabs(left[i]) > threshold || std::fabs(right[i]) > threshold) return double(i) / rate;
-        return -1;
-    }
-    double Rms(const std::vector<float>& channel, double from, double to) const
-    {
-        const size_t a = size_t(from * rate), b = std::min(channel.size(), size_t(to * rate));
-        double sum = 0;
-        for (size_t i = a; i < b; ++i) sum += double(channel[i]) * channel[i];
-        return b > a ? std::sqrt(sum / double(b - a)) : 0;
-    }
-};
 
 class GameWires : public GameRunTest {
 protected:
@@ -278,7 +227,7 @@ TEST_F(GameWires, ACueAtTheBoardCamerasRightSoundsOnTheRightAndAtItsLeftOnTheLef
     ASSERT_EQ(Lines(RunOutput()), (std::vector<std::string>{"CUE right playing", "CUE left playing", "DONE"}))
         << RunOutput();
 
-    Output out;
+    WaveOutput out;
     ASSERT_TRUE(out.Read(ReadFile(wave)));
     const double first = out.FirstLoud(0);
     ASSERT_GE(first, 0);
@@ -316,7 +265,7 @@ TEST_F(GameWires, AGlobalInterfaceSoundPlaysItsCue)
                         },
                         300);
     ASSERT_EQ(r.exitCode, 0) << OutputTail(r);
-    Output out;
+    WaveOutput out;
     ASSERT_TRUE(out.Read(ReadFile(wave)));
     const double first = out.FirstLoud(0);
     ASSERT_GE(first, 0) << "no sound in the output";
@@ -342,7 +291,7 @@ TEST_F(GameWires, TheBundledGameSoundsTheMovesAndPlaysItsMusic)
     WriteFile(root / "data" / "sound" / "vd.fev", project);
     WriteFile(root / "alsoft.conf", "[wave]\nfile = " + (root / "out.wav").string() + "\n");
     const std::string conf = (root / "alsoft.conf").string();
-    auto run = [&](const std::string& commands, Output& out) {
+    auto run = [&](const std::string& commands, WaveOutput& out) {
         fs::remove(root / "out.wav");
         ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\" -concmd \"" + commands + "\"",
                             [&]() {
@@ -360,11 +309,11 @@ TEST_F(GameWires, TheBundledGameSoundsTheMovesAndPlaysItsMusic)
     // The chess level opens after the title, as New game does.
     const std::string quiet = "wait 1; set s_musicVolume 0; map levels/work/chess; wait 100; wait 60; quit";
     // Music off and nothing played: silence.
-    Output still;
+    WaveOutput still;
     run(quiet, still);
     EXPECT_LT(still.FirstLoud(0), 0) << "sound without a move";
     // Music off, e2-e4 chosen and played: the board's cues.
-    Output moved;
+    WaveOutput moved;
     run(quiet + "; scriptRun 'select:Target(2, 5)'; chess_action 0; +chess_moveup 0; -chess_moveup 0; "
                 "+chess_moveup 0; -chess_moveup 0; chess_action 0; wait 100; wait 60; quit",
         moved);
@@ -373,7 +322,7 @@ TEST_F(GameWires, TheBundledGameSoundsTheMovesAndPlaysItsMusic)
     // sounds on the title level while nothing moves. The mission asks for it through the
     // command buffer, where it waits behind this command line's own waits:
     // the line's rest goes in after it.
-    Output music;
+    WaveOutput music;
     run("wait 1; set s_musicVolume 0.75; wait 100; scriptRun 'RuleConsole([[wait 200]]) RuleConsole([[quit]])'",
         music);
     const double start = music.FirstLoud(0);

@@ -48,23 +48,7 @@ void HoldCamera()
     }
 }
 
-bool ScreenPoint(const Vec3& p, int& x, int& y)
-{
-    rend::Camera* camera = rend::GetActiveCamera();
-    if (!camera) return false;
-    Matrix44 view, proj;
-    camera->GetViewMatrix(&view);
-    camera->GetProjectionMatrix(&proj);
-    const Matrix44 m = Matrix44::Multiply(view, proj);
-    const float v[4] = {p.x, p.y, p.z, 1};
-    float c[4] = {};
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i) c[j] += v[i] * m.m[i][j];
-    if (c[3] <= 0) return false;
-    x = int((c[0] / c[3] + 1) * 0.5f * float(kWidth) + 0.5f);
-    y = int((1 - c[1] / c[3]) * 0.5f * float(kHeight) + 0.5f);
-    return x >= 0 && x < kWidth && y >= 0 && y < kHeight;
-}
+bool ScreenPoint(const Vec3& p, int& x, int& y) { return PointOnScreen(p, kWidth, kHeight, x, y); }
 
 void ReportGround(const char* tag)
 {
@@ -81,23 +65,6 @@ void ReportGround(const char* tag)
 
 StepRun* g_run = nullptr;
 
-RunStep Wait(int n)
-{
-    auto left = std::make_shared<int>(n);
-    return {"frames", n + 1, [left] { return --*left <= 0; }};
-}
-
-RunStep Shot(const std::string& name, std::function<void()> use)
-{
-    return {name, 400, [use] {
-                if (g_frames.state.load() == 0) g_frames.state.store(1);
-                if (g_frames.state.load() != 2) return false;
-                use();
-                g_frames.state.store(0);
-                return true;
-            }};
-}
-
 void StartMeadowRun(const std::string& outPath)
 {
     g_out = std::fopen(outPath.c_str(), "w");
@@ -109,8 +76,8 @@ void StartMeadowRun(const std::string& outPath)
              cvars::g_drawGrass.SetInt(0);
              return true;
          }},
-        Wait(30),
-        Shot("bare", [] { ReportGround("bare"); }),
+        Frames(30),
+        Capture(g_frames, "bare", [] { ReportGround("bare"); }),
         {"the impact", 1,
          [] {
              rend::DecalsSystem* decals = rend::GetDecalsSystem();
@@ -120,8 +87,8 @@ void StartMeadowRun(const std::string& outPath)
              Reportf("PENDING %u", decals->PendingCount());
              return true;
          }},
-        Wait(10),
-        Shot("scorched", [] {
+        Frames(10),
+        Capture(g_frames, "scorched", [] {
             ReportGround("scorched");
             Reportf("LIVE %u", rend::GetDecalsSystem()->CountLiveDecals());
         }),

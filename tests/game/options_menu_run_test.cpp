@@ -16,6 +16,7 @@
 #include "game_run.h"
 #include "platform/window/window.h"
 #include "script/script_server.h"
+#include "menu_driving.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -25,25 +26,8 @@ constexpr int kWidth = 640, kHeight = 480;
 constexpr int kDown = 40, kRight = 39, kLeft = 37, kEnter = 13, kEscape = 27, kKeyV = 86;
 
 StepRun* g_run = nullptr;
-int g_wait = 0;
-
-void Key(int vk)
-{
-    plat::PushKeyEvent(GetMainWindow()->Native(), vk, true);
-    plat::PushKeyEvent(GetMainWindow()->Native(), vk, false);
-}
-
-// Presses the keys five frames apart, then waits for the menus to answer.
-bool Keys(const std::vector<int>& keys)
-{
-    const int at = g_wait++;
-    if (at % 5 == 0 && at / 5 < int(keys.size())) Key(keys[size_t(at / 5)]);
-    if (at < int(keys.size()) * 5 + 10) return false;
-    g_wait = 0;
-    return true;
-}
-
-std::string Shown() { return LuaString("UiMenu.Shown()"); }
+// The ticks of the current step's keys.
+FrameWait g_wait;
 
 // The settings the options change, as one line.
 std::string Settings()
@@ -64,7 +48,7 @@ RunStep TitleStep()
 RunStep KeysStep(const char* name, std::vector<int> keys, std::function<void()> report)
 {
     return {name, 200, [keys, report] {
-                if (!Keys(keys)) return false;
+                if (!g_wait.Keys(keys, 5, 11)) return false;
                 report();
                 return true;
             }};

@@ -27,6 +27,7 @@
 #include "game_run.h"
 #include "platform/random.h"
 #include "platform/window/window.h"
+#include "menu_driving.h"
 #include "whole_game_helpers.h"
 #include "world/drawing/scene_lights.h"
 
@@ -113,31 +114,6 @@ struct State {
 };
 State* g_state = nullptr;
 
-RunStep Frames(int n)
-{
-    auto left = std::make_shared<int>(n);
-    return {"frames", n + 1, [left] { return --*left <= 0; }};
-}
-
-RunStep Capture(const std::string& name, std::function<void()> use)
-{
-    return {name, 400, [use] {
-                if (g_capture.state.load() == 0) g_capture.state.store(1);
-                if (g_capture.state.load() != 2) return false;
-                use();
-                g_capture.state.store(0);
-                return true;
-            }};
-}
-
-RunStep Do(const std::string& name, std::function<void()> f)
-{
-    return {name, 1, [f] {
-                f();
-                return true;
-            }};
-}
-
 // Two empty squares of the board view (c3 and f6) before and after.
 void BoardPoints(uint32_t out[2])
 {
@@ -156,13 +132,6 @@ void SetArenaLightIntensity(float scale)
         d.intensity = scale;
         rend::Scene::UpdateLight(lights.Index(i), d, rend::LightUpdateFlags::kIntensity);
     }
-}
-
-void PressKey(const char* name)
-{
-    const int code = KeyNameToCode(name);
-    plat::PushKeyEvent(GetMainWindow()->Native(), code, true);
-    plat::PushKeyEvent(GetMainWindow()->Native(), code, false);
 }
 
 std::string IconTexture() { return LuaString("UI.QteHud.w:GetLayer(1, QteHud.L.ICON, 0):GetTextureName()"); }
@@ -228,7 +197,7 @@ void StartRun(const std::string& outPath)
                     LuaString("#board.slides == 0 and Mission:HumanMayAct()") == "true";
          }},
         Frames(30),
-        Capture("board before",
+        Capture(g_capture, "board before",
                 [&st] {
                     BoardPoints(st.boardBefore);
                     st.lightsBefore = rend::Scene::CountLights();
@@ -244,7 +213,7 @@ void StartRun(const std::string& outPath)
                        LuaString("UI.QteHud.w:IsOnScreen()").c_str());
            }),
         Frames(10),
-        Capture("arena lit",
+        Capture(g_capture, "arena lit",
                 [&st] {
                     for (int i = 0; i < 2; ++i) {
                         int x = 0, y = 0;
@@ -259,7 +228,7 @@ void StartRun(const std::string& outPath)
                     SetArenaLightIntensity(0.0f);
                 }),
         Frames(1),
-        Capture("arena unlit",
+        Capture(g_capture, "arena unlit",
                 [&st] {
                     for (int i = 0; i < 2; ++i) {
                         int x = 0, y = 0;
@@ -285,7 +254,7 @@ void StartRun(const std::string& outPath)
            }),
         {"a prompt", 400, [] { return LuaString("QTE_GetWaitInputParam(0).active") == "true"; }},
         Frames(2),
-        Capture("the prompt",
+        Capture(g_capture, "the prompt",
                 [&st] {
                     int x = 0, y = 0;
                     IconPoint(x, y);
@@ -310,7 +279,7 @@ void StartRun(const std::string& outPath)
          }},
     };
     g_driver->steps.push_back(Frames(2));
-    g_driver->steps.push_back(Capture("the miss", [&st] {
+    g_driver->steps.push_back(Capture(g_capture, "the miss", [&st] {
         Reportf("GRADE %s red %s prompt %s", LuaString("QteHud.lastGrade").c_str(),
                 GradePixels(0xFF4040) > st.redBefore + 20 ? "shown" : "not shown",
                 LuaString("UI.QteHud.w:GetLayer(1, QteHud.L.ICON, 0):IsVisible()").c_str());
@@ -329,7 +298,7 @@ void StartRun(const std::string& outPath)
                                }});
     g_driver->steps.push_back({"its grade", 20, [] { return LuaString("QteHud.lastGrade") != "0"; }});
     g_driver->steps.push_back(Frames(2));
-    g_driver->steps.push_back(Capture("the good press", [&st] {
+    g_driver->steps.push_back(Capture(g_capture, "the good press", [&st] {
         const int grade = std::atoi(LuaString("QteHud.lastGrade").c_str());
         const int now = GradePixels(0x60FF60) + GradePixels(0xFFC020);
         Reportf("GRADE %s %s", grade >= 3 ? "good or perfect" : LuaString("QteHud.lastGrade").c_str(),
@@ -338,7 +307,7 @@ void StartRun(const std::string& outPath)
     // The rest of the fight on the beat, until the computer's piece falls.
     g_driver->steps.push_back(AnswerOnTheBeat("the fight"));
     g_driver->steps.push_back(Frames(4));
-    g_driver->steps.push_back(Capture("the end", [] {
+    g_driver->steps.push_back(Capture(g_capture, "the end", [] {
         int x = 0, y = 0;
         OrbCentre(1, x, y);
         Reportf("WINNER %s loser's orb %s", LuaString("Mission.fight.winner").c_str(),
@@ -355,7 +324,7 @@ void StartRun(const std::string& outPath)
                                    return LuaString("#board.slides == 0 and Mission:HumanMayAct()") == "true";
                                }});
     g_driver->steps.push_back(Frames(30));
-    g_driver->steps.push_back(Capture("board after", [&st] {
+    g_driver->steps.push_back(Capture(g_capture, "board after", [&st] {
         uint32_t after[2];
         BoardPoints(after);
         Reportf("BOARD light %s", MaxChannelDifference(after[0], st.boardBefore[0]) <= 6 &&
@@ -403,7 +372,7 @@ void StartRun(const std::string& outPath)
                                           PromptStart() != s.lastPrompt;
                                }});
     g_driver->steps.push_back(Frames(2));
-    g_driver->steps.push_back(Capture("the pad prompt", [] {
+    g_driver->steps.push_back(Capture(g_capture, "the pad prompt", [] {
         int x = 0, y = 0;
         IconPoint(x, y);
         const uint32_t c = g_capture.At(x, y);

@@ -28,6 +28,7 @@
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
 #include "script/script_server.h"
+#include "menu_driving.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -50,26 +51,7 @@ FrameCapture g_capture{kWidth, kHeight};
 void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
 
 // A world point in the window's pixels through the active camera.
-bool OnScreen(const Vec3& p, int& x, int& y)
-{
-    rend::Camera* camera = rend::GetActiveCamera();
-    if (!camera)
-        return false;
-    Matrix44 view, proj;
-    camera->GetViewMatrix(&view);
-    camera->GetProjectionMatrix(&proj);
-    const Matrix44 m = Matrix44::Multiply(view, proj);
-    const float v[4] = {p.x, p.y, p.z, 1};
-    float c[4] = {};
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i)
-            c[j] += v[i] * m.m[i][j];
-    if (c[3] <= 0)
-        return false;
-    x = int((c[0] / c[3] + 1) * 0.5f * float(kWidth) + 0.5f);
-    y = int((1 - c[1] / c[3]) * 0.5f * float(kHeight) + 0.5f);
-    return true;
-}
+bool OnScreen(const Vec3& p, int& x, int& y) { return ProjectToScreen(p, kWidth, kHeight, x, y); }
 
 // Pixels of the flames' orange: strong red, green well under it, little blue
 // (the light squares' yellow has green near its red).
@@ -240,10 +222,7 @@ protected:
                 g_out = std::fopen(outPath.c_str(), "w");
                 g_runner = new RunnerDriver();
                 g_runner->win = win;
-                SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
-                g_runner->pad = new test::VirtualPad("rune runner pad");
-                if (!g_runner->pad->ok())
-                    Report(std::string("FAIL no virtual pad: ") + SDL_GetError());
+                g_runner->pad = OpenVirtualPad("rune runner pad");
                 GetShellObservers().framePresented = OnPresented;
                 ListenToTicks(OnRunnerFrame);
             },

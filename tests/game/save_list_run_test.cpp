@@ -29,6 +29,7 @@
 #include "game_run.h"
 #include "platform/window/window.h"
 #include "script/script_server.h"
+#include "menu_driving.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -36,38 +37,13 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 
-struct Driver {
+struct Driver : FrameWait {
     StepRun run;
-    int wait = 0;
     std::vector<std::string> fens;  // the positions saved, in order
 };
 Driver* g_driver = nullptr;
 
-void Key(int vk)
-{
-    plat::PushKeyEvent(GetMainWindow()->Native(), vk, true);
-    plat::PushKeyEvent(GetMainWindow()->Native(), vk, false);
-}
-
-bool After(int frames)
-{
-    if (++g_driver->wait < frames) return false;
-    g_driver->wait = 0;
-    return true;
-}
-
-// Keys one after another, eight frames apart; true some frames after the
-// last.
-bool Keys(const std::vector<int>& keys)
-{
-    const int at = g_driver->wait;
-    if (at % 8 == 0 && size_t(at / 8) < keys.size()) Key(keys[size_t(at / 8)]);
-    return After(int(keys.size()) * 8 + 10);
-}
-
 constexpr int kUp = 38, kDown = 40, kEnter = 13, kEscape = 27;
-
-std::string Shown() { return LuaString("UiMenu.Shown()"); }
 
 fs::path SavesFolder() { return fs::path(GetSystemFolders().userFolder.CStr()) / "Saves"; }
 
@@ -122,7 +98,7 @@ RunStep Loaded(size_t index)
                 if (LuaString("Mission and Mission.pos and Mission.pos:Fen()") != g_driver->fens[index] ||
                     !BoardReady())
                     return false;
-                if (!After(20)) return false;
+                if (!g_driver->After(20)) return false;
                 Reportf("LOADED %zu same %s menu %s", index + 1,
                         LuaString("Mission.pos:Fen()") == g_driver->fens[index] ? "yes" : "no", Shown().c_str());
                 return true;
@@ -139,13 +115,13 @@ RunStep Report(const char* what)
 
 RunStep Press(const char* name, std::vector<int> keys)
 {
-    return {name, 200, [keys] { return Keys(keys); }};
+    return {name, 200, [keys] { return g_driver->Keys(keys, 8, 10); }};
 }
 
 std::vector<RunStep> SaveSteps()
 {
     return {
-        {"board", 3000, [] { return BoardReady() && After(10); }},
+        {"board", 3000, [] { return BoardReady() && g_driver->After(10); }},
         // No save yet: Save game saves at once.
         Press("pause and save", {kEscape, kDown, kEnter}),
         Saved(1),
@@ -237,7 +213,7 @@ std::vector<RunStep> SaveSteps()
          }},
         // The older save loads from the title's list too.
         Press("quit to title", {kEscape, kUp, kUp, kEnter}),
-        {"title", 3000, [] { return LuaString("GetLevelName()") == "mainmenu" && Shown() == "Title" && After(10); }},
+        {"title", 3000, [] { return LuaString("GetLevelName()") == "mainmenu" && Shown() == "Title" && g_driver->After(10); }},
         // Load game, mark the older save (third) and press Load.
         Press("load, mark the older save, Load", {kDown, kEnter, kDown, kDown, kEnter, kDown, kDown, kEnter}),
         Loaded(2),
@@ -248,14 +224,6 @@ std::vector<RunStep> SaveSteps()
 
 FrameCapture g_capture{kWidth, kHeight};
 void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
-
-bool Captured()
-{
-    if (g_capture.state.load() == 0) g_capture.state.store(1);
-    if (g_capture.state.load() != 2) return false;
-    g_capture.state.store(0);
-    return true;
-}
 
 // How many pixels round a board point look like the labels' ink (light,
 // warm, unlike the brown frame): within `radius` pixels of its projection.
@@ -337,18 +305,18 @@ float SectorDifference(const std::vector<float>& a, const std::vector<float>& b)
 std::vector<RunStep> BoardSteps()
 {
     return {
-        {"board", 3000, [] { return BoardReady() && After(30); }},
+        {"board", 3000, [] { return BoardReady() && g_driver->After(30); }},
         {"default view", 200,
          [] {
-             if (!Captured()) return false;
+             if (!g_capture.Taken()) return false;
              Reportf("LABELS %s", CheckLabels().c_str());
              return true;
          }},
         Press("top view", {84}),
-        {"settled", 400, [] { return After(150); }},
+        {"settled", 400, [] { return g_driver->After(150); }},
         {"top view picture", 200,
          [] {
-             if (!Captured()) return false;
+             if (!g_capture.Taken()) return false;
              // The pieces on the board's two halves are seen from opposite
              // sides: those of the king's half are compared mirrored.
              int a1n = 0, c1n = 0, f1n = 0, h1n = 0;

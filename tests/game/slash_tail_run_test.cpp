@@ -71,23 +71,6 @@ void ReportFrame(const char* name)
     Reportf("%s %06x %d", name, g_capture.At(x, y), redder);
 }
 
-Step Frames(int n)
-{
-    auto left = std::make_shared<int>(n);
-    return {"frames", n + 1, [left] { return --*left <= 0; }};
-}
-
-Step Capture(const std::string& name, std::function<void()> use)
-{
-    return {name, 400, [use] {
-                if (g_capture.state.load() == 0) g_capture.state.store(1);
-                if (g_capture.state.load() != 2) return false;
-                use();
-                g_capture.state.store(0);
-                return true;
-            }};
-}
-
 void StartRun(const std::string& outPath)
 {
     g_out = std::fopen(outPath.c_str(), "w");
@@ -97,7 +80,7 @@ void StartRun(const std::string& outPath)
          [] { return LuaString("Mission and Mission:HumanMayAct()") == "true" && rend::GetActiveCamera(); }},
         Frames(40),
         {"a drawn piece", 100, [] { return (g_piece = DrawnPiece()) != nullptr; }},
-        Capture("before",
+        Capture(g_capture, "before",
                 [] {
                     g_before = g_capture.pixels;
                     ReportFrame("BEFORE");
@@ -120,7 +103,7 @@ void StartRun(const std::string& outPath)
              return true;
          }},
         Frames(5),
-        Capture("trail", [] { ReportFrame("TRAIL"); }),
+        Capture(g_capture, "trail", [] { ReportFrame("TRAIL"); }),
         // Half-way through its lifetime the ribbon is half transparent.
         {"a half-faded trail", 2000,
          [] {
@@ -129,14 +112,14 @@ void StartRun(const std::string& outPath)
              g_piece->m_slashTails[0].trail.lifetime = 2.0f * age;
              return true;
          }},
-        Capture("half", [] { ReportFrame("HALF"); }),
+        Capture(g_capture, "half", [] { ReportFrame("HALF"); }),
         {"an old trail", 1,
          [] {
              g_piece->m_slashTails[0].trail.lifetime = 0.05f;
              return true;
          }},
         Frames(30),
-        Capture("gone", [] { ReportFrame("GONE"); }),
+        Capture(g_capture, "gone", [] { ReportFrame("GONE"); }),
     };
     ListenToTicks(OnTick);
     GetShellObservers().framePresented = OnPresented;

@@ -40,6 +40,8 @@
 #include "script/script_server.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/window/wnd.h"
+#include "menu_driving.h"
+#include "wave_output.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -92,9 +94,8 @@ void RecordCues()
     }
 }
 
-struct Driver {
+struct Driver : FrameWait {
     StepRun run;
-    int wait = 0;
     double until = -1;
     Vec3 lastCamera;
     int still = 0;
@@ -111,27 +112,7 @@ bool Hold(double seconds)
     return true;
 }
 
-bool After(int frames)
-{
-    if (++g_driver->wait < frames) return false;
-    g_driver->wait = 0;
-    return true;
-}
-
 void Event(const char* what) { Reportf("EVENT %.4f %s", DeviceTime(), what); }
-
-Wnd* Window(const std::string& path)
-{
-    const std::string h = LuaString(path + ".w and " + path + ".w:GetUiHandle() or -1");
-    return g_uiManager ? g_uiManager->GetWindow(std::atoi(h.c_str())) : nullptr;
-}
-
-void Centre(Wnd* w, int& x, int& y)
-{
-    const UiRect r = w->ToScreen({0, 0, w->GetRect().w, w->GetRect().h});
-    x = int((r.x + r.w / 2) * kWidth / 1024.0f);
-    y = int((r.y + r.h / 2) * kHeight / 768.0f);
-}
 
 RunStep HoldStep(double seconds) { return {"hold", 100000, [seconds] { return Hold(seconds); }}; }
 
@@ -139,7 +120,7 @@ RunStep HoldStep(double seconds) { return {"hold", 100000, [seconds] { return Ho
 RunStep TitleStep()
 {
     return {"title", 3000, [] {
-                return Window("UI.Menu_Title_NewGame") && LuaString("UiMenu.Shown()") == "Title" &&
+                return UiWindow("UI.Menu_Title_NewGame") && Shown() == "Title" &&
                        LuaString("Mission and Mission.angle ~= nil") == "true" && DeviceTime() > 0;
             }};
 }
@@ -150,10 +131,10 @@ std::vector<RunStep> ClickSteps(const std::string& path, bool hoverOnly)
 {
     std::vector<RunStep> steps;
     steps.push_back({"point at " + path, 60, [path] {
-                         Wnd* w = Window(path);
+                         Wnd* w = UiWindow(path);
                          if (!w) return false;
                          int x = 0, y = 0;
-                         Centre(w, x, y);
+                         WindowCentre(w, kWidth, kHeight, x, y);
                          Event("hover");
                          PushMotion(x, y);
                          return true;
@@ -161,16 +142,16 @@ std::vector<RunStep> ClickSteps(const std::string& path, bool hoverOnly)
     steps.push_back(HoldStep(0.6));
     if (hoverOnly) return steps;
     steps.push_back({"press " + path, 60, [path] {
-                         Wnd* w = Window(path);
+                         Wnd* w = UiWindow(path);
                          if (!w) return false;
                          int x = 0, y = 0;
-                         Centre(w, x, y);
+                         WindowCentre(w, kWidth, kHeight, x, y);
                          if (g_driver->wait == 0) {
                              Event("click");
                              PushMouseButton(x, y, SDL_BUTTON_LEFT, true);
                          }
                          if (g_driver->wait == 5) PushMouseButton(x, y, SDL_BUTTON_LEFT, false);
-                         return After(8);
+                         return g_driver->After(8);
                      }});
     steps.push_back(HoldStep(0.8));
     return steps;
@@ -254,77 +235,6 @@ void StartDriver(const std::string& outPath, std::vector<RunStep> steps)
 
 // ---- The parent's side ---------------------------------------------------------
 
-// The wave writer's stereo float output.
-struct Output {
-    int rate = 0;
-    std::vector<float> left, right;
-    bool Read(const std::string& bytes)
-    {
-        auto get32 = [&](size_t at) {
-            uint32_t v;
-            std::memcpy(&v, bytes.data() + at, 4);
-            return v;
-        };
-        if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") || bytes.compare(8, 4, "WAVE")) return false;
-        int channels = 0, bits = 0;
-        for (size_t pos = 12; pos + 8 <= bytes.size();) {
-            const uint32_t size = get32(pos + 4);
-            const size_t body = pos + 8;
-            if (!bytes.compare(pos, 4, "fmt ") && body + 16 <= bytes.size()) {
-                channels = uint8_t(bytes[body + 2]);
-                rate = int(get32(body + 4));
-                bits = uint8_t(bytes[body + 14]);
-            } else if (!bytes.compare(pos, 4, "data")) {
-                if (channels != 2 || bits != 32) return false;
-                // The writer may leave the size open when the run ends.
-                const size_t end = size == 0 || size == 0xFFFFFFFFu ? bytes.size() : std::min(bytes.size(), body + size);
-                for (size_t i = body; i + 8 <= end; i += 8) {
-                    float l, r;
-                    std::memcpy(&l, bytes.data() + i, 4);
-                    std::memcpy(&r, bytes.data() + i + 4, 4);
-                    left.push_back(l);
-                    right.push_back(r);
-                }
-                return true;
-            }
-            pos = body + size + (size & 1);
-        }
-        return false;
-    }
-    double Seconds() const { return rate ? double(left.size()) / rate : 0; }
-    size_t At(double t) const { return std::min(left.size(), size_t(std::max(0.0, t) * rate)); }
-    // Mean power of both channels over [from, to).
-    double Power(double from, double to) const
-    {
-        const size_t a = At(from), b = At(to);
-        double sum = 0;
-        for (size_t i = a; i < b; ++i) sum += double(left[i]) * left[i] + double(right[i]) * right[i];
-        return b > a ? sum / double(b - a) : 0;
-    }
-    double Rms(const std::vector<float>& channel, double from, double to) const
-    {
-        const size_t a = At(from), b = At(to);
-        double sum = 0;
-        for (size_t i = a; i < b; ++i) sum += double(channel[i]) * channel[i];
-        return b > a ? std::sqrt(sum / double(b - a)) : 0;
-    }
-    // Where a sound begins within [from, to]: the first 5 ms whose power
-    // rises well above the 40 ms before it and above a floor; -1 when none.
-    double Onset(double from, double to) const
-    {
-        for (double t = std::max(0.04, from); t < to; t += 0.001) {
-            const double now = Power(t, t + 0.005), before = Power(t - 0.04, t);
-            if (now > 1e-5 && now > 4 * before) return t;
-        }
-        return -1;
-    }
-    float Peak() const
-    {
-        float peak = 0;
-        for (size_t i = 0; i < left.size(); ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
-        return peak;
-    }
-};
 
 struct Cue {
     double earliest;  // the tick before the cue started
@@ -406,7 +316,7 @@ std::vector<float> Track(const std::string& name, int rate)
 // How much of `track`, started at output time `start`, the left channel
 // holds over [from, to): the least-squares gains of the tracks given
 // together (so that two tracks sounding at once are told apart).
-std::vector<double> Gains(const Output& out, const std::vector<const std::vector<float>*>& tracks,
+std::vector<double> Gains(const WaveOutput& out, const std::vector<const std::vector<float>*>& tracks,
                           const std::vector<double>& starts, double from, double to)
 {
     const size_t n = tracks.size();
@@ -436,23 +346,29 @@ std::vector<double> Gains(const Output& out, const std::vector<const std::vector
     return g;
 }
 
+// The normalised correlation of the left channel with a track started at
+// output time `start`, over [from, to) on every `stride`th sample.
+double Correlation(const WaveOutput& out, const std::vector<float>& track, double start, double from, double to,
+                   size_t stride = 1)
+{
+    double xy = 0, xx = 0, yy = 0;
+    for (size_t i = out.At(from); i < out.At(to); i += stride) {
+        const double p = double(i) - start * out.rate;
+        const double x = p >= 0 && size_t(p) < track.size() ? track[size_t(p)] : 0;
+        xy += x * out.left[i];
+        xx += x * x;
+        yy += double(out.left[i]) * out.left[i];
+    }
+    return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
+}
+
 // The output time at which a track started near `guess`: the lag within
 // ±range that fits it best over [from, to), first in steps of 0.5 ms on
 // every fourth sample, then sample by sample round the best.
-double TrackStart(const Output& out, const std::vector<float>& track, double guess, double from, double to,
+double TrackStart(const WaveOutput& out, const std::vector<float>& track, double guess, double from, double to,
                   double range = 0.6)
 {
-    auto score = [&](double start, size_t stride) {
-        double xy = 0, xx = 0, yy = 0;
-        for (size_t i = out.At(from); i < out.At(to); i += stride) {
-            const double p = double(i) - start * out.rate;
-            const double x = p >= 0 && size_t(p) < track.size() ? track[size_t(p)] : 0;
-            xy += x * out.left[i];
-            xx += x * x;
-            yy += double(out.left[i]) * out.left[i];
-        }
-        return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
-    };
+    auto score = [&](double start, size_t stride) { return Correlation(out, track, start, from, to, stride); };
     double best = guess, bestScore = -2;
     for (double lag = -range; lag <= range; lag += 0.0005) {
         const double v = score(guess + lag, 4);
@@ -489,6 +405,16 @@ protected:
                    },
                    480);
     }
+    // A run with sound that ends cleanly, its lines nothing but cues, events
+    // and "DONE", then the sound it put out.
+    void RecordedRun(const std::string& commands, std::vector<RunStep> steps, Record& rec, WaveOutput& out)
+    {
+        ChildResult r = RunWithSound(commands, std::move(steps));
+        ASSERT_EQ(r.exitCode, 0) << OutputTail(r);
+        rec.Read(ReadFile(OutPath()));
+        ASSERT_EQ(rec.other, std::vector<std::string>{"DONE"}) << rec.Text();
+        ASSERT_TRUE(out.Read(ReadFile(Wave())));
+    }
 };
 
 // ---- The board's and the interface's sounds -------------------------------------------
@@ -513,13 +439,9 @@ TEST_F(SoundOutput, ClicksAndMovesSoundOnTimeAndSide)
         steps.push_back(PlayedStep(int(i) + 1));
         steps.push_back(HoldStep(1.0));
     }
-    ChildResult r = RunWithSound("wait 1; set s_musicVolume 0", steps);
-    ASSERT_EQ(r.exitCode, 0) << OutputTail(r);
     Record rec;
-    rec.Read(ReadFile(OutPath()));
-    ASSERT_EQ(rec.other, std::vector<std::string>{"DONE"}) << rec.Text();
-    Output out;
-    ASSERT_TRUE(out.Read(ReadFile(Wave())));
+    WaveOutput out;
+    ASSERT_NO_FATAL_FAILURE(RecordedRun("wait 1; set s_musicVolume 0", steps, rec, out));
 
     // Each event starts its cue within a few frames, and the output begins
     // that sound in the frame that started the cue (after a mixing period).
@@ -593,33 +515,16 @@ RunStep FightStep()
                 lastPrompt = prompt;
                 static const char* kKeys[4] = {"downarrow", "rightarrow", "leftarrow", "uparrow"};
                 const int button = std::atoi(LuaString("QTE_GetWaitInputParam(0).button").c_str());
-                const int code = KeyNameToCode(kKeys[(button + 1) & 3]);
-                plat::PushKeyEvent(GetMainWindow()->Native(), code, true);
-                plat::PushKeyEvent(GetMainWindow()->Native(), code, false);
+                PressKey(kKeys[(button + 1) & 3]);
                 return false;
             }};
-}
-
-// The normalised correlation of the left channel with a track started at
-// output time `start`, over [from, to).
-double Correlation(const Output& out, const std::vector<float>& track, double start, double from, double to)
-{
-    double xy = 0, xx = 0, yy = 0;
-    for (size_t i = out.At(from); i < out.At(to); ++i) {
-        const double p = double(i) - start * out.rate;
-        const double x = p >= 0 && size_t(p) < track.size() ? track[size_t(p)] : 0;
-        xy += x * out.left[i];
-        xx += x * x;
-        yy += double(out.left[i]) * out.left[i];
-    }
-    return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
 }
 
 // A switch of tracks: `old` (started at output time oldStart) fades out
 // under `next` (started at nextStart) as a ramp over about a second, the
 // music manager's fade, seen in the output as the old track's level
 // against the new one's in tenths of a second.
-void ExpectFade(const Output& out, const std::vector<float>& old, double oldStart, const std::vector<float>& next,
+void ExpectFade(const WaveOutput& out, const std::vector<float>& old, double oldStart, const std::vector<float>& next,
                 double nextStart, const std::string& what)
 {
     std::vector<double> ratio;
@@ -661,13 +566,9 @@ TEST_F(SoundOutput, TitleGameAndBattleMusicWithTheFade)
     steps.push_back(FightStep());
     steps.push_back({"the board again", 600, [] { return LuaString("#board.slides == 0") == "true"; }});
     steps.push_back(HoldStep(3.0));
-    ChildResult r = RunWithSound("wait 1", steps);
-    ASSERT_EQ(r.exitCode, 0) << OutputTail(r);
     Record rec;
-    rec.Read(ReadFile(OutPath()));
-    ASSERT_EQ(rec.other, std::vector<std::string>{"DONE"}) << rec.Text();
-    Output out;
-    ASSERT_TRUE(out.Read(ReadFile(Wave())));
+    WaveOutput out;
+    ASSERT_NO_FATAL_FAILURE(RecordedRun("wait 1", steps, rec, out));
     const std::vector<float> title = Track("music/title.ogg", out.rate), game = Track("music/game.ogg", out.rate),
                              battle = Track("music/battle.ogg", out.rate),
                              ambience = Track("fx/ambience/board.wav", out.rate);

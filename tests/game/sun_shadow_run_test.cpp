@@ -40,32 +40,6 @@ StepRun* g_driver = nullptr;
 
 void OnTick() { g_driver->Tick(); }
 
-Step Frames(int n)
-{
-    auto left = std::make_shared<int>(n);
-    return {"frames", n + 1, [left] { return --*left <= 0; }};
-}
-
-// A frame read back, then `use` with it.
-Step Capture(const std::string& name, std::function<void()> use)
-{
-    return {name, 400, [use] {
-                if (g_capture.state.load() == 0) g_capture.state.store(1);
-                if (g_capture.state.load() != 2) return false;
-                use();
-                g_capture.state.store(0);
-                return true;
-            }};
-}
-
-Step Do(const std::string& name, std::function<void()> f)
-{
-    return {name, 1, [f] {
-                f();
-                return true;
-            }};
-}
-
 // "<name> <x> <y> <rrggbb>" of a world point in the last frame.
 void ReportPoint(const char* name, const Vec3& p)
 {
@@ -108,13 +82,13 @@ void StartRun(const std::string& outPath)
         {"the board", 3000,
          [] { return LuaString("Mission and Mission:HumanMayAct()") == "true" && rend::GetActiveCamera(); }},
         Frames(40),
-        Capture("default view", [] {
+        Capture(g_capture, "default view", [] {
             ReportPoint("TABLE static", kTable);
             ReportCorners("CORNERS static");
             cvars::g_drawStatic.SetInt(0);
         }),
         Frames(5),
-        Capture("no static", [] {
+        Capture(g_capture, "no static", [] {
             ReportPoint("TABLE none", kTable);
             ReportCorners("CORNERS none");
             cvars::g_drawStatic.SetInt(1);
@@ -122,7 +96,7 @@ void StartRun(const std::string& outPath)
         // The table's leaves take the lights that reach them.
         Do("a table light", [light] { *light = rend::Scene::AddLight(WhiteLight(kTable + Vec3{0, 3, 0})); }),
         Frames(5),
-        Capture("table lit", [light] {
+        Capture(g_capture, "table lit", [light] {
             ReportPoint("TABLE lit", kTable);
             rend::Scene::RemoveLight(*light);
         }),
@@ -142,20 +116,20 @@ void StartRun(const std::string& outPath)
         Frames(60),
         // The device's setting first (llvmpipe: 1, two-channel maps), then
         // the four-channel maps of 2.
-        Capture("shadows", [] {
+        Capture(g_capture, "shadows", [] {
             Reportf("MODE %d", cvars::g_drawShadows.GetInt());
             ReportPoint("SHADOW shipped", kE4 + kShadowOffset);
             ReportPoint("LIT shipped", kE4 - kShadowOffset);
             cvars::g_drawShadows.SetInt(2);
         }),
         Frames(5),
-        Capture("shadows 2", [] {
+        Capture(g_capture, "shadows 2", [] {
             ReportPoint("SHADOW on", kE4 + kShadowOffset);
             ReportPoint("LIT on", kE4 - kShadowOffset);
             cvars::g_drawShadows.SetInt(0);
         }),
         Frames(5),
-        Capture("no shadows", [] {
+        Capture(g_capture, "no shadows", [] {
             ReportPoint("SHADOW off", kE4 + kShadowOffset);
             ReportPoint("LIT off", kE4 - kShadowOffset);
             ReportPoint("B4 before", kB4);
@@ -163,13 +137,13 @@ void StartRun(const std::string& outPath)
         }),
         Do("a light", [light] { *light = rend::Scene::AddLight(WhiteLight(kB4 + Vec3{0, 3, 0})); }),
         Frames(5),
-        Capture("lit", [] {
+        Capture(g_capture, "lit", [] {
             ReportPoint("B4 lit", kB4);
             ReportPoint("G4 lit", kG4);
         }),
         Do("no light", [light] { rend::Scene::RemoveLight(*light); }),
         Frames(5),
-        Capture("unlit", [] { ReportPoint("B4 after", kB4); }),
+        Capture(g_capture, "unlit", [] { ReportPoint("B4 after", kB4); }),
     };
     ListenToTicks(OnTick);
     GetShellObservers().framePresented = OnPresented;

@@ -28,6 +28,7 @@
 #include "script/script_server.h"
 #include "ui/manager/ui_manager.h"
 #include "ui/window/wnd.h"
+#include "menu_driving.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -46,37 +47,18 @@ void OnPresented(const char* kind)
     g_capture.OnPresented(kind);
 }
 
-bool Near(uint32_t a, uint32_t b)
-{
-    for (int s = 0; s < 24; s += 8)
-        if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > 3) return false;
-    return true;
-}
+bool Near(uint32_t a, uint32_t b) { return MaxChannelDifference(a, b) <= 3; }
 
-struct Driver {
+struct Driver : FrameWait {
     StepRun run;
     test::VirtualPad* pad = nullptr;
-    int wait = 0;
     uint32_t withMenu = 0;
     std::string fen;  // the position saved
 };
 Driver* g_driver = nullptr;
 
-Wnd* Window(const std::string& path)
-{
-    const std::string h = LuaString(path + ".w and " + path + ".w:GetUiHandle() or -1");
-    return g_uiManager ? g_uiManager->GetWindow(std::atoi(h.c_str())) : nullptr;
-}
-
-// A window's centre, and a point just inside its lower left corner, in
-// window pixels (the interface lays out 1024 x 768).
-void Centre(Wnd* w, int& x, int& y)
-{
-    const UiRect r = w->ToScreen({0, 0, w->GetRect().w, w->GetRect().h});
-    x = int((r.x + r.w / 2) * kWidth / 1024.0f);
-    y = int((r.y + r.h / 2) * kHeight / 768.0f);
-}
-
+// A point just inside a window's lower left corner, in window pixels (the
+// interface lays out 1024 x 768).
 void InnerCorner(Wnd* w, int& x, int& y)
 {
     const UiRect r = w->ToScreen({0, 0, w->GetRect().w, w->GetRect().h});
@@ -84,54 +66,12 @@ void InnerCorner(Wnd* w, int& x, int& y)
     y = int((r.y + r.h - 14) * kHeight / 768.0f);
 }
 
-void Key(int vk)
-{
-    plat::PushKeyEvent(GetMainWindow()->Native(), vk, true);
-    plat::PushKeyEvent(GetMainWindow()->Native(), vk, false);
-}
-
-bool After(int frames)
-{
-    if (++g_driver->wait < frames) return false;
-    g_driver->wait = 0;
-    return true;
-}
-
-// Presses a pad button, releases it a few frames later, and waits for the
-// menu to answer.
-bool PadPress(int button)
-{
-    Driver& d = *g_driver;
-    if (d.wait == 0) d.pad->Button(button, true);
-    if (d.wait == 4) d.pad->Button(button, false);
-    return After(12);
-}
-
-// A key, then some frames for the menu to answer.
-bool KeyPress(int vk)
-{
-    if (g_driver->wait == 0) Key(vk);
-    return After(10);
-}
-
-std::string Shown() { return LuaString("UiMenu.Shown()"); }
-std::string Focus() { return LuaString("UiMenu.current and UiMenu.current.focus"); }
-
-// Asks for a frame; true once it has been read.
-bool Captured()
-{
-    if (g_capture.state.load() == 0) g_capture.state.store(1);
-    if (g_capture.state.load() != 2) return false;
-    g_capture.state.store(0);
-    return true;
-}
-
 std::vector<RunStep> TitleSteps()
 {
     return {
         {"title", 3000,
          [] {
-             Wnd* panel = Window("UI.Menu_Title");
+             Wnd* panel = UiWindow("UI.Menu_Title");
              if (!panel || Shown() != "Title" || LuaString("Mission and Mission.angle ~= nil") != "true") return false;
              Reportf("TITLE %s shown %s input %s focus %s", Shown().c_str(), panel->IsOnScreen() ? "yes" : "no",
                      LuaString("UI:NeedInput()").c_str(), Focus().c_str());
@@ -139,9 +79,9 @@ std::vector<RunStep> TitleSteps()
          }},
         {"menu drawn", 200,
          [] {
-             if (g_driver->wait++ < 20 || !Captured()) return false;
+             if (g_driver->wait++ < 20 || !g_capture.Taken()) return false;
              int x = 0, y = 0;
-             InnerCorner(Window("UI.Menu_Title"), x, y);
+             InnerCorner(UiWindow("UI.Menu_Title"), x, y);
              g_driver->withMenu = g_capture.At(x, y);
              Reportf("PANEL %s", Near(g_driver->withMenu, kPanelBackground) ? "drawn" : "missing");
              g_scriptServer.ExecString("UiMenu.Hide()", "title_menu_run_test");
@@ -150,9 +90,9 @@ std::vector<RunStep> TitleSteps()
          }},
         {"backdrop without the menu", 200,
          [] {
-             if (g_driver->wait++ < 10 || !Captured()) return false;
+             if (g_driver->wait++ < 10 || !g_capture.Taken()) return false;
              int x = 0, y = 0;
-             InnerCorner(Window("UI.Menu_Title"), x, y);
+             InnerCorner(UiWindow("UI.Menu_Title"), x, y);
              const uint32_t backdrop = g_capture.At(x, y);
              Reportf("BACKDROP %s input %s", !Near(backdrop, kPanelBackground) && backdrop != 0 ? "drawn" : "missing",
                      LuaString("UI:NeedInput()").c_str());
@@ -165,7 +105,7 @@ std::vector<RunStep> TitleSteps()
          [] {
              if (g_driver->wait == 0) Key(40);
              if (g_driver->wait == 5) Key(13);
-             if (!After(12)) return false;
+             if (!g_driver->After(12)) return false;
              Reportf("LOAD focus %s %s", Focus().c_str(), Shown().c_str());
              return true;
          }},
@@ -174,25 +114,25 @@ std::vector<RunStep> TitleSteps()
              if (g_driver->wait == 0) Key(40);
              if (g_driver->wait == 3) Key(40);
              if (g_driver->wait == 6) Key(13);
-             if (!After(12)) return false;
+             if (!g_driver->After(12)) return false;
              Reportf("ENTER %s", Shown().c_str());
              return true;
          }},
         {"escape from the credits", 60,
          [] {
-             if (!KeyPress(27)) return false;
+             if (!g_driver->KeyPress(27)) return false;
              Reportf("ESCAPE %s focus %s", Shown().c_str(), Focus().c_str());
              return true;
          }},
         {"pad B on the title", 60,
          [] {
-             if (!PadPress(SDL_CONTROLLER_BUTTON_B)) return false;
+             if (!g_driver->PadPress(*g_driver->pad, SDL_CONTROLLER_BUTTON_B, 12)) return false;
              Reportf("PAD B %s", Shown().c_str());
              return true;
          }},
         {"pad B on the question", 60,
          [] {
-             if (!PadPress(SDL_CONTROLLER_BUTTON_B)) return false;
+             if (!g_driver->PadPress(*g_driver->pad, SDL_CONTROLLER_BUTTON_B, 12)) return false;
              Reportf("PAD B %s", Shown().c_str());
              return true;
          }},
@@ -203,25 +143,25 @@ std::vector<RunStep> TitleSteps()
              if (g_driver->wait == 4) g_driver->pad->Button(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
              if (g_driver->wait == 12) g_driver->pad->Button(SDL_CONTROLLER_BUTTON_A, true);
              if (g_driver->wait == 16) g_driver->pad->Button(SDL_CONTROLLER_BUTTON_A, false);
-             if (!After(26)) return false;
+             if (!g_driver->After(26)) return false;
              Reportf("PAD A %s", Shown().c_str());
              return true;
          }},
         {"pad B from the question", 60,
          [] {
-             if (!PadPress(SDL_CONTROLLER_BUTTON_B)) return false;
+             if (!g_driver->PadPress(*g_driver->pad, SDL_CONTROLLER_BUTTON_B, 12)) return false;
              Reportf("PAD B %s", Shown().c_str());
              return true;
          }},
         {"escape asks", 60,
          [] {
-             if (!KeyPress(27)) return false;
+             if (!g_driver->KeyPress(27)) return false;
              Reportf("QUIT? %s focus %s", Shown().c_str(), Focus().c_str());
              return true;
          }},
         {"no keeps the game", 60,
          [] {
-             if (!KeyPress(13)) return false;
+             if (!g_driver->KeyPress(13)) return false;
              Reportf("NO %s", Shown().c_str());
              return true;
          }},
@@ -229,12 +169,12 @@ std::vector<RunStep> TitleSteps()
          [] {
              if (g_driver->wait == 0) {
                  int x = 0, y = 0;
-                 Centre(Window("UI.Menu_Title_NewGame"), x, y);
+                 WindowCentre(UiWindow("UI.Menu_Title_NewGame"), kWidth, kHeight, x, y);
                  PushMotion(x, y);
                  PushMouseButton(x, y, SDL_BUTTON_LEFT, true);
                  PushMouseButton(x, y, SDL_BUTTON_LEFT, false);
              }
-             if (!After(10)) return false;
+             if (!g_driver->After(10)) return false;
              Reportf("NEW %s", Shown().c_str());
              return true;
          }},
@@ -242,7 +182,7 @@ std::vector<RunStep> TitleSteps()
          [] {
              if (g_driver->wait == 0) Key(40);
              if (g_driver->wait == 5) Key(39);
-             if (!After(12)) return false;
+             if (!g_driver->After(12)) return false;
              Reportf("COLOUR %s", LuaString("UiMenu.Value('NewGame', 'Colour')").c_str());
              return true;
          }},
@@ -251,7 +191,7 @@ std::vector<RunStep> TitleSteps()
              if (g_driver->wait == 0) Key(40);
              if (g_driver->wait == 5) Key(39);
              if (g_driver->wait == 10) Key(37);
-             if (!After(16)) return false;
+             if (!g_driver->After(16)) return false;
              Reportf("STRENGTH %s %s", LuaString("UiMenu.Value('NewGame', 'Strength')").c_str(),
                      LuaString("UiMenu.menus.NewGame.items[3].values[1].text()").c_str());
              return true;
@@ -267,12 +207,12 @@ std::vector<RunStep> TitleSteps()
                  g_loadingFrames = 0;
                  Key(13);
                  int x = 0, y = 0;
-                 Centre(Window("UI.Menu_NewGame_Start"), x, y);
+                 WindowCentre(UiWindow("UI.Menu_NewGame_Start"), kWidth, kHeight, x, y);
                  PushMotion(x, y);
                  PushMouseButton(x, y, SDL_BUTTON_LEFT, true);
                  PushMouseButton(x, y, SDL_BUTTON_LEFT, false);
              }
-             return After(11);
+             return g_driver->After(11);
          }},
         // The computer plays white and moves first.
         {"the game level", 3000,
@@ -286,7 +226,7 @@ std::vector<RunStep> TitleSteps()
          }},
         {"escape pauses", 60,
          [] {
-             if (!KeyPress(27)) return false;
+             if (!g_driver->KeyPress(27)) return false;
              Reportf("PAUSE %s paused %s", Shown().c_str(), LuaString("Mission.paused").c_str());
              return true;
          }},
@@ -297,7 +237,7 @@ std::vector<RunStep> TitleSteps()
                  Key(40);
              }
              if (g_driver->wait == 5) Key(13);
-             if (!After(30)) return false;
+             if (!g_driver->After(30)) return false;
              Reportf("SAVED %s menu %s paused %s", LuaString("AnySavedGamesExist()").c_str(), Shown().c_str(),
                      LuaString("Mission.paused").c_str());
              return true;
@@ -323,7 +263,7 @@ std::vector<RunStep> TitleSteps()
              if (g_driver->wait == 15) Key(13);
              if (g_driver->wait++ < 20) return false;
              if (LuaString("GetLevelName()") != "chess" || LuaString("Mission.pos ~= nil") != "true") return false;
-             if (!After(40)) return false;
+             if (!g_driver->After(40)) return false;
              Reportf("LOADED same %s menu %s", LuaString("Mission.pos:Fen()") == g_driver->fen ? "yes" : "no",
                      Shown().c_str());
              return true;
@@ -339,7 +279,7 @@ bool PadHold(int button, bool axis = false, int value = 0)
     Driver& d = *g_driver;
     if (d.wait == 0) axis ? d.pad->Axis(button, value) : d.pad->Button(button, true);
     if (d.wait == 4) axis ? d.pad->Axis(button, 0) : d.pad->Button(button, false);
-    return After(12);
+    return g_driver->After(12);
 }
 
 // Only the virtual pad: A on New game, B back to the title and A again,
@@ -404,11 +344,9 @@ TEST_F(TitleMenuRun, KeysMouseAndPadDriveTheMenusAndNewGameStartsOneGameAsBlack)
     ChildResult r = Run(
         "-multiCopies -logFull -ds \"" + Sources() + "\"",
         [&]() {
-            SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
             g_out = std::fopen(outPath.c_str(), "w");
             g_driver = new Driver();
-            g_driver->pad = new test::VirtualPad();
-            if (!g_driver->pad->ok()) Report(std::string("FAIL no virtual pad: ") + SDL_GetError());
+            g_driver->pad = OpenVirtualPad();
             g_driver->run.steps = TitleSteps();
             GetShellObservers().framePresented = OnPresented;
             ListenToTicks([] {
@@ -457,11 +395,9 @@ TEST_F(TitleMenuRun, AVirtualPadAloneReachesTheBoardAndPlaysAMove)
     ChildResult r = Run(
         "-multiCopies -logFull -ds \"" + Sources() + "\"",
         [&]() {
-            SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
             g_out = std::fopen(outPath.c_str(), "w");
             g_driver = new Driver();
-            g_driver->pad = new test::VirtualPad();
-            if (!g_driver->pad->ok()) Report(std::string("FAIL no virtual pad: ") + SDL_GetError());
+            g_driver->pad = OpenVirtualPad();
             g_driver->run.steps = PadSteps();
             ListenToTicks([] {
                 if (g_driver) g_driver->run.Tick();
@@ -558,11 +494,11 @@ TEST_F(TitleMenuRun, APawnOnTheLastRankBecomesTheChosenPiece)
                      g_scriptServer.ExecString("Mission:NewGame('4k3/1P6/8/8/8/8/8/4K3 w - - 0 1')", "title_menu_run_test");
                      return true;
                  }},
-                {"settled", 600, [] { return LuaString("Mission:HumanMayAct()") == "true" && After(10); }},
+                {"settled", 600, [] { return LuaString("Mission:HumanMayAct()") == "true" && g_driver->After(10); }},
                 {"to b8", 1, toB8},
                 {"escape", 60,
                  [] {
-                     if (!KeyPress(27)) return false;
+                     if (!g_driver->KeyPress(27)) return false;
                      Reportf("ESCAPE %s chosen %s b8 %s", Shown().c_str(), LuaString("Mission.from").c_str(),
                              LuaString("Mission.pos:PieceAt('b8')").c_str());
                      return true;
@@ -578,7 +514,7 @@ TEST_F(TitleMenuRun, APawnOnTheLastRankBecomesTheChosenPiece)
                      for (int i = 0; i < 3; ++i)
                          if (g_driver->wait == 4 * i) Key(40);
                      if (g_driver->wait == 14) Key(13);
-                     return After(20);
+                     return g_driver->After(20);
                  }},
                 {"played", 600,
                  [] {
@@ -612,14 +548,14 @@ TEST_F(TitleMenuRun, QuitAsksFirstThenEndsTheGameCleanly)
                 {"title", 3000, [] { return Shown() == "Title"; }},
                 {"escape", 60,
                  [] {
-                     if (!KeyPress(27)) return false;
+                     if (!g_driver->KeyPress(27)) return false;
                      Reportf("ASKED %s", Shown().c_str());
                      return true;
                  }},
-                {"still running", 60, [] { return After(30); }},
+                {"still running", 60, [] { return g_driver->After(30); }},
                 {"down", 60,
                  [] {
-                     if (!KeyPress(40)) return false;
+                     if (!g_driver->KeyPress(40)) return false;
                      Reportf("FOCUS %s", Focus().c_str());
                      return true;
                  }},

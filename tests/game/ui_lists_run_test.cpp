@@ -20,6 +20,7 @@
 #include "ui/widgets/lists/combo_box.h"
 #include "ui/widgets/lists/string_list.h"
 #include "ui/widgets/scroll/scroll_wnd.h"
+#include "menu_driving.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -96,26 +97,11 @@ end
 function LP_Focus(w) SystemGetGlobalObject("UiManager"):SetKeyboardFocus(w:GetUiHandle()) end
 )";
 
-struct Driver {
+struct Driver : FrameWait {
     StepRun run;
     test::VirtualPad* pad = nullptr;
-    int wait = 0;
 };
 Driver* g_driver = nullptr;
-
-template <typename T = Wnd>
-T* Window(const char* path)
-{
-    const std::string h = LuaString(std::string(path) + ".w and " + path + ".w:GetUiHandle() or -1");
-    return g_uiManager ? static_cast<T*>(g_uiManager->GetWindow(std::atoi(h.c_str()))) : nullptr;
-}
-
-// A virtual rectangle's centre as window pixels.
-void Centre(const UiRect& r, int& x, int& y)
-{
-    x = int((r.x + r.w / 2) * kWidth / 1024.0f);
-    y = int((r.y + r.h / 2) * kHeight / 768.0f);
-}
 
 void Wheel(int notches)
 {
@@ -126,43 +112,11 @@ void Wheel(int notches)
     SDL_PushEvent(&e);
 }
 
-void Key(int vk)
-{
-    plat::PushKeyEvent(GetMainWindow()->Native(), vk, true);
-    plat::PushKeyEvent(GetMainWindow()->Native(), vk, false);
-}
-
-// Presses a pad button this step, releases it the next.
-bool PadPress(int button)
-{
-    Driver& d = *g_driver;
-    if (d.wait == 0) {
-        d.pad->Button(button, true);
-        d.wait = 1;
-        return false;
-    }
-    if (d.wait < 4) {
-        ++d.wait;
-        return false;
-    }
-    d.pad->Button(button, false);
-    d.wait = 0;
-    return true;
-}
-
-// Waits some frames for the input to arrive.
-bool After(int frames)
-{
-    if (++g_driver->wait < frames) return false;
-    g_driver->wait = 0;
-    return true;
-}
-
 void Build(Driver& d)
 {
-    auto list = [] { return Window<StringList>("UI.LP_List"); };
-    auto combo = [] { return Window<ComboBox>("UI.LP_Combo"); };
-    auto slider = [] { return Window<SliderWnd>("UI.LP_Slider"); };
+    auto list = [] { return UiWindow<StringList>("UI.LP_List"); };
+    auto combo = [] { return UiWindow<ComboBox>("UI.LP_Combo"); };
+    auto slider = [] { return UiWindow<SliderWnd>("UI.LP_Slider"); };
     int mx = 0, my = 0;
     d.run.steps = {
         {"panel", 3000,
@@ -176,11 +130,11 @@ void Build(Driver& d)
         {"wheel over the list", 60,
          [=]() mutable {
              if (g_driver->wait == 0) {
-                 Centre(list()->ToScreen(list()->GetClientRect()), mx, my);
+                 LayoutCentre(list()->ToScreen(list()->GetClientRect()), kWidth, kHeight, mx, my);
                  PushMotion(mx, my);
                  Wheel(-1);
              }
-             if (!After(10)) return false;
+             if (!g_driver->After(10)) return false;
              Reportf("WHEEL %.0f step %.0f", list()->GetScrollPos(), list()->GetScrollWheelStep());
              list()->GetAttachedScrollBar()->SetPos(0, -1);
              return true;
@@ -188,43 +142,42 @@ void Build(Driver& d)
         {"click item 2", 60,
          [=]() mutable {
              if (g_driver->wait == 0) {
-                 Centre(list()->ToScreen(list()->GetItemRect(2)), mx, my);
+                 LayoutCentre(list()->ToScreen(list()->GetItemRect(2)), kWidth, kHeight, mx, my);
                  PushMotion(mx, my);
                  PushMouseButton(mx, my, SDL_BUTTON_LEFT, true);
                  PushMouseButton(mx, my, SDL_BUTTON_LEFT, false);
              }
-             if (!After(10)) return false;
+             if (!g_driver->After(10)) return false;
              Reportf("CLICK %d", list()->GetSelectedItem());
              return true;
          }},
         {"down arrow", 60,
          [=] {
              if (g_driver->wait == 0) Key(40);
-             if (!After(10)) return false;
+             if (!g_driver->After(10)) return false;
              Reportf("KEY %d", list()->GetSelectedItem());
              return true;
          }},
         {"pad down", 60,
          [=] {
-             if (!PadPress(SDL_CONTROLLER_BUTTON_DPAD_DOWN)) return false;
+             if (!g_driver->PadPress(*g_driver->pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 5)) return false;
              return true;
          }},
         {"pad down seen", 60,
          [=] {
-             if (!After(10)) return false;
+             if (!g_driver->After(10)) return false;
              Reportf("PAD %d", list()->GetSelectedItem());
              return true;
          }},
         {"click the demo", 60,
          [=]() mutable {
              if (g_driver->wait == 0) {
-                 Centre(combo()->Demo()->ToScreen({0, 0, combo()->Demo()->GetRect().w, combo()->Demo()->GetRect().h}),
-                        mx, my);
+                 WindowCentre(combo()->Demo(), kWidth, kHeight, mx, my);
                  PushMotion(mx, my);
                  PushMouseButton(mx, my, SDL_BUTTON_LEFT, true);
                  PushMouseButton(mx, my, SDL_BUTTON_LEFT, false);
              }
-             if (!After(10)) return false;
+             if (!g_driver->After(10)) return false;
              Reportf("OPEN %s selected %d", combo()->IsOpen() ? "yes" : "no", combo()->List()->GetSelectedItem());
              return true;
          }},
@@ -232,7 +185,7 @@ void Build(Driver& d)
          [=]() mutable {
              StringList* l = combo()->List();
              if (g_driver->wait == 0) {
-                 Centre(l->ToScreen(l->GetClientRect()), mx, my);
+                 LayoutCentre(l->ToScreen(l->GetClientRect()), kWidth, kHeight, mx, my);
                  PushMotion(mx, my);
                  Wheel(1);  // up: the previous item
              }
@@ -245,7 +198,7 @@ void Build(Driver& d)
                  Reportf("COMBO KEY %d", l->GetSelectedItem());
                  Key(13);
              }
-             if (!After(30)) return false;
+             if (!g_driver->After(30)) return false;
              Reportf("CHOSEN %s open %s", LuaString("UI.LP_Combo.w:GetDemoText():ToMultiByte()").c_str(),
                      combo()->IsOpen() ? "yes" : "no");
              return true;
@@ -253,7 +206,7 @@ void Build(Driver& d)
         {"pad A on the drop button", 60,
          [=] {
              if (g_driver->wait == 0) g_scriptServer.ExecString("LP_Focus(UI.LP_DropBtn.w)", "ui_lists_run_test");
-             return PadPress(SDL_CONTROLLER_BUTTON_A);
+             return g_driver->PadPress(*g_driver->pad, SDL_CONTROLLER_BUTTON_A, 5);
          }},
         {"pad down in the combo", 60,
          [=] {
@@ -261,16 +214,16 @@ void Build(Driver& d)
                  Reportf("PAD OPEN %s", combo()->IsOpen() ? "yes" : "no");
                  g_scriptServer.ExecString("LP_Focus(UI.LP_ComboList.w)", "ui_lists_run_test");
              }
-             return PadPress(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+             return g_driver->PadPress(*g_driver->pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 5);
          }},
         {"pad A chooses", 60,
          [=] {
              if (g_driver->wait == 0) Reportf("PAD COMBO %d", combo()->List()->GetSelectedItem());
-             return PadPress(SDL_CONTROLLER_BUTTON_A);
+             return g_driver->PadPress(*g_driver->pad, SDL_CONTROLLER_BUTTON_A, 5);
          }},
         {"chosen by pad", 60,
          [=] {
-             if (!After(10)) return false;
+             if (!g_driver->After(10)) return false;
              Reportf("PAD CHOSEN %s open %s", LuaString("UI.LP_Combo.w:GetDemoText():ToMultiByte()").c_str(),
                      combo()->IsOpen() ? "yes" : "no");
              g_scriptServer.ExecString("LP_Focus(UI.LP_Slider.w)", "ui_lists_run_test");
@@ -279,20 +232,20 @@ void Build(Driver& d)
         {"slider right arrow", 60,
          [=] {
              if (g_driver->wait == 0) Key(39);
-             if (!After(10)) return false;
+             if (!g_driver->After(10)) return false;
              Reportf("SLIDER KEY %.0f", slider()->GetPos());
              return true;
          }},
-        {"slider pad right", 60, [=] { return PadPress(SDL_CONTROLLER_BUTTON_DPAD_RIGHT); }},
+        {"slider pad right", 60, [=] { return g_driver->PadPress(*g_driver->pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, 5); }},
         {"slider wheel", 60,
          [=]() mutable {
              if (g_driver->wait == 0) {
                  Reportf("SLIDER PAD %.0f", slider()->GetPos());
-                 Centre(slider()->ToScreen({0, 0, slider()->GetRect().w, slider()->GetRect().h}), mx, my);
+                 WindowCentre(slider(), kWidth, kHeight, mx, my);
                  PushMotion(mx, my);
                  Wheel(1);
              }
-             if (!After(10)) return false;
+             if (!g_driver->After(10)) return false;
              Reportf("SLIDER WHEEL %.0f", slider()->GetPos());
              return true;
          }},
@@ -325,11 +278,9 @@ TEST_F(UiListsRun, ListsComboBoxAndSliderTakeTheMouseKeysAndPad)
     ChildResult r = Run(
         "-multiCopies -logFull -ds \"" + Sources() + "\"",
         [&]() {
-            SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
             g_out = std::fopen(outPath.c_str(), "w");
             g_driver = new Driver();
-            g_driver->pad = new test::VirtualPad();
-            if (!g_driver->pad->ok()) Report(std::string("FAIL no virtual pad: ") + SDL_GetError());
+            g_driver->pad = OpenVirtualPad();
             Build(*g_driver);
             ListenToTicks([] {
                 if (g_driver) g_driver->run.Tick();

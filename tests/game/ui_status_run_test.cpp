@@ -35,12 +35,7 @@ constexpr uint32_t kEdge = 0xD8A838, kBackground = 0x1C2A44;
 FrameCapture g_capture{kWidth, kHeight};
 void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
 
-bool Near(uint32_t a, uint32_t b)
-{
-    for (int s = 0; s < 24; s += 8)
-        if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > 3) return false;
-    return true;
-}
+bool Near(uint32_t a, uint32_t b) { return MaxChannelDifference(a, b) <= 3; }
 
 bool Bright(uint32_t p) { return ((p >> 16) & 0xFF) > 0xA0 && ((p >> 8) & 0xFF) > 0xA0 && (p & 0xFF) > 0xA0; }
 
@@ -200,8 +195,7 @@ protected:
     {
         GameRunTest::SetUp();
         UseBundledSettings(kWidth, kHeight);
-        WriteFile(root / "data" / "config.cfg",
-                  ReadFile(root / "data" / "config.cfg") + "\nset net_debugServerPort 0\n");
+        AnyDebugServerPort();
         outPath = (root / "out.txt").string();
     }
     std::string outPath;

@@ -30,12 +30,7 @@ constexpr uint32_t kDot = 0x20E0B0;
 FrameCapture g_capture{kWidth, kHeight};
 void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
 
-bool Near(uint32_t a, uint32_t b)
-{
-    for (int s = 0; s < 24; s += 8)
-        if (std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)) > 4) return false;
-    return true;
-}
+bool Near(uint32_t a, uint32_t b) { return MaxChannelDifference(a, b) <= 4; }
 
 // Dot pixels inside the panel and their mean x; -1 without any.
 int DotPixels(const std::vector<uint32_t>& p, float& meanX)
@@ -156,8 +151,7 @@ protected:
     {
         GameRunTest::SetUp();
         UseBundledSettings(kWidth, kHeight);
-        WriteFile(root / "data" / "config.cfg",
-                  ReadFile(root / "data" / "config.cfg") + "\nset net_debugServerPort 0\n");
+        AnyDebugServerPort();
         outPath = (root / "out.txt").string();
     }
     std::string outPath;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -130,6 +131,15 @@ struct FrameCapture {
     int width = 640, height = 480;
     std::atomic<int> state{0};
     std::vector<uint32_t> pixels;  // 0xRRGGBB
+
+    // Asks for a frame; true once it has been read, ready to ask again.
+    bool Taken()
+    {
+        if (state.load() == 0) state.store(1);
+        if (state.load() != 2) return false;
+        state.store(0);
+        return true;
+    }
 
     uint32_t At(int x, int y) const
     {
@@ -259,5 +269,32 @@ struct StepRun {
         }
     }
 };
+
+// Steps for a run: `n` ticks passing; `f` once; a frame read back from
+// `capture`, then `use` with its pixels.
+inline RunStep Frames(int n)
+{
+    auto left = std::make_shared<int>(n);
+    return {"frames", n + 1, [left] { return --*left <= 0; }};
+}
+
+inline RunStep Do(const std::string& name, std::function<void()> f)
+{
+    return {name, 1, [f] {
+                f();
+                return true;
+            }};
+}
+
+inline RunStep Capture(FrameCapture& capture, const std::string& name, std::function<void()> use)
+{
+    return {name, 400, [&capture, use] {
+                if (capture.state.load() == 0) capture.state.store(1);
+                if (capture.state.load() != 2) return false;
+                use();
+                capture.state.store(0);
+                return true;
+            }};
+}
 
 }  // namespace vk2::game_test
