@@ -54,6 +54,7 @@
 #include "world/drawing/frame_scratch.h"
 #include "world/grass/grass_system.h"
 #include "world/drawing/static_draw.h"
+#include "world/drawing/sun_shadow.h"
 #include "world/decals/decals_system.h"
 #include "world/decals/scene_decals.h"
 #include "world/scene.h"
@@ -160,6 +161,8 @@ void PrepareFrame(GameApp& game)
             if (ai::BaseEntity* e = updating.At(i); e && !e->HasFlag(ai::EntityFlags::kNothingToRender))
                 e->PrepareRender();
     }
+    // The shadow casters have drawn: their boxes bound the shadow's blur.
+    rend::Scene::BoundShadowCasters();
     // The decals after the entities: the pending and frame requests of this
     // frame are built, the persistent ones aged and drawn.
     rend::DrawDecals(GameClock::gameTime, nullptr);

@@ -58,6 +58,12 @@ ShadowMapReuse g_shadowReuse;
 bool g_shadowReused = false;
 // This frame's casters' palettes, in draw order.
 std::vector<float> g_framePalettes;
+// Where this frame's blur runs: the rectangles of the region its casters
+// were bounded in, or the whole map when a shadow draw was not bounded.
+constexpr int kMaxBlurRects = 64;
+BlurRect g_blurRects[kMaxBlurRects];
+int g_blurRectCount = 0;
+bool g_blurWhole = true;
 
 // How far a caster may have moved since the map was drawn, in texels of
 // the map where it is finest, for the map to be kept. A quarter of a texel
@@ -193,6 +199,29 @@ DeviceViewport ShadowViewport() {
     return {1, 1, uint32_t(size), uint32_t(size)};
 }
 
+// The blur's rectangles for the map about to be drawn: the casters' region
+// when every shadow draw reads the palette of a bounded caster, else the
+// whole map.
+void ChooseBlurRegion(const SunShadowData& shadow, int instance) {
+    const ShadowBlurRegion& region = shadow.blurRegion;
+    g_blurWhole = true;
+    g_blurRectCount = 0;
+    if (region.whole) return;
+    const uint32_t w = RenderPassWindow(Scene::kPassShadowMap) + uint32_t(instance);
+    const uint16_t* indices = RenderQueueIndices();
+    for (uint32_t i = RenderQueueWindowBegin(w); i < RenderQueueWindowEnd(w); ++i) {
+        const DrawRecord& r = RenderQueueRecord(indices[i]);
+        const MaterialParamValue* bones = nullptr;
+        if (const MaterialInstance* mi = r.instance)
+            for (const MaterialParamValue& slot : mi->slots)
+                if (slot.id == kParamBonesTransform) bones = &slot;
+        if (!bones || !region.Bounded(bones->data)) return;
+    }
+    const int32_t size = std::max(cvars::r_shadowTexResolution.GetInt() - 2, 0);
+    g_blurRectCount = BlurRegionRects(region, size, g_blurRects, kMaxBlurRects);
+    g_blurWhole = false;
+}
+
 bool ShadowMapBegin(SceneState& s, int instance, int recordCount) {
     const SunShadowData& shadow = s.publishedViews.shadow;
     Texture* map = SceneTexture(kSceneShadowMap1);
@@ -233,6 +262,7 @@ bool ShadowMapBegin(SceneState& s, int instance, int recordCount) {
     s.shadowMapDrawn = true;
     DeviceClear(0, kClearColourDepth);
     SetViewport(ShadowViewport());
+    ChooseBlurRegion(shadow, instance);
     g_shadowReuse.signature = signature;
     g_shadowReuse.palettes.swap(g_framePalettes);
     g_shadowReuse.valid = reusable;
@@ -281,16 +311,31 @@ void CubemapEnd(SceneState& s, int face) {
     MarkGlobalParamsDirty(kCubemapPassChanges);
 }
 
-// One blur direction: a screen quad from the source into the destination.
-void BlurInto(Texture* destination, MaterialInstance* material, Texture* source, float dx, float dy, float step) {
+// One blur direction: a screen quad from the source into the destination,
+// over the whole map or each rectangle of the casters' region (the shader
+// reads the texel it writes, so a smaller viewport gives the same texels).
+// Outside the region the first direction's target is cleared: there the
+// blur of the cleared map is the cleared value, and the second direction
+// reads a few texels past the region.
+void BlurInto(Texture* destination, MaterialInstance* material, Texture* source, float dx, float dy, float step,
+              bool clearFirst) {
     if (!material || !RenderToTexStart(destination, false, false)) return;
     SetViewport(ShadowViewport());
+    if (clearFirst && !g_blurWhole) DeviceClear(0, kClearColour);
     if (MaterialParamValue* p = material->GetParam(kParamUserParam0Float4)) {
         const float direction[4] = {dx, dy, step, 0.0f};
         SetMaterialParamFloat4(p, direction);
     }
     if (MaterialParamValue* p = material->GetParam(kParamDiffuseSampler)) SetMaterialParamTexture(p, source);
-    DrawFullscreenQuad(material);
+    if (g_blurWhole) {
+        DrawFullscreenQuad(material);
+    } else {
+        for (int i = 0; i < g_blurRectCount; ++i) {
+            const BlurRect& r = g_blurRects[i];
+            SetViewport({uint32_t(r.x), uint32_t(r.y), uint32_t(r.width), uint32_t(r.height)});
+            DrawFullscreenQuad(material);
+        }
+    }
     RenderToTexEnd();
 }
 
@@ -319,8 +364,8 @@ bool ShadowBlurBegin(SceneState& s) {
     UnbindShadowMapSampler();
     const SunShadowData& shadow = s.publishedViews.shadow;
     if (map && second) {
-        BlurInto(second, s.shadowBlur[0], map, 1.0f, 0.0f, shadow.deltaX);
-        BlurInto(map, s.shadowBlur[1], second, 0.0f, 1.0f, shadow.deltaY);
+        BlurInto(second, s.shadowBlur[0], map, 1.0f, 0.0f, shadow.deltaX, true);
+        BlurInto(map, s.shadowBlur[1], second, 0.0f, 1.0f, shadow.deltaY, false);
     }
     return true;
 }
@@ -416,6 +461,8 @@ void InstallPassCallback() {
     s.shadowMapDrawn = false;
     g_shadowReuse = {};
     g_shadowReused = false;
+    g_blurWhole = true;
+    g_blurRectCount = 0;
     s.skyCoversBackground = false;
     for (int pass : kScenePasses) SetPassCallback(pass, PassCallback, &s);
 }

@@ -10,6 +10,7 @@
 #include "core/math/vec3.h"
 #include "core/text/fixed_string.h"
 #include "render/camera/camera.h"
+#include "world/drawing/shadow_blur_region.h"
 
 namespace vk2::rend {
 
@@ -207,6 +208,9 @@ struct SunShadowData {
     float inverseDistanceSq = 0.0f;
     float maxHeight = 0.0f;
     uint8_t valid = 0;
+    // Where this frame's casters can have drawn into the map (whole unless
+    // the frame's casters were bounded after they drew).
+    ShadowBlurRegion blurRegion = ShadowBlurRegion::Whole();
 };
 
 // What the scene update hands to the render passes.

@@ -17,6 +17,7 @@
 #include "render/texture/render_to_texture.h"
 #include "render/texture/texture.h"
 #include "render/texture/texture_file.h"
+#include "world/drawing/shadow_blur_region.h"
 #include "world/scene_pass_callback.h"
 #include "world_fixture.h"
 
@@ -403,6 +404,78 @@ technique shadow { pass shadow conditions { ShadowCast 1 } ps default vs default
     EXPECT_TRUE(frame(1, 3, 0.0f));
     EXPECT_FALSE(frame(1, 3, 0.0f));
     EXPECT_TRUE(frame(1, 3, 0.0001f));
+
+    EmptyRenderQueue();
+    ReleaseInstanceRef(instance);
+    material->refCount.fetch_sub(1);
+    pattern.Destroy();
+}
+
+// With the casters bounded, both blur directions draw only the region's
+// rectangles (the first clearing its target's rest); a shadow draw reading
+// a palette that was not bounded blurs the whole map.
+TEST_F(PassCallbackTest, TheBlurRunsOverTheCastersRegionOnlyWhenEveryDrawIsBounded) {
+    static constexpr const char* kCaster = R"(
+vertex XNT
+params 1
+param BonesTransform { perInstance }
+technique shadow { pass shadow conditions { ShadowCast 1 } ps default vs default }
+)";
+    MaterialPattern pattern;
+    pattern.Init();
+    Lexan lexer;
+    ASSERT_TRUE(lexer.OpenMemory(uint32_t(std::strlen(kCaster)), "caster.mmp", kCaster, 0));
+    ASSERT_TRUE(pattern.Load("caster", lexer));
+    Material* material = CreateMaterialFromPattern(&pattern);
+    material->refCount.fetch_add(1);
+    MaterialInstance* instance = CreateMaterialInstance(material);
+    ASSERT_NE(instance, nullptr);
+    AddInstanceRef(instance);
+    float bounded[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    float other[12] = {1, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0};
+    Geometry mesh;
+    const uint32_t mask = PinMask(kPinShadowCast), value = SetPin(1, kPinShadowCast, 0);
+
+    cvars::g_drawShadows.SetInt(2);
+    cvars::r_shadowTexResolution.SetInt(512);
+    CreateSceneTargets(false, true);
+    PublishShadow();
+    SunShadowData& shadow = GetSceneState().publishedViews.shadow;
+    shadow.blurRegion.Clear();
+    AddCasterBox(shadow.blurRegion, Matrix44{}, BoundingBox({-0.9f, 0.5f, 0}, {-0.8f, 0.6f, 1}), 510);
+    shadow.blurRegion.AddPalette(bounded, 12);
+    BlurRect rects[8];
+    const int n = BlurRegionRects(shadow.blurRegion, 510, rects, 8);
+    ASSERT_EQ(n, 1);
+
+    // The blur's calls for a frame whose one caster reads `palette`.
+    auto blur = [&](float* palette) {
+        BorrowMaterialParamFloat4Array(instance->GetParam(kParamBonesTransform), palette, 3);
+        palette[3] += 1.0f;  // a moved caster: the map is drawn again
+        EmptyRenderQueue();
+        QueueGeometryDraw(&mask, &mesh, instance, 0, 0, 0.0f, &value, 0, 0, 0);
+        EXPECT_TRUE(Call(kPassShadowMap, true, 1));
+        Call(kPassShadowMap, false, 1);
+        Take();
+        EXPECT_TRUE(Call(kPassShadowBlur, true, 1));
+        Call(kPassShadowBlur, false, 1);
+        return Take();
+    };
+    const std::string region = blur(bounded);
+    const std::string rect = "SetViewport(" + std::to_string(rects[0].x) + ", " + std::to_string(rects[0].y) + ", " +
+                             std::to_string(rects[0].width) + ", " + std::to_string(rects[0].height) + ", 0, 1)";
+    const size_t first = region.find(rect);
+    ASSERT_NE(first, std::string::npos) << region;
+    EXPECT_NE(region.find(rect, first + 1), std::string::npos) << region;
+    // The first direction's target is cleared inside the border before it.
+    const size_t clear = region.find("Clear(1, 0x00000000");
+    EXPECT_LT(clear, first) << region;
+
+    const std::string whole = blur(other);
+    EXPECT_EQ(whole.find(rect), std::string::npos) << whole;
+    EXPECT_EQ(whole.find("Clear(1, 0x00000000"), std::string::npos) << whole;
+    const size_t full = whole.find("SetViewport(1, 1, 510, 510, 0, 1)");
+    EXPECT_NE(full, std::string::npos) << whole;
 
     EmptyRenderQueue();
     ReleaseInstanceRef(instance);

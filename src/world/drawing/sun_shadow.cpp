@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/console/cvar_table.h"
 #include "core/math/frustum.h"
 #include "render/camera/camera.h"
 #include "render/material/technique.h"
 #include "render/model/render_entity.h"
+#include "render/model/render_model.h"
 #include "world/scene.h"
 #include "world/scene_visibility.h"
 
@@ -28,6 +30,8 @@ struct ShadowWork {
     uint32_t pointCount = 0;
     // Points offered since it was last cleared, kept or not (past capacity).
     uint32_t offered = 0;
+    // The items made casters by the last setup.
+    std::vector<uint16_t> casters;
 };
 
 ShadowWork& Work() {
@@ -117,6 +121,7 @@ void CollectItem(ShadowWork& w, uint16_t index, SceneItem& item) {
         Scene::SetItemVisible(index, 0xFu);
     }
     entity->SetFramePin(kPinShadowCast, 1);
+    w.casters.push_back(index);
 }
 
 }  // namespace
@@ -132,12 +137,42 @@ Vec3 SunDirection() {
 uint32_t GetShadowCasterPointCount() { return Work().pointCount; }
 const Vec3* GetShadowCasterPoints() { return Work().points; }
 
+void BoundShadowCasters() {
+    SceneState& s = GetSceneState();
+    SunShadowData& shadow = s.publishedViews.shadow;
+    ShadowBlurRegion& region = shadow.blurRegion;
+    region = ShadowBlurRegion::Whole();
+    if (!shadow.valid || !cvars::g_drawShadows.GetInt()) return;
+    region.Clear();
+    const int32_t size = std::max(cvars::r_shadowTexResolution.GetInt() - 2, 0);
+    for (uint16_t index : Work().casters) {
+        if (index >= s.items.size()) continue;
+        const RenderEntity* entity = s.items[index].renderEntity;
+        if (!entity) continue;
+        const RenderModel* model = entity->Model();
+        const uint32_t bones = model ? std::max<uint32_t>(model->skeleton.BoneCount(), 1u) : 0u;
+        BoundingBox box;
+        if (!model || !SkinnedBox(model->bounds, entity->Palette(), bones, entity->Position(), &box)) {
+            region.whole = true;
+            return;
+        }
+        region.AddPalette(entity->Palette(), bones * 12);
+        AddCasterBox(region, shadow.shadowMatrix, box, size);
+        if (region.whole) return;
+    }
+}
+
 void SetupSunShadow() {
-    if (!cvars::g_drawShadows.GetInt()) return;
+    if (!cvars::g_drawShadows.GetInt()) {
+        GetSceneState().workingViews.shadow.blurRegion = ShadowBlurRegion::Whole();
+        Work().casters.clear();
+        return;
+    }
     SceneState& s = GetSceneState();
     SunShadowData& out = s.workingViews.shadow;
     ShadowWork& w = Work();
     w.planeCount = w.receiverCount = w.pointCount = 0;
+    w.casters.clear();
 
     Camera& camera = s.currentCamera ? *s.currentCamera : s.ownCamera;
     Matrix44 view;

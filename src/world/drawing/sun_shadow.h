@@ -19,6 +19,10 @@ namespace Scene {
 
 // The last step of Scene::Update.
 void SetupSunShadow();
+// After the casters drew this frame (their bone palettes are this frame's):
+// bounds each caster's skinned box in the published shadow map and marks
+// where the blur must run. Without it the blur covers the whole map.
+void BoundShadowCasters();
 // The sun's direction from g_lightDirVert and g_lightDir.
 Vec3 SunDirection();
 // Points collected by the last setup ("maxCastPts").
