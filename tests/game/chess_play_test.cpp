@@ -391,6 +391,12 @@ void PictureFrame(Driver& d)
 {
     const int f = d.pictureFrame++;
     if (f < 10) return;  // the board camera settles
+    // A taken piece still falling or dissolving on its square, or a piece
+    // still on its way, is not the position yet: wait for the board.
+    if (f == 10 && LuaString("#(board.falls or {}) + #board.slides") != "0") {
+        d.pictureFrame = 10;
+        return;
+    }
     if (f == 10) {
         if (!d.pictureAtEnd) {
             // White's default view: rank 1 below rank 8, file a left of file h.
