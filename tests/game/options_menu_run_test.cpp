@@ -25,7 +25,6 @@ namespace {
 constexpr int kWidth = 640, kHeight = 480;
 constexpr int kDown = 40, kRight = 39, kLeft = 37, kEnter = 13, kEscape = 27, kKeyV = 86;
 
-StepRun* g_run = nullptr;
 // The ticks of the current step's keys.
 FrameWait g_wait;
 
@@ -108,17 +107,7 @@ protected:
     std::vector<std::string> RunSteps(std::vector<RunStep> steps, const std::string& extra = "")
     {
         const std::string outPath = (root / "steps.txt").string();
-        ChildResult r = Run(
-            "-multiCopies -logFull -ds \"" + Sources() + "\"" + extra,
-            [&]() {
-                g_out = std::fopen(outPath.c_str(), "w");
-                g_run = new StepRun();
-                g_run->steps = steps;
-                ListenToTicks([] {
-                    if (g_run) g_run->Tick();
-                });
-            },
-            240);
+        ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"" + extra, StartSteps(outPath, steps), 240);
         EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
         return Lines(ReadFile(outPath));
     }

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 
-StepRun* g_run = nullptr;
 int g_wait = 0;
 
 void Exec(const std::string& code)
@@ -113,15 +112,7 @@ protected:
         const std::string outPath = (root / "steps.txt").string();
         ChildResult r = Run(
             "-multiCopies -logFull -ds \"" + Sources() + "\"" + (commands.empty() ? "" : " -concmd \"" + commands + "\""),
-            [&]() {
-                g_out = std::fopen(outPath.c_str(), "w");
-                g_run = new StepRun();
-                g_run->steps = steps;
-                ListenToTicks([] {
-                    if (g_run) g_run->Tick();
-                });
-            },
-            240);
+            StartSteps(outPath, steps), 240);
         EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
         log = ReadFile(UserFolder() / "game.log");
         return Lines(ReadFile(outPath));

@@ -270,6 +270,25 @@ struct StepRun {
     }
 };
 
+// The child's start for a run of `steps`: its report file, then one step a
+// tick.
+inline StepRun*& CurrentStepRun()
+{
+    static StepRun* run = nullptr;
+    return run;
+}
+inline std::function<void()> StartSteps(std::string outPath, std::vector<RunStep> steps)
+{
+    return [outPath, steps]() {
+        g_out = std::fopen(outPath.c_str(), "w");
+        CurrentStepRun() = new StepRun();
+        CurrentStepRun()->steps = steps;
+        ListenToTicks([] {
+            if (CurrentStepRun()) CurrentStepRun()->Tick();
+        });
+    };
+}
+
 // Steps for a run: `n` ticks passing; `f` once; a frame read back from
 // `capture`, then `use` with its pixels.
 inline RunStep Frames(int n)

@@ -245,26 +245,45 @@ TEST_F(PassCallbackTest, AShadowIsDrawnInsideTheBorderAndBlurred) {
     EXPECT_FALSE(GetSceneState().shadowMapDrawn);
 }
 
-// The blurred map is kept while the fit and every caster's draw stay the
-// same; a moved caster, a new fit, recreated targets or a frame without a
-// shadow make the next one draw it again.
-TEST_F(PassCallbackTest, AnUnchangedShadowKeepsItsMapAndAnyChangeRedrawsIt) {
-    static constexpr const char* kCaster = R"(
+// A skinned shadow caster's material (its palette per instance) and one
+// instance of it, given back at the end.
+struct CasterMaterial {
+    MaterialPattern pattern;
+    Material* material = nullptr;
+    MaterialInstance* instance = nullptr;
+
+    bool Make() {
+        static constexpr const char* kCaster = R"(
 vertex XNT
 params 1
 param BonesTransform { perInstance }
 technique shadow { pass shadow conditions { ShadowCast 1 } ps default vs default }
 )";
-    MaterialPattern pattern;
-    pattern.Init();
-    Lexan lexer;
-    ASSERT_TRUE(lexer.OpenMemory(uint32_t(std::strlen(kCaster)), "caster.mmp", kCaster, 0));
-    ASSERT_TRUE(pattern.Load("caster", lexer));
-    Material* material = CreateMaterialFromPattern(&pattern);
-    material->refCount.fetch_add(1);
-    MaterialInstance* instance = CreateMaterialInstance(material);
-    ASSERT_NE(instance, nullptr);
-    AddInstanceRef(instance);
+        pattern.Init();
+        Lexan lexer;
+        if (!lexer.OpenMemory(uint32_t(std::strlen(kCaster)), "caster.mmp", kCaster, 0) || !pattern.Load("caster", lexer))
+            return false;
+        material = CreateMaterialFromPattern(&pattern);
+        material->refCount.fetch_add(1);
+        instance = CreateMaterialInstance(material);
+        if (!instance) return false;
+        AddInstanceRef(instance);
+        return true;
+    }
+    ~CasterMaterial() {
+        if (instance) ReleaseInstanceRef(instance);
+        if (material) material->refCount.fetch_sub(1);
+        pattern.Destroy();
+    }
+};
+
+// The blurred map is kept while the fit and every caster's draw stay the
+// same; a moved caster, a new fit, recreated targets or a frame without a
+// shadow make the next one draw it again.
+TEST_F(PassCallbackTest, AnUnchangedShadowKeepsItsMapAndAnyChangeRedrawsIt) {
+    CasterMaterial caster;
+    ASSERT_TRUE(caster.Make());
+    MaterialInstance* instance = caster.instance;
     float palette[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
     BorrowMaterialParamFloat4Array(instance->GetParam(kParamBonesTransform), palette, 3);
     Geometry mesh;
@@ -319,9 +338,6 @@ technique shadow { pass shadow conditions { ShadowCast 1 } ps default vs default
     EXPECT_TRUE(frame());
 
     EmptyRenderQueue();
-    ReleaseInstanceRef(instance);
-    material->refCount.fetch_sub(1);
-    pattern.Destroy();
 }
 
 // Bones that moved since the map was drawn keep it while no vertex can have
@@ -329,22 +345,9 @@ technique shadow { pass shadow conditions { ShadowCast 1 } ps default vs default
 // map a world unit, 0.0039; a rotation's change counts 32 a unit): the
 // drift adds up from the drawn palette, not from the last frame's.
 TEST_F(PassCallbackTest, BonesThatBarelyMovedKeepTheMapUntilTheirDriftShows) {
-    static constexpr const char* kCaster = R"(
-vertex XNT
-params 1
-param BonesTransform { perInstance }
-technique shadow { pass shadow conditions { ShadowCast 1 } ps default vs default }
-)";
-    MaterialPattern pattern;
-    pattern.Init();
-    Lexan lexer;
-    ASSERT_TRUE(lexer.OpenMemory(uint32_t(std::strlen(kCaster)), "caster.mmp", kCaster, 0));
-    ASSERT_TRUE(pattern.Load("caster", lexer));
-    Material* material = CreateMaterialFromPattern(&pattern);
-    material->refCount.fetch_add(1);
-    MaterialInstance* instance = CreateMaterialInstance(material);
-    ASSERT_NE(instance, nullptr);
-    AddInstanceRef(instance);
+    CasterMaterial caster;
+    ASSERT_TRUE(caster.Make());
+    MaterialInstance* instance = caster.instance;
     // Two frames' palettes in turn, as an animation's double buffer gives.
     float palettes[2][12] = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}, {}};
     int current = 0;
@@ -406,31 +409,15 @@ technique shadow { pass shadow conditions { ShadowCast 1 } ps default vs default
     EXPECT_TRUE(frame(1, 3, 0.0001f));
 
     EmptyRenderQueue();
-    ReleaseInstanceRef(instance);
-    material->refCount.fetch_sub(1);
-    pattern.Destroy();
 }
 
 // With the casters bounded, both blur directions draw only the region's
 // rectangles (the first clearing its target's rest); a shadow draw reading
 // a palette that was not bounded blurs the whole map.
 TEST_F(PassCallbackTest, TheBlurRunsOverTheCastersRegionOnlyWhenEveryDrawIsBounded) {
-    static constexpr const char* kCaster = R"(
-vertex XNT
-params 1
-param BonesTransform { perInstance }
-technique shadow { pass shadow conditions { ShadowCast 1 } ps default vs default }
-)";
-    MaterialPattern pattern;
-    pattern.Init();
-    Lexan lexer;
-    ASSERT_TRUE(lexer.OpenMemory(uint32_t(std::strlen(kCaster)), "caster.mmp", kCaster, 0));
-    ASSERT_TRUE(pattern.Load("caster", lexer));
-    Material* material = CreateMaterialFromPattern(&pattern);
-    material->refCount.fetch_add(1);
-    MaterialInstance* instance = CreateMaterialInstance(material);
-    ASSERT_NE(instance, nullptr);
-    AddInstanceRef(instance);
+    CasterMaterial caster;
+    ASSERT_TRUE(caster.Make());
+    MaterialInstance* instance = caster.instance;
     float bounded[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
     float other[12] = {1, 0, 0, 5, 0, 1, 0, 0, 0, 0, 1, 0};
     Geometry mesh;
@@ -478,9 +465,6 @@ technique shadow { pass shadow conditions { ShadowCast 1 } ps default vs default
     EXPECT_NE(full, std::string::npos) << whole;
 
     EmptyRenderQueue();
-    ReleaseInstanceRef(instance);
-    material->refCount.fetch_sub(1);
-    pattern.Destroy();
 }
 
 // A face is drawn with its camera into the slice, whose image is then
