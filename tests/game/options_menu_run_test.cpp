@@ -181,21 +181,25 @@ TEST_F(OptionsMenuRun, GermanChangesTheTextsAtOnceAndAMissingStringShowsItsFallb
                  [] { Reportf("ENGLISH %s / %s", ButtonText("Menu_Options_Back").c_str(), ButtonText("Menu_Title_NewGame").c_str()); }),
         KeysStep("german", {kDown, kDown, kDown, kRight},
                  [] {
-                     Reportf("%s %s / %s / %s / %s / %s", LuaString("GetLanguage()").c_str(), Shown().c_str(),
+                     Wnd* options = UiWindow("UI.Menu_Options");
+                     Reportf("%s %s %s / %s / %s / %s / %s", LuaString("GetLanguage()").c_str(), Shown().c_str(),
+                             options && options->IsOnScreen() ? "on screen" : "off screen",
                              ButtonText("Menu_Options_Back").c_str(), ButtonText("Menu_Title_NewGame").c_str(),
                              LuaString("UiMenu.Text('^Options_Language')").c_str(),
                              LuaString("UiMenu.Value('Options', 'Language')").c_str());
                  }),
         KeysStep("back to the title", {kEscape},
                  [] {
-                     Reportf("TITLE %s / %s / %s", ButtonText("Menu_Title_Credits").c_str(),
+                     Wnd* title = UiWindow("UI.Menu_Title");
+                     Reportf("TITLE %s %s / %s / %s", title && title->IsOnScreen() ? "on screen" : "off screen",
+                             ButtonText("Menu_Title_Credits").c_str(),
                              ButtonText("Menu_Title_Quit").c_str(), LuaString("UiMenu.Text('^Menu_Quit')").c_str());
                  }),
     };
     EXPECT_EQ(RunSteps(steps),
               (std::vector<std::string>{"ENGLISH Back / New game",
-                                        "GERMAN Options / Zur\xfc" "ck / Neues Spiel / Sprache / GERMAN",
-                                        "TITLE Credits / ^Menu_Quit / Menu_Quit_MISSING", "DONE"}));
+                                        "GERMAN Options on screen / Zur\xfc" "ck / Neues Spiel / Sprache / GERMAN",
+                                        "TITLE on screen Credits / ^Menu_Quit / Menu_Quit_MISSING", "DONE"}));
     // The language is kept for the next start, where the key German lacks
     // shows its English text.
     EXPECT_EQ(RunSteps({TitleStep(), {"language", 1, [] {

@@ -335,7 +335,14 @@ function OptionsMenu.Redraw(shown)
             end
         end
     end
-    if shown and UiMenu.Shown() ~= shown then UiMenu.Show(shown) end
+    -- The language's switch takes the interface's windows off the screen:
+    -- the menu that was up comes back, its focus where it was.
+    local menu = shown and UiMenu.menus[shown]
+    if menu then
+        local focus = menu.focus
+        UiMenu.Show(shown)
+        if focus then UiMenu.Focus(menu, focus) end
+    end
 end
 
 -- --- The menus -------------------------------------------------------------
