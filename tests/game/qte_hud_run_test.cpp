@@ -414,7 +414,7 @@ TEST_F(QteHudRun, TheOverlayPromptsGradesAndShowsTheOrbsAndTheArenaIsLit)
     const std::string out = ReadFile(outPath);
     const std::vector<std::string> expected = {
         "HUD before false",
-        "FIGHT lights 4 scene +4 hud true",
+        "FIGHT lights 1 scene +1 hud true",
         "ORB 0 full red",
         "ORB 1 full red",
         "FIGHTER 0 lit brighter",

@@ -7,17 +7,13 @@
 -- centre). Colours are ARGB. A fighter takes at most four lights.
 --
 -- The lights reach only a few squares round the fight: the fighters stand
--- in a pool of warm light with a cold rim from behind, and the rest of the
--- board keeps its usual light.
+-- in a pool of warm light, and the rest of the
+-- board keeps its usual light. One light: on software GL each light a fighter
+-- takes is a larger shader compiled as the fight starts, which held the
+-- frame for seconds with four (and now and then with two).
 ChessArena = ChessArena or {}
 
 ChessArena.lights = {
-    -- The warm key light above the fight.
-    { offset = Vec3(1, 7, 0), inner = 2, outer = 10, color = "0xFFFFD49A", intensity = 0.6 },
-    -- A cold rim from behind the fighters: their outlines.
-    { offset = Vec3(-5, 5, 0), inner = 1, outer = 9, color = "0xFF5C7CFF", intensity = 1.0 },
-    -- A low amber fill before each fighter, so that even the dark side's
-    -- figure reads against the squares.
-    { offset = Vec3(1.5, 1.5, -2.5), inner = 0.5, outer = 4.5, color = "0xFFFF9A40", intensity = 0.5 },
-    { offset = Vec3(1.5, 1.5, 2.5), inner = 0.5, outer = 4.5, color = "0xFFFF9A40", intensity = 0.5 },
+    -- The warm key light above the fight, toward the camera's side.
+    { offset = Vec3(3, 6, 0), inner = 2, outer = 12, color = "0xFFFFD49A", intensity = 1.0 },
 }
