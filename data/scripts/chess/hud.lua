@@ -256,8 +256,18 @@ end
 -- The rules' own ends (checkmate, stalemate, repetition, fifty moves) and
 -- a position neither side can mate in; a start position that is already
 -- over ends at once.
+-- What the position's checks and texts depend on: the game's start and the
+-- moves played since (a new board or a resync starts a new game record).
+local function PositionKey(mission)
+    return tostring(mission.startFen) .. "#" .. #(mission.moves or {})
+end
+
 function H.CheckPosition(mission)
     if not mission.pos or mission:IsOver() or mission.fight then return end
+    -- The rules' judgement only when the position changed, not every frame.
+    local key = PositionKey(mission)
+    if H.checkedKey == key then return end
+    H.checkedKey = key
     local status = mission.pos:Status()
     if status then
         if status == "checkmate" then H.EndGame(mission, 1 - mission.pos:Side(), status)
@@ -432,6 +442,8 @@ function H.Reset()
     H.notice = nil
     H.clock = nil
     H.startCounts = nil
+    H.checkedKey = nil
+    H.takenKey = nil
     H.shownTexts = {}
     if UiMenu and UiMenu.Shown and UiMenu.Shown() == "GameOver" then UiMenu.Hide() end
 end
@@ -576,9 +588,13 @@ function H.Draw(mission)
     local shown = H.VisibleRows()
     for i = 1, H.ROWS do SetLayerText(w, L.firstRow + i - 1, shown[i] or "") end
     SetLayerText(w, L.takenHeader, Text("^Hud_Taken"))
-    local start, now = H.startCounts, H.Counts(mission.pos)
-    H.takenByWhite = start and H.Taken(start, now, 1) or ""
-    H.takenByBlack = start and H.Taken(start, now, 0) or ""
+    local key = PositionKey(mission)
+    if H.takenKey ~= key then
+        H.takenKey = key
+        local start, now = H.startCounts, H.Counts(mission.pos)
+        H.takenByWhite = start and H.Taken(start, now, 1) or ""
+        H.takenByBlack = start and H.Taken(start, now, 0) or ""
+    end
     SetLayerText(w, L.takenWhite, Text("^Hud_White") .. ": " .. H.takenByWhite)
     SetLayerText(w, L.takenBlack, Text("^Hud_Black") .. ": " .. H.takenByBlack)
     SetLayerText(w, L.notice, H.notice and H.notice.text or "")

@@ -402,19 +402,45 @@ void DecalsSystem::BuildFrameDecals()
     m_frame.clear();
 }
 
+namespace {
+
+// A block's draw groups: the owners with the same pass bits and the same
+// light or projector set draw together.
+struct DrawGroups {
+    struct Group {
+        uint32_t slots, passBits;
+        uint8_t set;
+    };
+    Group groups[16];
+    uint32_t count = 0;
+
+    // Adds an owner's slots to its group; false when that would take a
+    // seventeenth group.
+    bool Add(uint32_t passBits, uint32_t set, uint32_t slots)
+    {
+        uint32_t g = 0;
+        while (g < count && !(groups[g].passBits == passBits && groups[g].set == set)) ++g;
+        if (g == count) {
+            if (count == 16)
+                return false;
+            groups[count++] = {0, passBits, uint8_t(set)};
+        }
+        groups[g].slots |= slots;
+        return true;
+    }
+};
+
+}  // namespace
+
 void DecalsSystem::DrawLit(const DecalSceneView& scene, DecalDrawSink* sink, uint32_t batch, Block* block)
 {
     struct LightSet {
         uint32_t mask;
         uint8_t count;
     };
-    struct Group {
-        uint32_t slots, passBits;
-        uint8_t set;
-    };
     LightSet sets[8];
-    Group groups[16];
-    uint32_t setCount = 0, groupCount = 0, largest = 0;
+    DrawGroups draws;
+    uint32_t setCount = 0, largest = 0;
     for (const OwnerSet& o : block->owners) {
         const DecalReceiver* r = o.receiverId < m_receivers.size() ? &m_receivers[o.receiverId] : nullptr;
         if (!r || r->visibleFrame != m_frameCounter)
@@ -432,16 +458,10 @@ void DecalsSystem::DrawLit(const DecalSceneView& scene, DecalDrawSink* sink, uin
             sets[setCount++] = {mask, count};
             largest = std::max<uint32_t>(largest, count);
         }
-        uint32_t g = 0;
-        while (g < groupCount && !(groups[g].passBits == r->passBits && groups[g].set == s)) ++g;
-        if (g == groupCount) {
-            if (groupCount == 16)
-                break;
-            groups[groupCount++] = {0, r->passBits, uint8_t(s)};
-        }
-        groups[g].slots |= o.mask;
+        if (!draws.Add(r->passBits, s, o.mask))
+            break;
     }
-    if (groupCount == 0)
+    if (draws.count == 0)
         return;
     DecalLightParams params;
     const uint32_t maxLights = std::min<uint32_t>(largest, 4);
@@ -484,14 +504,14 @@ void DecalsSystem::DrawLit(const DecalSceneView& scene, DecalDrawSink* sink, uin
         }
         params = {pos, col, att, setCount, maxLights, half};
     }
-    for (uint32_t g = 0; g < groupCount; ++g) {
-        const LightSet& set = sets[groups[g].set];
+    for (uint32_t g = 0; g < draws.count; ++g) {
+        const LightSet& set = sets[draws.groups[g].set];
         DecalDrawRecord rec;
         rec.key = set.count ? (std::min<uint32_t>(set.count, 4) & 7) << 9 : 0;
         rec.keyMask = set.count ? 0xE00 : 0;
-        rec.setIndex = groups[g].set;
+        rec.setIndex = draws.groups[g].set;
         rec.lights = params;
-        QueueRuns(sink, batch, block, groups[g].slots, groups[g].passBits, rec, true);
+        QueueRuns(sink, batch, block, draws.groups[g].slots, draws.groups[g].passBits, rec, true);
     }
 }
 
@@ -540,13 +560,9 @@ void DecalsSystem::SetReceiverProjectors(uint32_t id, uint32_t count, Texture* c
 
 void DecalsSystem::DrawProjected(const DecalSceneView& scene, DecalDrawSink* sink, uint32_t batch, Block* block)
 {
-    struct Group {
-        uint32_t slots, passBits;
-        uint8_t set;
-    };
     const DecalReceiver* sets[4];
-    Group groups[16];
-    uint32_t setCount = 0, groupCount = 0;
+    DrawGroups draws;
+    uint32_t setCount = 0;
     for (const OwnerSet& o : block->owners) {
         const DecalReceiver* r = o.receiverId < m_receivers.size() ? &m_receivers[o.receiverId] : nullptr;
         if (!r || r->visibleFrame != m_frameCounter || r->projFrame != m_frameCounter || r->projSetId == 0 ||
@@ -562,16 +578,10 @@ void DecalsSystem::DrawProjected(const DecalSceneView& scene, DecalDrawSink* sin
                 break;
             sets[setCount++] = r;
         }
-        uint32_t g = 0;
-        while (g < groupCount && !(groups[g].passBits == r->passBits && groups[g].set == s)) ++g;
-        if (g == groupCount) {
-            if (groupCount == 16)
-                break;
-            groups[groupCount++] = {0, r->passBits, uint8_t(s)};
-        }
-        groups[g].slots |= o.mask;
+        if (!draws.Add(r->passBits, s, o.mask))
+            break;
     }
-    if (groupCount == 0)
+    if (draws.count == 0)
         return;
     const uint32_t matrixBytes = setCount * 3 * 64, colourBytes = setCount * 3 * 16;
     const uint32_t samplerBytes = setCount * 3 * uint32_t(sizeof(Texture*));
@@ -589,13 +599,13 @@ void DecalsSystem::DrawProjected(const DecalSceneView& scene, DecalDrawSink* sin
         std::memcpy(colours + s * 12, sets[s]->projColours, n * 16);
         std::memcpy(samplers + s * 3, sets[s]->projSamplers, n * sizeof(Texture*));
     }
-    for (uint32_t g = 0; g < groupCount; ++g) {
+    for (uint32_t g = 0; g < draws.count; ++g) {
         DecalDrawRecord rec;
-        rec.key = (sets[groups[g].set]->projCount & 3) << 29;
+        rec.key = (sets[draws.groups[g].set]->projCount & 3) << 29;
         rec.keyMask = 0x60000000u;
-        rec.setIndex = groups[g].set;
+        rec.setIndex = draws.groups[g].set;
         rec.projectors = {matrices, colours, samplers, setCount};
-        QueueRuns(sink, batch, block, groups[g].slots, groups[g].passBits, rec, false);
+        QueueRuns(sink, batch, block, draws.groups[g].slots, draws.groups[g].passBits, rec, false);
     }
 }
 
