@@ -38,6 +38,7 @@
 #include "render/queue/render_queue.h"
 #include "render/render_fixture.h"
 #include "support/chess_colours.h"
+#include "winding.h"
 
 namespace vk2::rend::test {
 namespace {
@@ -81,7 +82,9 @@ public:
 constexpr unsigned kSize = 160;
 // The view: the board seen from above straight into clip space (the
 // view-projection stays the identity): board z to screen x, board x to
-// screen y (row 1 at the top), height to depth (higher is nearer).
+// screen -y (row 1 at the bottom), height to depth (higher is nearer). It
+// turns the board without mirroring it, so the faces the chess material
+// culls are the ones turned away, as in the game's views.
 constexpr float kScale = 1.0f / 20.0f;
 
 class ChessDataGlTest : public ::testing::Test {
@@ -125,10 +128,10 @@ protected:
     // (x, 0, z) of the board, mapped into clip space.
     static void Place(const RenderModel& model, float x, float z, Matrix44* world) {
         Matrix44 view;
-        view.m[0][0] = 0, view.m[0][1] = kScale, view.m[0][2] = 0;   // board x -> screen y
+        view.m[0][0] = 0, view.m[0][1] = -kScale, view.m[0][2] = 0;  // board x -> screen -y
         view.m[1][0] = 0, view.m[1][1] = 0, view.m[1][2] = -kScale;  // height -> depth
         view.m[2][0] = kScale, view.m[2][1] = 0, view.m[2][2] = 0;   // board z -> screen x
-        view.SetTranslation({z * kScale, x * kScale, 0.5f});
+        view.SetTranslation({z * kScale, -x * kScale, 0.5f});
         for (uint32_t i = 0; i < model.skeleton.BoneCount(); ++i) {
             const ModelBone& b = model.skeleton.bones[i];
             Matrix44 local = Matrix44::FromQuat(Quat(b.bindRotation[0], b.bindRotation[1], b.bindRotation[2],
@@ -139,7 +142,7 @@ protected:
     }
     // The pixel where the board point (x, 0, z) lands.
     static std::pair<uint32_t, uint32_t> Projected(float x, float z) {
-        const float cx = z * kScale, cy = x * kScale;
+        const float cx = z * kScale, cy = -x * kScale;
         return {uint32_t((cx + 1) * 0.5f * kSize), uint32_t((1 - cy) * 0.5f * kSize)};
     }
 
@@ -314,6 +317,76 @@ TEST_F(ChessDataGlTest, TheBoardAndPiecesDrawInTheirClasses) {
     EXPECT_EQ(m_gl.Pixel(1, 1), 0u);
     EXPECT_TRUE(m_log.Errors().empty()) << ::testing::PrintToString(m_log.Lines());
     for (RenderModel* m : {board, pawn, king}) GetModelManager()->ReleaseModel(m);
+}
+
+// The chess material culls back faces: every triangle a piece or the
+// marker draws faces the way its normals do, and none is without area.
+TEST_F(ChessDataGlTest, EveryPieceTriangleFacesAlongItsNormals) {
+    for (const char* name : {"pawn", "knight", "bishop", "rook", "queen", "king", "marker"}) {
+        SCOPED_TRACE(name);
+        RenderModel* model = Load(name);
+        ASSERT_TRUE(model);
+        const ModelMeshCopy& mesh = model->firstMeshCopy;
+        ASSERT_EQ(mesh.streamTypes[0], FindVertexType("XNTIW"));
+        constexpr size_t kStride = 40;  // position, four normal shorts, uv, bone ids, four weight shorts
+        ASSERT_EQ(mesh.streams[0].size(), size_t(mesh.vertexCount) * kStride);
+        auto at = [&](uint16_t i, Vec3* p, Vec3* n) {
+            const uint8_t* v = &mesh.streams[0][size_t(i) * kStride];
+            float f[3];
+            int16_t s[4];
+            std::memcpy(f, v, 12);
+            std::memcpy(s, v + 12, 8);
+            *p = Vec3(f[0], f[1], f[2]);
+            *n = Vec3(s[0], s[1], s[2]) * (1.0f / 32767.0f);
+        };
+        ASSERT_GT(mesh.indices.size(), 0u);
+        int wrong = 0, flat = 0;
+        for (size_t i = 0; i + 3 <= mesh.indices.size(); i += 3) {
+            Vec3 p[3], n[3];
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_LT(mesh.indices[i + k], mesh.vertexCount);
+                at(mesh.indices[i + k], &p[k], &n[k]);
+            }
+            const Vec3 face = (p[1] - p[0]).Cross(p[2] - p[0]);
+            if (face.Dot(face) == 0.0f) ++flat;
+            else if (face.Dot(n[0] + n[1] + n[2]) <= 0.0f) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(flat, 0);
+        GetModelManager()->ReleaseModel(model);
+    }
+}
+
+struct WindingVertex {
+    Vec3 p, n;
+    uint8_t bone = 0;
+};
+
+TEST(ChessWinding, TrianglesTurnToTheirNormalsAndFlatOnesOnOneBoneGo) {
+    const Vec3 up(0, 1, 0);
+    // 0-2: a triangle in y = 0 facing +y; 3-5: three corners at one point.
+    std::vector<WindingVertex> v = {{{0, 0, 0}, up},    {{0, 0, 1}, up},    {{1, 0, 0}, up},
+                                    {{2, 2, 2}, up, 1}, {{2, 2, 2}, up, 1}, {{2, 2, 2}, up, 2}};
+    // Normals lying in the triangle's plane give it no side.
+    v.push_back({{0, 0, 0}, {1, 0, 0}});
+    v.push_back({{0, 0, 1}, {1, 0, 0}});
+    v.push_back({{1, 0, 0}, {1, 0, 0}});
+    struct Case {
+        std::vector<uint16_t> in, out;
+    } cases[] = {
+        {{0, 1, 2}, {0, 1, 2}},           // already facing its normals
+        {{0, 2, 1}, {0, 1, 2}},           // wound the other way: turned
+        {{3, 4, 3}, {}},                  // no area, one bone: left out
+        {{3, 4, 5}, {3, 4, 5}},           // no area across two bones: may open up, kept
+        {{6, 8, 7}, {6, 8, 7}},           // no side: kept as it is
+        {{0, 2, 1, 3, 3, 4, 1, 2, 0}, {0, 1, 2, 1, 2, 0}},
+        {{0, 1, 9}, {0, 1, 9}},           // a corner past the vertices: kept untouched
+    };
+    for (const Case& c : cases) {
+        std::vector<uint16_t> indices = c.in;
+        chessdata::FaceAlongNormals(v, indices);
+        EXPECT_EQ(indices, c.out) << ::testing::PrintToString(c.in);
+    }
 }
 
 // The model-space matrices of a model's bones with a sequence at t (offsets

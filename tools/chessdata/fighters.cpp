@@ -16,6 +16,7 @@
 #include "render/model/model_writer.h"
 #include "render/texture/dds.h"
 #include "rig_check.h"
+#include "winding.h"
 
 namespace fs = std::filesystem;
 namespace w = vk2::rend::writer;
@@ -182,6 +183,7 @@ w::Mesh FigureMesh(const Figure& f) {
     marks.bytes.assign(size_t(m.vertexCount) * 4, 0);
     m.streams.push_back(std::move(marks));
     m.indices = f.indices;
+    FaceAlongNormals(f.vertices, m.indices);
     m.firstPaletteBone = -1;  // the palette holds every bone
     m.paletteBoneCount = 0;
     return m;

@@ -61,6 +61,7 @@
 #include "render/texture/dds.h"
 #include "world/zone_writer.h"
 #include "fighters.h"
+#include "winding.h"
 
 namespace fs = std::filesystem;
 namespace w = vk2::rend::writer;
@@ -176,6 +177,7 @@ w::Mesh SkinnedMesh(const Shape& s, uint32_t slot, uint8_t bone = kBodyBone) {
     marks.bytes.assign(size_t(m.vertexCount) * 4, 0);
     m.streams.push_back(std::move(marks));
     m.indices = s.indices;
+    chessdata::FaceAlongNormals(s.vertices, m.indices);
     m.firstPaletteBone = -1;  // the palette holds every bone
     m.paletteBoneCount = 0;
     return m;
