@@ -128,9 +128,7 @@ bool Export(GameApp& game, const char* path)
 // The scene's colour target over the whole screen, copied unchanged.
 void DrawSceneColourTarget()
 {
-    rend::DrawTexturedRect2D(rend::SceneTexture(rend::kSceneBackBuffer), Vec2(0.0f, 0.0f),
-                             Vec2(float(cvars::r_width.GetInt()), float(cvars::r_height.GetInt())), 0xFFFFFFFFu,
-                             rend::kRect2DModeCopy);
+    rend::DrawScenePresentation(Vec2(float(cvars::r_width.GetInt()), float(cvars::r_height.GetInt())));
 }
 
 }  // namespace

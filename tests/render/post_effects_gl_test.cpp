@@ -9,6 +9,7 @@
 
 #include "core/files/file_server.h"
 #include "platform/window/window.h"
+#include "render/commands/debug_draw.h"
 #include "render/commands/render_commands.h"
 #include "render/device/render_device.h"
 #include "render/gl_fixture.h"
@@ -99,10 +100,11 @@ TEST_F(PostEffectsClearGlTest, AScriptClearIntoARenderTargetReadsBack) {
     cvars::r_exposureResolveMode.SetInt(1);
 }
 
-TEST_F(PostEffectsGlTest, TheBundledScriptBringsTheSceneToTheScreen) {
+// The bundled script has no post effect: Apply leaves the frame to the
+// engine's presentation, which shows the scene as it is.
+TEST_F(PostEffectsGlTest, TheBundledScriptLeavesTheSceneToThePresentation) {
     PostEffects::RegisterNatives();
     ASSERT_TRUE(PostEffects::IsInitialised()) << m_log.All();
-    EXPECT_FALSE(m_log.Contains(LogLevel::ERROR, "Can't find material pattern")) << m_log.All();
     Texture* scene = SceneTexture(kSceneBackBuffer);
     ASSERT_NE(scene, nullptr);
     int32_t references = 0;
@@ -111,17 +113,17 @@ TEST_F(PostEffectsGlTest, TheBundledScriptBringsTheSceneToTheScreen) {
         CmdClear(1, 0xFF3070A0u);
         AppendRenderCommand(kOpRenderToTexEnd);
         CmdClear(1, 0xFF000000u);
-        PostEffects::Apply();  // the first frame after the start runs nothing
+        EXPECT_FALSE(PostEffects::Apply()) << frame;
+        DrawScenePresentation(Vec2(float(kSize), float(kSize)));
         Frame();
-        const uint32_t expected = frame == 0 ? 0x000000u : 0x3070A0u;
-        EXPECT_EQ(Pixel(0, 0), expected) << frame;
-        EXPECT_EQ(Pixel(kSize / 2, kSize / 2), expected) << frame;
-        EXPECT_EQ(Pixel(kSize - 1, kSize - 1), expected) << frame;
-        // The script gives back what it takes each frame (the copy
-        // material keeps the texture it was last given).
+        EXPECT_EQ(Pixel(0, 0), 0x3070A0u) << frame;
+        EXPECT_EQ(Pixel(kSize / 2, kSize / 2), 0x3070A0u) << frame;
+        EXPECT_EQ(Pixel(kSize - 1, kSize - 1), 0x3070A0u) << frame;
+        // The presentation gives back the reference it takes.
         if (frame == 1) references = scene->refCount.load();
     }
     EXPECT_EQ(scene->refCount.load(), references);
+    EXPECT_TRUE(m_log.Errors().empty()) << m_log.All();
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <sstream>
 
 #include "core/console/cvar_table.h"
+#include "render/commands/debug_draw.h"
 #include "render/commands/global_params.h"
+#include "render/commands/render_commands.h"
 #include "render/commands/tracked_states.h"
 #include "render/geometry/geometry.h"
 #include "render/geometry/vertex_types.h"
@@ -227,6 +229,95 @@ TEST_F(QueueTest, TheSceneDrawsIntoItsTextureAndSkipsTheCopyOnlyWhenTheCopyWould
     cvars::r_msaa.SetInt(1);
     ReleaseSceneSurfaces();
     CreateSceneSurfaces();
+    cvars::g_drawDepthTex.SetInt(1);
+}
+
+TEST_F(QueueTest, ASceneShownAsItIsDrawsIntoTheBackBufferAndItsPresentationDrawsNothing) {
+    using namespace plat;
+    GpuResourceDesc target;
+    target.kind = GpuObjectKind::Surface;
+    target.format = FMT_A16B16G16R16F;
+    target.usage = USAGE_RENDERTARGET;
+    target.width = 320;
+    target.height = 240;
+    GpuResourceDesc back = target;
+    back.format = FMT_X8R8G8B8;
+    EXPECT_TRUE(SceneDrawsIntoBackBuffer(target, back));
+    struct Case {
+        const char* what;
+        void (*change)(GpuResourceDesc& target, GpuResourceDesc& back);
+    };
+    const Case cases[] = {
+        {"a multisampled target (the copy resolves it)", [](GpuResourceDesc& t, GpuResourceDesc&) { t.multiSampleType = 4; }},
+        {"a multisampled back buffer", [](GpuResourceDesc&, GpuResourceDesc& b) { b.multiSampleType = 2; }},
+        {"a narrower back buffer", [](GpuResourceDesc&, GpuResourceDesc& b) { b.width = 160; }},
+        {"a lower back buffer", [](GpuResourceDesc&, GpuResourceDesc& b) { b.height = 120; }},
+        {"nothing to draw into", [](GpuResourceDesc& t, GpuResourceDesc& b) { t.width = b.width = 0; }},
+        {"an unknown back buffer format", [](GpuResourceDesc&, GpuResourceDesc& b) { b.format = FMT_UNKNOWN; }},
+    };
+    for (const Case& c : cases) {
+        GpuResourceDesc t = target, b = back;
+        c.change(t, b);
+        EXPECT_FALSE(SceneDrawsIntoBackBuffer(t, b)) << c.what;
+    }
+
+    ReadGlobalParamSection();
+    cvars::g_drawDepthTex.SetInt(0);
+    cvars::r_msaa.SetInt(0);
+    ReleaseSceneSurfaces();
+    CreateSceneSurfaces();
+    const Vec2 screen(float(cvars::r_width.GetInt()), float(cvars::r_height.GetInt()));
+    MaterialInstance* opaque = Instance("pass opacity");
+    // Not shown as it is (a post effect reads the texture): the scene goes
+    // into its texture.
+    Queue(opaque);
+    m_system->ClearCalls();
+    ExecuteRenderQueue();
+    EXPECT_FALSE(SceneDrawnIntoBackBuffer());
+    EXPECT_EQ(m_system->CountCalls("GetSurfaceLevel"), 1u) << m_system->CallText();
+
+    // Shown as it is: the passes draw into the back buffer, nothing is
+    // copied, and the presentation draws nothing.
+    EmptyRenderQueue();
+    Queue(opaque);
+    DrawScenePresentation(screen);
+    m_system->ClearCalls();
+    ExecuteRenderQueue();
+    EXPECT_TRUE(SceneDrawnIntoBackBuffer());
+    EXPECT_EQ(m_system->CountCalls("StretchRect"), 0u) << m_system->CallText();
+    EXPECT_EQ(m_system->CountCalls("GetSurfaceLevel"), 0u) << m_system->CallText();
+    EXPECT_EQ(m_system->CountCalls("DrawIndexedPrimitive"), 1u);
+    GpuHandle current = kNoGpuHandle;
+    ASSERT_EQ(GetDevice()->GetRenderTarget(0, &current), GPU_OK);
+    EXPECT_EQ(current, BackBufferSurface());
+    GetDevice()->Release(current);
+    SwapRenderCommandLists();
+    m_system->ClearCalls();
+    ExecuteRenderCommands();
+    EXPECT_EQ(m_system->CountCalls("DrawIndexedPrimitive"), 0u) << m_system->CallText();
+
+    // The note lasts one recorded frame.
+    EmptyRenderQueue();
+    Queue(opaque);
+    ExecuteRenderQueue();
+    EXPECT_FALSE(SceneDrawnIntoBackBuffer());
+
+    // A multisampled scene target is resolved as before, and the
+    // presentation copies the texture.
+    cvars::r_msaa.SetInt(1);
+    ReleaseSceneSurfaces();
+    CreateSceneSurfaces();
+    EmptyRenderQueue();
+    Queue(opaque);
+    DrawScenePresentation(screen);
+    m_system->ClearCalls();
+    ExecuteRenderQueue();
+    EXPECT_FALSE(SceneDrawnIntoBackBuffer());
+    EXPECT_EQ(m_system->CountCalls("StretchRect"), 1u) << m_system->CallText();
+    SwapRenderCommandLists();
+    m_system->ClearCalls();
+    ExecuteRenderCommands();
+    EXPECT_EQ(m_system->CountCalls("DrawIndexedPrimitive"), 1u) << m_system->CallText();
     cvars::g_drawDepthTex.SetInt(1);
 }
 

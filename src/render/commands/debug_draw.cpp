@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "render/commands/render_commands.h"
+#include "render/queue/global_shader_params.h"
+#include "render/queue/render_queue.h"
 #include "render/texture/texture_ref.h"
 
 namespace vk2::rend {
@@ -318,6 +320,14 @@ void DrawPolyline2D(const Vec2* points, uint32_t count, bool closed, uint32_t co
 void DrawTexturedRect2D(Texture* texture, const Vec2& a, const Vec2& b, uint32_t colour, uint32_t blend) {
     AddTextureRef(texture);
     Record(kOpTexturedRect2D, blend & 0xFF, CommandWord(texture), PoolRect(a, b), colour);
+}
+
+void DrawScenePresentation(const Vec2& size) {
+    Texture* scene = SceneTexture(kSceneBackBuffer);
+    AddTextureRef(scene);
+    NoteScenePresentedAsItIs();
+    Record(kOpTexturedRect2D, kRect2DModeCopy | kRect2DScenePresentation, CommandWord(scene),
+           PoolRect(Vec2(0.0f, 0.0f), size), 0xFFFFFFFFu);
 }
 
 void DrawRect2D(const Vec2& a, const Vec2& b, uint32_t blend, float alpha, uint32_t colour) {

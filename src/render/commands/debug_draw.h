@@ -73,6 +73,11 @@ void DebugDrawTexturedBox(const DebugBox& box, const Matrix44& m, Texture* textu
 void DrawLine2D(const Vec2& a, const Vec2& b, uint32_t colour);
 void DrawPolyline2D(const Vec2* points, uint32_t count, bool closed, uint32_t colour);
 void DrawTexturedRect2D(Texture* texture, const Vec2& a, const Vec2& b, uint32_t colour, uint32_t blend);
+// The scene colour target shown as it is over the whole screen of `size`
+// pixels: a copy of the scene texture, left out at execution when the
+// scene's passes drew straight into the back buffer (which this makes them
+// do when the back buffer fits).
+void DrawScenePresentation(const Vec2& size);
 void DrawRect2D(const Vec2& a, const Vec2& b, uint32_t blend, float alpha, uint32_t colour);
 void DrawTwoColourRect2D(const Vec2& a, const Vec2& b);
 

@@ -251,6 +251,8 @@ void RunCommand(const RenderCommand& c) {
             const Float4* e = ExecutingFloat4(uint32_t(c.c));
             if (!e) break;
             bool textured = c.opcode == kOpTexturedRect2D;
+            // The scene is in the back buffer already.
+            if (textured && (uint32_t(c.a) & kRect2DScenePresentation) && SceneDrawnIntoBackBuffer()) break;
             uint32_t argb = uint32_t(textured ? c.d : c.b);
             uint32_t mode = uint32_t(textured ? c.a : c.d) & 0xFF;
             float colour[4] = {float((argb >> 16) & 0xFF) / 255.0f, float((argb >> 8) & 0xFF) / 255.0f,

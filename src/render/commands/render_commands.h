@@ -78,6 +78,10 @@ enum RenderOpcode : uint32_t {
 // how the frame shows the scene colour target when post effects are off;
 // 1 to 6 and 8 draw with that tracked blend code pushed for the draw.
 constexpr uint32_t kRect2DModeCopy = 7;
+// Above the mode byte of a textured rectangle (55): the frame's presentation
+// of the scene texture, which draws nothing when the scene's passes drew
+// straight into the back buffer.
+constexpr uint32_t kRect2DScenePresentation = 0x100;
 
 using CommandWord = uintptr_t;
 

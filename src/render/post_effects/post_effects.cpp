@@ -204,6 +204,10 @@ bool Apply() {
     }
     ScriptDict table;
     if (!GetTable(table)) return false;
+    // A script without Apply has no post effect: the frame shows the scene
+    // as it is, and nothing here reads the scene.
+    ScriptDict apply;
+    if (!table.GetFunction(apply, "Apply")) return false;
     float lum = 0.0f;
     if (cvars::r_exposureResolveMode.GetInt() == 0) {
         AppendRenderCommand(kOpBeginEvent, CommandWord(u"LuminancePick"), 0);

@@ -61,6 +61,11 @@ struct Queue {
     // into it (from the depth pass's begin to the transparency pass's end);
     // the reference is held for that time.
     plat::GpuHandle sceneInTexture = plat::kNoGpuHandle;
+    // Recorded this frame: the scene reaches the screen as it is (no post
+    // effect reads it). Executed: the scene's passes drew straight into the
+    // back buffer, so its presentation has nothing left to do.
+    bool presentedAsItIs = false;
+    bool sceneInBackBuffer = false;
     uint16_t indices[kQueueIndexCapacity];
     uint32_t begin[kQueueWindows];
     uint32_t end[kQueueWindows];
@@ -229,6 +234,20 @@ plat::GpuHandle SceneTextureSurface(plat::GpuDevice* device) {
     return GetTexMapSurface(t->texMap, 0);
 }
 
+// Whether this frame's scene may draw straight into the back buffer: it is
+// shown as it is, and the back buffer matches the scene's colour target in
+// size and sampling (the scene's depth target then fits it too).
+bool SceneFitsBackBuffer(plat::GpuDevice* device) {
+    const plat::GpuHandle back = BackBufferSurface(), target = SceneColourSurface(), depth = SceneDepthSurface();
+    if (!Q().presentedAsItIs || !device || !back || !target) return false;
+    plat::GpuResourceDesc b, t, d;
+    if (device->GetDesc(back, &b) != plat::GPU_OK || device->GetDesc(target, &t) != plat::GPU_OK) return false;
+    if (depth && (device->GetDesc(depth, &d) != plat::GPU_OK || d.width != b.width || d.height != b.height ||
+                  d.multiSampleType != b.multiSampleType))
+        return false;
+    return SceneDrawsIntoBackBuffer(t, b);
+}
+
 void DropSceneTextureSurface(plat::GpuDevice* device) {
     Queue& q = Q();
     if (q.sceneInTexture && device) device->Release(q.sceneInTexture);
@@ -240,8 +259,12 @@ void PassBegin(int pass) {
     if (pass == kDepthPass) {
         if (device) {
             DropSceneTextureSurface(device);
-            Q().sceneInTexture = SceneTextureSurface(device);
-            if (plat::GpuHandle target = Q().sceneInTexture ? Q().sceneInTexture : SceneColourSurface()) {
+            Queue& q = Q();
+            q.sceneInBackBuffer = SceneFitsBackBuffer(device);
+            if (!q.sceneInBackBuffer) q.sceneInTexture = SceneTextureSurface(device);
+            plat::GpuHandle target =
+                q.sceneInBackBuffer ? BackBufferSurface() : q.sceneInTexture ? q.sceneInTexture : SceneColourSurface();
+            if (target) {
                 ++FrameCounters().renderTargets;
                 DeviceLastResult() = device->SetRenderTarget(0, target);
             }
@@ -268,8 +291,9 @@ void PassEnd(int pass) {
     } else if (pass == kOcclusionPass) {
         PopRenderState(kSlotMsaa);
     } else if (pass == kTransparencyPass) {
-        // Drawn into the texture itself: nothing to copy.
-        if (!Q().sceneInTexture) CopyRenderTargetToTexture(SceneTexture(kSceneBackBuffer));
+        // Drawn into the texture itself, or into the back buffer where it is
+        // shown as it is: nothing to copy.
+        if (!Q().sceneInTexture && !Q().sceneInBackBuffer) CopyRenderTargetToTexture(SceneTexture(kSceneBackBuffer));
         if (device) {
             if (BackBufferSurface()) {
                 ++FrameCounters().renderTargets;
@@ -381,6 +405,7 @@ void EmptyRenderQueue() {
     for (uint32_t w = 0; w < kQueueWindows; ++w) q.end[w] = q.begin[w];
     q.recordCount = 0;
     q.cubeFaceOffset = 0;
+    q.presentedAsItIs = false;
 }
 
 void ReleaseOcclusionQueries() {
@@ -506,6 +531,7 @@ void ExecuteRenderQueue() {
     for (int s = 0; s < kTrackedSlots; ++s) ts.current[s] = TrackedTop(s);
     ts.overrideMask = 0;
     ts.applied = nullptr;
+    q.sceneInBackBuffer = false;
     plat::GpuDevice* device = GetDevice();
     for (int p = 0; p < kRenderPassCount; ++p) {
         for (uint32_t s = 0; s < kPasses[p].subQueues; ++s) {
@@ -541,6 +567,15 @@ bool SceneDrawsIntoItsTexture(const plat::GpuResourceDesc& sceneTarget, const pl
            texture.height && texture.format == sceneTarget.format && texture.format != plat::FMT_UNKNOWN &&
            sceneTarget.multiSampleType == plat::MULTISAMPLE_NONE && texture.multiSampleType == plat::MULTISAMPLE_NONE;
 }
+
+bool SceneDrawsIntoBackBuffer(const plat::GpuResourceDesc& sceneTarget, const plat::GpuResourceDesc& backBuffer) {
+    return backBuffer.width == sceneTarget.width && backBuffer.height == sceneTarget.height && backBuffer.width &&
+           backBuffer.height && backBuffer.format != plat::FMT_UNKNOWN &&
+           sceneTarget.multiSampleType == plat::MULTISAMPLE_NONE && backBuffer.multiSampleType == plat::MULTISAMPLE_NONE;
+}
+
+void NoteScenePresentedAsItIs() { Q().presentedAsItIs = true; }
+bool SceneDrawnIntoBackBuffer() { return Q().sceneInBackBuffer; }
 
 plat::GpuHandle SceneTextureDrawSurface() { return Q().sceneInTexture; }
 

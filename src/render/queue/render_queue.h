@@ -84,6 +84,17 @@ bool SceneDrawsIntoItsTexture(const plat::GpuResourceDesc& sceneTarget, const pl
 // The surface the scene's passes of this frame draw into instead of the
 // scene colour target (kNoGpuHandle when they use the target and copy).
 plat::GpuHandle SceneTextureDrawSurface();
+// When the frame shows the scene as it is (no post effect reads the scene
+// texture), the scene's passes may draw straight into the back buffer: it
+// must match the scene colour target in size, both single-sampled (formats
+// may differ: the copy would only convert the colour).
+bool SceneDrawsIntoBackBuffer(const plat::GpuResourceDesc& sceneTarget, const plat::GpuResourceDesc& backBuffer);
+// Called while a frame is recorded whose scene is shown as it is (the
+// engine's presentation rectangle); cleared by EmptyRenderQueue.
+void NoteScenePresentedAsItIs();
+// The executing frame's scene was drawn into the back buffer (from the depth
+// pass on): its presentation draws nothing.
+bool SceneDrawnIntoBackBuffer();
 // The unit quad drawn with the instance and no pin override.
 void DrawFullscreenQuad(MaterialInstance* instance);
 const Geometry* RenderQueueUnitQuad();
