@@ -157,14 +157,20 @@ TEST_F(QueueTest, AFalsePassCallbackSkipsTheWindowButNotThePassEnd) {
     cvars::g_drawDepthTex.SetInt(1);
 }
 
-TEST_F(QueueTest, TheSceneDrawsIntoItsTextureAndSkipsTheCopyOnlyWhenTheCopyWouldReproduceIt) {
-    using namespace plat;
-    GpuResourceDesc target;
-    target.kind = GpuObjectKind::Surface;
-    target.format = FMT_A16B16G16R16F;
-    target.usage = USAGE_RENDERTARGET;
+// A half-float scene colour target of 320 x 240.
+plat::GpuResourceDesc SceneTargetDesc() {
+    plat::GpuResourceDesc target;
+    target.kind = plat::GpuObjectKind::Surface;
+    target.format = plat::FMT_A16B16G16R16F;
+    target.usage = plat::USAGE_RENDERTARGET;
     target.width = 320;
     target.height = 240;
+    return target;
+}
+
+TEST_F(QueueTest, TheSceneDrawsIntoItsTextureAndSkipsTheCopyOnlyWhenTheCopyWouldReproduceIt) {
+    using namespace plat;
+    const GpuResourceDesc target = SceneTargetDesc();
     GpuResourceDesc texture = target;
     texture.kind = GpuObjectKind::Texture;
     texture.levels = 1;
@@ -234,12 +240,7 @@ TEST_F(QueueTest, TheSceneDrawsIntoItsTextureAndSkipsTheCopyOnlyWhenTheCopyWould
 
 TEST_F(QueueTest, ASceneShownAsItIsDrawsIntoTheBackBufferAndItsPresentationDrawsNothing) {
     using namespace plat;
-    GpuResourceDesc target;
-    target.kind = GpuObjectKind::Surface;
-    target.format = FMT_A16B16G16R16F;
-    target.usage = USAGE_RENDERTARGET;
-    target.width = 320;
-    target.height = 240;
+    const GpuResourceDesc target = SceneTargetDesc();
     GpuResourceDesc back = target;
     back.format = FMT_X8R8G8B8;
     EXPECT_TRUE(SceneDrawsIntoBackBuffer(target, back));
