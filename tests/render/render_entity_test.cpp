@@ -181,6 +181,22 @@ TEST_F(EntityTest, SkinsPinsAndTransparency) {
     MaterialParamValue* slot = m_entity.Instance(0)->GetParam(36);
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(*static_cast<const float*>(slot->data), 0.5f);
+    // Parameter 1 above 0 raises the User4 pin on the instances (the
+    // dissolving variants); at 0 or below it is lowered; other slots leave
+    // it alone.
+    const uint32_t user4 = PinMask(kPinUser4);
+    EXPECT_EQ(m_entity.Instance(0)->pinWord & user4, user4);
+    m_entity.SetMaterialParamValue(1, 0.75f);
+    EXPECT_FALSE(m_entity.PinsDirty());  // raised already
+    m_entity.SetMaterialParamValue(1, -0.1f);
+    DrawAt({0, 0, 0}, {0, 0, 5}, 0);
+    EXPECT_EQ(m_entity.Instance(0)->pinWord & user4, 0u);
+    m_entity.SetMaterialParamValue(2, 3.0f);
+    DrawAt({0, 0, 0}, {0, 0, 5}, 0);
+    EXPECT_EQ(m_entity.Instance(0)->pinWord & user4, 0u);
+    m_entity.SetMaterialParamValue(1, 0.5f);
+    DrawAt({0, 0, 0}, {0, 0, 5}, 0);
+    EXPECT_EQ(m_entity.Instance(0)->pinWord & user4, user4);
     // The instance's position and palette point into the entity.
     EXPECT_EQ(m_entity.Instance(0)->GetParam(19)->data, m_entity.Position());
     EXPECT_EQ(m_entity.Instance(0)->GetParam(18)->data, m_entity.Palette());

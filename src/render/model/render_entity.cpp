@@ -226,6 +226,13 @@ void RenderEntity::SetMaterialParamValue(int slot, float value) {
     m_requestedUserParams[slot] = value;
     if (!m_userParamSet[slot]) m_paramsDirty = true;
     m_userParamSet[slot] = 1;
+    // Parameter 1 above 0 raises the User4 pin: materials that spend work
+    // on it (the chess shaders' dissolve) keep a variant for it and leave
+    // that work out otherwise.
+    if (slot == 1) {
+        const uint32_t bit = ::vk2::rend::PinMask(kPinUser4), wanted = value > 0.0f ? bit : 0u;
+        if (!(m_pinMask & bit) || (m_pinWord & bit) != wanted) SetPin(kPinUser4, wanted ? 1u : 0u);
+    }
 }
 
 void RenderEntity::AddParamBinding(uint32_t paramId, const float* value) { m_extra.push_back({paramId, value}); }
