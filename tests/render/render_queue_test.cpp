@@ -277,8 +277,21 @@ TEST_F(QueueTest, ASceneShownAsItIsDrawsIntoTheBackBufferAndItsPresentationDraws
     EXPECT_FALSE(SceneDrawnIntoBackBuffer());
     EXPECT_EQ(m_system->CountCalls("GetSurfaceLevel"), 1u) << m_system->CallText();
 
-    // Shown as it is: the passes draw into the back buffer, nothing is
-    // copied, and the presentation draws nothing.
+    // Shown as it is but with no scene drawing (nothing clears the back
+    // buffer): the texture path, and the presentation copies it.
+    EmptyRenderQueue();
+    Queue(opaque);
+    DrawScenePresentation(screen);
+    ExecuteRenderQueue();
+    EXPECT_FALSE(SceneDrawnIntoBackBuffer());
+    SwapRenderCommandLists();
+    m_system->ClearCalls();
+    ExecuteRenderCommands();
+    EXPECT_EQ(m_system->CountCalls("DrawIndexedPrimitive"), 1u) << m_system->CallText();
+
+    // Shown as it is with a scene: the passes draw into the back buffer,
+    // nothing is copied, and the presentation draws nothing.
+    SetPassCallback(4, [](int, int, int, bool, int, void*) { return true; }, nullptr);
     EmptyRenderQueue();
     Queue(opaque);
     DrawScenePresentation(screen);
@@ -319,6 +332,7 @@ TEST_F(QueueTest, ASceneShownAsItIsDrawsIntoTheBackBufferAndItsPresentationDraws
     m_system->ClearCalls();
     ExecuteRenderCommands();
     EXPECT_EQ(m_system->CountCalls("DrawIndexedPrimitive"), 1u) << m_system->CallText();
+    SetPassCallback(4, nullptr, nullptr);
     cvars::g_drawDepthTex.SetInt(1);
 }
 

@@ -48,6 +48,7 @@ constexpr PassInfo kPasses[kRenderPassCount] = {
 };
 
 constexpr int kDepthPass = 3;
+constexpr int kOpacityPass = 4;
 constexpr int kOcclusionPass = 5;
 constexpr int kTransparencyPass = 10;
 
@@ -235,11 +236,16 @@ plat::GpuHandle SceneTextureSurface(plat::GpuDevice* device) {
 }
 
 // Whether this frame's scene may draw straight into the back buffer: it is
-// shown as it is, and the back buffer matches the scene's colour target in
-// size and sampling (the scene's depth target then fits it too).
+// shown as it is, a scene draws, and the back buffer matches the scene's
+// colour target in size and sampling (the scene's depth target then fits it
+// too).
 bool SceneFitsBackBuffer(plat::GpuDevice* device) {
     const plat::GpuHandle back = BackBufferSurface(), target = SceneColourSurface(), depth = SceneDepthSurface();
     if (!Q().presentedAsItIs || !device || !back || !target) return false;
+    // Only a scene's passes cover the whole target every frame (its opacity
+    // pass clears the background); without one the back buffer would keep
+    // the last frame, interface and all, under this frame's.
+    if (!Q().hooks[kOpacityPass].callback) return false;
     plat::GpuResourceDesc b, t, d;
     if (device->GetDesc(back, &b) != plat::GPU_OK || device->GetDesc(target, &t) != plat::GPU_OK) return false;
     if (depth && (device->GetDesc(depth, &d) != plat::GPU_OK || d.width != b.width || d.height != b.height ||
