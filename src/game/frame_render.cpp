@@ -125,7 +125,8 @@ bool Export(GameApp& game, const char* path)
     return ok;
 }
 
-// The scene's colour target over the whole screen, copied unchanged.
+// The scene's colour target over the whole screen, as it is (nothing to
+// copy when the scene was drawn straight into the back buffer).
 void DrawSceneColourTarget()
 {
     rend::DrawScenePresentation(Vec2(float(cvars::r_width.GetInt()), float(cvars::r_height.GetInt())));

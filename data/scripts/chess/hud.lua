@@ -253,15 +253,15 @@ function H.EndGame(mission, winner, reason)
     if mission.DropChoice then mission:DropChoice() end
 end
 
--- The rules' own ends (checkmate, stalemate, repetition, fifty moves) and
--- a position neither side can mate in; a start position that is already
--- over ends at once.
 -- What the position's checks and texts depend on: the game's start and the
 -- moves played since (a new board or a resync starts a new game record).
 local function PositionKey(mission)
     return tostring(mission.startFen) .. "#" .. #(mission.moves or {})
 end
 
+-- The rules' own ends (checkmate, stalemate, repetition, fifty moves) and
+-- a position neither side can mate in; a start position that is already
+-- over ends at once.
 function H.CheckPosition(mission)
     if not mission.pos or mission:IsOver() or mission.fight then return end
     -- The rules' judgement only when the position changed, not every frame.

@@ -237,8 +237,7 @@ plat::GpuHandle SceneTextureSurface(plat::GpuDevice* device) {
 
 // Whether this frame's scene may draw straight into the back buffer: it is
 // shown as it is, a scene draws, and the back buffer matches the scene's
-// colour target in size and sampling (the scene's depth target then fits it
-// too).
+// colour and depth targets in size and sampling.
 bool SceneFitsBackBuffer(plat::GpuDevice* device) {
     const plat::GpuHandle back = BackBufferSurface(), target = SceneColourSurface(), depth = SceneDepthSurface();
     if (!Q().presentedAsItIs || !device || !back || !target) return false;
@@ -248,9 +247,7 @@ bool SceneFitsBackBuffer(plat::GpuDevice* device) {
     if (!Q().hooks[kOpacityPass].callback) return false;
     plat::GpuResourceDesc b, t, d;
     if (device->GetDesc(back, &b) != plat::GPU_OK || device->GetDesc(target, &t) != plat::GPU_OK) return false;
-    if (depth && (device->GetDesc(depth, &d) != plat::GPU_OK || d.width != b.width || d.height != b.height ||
-                  d.multiSampleType != b.multiSampleType))
-        return false;
+    if (depth && (device->GetDesc(depth, &d) != plat::GPU_OK || !SceneDrawsIntoBackBuffer(d, b))) return false;
     return SceneDrawsIntoBackBuffer(t, b);
 }
 
