@@ -57,11 +57,21 @@ RunStep Capture(const std::string& name, std::function<void()> use, std::functio
             }};
 }
 
-void ReportPoint(const char* name, const Vec3& p)
+// The pixel at p, or with a radius the mean of the square of pixels round it.
+void ReportPoint(const char* name, const Vec3& p, int radius = 0)
 {
     int x = 0, y = 0;
     if (!OnScreen(p, x, y)) return Reportf("%s off-screen", name);
-    Reportf("%s %d %d %06x", name, x, y, g_capture.At(x, y));
+    uint32_t sums[3] = {0, 0, 0};
+    for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const uint32_t c = g_capture.At(x + dx, y + dy);
+            sums[0] += (c >> 16) & 255;
+            sums[1] += (c >> 8) & 255;
+            sums[2] += c & 255;
+        }
+    const uint32_t n = uint32_t((2 * radius + 1) * (2 * radius + 1));
+    Reportf("%s %d %d %06x", name, x, y, (sums[0] / n) << 16 | (sums[1] / n) << 8 | (sums[2] / n));
 }
 
 // The rook's and the king's tops (the rook's lathe ends at 2.8, the king's
@@ -109,7 +119,7 @@ void ReportAll(const char* tag)
     std::snprintf(name, sizeof name, "ROOK %s", tag);
     ReportPoint(name, kRookTop);
     std::snprintf(name, sizeof name, "KING %s", tag);
-    ReportPoint(name, kKingTop);
+    ReportPoint(name, kKingTop, 4);
 }
 
 void PlaceScorch()
@@ -249,15 +259,26 @@ TEST_F(DecalsDrawRun, ALevelDecalAndAnOcclusionBlobDarkenTheirSquaresOnly)
     EXPECT_TRUE(DarkerBy(blob.rgb, g4.rgb, 0.8)) << Output();
     EXPECT_LE(MaxChannelDifference(after.rgb, g4.rgb), 3) << Output();
 
-    // The dent stays; the king is not marked (its breathing moves its pixels,
-    // so it is only checked not to darken as the rook does).
+    // The dent stays; the king is not marked. Its breathing turns the cross's
+    // faces to and from the light, so the king is read as the mean of the
+    // pixels round its top and held after the warp against the darkest it
+    // was before it.
     EXPECT_NE(Output().find("ROOK found"), std::string::npos) << Output();
     const Pixel rook = Find("ROOK bare"), rookWarped = Find("ROOK warped"), rookLater = Find("ROOK later");
-    const Pixel king = Find("KING bare"), kingWarped = Find("KING warped");
-    ASSERT_TRUE(rook.found && rookWarped.found && rookLater.found && king.found && kingWarped.found) << Output();
+    ASSERT_TRUE(rook.found && rookWarped.found && rookLater.found) << Output();
     EXPECT_TRUE(DarkerBy(rookWarped.rgb, rook.rgb, 0.85)) << Output();
     EXPECT_TRUE(DarkerBy(rookLater.rgb, rook.rgb, 0.85)) << Output();
-    EXPECT_FALSE(DarkerBy(kingWarped.rgb, king.rgb, 0.85)) << Output();
+    Pixel kingDarkest;
+    for (const char* tag : {"bare", "scorched", "off", "blob", "after"}) {
+        const Pixel king = Find(std::string("KING ") + tag);
+        ASSERT_TRUE(king.found) << tag << "\n" << Output();
+        if (!kingDarkest.found || DarkerBy(king.rgb, kingDarkest.rgb, 1.0)) kingDarkest = king;
+    }
+    for (const char* tag : {"warped", "later"}) {
+        const Pixel king = Find(std::string("KING ") + tag);
+        ASSERT_TRUE(king.found) << tag << "\n" << Output();
+        EXPECT_FALSE(DarkerBy(king.rgb, kingDarkest.rgb, 0.85)) << tag << "\n" << Output();
+    }
 
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
