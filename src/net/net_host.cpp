@@ -684,11 +684,18 @@ int NetHost::HandleConnectAnswer(NetEventList& events, NetPeer* peer, const uint
 int NetHost::HandleDisconnect(NetEventList&, NetPeer* peer, const uint8_t* command, uint32_t&, const uint8_t*)
 {
     uint32_t data = GetBe32(command + 4);
+    // A repeat (a duplicate datagram, or a resend while our acknowledgement
+    // is under way): acknowledged again and nothing else, so the disconnect
+    // event the first one leads to is not lost with the peer.
+    if (peer->state == NetPeerState::AcknowledgingDisconnect || peer->state == NetPeerState::Zombie)
+        return 1;
     peer->ResetQueues();
     if (peer->state == NetPeerState::AcknowledgingConnect || peer->state == NetPeerState::ConnectionPending) {
         recalculateBandwidthLimits = true;
         peer->Reset();
-    } else if (peer->state == NetPeerState::Connected) {
+    } else if (peer->state == NetPeerState::Connected || peer->state == NetPeerState::Disconnecting) {
+        // Also when our own disconnect is still unacknowledged (both sides
+        // leave at once): the peer is gone either way and is reported.
         peer->state = (command[0] & kNetCommandAcknowledge) ? NetPeerState::AcknowledgingDisconnect
                                                             : NetPeerState::Zombie;
     } else {

@@ -775,6 +775,13 @@ void NetworkSystem::ClientReceive(BitStream& in)
         return;
     }
     OnLocalIndexAssigned(index);
+    // The last level's session is not the new level's game: the host
+    // announces that one once this side has loaded. Left current, the new
+    // mission could take the old seat and position (and tell the host it
+    // has started) before the announcement resets it, and the host's first
+    // move would then reach a session not yet started again.
+    if (ChessGameManager* chess = g_chessGameManager; chess && chess->currentSession >= 0)
+        chess->StopSession(chess->currentSession);
     c.state = kSlotLoading;
     receivedSinceLevelLoad = 0;
     cvars::cl_levelName.SetString(path);

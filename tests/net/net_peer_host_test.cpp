@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/console/cvar_table.h"
@@ -114,6 +115,42 @@ TEST_F(PeerHost, ZombieIsReportedOnceWithItsData)
     EXPECT_EQ(pair.server.peers[0].state, NetPeerState::Disconnected);
     EXPECT_EQ(pair.clientDisconnects, 1);  // the acknowledged disconnect completes
     EXPECT_EQ(pair.clientDisconnectData, 77u);
+}
+
+// A disconnect arriving twice (a duplicate datagram, or a resend crossing
+// the acknowledgement), or crossing the host's own disconnect, still ends in
+// one disconnect event on the host.
+TEST(PeerHostDisconnect, ARepeatedOrCrossingDisconnectIsReportedOnce)
+{
+    struct Case {
+        const char* name;
+        uint32_t duplicatePerMille;
+        bool serverLeavesToo;
+    } cases[] = {
+        {"every datagram twice", 1000, false},
+        {"both leave at once", 0, true},
+        {"both leave at once, every datagram twice", 1000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pair = std::make_unique<sim::SimPair>(11);
+        pair->network.SetConditions(sim::LinkConditions{0, 0, 2, 0});
+        ASSERT_TRUE(pair->Connect(2));
+        pair->RunFor(100);
+        int serverEvents = 0;
+        pair->onEvent = [&](bool isServer, const NetEvent& event) {
+            if (isServer) {
+                EXPECT_EQ(event.type, kNetEventDisconnect);
+                ++serverEvents;
+            }
+        };
+        pair->network.SetConditions(sim::LinkConditions{0, c.duplicatePerMille, 2, 0});
+        if (c.serverLeavesToo) pair->serverPeer->Disconnect(5);
+        pair->clientPeer->Disconnect(77);
+        pair->RunFor(2000);
+        EXPECT_EQ(serverEvents, 1);
+        EXPECT_EQ(pair->server.peers[0].state, NetPeerState::Disconnected);
+    }
 }
 
 TEST_F(PeerHost, ServiceResults)

@@ -428,6 +428,19 @@ TEST_F(NetworkSystemTest, TheJoinersSessionAndTheHostsMove)
     peer.Send(move);
     ASSERT_TRUE(Pump(peer, [&] { return s->GetPlayer(0)->IsMoveReady(); }));
     EXPECT_EQ(s->GetPlayer(0)->GetNextMove().Word(), e4.Word());
+
+    // The host changes level: this level's session is stopped, so the new
+    // level's mission waits for the host's announcement instead of taking
+    // the old seat and position.
+    peer.Send(level);
+    ASSERT_TRUE(Pump(peer, [&] { return system->slots[0].state == kSlotLoading; }));
+    EXPECT_EQ(chess->currentSession, -1);
+    EXPECT_EQ(s->state, kChessSessionIdle);
+    EXPECT_EQ(s->peerState, 0);
+    system->SendClientInfo();
+    peer.Send(session);
+    ASSERT_TRUE(Pump(peer, [&] { return chess->currentSession == 0 && s->peerState == 2; }));
+    EXPECT_EQ(s->state, kChessSessionReady);
     DestroyChessGameManager();
     UninstallNetworkPlay();
 }

@@ -309,7 +309,12 @@ foreach(who host joiner)
   endif()
   file(READ "${log_file}" ${who}_log)
 endforeach()
-set(logs "host:\n${host_log}\njoiner:\n${joiner_log}")
+# What a failure shows: each log without the driver's runs (a line every 20
+# frames, enough to push the rest past CTest's output limit).
+foreach(who host joiner)
+  string(REGEX REPLACE "\\[CONSOLE\\]: executing '[^'\n]*_drive\\.cfg'\n" "" ${who}_shown "${${who}_log}")
+endforeach()
+set(logs "host:\n${host_shown}\njoiner:\n${joiner_shown}")
 if(NOT codes STREQUAL expected_codes)
   message(FATAL_ERROR "the copies ended with ${codes}\n${logs}")
 endif()
