@@ -174,15 +174,17 @@ void OnFrame()
         return;
     }
     case 6: {
-        // Over a second of frames the device's kept image takes each of the
-        // four arrow frames' pixels.
+        // Within a few seconds of frames the device's kept image takes each
+        // of the four arrow frames' pixels (the arrow turns over about once a
+        // second; a machine slowed by other work may draw only a few frames
+        // in that time, and miss one frame of the arrow for a while).
         auto* gl = dynamic_cast<plat::gl::GlDevice*>(rend::GetDevice());
         if (gl) {
             const std::vector<uint8_t>& kept = gl->CursorPixels();
             for (int k = 0; k < 4; ++k)
                 if (kept == g_arrowFrames[k]) d.framesSeen |= 1 << k;
         }
-        if (SDL_GetTicks() - d.start < 1100 && d.framesSeen != 15) return;
+        if (SDL_GetTicks() - d.start < 6000 && d.framesSeen != 15) return;
         int seen = 0;
         for (int k = 0; k < 4; ++k) seen += (d.framesSeen >> k) & 1;
         Finish("CURSOR FRAMES " + std::to_string(seen));
