@@ -219,8 +219,9 @@ function Mission:OnStart()
     ChessSounds.Music("Game")
     ChessSounds.Ambience("Board")
     if NetRole() == "client" then
-        -- The host's announcement (during the load) has set the session up;
-        -- the next update takes it (see UpdateNet). Until then the start
+        -- The host announces the session once this side has loaded (the
+        -- last level's session was stopped when the level changed); the
+        -- update after it takes it (see UpdateNet). Until then the start
         -- position stands and nobody moves.
         self.netJoined = false
         self:SetBoard(ChessRules.FromFen(START_FEN))
