@@ -317,17 +317,22 @@ void DrawPolyline2D(const Vec2* points, uint32_t count, bool closed, uint32_t co
     if (closed && count) Put2D(points[0]);
 }
 
-void DrawTexturedRect2D(Texture* texture, const Vec2& a, const Vec2& b, uint32_t colour, uint32_t blend) {
+namespace {
+// The textured rectangle's record; `mode` is the blend byte and its flags.
+void RecordTexturedRect(Texture* texture, const Vec2& a, const Vec2& b, uint32_t colour, uint32_t mode) {
     AddTextureRef(texture);
-    Record(kOpTexturedRect2D, blend & 0xFF, CommandWord(texture), PoolRect(a, b), colour);
+    Record(kOpTexturedRect2D, mode, CommandWord(texture), PoolRect(a, b), colour);
+}
+}  // namespace
+
+void DrawTexturedRect2D(Texture* texture, const Vec2& a, const Vec2& b, uint32_t colour, uint32_t blend) {
+    RecordTexturedRect(texture, a, b, colour, blend & 0xFF);
 }
 
 void DrawScenePresentation(const Vec2& size) {
-    Texture* scene = SceneTexture(kSceneBackBuffer);
-    AddTextureRef(scene);
     NoteScenePresentedAsItIs();
-    Record(kOpTexturedRect2D, kRect2DModeCopy | kRect2DScenePresentation, CommandWord(scene),
-           PoolRect(Vec2(0.0f, 0.0f), size), 0xFFFFFFFFu);
+    RecordTexturedRect(SceneTexture(kSceneBackBuffer), Vec2(0.0f, 0.0f), size, 0xFFFFFFFFu,
+                       kRect2DModeCopy | kRect2DScenePresentation);
 }
 
 void DrawRect2D(const Vec2& a, const Vec2& b, uint32_t blend, float alpha, uint32_t colour) {

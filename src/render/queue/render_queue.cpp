@@ -564,17 +564,23 @@ void ExecuteRenderQueue() {
     ts.applied = nullptr;
 }
 
+namespace {
+// Both of one non-zero size, single-sampled, and `other` of a known format:
+// what drawing the scene into `other` instead of its target needs.
+bool SameSizeSingleSampled(const plat::GpuResourceDesc& sceneTarget, const plat::GpuResourceDesc& other) {
+    return other.width == sceneTarget.width && other.height == sceneTarget.height && other.width && other.height &&
+           other.format != plat::FMT_UNKNOWN && sceneTarget.multiSampleType == plat::MULTISAMPLE_NONE &&
+           other.multiSampleType == plat::MULTISAMPLE_NONE;
+}
+}  // namespace
+
 bool SceneDrawsIntoItsTexture(const plat::GpuResourceDesc& sceneTarget, const plat::GpuResourceDesc& texture) {
     return texture.kind == plat::GpuObjectKind::Texture && (texture.usage & plat::USAGE_RENDERTARGET) &&
-           texture.width == sceneTarget.width && texture.height == sceneTarget.height && texture.width &&
-           texture.height && texture.format == sceneTarget.format && texture.format != plat::FMT_UNKNOWN &&
-           sceneTarget.multiSampleType == plat::MULTISAMPLE_NONE && texture.multiSampleType == plat::MULTISAMPLE_NONE;
+           texture.format == sceneTarget.format && SameSizeSingleSampled(sceneTarget, texture);
 }
 
 bool SceneDrawsIntoBackBuffer(const plat::GpuResourceDesc& sceneTarget, const plat::GpuResourceDesc& backBuffer) {
-    return backBuffer.width == sceneTarget.width && backBuffer.height == sceneTarget.height && backBuffer.width &&
-           backBuffer.height && backBuffer.format != plat::FMT_UNKNOWN &&
-           sceneTarget.multiSampleType == plat::MULTISAMPLE_NONE && backBuffer.multiSampleType == plat::MULTISAMPLE_NONE;
+    return SameSizeSingleSampled(sceneTarget, backBuffer);
 }
 
 void NoteScenePresentedAsItIs() { Q().presentedAsItIs = true; }
