@@ -42,17 +42,57 @@ void DefaultName(const char* prefix, char* out, size_t capacity)
     std::snprintf(out, capacity, "%s%s", prefix, stamp);
 }
 
-bool HasFolder(const char* name)
+constexpr size_t kMaxQueuedShots = 16;
+
+// Every capture file goes into the user folder's "Screenshots" (a name with
+// folders into folders of it, made when missing). False, with an error
+// naming the command, for a name that leaves its folder or does not fit.
+bool ShotPath(const char* command, const char* name, PathString& path)
 {
-    return std::strchr(name, '/') || std::strchr(name, '\\');
+    if (!CheckCommandFileName(command, name))
+        return false;
+    path = GetSystemFolders().userFolder;
+    PathAppendCStr(path, "Screenshots");
+    PathAppendCStr(path, name);
+    // A name the path could not hold whole would be cut.
+    const size_t pathLength = std::strlen(path.CStr()), nameLength = std::strlen(name);
+    if (pathLength < nameLength || std::strcmp(path.CStr() + pathLength - nameLength, name) != 0 ||
+        pathLength > decltype(ScreenshotState::name)::kCapacity) {
+        Log(LogLevel::ERROR, kSource, __LINE__, "%s: the file name '%s' is too long", command, name);
+        return false;
+    }
+    const PathString folder = PathGetDirectory(path);
+    if (!FileServer::CreateDirectoryTree(folder.CStr()))
+        Log(LogLevel::ERROR, kSource, __LINE__, "%s: cannot create the folder '%s'", command, folder.CStr());
+    return true;
 }
 
-bool FitsRequest(const char* command, const char* name)
+void StartShot(ScreenshotState& s, const ScreenshotRequest& r)
 {
-    if (std::strlen(name) <= decltype(ScreenshotState::name)::kCapacity)
+    s.state = r.state;
+    s.name = r.name.CStr();
+    s.tiles = r.tiles > 0 ? r.tiles : 1;
+    s.width = r.width;
+    s.height = r.height;
+    s.hideOverlays = r.hideOverlays;
+}
+
+// Starts the capture, or queues it behind the one that runs.
+bool Submit(GameApp& game, const ScreenshotRequest& r, const char* command)
+{
+    WaitForRenderJob();
+    ScreenshotState& s = game.screenshot;
+    if (s.state == 0 && s.queued.empty()) {
+        StartShot(s, r);
         return true;
-    Log(LogLevel::ERROR, kSource, __LINE__, "%s: the file name '%s' is too long", command, name);
-    return false;
+    }
+    if (s.queued.size() >= kMaxQueuedShots) {
+        Log(LogLevel::ERROR, kSource, __LINE__, "%s: %d captures are waiting already", command,
+            int(kMaxQueuedShots));
+        return false;
+    }
+    s.queued.push_back(r);
+    return true;
 }
 
 void CmdScreenshot(const CommandArgs& args)
@@ -72,7 +112,7 @@ void CmdDebugShot(const CommandArgs& args)
     if (!game)
         return;
     char name[64];
-    DefaultName("./debugshot-", name, sizeof name);
+    DefaultName("debugshot-", name, sizeof name);
     RequestScreenshot(*game, false, args.Count() > 1 ? args[1] : name, 1, args[0]);
 }
 
@@ -107,7 +147,7 @@ void CmdAllAroundShot(const CommandArgs& args)
     if (!game)
         return;
     char name[64];
-    DefaultName("./arround-", name, sizeof name);
+    DefaultName("arround-", name, sizeof name);
     RequestModelPreviewShots(*game, args.Count() > 1 ? args[1] : name, args[0]);
 }
 
@@ -158,42 +198,23 @@ constexpr Entry kEntries[] = {
 
 bool RequestScreenshot(GameApp& game, bool hideOverlays, const char* name, int32_t tiles, const char* command)
 {
+    ScreenshotRequest r;
     PathString path;
-    if (strcasecmp(name, "LAN") == 0) {
+    if (strcasecmp(name, "LAN") == 0)
         path = "LAN";
-    } else {
-        if (!CheckCommandFileName(command, name))
-            return false;
-        if (HasFolder(name)) {
-            path = name;
-        } else {
-            path = GetSystemFolders().userFolder;
-            PathAppendCStr(path, "Screenshots");
-            if (!FileServer::CreateDirectoryTree(path.CStr()))
-                Log(LogLevel::ERROR, kSource, __LINE__, "%s: cannot create the folder '%s'", command, path.CStr());
-            PathAppendCStr(path, name);
-            // A name the path could not hold whole would be cut.
-            const size_t pathLength = std::strlen(path.CStr()), nameLength = std::strlen(name);
-            if (pathLength < nameLength || std::strcmp(path.CStr() + pathLength - nameLength, name) != 0) {
-                Log(LogLevel::ERROR, kSource, __LINE__, "%s: the file name '%s' is too long", command, name);
-                return false;
-            }
-        }
-        if (!FitsRequest(command, path.CStr()))
-            return false;
-    }
-    WaitForRenderJob();
-    ScreenshotState& s = game.screenshot;
-    s.hideOverlays = hideOverlays;
-    s.name = path.CStr();
-    s.tiles = tiles > 0 ? tiles : 1;
-    s.state = 2;
-    return true;
+    else if (!ShotPath(command, name, path))
+        return false;
+    r.state = 2;
+    r.name = path.CStr();
+    r.tiles = tiles;
+    r.hideOverlays = hideOverlays;
+    return Submit(game, r, command);
 }
 
 bool RequestFixedSizeScreenshot(GameApp& game, const char* name, int32_t width, int32_t height, const char* command)
 {
-    if (!CheckCommandFileName(command, name) || !FitsRequest(command, name))
+    PathString path;
+    if (!ShotPath(command, name, path))
         return false;
     const plat::GpuCaps& caps = rend::DeviceCaps();
     const bool tooWide = caps.maxTextureWidth && uint32_t(width) > caps.maxTextureWidth;
@@ -203,38 +224,43 @@ bool RequestFixedSizeScreenshot(GameApp& game, const char* name, int32_t width, 
             int(height));
         return false;
     }
-    WaitForRenderJob();
-    ScreenshotState& s = game.screenshot;
-    s.name = name;
-    s.width = width;
-    s.height = height;
-    s.state = 7;
-    return true;
+    ScreenshotRequest r;
+    r.state = 7;
+    r.name = path.CStr();
+    r.width = width;
+    r.height = height;
+    return Submit(game, r, command);
 }
 
 bool RequestCubeScreenshot(GameApp& game, const char* name, const char* command)
 {
-    if (!CheckCommandFileName(command, name) || !FitsRequest(command, name))
+    PathString path;
+    if (!ShotPath(command, name, path))
         return false;
-    WaitForRenderJob();
-    ScreenshotState& s = game.screenshot;
-    s.name = name;
-    s.hideOverlays = false;
-    s.state = 5;
-    return true;
+    ScreenshotRequest r;
+    r.state = 5;
+    r.name = path.CStr();
+    return Submit(game, r, command);
 }
 
 bool RequestModelPreviewShots(GameApp& game, const char* name, const char* command)
 {
-    if (!game.noLevel)
+    PathString path;
+    if (!game.noLevel || !ShotPath(command, name, path))
         return false;
-    if (!CheckCommandFileName(command, name) || !FitsRequest(command, name))
-        return false;
-    WaitForRenderJob();
+    ScreenshotRequest r;
+    r.state = 16;
+    r.name = path.CStr();
+    return Submit(game, r, command);
+}
+
+void StartQueuedScreenshot(GameApp& game)
+{
     ScreenshotState& s = game.screenshot;
-    s.name = name;
-    s.state = 16;
-    return true;
+    if (s.state != 0 || s.queued.empty())
+        return;
+    StartShot(s, s.queued.front());
+    s.queued.erase(s.queued.begin());
 }
 
 bool StartSlideshow(GameApp& game, const char* script, int32_t kind, bool flag)

@@ -9,11 +9,13 @@ namespace vk2 {
 
 class GameApp;
 
+// Every capture's files go into the user folder's "Screenshots" (a name
+// with folders into folders of it, made when missing). A capture asked for
+// while another runs waits for it (up to 16 wait).
 // A plain or tiled screenshot (kind 2). "LAN" in any case is the remote
-// console's capture and is stored as "LAN"; a name without a folder goes to
-// the user folder's "Screenshots" (made when missing); a name with one stays
-// as given. False (an error naming the command, nothing requested) for a
-// name that leaves its folder or does not fit the request.
+// console's capture and is stored as "LAN". False (an error naming the
+// command, nothing requested) for a name that leaves its folder or does not
+// fit the request.
 bool RequestScreenshot(GameApp& game, bool hideOverlays, const char* name, int32_t tiles,
                        const char* command = "g_screenshot");
 // A screenshot of that size (kind 7); refused for a size of 0 or past the
@@ -30,6 +32,10 @@ bool RequestCubeScreenshot(GameApp& game, const char* name, const char* command 
 // "<name>_b_-z.tga" round the "modelPreview" entity; only without a level
 // (false otherwise, nothing requested).
 bool RequestModelPreviewShots(GameApp& game, const char* name, const char* command = "g_allaroundshot");
+
+// Main thread, before a frame's capture work: the next waiting capture
+// starts once none runs.
+void StartQueuedScreenshot(GameApp& game);
 
 // Refused (false) while a slideshow runs. Otherwise the show is reset and
 // loaded with its kind; on success the console closes, the show starts and

@@ -28,6 +28,7 @@
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "entity/traces.h"
+#include "game/capture_commands.h"
 #include "game/game_app.h"
 #include "game/graphers.h"
 #include "game/stats_overlay.h"
@@ -606,6 +607,7 @@ void PrepareScreenshotTextures(GameApp& game)
         s.previewRestore = false;
         EndPreviewViews(s);
     }
+    StartQueuedScreenshot(game);
     const int step = s.state - 2;
     if (step == 14) {
         if (!StartPreviewViews(game))

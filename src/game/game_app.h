@@ -6,6 +6,7 @@
 // display-mode changes).
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/input/input_glue.h"
 #include "core/kernel/message_bus.h"
@@ -41,6 +42,15 @@ enum : int32_t {
 };
 
 
+// A capture asked for while another runs: taken in order once it ends.
+struct ScreenshotRequest {
+    int32_t state = 0;  // the kind's first state
+    FixedString<251> name;
+    int32_t tiles = 1;
+    int32_t width = 0, height = 0;
+    bool hideOverlays = false;
+};
+
 struct ScreenshotState {
     int32_t state = 0;      // 0 idle; advanced by one every rendered frame
     int32_t tiles = 1;      // tiles per side
@@ -67,6 +77,7 @@ struct ScreenshotState {
     int32_t savedDebugShading = 0;
     float savedExposure = 0.0f;
     Vec3 savedCameraPosition, savedCameraTarget, savedCameraUp;
+    std::vector<ScreenshotRequest> queued;
 };
 
 class GameApp : public BusListener {

@@ -1,9 +1,10 @@
 // Captures in the running game on the bundled data (SDL off-screen,
 // software GL, 640 x 480, a scratch user folder): `g_cubeScreenshot cube`
-// writes "cube.dds", a cube map of g_cubemapResolution that the DDS reader
+// writes "Screenshots/cube.dds", a cube map of g_cubemapResolution that the DDS reader
 // takes, and gives g_drawCubemap and scene_cubemapFarPlane back their
 // earlier values; started with "-m" and a bundled piece model,
-// `g_allaroundshot a` writes the eight views "a_d_+x.tga" ... "a_b_-z.tga",
+// `g_allaroundshot a` writes the eight views "Screenshots/a_d_+x.tga" ...
+// "Screenshots/a_b_-z.tga",
 // each showing the model, and the settings it changed come back.
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/console/console_commands.h"
+#include "core/kernel/startup_services.h"
 #include "core/console/cvar_table.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
@@ -60,7 +62,7 @@ void StartRun(const std::string& outPath)
         {"the settings", 1,
          [] {
              Reportf("SETTINGS %d %.1f", cvars::g_drawCubemap.GetInt(), cvars::scene_cubemapFarPlane.GetFloat());
-             Reportf("FILE %s", std::filesystem::absolute("cube.dds").string().c_str());
+             Reportf("FILE %s", (std::string(GetSystemFolders().userFolder.CStr()) + "/Screenshots/cube.dds").c_str());
              return true;
          }},
     };
@@ -119,7 +121,7 @@ void StartPreviewRun(const std::string& outPath)
         {"the settings", 1,
          [] {
              Reportf("AFTER %s", Settings().c_str());
-             Reportf("FILE %s", std::filesystem::absolute("a").string().c_str());
+             Reportf("FILE %s", (std::string(GetSystemFolders().userFolder.CStr()) + "/Screenshots/a").c_str());
              return true;
          }},
     };

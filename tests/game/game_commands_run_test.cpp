@@ -2,6 +2,7 @@
 // data (SDL off-screen, software GL, 640 x 480, a scratch user folder): the
 // start registers the whole list without filling the command table,
 // `g_screenshot shot` writes the board into the user folder's "Screenshots",
+// as do the other captures asked for in the same frame (each its own file),
 // the bound F12 key takes a stamped one of the same picture, and
 // `displayCredits` starts the credits' slides in the slideshow's control
 // mode with the console shut, and `playVideo` plays a clip to its end
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/console/console.h"
@@ -91,12 +93,12 @@ void Steps(Driver& d)
     case 1:
         if (d.frame < 20)
             return;
-        AppendCommandText("g_screenshot shot\n");
+        AppendCommandText("g_screenshot shot\ng_screenshot shot2\ng_debugshot debug\ng_gameshot game 320 200\n");
         d.phase = 2;
         d.frame = 0;
         return;
     case 2:
-        if (d.frame < 5 || game->screenshot.state != 0)
+        if (d.frame < 5 || game->screenshot.state != 0 || !game->screenshot.queued.empty())
             return;
         Key(123);  // F12
         d.phase = 3;
@@ -226,6 +228,13 @@ TEST_F(GameCommandsRun, ScreenshotsByCommandAndByKeyTheCreditsAndAVideo)
     EXPECT_EQ(translucent, 0);
     for (const char* name : {"light_square", "dark_square", "white_piece", "black_piece"})
         EXPECT_GT(classes[name], 10) << name;
+    // The captures asked for in the same frame each wrote their file.
+    for (const auto& [name, width, height] :
+         {std::tuple{"shot2.tga", 640, 480}, {"debug.tga", 640, 480}, {"game.tga", 320, 200}}) {
+        const Image other = Load(shots / name);
+        EXPECT_EQ(other.width, width) << name;
+        EXPECT_EQ(other.height, height) << name;
+    }
 
     // The key's picture carries the time stamp and shows the same board.
     std::string keyed;

@@ -159,6 +159,16 @@ protected:
         }
         PrepareScreenshotTextures(m_game);
     }
+    // The request's name with forward slashes; the request and those
+    // waiting are dropped.
+    std::string Take()
+    {
+        std::string name = m_game.screenshot.name.CStr();
+        std::replace(name.begin(), name.end(), '\\', '/');
+        m_game.screenshot.state = 0;
+        m_game.screenshot.queued.clear();
+        return name;
+    }
 
     MainWindow m_window;
     GameApp m_game{&m_window, nullptr};
@@ -398,23 +408,24 @@ TEST_F(GameCommandsTest, ScreenshotRequestsAndTheirDefaults)
     for (const char* tiles : {"0", "x", "-2"}) {
         ExecuteCommandLine((std::string("g_screenshot s ") + tiles).c_str());
         EXPECT_EQ(m_game.screenshot.tiles, 1) << tiles;
+        Take();
     }
     ExecuteCommandLine("g_screenshot");
-    std::string name = m_game.screenshot.name.CStr();
-    std::replace(name.begin(), name.end(), '\\', '/');
-    EXPECT_EQ(name, shots + "screenshot-05.04-19.21.07");
+    EXPECT_EQ(Take(), shots + "screenshot-05.04-19.21.07");
     ExecuteCommandLine("g_debugshot");
-    EXPECT_STREQ(m_game.screenshot.name.CStr(), "./debugshot-05.04-19.21.07");
     EXPECT_FALSE(m_game.screenshot.hideOverlays);
     EXPECT_EQ(m_game.screenshot.state, 2);
+    EXPECT_EQ(Take(), shots + "debugshot-05.04-19.21.07");
     ExecuteCommandLine("g_screenshot lan");
-    EXPECT_STREQ(m_game.screenshot.name.CStr(), "LAN");
+    EXPECT_EQ(Take(), "LAN");
     ExecuteCommandLine("g_gameshot g 0x40 48");
     EXPECT_EQ(m_game.screenshot.state, 7);
-    EXPECT_STREQ(m_game.screenshot.name.CStr(), "g");
     EXPECT_EQ(m_game.screenshot.width, 64);
     EXPECT_EQ(m_game.screenshot.height, 48);
-    m_game.screenshot.state = 0;
+    EXPECT_EQ(Take(), shots + "g");
+    ExecuteCommandLine("g_screenshot sub/s");
+    EXPECT_EQ(Take(), shots + "sub/s");
+    EXPECT_TRUE(fs::is_directory(Screenshots() / "sub"));
     // No picture of no size or of a size the device cannot hold.
     const uint32_t widest = rend::DeviceCaps().maxTextureWidth;
     ASSERT_GT(widest, 0u);
@@ -428,16 +439,35 @@ TEST_F(GameCommandsTest, ScreenshotRequestsAndTheirDefaults)
     ExecuteCommandLine(("g_screenshot " + std::string(250, 'a')).c_str());
     EXPECT_EQ(m_game.screenshot.state, 0);
     EXPECT_EQ(m_log.Count(LogLevel::ERROR, "is too long"), 1);
+    // Asked for while one runs, captures wait for it in order, up to 16.
+    ExecuteCommandLine("g_screenshot first");
+    for (int i = 0; i < 17; ++i)
+        ExecuteCommandLine(("g_gameshot w" + std::to_string(i) + " 64 48").c_str());
+    EXPECT_EQ(m_game.screenshot.queued.size(), 16u);
+    EXPECT_EQ(m_log.Count(LogLevel::ERROR, "g_gameshot: 16 captures are waiting already"), 1);
+    std::string name = m_game.screenshot.name.CStr();
+    std::replace(name.begin(), name.end(), '\\', '/');
+    EXPECT_EQ(name, shots + "first");
+    StartQueuedScreenshot(m_game);
+    EXPECT_EQ(m_game.screenshot.queued.size(), 16u);
+    m_game.screenshot.state = 0;
+    StartQueuedScreenshot(m_game);
+    EXPECT_EQ(m_game.screenshot.state, 7);
+    EXPECT_EQ(m_game.screenshot.queued.size(), 15u);
+    EXPECT_EQ(Take(), shots + "w0");
     // A level is loaded: no preview shots.
     m_game.noLevel = false;
     ExecuteCommandLine("g_allaroundshot a");
     EXPECT_EQ(m_game.screenshot.state, 0);
     EXPECT_EQ(Complete("g_screenshot"), (std::vector<std::string>{"g_screenshot screenshot-05.04-19.21.07"}));
+    fs::remove_all(Screenshots());
 }
 
-// The debug shot keeps its name relative to the working folder and the
-// whole screen; the game shot is scaled to the size it was given.
-TEST_F(GameCommandsTest, TheDebugAndGameShotsAreWrittenWhereTheirNamesSay)
+// The debug shot and the game shot go into the screenshot folder too,
+// whatever the working folder; the debug shot is of the whole screen, the
+// game shot scaled to the size it was given. Both asked for at once, both
+// are written.
+TEST_F(GameCommandsTest, TheDebugAndGameShotsAreWrittenIntoTheScreenshotFolder)
 {
     const fs::path folder = fs::temp_directory_path() / ("vk2_shots_" + std::to_string(getpid()));
     fs::remove_all(folder);
@@ -445,42 +475,46 @@ TEST_F(GameCommandsTest, TheDebugAndGameShotsAreWrittenWhereTheirNamesSay)
     const fs::path cwd = fs::current_path();
     fs::current_path(folder);
     ExecuteCommandLine("g_debugshot");
-    Shoot();
     ExecuteCommandLine("g_gameshot g 0x40 48");
     Shoot();
+    Shoot();
     fs::current_path(cwd);
+    EXPECT_TRUE(fs::is_empty(folder));
     struct Case {
         const char* file;
         int width, height;
     };
     for (const Case& c : {Case{"debugshot-05.04-19.21.07.tga", 320, 240}, Case{"g.tga", 64, 48}}) {
         int w = 0, h = 0, n = 0;
-        EXPECT_TRUE(stbi_info((folder / c.file).string().c_str(), &w, &h, &n)) << c.file;
+        EXPECT_TRUE(stbi_info((Screenshots() / c.file).string().c_str(), &w, &h, &n)) << c.file;
         EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.width, c.height)) << c.file;
     }
     fs::remove_all(folder);
+    fs::remove_all(Screenshots());
 }
 
-// The cube shot takes exactly one word as its name (kept as given); the
-// preview views need the preview entity: without it they end at once with
-// an error and change no setting.
+// The cube shot takes exactly one word as its name; the preview views need
+// the preview entity: without it they end at once with an error and change
+// no setting.
 TEST_F(GameCommandsTest, CubeAndPreviewShotRequests)
 {
+    const std::string shots = (Screenshots() / "").string();
     ExecuteCommandLine("g_cubeScreenshot ../c");
     EXPECT_EQ(m_game.screenshot.state, 0);
     ExecuteCommandLine("g_cubeScreenshot c");
     EXPECT_EQ(m_game.screenshot.state, 5);
-    EXPECT_STREQ(m_game.screenshot.name.CStr(), "c");
+    EXPECT_EQ(Take(), shots + "c");
     ExecuteCommandLine("g_cubeScreenshot c d");
-    EXPECT_STREQ(m_game.screenshot.name.CStr(), "screenshot-05.04-19.21.07");
-    m_game.screenshot.state = 0;
+    EXPECT_EQ(Take(), shots + "screenshot-05.04-19.21.07");
 
     m_game.noLevel = true;
     cvars::g_drawShadows.SetInt(1);
     cvars::r_debugShading.SetInt(0);
     ExecuteCommandLine("g_allaroundshot");
     EXPECT_EQ(m_game.screenshot.state, 16);
-    EXPECT_STREQ(m_game.screenshot.name.CStr(), "./arround-05.04-19.21.07");
+    std::string name = m_game.screenshot.name.CStr();
+    std::replace(name.begin(), name.end(), '\\', '/');
+    EXPECT_EQ(name, shots + "arround-05.04-19.21.07");
     Shoot();
     EXPECT_EQ(m_game.screenshot.state, 0);
     EXPECT_EQ(m_log.Count(LogLevel::ERROR, "Model preview shots: no model preview entity with a model"), 1);
