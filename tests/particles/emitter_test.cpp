@@ -127,7 +127,9 @@ TEST_F(EmitterTest, DirectEmittersFollowTheEffectUnlessGlobal) {
         d->rate = 60.0f;
         d->velocity = 1.0f;
         d->direction = {1, 0, 0};
-        d->position = {0, 1, 0};
+        // Off the turn's axis, so that the global one's place shows it is
+        // moved and not turned.
+        d->position = {1, 1, 0};
     }
     global.local = false;
     Matrix44 m;
@@ -141,7 +143,10 @@ TEST_F(EmitterTest, DirectEmittersFollowTheEffectUnlessGlobal) {
     EXPECT_NEAR(At(0).velocity.z, turned.z * k, 1e-4f);
     EXPECT_NEAR(At(1).velocity.x, k, 1e-4f);
     EXPECT_NEAR(At(1).velocity.z, 0.0f, 1e-4f);
-    EXPECT_EQ(At(1).position, Vec3(5, 1, 0));
+    const Vec3 placed = m.TransformPoint({1, 1, 0});
+    EXPECT_NEAR(At(0).position.x, placed.x, 1e-4f);
+    EXPECT_NEAR(At(0).position.z, placed.z, 1e-4f);
+    EXPECT_EQ(At(1).position, Vec3(6, 1, 0));
 }
 
 TEST_F(EmitterTest, LifetimesAreAtLeastOneFrame) {
