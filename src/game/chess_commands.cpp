@@ -39,9 +39,10 @@ void CallScript(const char* table, const char* method, int argCount = 0, int a =
     if (!dict.Call()) ConsolePrintf("Script error: %s", g_scriptServer.GetLastError());
 }
 
-void BadActionArguments()
+// The command's own name, with the argument it takes.
+void BadArguments(const CommandArgs& args)
 {
-    Log(LogLevel::ERROR, kSource, __LINE__, "Bad 'CmdChessAction' command arguments");
+    Log(LogLevel::ERROR, kSource, __LINE__, "%s: bad arguments (usage: %s <controller 0-3>)", args[0], args[0]);
 }
 
 bool NeitherControllersTurn(const ChessBoardController& c)
@@ -52,7 +53,7 @@ bool NeitherControllersTurn(const ChessBoardController& c)
 void CmdChessAction(const CommandArgs& args)
 {
     if (args.Count() != 2) {
-        BadActionArguments();
+        BadArguments(args);
         return;
     }
     const int i = std::atoi(args[1]);
@@ -180,7 +181,7 @@ void CmdZoom(const CommandArgs& args)
 bool CheckChessControllerTurn(const CommandArgs& args)
 {
     if (args.Count() != 2) {
-        BadActionArguments();
+        BadArguments(args);
         return false;
     }
     const int i = std::atoi(args[1]);

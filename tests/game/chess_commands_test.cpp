@@ -89,7 +89,12 @@ TEST_F(ChessCommands, OnePlayerGame)
     EXPECT_EQ(CallsOf("chess_cancel"), Calls_{});
     EXPECT_EQ(CallsOf("chess_action"), Calls_{});
     EXPECT_EQ(CallsOf("chess_action 0 1"), Calls_{});
-    EXPECT_EQ(log.Errors(), (std::vector<std::string>(3, "Bad 'CmdChessAction' command arguments")));
+    EXPECT_EQ(CallsOf("chess_tab"), Calls_{});
+    // Each names itself.
+    EXPECT_EQ(log.Errors(), (std::vector<std::string>{"chess_cancel: bad arguments (usage: chess_cancel <controller 0-3>)",
+                                                      "chess_action: bad arguments (usage: chess_action <controller 0-3>)",
+                                                      "chess_action: bad arguments (usage: chess_action <controller 0-3>)",
+                                                      "chess_tab: bad arguments (usage: chess_tab <controller 0-3>)"}));
     // Missing tables and functions are no error; without the application nothing runs.
     ASSERT_TRUE(Run("control = { } demo = nil"));
     EXPECT_EQ(CallsOf("chess_cancel 0"), Calls_{});
@@ -97,7 +102,7 @@ TEST_F(ChessCommands, OnePlayerGame)
     ASSERT_TRUE(Run("control = { Cancel = function() record('Cancel') end }"));
     SetGameApp(nullptr);
     EXPECT_EQ(CallsOf("chess_cancel 0"), Calls_{});
-    EXPECT_EQ(log.Errors().size(), 3u);
+    EXPECT_EQ(log.Errors().size(), 4u);
 }
 
 TEST_F(ChessCommands, TwoHeadedGameGoesByTurn)

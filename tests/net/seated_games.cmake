@@ -7,9 +7,11 @@
 # chess level, whose mission seats the host (white) against the joiner
 # (black).
 #   game 1: 1. f3 e5 2. g4 Qh4#, each move arriving on the other side;
-#   game 2: 1. e4 e5, the joiner offers a draw, the host accepts; both
-#           say they are ready and the host's map takes both to the
-#           level again;
+#   game 2: 1. e4 e5, the joiner offers a draw by its bound command
+#           (chess_tab), the host declines it (chess_cancel) and plays
+#           2. Bc4, which lapses the offer; after 2... Nc6 the joiner
+#           offers again and the host accepts (chess_tab); both say they
+#           are ready and the host's map takes both to the level again;
 #   game 3: 1. d4 e5, then the joiner disconnects: the host gets the
 #           network events 50011 {1, 8} and 50037 {1, 0} and its remote
 #           player is not ready;
@@ -190,7 +192,11 @@ Drive.steps = Drive.steps or {
     { when = Over, act = function() demo:Menu() end },
     { when = function(m) return Ready(m, 1) end, act = function(m) Play(m, "e2e4") end },
     { when = function(m) return m.offer ~= nil end,
-      act = function(m) Say("offer " .. m.offer.kind .. " " .. m.offer.move); m:Tab() end },
+      act = function(m) Say("offer " .. m.offer.kind .. " " .. m.offer.move); Command("chess_cancel 0") end },
+    { when = function(m) return m.offer == nil end, act = function() Say("declined") end },
+    { when = function(m) return Ready(m, 3) end, act = function(m) Play(m, "f1c4") end },
+    { when = function(m) return m.offer ~= nil end,
+      act = function(m) Say("offer " .. m.offer.kind .. " " .. m.offer.move); Command("chess_tab 0") end },
     -- Both ready, the host's map takes both to the level again.
     { when = Over, act = Nothing },
     { when = function() return MpIsPlayerReady(1) end,
@@ -246,7 +252,9 @@ Drive.steps = Drive.steps or {
     { when = function(m) return Ready(m, 4) end, act = function(m) Play(m, "d8h4") end },
     { when = Over, act = Nothing },
     { when = function(m) return Ready(m, 2) end, act = function(m) Play(m, "e7e5") end },
-    { when = function(m) return #Moves(m) == 2 end, act = function(m) m:Tab() end },
+    { when = function(m) return #Moves(m) == 2 end, act = function() Command("chess_tab 0") end },
+    { when = function(m) return Ready(m, 4) end, act = function(m) Play(m, "b8c6") end },
+    { when = function(m) return #Moves(m) == 4 end, act = function() Command("chess_tab 0") end },
     { when = Over, act = function(m) MpSetPlayerReady(true); Drive.readyMission = m end },
     -- The host's ready flag, unless the level change came first.
     { when = function(m) return MpIsPlayerReady(0) or m ~= Drive.readyMission end,
@@ -357,7 +365,10 @@ if(NOT first_end MATCHES "game over: Checkmate: black wins after f2f3 e7e5 g2g4 
 endif()
 expect(host "Chess: the opponent offers the end 0 after move 2")
 expect(host "Drive: offer 0 2")
-expect(joiner "Chess: the opponent accepts the offer (move 2)")
+expect(host "Chess: the opponent's offer after move 2 is declined")
+expect(host "Chess: the opponent offers the end 0 after move 4")
+expect(host "Drive: offer 0 4")
+expect(joiner "Chess: the opponent accepts the offer (move 4)")
 foreach(who host joiner)
   string(REGEX MATCHALL "Drive: game over: Draw agreed after [^\n]*" draws "${${who}_log}")
   list(LENGTH draws count)

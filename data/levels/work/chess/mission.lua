@@ -154,7 +154,9 @@ function Mission:OnInit()
         Action = function(self, controller) Mission:Action() end,
         Arrow = function(self, x, y) Mission:Step(x, y) end,
         unArrow = function(self) end,
-        Cancel = function(self) Mission:DropChoice() end,
+        Cancel = function(self)
+            if Mission.offer then Mission:DeclineOffer() else Mission:DropChoice() end
+        end,
         Prev = function(self) Mission:ChangeDifficulty(-1) end,
         Next = function(self) Mission:ChangeDifficulty(1) end,
         Tab = function(self) Mission:Tab() end,
@@ -564,6 +566,14 @@ function Mission:Tab()
     end
 end
 
+-- The opponent's offer is turned down here; the opponent's own offer
+-- lapses with the next move (below).
+function Mission:DeclineOffer()
+    if not self.offer then return end
+    Log("the opponent's offer after move " .. tostring(self.offer.move) .. " is declined")
+    self.offer = nil
+end
+
 function Mission:OnEndGameOffer(kind, move)
     Log("the opponent offers the end " .. tostring(kind) .. " after move " .. tostring(move))
     if self:IsOver() then return end
@@ -893,6 +903,7 @@ function Mission:ApplyAvailableMove()
         if preview and preview.captured and self:StartCaptureFight(preview, false) then return end
     end
     self.plainMove = nil
+    local mover = self.pos:Side()
     local info, err = self.pos:Play(text)
     if not info then
         -- The engine still judges it; the board then follows the engine.
@@ -903,6 +914,10 @@ function Mission:ApplyAvailableMove()
     MoveEntities(info)
     self:ShowLastMove(info)
     if self.moves then self.moves[#self.moves + 1] = info.text end
+    -- An offer stands until the other side moves: playing on declines it.
+    if NetRole() then
+        if mover == humanSide then self.offer = nil else self.ownOffer = nil end
+    end
     local status = self.pos:Status()
     ChessSounds.Move(info, self.pos, status, NamePos)
     -- A network game keeps its session after the last move (which the peer
