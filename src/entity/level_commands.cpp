@@ -366,13 +366,17 @@ void CmdDisconnect(const CommandArgs&)
 
 void CmdSay(const CommandArgs& args)
 {
-    if (args.Count() != 2) {
+    if (args.Count() < 2) {
         ConsolePrintf("Usage: /say <message>");
         return;
     }
+    // Unquoted words are one message.
+    std::string text = args[1];
+    for (int i = 2; i < args.Count(); ++i)
+        text.append(" ").append(args[i]);
     GameLogic* logic = GetGameLogic();
     if (logic && logic->isNetworkGame && g_network)
-        g_network->SendChat(args[1]);
+        g_network->SendChat(text.c_str());
     else
         COMMANDS_ERROR("No connection to server");
 }

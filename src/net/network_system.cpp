@@ -266,6 +266,9 @@ bool NetworkSystem::StartServer()
         logic->isServer = true;
         logic->isClient = false;
         logic->isNetworkGame = true;
+        // The host's own slot carries its name, as a client's does.
+        if (logic->localSlot >= 0 && logic->localSlot < ai::GameLogic::kPlayerSlots)
+            logic->playerSlots[logic->localSlot].name = LocalPlayerName();
     }
     UpdateLanServerInfo();
     return true;

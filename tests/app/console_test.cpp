@@ -423,7 +423,20 @@ TEST_F(ConsoleTest, ALineNamingACommandThatIsNoScriptRunsAsACommandLine)
     ExecuteCommandBuffer();
     EXPECT_NE(Tail(3).find("typed"), std::string::npos) << Tail(3);
     EXPECT_EQ(Tail(3).find("Script error"), std::string::npos) << Tail(3);
-    // Script text that starts with a command's name stays script.
+    // A quoted argument is no call of a script function of that name.
+    EXPECT_TRUE(c.TypeString("echo \"two words\""));
+    ExecuteCommandBuffer();
+    EXPECT_NE(Tail(3).find("two words"), std::string::npos) << Tail(3);
+    EXPECT_EQ(Tail(3).find("Script error"), std::string::npos) << Tail(3);
+    // Script text that starts with a command's name stays script: an
+    // assignment, or a call of a script function of that name.
+    ASSERT_TRUE(g_scriptServer.ExecString("function echo(t) echoed = t end", "fixture"));
+    EXPECT_TRUE(c.TypeString("echo \"by script\""));
+    ClearCommandBuffer();
+    const char* echoed = nullptr;
+    EXPECT_TRUE(g_scriptServer.Globals().GetString("echoed", echoed));
+    EXPECT_STREQ(echoed ? echoed : "", "by script");
+    ASSERT_TRUE(g_scriptServer.ExecString("echo = nil echoed = nil", "fixture"));
     EXPECT_TRUE(c.TypeString("echo = 42"));
     ClearCommandBuffer();
     int value = 0;

@@ -186,7 +186,12 @@ set(host_steps [=[
 Drive.steps = Drive.steps or {
     -- The lobby: both ready, the host's map takes both to the chess level.
     { lobby = true, when = function() return Drive.inLobby and MpIsPlayerReady(1) end,
-      act = function() Say("the joiner is ready in the lobby"); MpSetPlayerReady(true); Command("map netchess") end },
+      act = function()
+        Say("the joiner is ready in the lobby")
+        Command("say welcome in")
+        MpSetPlayerReady(true)
+        Command("map netchess")
+      end },
     { when = function(m) return Ready(m, 1) end, act = function(m) Play(m, "f2f3") end },
     { when = function(m) return Ready(m, 3) end, act = function(m) Play(m, "g2g4") end },
     { when = Over, act = function() demo:Menu() end },
@@ -247,7 +252,7 @@ end
 Drive.steps = Drive.steps or {
     { when = Found, act = Connect },
     -- Admitted to the lobby: chat and say ready.
-    { lobby = true, when = Admitted, act = function() Command("say hello"); MpSetPlayerReady(true) end },
+    { lobby = true, when = Admitted, act = function() Command("say hello there"); MpSetPlayerReady(true) end },
     { when = function(m) return Ready(m, 2) end, act = function(m) Play(m, "e7e5") end },
     { when = function(m) return Ready(m, 4) end, act = function(m) Play(m, "d8h4") end },
     { when = Over, act = Nothing },
@@ -344,13 +349,15 @@ expect(joiner "Drive: LAN: 1 localhost ${port} 1 false")
 expect(host "Drive: the joiner is ready in the lobby")
 expect(joiner "Chess: the network game is set: you play black")
 expect(host "Chess: the opponent 'joiner' is in: the game starts")
-# The chat line shows once on each side.
+# Each chat line shows once on each side, whole, with its sender's name.
 foreach(who host joiner)
-  string(REGEX MATCHALL "from 'joiner': hello" chats "${${who}_log}")
-  list(LENGTH chats count)
-  if(NOT count EQUAL 1)
-    message(FATAL_ERROR "the ${who} showed the chat line ${count} times:\n${logs}")
-  endif()
+  foreach(line "from 'joiner': hello there" "from 'host': welcome in")
+    string(REGEX MATCHALL "${line}" chats "${${who}_log}")
+    list(LENGTH chats count)
+    if(NOT count EQUAL 1)
+      message(FATAL_ERROR "the ${who} showed \"${line}\" ${count} times:\n${logs}")
+    endif()
+  endforeach()
 endforeach()
 # Every move and result seen alike on both sides, in order.
 foreach(who host joiner)

@@ -261,8 +261,10 @@ void Console::HistoryDown()
 
 namespace {
 
-// A typed line that is no script text but starts with the name of a command,
-// an alias or a variable ("help", "r_width 800") is a command line.
+// A typed line that starts with the name of a command, an alias or a
+// variable ("help", "r_width 800", 'say "a b"') is a command line, unless it
+// is script text that could run: an assignment to that name, or a call of a
+// script global of that name.
 bool IsCommandLineNotScript(const std::string& line)
 {
     size_t end = line.find_first_of(" \t");
@@ -275,7 +277,15 @@ bool IsCommandLineNotScript(const std::string& line)
     int top = lua_gettop(L);
     int status = luaL_loadbuffer(L, line.data(), line.size(), "console_string");
     lua_settop(L, top);
-    return status == LUA_ERRSYNTAX;
+    if (status == LUA_ERRSYNTAX)
+        return true;
+    const size_t rest = line.find_first_not_of(" \t", word.size());
+    if (rest != std::string::npos && line[rest] == '=')
+        return false;
+    lua_getglobal(L, word.c_str());
+    const bool scriptName = !lua_isnil(L, -1);
+    lua_settop(L, top);
+    return !scriptName;
 }
 
 }  // namespace
