@@ -9,8 +9,18 @@ network.isClient = network.isClient or false
 network.isMultiplayer = network.isMultiplayer or false
 network.LANGames = network.LANGames or {}
 
--- Called two seconds after a LAN search with the list of games found; the
--- menus replace it with their own.
+-- One line for a game of the LAN list.
+function vk2network.GameLine(i, g)
+    return string.format("%d. %s at %s:%s, %s, %s/%s players%s", i, tostring(g.serverName), tostring(g.address),
+        tostring(g.port), tostring(g.mapName), tostring(g.curPlayers), tostring(g.maxPlayers),
+        g.gameStarted and ", playing" or "")
+end
+
+-- Called two seconds after a LAN search with the list of games found: the
+-- console lists them (a search typed there shows its answer); the menus
+-- put their own listener in front.
 network.OnServerReply = network.OnServerReply or function(games)
     network.lastReplyCount = #games
+    ScriptPrint("LAN games found: " .. #games)
+    for i, g in ipairs(games) do ScriptPrint("  " .. vk2network.GameLine(i, g)) end
 end

@@ -346,6 +346,11 @@ endfunction()
 
 # The LAN search found the host on loopback, in the lobby with one player.
 expect(joiner "Drive: LAN: 1 localhost ${port} 1 false")
+# The search the console asked for lists what it found.
+expect(joiner "LAN games found: 1")
+if(NOT joiner_log MATCHES "  1\\. [^\n]* at localhost:${port}, [^\n]*, 1/2 players")
+  message(FATAL_ERROR "the joiner's console did not list the game found:\n${logs}")
+endif()
 expect(host "Drive: the joiner is ready in the lobby")
 expect(joiner "Chess: the network game is set: you play black")
 expect(host "Chess: the opponent 'joiner' is in: the game starts")
