@@ -113,13 +113,16 @@ constexpr int kShotWidth = 320, kShotHeight = 240;
 FrameCapture g_shots{kShotWidth, kShotHeight};
 void OnShot(const char* kind) { g_shots.OnPresented(kind); }
 
-// Captures four frames from a camera 2 above the ground at (-70, -100) looking
-// along +z: grass on (A), grass off, neither landscape nor grass (the
-// background), and grass on again at least 0.5 s of game time after A (B).
+// Captures five frames from a camera 2 above the ground at (-70, -100) looking
+// along +z: grass on (A), grass off, grass off with every sector drawn as
+// far away (the base alone, without the surface layers), neither landscape
+// nor grass (the background), and grass on again at least 0.5 s of game
+// time after A (B). A pixel of the near ground that the layers leave at
+// the base's own colour is a hole in them.
 struct ViewDriver {
     int phase = 0, waited = 0;
-    float timeA = 0.0f;
-    std::vector<uint32_t> a, noGrass, background, b;
+    float timeA = 0.0f, detailDistance = 0.0f;
+    std::vector<uint32_t> a, noGrass, baseOnly, background, b;
 };
 ViewDriver* g_view = nullptr;
 
@@ -162,6 +165,15 @@ void ViewSteps(ViewDriver& d) {
     case 4:
         d.noGrass = g_shots.pixels;
         g_shots.state = 0;
+        d.detailDistance = cvars::g_falloffDetailDist.GetFloat();
+        cvars::g_falloffDetailDist.SetFloat(-1.0f);
+        d.phase = 10;
+        return;
+    case 10: capture(11); return;
+    case 11:
+        d.baseOnly = g_shots.pixels;
+        g_shots.state = 0;
+        cvars::g_falloffDetailDist.SetFloat(d.detailDistance);
         cvars::g_drawLandscape.SetInt(0);
         d.phase = 5;
         return;
@@ -179,7 +191,7 @@ void ViewSteps(ViewDriver& d) {
         return;
     case 8: {
         d.b = g_shots.pixels;
-        int lower = 0, terrain = 0, grass = 0, moved = 0, outside = 0, total = 0;
+        int lower = 0, terrain = 0, grass = 0, moved = 0, outside = 0, total = 0, holes = 0;
         for (int y = 0; y < kShotHeight; ++y)
             for (int x = 0; x < kShotWidth; ++x) {
                 const size_t i = size_t(y) * kShotWidth + size_t(x);
@@ -187,6 +199,7 @@ void ViewSteps(ViewDriver& d) {
                 if (y >= kShotHeight / 2) {
                     ++lower;
                     terrain += d.noGrass[i] != d.background[i];
+                    holes += d.noGrass[i] == d.baseOnly[i];
                     grass += grassA;
                 }
                 ++total;
@@ -198,6 +211,7 @@ void ViewSteps(ViewDriver& d) {
         Reportf("TERRAIN %.4f", double(terrain) / lower);
         Reportf("GRASS %.4f", double(grass) / lower);
         Reportf("WIND %.4f %d", double(moved) / total, outside);
+        Reportf("HOLES %d", holes);
         d.phase = 9;
         Close();
         return;
@@ -210,7 +224,7 @@ void ViewSteps(ViewDriver& d) {
 
 struct ViewNumbers {
     float terrain = 0, grass = 0, wind = 0;
-    int outside = -1;
+    int outside = -1, holes = -1;
 };
 
 class MeadowView : public MeadowRun {
@@ -231,11 +245,12 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
         const std::vector<std::string> lines = Lines(ReadFile(outPath));
         ViewNumbers n;
-        EXPECT_EQ(lines.size(), 3u) << ReadFile(outPath);
-        if (lines.size() != 3u) return n;
+        EXPECT_EQ(lines.size(), 4u) << ReadFile(outPath);
+        if (lines.size() != 4u) return n;
         EXPECT_EQ(std::sscanf(lines[0].c_str(), "TERRAIN %f", &n.terrain), 1) << lines[0];
         EXPECT_EQ(std::sscanf(lines[1].c_str(), "GRASS %f", &n.grass), 1) << lines[1];
         EXPECT_EQ(std::sscanf(lines[2].c_str(), "WIND %f %d", &n.wind, &n.outside), 2) << lines[2];
+        EXPECT_EQ(std::sscanf(lines[3].c_str(), "HOLES %d", &n.holes), 1) << lines[3];
         const std::string log = ReadFile(UserFolder() / "game.log");
         EXPECT_EQ(Count(log, "[ERROR]"), 0) << log;
         return n;
@@ -248,6 +263,8 @@ TEST_F(MeadowView, TheGroundFillsTheViewAndOnlyTheGrassMovesInTheWind) {
     EXPECT_GE(n.grass, 0.03f);
     EXPECT_GE(n.wind, 0.005f);
     EXPECT_EQ(n.outside, 0);
+    // The surface layers cover the near ground whole.
+    EXPECT_EQ(n.holes, 0);
 }
 
 TEST_F(MeadowView, AStillWindLeavesTheFramesEqual) {

@@ -2,8 +2,9 @@
 //   terraingen <output folder> [--seed N] [--size CELLS]
 // The same seed and size give the same bytes. The level is a fractal
 // landscape ("meadow.land", cells of 2, heights about -6..24 with a valley
-// below 0) with the surfaces grass, rock (slopes over 30 degrees) and sand
-// (below 0.5), its light and colour maps and surface textures, a zone model
+// below 0) with the surfaces grass, sand (below 0.5) and rock (slopes over
+// 30 degrees), numbered in that order so that the common borders (grass and
+// sand, sand and rock) blend straight, its light and colour maps and surface textures, a zone model
 // ("meadow.mdl") whose one open zone has a leaf per sector, the level
 // description ("meadow.map"), and the grass ("meadow/grass.dat" with its
 // description): alpha-tested tufts and blended flowers standing on the
@@ -155,13 +156,17 @@ void BuildSurfaces(LandFile& f) {
             const float gz = (H(c, row + 1) - H(c, int64_t(row) - 1)) / (2 * kCell);
             const float slope = std::atan(std::sqrt(gx * gx + gz * gz)) * 57.29578f;
             uint8_t s = 0;
-            if (h < 0.5f) s = 2;
-            if (slope > 30.0f) s = 1;
+            if (h < 0.5f) s = 1;
+            if (slope > 30.0f) s = 2;
             f.surfaces[size_t(row) * cols + c] = s;
         }
 }
 
-// One layer per surface the sector uses: the triangles touching it.
+// One layer per surface the sector uses: the triangles whose vertices'
+// surfaces span it. A layer's weight follows the surface number as it runs
+// across a triangle, so a triangle from surface 0 to 2 passes 1 on the way:
+// that layer must draw it too, or the weights there fall short of one and
+// the base shows through.
 void BuildSectors(LandFile& f) {
     const uint32_t cols = f.width + 1;
     for (uint32_t i = 0; i < f.height / 32; ++i)
@@ -172,12 +177,14 @@ void BuildSectors(LandFile& f) {
             for (uint32_t surface = 0; surface < 3; ++surface) {
                 uint32_t count = 0;
                 for (size_t t = 0; t < grid.size(); t += 3) {
-                    bool touches = false;
+                    uint32_t lo = 255, hi = 0;
                     for (int k = 0; k < 3; ++k) {
                         const uint32_t v = grid[t + k];
-                        touches |= f.surfaces[size_t(s.originZ + v / 33) * cols + s.originX + v % 33] == surface;
+                        const uint32_t at = f.surfaces[size_t(s.originZ + v / 33) * cols + s.originX + v % 33];
+                        lo = std::min(lo, at);
+                        hi = std::max(hi, at);
                     }
-                    if (!touches) continue;
+                    if (surface < lo || surface > hi) continue;
                     s.indices.insert(s.indices.end(), grid.begin() + long(t), grid.begin() + long(t) + 3);
                     count += 3;
                 }
@@ -412,8 +419,8 @@ int main(int argc, char** argv) {
     Save(level / "meadow/surfaces.txt",
          std::string("// The meadow's landscape surfaces.\n"
                      "surface grass { material Grass diffuse textures/terrain/grass tailing 48 mud_color 90 70 40 }\n"
-                     "surface rock { material Rock diffuse textures/terrain/rock tailing 24 effects_color 120 120 120 }\n"
-                     "surface sand { material Sand diffuse textures/terrain/sand tailing 40 mud_color 200 180 120 }\n"));
+                     "surface sand { material Sand diffuse textures/terrain/sand tailing 40 mud_color 200 180 120 }\n"
+                     "surface rock { material Rock diffuse textures/terrain/rock tailing 24 effects_color 120 120 120 }\n"));
     Save(root / "textures/terrain/grass.dds", SurfaceTexture(r, 0.35f, 0.55f, 0.2f, 0.4f));
     Save(root / "textures/terrain/rock.dds", SurfaceTexture(r, 0.5f, 0.48f, 0.45f, 0.6f));
     Save(root / "textures/terrain/sand.dds", SurfaceTexture(r, 0.8f, 0.72f, 0.5f, 0.3f));
