@@ -8,6 +8,7 @@
 
 #include "app/cameras/cameras.h"
 #include "app/debug_text/debug_text.h"
+#include "app/devtools/debug_menu.h"
 #include "app/input/input_glue.h"
 #include "app/test_support.h"
 #include "camera_test_world.h"
@@ -46,11 +47,17 @@ TEST(InputGlue, ControlModeTable) {
         {{}, &idle, 0, 8, 64},
         {{}, &idle, 0, 0, 1},
         {{}, &idle, 0, 5, 1},
+        // A debug menu with entries on screen takes the keys from the menus,
+        // not from the console.
+        {{false, true, false, false}, &idle, 2, 0, 128},
+        {{true, false, false, false}, &idle, 2, 0, 4},
     };
     for (auto& c : cases) {
-        cvars::dummyMenu.SetInt(c.dummy);
+        cvars::dummyMenu.SetInt(c.dummy ? 1 : 0);
+        GetDebugMenu().count = c.dummy == 2 ? 1 : 0;
         EXPECT_EQ(ChooseControlMode(c.owners, *c.show, c.camera), c.mode) << c.camera;
     }
+    GetDebugMenu().count = 0;
     cvars::dummyMenu.SetInt(0);
 }
 

@@ -279,3 +279,79 @@ TEST_F(DevToolsRun, MenuSlidesAndToolTexturesInTheRunningGame)
 
 }  // namespace
 }  // namespace vk2::game_test
+
+namespace vk2::game_test {
+namespace {
+
+// Over the title menu, the debug menu takes the keys while it shows: the
+// arrows move its selection and not the title's, Enter runs its entry,
+// Escape closes it and leaves the title; it lists the statistics overlays
+// and the models' menu.
+StepRun* g_titleRun = nullptr;
+
+std::string DebugEntries()
+{
+    std::string all;
+    for (int i = 0; i < GetDebugMenu().count; ++i)
+        all += std::string(GetDebugMenu().entries[i].label.CStr()) + "|";
+    return all;
+}
+
+TEST_F(DevToolsRun, TheDebugMenuOverTheTitleHasTheKeys)
+{
+    const std::string path = outPath;
+    ChildResult r = Run(
+        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        [path] {
+            g_out = std::fopen(path.c_str(), "w");
+            g_titleRun = new StepRun();
+            auto focus = std::make_shared<std::string>();
+            g_titleRun->steps = {
+                {"title", 3000, [] { return Shown() == "Title"; }},
+                Do("open",
+                   [focus] {
+                       *focus = Focus();
+                       AppendCommandText("set dummyMenu 1\n");
+                   }),
+                Frames(3),
+                Do("down twice",
+                   [] {
+                       Reportf("ENTRIES %s", DebugEntries().c_str());
+                       Key(40);
+                       Key(40);
+                   }),
+                Frames(3),
+                Do("enter",
+                   [focus] {
+                       Reportf("SELECTED %d title focus kept %d", GetDebugMenu().selected, Focus() == *focus ? 1 : 0);
+                       Key(13);  // the third entry: "toggle s_showInfo", the menu stays
+                   }),
+                Frames(3),
+                Do("escape",
+                   [] {
+                       Reportf("CONFIRMED s_showInfo %d menu %d", cvars::s_showInfo.GetInt(), cvars::dummyMenu.GetInt());
+                       cvars::s_showInfo.SetInt(0);
+                       Key(27);
+                   }),
+                Frames(3),
+                Do("closed", [] { Reportf("CLOSED menu %d shown %s", cvars::dummyMenu.GetInt(), Shown().c_str()); }),
+            };
+            ListenToTicks([] {
+                if (g_titleRun) g_titleRun->Tick();
+            });
+        },
+        240);
+    EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+    const std::vector<std::string> lines = Lines(ReadFile(outPath));
+    ASSERT_EQ(lines.size(), 5u) << ReadFile(outPath) << OutputTail(r);
+    for (const char* entry : {"|Frame rate|", "|Render stats|", "|Scene stats|", "|Render memory|", "|Particles stats|",
+                              "|Decals stats|", "|Grass stats|", "|Models...|"})
+        EXPECT_NE(lines[0].find(entry), std::string::npos) << entry << " " << lines[0];
+    EXPECT_EQ(lines[1], "SELECTED 2 title focus kept 1");
+    EXPECT_EQ(lines[2], "CONFIRMED s_showInfo 1 menu 1");
+    EXPECT_EQ(lines[3], "CLOSED menu 0 shown Title");
+    EXPECT_EQ(lines[4], "DONE");
+}
+
+}  // namespace
+}  // namespace vk2::game_test

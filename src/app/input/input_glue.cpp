@@ -6,6 +6,7 @@
 #include "app/cameras/cameras.h"
 #include "app/cameras/cinematics.h"
 #include "app/debug_text/debug_text.h"
+#include "app/devtools/debug_menu.h"
 #include "app/input/impulse_manager.h"
 #include "app/input/input_devices.h"
 #include "core/console/cvar_table.h"
@@ -53,6 +54,9 @@ uint32_t ChooseControlMode(const ScreenOwners& owners, const SlideshowState& sli
 {
     if (owners.consoleOpen)
         return kControlConsole;
+    // The debug menu on screen takes the keys, over the menus too.
+    if (cvars::dummyMenu.GetBool() && GetDebugMenu().count > 0)
+        return kControlDebugMenu;
     if (owners.uiNeedsInput)
         return kControlUi;
     if (owners.cinematicPlaying || slideshow.Running() || owners.videoPlaying)
