@@ -312,6 +312,21 @@ ChessPlayer* ChessSession::RemotePlayerToMove()
     return remote;
 }
 
+const char* ChessSession::RemoteMoveRefusal(ChessMove move)
+{
+    if (state != kChessSessionActive) return "the session is not active";
+    ChessPlayer* remote = RemotePlayer();
+    if (!remote) return "the session has no remote player";
+    if (GetCurrentPlayer() != remote || remote->state != kChessPlayerOnTurn) return "it is not the remote player's turn";
+    if (!engine) return "the session has no engine";
+    // Nothing thinks while the remote player is on turn; a think left over
+    // would only make the engine refuse the question.
+    StopThink();
+    ChessMoveQuery query;
+    if (!move.IsValid() || !engine->QueryMove(move, query) || !query.moveLegal) return "the move is not legal";
+    return nullptr;
+}
+
 bool ChessSession::EnterRemoteMove(ChessMove move)
 {
     ChessPlayer* remote = RemotePlayerToMove();
@@ -322,6 +337,12 @@ bool ChessSession::EnterRemoteMove(ChessMove move)
 
 bool ChessSession::EnterRemoteMoveText(const char* text)
 {
+    // A move text replaces the whole position: the joiner takes it from its
+    // host, the host from nobody.
+    if (ChessIsNetworkGame() && !ChessIsNetworkClient()) {
+        VK2_ERROR("The host takes no position from the remote player");
+        return false;
+    }
     ChessPlayer* remote = RemotePlayerToMove();
     if (remote)
         remote->EnterMoveText(text);

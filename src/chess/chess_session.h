@@ -43,7 +43,12 @@ public:
     void ReplacePosition(const char* text, bool send);
     void Rethink(bool send);
     bool EnterRemoteMove(ChessMove move);
+    // A position in place of a move; refused on the host of a network game.
     bool EnterRemoteMoveText(const char* text);
+    // Why the remote player may not play `move` now, or null when it may:
+    // the session runs, the remote player is on turn and the engine's board
+    // takes the move as legal. The host judges its joiner's moves by it.
+    const char* RemoteMoveRefusal(ChessMove move);
 
     static int32_t OtherColour(int32_t colour) { return colour < 0 ? -1 : 1 - colour; }
 

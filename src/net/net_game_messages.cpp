@@ -8,6 +8,7 @@
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
+#include "core/text/format_temp.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
@@ -404,7 +405,52 @@ bool HandleCommon(uint8_t id, BitStream& in, bool onServer)
     }
 }
 
-// Message 15's fields; false when the index is refused.
+// What the host dropped of each joiner's game messages since it joined.
+uint32_t g_dropped[kPlayers] = {};
+
+// Drops a joiner's game message: counted, and logged with the count (a
+// flood is counted in full but logged only now and then).
+void Drop(int slot, uint8_t id, const char* why)
+{
+    uint32_t count = 1;
+    if (slot >= 0 && slot < kPlayers)
+        count = ++g_dropped[slot];
+    if (count <= 32 || count % 256 == 0)
+        VK2_ERROR("server: game message %d from slot %d dropped: %s (%u dropped from this slot)", int(id), slot, why,
+                  count);
+}
+
+// The moves and positions a joiner sends: the host enters only a legal move
+// of the joiner's own turn; a position, whether in place of a move or new
+// or replaced, is the host's alone to set. False for any other id (nothing
+// read).
+bool HandleJoinerMove(int slot, uint8_t id, BitStream& in)
+{
+    switch (id) {
+        case kGameMsgMove: {
+            uint8_t index = 0;
+            uint32_t word = 0;
+            if (!in.ReadByte(index) || !in.ReadInt32(word)) {
+                Drop(slot, id, "the message is cut short");
+                return true;
+            }
+            ChessSession* s = g_chessGameManager && index == 0 ? g_chessGameManager->GetSession(index) : nullptr;
+            const ChessMove move = ChessMove::FromWord(word);
+            if (!s)
+                Drop(slot, id, "it names no session");
+            else if (const char* why = s->RemoteMoveRefusal(move))
+                Drop(slot, id, why);
+            else
+                s->EnterRemoteMove(move);
+            return true;
+        }
+        case kGameMsgMoveText: Drop(slot, id, "a position in place of a move"); return true;
+        case kGameMsgNewPosition:
+        case kGameMsgReplacePosition: Drop(slot, id, "only the host sets the position"); return true;
+        default: return false;
+    }
+}
+
 // Message 15's fields after the id.
 struct PlayerInfo {
     uint8_t index = 0;
@@ -454,7 +500,7 @@ void OnServerGameMessage(int slot, BitStream& in)
     uint8_t id = 0;
     if (!in.ReadByte(id))
         return;
-    if (HandleCommon(id, in, true))
+    if (HandleJoinerMove(slot, id, in) || HandleCommon(id, in, true))
         return;
     ai::GameLogic* logic = Logic();
     NetworkSystem* n = GetNetworkSystem();
@@ -477,7 +523,7 @@ void OnServerGameMessage(int slot, BitStream& in)
             in.ReadByte(index);
             in.SetReadPosition(position);
             if (index >= kPlayers || (slot != 0 && index != slot)) {
-                VK2_ERROR("server: game message %d from slot %d names player %d; dropped", int(id), slot, int(index));
+                Drop(slot, id, FormatTemp("it names player %d", int(index)));
                 return;
             }
             if (id == kGameMsgPlayerInfo) {
@@ -688,10 +734,14 @@ void OnEntityRemoved(ai::BaseEntity* entity)
     }
 }
 
+uint32_t DroppedJoinerMessages(int slot) { return slot >= 0 && slot < kPlayers ? g_dropped[slot] : 0; }
+
 void OnClientLeft(int slot, int32_t reason)
 {
     ai::GameLogic* logic = Logic();
     SetRemoteDisconnected();
+    if (slot >= 0 && slot < kPlayers)
+        g_dropped[slot] = 0;
     // The slot is free again, so that another player can join.
     if (logic && slot >= 0 && slot < kPlayers)
         logic->ResetPlayerSlot(slot);
@@ -706,6 +756,8 @@ void OnClientLeft(int slot, int32_t reason)
 
 void OnServerStopped(int32_t reason)
 {
+    for (uint32_t& count : g_dropped)
+        count = 0;
     if (ai::GameLogic* logic = Logic()) {
         logic->isServer = false;
         logic->isNetworkGame = false;

@@ -87,9 +87,14 @@ void SetControllerInputIo(const ControllerInputIo& io);
 void SendControllerInput();
 
 // Receivers: one game message from a connection slot (server), or every
-// game message of a stream (client).
+// game message of a stream (client). The server takes from a joiner only a
+// legal move on the joiner's turn, never a position, and only messages that
+// speak for the joiner's own player; anything else is dropped, counted and
+// logged.
 void OnServerGameMessage(int slot, BitStream& in);
 void OnClientGameMessages(BitStream& in);
+// The game messages the server dropped from a slot since it joined.
+uint32_t DroppedJoinerMessages(int slot);
 
 // Notifications from the network system.
 void OnClientLeft(int slot, int32_t reason);

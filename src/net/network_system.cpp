@@ -97,6 +97,30 @@ void SetRemoteSettingIdx(int a, int b, int c)
     prototype.Call();
 }
 
+// A setting index names one of the piece sets the game offers: a small
+// number that a peer may not stretch.
+constexpr uint32_t kMaxSettingIndex = 255;
+
+// Reads the three setting indices of message 1 or 8; false, logged, when
+// the message is cut short or an index lies outside 0 to kMaxSettingIndex.
+bool ReadSettingIndices(BitStream& in, int32_t (&out)[3], const char* side)
+{
+    for (int32_t& x : out) {
+        uint32_t v = 0;
+        if (!in.ReadInt32(v)) {
+            VK2_ERROR("%s: the peer's setting indices are cut short; refused", side);
+            return false;
+        }
+        if (v > kMaxSettingIndex) {
+            VK2_ERROR("%s: the peer's setting index %d lies outside 0 to %u; refused", side, int32_t(v),
+                      kMaxSettingIndex);
+            return false;
+        }
+        x = int32_t(v);
+    }
+    return true;
+}
+
 void BuildHeader(BitStream& s, uint8_t id) { s.WriteByte(id); }
 
 }  // namespace
@@ -633,12 +657,15 @@ void NetworkSystem::ServerReceive(int slot, BitStream& in)
         case kSlotSettingsSent: {
             if (id != kNetMsgSettingIndicesReply)
                 return;
-            uint32_t v[3] = {0, 0, 0};
-            for (uint32_t& x : v)
-                in.ReadInt32(x);
-            cvars::chess_flatSet.SetInt(int32_t(v[0]));
-            cvars::chess_classicSet.SetInt(int32_t(v[1]));
-            cvars::chess_animSet.SetInt(int32_t(v[2]));
+            int32_t v[3];
+            if (!ReadSettingIndices(in, v, "server")) {
+                if (c.peer)
+                    c.peer->Disconnect(kReasonProtocol);
+                return;
+            }
+            cvars::chess_flatSet.SetInt(v[0]);
+            cvars::chess_classicSet.SetInt(v[1]);
+            cvars::chess_animSet.SetInt(v[2]);
             SetRemoteSettingIdx(cvars::chess_flatSet.GetInt(), cvars::chess_classicSet.GetInt(),
                                 cvars::chess_animSet.GetInt());
             c.state = kSlotLevelSent;
@@ -723,10 +750,12 @@ void NetworkSystem::ClientReceive(BitStream& in)
         }
         case kSlotHelloReplySent:
             if (id == kNetMsgSettingIndices) {
-                uint32_t v[3] = {0, 0, 0};
-                for (uint32_t& x : v)
-                    in.ReadInt32(x);
-                SetRemoteSettingIdx(int(v[0]), int(v[1]), int(v[2]));
+                int32_t v[3];
+                if (!ReadSettingIndices(in, v, "client")) {
+                    Stop(kReasonProtocol);
+                    return;
+                }
+                SetRemoteSettingIdx(v[0], v[1], v[2]);
                 int32_t mine[3];
                 MainPlayerSettingIdx(mine);
                 BitStream s;

@@ -67,8 +67,14 @@ TEST_F(ChessSessionTest, LocalMovesFollowTheRulesAndTheTurn)
     EXPECT_TRUE(log.Has(LogLevel::ERROR, "Next move is not available"));
     EXPECT_EQ(S().currentColour, 1);
     EXPECT_FALSE(M().players[b]->IsMoveReady());
-    // A move text becomes the engine's position and goes to the peer.
-    S().EnterRemoteMoveText("8/8/8/8/8/8/8/K6k b - - 0 1");  // the remote player is on turn
+    // The host takes no position from its joiner.
+    log.Clear();
+    EXPECT_FALSE(S().EnterRemoteMoveText("8/8/8/8/8/8/8/K6k b - - 0 1"));  // the remote player is on turn
+    EXPECT_TRUE(log.Has(LogLevel::ERROR, "The host takes no position from the remote player"));
+    EXPECT_FALSE(M().players[b]->IsMoveReady());
+    // The joiner takes its host's: a move text becomes the engine's position.
+    FakeNet::Client() = true;
+    EXPECT_TRUE(S().EnterRemoteMoveText("8/8/8/8/8/8/8/K6k b - - 0 1"));
     S().ApplyMove(-1, true);
     EXPECT_STREQ(E().GetFen(), "8/8/8/8/8/8/8/K6k w - - 0 1");
     EXPECT_EQ(FakeNet::Sent().size(), 2u);  // only the local player's moves
@@ -98,9 +104,12 @@ TEST_F(ChessSessionTest, RefusalsOfAnInactiveSession)
         c.call();
         EXPECT_TRUE(log.Has(LogLevel::ERROR, c.error)) << c.error;
     }
+    const ChessMove e2e4 = ChessEngine::MoveFromText("e2e4");
+    EXPECT_STREQ(S().RemoteMoveRefusal(e2e4), "the session is not active");
     Place(kChessPlayerLocal, 0);
     Place(kChessPlayerLocal, 1);
     ASSERT_TRUE(S().Start());
+    EXPECT_STREQ(S().RemoteMoveRefusal(e2e4), "the session has no remote player");
     log.Clear();
     S().SetCurrentPlayer(3);
     EXPECT_TRUE(log.Has(LogLevel::ERROR, "Can not change current player. Bad new current player color"));

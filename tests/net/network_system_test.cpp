@@ -2,6 +2,7 @@
 // refusals, the admission handshake byte for byte on both sides, remote
 // calls, game messages and the ends of a game.
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -338,6 +339,86 @@ TEST_F(NetworkSystemTest, ClientAdmissionAndItsVeto)
     EXPECT_EQ(system->receivedSinceLevelLoad, 1);
 }
 
+// Setting indices outside 0 to 255, or cut short, refuse the admission on
+// either side; nothing of them is stored.
+TEST_F(NetworkSystemTest, SettingIndicesOutOfRangeRefuseTheAdmission)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> values;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {"the largest index", {255, 255, 255}, true},
+        {"0x7FFFFFFF", {0x7FFFFFFFu, 0, 0}, false},
+        {"0x80000000", {0, 0x80000000u, 0}, false},
+        {"-1", {0, 0, 0xFFFFFFFFu}, false},
+        {"256", {256, 0, 0}, false},
+        {"cut short", {1, 2}, false},
+    };
+    for (const Case& c : cases) {
+        cvars::chess_flatSet.SetInt(0);
+        cvars::chess_classicSet.SetInt(0);
+        cvars::chess_animSet.SetInt(0);
+        BitStream indices;
+        indices.WriteByte(kNetMsgSettingIndicesReply);
+        for (uint32_t v : c.values)
+            indices.WriteInt32(v);
+
+        // The host refuses the joiner's reply.
+        ASSERT_TRUE(system->StartServer()) << c.what;
+        {
+            ScriptedPeer peer;
+            Join(peer);
+            SendHelloReply(peer, kNetProtocolVersion, system->executableHash);
+            ASSERT_TRUE(Pump(peer, [&] { return !peer.WithId(kNetMsgSettingIndices).empty(); })) << c.what;
+            peer.Send(indices);
+            if (c.admitted) {
+                EXPECT_TRUE(Pump(peer, [&] { return !peer.WithId(kNetMsgLevel).empty(); })) << c.what;
+                EXPECT_EQ(cvars::chess_flatSet.GetInt(), 255) << c.what;
+                EXPECT_EQ(cvars::chess_animSet.GetInt(), 255) << c.what;
+            } else {
+                EXPECT_TRUE(Pump(peer, [&] { return peer.disconnected; })) << c.what;
+                EXPECT_EQ(peer.reason, kReasonProtocol) << c.what;
+                EXPECT_TRUE(peer.WithId(kNetMsgLevel).empty()) << c.what;
+                EXPECT_EQ(cvars::chess_flatSet.GetInt(), 0) << c.what;
+                EXPECT_EQ(cvars::chess_classicSet.GetInt(), 0) << c.what;
+                EXPECT_EQ(cvars::chess_animSet.GetInt(), 0) << c.what;
+                EXPECT_TRUE(log.Contains("server: the peer's setting ind")) << c.what;
+            }
+        }
+        system->Stop(kReasonServerClosed);
+        log.Clear();
+
+        // The joiner refuses the host's indices (message 1, the same fields).
+        {
+            ScriptedPeer peer;
+            ConnectToPeer(peer);
+            SendHello(peer);
+            ASSERT_TRUE(Pump(peer, [&] { return system->slots[0].state == kSlotHelloReplySent; })) << c.what;
+            BitStream fromHost;
+            fromHost.WriteByte(kNetMsgSettingIndices);
+            for (uint32_t v : c.values)
+                fromHost.WriteInt32(v);
+            peer.Send(fromHost);
+            if (c.admitted) {
+                EXPECT_TRUE(Pump(peer, [&] { return !peer.WithId(kNetMsgSettingIndicesReply).empty(); })) << c.what;
+            } else {
+                EXPECT_TRUE(Pump(peer, [&] { return peer.disconnected; })) << c.what;
+                EXPECT_EQ(peer.reason, kReasonProtocol) << c.what;
+                EXPECT_FALSE(system->IsRunning()) << c.what;
+                EXPECT_TRUE(peer.WithId(kNetMsgSettingIndicesReply).empty()) << c.what;
+                EXPECT_TRUE(log.Contains("client: the peer's setting ind")) << c.what;
+            }
+        }
+        system->Stop(kReasonServerClosed);
+        log.Clear();
+    }
+    cvars::chess_flatSet.SetInt(0);
+    cvars::chess_classicSet.SetInt(0);
+    cvars::chess_animSet.SetInt(0);
+}
+
 TEST_F(NetworkSystemTest, ALevelChangeDropsAClientStillLoading)
 {
     ASSERT_TRUE(system->StartServer());
@@ -441,6 +522,102 @@ TEST_F(NetworkSystemTest, TheJoinersSessionAndTheHostsMove)
     peer.Send(session);
     ASSERT_TRUE(Pump(peer, [&] { return chess->currentSession == 0 && s->peerState == 2; }));
     EXPECT_EQ(s->state, kChessSessionReady);
+    DestroyChessGameManager();
+    UninstallNetworkPlay();
+}
+
+// The host takes from its joiner only a legal move on the joiner's turn:
+// positions (new, replaced or in place of a move), moves out of turn,
+// illegal or cut moves and moves of another session are dropped, counted
+// and logged, and the host's game stays as it was.
+TEST_F(NetworkSystemTest, AJoinerCannotTakeOverTheHostsGame)
+{
+    InstallNetworkPlay();
+    ChessGameManager* chess = CreateChessGameManager();
+    ASSERT_NE(chess, nullptr);
+    ChessSession* s = chess->GetSession(0);
+    const int32_t white = chess->CreatePlayer(kChessPlayerLocal);
+    const int32_t black = chess->CreatePlayer(kChessPlayerRemote);
+    chess->SetPlayerToSession(white, 0, 0);
+    chess->SetPlayerToSession(black, 0, 1);
+    ASSERT_TRUE(chess->StartSession(0));
+    s->peerState = 2;
+    ASSERT_TRUE(system->StartServer());
+    ScriptedPeer peer;
+    Admit(peer);
+    logic->isNetworkGame = logic->isServer = true;
+    const std::string start = chess->engine->GetFen();
+    const std::string sessionFen = s->fen.CStr();
+    ChessPlayer* remote = s->GetPlayer(1);
+
+    const char* kTakeOver = "k7/8/8/8/8/8/8/QQQQK3 b - - 0 1";
+    using Writer = std::function<void(BitStream&)>;
+    auto position = [&](uint8_t id) {
+        return Writer([=](BitStream& m) {
+            m.WriteByte(id);
+            if (id == kGameMsgMoveText)
+                m.WriteByte(0);
+            m.WriteString(kTakeOver, 128);
+        });
+    };
+    auto move = [](uint8_t session, const char* text) {
+        return Writer([=](BitStream& m) {
+            m.WriteByte(kGameMsgMove);
+            m.WriteByte(session);
+            m.WriteInt32(ChessEngine::MoveFromText(text).Word());
+        });
+    };
+    auto send = [&](const Writer& write) {
+        BitStream m;
+        m.WriteByte(kNetMsgGameMessage);
+        write(m);
+        peer.Send(m);
+    };
+    const Writer cut = [](BitStream& m) {
+        m.WriteByte(kGameMsgMove);
+        m.WriteByte(0);
+    };
+
+    uint32_t dropped = 0;
+    auto expectDropped = [&](const Writer& write, const char* why) {
+        send(write);
+        ASSERT_TRUE(Pump(peer, [&] { return DroppedJoinerMessages(1) == dropped + 1; })) << why;
+        ++dropped;
+        EXPECT_TRUE(log.Contains(std::string("from slot 1 dropped: ") + why)) << why;
+        EXPECT_FALSE(remote->IsMoveReady()) << why;
+        EXPECT_STREQ(s->fen.CStr(), sessionFen.c_str()) << why;
+    };
+    // White (the host) is on turn.
+    expectDropped(position(kGameMsgNewPosition), "only the host sets the position");
+    expectDropped(position(kGameMsgReplacePosition), "only the host sets the position");
+    expectDropped(position(kGameMsgMoveText), "a position in place of a move");
+    expectDropped(move(0, "e7e5"), "it is not the remote player's turn");
+    EXPECT_EQ(chess->engine->GetFen(), start);
+    EXPECT_EQ(s->currentColour, 0);
+
+    // The host plays; now the joiner is on turn.
+    chess->players[white]->EnterMove(ChessEngine::MoveFromText("e2e4"));
+    s->ApplyMove(-1, true);
+    ASSERT_EQ(s->currentColour, 1);
+    const std::string afterE4 = chess->engine->GetFen();
+    expectDropped(move(0, "e7e4"), "the move is not legal");
+    expectDropped(move(1, "e7e5"), "it names no session");
+    expectDropped(cut, "the message is cut short");
+    expectDropped(position(kGameMsgMoveText), "a position in place of a move");
+    EXPECT_EQ(chess->engine->GetFen(), afterE4);
+    EXPECT_TRUE(log.Contains("(8 dropped from this slot)"));
+
+    // The joiner's legal move on its turn is entered as ever.
+    send(move(0, "e7e5"));
+    ASSERT_TRUE(Pump(peer, [&] { return remote->IsMoveReady(); }));
+    EXPECT_EQ(remote->GetNextMove().Word(), ChessEngine::MoveFromText("e7e5").Word());
+    EXPECT_EQ(DroppedJoinerMessages(1), dropped);
+
+    // The count starts again for the next joiner of the slot.
+    peer.peer->Disconnect(0);
+    peer.host.Flush();
+    ASSERT_TRUE(Pump(peer, [&] { return system->slots[1].state == kSlotFree; }));
+    EXPECT_EQ(DroppedJoinerMessages(1), 0u);
     DestroyChessGameManager();
     UninstallNetworkPlay();
 }
@@ -642,7 +819,7 @@ TEST_F(NetworkSystemTest, ChessMessagesAndPlayerFlags)
     forged.WriteByte(0);
     forged.Write1();
     peer.Send(forged);
-    ASSERT_TRUE(Pump(peer, [&] { return log.Contains("names player 0; dropped"); }));
+    ASSERT_TRUE(Pump(peer, [&] { return log.Contains("from slot 1 dropped: it names player 0 (1 dropped from this slot)"); }));
     EXPECT_FALSE(logic->IsPlayerReady(0));
 
     // The server's own ready flag goes through its dispatch to the client.
