@@ -251,7 +251,7 @@ TEST_F(FileNativesTest, ScriptsChangeOnlyTheSaveAndProfileFoldersOfTheUserFolder
         const std::string result = Show(call);
         EXPECT_TRUE(result == "false" || result == "nil") << call << ": " << result;
         EXPECT_TRUE(log.Contains(LogLevel::ERROR, "refused the path")) << call << "\n" << log.All();
-        EXPECT_TRUE(log.Contains(LogLevel::ERROR, "of the script [string \"test\"]:")) << call << "\n" << log.All();
+        EXPECT_TRUE(log.Contains(LogLevel::ERROR, "of the script test:1")) << call << "\n" << log.All();
     }
     EXPECT_EQ(ReadAll(outside), "mine");
     EXPECT_EQ(ReadAll(victim / "file"), "v");

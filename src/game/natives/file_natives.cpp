@@ -61,13 +61,18 @@ bool ArgPathFits(const NativeArgs* a, int i, const char* native)
 // start-up and stay out of a script's reach, as does all else on the disk.
 const char* const kScriptFolders[] = {kSavesFolder, "profiles"};
 
-// The calling script's chunk name and line, for a refusal's log line.
+// The calling script's chunk name (its file for a loaded script, up to its
+// first line end) and line, for a refusal's log line.
 std::string CallingScript(lua_State* L)
 {
     lua_Debug ar;
     for (int level = 0; lua_getstack(L, level, &ar); ++level) {
         if (!lua_getinfo(L, "Sl", &ar)) break;
-        if (std::strcmp(ar.what, "C") != 0) return std::string(ar.short_src) + ":" + std::to_string(ar.currentline);
+        if (std::strcmp(ar.what, "C") == 0) continue;
+        const char* source = ar.source ? ar.source : "?";
+        if (*source == '@' || *source == '=') ++source;
+        const size_t length = std::strcspn(source, "\r\n");
+        return std::string(source, length < 200 ? length : 200) + ":" + std::to_string(ar.currentline);
     }
     return "?";
 }
