@@ -100,7 +100,9 @@ void SetCommandRumble(RumbleFn rumble);
 // --- Levels ---------------------------------------------------------------------
 
 // The level's path without extension ("levels\a\arena"), or "" when the file
-// server knows no "<path>.map". A bare name is looked up under "levels".
+// server knows no "<path>.map". A bare name is looked up under "levels". A
+// name outside the data folders and the user folder (PathInGameFolders) is
+// refused with a logged error and gives "".
 std::string ResolveLevelName(const char* name);
 // cl_levelName := path; posts {121, serve, flag}.
 void PostLevelStart(const char* path, int serve, int flag);

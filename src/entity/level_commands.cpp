@@ -7,6 +7,7 @@
 
 #include "core/console/cvar_table.h"
 #include "core/files/file_server.h"
+#include "core/files/game_folders.h"
 #include "core/files/read_buffers.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
@@ -126,6 +127,13 @@ NetworkHooks* GetNetworkHooks() { return g_network; }
 
 std::string ResolveLevelName(const char* name)
 {
+    // A level runs its mission script: only the game's own folders hold one.
+    if (name && name[0] && !PathInGameFolders(name)) {
+        COMMANDS_ERROR("Level '%s' is refused: a level is loaded only from the data folders (by a name without "
+                       "\"..\") or from the user folder",
+                       name);
+        return {};
+    }
     PathString p(name ? name : "");
     PathNormalize(p);
     if (p.IsEmpty()) return {};

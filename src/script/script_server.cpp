@@ -23,8 +23,18 @@ ScriptServer g_scriptServer;
 
 namespace {
 
+// A negative budget is refused, not read as 0 (no limit): the setting keeps
+// its value. Values above the range are used as its top.
+bool RefuseNegativeBudget(CVar* variable, uint32_t)
+{
+    if (variable->GetInt() >= 0) return true;
+    VK2_ERROR("%s %d refused: the script time budget is a number of seconds up to 86400, or 0 for no limit",
+              variable->Name(), variable->GetInt());
+    return false;
+}
+
 // Seconds a script run the game starts may take; 0 for no limit.
-constinit CVar sc_maxScriptSeconds{"sc_maxScriptSeconds", "10", 0, 86400};
+constinit CVar sc_maxScriptSeconds{"sc_maxScriptSeconds", "10", INT32_MIN, 86400, 0, RefuseNegativeBudget};
 CVarLink g_linkMaxScriptSeconds(sc_maxScriptSeconds);
 
 // The budget is checked every this many instructions (a few microseconds).

@@ -425,6 +425,26 @@ TEST_F(GameCommandsTest, LevelsStartByName)
     EXPECT_FALSE(StartMap("nosuch"));
 }
 
+TEST_F(GameCommandsTest, LevelsOutsideTheGamesFoldersAreRefused)
+{
+    // A level folder outside the data would run its own mission script.
+    fs::create_directories(m_root / "outside");
+    std::ofstream(m_root / "outside" / "evil.map") << "level\n";
+    const std::string evil = (m_root / "outside" / "evil").string();
+    for (const std::string& name : {evil, (m_root / "data" / ".." / "outside" / "evil").string(),
+                                    std::string("levels/../../outside/evil"), std::string("../outside/evil")}) {
+        for (const char* command : {"map ", "game "}) {
+            const std::string said = Said((command + name).c_str());
+            EXPECT_NE(said.find("Level '" + name + "' is refused"), std::string::npos) << command << name << said;
+        }
+        EXPECT_FALSE(StartMap(name.c_str())) << name;
+    }
+    EXPECT_TRUE(Posted().empty());
+    // A path inside a data folder is still a level of the data.
+    Say(("map " + (m_root / "data" / "levels" / "b" / "bay").string()).c_str());
+    ASSERT_EQ(Posted().size(), 1u);
+}
+
 TEST_F(GameCommandsTest, ListFilesRunTheirLevels)
 {
     if (!FindCommand("wait")) RegisterBuiltinCommands();

@@ -181,12 +181,12 @@ TEST_F(FileNativesTest, FileTimeToLocalTimeInTheTimeZone)
 TEST_F(FileNativesTest, DeleteFolderDeletesEveryFileAndKeepsSubfolders)
 {
     LogCapture log;
-    const fs::path dir = m_root / "work";
+    const fs::path dir = m_user / "Saves" / "work";
     fs::create_directories(dir / "sub");
     for (const char* name : {"a.txt", "README", ".hidden"}) WriteAll(dir / name, name);
     WriteAll(dir / "sub" / "kept.txt", "kept");
 
-    EXPECT_EQ(Show("DeleteFolder(" + Quoted(dir) + ")"), "false");
+    EXPECT_EQ(Show("DeleteFolder('Saves/work')"), "false");
     for (const char* name : {"a.txt", "README", ".hidden"}) EXPECT_FALSE(fs::exists(dir / name)) << name;
     EXPECT_EQ(ReadAll(dir / "sub" / "kept.txt"), "kept");
     EXPECT_TRUE(log.Contains(LogLevel::ERROR, "DeleteFolder(): cannot delete directory \"" + dir.string() +
@@ -196,10 +196,7 @@ TEST_F(FileNativesTest, DeleteFolderDeletesEveryFileAndKeepsSubfolders)
     // Without the subfolder the folder goes too; backslashes are separators.
     fs::remove_all(dir / "sub");
     WriteAll(dir / "b.txt", "b");
-    std::string backslashed = dir.string();
-    for (char& ch : backslashed)
-        if (ch == '/') ch = '\\';
-    EXPECT_EQ(Show("DeleteFolder(" + Lua(backslashed) + ")"), "true");
+    EXPECT_EQ(Show("DeleteFolder('Saves\\\\work')"), "true");
     EXPECT_FALSE(fs::exists(dir));
 
     // An empty name never reaches the working folder.
@@ -211,27 +208,89 @@ TEST_F(FileNativesTest, DeleteFolderDeletesEveryFileAndKeepsSubfolders)
     EXPECT_TRUE(fs::exists(m_root / "data" / "stays.txt"));
 }
 
+TEST_F(FileNativesTest, ScriptsChangeOnlyTheSaveAndProfileFoldersOfTheUserFolder)
+{
+    // What a hostile script would reach: a file and a folder outside the
+    // game's folders, and the user configuration (its commands run at start).
+    const fs::path outside = m_root / "outside.txt";
+    const fs::path victim = m_root / "victim";
+    WriteAll(outside, "mine");
+    fs::create_directories(victim);
+    WriteAll(victim / "file", "v");
+    WriteAll(m_user / "user_config.cfg", "seta a 1");
+    fs::create_directories(m_user / "Saves" / "slot");
+    fs::create_directories(m_user / "profiles");
+    WriteAll(m_user / "Saves" / "slot" / "test.sav", "save");
+
+    const std::string out = Quoted(outside);
+    const std::string inUserAbsolute = Quoted(m_user / "Saves" / "slot" / "test.sav");
+    const std::string calls[] = {
+        "WriteStringToFile(" + out + ", 'x')",
+        "WriteStringToFile('user_config.cfg', 'exec evil')",
+        "WriteStringToFile('Saves/../user_config.cfg', 'x')",
+        "WriteStringToFile('Saves\\\\..\\\\..\\\\..\\\\outside.txt', 'x')",
+        "WriteStringToFile('../../../outside.txt', 'x')",
+        "WriteStringToFile('Saves/./slot/test.sav', 'x')",
+        "WriteStringToFile(" + inUserAbsolute + ", 'x')",
+        "WriteStringToFile('C:/outside.txt', 'x')",
+        "WriteStringToFile('Screenshots/a.tga', 'x')",
+        "DeleteFile(" + out + ")",
+        "DeleteFile('user_config.cfg')",
+        "DeleteFile('profiles/../user_config.cfg')",
+        "DeleteFolder(" + Quoted(victim) + ")",
+        "DeleteFolder('Saves')",
+        "DeleteFolder('profiles/')",
+        "DeleteFolder('.')",
+        "MoveFile('Saves/slot/test.sav', " + out + ")",
+        "MoveFile(" + out + ", 'Saves/slot/stolen')",
+        "MoveFile('user_config.cfg', 'Saves/slot/c')",
+    };
+    LogCapture log;
+    for (const std::string& call : calls) {
+        log.Clear();
+        const std::string result = Show(call);
+        EXPECT_TRUE(result == "false" || result == "nil") << call << ": " << result;
+        EXPECT_TRUE(log.Contains(LogLevel::ERROR, "refused the path")) << call << "\n" << log.All();
+        EXPECT_TRUE(log.Contains(LogLevel::ERROR, "of the script test:1")) << call << "\n" << log.All();
+    }
+    EXPECT_EQ(ReadAll(outside), "mine");
+    EXPECT_EQ(ReadAll(victim / "file"), "v");
+    EXPECT_EQ(ReadAll(m_user / "user_config.cfg"), "seta a 1");
+    EXPECT_EQ(ReadAll(m_user / "Saves" / "slot" / "test.sav"), "save");
+    EXPECT_FALSE(fs::exists(m_user / "Saves" / "slot" / "stolen"));
+
+    // Inside the two folders, named relative to the user folder, they work.
+    ASSERT_TRUE(Run("WriteStringToFile('Saves/slot/notes.txt', 'n')"));
+    EXPECT_EQ(ReadAll(m_user / "Saves" / "slot" / "notes.txt"), "n");
+    EXPECT_EQ(Show("MoveFile('Saves/slot/notes.txt', 'profiles/notes.txt')"), "true");
+    EXPECT_EQ(ReadAll(m_user / "profiles" / "notes.txt"), "n");
+    EXPECT_EQ(Show("DeleteFile('profiles\\\\notes.txt')"), "true");
+    EXPECT_EQ(Show("DeleteFolder('Saves/slot')"), "true");
+    EXPECT_FALSE(fs::exists(m_user / "Saves" / "slot"));
+}
+
 TEST_F(FileNativesTest, PathsHoldingAZeroCharacterAreRefused)
 {
     LogCapture log;
     // The system would read such a path only up to the zero: another file.
-    const fs::path keep = m_root / "keep";
+    const fs::path keep = m_user / "Saves" / "keep";
+    fs::create_directories(m_user / "Saves" / "folder");
     WriteAll(keep, "kept");
-    fs::create_directories(m_root / "folder");
-    WriteAll(m_root / "folder" / "inside", "i");
+    WriteAll(m_user / "Saves" / "folder" / "inside", "i");
     const std::string cut = Lua(keep.string()) + " .. '\\0.tmp'";
-    const std::string folderCut = Quoted(m_root / "folder") + " .. '\\0x'";
+    const std::string savesCut = "'Saves/keep\\0.tmp'";
+    const std::string folderCut = "'Saves/folder\\0x'";
     struct Case {
         std::string call;
         const char* result;
     };
     const Case cases[] = {
         {"FileExists(" + cut + ")", "false"},
-        {"DeleteFile(" + cut + ")", "false"},
+        {"DeleteFile(" + savesCut + ")", "false"},
         {"DeleteFolder(" + folderCut + ")", "false"},
-        {"MoveFile(" + Quoted(m_root / "datasources.txt") + ", " + cut + ")", "false"},
-        {"MoveFile(" + cut + ", " + Quoted(m_root / "moved") + ")", "false"},
-        {"WriteStringToFile(" + cut + ", 'lost')", "nil"},
+        {"MoveFile('Saves/folder/inside', " + savesCut + ")", "false"},
+        {"MoveFile(" + savesCut + ", 'Saves/moved')", "false"},
+        {"WriteStringToFile(" + savesCut + ", 'lost')", "nil"},
     };
     for (const Case& c : cases) {
         log.Clear();
@@ -239,9 +298,8 @@ TEST_F(FileNativesTest, PathsHoldingAZeroCharacterAreRefused)
         EXPECT_TRUE(log.Contains(LogLevel::ERROR, "holds a zero character")) << c.call << "\n" << log.All();
     }
     EXPECT_EQ(ReadAll(keep), "kept");
-    EXPECT_EQ(ReadAll(m_root / "folder" / "inside"), "i");
-    EXPECT_TRUE(fs::exists(m_root / "datasources.txt"));
-    EXPECT_FALSE(fs::exists(m_root / "moved"));
+    EXPECT_EQ(ReadAll(m_user / "Saves" / "folder" / "inside"), "i");
+    EXPECT_FALSE(fs::exists(m_user / "Saves" / "moved"));
 }
 
 TEST_F(FileNativesTest, DiskNamesHoldingABackslashAreNotReadAsPaths)
@@ -249,12 +307,12 @@ TEST_F(FileNativesTest, DiskNamesHoldingABackslashAreNotReadAsPaths)
     LogCapture log;
     // A backslash separates in the natives' paths: "sub\victim" joined to
     // the folder would name the subfolder's file, which must stay.
-    const fs::path dir = m_root / "work";
+    const fs::path dir = m_user / "profiles" / "work";
     fs::create_directories(dir / "sub");
     WriteAll(dir / "sub" / "victim", "kept");
     WriteAll(dir / "sub\\victim", "odd");
     WriteAll(dir / "plain.txt", "p");
-    EXPECT_EQ(Show("DeleteFolder(" + Quoted(dir) + ")"), "false");
+    EXPECT_EQ(Show("DeleteFolder('profiles/work')"), "false");
     EXPECT_FALSE(fs::exists(dir / "plain.txt"));
     EXPECT_EQ(ReadAll(dir / "sub" / "victim"), "kept");
     EXPECT_EQ(ReadAll(dir / "sub\\victim"), "odd");
@@ -272,44 +330,48 @@ TEST_F(FileNativesTest, DiskNamesHoldingABackslashAreNotReadAsPaths)
 TEST_F(FileNativesTest, DeleteFileReportsTheSystemMessage)
 {
     LogCapture log;
-    const fs::path file = m_root / "gone.txt";
+    const fs::path file = m_user / "profiles" / "gone.txt";
+    fs::create_directories(m_user / "profiles" / "folder");
     WriteAll(file, "x");
-    EXPECT_EQ(Show("DeleteFile(" + Quoted(file) + ")"), "true");
+    EXPECT_EQ(Show("DeleteFile('profiles/gone.txt')"), "true");
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(Show("DeleteFile(" + Quoted(file) + ")"), "false");
+    EXPECT_EQ(Show("DeleteFile('profiles/gone.txt')"), "false");
     EXPECT_TRUE(log.Has(LogLevel::ERROR, "DeleteFile(): cannot delete file \"" + file.string() +
                                              "\", error: No such file or directory"))
         << log.All();
-    fs::create_directories(m_root / "folder");
-    EXPECT_EQ(Show("DeleteFile(" + Quoted(m_root / "folder") + ")"), "false");
-    EXPECT_TRUE(fs::exists(m_root / "folder"));
+    EXPECT_EQ(Show("DeleteFile('profiles/folder')"), "false");
+    EXPECT_TRUE(fs::exists(m_user / "profiles" / "folder"));
 }
 
 TEST_F(FileNativesTest, MoveFileReplacesAFileButNeverAFolder)
 {
     LogCapture log;
-    const fs::path from = m_root / "new.sav", to = m_root / "old.sav";
+    const fs::path saves = m_user / "Saves";
+    const fs::path from = saves / "a" / "new.sav", to = saves / "b" / "old.sav";
+    fs::create_directories(saves / "a");
+    fs::create_directories(saves / "b");
     WriteAll(from, "new");
     WriteAll(to, "old");
-    EXPECT_EQ(Show("MoveFile(" + Quoted(from) + ", " + Quoted(to) + ")"), "true");
+    const std::string move = "MoveFile('Saves/a/new.sav', 'Saves/b/old.sav')";
+    EXPECT_EQ(Show(move), "true");
     EXPECT_EQ(ReadAll(to), "new");
     EXPECT_FALSE(fs::exists(from));
 
     // A failed move keeps the target as it was.
-    EXPECT_EQ(Show("MoveFile(" + Quoted(from) + ", " + Quoted(to) + ")"), "false");
+    EXPECT_EQ(Show(move), "false");
     EXPECT_EQ(ReadAll(to), "new");
     EXPECT_TRUE(log.Contains(LogLevel::ERROR, "MoveFile(): cannot copy file \"" + from.string() + "\" to file \"" +
                                                   to.string() + "\", error: "))
         << log.All();
 
-    const fs::path folder = m_root / "folder";
+    const fs::path folder = saves / "folder";
     fs::create_directories(folder);
-    EXPECT_EQ(Show("MoveFile(" + Quoted(to) + ", " + Quoted(folder) + ")"), "false");
+    EXPECT_EQ(Show("MoveFile('Saves/b/old.sav', 'Saves/folder')"), "false");
     EXPECT_TRUE(log.Contains(LogLevel::ERROR, "MoveFile(): cannot delete file \"" + folder.string() + "\", error:"))
         << log.All();
     EXPECT_EQ(ReadAll(to), "new");
     EXPECT_TRUE(fs::is_directory(folder));
-    EXPECT_EQ(ErrorOf("MoveFile(" + Quoted(to) + ")"), "Not enough arguments: 2 expected, but got just 1");
+    EXPECT_EQ(ErrorOf("MoveFile('Saves/b/old.sav')"), "Not enough arguments: 2 expected, but got just 1");
 }
 
 TEST_F(FileNativesTest, PathsLongerThanTheirFieldAreRefusedNotCut)
@@ -317,22 +379,25 @@ TEST_F(FileNativesTest, PathsLongerThanTheirFieldAreRefusedNotCut)
     LogCapture log;
     // A file whose path is exactly as long as a field may be; one character
     // more names a path that, cut short, would be this file.
-    const std::string dir = (m_root / "long").string();
+    const std::string dir = (m_user / "Saves" / "long").string();
     fs::create_directories(dir);
-    const std::string fits = dir + "/" + std::string(251 - dir.size() - 1, 'f');
+    const std::string name = std::string(251 - dir.size() - 1, 'f');
+    const std::string fits = dir + "/" + name;
     ASSERT_EQ(fits.size(), 251u);
     WriteAll(fits, "kept");
-    const std::string longer = "'" + fits + "x'";
+    WriteAll(m_user / "Saves" / "other", "o");
+    const std::string longer = "'Saves/long/" + name + "x'";
     EXPECT_EQ(Show("FileExists('" + fits + "')"), "true");
     struct Case {
         std::string call;
         const char* result;
     };
     const Case cases[] = {
-        {"FileExists(" + longer + ")", "false"},
+        {"FileExists('" + fits + "x')", "false"},
         {"DeleteFile(" + longer + ")", "false"},
-        {"MoveFile(" + Quoted(m_root / "datasources.txt") + ", " + longer + ")", "false"},
-        {"GetFileNameUnified(" + longer + ")", "nil"},
+        {"MoveFile('Saves/other', " + longer + ")", "false"},
+        {"WriteStringToFile(" + longer + ", 'lost')", "nil"},
+        {"GetFileNameUnified('" + fits + "x')", "nil"},
     };
     for (const Case& c : cases) {
         log.Clear();
@@ -340,37 +405,40 @@ TEST_F(FileNativesTest, PathsLongerThanTheirFieldAreRefusedNotCut)
         EXPECT_TRUE(log.Contains(LogLevel::ERROR, "characters, more than 251")) << c.call << "\n" << log.All();
     }
     EXPECT_EQ(ReadAll(fits), "kept");
-    EXPECT_TRUE(fs::exists(m_root / "datasources.txt"));
+    EXPECT_TRUE(fs::exists(m_user / "Saves" / "other"));
     // A folder of a long name is refused before anything in it is touched.
-    const std::string folder = dir + "/" + std::string(251 - dir.size() - 1, 'd');
-    fs::create_directories(folder);
-    WriteAll(folder + "/inside", "i");
-    EXPECT_EQ(Show("DeleteFolder('" + folder + "/')"), "false");
-    EXPECT_TRUE(fs::exists(folder + "/inside"));
+    const std::string folderName = std::string(251 - dir.size() - 1, 'd');
+    fs::create_directories(dir + "/" + folderName);
+    WriteAll(dir + "/" + folderName + "/inside", "i");
+    EXPECT_EQ(Show("DeleteFolder('Saves/long/" + folderName + "/')"), "false");
+    EXPECT_TRUE(fs::exists(dir + "/" + folderName + "/inside"));
 }
 
 TEST_F(FileNativesTest, WriteStringToFileAndUnifiedNames)
 {
     LogCapture log;
-    const fs::path file = m_root / "note.txt";
+    const fs::path file = m_user / "Saves" / "note.txt";
+    fs::create_directories(m_user / "Saves");
     WriteAll(file, "a longer earlier text");
-    ASSERT_TRUE(Run("WriteStringToFile(" + Quoted(file) + ", 'ab\\0cd')"));
+    ASSERT_TRUE(Run("WriteStringToFile('Saves/note.txt', 'ab\\0cd')"));
     EXPECT_EQ(ReadAll(file), std::string("ab\0cd", 5));
     EXPECT_EQ(Show("FileExists(" + Quoted(file) + ")"), "true");
     EXPECT_EQ(Show("FileExists(" + Quoted(m_root / "none.txt") + ")"), "false");
 
     // A path below a file cannot be opened.
     const fs::path nowhere = file / "note.txt";
-    ASSERT_TRUE(Run("WriteStringToFile(" + Quoted(nowhere) + ", 'x')"));
+    ASSERT_TRUE(Run("WriteStringToFile('Saves/note.txt/note.txt', 'x')"));
     EXPECT_TRUE(log.Has(LogLevel::ERROR, "WriteStringToFile: Cannot open file '" + nowhere.string() +
                                              "' for writing"))
         << log.All();
-    EXPECT_EQ(ErrorOf("WriteStringToFile(" + Quoted(file) + ", 5)"), "Bad #1 argument type: string expected");
-    // A file that opens but takes no bytes (a full disk) is reported too.
+    EXPECT_EQ(ErrorOf("WriteStringToFile('Saves/note.txt', 5)"), "Bad #1 argument type: string expected");
+    // A file that opens but takes no bytes (a full disk) is reported too: a
+    // link the user made in the save folder is taken as it stands.
     if (fs::exists("/dev/full")) {
         log.Clear();
-        ASSERT_TRUE(Run("WriteStringToFile('/dev/full', 'lost')"));
-        EXPECT_TRUE(log.Has(LogLevel::ERROR, "WriteStringToFile: Cannot write file '/dev/full'")) << log.All();
+        fs::create_symlink("/dev/full", m_user / "Saves" / "full");
+        ASSERT_TRUE(Run("WriteStringToFile('Saves/full', 'lost')"));
+        EXPECT_TRUE(log.Contains(LogLevel::ERROR, "WriteStringToFile: Cannot write file '")) << log.All();
     }
 
     struct Case {

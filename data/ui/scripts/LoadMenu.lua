@@ -194,9 +194,9 @@ function LoadMenu.AskDelete()
     UiMenu.Show("DeleteAsk")
 end
 
+-- The file natives take paths inside the user folder.
 local function Folder(name)
-    local user = string.gsub(GetUserGameFolder(), "[/\\]$", "")
-    return user .. "/Saves/" .. name
+    return "Saves/" .. name
 end
 
 function LoadMenu.Delete()

@@ -6,6 +6,7 @@
 
 #include "core/console/console_commands.h"
 #include "core/console/cvar.h"
+#include "core/files/game_folders.h"
 #include "core/kernel/logger.h"
 #include "core/text/fixed_string.h"
 #include "core/text/path.h"
@@ -224,6 +225,12 @@ void CmdExec(const CommandArgs& args)
 {
     if (args.Count() != 2) {
         ConsolePrintf("usage: /exec <filename>");
+        return;
+    }
+    // A configuration runs any command: only the game's own folders hold one.
+    if (!PathInGameFolders(args[1])) {
+        VK2_ERROR("exec '%s': refused, a configuration is read only from the data folders (by a name without "
+                  "\"..\") or from the user folder", args[1]);
         return;
     }
     ExecCommandFile(args[1]);

@@ -21,7 +21,8 @@ KernelStage GetKernelStage();
 // kernel's services, builds the option list from the command line (the
 // arguments without the program name), runs the application, stops the
 // services, and returns the application's result. Without an application
-// it returns 0.
+// it returns 0. A command line that does not fit the option list whole is
+// refused with a message on the error output and 2, before the application.
 int KernelMain(const char* commandLine);
 // True once the application has registered its main function.
 bool HasApplication();

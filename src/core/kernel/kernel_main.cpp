@@ -1,4 +1,7 @@
 #include "core/kernel/kernel.h"
+
+#include <cstdio>
+
 #include "core/kernel/kernel_hooks.h"
 #include "core/kernel/option_list.h"
 #include "core/kernel/logger.h"
@@ -38,7 +41,12 @@ int KernelMain(const char* commandLine)
 
     OptionList options(commandLine);
     int result = 0;
-    if (hooks.runApplication) {
+    if (!options.Overflow().empty()) {
+        // Before any sink exists: the message goes to the error output.
+        VK2_ERROR("%s", options.Overflow().c_str());
+        std::fprintf(stderr, "%s\n", options.Overflow().c_str());
+        result = 2;
+    } else if (hooks.runApplication) {
         // SIGTERM and SIGINT end the run through the main loop (and write
         // the configuration), not at once.
         if (!plat::InstallQuitSignalHandlers())

@@ -1,6 +1,8 @@
 #pragma once
 // The command-line option list handed to the application: the items of the
-// command line, split at " \n\r\t" with quotes grouping (at most 32 items).
+// command line, split at " \n\r\t" with quotes grouping (at most 32 items
+// from the first 1023 characters). A command line that does not fit whole
+// is not run: its cut or lost items would run changed or not at all.
 #include <string>
 
 #include "core/console/command_args.h"
@@ -40,8 +42,14 @@ public:
 
     const CommandArgs& Args() const { return args_; }
 
+    // Empty when every item was kept whole; otherwise the message that
+    // names the first item cut or left out (an option, or the option whose
+    // value it is) and the limits.
+    const std::string& Overflow() const { return overflow_; }
+
 private:
     CommandArgs args_;
+    std::string overflow_;
 };
 
 // Joins program arguments into one command line that tokenizes back into

@@ -10,6 +10,7 @@
 #include "core/kernel/startup_services.h"
 #include "core/text/format_temp.h"
 #include "core/text/path.h"
+#include "core/text/string_util.h"
 #include "platform/fs/file_ops.h"
 #include "platform/fs/file_system.h"
 #include "platform/os/local_time.h"
@@ -53,6 +54,76 @@ bool ArgPathFits(const NativeArgs* a, int i, const char* native)
         return false;
     }
     return PathFits(native, path);
+}
+
+// The folders of the user folder that scripts may change: the saved games
+// and the player profiles. The configurations beside them run commands at
+// start-up and stay out of a script's reach, as does all else on the disk.
+const char* const kScriptFolders[] = {kSavesFolder, "profiles"};
+
+// The calling script's chunk name (its file for a loaded script, up to its
+// first line end) and line, for a refusal's log line.
+std::string CallingScript(lua_State* L)
+{
+    lua_Debug ar;
+    for (int level = 0; lua_getstack(L, level, &ar); ++level) {
+        if (!lua_getinfo(L, "Sl", &ar)) break;
+        if (std::strcmp(ar.what, "C") == 0) continue;
+        const char* source = ar.source ? ar.source : "?";
+        if (*source == '@' || *source == '=') ++source;
+        const size_t length = std::strcspn(source, "\r\n");
+        return std::string(source, length < 200 ? length : 200) + ":" + std::to_string(ar.currentline);
+    }
+    return "?";
+}
+
+// A relative path below one of kScriptFolders: no drive, no leading
+// separator, no "." or ".." component, and a name inside the folder.
+bool InScriptFolder(const char* path)
+{
+    if (!PathIsSafeName(path) || FileServer::IsAbsolutePath(path)) return false;
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char* p = path;; ++p) {
+        if (*p == 0 || IsPathSeparator(*p)) {
+            if (part == ".") return false;
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+            if (*p == 0) break;
+        } else {
+            part += *p;
+        }
+    }
+    if (parts.size() < 2) return false;
+    for (const char* folder : kScriptFolders)
+        if (StrEqualNoCase(parts[0].c_str(), folder)) return true;
+    return false;
+}
+
+// The disk path in the user folder of a script's path argument. False, with
+// a logged error naming the script, when the argument holds a zero
+// character (the system would read another file), is not a relative path
+// below one of kScriptFolders, or makes a path longer than its field.
+bool UserPathArg(const NativeArgs* a, int i, const char* native, std::string& disk)
+{
+    size_t length = 0;
+    const char* path = lua_tolstring(a->L, i + 1, &length);
+    if (!path) return false;
+    if (std::strlen(path) != length) {
+        NATIVES_ERROR("%s: the path \"%s...\" holds a zero character", native, path);
+        return false;
+    }
+    if (!InScriptFolder(path)) {
+        NATIVES_ERROR("%s: refused the path \"%.200s\" of the script %s: a script changes only files below "
+                      "\"Saves\" or \"profiles\" in the user folder, named by a relative path without \".\" "
+                      "or \"..\"",
+                      native, path, CallingScript(a->L).c_str());
+        return false;
+    }
+    disk = GetSystemFolders().userFolder.CStr();
+    if (!disk.empty() && !IsPathSeparator(disk.back())) disk += '/';
+    disk += path;
+    return PathFits(native, disk);
 }
 
 // Appends a part with exactly one separator between the two.
@@ -191,10 +262,11 @@ int FileTimeToLocalTime(NativeArgs* a)
 int WriteStringToFile(NativeArgs* a)
 {
     if (int bad = CheckArgsAtLeast(a, 2, "ss")) return bad;
-    const char* path = a->GetString(0);
     size_t length = 0;
     const char* text = lua_tolstring(a->L, 2, &length);
-    if (!ArgPathFits(a, 0, "WriteStringToFile")) return 0;
+    std::string disk;
+    if (!UserPathArg(a, 0, "WriteStringToFile", disk)) return 0;
+    const char* path = disk.c_str();
     FileHandle file;
     FileServer::OpenFile(path, file, 1);
     if (!file.IsOpen()) {
@@ -211,11 +283,12 @@ int WriteStringToFile(NativeArgs* a)
 int DeleteFile(NativeArgs* a)
 {
     if (int bad = CheckArgsAtLeast(a, 1, "s")) return bad;
-    const char* path = a->GetString(0);
-    if (!ArgPathFits(a, 0, "DeleteFile")) {
+    std::string disk;
+    if (!UserPathArg(a, 0, "DeleteFile", disk)) {
         a->PushBool(false);
         return 1;
     }
+    const char* path = disk.c_str();
     const bool ok = plat::RemoveFile(path);
     if (!ok) {
         const int error = plat::LastErrorCode();
@@ -228,13 +301,18 @@ int DeleteFile(NativeArgs* a)
 int DeleteFolder(NativeArgs* a)
 {
     if (int bad = CheckArgsAtLeast(a, 1, "s")) return bad;
-    const char* path = a->GetString(0);
     // An empty name would list the working folder.
-    if (!path[0]) NATIVES_ERROR("DeleteFolder(): no folder name given");
-    if (!path[0] || !ArgPathFits(a, 0, "DeleteFolder")) {
+    if (!a->GetString(0)[0]) {
+        NATIVES_ERROR("DeleteFolder(): no folder name given");
         a->PushBool(false);
         return 1;
     }
+    std::string disk;
+    if (!UserPathArg(a, 0, "DeleteFolder", disk)) {
+        a->PushBool(false);
+        return 1;
+    }
+    const char* path = disk.c_str();
     bool ok = true;
     // Every entry that is not a folder, whatever its name; subfolders stay.
     std::vector<std::string> files;
@@ -269,10 +347,11 @@ int DeleteFolder(NativeArgs* a)
 int MoveFile(NativeArgs* a)
 {
     if (int bad = CheckArgsAtLeast(a, 2, "ss")) return bad;
-    const char* from = a->GetString(0);
-    const char* to = a->GetString(1);
+    std::string fromDisk, toDisk;
     bool ok = false;
-    if (ArgPathFits(a, 0, "MoveFile") && ArgPathFits(a, 1, "MoveFile")) {
+    if (UserPathArg(a, 0, "MoveFile", fromDisk) && UserPathArg(a, 1, "MoveFile", toDisk)) {
+        const char* from = fromDisk.c_str();
+        const char* to = toDisk.c_str();
         // One rename replaces an existing target file, so a failed move
         // leaves it in place.
         const plat::MoveResult result = plat::MoveReplacing(from, to);

@@ -3,6 +3,11 @@
 // the save folders in the user folder, file times, writing, deleting and
 // moving files and folders, name unification and opening documents with
 // the desktop.
+//
+// WriteStringToFile, DeleteFile, DeleteFolder and MoveFile take paths
+// relative to the user folder, below its "Saves" or "profiles" folder
+// ("Saves/slot1/notes.txt"); an absolute path, a "." or ".." component or
+// any other folder is refused with a logged error naming the script.
 #include <cstdint>
 
 namespace vk2 {

@@ -82,6 +82,47 @@ TEST(BuildCommandLine, TokenizesBackIntoTheSameItems)
     }
 }
 
+// A command line the option list cannot keep whole would run cut or in
+// part (a -concmd losing its "quit"): it is named, not kept.
+TEST(OptionList, ACommandLineThatDoesNotFitWholeIsNamed)
+{
+    const std::string concmd = "wait 3; " + std::string(1100, 'x') + "; quit";
+    std::string items;
+    for (int i = 0; i < 31; ++i) items += " -a" + std::to_string(i);
+    struct Case {
+        std::string line;
+        const char* named;  // null: it fits
+    };
+    const Case cases[] = {
+        {"-ds x.txt -concmd \"wait 3; quit\"", nullptr},
+        {"-concmd \"" + concmd + "\"", "the value of the option '-concmd'"},
+        {"-concmd " + std::string(1100, 'y'), "the value of the option '-concmd'"},
+        // Fits alone, but the line runs past the window inside its value.
+        {"-ds " + std::string(900, 'd') + " -concmd \"" + std::string(200, 'q') + "\"",
+         "the value of the option '-concmd'"},
+        {"-dev" + std::string(1100, ' ') + "-safe", "the option '-safe'"},
+        {"-x" + items, nullptr},                 // 32 items
+        {"-x" + items + " -lost", "the option '-lost'"},  // the 33rd
+        {"-x" + items + " -concmd quit", "the option '-concmd'"},
+        {std::string(1023, 'a'), nullptr},  // exactly the window
+        {"\"" + std::string(1021, 'b') + "\"", nullptr},
+        {"\"" + std::string(1022, 'b') + "\"", "the item 'bbbb"},
+        {std::string(1024, 'a'), "the item 'aaaa"},
+        {"\"unclosed quote", nullptr},
+    };
+    for (const Case& c : cases) {
+        OptionList options(c.line.c_str());
+        if (!c.named) {
+            EXPECT_EQ(options.Overflow(), "") << c.line.size();
+            continue;
+        }
+        EXPECT_NE(options.Overflow().find(c.named), std::string::npos)
+            << c.line.substr(0, 80) << ": " << options.Overflow();
+        EXPECT_NE(options.Overflow().find("at most 32 items in 1023 characters"), std::string::npos)
+            << options.Overflow();
+    }
+}
+
 // The kernel's start and stop around the application, through its joins.
 std::vector<std::string> g_steps;
 
@@ -105,6 +146,15 @@ TEST(KernelMain, RunsTheJoinsInOrderAndPassesTheResultOn)
     EXPECT_EQ(KernelMain("-ds \"my data.txt\"\t-dev"), 3);
     EXPECT_EQ(g_steps, (std::vector<std::string>{"workers", "classes", "lexer", "cvars", "app:3:my data.txt",
                                                  "cvar-texts", "lexer-gone", "workers-gone"}));
+    // A command line that does not fit: the application never runs, the
+    // joins still close, the result is 2 and the error output says why.
+    g_steps.clear();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(KernelMain(("-concmd \"" + std::string(1100, 'c') + "; quit\"").c_str()), 2);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the value of the option '-concmd' does not fit whole"), std::string::npos) << said;
+    EXPECT_EQ(g_steps, (std::vector<std::string>{"workers", "classes", "lexer", "cvars", "cvar-texts", "lexer-gone",
+                                                 "workers-gone"}));
     // Without an application (and without joins) the kernel returns 0.
     hooks = KernelHookTable{};
     EXPECT_FALSE(HasApplication());
