@@ -33,17 +33,6 @@ NetHost::NetHost()
       m_packetData(new uint8_t[kNetBufferSize]),
       m_sealData(new uint8_t[kNetBufferSize])
 {
-    m_handlers[kCmdAcknowledge] = &NetHost::HandleAcknowledge;
-    m_handlers[kCmdVerifyConnect] = &NetHost::HandleVerifyConnect;
-    m_handlers[kCmdConnectAnswer] = &NetHost::HandleConnectAnswer;
-    m_handlers[kCmdDisconnect] = &NetHost::HandleDisconnect;
-    m_handlers[kCmdPing] = &NetHost::HandlePing;
-    m_handlers[kCmdSendReliable] = &NetHost::HandleSendReliable;
-    m_handlers[kCmdSendUnreliable] = &NetHost::HandleSendUnreliable;
-    m_handlers[kCmdSendUnsequenced] = &NetHost::HandleSendUnsequenced;
-    m_handlers[kCmdSendFragment] = &NetHost::HandleSendFragment;
-    m_handlers[kCmdBandwidthLimit] = &NetHost::HandleBandwidthLimit;
-    m_handlers[kCmdThrottleConfigure] = &NetHost::HandleThrottleConfigure;
 }
 
 NetHost::~NetHost()
@@ -484,7 +473,7 @@ bool NetHost::HandleIncoming(NetEventList& events)
         if (number == kCmdConnect)
             accepted = HandleConnect(command) ? 1 : 0;
         else
-            accepted = (this->*m_handlers[number])(events, peer, command, position, data);
+            accepted = HandleCommand(number, events, peer, command, position, data);
         if (!accepted) {
             ++drops.rejectedCommands;
             continue;
@@ -499,6 +488,25 @@ bool NetHost::HandleIncoming(NetEventList& events)
 }
 
 // -------------------------------------------------------------- handlers
+
+int NetHost::HandleCommand(uint8_t number, NetEventList& events, NetPeer* peer, const uint8_t* command,
+                           uint32_t& position, const uint8_t* data)
+{
+    switch (number) {
+        case kCmdAcknowledge: return HandleAcknowledge(events, peer, command, position, data);
+        case kCmdVerifyConnect: return HandleVerifyConnect(events, peer, command, position, data);
+        case kCmdConnectAnswer: return HandleConnectAnswer(events, peer, command, position, data);
+        case kCmdDisconnect: return HandleDisconnect(events, peer, command, position, data);
+        case kCmdPing: return HandlePing(events, peer, command, position, data);
+        case kCmdSendReliable: return HandleSendReliable(events, peer, command, position, data);
+        case kCmdSendUnreliable: return HandleSendUnreliable(events, peer, command, position, data);
+        case kCmdSendUnsequenced: return HandleSendUnsequenced(events, peer, command, position, data);
+        case kCmdSendFragment: return HandleSendFragment(events, peer, command, position, data);
+        case kCmdBandwidthLimit: return HandleBandwidthLimit(events, peer, command, position, data);
+        case kCmdThrottleConfigure: return HandleThrottleConfigure(events, peer, command, position, data);
+        default: return 0;
+    }
+}
 
 int NetHost::HandleAcknowledge(NetEventList& events, NetPeer* peer, const uint8_t* command, uint32_t&,
                                const uint8_t* header)

@@ -151,7 +151,6 @@ public:
 
 private:
     friend class NetPeer;
-    using Handler = int (NetHost::*)(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
 
     bool DispatchIncoming(NetEventList& events);
     int ReceiveIncoming(NetEventList& events);
@@ -163,6 +162,10 @@ private:
     void UpdatePacketLoss(NetPeer& peer);
     void CountTraffic(uint32_t& secondStart, uint32_t& thisSecond, uint32_t& lastSecond, uint32_t bytes);
 
+    // The handler of a command number other than Connect; 0 (rejected) for
+    // any number without one.
+    int HandleCommand(uint8_t number, NetEventList& events, NetPeer* peer, const uint8_t* command,
+                      uint32_t& position, const uint8_t* data);
     int HandleAcknowledge(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
     // Answers a Connect with a VerifyConnect and keeps it as pending; false
     // when it is refused (nothing is sent then).
@@ -198,7 +201,6 @@ private:
 
     NetLink* m_link = nullptr;
     std::unique_ptr<NetLink> m_ownedLink;
-    Handler m_handlers[kCmdCount] = {};
     uint32_t m_lastServicedPeer = 0;
     // The datagram being built.
     uint32_t m_packetSize = 0;

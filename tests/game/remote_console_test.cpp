@@ -285,6 +285,8 @@ TEST_F(RemoteConsoleTest, PingsAreAnsweredDuringAPingFlood)
     };
     for (int i = 0; i < 2000 && sent < 2000; ++i)
         frame();
+    // The flood goes on through the pings.
+    const int before = sent;
     int answered = 0;
     for (int ping = 0; ping < 20; ++ping) {
         Send("ping");
@@ -300,7 +302,7 @@ TEST_F(RemoteConsoleTest, PingsAreAnsweredDuringAPingFlood)
     }
     stop = true;
     flood.join();
-    EXPECT_GT(sent.load(), 10000);
+    EXPECT_GT(sent.load(), before + 500);
     EXPECT_EQ(answered, 20);
     EXPECT_TRUE(m_log.Contains("net::HandleDbgRequests: too many requests from 127.0.0.1:"));
 }

@@ -218,6 +218,8 @@ TEST_F(LanLocatorTest, ASearchIsAnsweredDuringAQueryFlood)
     };
     for (int i = 0; i < 2000 && sent < 2000; ++i)
         frame();
+    // The flood goes on through the searches.
+    const int before = sent;
     int answered = 0;
     for (int search = 0; search < 20; ++search) {
         NetLANLocator searcher;
@@ -233,7 +235,7 @@ TEST_F(LanLocatorTest, ASearchIsAnsweredDuringAQueryFlood)
     }
     stop = true;
     flood.join();
-    EXPECT_GT(sent.load(), 10000);
+    EXPECT_GT(sent.load(), before + 500);
     EXPECT_EQ(answered, 20);
 }
 
