@@ -50,6 +50,14 @@ constexpr int kMaxCandidates = 1024;
 int g_screenshotWaitMs = 2000;
 int g_screenshotSliceMs = 1000;
 constexpr int kScreenshotStrayDatagrams = 64;
+// Datagrams read a frame: a flood is drained, so that a real request
+// behind it is read in time.
+constexpr int kReadBudget = 256;
+// Requests served per sender: a burst, then a few a second; the rest is
+// read and dropped. Senders remembered: the oldest is forgotten past it.
+constexpr double kSenderBurst = 20.0;
+constexpr double kSenderRate = 10.0;
+constexpr size_t kMaxSenders = 256;
 constexpr const char* kBuildText = " demo release build local (May  4 2011 19:22:43)";
 constexpr const char* kMask = "********";
 
@@ -78,6 +86,14 @@ struct Server {
     int pendingWidth = 0, pendingHeight = 0;
     // From the capture until the transfer ended.
     std::atomic<bool> busy{false};
+    // Each sender's allowance of requests (main thread).
+    struct Allowance {
+        plat::DatagramAddress sender;
+        double tokens;
+        Clock::time_point refilled;
+        bool warned;
+    };
+    std::vector<Allowance> allowances;
 };
 Server g_server;
 
@@ -413,6 +429,7 @@ void ShutdownDebugServer()
         s.outputLength = 0;
     }
     ClearTransfer();
+    s.allowances.clear();
     s.started = false;
 }
 
@@ -426,6 +443,43 @@ int DebugServerPort()
     return g_server.socket.LocalPort();
 }
 
+namespace {
+
+// Whether the sender may be served now: a burst, then a few requests a
+// second. The first refusal of a run is logged.
+bool TakeAllowance(const plat::DatagramAddress& sender)
+{
+    Server& s = g_server;
+    const auto now = Clock::now();
+    Server::Allowance* entry = nullptr;
+    for (auto& a : s.allowances)
+        if (a.sender.ip == sender.ip && a.sender.port == sender.port)
+            entry = &a;
+    if (!entry) {
+        if (s.allowances.size() >= kMaxSenders) {
+            auto oldest = std::min_element(s.allowances.begin(), s.allowances.end(),
+                                           [](const auto& a, const auto& b) { return a.refilled < b.refilled; });
+            s.allowances.erase(oldest);
+        }
+        s.allowances.push_back({sender, kSenderBurst, now, false});
+        entry = &s.allowances.back();
+    }
+    const double elapsed = std::chrono::duration<double>(now - entry->refilled).count();
+    entry->tokens = std::min(kSenderBurst, entry->tokens + elapsed * kSenderRate);
+    entry->refilled = now;
+    if (entry->tokens < 1.0) {
+        if (!entry->warned)
+            VK2_ERROR("net::HandleDbgRequests: too many requests from %s, some are dropped", AddressText(sender));
+        entry->warned = true;
+        return false;
+    }
+    entry->tokens -= 1.0;
+    entry->warned = false;
+    return true;
+}
+
+}  // namespace
+
 void HandleDbgRequests()
 {
     Server& s = g_server;
@@ -433,15 +487,21 @@ void HandleDbgRequests()
         return;
     AdoptOrExpireTransfer();
     char buffer[kReceiveBytes];
-    plat::DatagramAddress from;
-    int n = s.socket.Receive(&from, buffer, sizeof buffer);
-    if (n < 0) {
-        Log(LogLevel::ERROR, "Network", 0, "Socket::Receive: error %d", s.socket.LastError());
-        return;
+    for (int read = 0; read < kReadBudget && s.socket.IsOpen(); ++read) {
+        plat::DatagramAddress from;
+        int n = s.socket.Receive(&from, buffer, sizeof buffer);
+        if (n < 0) {
+            Log(LogLevel::ERROR, "Network", 0, "Socket::Receive: error %d", s.socket.LastError());
+            return;
+        }
+        if (n == 0)
+            return;
+        // The client of a running transfer asks for each chunk: not limited.
+        const bool transfer = !s.image.empty() && from.ip == s.shotClient.ip && from.port == s.shotClient.port;
+        if (!transfer && !TakeAllowance(from))
+            continue;
+        HandleDatagram(from.ip, from.port, buffer, n);
     }
-    if (n == 0)
-        return;
-    HandleDatagram(from.ip, from.port, buffer, n);
 }
 
 void HandleDatagram(uint32_t senderIp, uint16_t senderPort, const char* data, int size)

@@ -23,7 +23,9 @@ namespace vk2::net {
 // net_debugServerPort. Returns whether the server side started.
 bool InitDebugServer(bool devMode);
 void ShutdownDebugServer();
-// Serves at most one datagram a call (plus a running screenshot transfer).
+// Serves the waiting datagrams up to a budget a call (plus a running
+// screenshot transfer); each sender is served a burst, then a few requests
+// a second, so that a flood from one sender does not starve the others.
 void HandleDbgRequests();
 bool IsDebugServerOpen();
 // The bound port (0 when closed).

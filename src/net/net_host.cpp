@@ -33,17 +33,6 @@ NetHost::NetHost()
       m_packetData(new uint8_t[kNetBufferSize]),
       m_sealData(new uint8_t[kNetBufferSize])
 {
-    m_handlers[kCmdAcknowledge] = &NetHost::HandleAcknowledge;
-    m_handlers[kCmdVerifyConnect] = &NetHost::HandleVerifyConnect;
-    m_handlers[kCmdConnectAnswer] = &NetHost::HandleConnectAnswer;
-    m_handlers[kCmdDisconnect] = &NetHost::HandleDisconnect;
-    m_handlers[kCmdPing] = &NetHost::HandlePing;
-    m_handlers[kCmdSendReliable] = &NetHost::HandleSendReliable;
-    m_handlers[kCmdSendUnreliable] = &NetHost::HandleSendUnreliable;
-    m_handlers[kCmdSendUnsequenced] = &NetHost::HandleSendUnsequenced;
-    m_handlers[kCmdSendFragment] = &NetHost::HandleSendFragment;
-    m_handlers[kCmdBandwidthLimit] = &NetHost::HandleBandwidthLimit;
-    m_handlers[kCmdThrottleConfigure] = &NetHost::HandleThrottleConfigure;
 }
 
 NetHost::~NetHost()
@@ -76,6 +65,8 @@ bool NetHost::OpenLink(NetLink* link, uint32_t count, const NetAddress& localAdd
     m_link = link;
     address = localAddress;
     peerCount = count;
+    for (auto& pending : m_pending)
+        pending = NetPendingConnect{};
     for (uint32_t i = 0; i < kNetMaxPeers; ++i) {
         peers[i].host = this;
         peers[i].incomingPeerId = uint8_t(i);
@@ -151,6 +142,8 @@ void NetHost::Close()
         peers[i].channelCount = 0;
     }
     peerCount = 0;
+    for (auto& pending : m_pending)
+        pending = NetPendingConnect{};
     m_link = nullptr;
     m_ownedLink.reset();
     m_decodingTable.Destroy();
@@ -361,24 +354,38 @@ bool NetHost::HandleIncoming(NetEventList& events)
     std::memcpy(data + 2, &headerSentTime, 4);
     uint16_t session = GetLe16(data + 6);
     NetPeer* peer = nullptr;
+    NetPendingConnect* pending = nullptr;
+    bool otherPort = false;
     if (peerId != kNetNoPeerId) {
         if (peerId >= peerCount) {
             ++drops.slot;
             return false;
         }
         peer = &peers[peerId];
-        if (peer->state == NetPeerState::Disconnected || peer->state == NetPeerState::Zombie) {
+        if (peer->state == NetPeerState::Disconnected) {
+            // A free slot answers only the sender it was announced to, for
+            // the answer to its challenge.
+            pending = FindPendingConnect(m_receivedAddress, session, peerId);
+            peer = nullptr;
+            if (!pending) {
+                ++drops.slot;
+                return false;
+            }
+        } else if (peer->state == NetPeerState::Zombie) {
             ++drops.slot;
             return false;
-        }
-        if (peer->address.host != m_receivedAddress.host && peer->address.host != kNetHostBroadcast) {
+        } else if (peer->address.host != m_receivedAddress.host && peer->address.host != kNetHostBroadcast) {
             ++drops.address;
             return false;
-        }
-        if (session != peer->sessionId) {
+        } else if (session != peer->sessionId) {
             ++drops.sessionId;
             return false;
         }
+        // Another port of the peer's address: its data is taken, but only
+        // the peer's own address and port may act on the connection (end
+        // it, acknowledge, configure it) or move it, so that another socket
+        // that learnt the peer id and session cannot end or take it.
+        otherPort = peer && peer->address.host != kNetHostBroadcast && peer->address.port != m_receivedAddress.port;
     }
     uint8_t* payload = data + kNetHeaderSize;
     uint32_t payloadLength = length - kNetHeaderSize;
@@ -413,7 +420,7 @@ bool NetHost::HandleIncoming(NetEventList& events)
         stats.compressibleLength += length;
         stats.compressibleRatio = totalReceived ? float(stats.compressibleLength) / float(totalReceived) : 0.0f;
     }
-    if (peer) {
+    if (peer && !otherPort) {
         peer->address = m_receivedAddress;
         CountTraffic(peer->receiveSecondStart, peer->bytesReceivedThisSecond, peer->bytesReceivedLastSecond,
                      m_receivedDataLength);
@@ -434,24 +441,39 @@ bool NetHost::HandleIncoming(NetEventList& events)
     while (position + 4 <= length) {
         const uint8_t* command = data + position;
         uint8_t number = command[0] & kNetCommandMask;
-        if (number == kCmdNone || number >= kCmdCount)
+        if (number == kCmdNone || number >= kCmdCount) {
+            // No such command: its size is unknown, the rest is unreadable.
+            ++drops.rejectedCommands;
             break;
+        }
         uint32_t size = kNetCommandSizes[number];
         if (position + size > length)
             break;
-        if (!peer && number != kCmdConnect)
-            break;
+        if (otherPort && (number < kCmdSendReliable || number > kCmdSendFragment)) {
+            position += size;
+            ++drops.address;
+            continue;
+        }
+        if (!peer && number != kCmdConnect) {
+            if (!pending || (number != kCmdConnectAnswer && number != kCmdAcknowledge))
+                break;
+            if (number == kCmdAcknowledge) {
+                position += size;  // of the VerifyConnect, which is not kept
+                continue;
+            }
+            peer = AdmitPendingConnect(*pending, command);
+            pending = nullptr;
+            if (!peer) {
+                ++drops.rejectedCommands;
+                break;
+            }
+        }
         position += size;
         int accepted = 0;
-        if (number == kCmdConnect) {
-            NetPeer* created = HandleConnect(command);
-            if (created) {
-                peer = created;
-                accepted = 1;
-            }
-        } else {
-            accepted = (this->*m_handlers[number])(events, peer, command, position, data);
-        }
+        if (number == kCmdConnect)
+            accepted = HandleConnect(command) ? 1 : 0;
+        else
+            accepted = HandleCommand(number, events, peer, command, position, data);
         if (!accepted) {
             ++drops.rejectedCommands;
             continue;
@@ -466,6 +488,25 @@ bool NetHost::HandleIncoming(NetEventList& events)
 }
 
 // -------------------------------------------------------------- handlers
+
+int NetHost::HandleCommand(uint8_t number, NetEventList& events, NetPeer* peer, const uint8_t* command,
+                           uint32_t& position, const uint8_t* data)
+{
+    switch (number) {
+        case kCmdAcknowledge: return HandleAcknowledge(events, peer, command, position, data);
+        case kCmdVerifyConnect: return HandleVerifyConnect(events, peer, command, position, data);
+        case kCmdConnectAnswer: return HandleConnectAnswer(events, peer, command, position, data);
+        case kCmdDisconnect: return HandleDisconnect(events, peer, command, position, data);
+        case kCmdPing: return HandlePing(events, peer, command, position, data);
+        case kCmdSendReliable: return HandleSendReliable(events, peer, command, position, data);
+        case kCmdSendUnreliable: return HandleSendUnreliable(events, peer, command, position, data);
+        case kCmdSendUnsequenced: return HandleSendUnsequenced(events, peer, command, position, data);
+        case kCmdSendFragment: return HandleSendFragment(events, peer, command, position, data);
+        case kCmdBandwidthLimit: return HandleBandwidthLimit(events, peer, command, position, data);
+        case kCmdThrottleConfigure: return HandleThrottleConfigure(events, peer, command, position, data);
+        default: return 0;
+    }
+}
 
 int NetHost::HandleAcknowledge(NetEventList& events, NetPeer* peer, const uint8_t* command, uint32_t&,
                                const uint8_t* header)
@@ -526,57 +567,206 @@ int NetHost::HandleAcknowledge(NetEventList& events, NetPeer* peer, const uint8_
     return 1;
 }
 
-NetPeer* NetHost::HandleConnect(const uint8_t* command)
+namespace {
+
+// The challenge of an address and 64 random bytes (as NetPeer::ComputeChallenge).
+void PendingChallenge(const NetAddress& address, const uint8_t random[64], uint8_t out[16])
+{
+    uint8_t input[6 + 64];
+    std::memcpy(input, &address.host, 4);
+    PutLe16(input + 4, address.port);
+    std::memcpy(input + 6, random, 64);
+    MD5(input, sizeof input, out);
+}
+
+bool SameSender(const NetAddress& a, const NetAddress& b)
+{
+    return a.host == b.host && a.port == b.port;
+}
+
+}  // namespace
+
+NetPendingConnect* NetHost::FindPendingConnect(const NetAddress& from, uint16_t session, uint8_t slot)
+{
+    for (auto& pending : m_pending) {
+        if (!pending.used)
+            continue;
+        if (NetTimeDifference(serviceTime, pending.createdTime) >= kNetPendingConnectLifetime) {
+            pending.used = false;
+            continue;
+        }
+        if (SameSender(pending.address, from) && pending.sessionId == session && pending.slot == slot)
+            return &pending;
+    }
+    return nullptr;
+}
+
+void NetHost::SendWithoutPeer(const NetAddress& to, uint8_t peerId, uint16_t session, const uint8_t* command)
+{
+    uint8_t header[kNetHeaderSize];
+    header[0] = peerId;
+    header[1] = 1;  // one command
+    PutBe32(header + 2, serviceTime);
+    PutLe16(header + 6, session);
+    uint32_t size = kNetCommandSizes[command[0] & kNetCommandMask];
+    NetBuffer buffers[2] = {{kNetHeaderSize, header}, {size, command}};
+    if (m_link->Send(to, buffers, 2) > 0)
+        totalSent += kNetHeaderSize + size;
+}
+
+bool NetHost::HandleConnect(const uint8_t* command)
 {
     if (refuseConnections)
-        return nullptr;
+        return false;
     uint32_t channelCount = command[9];
     if (channelCount < 1 || channelCount > kNetMaxChannels)
-        return nullptr;
+        return false;
     uint16_t session = GetBe16(command + 30);
     for (uint32_t i = 0; i < peerCount; ++i) {
         if (peers[i].state != NetPeerState::Disconnected && peers[i].sessionId == session)
-            return nullptr;
+            return false;
     }
-    NetPeer* peer = TakeFreePeer(channelCount, NetPeerState::AcknowledgingConnect, m_receivedAddress);
-    if (!peer)
-        return nullptr;
-    peer->sessionId = session;
-    peer->outgoingPeerId = command[4];
-    peer->incomingBandwidth = GetBe32(command + 10);
-    peer->outgoingBandwidth = GetBe32(command + 14);
-    peer->packetThrottleInterval = GetBe32(command + 18);
-    peer->packetThrottleAcceleration = GetBe32(command + 22);
-    peer->packetThrottleDeceleration = GetBe32(command + 26);
+    // Forget the expired ones; a repeat of a waiting connect gets the same
+    // answer again (its VerifyConnect was lost).
+    NetPendingConnect* oldest = nullptr;
+    NetPendingConnect* oldestOfSender = nullptr;
+    NetPendingConnect* freeEntry = nullptr;
+    uint32_t fromSender = 0;
+    bool announced[kNetMaxPeers] = {};
+    for (auto& pending : m_pending) {
+        if (pending.used && NetTimeDifference(serviceTime, pending.createdTime) >= kNetPendingConnectLifetime)
+            pending.used = false;
+        if (!pending.used) {
+            if (!freeEntry)
+                freeEntry = &pending;
+            continue;
+        }
+        if (SameSender(pending.address, m_receivedAddress)) {
+            if (pending.sessionId == session) {
+                SendWithoutPeer(pending.address, pending.outgoingPeerId, pending.sessionId, pending.verify);
+                return true;
+            }
+            ++fromSender;
+            if (!oldestOfSender || NetTimeLess(pending.createdTime, oldestOfSender->createdTime))
+                oldestOfSender = &pending;
+        }
+        if (!oldest || NetTimeLess(pending.createdTime, oldest->createdTime))
+            oldest = &pending;
+        if (pending.slot < kNetMaxPeers)
+            announced[pending.slot] = true;
+    }
+    // The slot to announce: a free one, preferably not announced to another
+    // waiting connect; whoever answers first takes it.
+    int slot = -1;
+    for (uint32_t i = 0; i < peerCount && slot < 0; ++i)
+        if (peers[i].state == NetPeerState::Disconnected && !announced[i])
+            slot = int(i);
+    for (uint32_t i = 0; i < peerCount && slot < 0; ++i)
+        if (peers[i].state == NetPeerState::Disconnected)
+            slot = int(i);
+    if (slot < 0)
+        return false;
+    NetPendingConnect* entry = freeEntry;
+    if (fromSender >= kNetPendingConnectsPerSender)
+        entry = oldestOfSender;
+    else if (!entry)
+        entry = oldest;
+    if (entry->used)
+        ++drops.pendingReplaced;
+    *entry = NetPendingConnect{};
+    NetPendingConnect& pending = *entry;
+    pending.used = true;
+    pending.address = m_receivedAddress;
+    pending.sessionId = session;
+    pending.slot = uint8_t(slot);
+    pending.outgoingPeerId = command[4];
+    pending.channelCount = channelCount;
+    pending.incomingBandwidth = GetBe32(command + 10);
+    pending.outgoingBandwidth = GetBe32(command + 14);
+    pending.throttleInterval = GetBe32(command + 18);
+    pending.throttleAcceleration = GetBe32(command + 22);
+    pending.throttleDeceleration = GetBe32(command + 26);
+    pending.createdTime = serviceTime;
     uint32_t requestedMtu = GetBe16(command + 5);
-    peer->mtu = uint16_t(std::clamp<uint32_t>(requestedMtu, kNetMinMtu, kNetMaxMtu));
-    if (outgoingBandwidth == 0 || peer->incomingBandwidth == 0)
-        peer->windowSize = kNetWindowMax;
+    pending.mtu = uint16_t(std::clamp<uint32_t>(requestedMtu, kNetMinMtu, kNetMaxMtu));
+    if (outgoingBandwidth == 0 || pending.incomingBandwidth == 0)
+        pending.windowSize = kNetWindowMax;
     else
-        peer->windowSize = uint16_t(NetWindowForBandwidth(std::min(outgoingBandwidth, peer->incomingBandwidth)));
-    uint32_t announced = incomingBandwidth == 0 ? kNetWindowMax : (incomingBandwidth / 65536) * kNetWindowMin;
-    announced = std::min<uint32_t>(announced, GetBe16(command + 7));
-    announced = std::clamp(announced, kNetWindowMin, kNetWindowMax);
-    peer->FillChallenge();
-    uint8_t reply[kNetMaxCommandSize] = {};
+        pending.windowSize =
+            uint16_t(NetWindowForBandwidth(std::min(outgoingBandwidth, pending.incomingBandwidth)));
+    uint32_t announcedWindow = incomingBandwidth == 0 ? kNetWindowMax : (incomingBandwidth / 65536) * kNetWindowMin;
+    announcedWindow = std::min<uint32_t>(announcedWindow, GetBe16(command + 7));
+    announcedWindow = std::clamp(announcedWindow, kNetWindowMin, kNetWindowMax);
+    for (int i = 0; i < 16; ++i)
+        PutLe32(pending.challengeRandom + 4 * i, NetRandomWord());
+    uint8_t* reply = pending.verify;
     reply[0] = kCmdVerifyConnect | kNetCommandAcknowledge;
     reply[1] = kNetControlChannel;
-    reply[4] = peer->incomingPeerId;
-    PutBe16(reply + 5, peer->mtu);
-    PutBe16(reply + 7, uint16_t(announced));
+    PutBe16(reply + 2, 1);  // the first command of the slot's control channel
+    reply[4] = pending.slot;
+    PutBe16(reply + 5, pending.mtu);
+    PutBe16(reply + 7, uint16_t(announcedWindow));
     reply[9] = uint8_t(channelCount);
     PutBe32(reply + 10, incomingBandwidth);
     PutBe32(reply + 14, outgoingBandwidth);
-    PutBe32(reply + 18, peer->packetThrottleInterval);
-    PutBe32(reply + 22, peer->packetThrottleAcceleration);
-    PutBe32(reply + 26, peer->packetThrottleDeceleration);
+    PutBe32(reply + 18, pending.throttleInterval);
+    PutBe32(reply + 22, pending.throttleAcceleration);
+    PutBe32(reply + 26, pending.throttleDeceleration);
     if (m_keyPair.present) {
         PutLe32(reply + 30, m_keyPair.exponent);
         for (int i = 0; i < 8; ++i)
             PutLe32(reply + 34 + 4 * i, m_keyPair.modulus.w[i]);
     }
-    peer->ComputeChallenge(reply + 66);
-    peer->QueueOutgoingCommand(reply, nullptr, 0, 0);
+    PendingChallenge(pending.address, pending.challengeRandom, reply + 66);
+    SendWithoutPeer(pending.address, pending.outgoingPeerId, pending.sessionId, reply);
+    return true;
+}
+
+NetPeer* NetHost::AdmitPendingConnect(NetPendingConnect& pending, const uint8_t* command)
+{
+    uint8_t challenge[16];
+    PendingChallenge(pending.address, pending.challengeRandom, challenge);
+    uint8_t digest[16];
+    const char* password = cvars::net_password.GetString();
+    Md5Context md5;
+    MD5Init(md5);
+    MD5Update(md5, command + 4, 16);
+    MD5Update(md5, password ? password : "", password ? std::strlen(password) : 0);
+    MD5Final(md5, digest);
+    bool good = std::memcmp(challenge, command + 4, 16) == 0 && std::memcmp(digest, command + 52, 16) == 0;
+    for (uint32_t i = 0; good && i < peerCount; ++i)
+        if (peers[i].state != NetPeerState::Disconnected && peers[i].sessionId == pending.sessionId)
+            good = false;
+    if (!good || pending.slot >= peerCount || peers[pending.slot].state != NetPeerState::Disconnected) {
+        // As a refused slot would: one unsequenced disconnect, then nothing.
+        uint8_t disconnect[kNetMaxCommandSize] = {};
+        disconnect[0] = kCmdDisconnect | kNetCommandUnsequenced;
+        disconnect[1] = kNetControlChannel;
+        PutBe16(disconnect + 2, 2);
+        SendWithoutPeer(pending.address, pending.outgoingPeerId, pending.sessionId, disconnect);
+        pending.used = false;
+        return nullptr;
+    }
+    NetPeer* peer = &peers[pending.slot];
+    peer->Reset();
+    peer->channelCount = pending.channelCount;
+    peer->state = NetPeerState::AcknowledgingConnect;
+    peer->address = pending.address;
+    peer->sessionId = pending.sessionId;
+    peer->outgoingPeerId = pending.outgoingPeerId;
+    peer->incomingBandwidth = pending.incomingBandwidth;
+    peer->outgoingBandwidth = pending.outgoingBandwidth;
+    peer->packetThrottleInterval = pending.throttleInterval;
+    peer->packetThrottleAcceleration = pending.throttleAcceleration;
+    peer->packetThrottleDeceleration = pending.throttleDeceleration;
+    peer->mtu = pending.mtu;
+    peer->windowSize = pending.windowSize;
+    // The VerifyConnect was the control channel's first command.
+    peer->outgoingReliableSequenceNumber = 1;
+    std::memcpy(peer->challengeRandom, pending.challengeRandom, sizeof peer->challengeRandom);
+    peer->lastAcceptedTime = serviceTime;
+    peer->totalBytesReceived += m_receivedDataLength;
+    pending.used = false;
     return peer;
 }
 

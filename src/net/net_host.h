@@ -61,7 +61,34 @@ struct NetDropCounters {
     uint32_t rejectedCommands = 0;
     uint32_t duplicates = 0;     // data commands already received or delivered
     uint32_t unmatchedAcknowledgements = 0;
+    uint32_t pendingReplaced = 0;  // waiting connects pushed out by newer ones
 };
+
+// A connect whose challenge is not answered yet. It holds no peer slot: the
+// slot is taken when the answer checks out, so that unanswered connects
+// cannot keep a joiner out.
+struct NetPendingConnect {
+    bool used = false;
+    NetAddress address;
+    uint16_t sessionId = 0;
+    uint8_t slot = 0;  // the peer id the VerifyConnect announced
+    uint8_t outgoingPeerId = kNetNoPeerId;
+    uint32_t channelCount = 0;
+    uint16_t mtu = kNetDefaultMtu;
+    uint16_t windowSize = kNetWindowMax;
+    uint32_t incomingBandwidth = 0, outgoingBandwidth = 0;
+    uint32_t throttleInterval = 0, throttleAcceleration = 0, throttleDeceleration = 0;
+    uint8_t challengeRandom[64] = {};
+    uint8_t verify[kNetMaxCommandSize] = {};  // the VerifyConnect, sent again for a repeated connect
+    uint32_t createdTime = 0;
+};
+
+// At most this many connects wait for their answer, at most two from one
+// sender (address and port); each is forgotten after 5 s. A new one past a
+// limit takes the place of the oldest.
+constexpr uint32_t kNetMaxPendingConnects = 32;
+constexpr uint32_t kNetPendingConnectsPerSender = 2;
+constexpr uint32_t kNetPendingConnectLifetime = 5000;
 
 struct NetCompressionStats {
     float averageRatio = 1.0f, lastRatio = 1.0f, lowestRatio = 1.0f, highestRatio = 0.0f;
@@ -124,7 +151,6 @@ public:
 
 private:
     friend class NetPeer;
-    using Handler = int (NetHost::*)(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
 
     bool DispatchIncoming(NetEventList& events);
     int ReceiveIncoming(NetEventList& events);
@@ -136,8 +162,23 @@ private:
     void UpdatePacketLoss(NetPeer& peer);
     void CountTraffic(uint32_t& secondStart, uint32_t& thisSecond, uint32_t& lastSecond, uint32_t bytes);
 
+    // The handler of a command number other than Connect; 0 (rejected) for
+    // any number without one.
+    int HandleCommand(uint8_t number, NetEventList& events, NetPeer* peer, const uint8_t* command,
+                      uint32_t& position, const uint8_t* data);
     int HandleAcknowledge(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
-    NetPeer* HandleConnect(const uint8_t* command);
+    // Answers a Connect with a VerifyConnect and keeps it as pending; false
+    // when it is refused (nothing is sent then).
+    bool HandleConnect(const uint8_t* command);
+    // The live pending connect of the sender for the session and slot.
+    NetPendingConnect* FindPendingConnect(const NetAddress& from, uint16_t session, uint8_t slot);
+    // A ConnectAnswer to a pending connect: with a good challenge and
+    // password digest its slot is taken and returned (AcknowledgingConnect,
+    // for HandleConnectAnswer to complete); otherwise the sender is told to
+    // disconnect and the pending connect is dropped.
+    NetPeer* AdmitPendingConnect(NetPendingConnect& pending, const uint8_t* command);
+    // Sends one command to a sender that has no peer slot.
+    void SendWithoutPeer(const NetAddress& to, uint8_t peerId, uint16_t session, const uint8_t* command);
     int HandleVerifyConnect(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
     int HandleConnectAnswer(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
     int HandleDisconnect(NetEventList&, NetPeer*, const uint8_t*, uint32_t&, const uint8_t*);
@@ -160,7 +201,6 @@ private:
 
     NetLink* m_link = nullptr;
     std::unique_ptr<NetLink> m_ownedLink;
-    Handler m_handlers[kCmdCount] = {};
     uint32_t m_lastServicedPeer = 0;
     // The datagram being built.
     uint32_t m_packetSize = 0;
@@ -181,6 +221,7 @@ private:
     // can run during parsing).
     std::unique_ptr<uint8_t[]> m_sealData;
     NetKeyPair m_keyPair;
+    NetPendingConnect m_pending[kNetMaxPendingConnects];
 };
 
 }  // namespace vk2::net

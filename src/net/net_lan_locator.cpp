@@ -64,7 +64,17 @@ bool NetLANLocator::StartupServer(uint16_t locatorPort, bool lan)
     if (m_server)
         return true;
     const NetAddress at = lan ? NetAddress{kNetHostAny, locatorPort} : Loopback(locatorPort);
-    return SocketBind(m_server, &at);
+    // A receive buffer well above the transport's, so that a query flood
+    // between two frames does not crowd out a real query.
+    m_server = std::make_unique<plat::DatagramSocket>();
+    plat::DatagramSocketOptions options;
+    options.bufferBytes = kLanServerBufferBytes;
+    options.broadcast = true;
+    if (!m_server->Open(NetHostToPlatform(at.host), at.port, options)) {
+        m_server.reset();
+        return false;
+    }
+    return true;
 }
 
 void NetLANLocator::CloseClient() { m_client.reset(); }
@@ -93,19 +103,28 @@ bool NetLANLocator::SendQuery(uint16_t port, bool lan)
 
 int NetLANLocator::Poll()
 {
+    int count = 0;
     for (NetSocket* socket : {&m_client, &m_server}) {
-        if (!*socket)
-            continue;
-        uint32_t conditions = kNetWaitReceive;
-        if (SocketWait(*socket, &conditions, 0) != 0 || !(conditions & kNetWaitReceive))
-            continue;
-        NetBuffer buffer{uint32_t(m_buffer.size()), m_buffer.data()};
-        NetAddress from;
-        const int length = SocketReceive(*socket, &buffer, &from);
-        if (length > 0)
-            return HandleDatagram(m_buffer.data(), length, from);
+        for (int read = 0; *socket && read < kLanReadBudget; ++read) {
+            NetBuffer buffer{uint32_t(m_buffer.size()), m_buffer.data()};
+            NetAddress from;
+            const int length = SocketReceive(*socket, &buffer, &from);
+            if (length == -2)
+                continue;  // longer than any locator datagram: dropped
+            if (length < 0)
+                break;
+            if (length == 0) {
+                // Nothing, or the report of a refused earlier send with
+                // more datagrams behind it.
+                uint32_t conditions = kNetWaitReceive;
+                if (SocketWait(*socket, &conditions, 0) != 0 || !(conditions & kNetWaitReceive))
+                    break;
+                continue;
+            }
+            count += HandleDatagram(m_buffer.data(), length, from);
+        }
     }
-    return 0;
+    return count;
 }
 
 int NetLANLocator::HandleDatagram(const uint8_t* data, int length, const NetAddress& from)
@@ -132,6 +151,8 @@ int NetLANLocator::HandleDatagram(const uint8_t* data, int length, const NetAddr
                 BuildReply(reply, p + 5);
                 NetBuffer buffer{kLanReplySize, reply};
                 answered = true;
+                if (m_answered.size() >= kLanMaxAnswered)
+                    m_answered.erase(m_answered.begin());  // the oldest
                 m_answered.push_back({from.host, from.port, now});
                 if (SocketSend(m_server, &from, &buffer, 1) > 0)
                     ++count;

@@ -22,6 +22,13 @@ constexpr float kLanQueryInterval = 0.66f;
 // Replies kept per query, and the time one sender waits for another answer.
 constexpr int kLanMaxReplies = 64;
 constexpr float kLanAnswerInterval = 0.5f;
+// Datagrams read per socket and poll: a flood is drained each frame, so
+// that a real query behind it is read (and answered) in time.
+constexpr int kLanReadBudget = 1024;
+// Senders remembered as answered; past it the oldest is forgotten.
+constexpr size_t kLanMaxAnswered = 512;
+// The server socket's receive buffer: room for a frame's worth of a flood.
+constexpr int kLanServerBufferBytes = 1 << 20;
 
 // Offsets in a reply.
 namespace lan {
@@ -70,7 +77,8 @@ public:
     // loopback address unless `lan`, then to the broadcast address); false
     // without a client socket or within 0.66 s of the last query.
     bool SendQuery(uint16_t port, bool lan);
-    // At most one datagram: replies collected plus queries answered.
+    // Every waiting datagram up to the read budget of each socket: replies
+    // collected plus queries answered.
     int Poll();
     // Handles one datagram of a sender (the locator's own parsing; public for
     // the tests and the fuzzer).

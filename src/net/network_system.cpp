@@ -348,6 +348,8 @@ void NetworkSystem::Update()
         else
             SendControllerInput();
     }
+    if (IsRunning() && IsServer())
+        ExpireAdmissions();
     if (IsRunning() && slotCount <= 1 && slots[0].state == kSlotFree) {
         connectTimer -= dt;
         if (connectTimer <= 0.0f) {
@@ -453,7 +455,7 @@ void NetworkSystem::OnConnect(NetPeer* peer)
         if (slots[i].state != kSlotFree)
             continue;
         if (i < maxPlayers && room) {
-            slots[i] = NetConnection{peer, kSlotAccepted, peer->address.host, peer->address.port};
+            slots[i] = NetConnection{peer, kSlotAccepted, peer->address.host, peer->address.port, Now(), false};
             peer->userData = uint32_t(i);
             SendHello(i);
             slots[i].state = kSlotHelloSent;
@@ -464,6 +466,31 @@ void NetworkSystem::OnConnect(NetPeer* peer)
     // A refused peer must not name a slot.
     peer->userData = 0xFFFFFFFFu;
     RefusePeer(peer, kReasonTooManyPlayers);
+}
+
+void NetworkSystem::ExpireAdmissions()
+{
+    const float now = Now();
+    for (int i = FirstRemoteSlot(); i < slotCount && i < 2; ++i) {
+        NetConnection& c = slots[i];
+        float limit = 0.0f;
+        if (c.state == kSlotAccepted || c.state == kSlotHelloSent || c.state == kSlotSettingsSent)
+            limit = kNetAdmissionTimeout;
+        else if (c.state == kSlotLevelSent && !c.admitted)
+            limit = kNetAdmissionLoadTimeout;
+        else
+            continue;
+        if (now - c.admissionStart < limit)
+            continue;
+        VK2_WARNING("Network: player %d did not complete joining within %.0f s and is dropped", i, double(limit));
+        NetPeer* peer = c.peer;
+        c = NetConnection{};
+        if (peer) {
+            peer->userData = 0xFFFFFFFFu;
+            RefusePeer(peer, kReasonTimeout);
+        }
+        OnClientLeft(i, kReasonTimeout);
+    }
 }
 
 void NetworkSystem::OnDisconnect(NetPeer* peer, uint32_t reason)
@@ -678,6 +705,7 @@ void NetworkSystem::ServerReceive(int slot, BitStream& in)
             if (id != kNetMsgClientInfo)
                 return;
             c.state = kSlotPlaying;
+            c.admitted = true;
             char name[17] = {};
             in.ReadString(name, sizeof name);
             if (logic) {

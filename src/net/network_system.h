@@ -54,6 +54,11 @@ const char* DisconnectReasonText(int32_t reason);
 constexpr uint16_t kNetProtocolVersion = 10;
 constexpr uint32_t kNetHashSeed = 0x766B3200u;
 constexpr float kNetConnectTimeout = 10.0f;
+// A joiner that has not answered the hello and the setting indices within
+// 10 s of taking the seat, or not loaded the level within 120 s, is dropped
+// and the seat freed.
+constexpr float kNetAdmissionTimeout = 10.0f;
+constexpr float kNetAdmissionLoadTimeout = 120.0f;
 constexpr int kMsgDisconnected = 50011;
 constexpr int kMsgLevelChangeRequest = 121;
 constexpr int kMsgLevelSent = 126;
@@ -85,6 +90,10 @@ struct NetConnection {
     int32_t state = kSlotFree;
     uint32_t host = 0;
     uint16_t port = 0;
+    // Server: when the seat was taken, and whether the joiner reached play
+    // once (a level change after that is not an admission).
+    float admissionStart = 0.0f;
+    bool admitted = false;
 };
 
 class NetworkSystem {
@@ -192,6 +201,8 @@ private:
     void OnConnect(NetPeer* peer);
     void OnDisconnect(NetPeer* peer, uint32_t reason);
     void OnReceive(NetPeer* peer, const NetPacket* packet);
+    // Server: frees the seats of admissions past their time.
+    void ExpireAdmissions();
     void ServerReceive(int slot, BitStream& in);
     void ClientReceive(BitStream& in);
     void RefusePeer(NetPeer* peer, uint32_t reason);

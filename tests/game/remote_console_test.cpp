@@ -3,6 +3,7 @@
 // requests, and the screenshot transfer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -257,6 +258,53 @@ TEST_F(RemoteConsoleTest, TheScreenshotIsSentInChunksAndAStalledClientIsLeft)
     }
     net::SetScreenshotTransferSlice(1000);
     net::SetScreenshotTransferWait(2000);
+}
+
+// One sender pinging about 10,000 times a second gets a few answers a
+// second; the pings of another client are each answered.
+TEST_F(RemoteConsoleTest, PingsAreAnsweredDuringAPingFlood)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread flood([&] {
+        plat::DatagramSocket socket;
+        if (!socket.Open(plat::kLoopbackIp, 0))
+            return;
+        const std::string packet = std::string("\xFF\xFF\xFF\xFF", 4) + "ping";
+        while (!stop) {
+            for (int i = 0; i < 10; ++i)
+                socket.SendTo(m_server, packet.data(), int(packet.size()));
+            sent += 10;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    // The game serves the console once a frame.
+    auto frame = [] {
+        net::HandleDbgRequests();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    for (int i = 0; i < 2000 && sent < 2000; ++i)
+        frame();
+    // The flood goes on through the pings.
+    const int before = sent;
+    int answered = 0;
+    for (int ping = 0; ping < 20; ++ping) {
+        Send("ping");
+        bool pong = false;
+        for (int i = 0; i < 10 || (i < 200 && !pong); ++i) {
+            frame();
+            char buffer[20000];
+            int n = m_client.Receive(nullptr, buffer, sizeof buffer);
+            if (n > 0 && std::string(buffer, size_t(n)).find("PONG!") != std::string::npos)
+                pong = true;
+        }
+        answered += pong;
+    }
+    stop = true;
+    flood.join();
+    EXPECT_GT(sent.load(), before + 500);
+    EXPECT_EQ(answered, 20);
+    EXPECT_TRUE(m_log.Contains("net::HandleDbgRequests: too many requests from 127.0.0.1:"));
 }
 
 }  // namespace

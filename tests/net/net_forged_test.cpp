@@ -79,6 +79,35 @@ TEST(NetForged, DatagramsAreDroppedAndCounted)
          [&] { return drops.compression; }},
         {"above 8000 bytes", [&] { auto d = genuine(); d.resize(8001); return d; }, [&] { return drops.oversized; }},
         {"a replay", [&] { return captured; }, [&] { return drops.duplicates; }},
+        {"command number 13",
+         [&] {
+             auto d = Header(pair.clientPeer->outgoingPeerId, pair.clientPeer->sessionId, 1);
+             Append(d, {uint8_t(kCmdCount), 0, 0, 0, 0, 0, 0, 0});
+             Append(d, SendReliableCommand(0, next(), "forged"));
+             return d;
+         },
+         [&] { return drops.rejectedCommands; }},
+        {"fragment number equal to the count",
+         [&] {
+             auto d = Header(pair.clientPeer->outgoingPeerId, pair.clientPeer->sessionId, 1);
+             Append(d, SendFragmentCommand(0, next(), next(), 2, 2, 12, 6, "forged"));
+             return d;
+         },
+         [&] { return drops.rejectedCommands; }},
+        {"empty fragment at its total",
+         [&] {
+             auto d = Header(pair.clientPeer->outgoingPeerId, pair.clientPeer->sessionId, 1);
+             Append(d, SendFragmentCommand(0, next(), next(), 2, 1, 6, 6, ""));
+             return d;
+         },
+         [&] { return drops.rejectedCommands; }},
+        {"channel equal to the channel count",
+         [&] {
+             auto d = Header(pair.clientPeer->outgoingPeerId, pair.clientPeer->sessionId, 1);
+             Append(d, SendReliableCommand(2, 1, "forged"));
+             return d;
+         },
+         [&] { return drops.rejectedCommands; }},
     };
     int round = 0;
     for (const auto& c : cases) {
@@ -97,6 +126,54 @@ TEST(NetForged, DatagramsAreDroppedAndCounted)
     for (const auto& [text, count] : delivered)
         EXPECT_EQ(count, 1) << text;
     EXPECT_EQ(pair.serverDisconnects + pair.clientDisconnects, 0);
+}
+
+// Two unacknowledged disconnects in one datagram: the first ends the peer,
+// the second is a repeat and must not drop the ending's event.
+TEST(NetForgedEdges, ADisconnectRepeatedInOneDatagramIsReportedOnce)
+{
+    OnePeer one;
+    std::vector<uint8_t> commands;
+    for (int i = 0; i < 2; ++i) {
+        std::vector<uint8_t> disconnect(8);
+        disconnect[0] = kCmdDisconnect;
+        disconnect[1] = kNetControlChannel;
+        PutBe32(&disconnect[4], 9);
+        Append(commands, disconnect);
+    }
+    one.Inject(commands);
+    std::vector<NetEvent> events;
+    for (int i = 0; i < 5; ++i) {
+        sim::ServiceAll(one.host, [&](const NetEvent& e) { events.push_back(e); });
+        sim::SimClock::AdvanceMs(1);
+    }
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, kNetEventDisconnect);
+    EXPECT_EQ(events[0].data, 9u);
+    EXPECT_EQ(one.peer->state, NetPeerState::Disconnected);
+}
+
+// Numbers at the edges of the receive windows are taken as new.
+TEST(NetForgedEdges, NumbersAtTheWindowEdgesAreNew)
+{
+    {
+        SCOPED_TRACE("a fragment just past the wrap, the last delivered 0xF000");
+        OnePeer one;
+        one.peer->channels[0].incomingReliableSequenceNumber = 0xF000;
+        one.Inject(SendFragmentCommand(0, 1, 1, 2, 0, 12, 0, "first6"));
+        one.Service();
+        EXPECT_EQ(one.host.drops.duplicates, 0u);
+        EXPECT_EQ(one.peer->channels[0].incomingReliableCommands.size(), 1u);
+    }
+    {
+        SCOPED_TRACE("an unsequenced group a whole window ahead");
+        OnePeer one;
+        one.Inject(SendUnsequencedCommand(0, 0, "group 0"));
+        one.Inject(SendUnsequencedCommand(0, 128, "group 128"));
+        auto got = one.Service();
+        EXPECT_EQ(got, (std::vector<std::string>{"group 0", "group 128"}));
+        EXPECT_EQ(one.host.drops.duplicates, 0u);
+    }
 }
 
 }  // namespace

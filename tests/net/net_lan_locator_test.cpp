@@ -1,5 +1,6 @@
 // The LAN locator: the query and reply layouts, the query pacing, which
 // datagrams count, and answering over loopback sockets.
+#include <atomic>
 #include <cstring>
 #include <thread>
 
@@ -184,6 +185,58 @@ TEST_F(LanLocatorTest, OneAnswerPerDatagramAndPerSenderInHalfASecond)
         for (uint8_t b : Query(0.5f))
             lots.push_back(b);
     EXPECT_EQ(server.HandleDatagram(lots.data(), int(lots.size()), from), 1);
+}
+
+// A sender flooding the server with queries (about 10,000 a second) is
+// answered a few times a second; searches from other sockets are answered.
+TEST_F(LanLocatorTest, ASearchIsAnsweredDuringAQueryFlood)
+{
+    const uint16_t port = FreePort();
+    ASSERT_TRUE(server.StartupServer(port, false));
+    server.SetServerInfo("host", "levels/work/mainmenu", "", 0, 1, 2, false, 0, 0, 0, 0, 0, 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread flood([&] {
+        NetSocket socket;
+        NetAddress at = Loopback(0);
+        if (!SocketBind(socket, &at))
+            return;
+        const NetAddress to = Loopback(port);
+        std::vector<uint8_t> q = Query(0.75f);
+        NetBuffer buffer{uint32_t(q.size()), q.data()};
+        while (!stop) {
+            for (int i = 0; i < 10; ++i)
+                SocketSend(socket, &to, &buffer, 1);
+            sent += 10;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    // The game polls once a frame.
+    auto frame = [&] {
+        server.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    for (int i = 0; i < 2000 && sent < 2000; ++i)
+        frame();
+    // The flood goes on through the searches.
+    const int before = sent;
+    int answered = 0;
+    for (int search = 0; search < 20; ++search) {
+        NetLANLocator searcher;
+        searcher.clock = TestClock::ReadNow;
+        ASSERT_TRUE(searcher.StartupClient(false));
+        TestClock::Now() = 10.0f + float(search);
+        ASSERT_TRUE(searcher.SendQuery(port, false));
+        for (int i = 0; i < 10 || (i < 200 && searcher.replies.empty()); ++i) {
+            frame();
+            searcher.Poll();
+        }
+        answered += searcher.replies.size() == 1;
+    }
+    stop = true;
+    flood.join();
+    EXPECT_GT(sent.load(), before + 500);
+    EXPECT_EQ(answered, 20);
 }
 
 }  // namespace

@@ -86,21 +86,29 @@ TEST_F(PeerHost, PacketsAreFragmentedByTheMtu)
     peer->ResetQueues();
 }
 
-TEST_F(PeerHost, DisconnectWhileAcknowledgingConnectSendsOneUnsequencedDisconnect)
+// The server keeps an unanswered connect apart from its slots; a peer that
+// leaves before it is connected sends one unsequenced disconnect.
+TEST_F(PeerHost, AnUnansweredConnectHoldsNoSlotAndLeavingSendsOneUnsequencedDisconnect)
 {
     pair.network.SetConditions(sim::LinkConditions{0, 0, 5, 0});
-    pair.clientPeer = pair.client.Connect(pair.serverLink->Address(), 1);
-    NetPeer& slot = pair.server.peers[0];
-    ASSERT_TRUE(pair.RunUntil([&] { return slot.state == NetPeerState::AcknowledgingConnect; }, 100));
     pair.serverLink->logSends = true;
-    slot.Disconnect(3);
-    ASSERT_EQ(pair.serverLink->sentLog.size(), 1u);
-    auto commands = ParseCommands(pair.serverLink->sentLog[0]);
+    pair.clientPeer = pair.client.Connect(pair.serverLink->Address(), 1);
+    ASSERT_TRUE(pair.RunUntil([&] { return !pair.serverLink->sentLog.empty(); }, 100));
+    ASSERT_EQ(ParseCommands(pair.serverLink->sentLog[0])[0].byte, 0x43);
+    for (uint32_t i = 0; i < pair.server.peerCount; ++i)
+        EXPECT_EQ(pair.server.peers[i].state, NetPeerState::Disconnected);
+    pair.clientLink->logSends = true;
+    pair.clientLink->sentLog.clear();
+    pair.clientPeer->Disconnect(3);
+    ASSERT_EQ(pair.clientLink->sentLog.size(), 1u);
+    auto commands = ParseCommands(pair.clientLink->sentLog[0]);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].byte, 0x85);
-    EXPECT_EQ(slot.state, NetPeerState::Disconnected);
+    EXPECT_EQ(pair.clientPeer->state, NetPeerState::Disconnected);
     pair.RunFor(50);
-    EXPECT_EQ(pair.serverConnects + pair.serverDisconnects, 0);
+    EXPECT_EQ(pair.serverConnects + pair.serverDisconnects + pair.clientConnects + pair.clientDisconnects, 0);
+    for (uint32_t i = 0; i < pair.server.peerCount; ++i)
+        EXPECT_EQ(pair.server.peers[i].state, NetPeerState::Disconnected);
 }
 
 TEST_F(PeerHost, ZombieIsReportedOnceWithItsData)

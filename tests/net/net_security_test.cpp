@@ -114,7 +114,7 @@ TEST_F(Handshake, EmptyPasswordsConnectWithTheChallengesDigest)
     EXPECT_EQ(std::memcmp(digest, &answer->bytes[52], 16), 0);
 }
 
-TEST_F(Handshake, DifferentPasswordsFreeTheServersSlotWithoutEvents)
+TEST_F(Handshake, DifferentPasswordsNeverTakeTheServersSlot)
 {
     pair.beforeService = [](bool isServer) { cvars::net_password.SetString(isServer ? "server" : "client"); };
     pair.clientPeer = pair.client.Connect(pair.serverLink->Address(), 1);
@@ -123,7 +123,7 @@ TEST_F(Handshake, DifferentPasswordsFreeTheServersSlotWithoutEvents)
         slotUsed |= pair.server.peers[0].state == NetPeerState::AcknowledgingConnect;
         return false;
     }, 300);
-    EXPECT_TRUE(slotUsed);
+    EXPECT_FALSE(slotUsed);
     EXPECT_EQ(pair.server.peers[0].state, NetPeerState::Disconnected);
     EXPECT_EQ(pair.serverConnects + pair.clientConnects + pair.serverDisconnects + pair.clientDisconnects, 0);
     EXPECT_EQ(pair.clientPeer->state, NetPeerState::Disconnected);

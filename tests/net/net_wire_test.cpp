@@ -200,16 +200,36 @@ TEST_F(Connected, ParsingStopsAtBadCommandsAndEarlierOnesStand)
         EXPECT_FALSE(c.byte == 0x01 && c.channel == 0 && GetBe16(&c.bytes[8]) == number);
 }
 
-TEST_F(Connected, AnotherPortOfThePeersAddressIsTaken)
+// Another port of the peer's address: its data is delivered, but it
+// neither moves the peer nor acts on the connection.
+TEST_F(Connected, AnotherPortOfThePeersAddressGivesDataButNoControl)
 {
-    NetAddress moved = pair.clientLink->Address();
+    NetAddress own = pair.clientLink->Address();
+    NetAddress moved = own;
     moved.port = 40001;
     auto datagram = FromClient();
     Append(datagram, SendReliableCommand(0, NextReliable(0), "moved"));
     Inject(datagram, moved);
     pair.RunFor(1);
     ASSERT_EQ(serverGot.size(), 1u);
-    EXPECT_EQ(pair.serverPeer->address.port, 40001);
+    EXPECT_EQ(pair.serverPeer->address.port, own.port);
+
+    // A disconnect (acknowledged or not) with the peer's id and session.
+    for (uint8_t byte : {uint8_t(0x05), uint8_t(0x45)}) {
+        auto forged = FromClient();
+        std::vector<uint8_t> disconnect(8);
+        disconnect[0] = byte;
+        disconnect[1] = kNetControlChannel;
+        PutBe32(&disconnect[4], 8);
+        Append(forged, disconnect);
+        uint32_t before = pair.server.drops.address;
+        Inject(forged, moved);
+        pair.RunFor(50);
+        EXPECT_EQ(pair.server.drops.address, before + 1);
+        EXPECT_EQ(pair.serverPeer->state, NetPeerState::Connected);
+    }
+    EXPECT_EQ(pair.serverDisconnects + pair.clientDisconnects, 0);
+    EXPECT_EQ(pair.clientPeer->state, NetPeerState::Connected);
 }
 
 }  // namespace

@@ -5,7 +5,14 @@
 # with 0 in time, neither log holds a FATAL line, the joiner was admitted
 # (its log shows the host's level loaded as a client), both saw both moves
 # and the chat line shows on both consoles.
-set(scratch "${WORK_DIR}/two_copies_scratch")
+# With ATTACKER (the connect flood), unanswered connects reach the host's
+# port from the start for the whole run, and the joiner must still be
+# seated.
+if(ATTACKER)
+  set(scratch "${WORK_DIR}/two_copies_half_open_scratch")
+else()
+  set(scratch "${WORK_DIR}/two_copies_scratch")
+endif()
 file(REMOVE_RECURSE "${scratch}")
 string(RANDOM LENGTH 4 ALPHABET 0123456789 offset)
 math(EXPR port "20000 + ${offset}")
@@ -90,11 +97,18 @@ RuleConsole('exec ${scratch}/joiner_loop.cfg')
 set(host_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname host; wait 100; scriptRunFile ${scratch}/host_menu.lua")
 set(join_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname joiner; wait 100; wait 100; wait 100; scriptRunFile ${scratch}/joiner_menu.lua")
 set(env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1)
+set(attack)
+set(expected_codes "0;0")
+if(ATTACKER)
+  set(attack COMMAND "${ATTACKER}" ${port} 200)
+  set(expected_codes "0;0;0")
+endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env ${env} "XDG_DATA_HOME=${scratch}/host" "XDG_CACHE_HOME=${scratch}/host/cache"
           "XDG_RUNTIME_DIR=${scratch}/host/run" "${GAME}" -multiCopies -logFull -concmd "${host_commands}"
   COMMAND ${CMAKE_COMMAND} -E env ${env} "XDG_DATA_HOME=${scratch}/joiner" "XDG_CACHE_HOME=${scratch}/joiner/cache"
           "XDG_RUNTIME_DIR=${scratch}/joiner/run" "${GAME}" -multiCopies -logFull -concmd "${join_commands}"
+  ${attack}
   WORKING_DIRECTORY "${DATA_DIR}"
   RESULTS_VARIABLE codes
   OUTPUT_QUIET ERROR_QUIET
@@ -106,7 +120,7 @@ foreach(who host joiner)
   endif()
   file(READ "${log_file}" ${who}_log)
 endforeach()
-if(NOT codes STREQUAL "0;0")
+if(NOT codes STREQUAL expected_codes)
   message(FATAL_ERROR "the copies ended with ${codes}\nhost:\n${host_log}\njoiner:\n${joiner_log}")
 endif()
 foreach(who host joiner)

@@ -2,6 +2,8 @@
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -25,7 +27,11 @@ struct sigaction g_previous[sizeof(kSignals) / sizeof(kSignals[0])];
 bool g_installed = false;
 void* g_altStack = nullptr;
 std::atomic<int> g_suppressed{-1};  // -1: not decided, read the environment
-std::atomic<bool> g_inHandler{false};
+// The thread writing the report (0: none).
+std::atomic<long> g_reportingThread{0};
+// How long a thread that faults while another writes the report waits for
+// that report to end the process.
+constexpr int kWaitForReportMs = 30000;
 
 void FillRegisters(const ucontext_t* uc, CrashRegisters* r)
 {
@@ -91,8 +97,18 @@ void RestoreDefault(int signal)
 
 void OnSignal(int signal, siginfo_t* info, void* context)
 {
-    // A fault inside the report ends the process at once.
-    if (g_inHandler.exchange(true)) {
+    const long self = static_cast<long>(syscall(SYS_gettid));
+    long reporting = 0;
+    if (!g_reportingThread.compare_exchange_strong(reporting, self)) {
+        // A fault inside the report ends the process at once. A fault of
+        // another thread (both met the same broken state) waits: ending
+        // the process now would lose the report being written.
+        if (reporting != self) {
+            for (int waited = 0; waited < kWaitForReportMs; waited += 10) {
+                timespec pause{0, 10 * 1000 * 1000};
+                nanosleep(&pause, nullptr);
+            }
+        }
         RestoreDefault(signal);
         raise(signal);
         return;
@@ -187,6 +203,36 @@ bool InstallCrashSignalHandlers(CrashHandler handler)
             return false;
     g_installed = true;
     return true;
+}
+
+void* PrepareThreadSignalStack()
+{
+    stack_t current;
+    if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_size >= kAltStackBytes)
+        return nullptr;
+    void* stack = mmap(nullptr, kAltStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (stack == MAP_FAILED)
+        return nullptr;
+    stack_t alt;
+    alt.ss_sp = stack;
+    alt.ss_size = kAltStackBytes;
+    alt.ss_flags = 0;
+    if (sigaltstack(&alt, nullptr) != 0) {
+        munmap(stack, kAltStackBytes);
+        return nullptr;
+    }
+    return stack;
+}
+
+void ReleaseThreadSignalStack(void* stack)
+{
+    if (!stack)
+        return;
+    stack_t off;
+    std::memset(&off, 0, sizeof off);
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    munmap(stack, kAltStackBytes);
 }
 
 void RemoveCrashSignalHandlers()

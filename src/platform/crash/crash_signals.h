@@ -38,6 +38,16 @@ bool InstallCrashSignalHandlers(CrashHandler handler);
 // Puts the previous actions back.
 void RemoveCrashSignalHandlers();
 
+// Gives the calling thread an alternate signal stack of its own, so that
+// the handler can write its report for a fault of that thread too (also a
+// stack overflow). Returns the stack for ReleaseThreadSignalStack, or none
+// when the thread has one already or it could not be made. Every thread
+// the platform starts calls it.
+void* PrepareThreadSignalStack();
+// Takes the thread's alternate stack away and frees it; before the thread
+// ends.
+void ReleaseThreadSignalStack(void* stack);
+
 // The process's fault-message mode: when suppressed, the crash handler
 // writes its text to stderr and leaves no files. Also set by the
 // environment variable VK2_CRASH_QUIET=1.

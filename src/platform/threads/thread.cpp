@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <new>
 
+#include "platform/crash/crash_signals.h"
 #include "platform/os/thread_name.h"
 
 namespace vk2::plat {
@@ -37,7 +38,10 @@ void* ThreadEntry(void* raw)
     SetCurrentThreadName(record->name ? record->name : "");
     // The creator owns the record: after this post it may be gone.
     sem_post(&record->started);
+    // A fault of this thread gets its crash report too.
+    void* signalStack = PrepareThreadSignalStack();
     function(argument);
+    ReleaseThreadSignalStack(signalStack);
     ForgetThreadName(id);
     return nullptr;
 }

@@ -16,6 +16,7 @@
 #include "core/files/files_test_support.h"
 #include "platform/crash/crash_signals.h"
 #include "platform/fs/file_system.h"
+#include "platform/threads/thread.h"
 
 namespace vk2 {
 
@@ -213,6 +214,57 @@ TEST(CrashReportDeathTest, AFaultHoldingTheHeapLockIsStillReported)
         << stack;
     EXPECT_NE(stack.find("FaultingWrite"), std::string::npos) << stack;
     EXPECT_NE(ReadReport(user, folder, ".report.txt").find("Signal: 11 (SIGSEGV)"), std::string::npos);
+}
+
+__attribute__((noinline)) int Recurse(int depth)
+{
+    volatile char pad[512];
+    pad[0] = char(depth);
+    return Recurse(depth + 1) + pad[0];
+}
+
+void OverflowThread(void*)
+{
+    g_sink = Recurse(0);
+}
+
+void FaultThread(void*)
+{
+    WriteThroughNull();
+}
+
+// Faults of other threads than the main one: a stack overflow of a thread
+// the platform started is reported from that thread's own signal stack,
+// and two threads faulting at once leave one whole report.
+TEST(CrashReportDeathTest, FaultsOfOtherThreadsAreReported)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer owns the fault signals";
+#endif
+    GTEST_FLAG_SET(death_test_style, "fast");
+    files_test::TempDir user;
+    EXPECT_EXIT(
+        {
+            PrepareToCrash(user.Path(), true);
+            alarm(20);
+            plat::JoinThread(plat::CreateThread(OverflowThread, nullptr, "overflow", 64 * 1024));
+        },
+        ::testing::KilledBySignal(SIGSEGV), OutputHas("Exception type : Stack overflow"));
+    EXPECT_EXIT(
+        {
+            PrepareToCrash(user.Path(), false);
+            alarm(20);
+            plat::Thread* first = plat::CreateThread(FaultThread, nullptr, "fault a", 256 * 1024);
+            plat::Thread* second = plat::CreateThread(FaultThread, nullptr, "fault b", 256 * 1024);
+            plat::JoinThread(first);
+            plat::JoinThread(second);
+        },
+        ::testing::KilledBySignal(SIGSEGV), kNoUnsafeCall);
+    std::vector<std::string> folders = ReportFolders(user.Path());
+    ASSERT_EQ(folders.size(), 1u);
+    std::string folder = "Exceptions/" + folders[0] + "/";
+    EXPECT_NE(ReadReport(user, folder, ".stack.txt").find("WriteThroughNull"), std::string::npos);
+    EXPECT_NE(ReadReport(user, folder, ".report.txt").find("Memory map:"), std::string::npos);
 }
 
 TEST(CrashReportDeathTest, WithMessagesSuppressedTheStackGoesToStderrOnly)
