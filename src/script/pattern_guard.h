@@ -24,7 +24,8 @@
 
 namespace vk2 {
 
-// 200 items need about 20 KB of stack, well within a 128 KB job thread's.
+// 200 items need at most about 25 KB of stack, well within a 128 KB job
+// thread's.
 constexpr int kMaxPatternItems = 200;
 // About a second of matching on a slow machine; ordinary patterns need a
 // few steps per subject character.
