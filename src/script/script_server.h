@@ -130,7 +130,7 @@ private:
     // Charges the time since the last check; true when the run must stop.
     bool IsRunOver() const;
     // Marks the run stopped and raises its error, placed at `ar` (or "?").
-    [[noreturn]] void StopRun(lua_State* L, lua_Debug* ar);
+    void StopRun(lua_State* L, lua_Debug* ar);
     static void* Allocate(void* ud, void* ptr, size_t oldSize, size_t newSize);
     static int OnPanic(lua_State* L);
     static int ErrorHandler(lua_State* L);
