@@ -15,7 +15,7 @@ constexpr int kMaxCaptures = LUA_MAXCAPTURES;
 constexpr ptrdiff_t kOpenCapture = -1;
 constexpr ptrdiff_t kPositionCapture = -2;
 // The characters that make a find a pattern search.
-constexpr const char kSpecials[] = "^$*+?.([%-";
+constexpr const char kMagicCharacters[] = "^$*+?.([%-";
 
 inline int Byte(char c) { return static_cast<unsigned char>(c); }
 
@@ -322,7 +322,7 @@ int FindOrMatch(lua_State* L, bool find) {
         init = 0;
     else if (static_cast<size_t>(init) > subjectLength)
         init = static_cast<ptrdiff_t>(subjectLength);
-    if (find && (lua_toboolean(L, 4) || !std::strpbrk(p, kSpecials))) {
+    if (find && (lua_toboolean(L, 4) || !std::strpbrk(p, kMagicCharacters))) {
         // memmem searches in linear time; the whole pattern, zero bytes too.
         const void* hit = memmem(s + init, subjectLength - static_cast<size_t>(init), p, patternLength);
         if (hit) {
