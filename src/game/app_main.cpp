@@ -47,6 +47,7 @@
 #include "physics/physics_world.h"
 #include "platform/fs/file_system.h"
 #include "platform/os/message_box.h"
+#include "platform/os/quit_signal.h"
 #include "platform/random.h"
 #include "render/device/device_features.h"
 #include "render/device/render_device.h"
@@ -549,6 +550,9 @@ void ShutdownEngine(Application& app)
     ai::ResetErrorMessage();
     net::ShutdownDebugServer();
     SaveUserConfigAtExit(app.devMode);
+    // What the game keeps is written: a quit signal's deadline may cut the
+    // rest of the tear-down short.
+    plat::MarkQuitDataSaved();
     if (IsLoadingScreenUp())
         SwitchLoadingCallback(EmptyLoadingCallback);
     rend::GetVideoDecoder()->Shutdown();

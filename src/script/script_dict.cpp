@@ -668,6 +668,7 @@ bool ScriptDict::ExecuteCall(int results) {
         const char* msg = lua_tostring(L, -1);
         server->SetLastError("%s", msg ? msg : "(error object is not a string)");
         VK2_ERROR("%s", server->GetLastError());
+        server->RecoverMemory();
         return false;
     }
     server->SetLastError("Operation success");

@@ -37,6 +37,11 @@ bool RefuseNegativeBudget(CVar* variable, uint32_t)
 constinit CVar sc_maxScriptSeconds{"sc_maxScriptSeconds", "10", INT32_MIN, 86400, 0, RefuseNegativeBudget};
 CVarLink g_linkMaxScriptSeconds(sc_maxScriptSeconds);
 
+// The memory limit of the script state, in MiB.
+constexpr int kDefaultScriptMemoryMB = 512;
+constinit CVar sc_maxScriptMemoryMB{"sc_maxScriptMemoryMB", "512", 16, 1 << 20};
+CVarLink g_linkMaxScriptMemoryMB(sc_maxScriptMemoryMB);
+
 // The budget is checked every this many instructions (a few microseconds).
 constexpr int kBudgetHookInstructions = 4096;
 // Time between two checks counts at most this much: a long native call
@@ -112,24 +117,63 @@ ScriptServer* ScriptServer::FromState(lua_State* L) {
     return static_cast<ScriptServer*>(ud);
 }
 
+size_t ScriptServer::MemoryLimitBytes() {
+    // Before the settings are registered the value reads 0: the default.
+    const int mib = sc_maxScriptMemoryMB.GetInt();
+    return static_cast<size_t>(mib > 0 ? mib : kDefaultScriptMemoryMB) << 20;
+}
+
 void* ScriptServer::Allocate(void* ud, void* ptr, size_t oldSize, size_t newSize) {
-    MemPool* pool = static_cast<ScriptServer*>(ud)->m_pool;
+    ScriptServer* server = static_cast<ScriptServer*>(ud);
+    MemPool* pool = server->m_pool;
     if (newSize == 0) {
-        if (oldSize != 0) pool->Free(ptr);
+        if (oldSize != 0) {
+            pool->Free(ptr);
+            server->m_allocatedBytes -= oldSize;
+        }
         return nullptr;
     }
-    if (oldSize == 0) return pool->Alloc(newSize);
+    if (newSize > oldSize) {
+        // Refused only inside a run (a function is active on the main
+        // thread: a coroutine runs inside its resume), whose protected call
+        // catches the memory error.
+        const size_t limit = MemoryLimitBytes();
+        lua_Debug ar;
+        if (server->m_allocatedBytes - oldSize + newSize > limit && server->m_state &&
+            lua_getstack(server->m_state, 0, &ar)) {
+            server->m_memoryRefused = true;
+            return nullptr;
+        }
+    }
     void* block = pool->Alloc(newSize);
+    if (oldSize == 0) {
+        if (block) server->m_allocatedBytes += newSize;
+        return block;
+    }
     if (!block) {
         // Lua takes a shrink for granted (its collector shrinks buffers and
         // tables and cannot handle a failure there): the old block, big
         // enough already, is kept. A failed growth leaves the old block to
         // Lua, which raises its memory error.
-        return newSize <= oldSize ? ptr : nullptr;
+        // The count follows Lua's idea of the block's size.
+        if (newSize > oldSize) return nullptr;
+        server->m_allocatedBytes -= oldSize - newSize;
+        return ptr;
     }
     std::memcpy(block, ptr, oldSize < newSize ? oldSize : newSize);
     pool->Free(ptr);
+    server->m_allocatedBytes += newSize - oldSize;
     return block;
+}
+
+void ScriptServer::RecoverMemory() const {
+    if (!m_state || !m_memoryRefused) return;
+    lua_Debug ar;
+    if (lua_getstack(m_state, 0, &ar)) return;  // only between runs
+    m_memoryRefused = false;
+    lua_gc(m_state, LUA_GCCOLLECT, 0);
+    VK2_WARNING("ScriptServer: a script reached the memory limit (%u MiB); %u KiB in use after collection",
+                static_cast<unsigned>(MemoryLimitBytes() >> 20), static_cast<unsigned>(m_allocatedBytes >> 10));
 }
 
 int ScriptServer::OnPanic(lua_State* L) {
@@ -171,6 +215,7 @@ void ScriptServer::BeginRun() const {
     // Only a run from outside every script starts a budget.
     lua_Debug ar;
     if (lua_getstack(m_state, 0, &ar)) return;
+    RecoverMemory();
     m_runSeconds = 0;
     m_runClock = ClockSeconds();
     if (m_runStopped) {
@@ -179,27 +224,29 @@ void ScriptServer::BeginRun() const {
     }
 }
 
-void ScriptServer::BudgetHook(lua_State* L, lua_Debug* ar) {
-    ScriptServer* server = FromState(L);
-    if (!server) return;
+bool ScriptServer::IsRunOver() const {
     const double now = ClockSeconds();
-    const double gap = now - server->m_runClock;
-    server->m_runSeconds += gap < 0 ? 0 : (gap > kMaxChargedGap ? kMaxChargedGap : gap);
-    server->m_runClock = now;
+    const double gap = now - m_runClock;
+    m_runSeconds += gap < 0 ? 0 : (gap > kMaxChargedGap ? kMaxChargedGap : gap);
+    m_runClock = now;
     const int limit = sc_maxScriptSeconds.GetInt();
+    return m_runStopped || IsQuitSignalPending() || (limit > 0 && m_runSeconds > limit);
+}
+
+void ScriptServer::StopRun(lua_State* L, lua_Debug* ar) {
     const bool quitting = IsQuitSignalPending();
-    if (!server->m_runStopped && !quitting && (limit <= 0 || server->m_runSeconds <= limit)) return;
-    if (!server->m_runStopped) {
-        server->m_runStopped = true;
-        lua_sethook(server->m_state, &ScriptServer::BudgetHook, LUA_MASKCOUNT, 1);
+    const int limit = sc_maxScriptSeconds.GetInt();
+    if (!m_runStopped) {
+        m_runStopped = true;
+        lua_sethook(m_state, &ScriptServer::BudgetHook, LUA_MASKCOUNT, 1);
         // Threads made before keep their own hook setting.
-        if (L != server->m_state) lua_sethook(L, &ScriptServer::BudgetHook, LUA_MASKCOUNT, 1);
+        if (L != m_state) lua_sethook(L, &ScriptServer::BudgetHook, LUA_MASKCOUNT, 1);
     }
     // The script by its chunk name, and where it was.
     const char* source = "?";
     int line = -1;
     char where[LUA_IDSIZE] = "?";
-    if (lua_getinfo(L, "Sl", ar)) {
+    if (ar && lua_getinfo(L, "Sl", ar)) {
         source = ar->source ? ar->source : "?";
         if (*source == '@' || *source == '=') ++source;
         line = ar->currentline;
@@ -213,6 +260,26 @@ void ScriptServer::BudgetHook(lua_State* L, lua_Debug* ar) {
     else
         lua_pushfstring(L, "%s:%d: script '%s' ran for more than %d s", where, line, name, limit);
     lua_error(L);
+}
+
+void ScriptServer::BudgetHook(lua_State* L, lua_Debug* ar) {
+    ScriptServer* server = FromState(L);
+    if (!server || !server->IsRunOver()) return;
+    server->StopRun(L, ar);
+}
+
+void ScriptServer::CheckLibraryBudget(lua_State* L) {
+    ScriptServer* server = FromState(L);
+    if (!server || !server->m_state || !server->IsRunOver()) return;
+    // Named after the nearest script function that called the library.
+    lua_Debug ar;
+    for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+        if (lua_getinfo(L, "S", &ar) && std::strcmp(ar.what, "C") != 0) {
+            server->StopRun(L, &ar);
+            return;
+        }
+    }
+    server->StopRun(L, nullptr);
 }
 
 int ScriptServer::NativeTrampoline(lua_State* L) {
@@ -275,6 +342,8 @@ bool ScriptServer::Init() {
     m_lastError[0] = 0;
 
     m_allocLink = this;
+    m_allocatedBytes = 0;
+    m_memoryRefused = false;
     m_state = lua_newstate(&ScriptServer::Allocate, m_allocLink);
     if (!m_state) {
         m_allocLink = nullptr;
@@ -369,6 +438,7 @@ bool ScriptServer::RunLoadedChunk(const char* name, int status, int top) {
         SetLastError("'%s': UNKNOWN ERROR CODE!", name);
     }
     lua_settop(L, top);
+    if (status != 0) RecoverMemory();
     return status == 0;
 }
 

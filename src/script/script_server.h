@@ -107,9 +107,30 @@ public:
     // signal has come. Calls from a running script into natives and back
     // are part of the outer run.
     void BeginRun() const;
+    // The same check from long library work (pattern matching) that the
+    // instruction hook cannot reach: raises the budget's error (or the
+    // quit's) in the running script when its time is over. Harmless on a
+    // state of no server.
+    static void CheckLibraryBudget(lua_State* L);
+
+    // The memory limit of scripts: `sc_maxScriptMemoryMB` MiB (16 MiB at
+    // least, 512 by default). While a script runs, an allocation that would take the state
+    // past it fails and the script gets Lua's "not enough memory" error;
+    // the engine's own pushes between runs are never refused (they are not
+    // protected, so a failure there would end the process). After a run
+    // that hit the limit its garbage is collected at once.
+    size_t GetAllocatedBytes() const { return m_allocatedBytes; }
+    static size_t MemoryLimitBytes();
+    // Collects the garbage of a run that hit the memory limit (the server's
+    // own runs and ScriptDict calls do this themselves).
+    void RecoverMemory() const;
 
 private:
     static void BudgetHook(lua_State* L, lua_Debug* ar);
+    // Charges the time since the last check; true when the run must stop.
+    bool IsRunOver() const;
+    // Marks the run stopped and raises its error, placed at `ar` (or "?").
+    void StopRun(lua_State* L, lua_Debug* ar);
     static void* Allocate(void* ud, void* ptr, size_t oldSize, size_t newSize);
     static int OnPanic(lua_State* L);
     static int ErrorHandler(lua_State* L);
@@ -138,6 +159,10 @@ private:
     mutable double m_runSeconds = 0;
     mutable double m_runClock = 0;
     mutable bool m_runStopped = false;
+    // Bytes the state holds, and whether the limit refused an allocation
+    // since the last collection.
+    size_t m_allocatedBytes = 0;
+    mutable bool m_memoryRefused = false;
 
     friend void InitObjectBinding(lua_State* L, ScriptServer& server);
     friend void InstallScriptValueTypes(lua_State* L, ScriptServer& server);

@@ -184,6 +184,67 @@ TEST(ScriptServerMemory, AShrinkNeverFailsEvenWithoutPages) {
     server.Shutdown();
 }
 
+// The limit of the script state: a script that grows past it gets Lua's
+// memory error (raised or caught by itself), its garbage is collected at
+// once, and the engine's own pushes between runs are never refused.
+TEST(ScriptServerMemory, TheLimitStopsAGrowingScriptAndTheStateGoesOn) {
+    if (!AreStaticCVarsRegistered()) RegisterStaticCVars();
+    CVar* limit = FindCVar("sc_maxScriptMemoryMB");
+    ASSERT_NE(limit, nullptr);
+    EXPECT_STREQ(limit->GetString(), "512");
+    EXPECT_EQ(ScriptServer::MemoryLimitBytes(), size_t(512) << 20);
+    ASSERT_TRUE(limit->SetString("32"));
+    LogCapture log(static_cast<uint32_t>(LogLevel::ERROR) | static_cast<uint32_t>(LogLevel::WARNING));
+    MemPool pool("CappedScript", 0x100000);
+    ScriptServer server(&pool);
+    ASSERT_TRUE(server.Init()) << server.GetLastError();
+    const size_t cap = size_t(32) << 20;
+
+    const char* const growing[] = {
+        "local s = 'x' for i = 1, 40 do s = s .. s end",
+        "local t = {} for i = 1, 1e8 do t[i] = tostring(i) end",
+        "local t = {} for i = 1, 1e8 do t[i] = {} end",
+        "local s = string.rep('x', 2^30)",
+        "local s = string.rep('ab', 2^20) for i = 1, 40 do s = s:gsub('a', 'aa') end",
+    };
+    for (const char* text : growing) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(server.ExecString(text, "grow"));
+        EXPECT_STREQ(server.GetLastError(), "not enough memory");
+        EXPECT_LT(server.GetAllocatedBytes(), cap / 4);
+        EXPECT_TRUE(server.ExecString("x = ('y'):rep(1000) .. '!'", "after")) << server.GetLastError();
+    }
+    EXPECT_TRUE(server.ExecString(
+        "local ok, e = pcall(function() local s = 'x' for i = 1, 40 do s = s .. s end end)\n"
+        "assert(not ok and e == 'not enough memory', e)\n"
+        "caught = #('z'):rep(100)",
+        "caught"))
+        << server.GetLastError();
+    int caught = 0;
+    EXPECT_TRUE(server.Globals().GetInt("caught", caught));
+    EXPECT_EQ(caught, 100);
+    EXPECT_GE(log.Count(LogLevel::WARNING, "reached the memory limit (32 MiB)"), 5);
+
+    // A script holds nearly all of it; the engine goes on pushing between runs.
+    ASSERT_TRUE(server.ExecString("hoard = {} for i = 1, 27 do hoard[i] = string.rep('h', 2^20 - i) collectgarbage() end", "hoard"))
+        << server.GetLastError();
+    const std::string text(6u << 20, 'e');
+    lua_State* L = server.GetState();
+    lua_pushlstring(L, text.data(), text.size());
+    lua_setfield(L, LUA_GLOBALSINDEX, "engineText");
+    ScriptDict table = server.CreateGlobalTable("engineTable");
+    EXPECT_TRUE(table.IsValid());
+    EXPECT_GT(server.GetAllocatedBytes(), cap);
+    EXPECT_FALSE(server.ExecString("more = {}", "more"));
+    EXPECT_STREQ(server.GetLastError(), "not enough memory");
+    EXPECT_TRUE(server.ExecString("hoard, engineText = nil collectgarbage() more = string.rep('m', 2^20)", "freed"))
+        << server.GetLastError();
+    table.Release();
+    server.Shutdown();
+    EXPECT_EQ(server.GetAllocatedBytes(), 0u);
+    limit->SetString(limit->DefaultText());
+}
+
 // Writes FATAL lines to stderr, for the death test below.
 class StderrSink : public LogSink {
 public:
