@@ -45,6 +45,8 @@ constexpr int kLexanMaxDefineText = 8187;   // characters of a define body
 constexpr int kLexanMaxParameters = 16;
 constexpr int kLexanExpansionBytes = 32768;
 constexpr int kLexanMaxConditionals = 32;
+// Nested parts of one #if expression: each "(", "||" and "&&" goes one deeper.
+constexpr int kLexanMaxExpressionDepth = 64;
 constexpr int kLexanMaxIncludeDepth = 32;    // files on the source stack
 constexpr int kLexanMaxSourceDepth = 256;    // sources of any kind
 constexpr int kLexanMaxIncludes = 1024;      // files included after one open
@@ -175,7 +177,10 @@ private:
     bool DirectiveDefine();
     bool PushCondition(bool value);
     bool SkipInactive();
+    bool SkipInactiveLoop(int start);
+    bool SkipLevel();
     bool Evaluate(int level, bool* result);
+    bool EvaluatePart(int level, bool* result);
     Define* FindDefine(const LexanToken& name) const;
     Define* AddDefine(const char* name, uint32_t nameLength, int parameters, const char* text,
                       uint32_t textLength);
@@ -202,6 +207,8 @@ private:
     uint64_t m_active = ~0ull;
     int m_includes = 0;
     int m_defineCount = 0;
+    int m_skippingLevel = 0;    // conditional level the innermost running skip waits on (0: none)
+    int m_expressionDepth = 0;  // nesting of the #if expressions being evaluated
     bool m_evaluating = false;  // an #if expression is read: expand even in a skipped level
 };
 
