@@ -443,10 +443,10 @@ bool Lexan::DirectiveInclude()
     } else {
         return Error("'#include' - invalid token ");
     }
-    if (FileDepth() >= kLexanMaxIncludeDepth || SourceDepth() >= kLexanMaxSourceDepth)
-        return Error("'#include' - more than %d nested files at '%s'", kLexanMaxIncludeDepth, path.CStr());
-    if (++m_includes > kLexanMaxIncludes)
-        return Error("'#include' - more than %d files included", kLexanMaxIncludes);
+    if (FileDepth() >= m_maxIncludeDepth || SourceDepth() >= kLexanMaxSourceDepth)
+        return Error("'#include' - more than %d nested files at '%s'", m_maxIncludeDepth, path.CStr());
+    if (++m_includes > m_maxIncludes)
+        return Error("'#include' - more than %d files included", m_maxIncludes);
     void* buffer = nullptr;
     uint32_t size = 0;
     if (!FileServer::LoadFile(path.CStr(), &buffer, &size))

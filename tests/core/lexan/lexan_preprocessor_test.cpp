@@ -299,6 +299,17 @@ TEST(LexanReading, NumbersListsStringsLinesAndBlocks)
     ASSERT_TRUE(lexan.OpenMemory(static_cast<uint32_t>(open.size()), "open", open.data(), 0));
     EXPECT_FALSE(lexan.ReadBlockText(0, &block));
     EXPECT_TRUE(log.Contains("open(1)Parser: missing closing brace"));
+    // Braces open at once are bounded (each line of the text is indented by
+    // its depth): 256 by default, or the caller's bound.
+    const std::string deep = Repeat("{\n", 256) + Repeat("}\n", 256) + Repeat("{\n", 100000);
+    ASSERT_TRUE(lexan.OpenMemory(static_cast<uint32_t>(deep.size()), "deep", deep.data(), 0));
+    EXPECT_TRUE(lexan.ReadBlockText(0, &block));
+    EXPECT_FALSE(lexan.ReadBlockText(0, &block));
+    EXPECT_TRUE(lexan.HasError());
+    EXPECT_TRUE(log.Contains("deep(769)Parser: braces nested deeper than 256")) << log.All();
+    ASSERT_TRUE(lexan.OpenMemory(static_cast<uint32_t>(deep.size()), "deep", deep.data(), 0));
+    EXPECT_FALSE(lexan.ReadBlockText(0, &block, 8));
+    EXPECT_TRUE(log.Contains("deep(9)Parser: braces nested deeper than 8")) << log.All();
     const std::string word = "word";
     ASSERT_TRUE(lexan.OpenMemory(static_cast<uint32_t>(word.size()), "w", word.data(), 0));
     EXPECT_FALSE(lexan.ReadInt(&i));
