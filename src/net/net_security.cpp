@@ -455,7 +455,10 @@ uint32_t NetEnvelopeSeal(const uint32_t key[8], const uint8_t* payload, uint32_t
 {
     uint32_t p = NetEnvelopePadding(n);
     uint32_t length = n + 6 + p;
-    std::memmove(out + 6 + p, payload, n);
+    // An empty payload may come without a buffer (a null pointer): memmove
+    // must not be handed one, even for no bytes.
+    if (n > 0)
+        std::memmove(out + 6 + p, payload, n);
     out[4] = uint8_t(plat::Random() % 32767 % 255);
     out[5] = uint8_t(((plat::Random() % 31) << 5) | p);
     for (uint32_t i = 0; i < p; ++i)

@@ -88,6 +88,11 @@ TEST(NetWire, CommandSizesChecksumAndEnvelopes)
     uint32_t opened = 0;
     EXPECT_FALSE(NetEnvelopeOpen(key, bad, 12, &opened));
     EXPECT_FALSE(NetEnvelopeOpen(key, bad, 0, &opened));
+    // An empty payload without a buffer seals to one block and opens empty.
+    uint8_t sealed[8];
+    ASSERT_EQ(NetEnvelopeSeal(key, nullptr, 0, sealed), 8u);
+    ASSERT_TRUE(NetEnvelopeOpen(key, sealed, 8, &opened));
+    EXPECT_EQ(opened, 0u);
 }
 
 TEST_F(Connected, CommandsGoOutAsTheirBytes)

@@ -97,6 +97,33 @@ TEST(DecalDescriptions, MissingBraceKeepsEarlierEntriesAndNoFileIsSilent)
     EXPECT_TRUE(quiet.Errors().empty());
 }
 
+// Numbers past the float range read as infinity: such a uv or size is
+// refused with its decal named, and the rest of the entry is read.
+TEST(DecalDescriptions, NonFiniteUvAndSizeAreRefused)
+{
+    LogCapture log;
+    DecalDescriptions d;
+    d.LoadText("decals.dat",
+               "a { uv (1e999 0 1 1) default_size 2e999 blend modulate }\n"
+               "b { uv (0e999 0.5 2 1) default_size 3 }\n",
+               false);
+    ASSERT_EQ(d.Count(), 2u);
+    const DecalDescription* a = d.Find("a");
+    const DecalDescription* b = d.Find("b");
+    ASSERT_TRUE(a && b);
+    const DecalDescription plain;
+    EXPECT_EQ(a->uOffset, plain.uOffset);
+    EXPECT_EQ(a->uScale, plain.uScale);
+    EXPECT_EQ(a->defaultSize, plain.defaultSize);
+    EXPECT_EQ(a->blend, kDecalBlendModulate);
+    EXPECT_EQ(CountContaining(log.Errors(), "uv of decal 'a' is not finite"), 1);
+    EXPECT_EQ(CountContaining(log.Errors(), "default_size of decal 'a' is not finite"), 1);
+    EXPECT_EQ(b->uOffset, 0.0f);
+    EXPECT_EQ(b->vOffset, 0.5f);
+    EXPECT_EQ(b->uScale, 2.0f);
+    EXPECT_EQ(b->defaultSize, 3.0f);
+}
+
 TEST(DecalDescriptions, RepeatedKeysKeepHandlesCountedAndTheCountIsBounded)
 {
     const int handlesBefore = TextureHandleCount();
@@ -375,6 +402,44 @@ TEST(DecalBuilders, PackingOfBpAndT)
     // A writer without room for a whole fan triangle writes nothing more.
     DecalWriter tight{out.data(), 0, 4, 0};
     EXPECT_EQ(BuildBoxDecal(&tight, p, box, true), 3u);
+}
+
+// A placement whose values overflow (a huge centre or size, NaN axes) builds
+// nothing: the clipper's sums would run to NaN and reach the integer bytes.
+TEST(DecalBuilders, PlacementsBeyondTheValueBoundBuildNothing)
+{
+    DecalDescription desc = Plain();
+    const float nan = std::nanf("");
+    MeshPart m;
+    m.Add({-0.5f, 0, -0.5f}, {0, 0, 0.5f}, {0.5f, 0, -0.5f});
+    struct Case {
+        const char* what;
+        Vec3 centre, halfSize, direction;
+    } cases[] = {
+        {"huge centre and size", {3e38f, 0, 0}, {3e38f, 3e38f, 3e38f}, {0, 1, 0}},
+        {"centre past the bound", {2e7f, 0, 0}, {1, 1, 1}, {0, 1, 0}},
+        {"NaN direction", {0, 0, 0}, {1, 1, 1}, {nan, 1, 0}},
+        {"infinite size", {0, 0, 0}, {1, INFINITY, 1}, {0, 1, 0}},
+    };
+    const float box[6] = {-1e6f, -1e6f, -1e6f, 1e6f, 1e6f, 1e6f};
+    for (const Case& c : cases) {
+        DecalPlacement p;
+        MakeDecalBox({1, 0, 0}, c.direction, c.centre, c.halfSize, &p, &desc);
+        EXPECT_FALSE(DecalPlacementUsable(p)) << c.what;
+        std::vector<DecalVertex> out(64);
+        DecalWriter w{out.data(), 0, 64, 0};
+        EXPECT_EQ(BuildBoxDecal(&w, p, box, true), 0u) << c.what;
+        std::vector<DecalVertex> v;
+        EXPECT_EQ(Build(p, m.Source(), &v), 0u) << c.what;
+    }
+    // Far out, inside the bound, a box decal is still built.
+    DecalPlacement p;
+    MakeDecalBox({1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {1, 1, 1}, &p, &desc);
+    p.centre.x = 9e5f;
+    EXPECT_TRUE(DecalPlacementUsable(p));
+    std::vector<DecalVertex> out(64);
+    DecalWriter w{out.data(), 0, 64, 0};
+    EXPECT_EQ(BuildBoxDecal(&w, p, box, true), 6u);
 }
 
 // ---------------------------------------------------------------------------

@@ -94,6 +94,31 @@ TEST(LevelDecalFile, RecordsAreCheckedAndShortFilesGiveWholeRecords)
     EXPECT_NE(bad.Errors()[0].find("Неверная сигнатура файла деколов levels/x"), std::string::npos);
 }
 
+// Finite values whose products overflow are refused at reading as well.
+TEST(LevelDecalFile, RecordsBeyondTheValueBoundAreRefused)
+{
+    const std::vector<Rec> recs = {
+        {"far", {3e38f, 0, 0}, {0, 1, 0}, {1, 0, 0}, 1, 1, 1, 1, 1},
+        {"long", {0, 0, 0}, {1e20f, 0, 0}, {0, 1, 0}, 1, 1, 1, 1, 1},
+        {"wide", {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, 1, 1, 3e38f, 1, 1},
+        {"bright", {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, 1, 1, 1, 2e7f, 1},
+        {"edge", {1e7f, -1e7f, 0}, {0, 1e7f, 0}, {1e7f, 0, 0}, 1e7f, 1, 1, 1, 1},
+    };
+    const std::vector<uint8_t> file = DecalFile(recs);
+    LogCapture log;
+    std::vector<LevelDecalRecord> got;
+    EXPECT_TRUE(ReadLevelDecalFile(
+        file.data(), uint32_t(file.size()), "levels/x/decals.dat", "levels/x",
+        [](const LevelDecalRecord& r, void* u) { static_cast<std::vector<LevelDecalRecord>*>(u)->push_back(r); },
+        &got));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(std::string(got[0].name), "edge");
+    const auto errors = log.Errors();
+    ASSERT_EQ(errors.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(errors[i].find("record " + std::to_string(i) + " of 'levels/x/decals.dat'"), std::string::npos);
+}
+
 class LevelDecalsTest : public WorldTest {
 protected:
     void SetUp() override

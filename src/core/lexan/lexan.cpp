@@ -1,5 +1,6 @@
 #include "core/lexan/lexan.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <new>
@@ -268,6 +269,17 @@ bool Lexan::SkipBadCharacter()
     s->error = false;
     ++s->pos;
     return s->pos < s->end || s->below != nullptr;
+}
+
+bool Lexan::HasError() const
+{
+    return m_current && m_current->error;
+}
+
+void Lexan::SetIncludeLimits(int depth, int count)
+{
+    m_maxIncludeDepth = std::clamp(depth, 1, kLexanMaxIncludeDepth);
+    m_maxIncludes = std::clamp(count, 0, kLexanMaxIncludes);
 }
 
 bool Lexan::ClearError()

@@ -45,10 +45,13 @@ constexpr int kLexanMaxDefineText = 8187;   // characters of a define body
 constexpr int kLexanMaxParameters = 16;
 constexpr int kLexanExpansionBytes = 32768;
 constexpr int kLexanMaxConditionals = 32;
+// Nested parts of one #if expression: each "(", "||" and "&&" goes one deeper.
+constexpr int kLexanMaxExpressionDepth = 64;
 constexpr int kLexanMaxIncludeDepth = 32;    // files on the source stack
 constexpr int kLexanMaxSourceDepth = 256;    // sources of any kind
 constexpr int kLexanMaxIncludes = 1024;      // files included after one open
 constexpr int kLexanMaxDefines = 4096;       // defines of one lexer (each takes an 8 KB text block)
+constexpr int kLexanMaxBlockDepth = 256;     // braces open at once in ReadBlockText
 
 struct LexanToken {
     const char* begin = nullptr;
@@ -99,6 +102,10 @@ public:
     // Directory of #include <...>; a backslash is appended when missing.
     void SetIncludeDirectory(const char* path);
     void SetBaseDirectory(const char* path) { SetIncludeDirectory(path); }
+    // Tighter bounds than kLexanMaxIncludeDepth and kLexanMaxIncludes for the
+    // files a reader expects (larger values are held to those); they stay
+    // set across opens.
+    void SetIncludeLimits(int depth, int count);
 
     // The next token of the source stack, without preprocessing.
     bool ReadRawToken(LexanToken* token);
@@ -116,6 +123,8 @@ public:
     // Clears the current source's error after a caller reported and skipped a
     // bad entry itself; true when an error was set.
     bool ClearError();
+    // True when reading stopped at an error (the current source's).
+    bool HasError() const;
 
     // Preprocessed reading.
     bool ReadToken(LexanToken* token);
@@ -139,8 +148,9 @@ public:
     bool ReadRestOfLine(std::string* out);
     // The source text of a brace block (mode 0: expects "{"; mode 1: the
     // opening brace is read as the first token, text kept; mode 2: appends
-    // "{\r\n\t" and starts inside the block).
-    bool ReadBlockText(int mode, std::string* out);
+    // "{\r\n\t" and starts inside the block). More than maxDepth braces
+    // open at once are an error.
+    bool ReadBlockText(int mode, std::string* out, int maxDepth = kLexanMaxBlockDepth);
 
     // The current source's name and line (empty and 0 when closed).
     const char* GetSourceName() const;
@@ -175,7 +185,10 @@ private:
     bool DirectiveDefine();
     bool PushCondition(bool value);
     bool SkipInactive();
+    bool SkipInactiveLoop(int start);
+    bool SkipLevel();
     bool Evaluate(int level, bool* result);
+    bool EvaluatePart(int level, bool* result);
     Define* FindDefine(const LexanToken& name) const;
     Define* AddDefine(const char* name, uint32_t nameLength, int parameters, const char* text,
                       uint32_t textLength);
@@ -201,7 +214,11 @@ private:
     uint64_t m_taken = ~0ull;
     uint64_t m_active = ~0ull;
     int m_includes = 0;
+    int m_maxIncludeDepth = kLexanMaxIncludeDepth;
+    int m_maxIncludes = kLexanMaxIncludes;
     int m_defineCount = 0;
+    int m_skippingLevel = 0;    // conditional level the innermost running skip waits on (0: none)
+    int m_expressionDepth = 0;  // nesting of the #if expressions being evaluated
     bool m_evaluating = false;  // an #if expression is read: expand even in a skipped level
 };
 

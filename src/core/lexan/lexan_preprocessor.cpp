@@ -200,10 +200,10 @@ bool Lexan::Directive()
             return Error("invalid directive #elif");
         const uint64_t bit = 1ull << m_depth;
         if (!LevelActive(m_depth - 1))
-            return SkipInactive();
+            return SkipLevel();
         if (m_taken & bit) {
             m_active &= ~bit;
-            return SkipInactive();
+            return SkipLevel();
         }
         bool value = false;
         m_evaluating = true;
@@ -217,7 +217,7 @@ bool Lexan::Directive()
             return true;
         }
         m_active &= ~bit;
-        return SkipInactive();
+        return SkipLevel();
     }
     if (name.Equals("else")) {
         if (m_depth == 0)
@@ -230,7 +230,7 @@ bool Lexan::Directive()
         }
         m_taken &= ~bit;
         m_active &= ~bit;
-        return SkipInactive();
+        return SkipLevel();
     }
     if (name.Equals("endif")) {
         if (m_depth == 0)
@@ -261,9 +261,26 @@ bool Lexan::PushCondition(bool value)
     return SkipInactive();
 }
 
+// An #elif or #else met while this level is being skipped already leaves the
+// skipping to the running loop: one call per branch would let a long chain
+// of them run the stack out.
+bool Lexan::SkipLevel()
+{
+    return m_skippingLevel == m_depth ? true : SkipInactive();
+}
+
 bool Lexan::SkipInactive()
 {
     const int start = m_depth;
+    const int outer = m_skippingLevel;
+    m_skippingLevel = start;
+    const bool ok = SkipInactiveLoop(start);
+    m_skippingLevel = outer;
+    return ok;
+}
+
+bool Lexan::SkipInactiveLoop(int start)
+{
     for (;;) {
         LexanToken t;
         if (!ReadToken(&t)) {
@@ -294,6 +311,19 @@ bool Lexan::ReadOperand(LexanToken* token)
 }
 
 bool Lexan::Evaluate(int level, bool* result)
+{
+    // Each nested part is a call: the bound keeps a hostile text from
+    // running the stack out. A directive on the #if line (its own #if) counts
+    // on, since the depth is the lexer's, not the expression's.
+    if (m_expressionDepth >= kLexanMaxExpressionDepth)
+        return Error("#if expression nested deeper than %d", kLexanMaxExpressionDepth);
+    ++m_expressionDepth;
+    const bool ok = EvaluatePart(level, result);
+    --m_expressionDepth;
+    return ok;
+}
+
+bool Lexan::EvaluatePart(int level, bool* result)
 {
     LexanToken t;
     if (!ReadOperand(&t)) {
@@ -413,10 +443,10 @@ bool Lexan::DirectiveInclude()
     } else {
         return Error("'#include' - invalid token ");
     }
-    if (FileDepth() >= kLexanMaxIncludeDepth || SourceDepth() >= kLexanMaxSourceDepth)
-        return Error("'#include' - more than %d nested files at '%s'", kLexanMaxIncludeDepth, path.CStr());
-    if (++m_includes > kLexanMaxIncludes)
-        return Error("'#include' - more than %d files included", kLexanMaxIncludes);
+    if (FileDepth() >= m_maxIncludeDepth || SourceDepth() >= kLexanMaxSourceDepth)
+        return Error("'#include' - more than %d nested files at '%s'", m_maxIncludeDepth, path.CStr());
+    if (++m_includes > m_maxIncludes)
+        return Error("'#include' - more than %d files included", m_maxIncludes);
     void* buffer = nullptr;
     uint32_t size = 0;
     if (!FileServer::LoadFile(path.CStr(), &buffer, &size))

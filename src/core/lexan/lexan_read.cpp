@@ -152,7 +152,7 @@ bool Lexan::ReadRestOfLine(std::string* out)
     return true;
 }
 
-bool Lexan::ReadBlockText(int mode, std::string* out)
+bool Lexan::ReadBlockText(int mode, std::string* out, int maxDepth)
 {
     if (!out)
         return false;
@@ -171,6 +171,10 @@ bool Lexan::ReadBlockText(int mode, std::string* out)
     }
     while (ReadToken(&t)) {
         const bool open = IsPunct(t, '{');
+        // Each line is indented by its depth: an unbounded nesting would
+        // grow the text with the square of its lines.
+        if (open && depth >= maxDepth)
+            return Error("braces nested deeper than %d", maxDepth);
         if (open)
             ++depth;
         else if (IsPunct(t, '}'))

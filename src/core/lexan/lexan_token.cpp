@@ -90,7 +90,9 @@ bool LexanToken::ParseFloat(float* value) const
             power *= 1e8f;
         for (int i = 0; i < e % 8; ++i)
             power *= 10.0f;
-        v = negative ? v / power : v * power;
+        // Zero stays zero whatever its exponent (0 times an overflowed power is NaN).
+        if (v != 0.0f)
+            v = negative ? v / power : v * power;
     }
     if (value)
         *value = v;

@@ -44,8 +44,15 @@ constexpr int kClipRoom = 9;
 
 float Side(const DecalPlane& pl, const Vec3& p) { return pl.n.Dot(p) - pl.d; }
 
+// A byte of a value meant for 0..255: truncated as a cast, but a value out of
+// that range (or NaN, from a degenerate placement) is held to it, never cast.
+uint8_t ToByte(float f) { return f >= 0.0f ? uint8_t(std::min(f, 255.0f)) : 0; }
+
 ClipVertex Lerp(const ClipVertex& in, const ClipVertex& out, float t, ClipLayout layout)
 {
+    // A crossing lies between its ends; a degenerate plane or an overflowed
+    // side gives t out of 0..1 or NaN, which the integer parts must not see.
+    t = t >= 0.0f ? std::min(t, 1.0f) : 0.0f;
     ClipVertex r{};
     r.p = in.p + (out.p - in.p) * t;
     for (int i = 0; i < 3; ++i) r.np[i] = uint8_t(float(in.np[i]) + (float(out.np[i]) - float(in.np[i])) * t);
@@ -175,15 +182,24 @@ ClipVertex ReadSourceVertex(const DecalSource& src, uint32_t index)
 
 }  // namespace
 
+bool DecalPlacementUsable(const DecalPlacement& pl)
+{
+    auto usable = [](float f) { return std::isfinite(f) && std::fabs(f) <= kDecalMaxValue; };
+    for (const Vec3* v : {&pl.centre, &pl.halfSize, &pl.direction, &pl.uAxis})
+        if (!usable(v->x) || !usable(v->y) || !usable(v->z))
+            return false;
+    return usable(pl.vRepeat) && usable(pl.vShift) && usable(pl.alpha0) && usable(pl.alpha1);
+}
+
 void PackDecalBp(const DecalPlacement& pl, uint8_t out[4])
 {
     const DecalDescription* d = pl.description;
     const float uScale = d ? d->uScale : 1.0f;
     const float vScale = d ? d->vScale : 1.0f;
-    out[0] = uint8_t(std::nearbyint(std::min(pl.halfSize.x / uScale, 16.0f) * 15.9375f));
-    out[1] = uint8_t(std::nearbyint(std::min(pl.halfSize.y / (pl.vRepeat * vScale), 16.0f) * 15.9375f));
-    out[2] = uint8_t((pl.uAxis.x + 1.0f) * 0.5f * 255.0f);
-    out[3] = uint8_t((pl.uAxis.y + 1.0f) * 0.5f * 255.0f);
+    out[0] = ToByte(std::nearbyint(std::min(pl.halfSize.x / uScale, 16.0f) * 15.9375f));
+    out[1] = ToByte(std::nearbyint(std::min(pl.halfSize.y / (pl.vRepeat * vScale), 16.0f) * 15.9375f));
+    out[2] = ToByte((pl.uAxis.x + 1.0f) * 0.5f * 255.0f);
+    out[3] = ToByte((pl.uAxis.y + 1.0f) * 0.5f * 255.0f);
 }
 
 uint32_t DecalTimeCode(float t)
@@ -210,7 +226,7 @@ uint32_t BuildMeshDecal(DecalWriter* w, const DecalPlacement& pl, const DecalSou
     if (src.vertexType != kDecalSourceXNpTn && src.vertexType != kDecalSourceXNpApTn &&
         src.vertexType != kDecalSourceXNpC)
         return w->count;
-    if (!src.vertices || !src.indices || !src.centres)
+    if (!src.vertices || !src.indices || !src.centres || !DecalPlacementUsable(pl))
         return w->count;
     const float R = pl.halfSize.Length();
     const float limit = (src.radius + R) * (src.radius + R);
@@ -254,6 +270,8 @@ uint32_t BuildMeshDecal(DecalWriter* w, const DecalPlacement& pl, const DecalSou
 
 uint32_t BuildBoxDecal(DecalWriter* w, const DecalPlacement& pl, const float box[6], bool immediate)
 {
+    if (!DecalPlacementUsable(pl))
+        return w->count;
     const Vec3 vAxis = pl.direction.Cross(pl.uAxis);
     auto P = [&](float s, float t) { return pl.centre + pl.uAxis * (s * pl.halfSize.x) + vAxis * (t * pl.halfSize.y); };
     ClipVertex base{};
@@ -280,7 +298,7 @@ uint32_t BuildBoxDecal(DecalWriter* w, const DecalPlacement& pl, const float box
 uint32_t BuildLandscapeDecal(DecalWriter* w, const DecalPlacement& pl, const LandscapeDecalSector& sec,
                              bool immediate)
 {
-    if (!sec.gatherTriangles || !sec.gridPositions || !sec.heights)
+    if (!sec.gatherTriangles || !sec.gridPositions || !sec.heights || !DecalPlacementUsable(pl))
         return w->count;
     const Vec3 vAxis = pl.direction.Cross(pl.uAxis);
     float minX = 1e30f, minZ = 1e30f, maxX = -1e30f, maxZ = -1e30f;

@@ -9,6 +9,13 @@ namespace vk2::rend {
 
 constexpr uint32_t kDecalMaxSelectedTriangles = 85;
 constexpr float kDecalAlphaLimit = 7.99f;
+// The largest coordinate, axis component or size a placement may hold: the
+// builders' sums and products of such values stay finite.
+constexpr float kDecalMaxValue = 1e7f;
+
+// False for a placement with a non-finite value or one beyond kDecalMaxValue;
+// the builders build nothing from it.
+bool DecalPlacementUsable(const DecalPlacement& placement);
 
 uint32_t BuildMeshDecal(DecalWriter* writer, const DecalPlacement& placement, const DecalSource& source,
                         bool immediate);

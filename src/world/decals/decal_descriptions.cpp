@@ -1,6 +1,7 @@
 #include "world/decals/decal_descriptions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -136,7 +137,14 @@ void DecalDescriptions::Read(Lexan& lexer, bool loadTextureData)
                 d->normal = h;
             } else if (k.Equals("uv")) {
                 float v[4] = {d->uOffset, d->vOffset, d->uScale, d->vScale};
-                if (lexer.ReadFloatList(4, v)) {
+                // Values beyond the float range (read as infinity) are refused:
+                // the builders' texture coordinates would run over.
+                const bool read = lexer.ReadFloatList(4, v);
+                const bool finite =
+                    std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]) && std::isfinite(v[3]);
+                if (read && !finite)
+                    lexer.Error("uv of decal '%s' is not finite; it is not used", name);
+                if (read && finite) {
                     d->uOffset = v[0];
                     d->vOffset = v[1];
                     d->uScale = v[2];
@@ -159,7 +167,13 @@ void DecalDescriptions::Read(Lexan& lexer, bool loadTextureData)
                 else if (v.Equals("flat")) d->material = 0;
                 else lexer.Error("Unknown material type '%s' ", v.Text().CStr());
             } else if (k.Equals("default_size")) {
-                lexer.ReadFloat(&d->defaultSize);
+                float size = d->defaultSize;
+                if (lexer.ReadFloat(&size)) {
+                    if (std::isfinite(size))
+                        d->defaultSize = size;
+                    else
+                        lexer.Error("default_size of decal '%s' is not finite; it is not used", name);
+                }
             } else if (k.Equals("violence")) {
                 d->violence = 1;
             }

@@ -9,6 +9,7 @@
 #include "core/files/read_buffers.h"
 #include "core/kernel/logger.h"
 #include "core/text/path.h"
+#include "world/decals/decal_builders.h"
 #include "world/scene.h"
 #include "world/scene_types.h"
 #include "world/zone_queries.h"
@@ -35,12 +36,20 @@ float ReadFloat(const uint8_t* p)
     return f;
 }
 
+// Coordinates, axis components and sizes beyond the builders' bound are
+// refused with the non-finite ones: the placement's products and the
+// clipper's sums of such values run over to infinity, and from there to NaN.
+bool InRange(float f) { return std::isfinite(f) && std::fabs(f) <= kDecalMaxValue; }
+bool InRange(const Vec3& v) { return InRange(v.x) && InRange(v.y) && InRange(v.z); }
+
 bool Valid(const LevelDecalRecord& r)
 {
     if (!Finite(r.centre) || !Finite(r.direction) || !Finite(r.uAxis))
         return false;
+    if (!InRange(r.centre) || !InRange(r.direction) || !InRange(r.uAxis))
+        return false;
     for (float f : {r.sizeV, r.sizeDirection, r.sizeU, r.alpha})
-        if (!std::isfinite(f))
+        if (!InRange(f))
             return false;
     if (!(r.sizeV > 0) || !(r.sizeDirection > 0) || !(r.sizeU > 0))
         return false;
@@ -101,7 +110,7 @@ bool ReadLevelDecalFile(const uint8_t* bytes, uint32_t size, const char* fileNam
         r.alpha = ReadFloat(p + 80);
         std::memcpy(&r.flags, p + 84, 4);
         if (!Valid(r)) {
-            VK2_ERROR("Scene: level decal record %u of '%s' is broken (non-finite field, size <= 0 or bad axes); "
+            VK2_ERROR("Scene: level decal record %u of '%s' is broken (non-finite or out-of-range field, size <= 0 or bad axes); "
                       "it is skipped",
                       i, fileName);
             continue;

@@ -26,8 +26,9 @@ void MakeLevelDecalPlacement(const LevelDecalRecord& record, const DecalDescript
                              DecalPlacement* out);
 
 // Reads a file image: false (with an ERROR) for a wrong signature; records
-// with non-finite fields, sizes <= 0 or a zero or parallel direction and
-// uAxis are skipped with an ERROR; a short file gives its whole records.
+// with non-finite fields or fields beyond 1e7 in size, sizes <= 0 or a zero
+// or parallel direction and uAxis are skipped with an ERROR; a short file
+// gives its whole records.
 bool ReadLevelDecalFile(const uint8_t* bytes, uint32_t size, const char* fileName, const char* folder,
                         void (*place)(const LevelDecalRecord& record, void* user), void* user);
 

@@ -143,6 +143,51 @@ TEST(LexanPreprocessor, DirectivesMacrosAndVariables)
     EXPECT_EQ(Tokens(chain + "X1").back(), "ERROR macro expansions longer than 32764 bytes");
 }
 
+std::string Repeat(const std::string& part, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += part;
+    return text;
+}
+
+// Hostile nesting in a data file is a parser error, never a stack overflow.
+TEST(LexanPreprocessor, DeepExpressionsAndLongBranchChainsAreBounded)
+{
+    const std::string deeper = "ERROR #if expression nested deeper than 64";
+    struct Case {
+        std::string text;
+        List tokens;
+    } cases[] = {
+        {"#if " + Repeat("(", 100000) + "\nx\n#endif", {deeper}},
+        {"#if 1" + Repeat(" || 1", 100000) + "\nx\n#endif", {deeper}},
+        {"#if 1" + Repeat(" && 1", 100000) + "\nx\n#endif", {deeper}},
+        {Repeat("#if ", 100000) + "1\n", {deeper}},
+        {"#define P 1 || P\n#if P\n#endif", {deeper}},
+        // Within the bound the expression is read as before.
+        {"#if " + Repeat("(", 60) + "1" + Repeat(")", 60) + "\nyes\n#endif", {"yes"}},
+        {"#if 0" + Repeat(" || 0", 60) + " || 1\nyes\n#endif", {"yes"}},
+        // Long chains of branches are skipped in one loop.
+        {"#if 1\none\n" + Repeat("#elif 1\nno\n", 100000) + "#endif\nafter", {"one", "after"}},
+        {"#if 0\n#if 1\n" + Repeat("#elif 1\nno\n", 100000) + "#endif\n#endif\nafter", {"after"}},
+        {"#if 0\n" + Repeat("#else\nx\n", 100001) + "#endif\nafter",
+         [] { List l(50001, "x"); l.push_back("after"); return l; }()},
+        {"#if 0\n#if 0\n" + Repeat("#else\nno\n", 100000) + "#endif\n#endif\nafter", {"after"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Tokens(c.text), c.tokens) << c.text.substr(0, 60);
+
+    // The message names the file and the line of the directive.
+    test::LogCapture log;
+    Lexan lexan;
+    const std::string text = "first\n#if " + Repeat("(", 100000) + "\n#endif\n";
+    lexan.OpenMemory(static_cast<uint32_t>(text.size()), "decals.dat", text.data(), 0);
+    LexanToken t;
+    ASSERT_TRUE(lexan.ReadToken(&t));
+    EXPECT_FALSE(lexan.ReadToken(&t));
+    EXPECT_TRUE(log.Contains("decals.dat(2)Parser: #if expression nested deeper than 64")) << log.All();
+}
+
 TEST(LexanPreprocessor, IncludesNameTheirFileInErrorsAndStopAtADepth)
 {
     files_test::TempDir dir;
@@ -254,6 +299,17 @@ TEST(LexanReading, NumbersListsStringsLinesAndBlocks)
     ASSERT_TRUE(lexan.OpenMemory(static_cast<uint32_t>(open.size()), "open", open.data(), 0));
     EXPECT_FALSE(lexan.ReadBlockText(0, &block));
     EXPECT_TRUE(log.Contains("open(1)Parser: missing closing brace"));
+    // Braces open at once are bounded (each line of the text is indented by
+    // its depth): 256 by default, or the caller's bound.
+    const std::string deep = Repeat("{\n", 256) + Repeat("}\n", 256) + Repeat("{\n", 100000);
+    ASSERT_TRUE(lexan.OpenMemory(static_cast<uint32_t>(deep.size()), "deep", deep.data(), 0));
+    EXPECT_TRUE(lexan.ReadBlockText(0, &block));
+    EXPECT_FALSE(lexan.ReadBlockText(0, &block));
+    EXPECT_TRUE(lexan.HasError());
+    EXPECT_TRUE(log.Contains("deep(769)Parser: braces nested deeper than 256")) << log.All();
+    ASSERT_TRUE(lexan.OpenMemory(static_cast<uint32_t>(deep.size()), "deep", deep.data(), 0));
+    EXPECT_FALSE(lexan.ReadBlockText(0, &block, 8));
+    EXPECT_TRUE(log.Contains("deep(9)Parser: braces nested deeper than 8")) << log.All();
     const std::string word = "word";
     ASSERT_TRUE(lexan.OpenMemory(static_cast<uint32_t>(word.size()), "w", word.data(), 0));
     EXPECT_FALSE(lexan.ReadInt(&i));

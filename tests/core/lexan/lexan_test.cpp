@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,14 @@ TEST(LexanToken, ConvertsNumbersStringsAndDottedParts)
     EXPECT_EQ(f, 2.5f);
     EXPECT_TRUE(Single("3e10").ParseFloat(&f));
     EXPECT_EQ(f, 3e10f);
+    // An exponent past the float range: infinity for a digit, zero for zero,
+    // never NaN.
+    EXPECT_TRUE(Single("2e999").ParseFloat(&f));
+    EXPECT_TRUE(std::isinf(f));
+    EXPECT_TRUE(Single("0e999").ParseFloat(&f));
+    EXPECT_EQ(f, 0.0f);
+    EXPECT_TRUE(Single("0.0e99").ParseFloat(&f));
+    EXPECT_EQ(f, 0.0f);
     EXPECT_FALSE(Single("abc").ParseFloat(&f));
     EXPECT_EQ(Single("abc").ToInt(), 0);
 

@@ -87,6 +87,46 @@ TEST_F(UiResourceListsTest, ItemLimitsRefuseRatherThanCut) {
     EXPECT_EQ(store.GetListItem(kResColor, 2)->groupCount, 3u);
 }
 
+// A list damaged past its first items keeps those, reads no further and
+// fails, naming the file: nested braces, an endless include of itself.
+TEST_F(UiResourceListsTest, DeepBracesAndSelfIncludesStopTheListAtTheFault) {
+    const std::string first = "Item { fileName \"a.txt\" resourceType COLOR loadingGroups \"A\" }\n";
+    const std::string last = "Item { fileName \"z.txt\" resourceType COLOR loadingGroups \"A\" }\n";
+    std::string braces = first + "Item\n";
+    for (int i = 0; i < 100000; ++i) braces += "{\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* fault;
+    } cases[] = {
+        {"nested braces", braces + last, "Parser: braces nested deeper than 8"},
+        {"nine braces in an item", first + "Item { { { { { { { { { } } } } } } } } }\n" + last,
+         "Parser: braces nested deeper than 8"},
+        {"itself", first + "#include \"list.txt\"\n" + last, "Parser: '#include' - more than 4 nested files"},
+        {"itself twice", first + "#include \"list.txt\"\n#include \"list.txt\"\n",
+         "Parser: '#include' - more than 4 nested files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store.Shutdown();
+        store.Init();
+        m_log.Clear();
+        WriteText("ui\\list.txt", c.text);
+        EXPECT_FALSE(store.LoadResourceListFile("ui\\list.txt"));
+        EXPECT_EQ(m_log.Count(LogLevel::ERROR, c.fault), 1);
+        EXPECT_EQ(m_log.Count(LogLevel::ERROR, "resource list 'ui\\list.txt' is damaged"), 1);
+        ASSERT_GE(store.ListItemCount(kResColor), 1);
+        EXPECT_STREQ(store.GetListItem(kResColor, 0)->fileName.CStr(), "a.txt");
+    }
+    // Includes within the bounds are read.
+    WriteText("ui\\part.txt", last);
+    WriteText("ui\\list.txt", first + "#include \"part.txt\"\n");
+    store.Shutdown();
+    store.Init();
+    EXPECT_TRUE(store.LoadResourceListFile("ui\\list.txt"));
+    EXPECT_EQ(store.ListItemCount(kResColor), 2);
+}
+
 TEST_F(UiResourceListsTest, LoadGroupReadsTypesInOrderOnceAndGoesOnPastFailures) {
     SpriteEffectDef::SetLoadHook([](SpriteEffectDef&, const char* path) {
         g_progress.push_back(std::string("effect ") + path);

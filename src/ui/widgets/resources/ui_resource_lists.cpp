@@ -17,6 +17,11 @@ namespace {
 bool Empty(const char* s) { return !s || !*s; }
 
 constexpr int32_t kMaxGroupNamesPerKey = 10;
+// A list is a flat run of Items: its blocks hold keys, not blocks, and it
+// may include a few other lists, never a deep or endless chain of them.
+constexpr int kListBlockDepth = 8;
+constexpr int kListIncludeDepth = 4;
+constexpr int kListIncludes = 32;
 constexpr uint32_t kGroupTextMax = 1023;
 
 // Group names of a loadingGroups text: split at blank, tab, line feed and
@@ -60,7 +65,7 @@ constexpr uint32_t kUnloadOrder[] = {kResObj,        kResPrototype, kResFrame,  
 
 bool UiResourceStore::ReadListItem(Lexan& outer, const char* path) {
     std::string block;
-    if (!outer.ReadBlockText(0, &block)) {
+    if (!outer.ReadBlockText(0, &block, kListBlockDepth)) {
         VK2_ERROR("UiResourceManager: '%s': an Item without its block", path);
         return false;
     }
@@ -137,11 +142,18 @@ bool UiResourceStore::LoadResourceListFile(const char* path) {
     if (Empty(path)) return false;
     Lexan lexer;
     if (!lexer.OpenFile(path, 0)) return false;
+    lexer.SetIncludeLimits(kListIncludeDepth, kListIncludes);
     bool ok = true;
     LexanToken t;
     while (lexer.ReadToken(&t)) {
         if (!t.Equals("Item")) continue;
         if (!ReadListItem(lexer, path)) ok = false;
+    }
+    // The lexer stops at a fault of the text (it told where): what came
+    // before it stays listed, the rest of the file is not read.
+    if (lexer.HasError()) {
+        VK2_ERROR("UiResourceManager: resource list '%s' is damaged; it is read up to the fault only", path);
+        ok = false;
     }
     return ok;
 }
