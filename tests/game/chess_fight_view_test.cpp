@@ -400,6 +400,7 @@ void OnBattleTick()
         if (LuaString("#board.slides == 0") != "true" || !d.wait.After(20)) return;
         Reportf("AFTER cam %d hidden %d d4 %s", cvars::cam_mode.GetInt(), HiddenBoardPieces(),
                 LuaString("Mission.pos:PieceAt('d4')").c_str());
+        Reportf("FIXED %s", cvars::cam_charFixedPos.GetString());
         d.phase = 99;
         return FinishRun("DONE");
     default: return;
@@ -459,6 +460,8 @@ TEST_F(ChessFightView, AFreeBattleFromNewGameIsSeenAndWonByTheHelpKeys)
     EXPECT_NE(text.find("BATTLE in the way 0"), std::string::npos) << text;
     // The player won: black's pawn stands on d4, the board is back whole.
     EXPECT_NE(text.find("AFTER cam 8 hidden 0 d4 p"), std::string::npos) << text;
+    // The battle's camera placement was the fight's own.
+    EXPECT_NE(text.find("FIXED 0 15 20"), std::string::npos) << text;
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_NE(log.find("the capturer wins: e5d4 stands"), std::string::npos) << text;
     EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
