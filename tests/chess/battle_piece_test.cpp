@@ -665,6 +665,24 @@ TEST_F(BattleTest, WalkFollowsTheMoverBone)
     SetControlledBattlePiece(nullptr, 0);
 }
 
+// Auto-aim turns toward a hostile piece up to 10 away and within 90 degrees
+// of the asked direction; one farther, behind, or friendly leaves it.
+TEST_F(BattleTest, AutoAimReachesTenAndNinetyDegrees)
+{
+    ChessBattlePiece* w = SpawnPiece("white", {0, 0, 0});
+    ChessBattlePiece* b = SpawnPiece("black", {6, 0, -6});  // 8.49 away, 45 degrees off -z
+    ASSERT_TRUE(w && b);
+    const Vec3 ahead{0, 0, -1};
+    EXPECT_TRUE(Near(w->PickAttackDirection(ahead), Vec3{1, 0, -1}.GetNormalized()));
+    b->SetPositionDirection({0, 0, 1}, {8, 0, -8});  // 11.3 away
+    EXPECT_TRUE(Near(w->PickAttackDirection(ahead), ahead));
+    b->SetPositionDirection({0, 0, 1}, {0, 0, 5});  // behind
+    EXPECT_TRUE(Near(w->PickAttackDirection(ahead), ahead));
+    ChessBattlePiece* mate = SpawnPiece("white", {2, 0, -2});
+    ASSERT_NE(mate, nullptr);
+    EXPECT_TRUE(Near(w->PickAttackDirection(ahead), ahead));
+}
+
 TEST_F(BattleTest, ComboChainsOnlyFromTheSecondHalf)
 {
     ChessBattlePiece* w = SpawnPiece("white");

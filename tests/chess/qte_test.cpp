@@ -1,5 +1,6 @@
 // Quick-time events: grading of presses by keys and pads, the exchanges of
 // hits with rage, the computer's answers, the natives and the key sets.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -275,6 +276,38 @@ TEST_F(QteTest, ComputerChanceFollowsTheBeatAndStopIsQuietWithoutAnEvent)
     }
     EXPECT_EQ(found, 7);
 
+}
+
+// The computer answers the first prompt of an event (beat 1.0) with the
+// chance aiMaxChance (0.8 of the range 0.5..0.8): a right answer's result
+// is the chance raised by a random share of the rest, so never below 0.8.
+TEST_F(QteTest, ComputerAnswersTheFullBeatWithTheHighestChance)
+{
+    int right = 0, wrong = 0;
+    float lowest = 1.0f;
+    for (int run = 0; run < 60; ++run) {
+        QteSystem& q = GetQteSystem();
+        q.aiMinChance = 0.5f;
+        q.aiMaxChance = 0.8f;
+        QteSettings s;
+        s.piece1Def = "Anim_WhitePawn";
+        s.piece2Def = "Anim_BlackPawn";
+        ASSERT_TRUE(q.Prepare(s));
+        q.Start();
+        WaitForPrompt();
+        ASSERT_FLOAT_EQ(q.GetBeat(), 1.0f);
+        const QteSide& c = q.GetSide(1);
+        if (c.input == c.button) {
+            ++right;
+            lowest = std::min(lowest, c.result);
+        } else {
+            EXPECT_EQ(c.input, QteInput::kComputerWrong);
+            ++wrong;
+        }
+        q.Stop();
+    }
+    ASSERT_GT(right, 20);
+    EXPECT_GE(lowest, 0.8f - 1e-5f) << right << " right, " << wrong << " wrong";
 }
 
 TEST_F(QteTest, CameraAimsBetweenThePiecesAndBacksOffToFitThem)

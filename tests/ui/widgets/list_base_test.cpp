@@ -245,5 +245,19 @@ TEST_F(ListBaseTest, SelectionFollowsTheMouse) {
     EXPECT_EQ(Seen(), "23:1,(-1 1)");
 }
 
+// A list shown again starts without a hover, whatever its items heard while
+// it was hidden (here a mouse move handed to it directly); the next move
+// over it finds the item under the mouse.
+TEST_F(ListBaseTest, ShowingTheListAgainClearsTheHover) {
+    MakeList({100, 100, 200, 100}, {20}, 4);
+    manager->HideWindow(list->GetUiHandle(), false);
+    list->OnMouseMove(50, 25, 0, 0, list->GetUiHandle());
+    ASSERT_EQ(list->GetOverroledItem(), 1);
+    manager->ShowWindow(list->GetUiHandle(), false);
+    EXPECT_EQ(list->GetOverroledItem(), -1);
+    MoveTo(150, 100 + 45);
+    EXPECT_EQ(list->GetOverroledItem(), 2);
+}
+
 }  // namespace
 }  // namespace vk2::test

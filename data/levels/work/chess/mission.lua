@@ -726,6 +726,14 @@ local function PlainCapture(info, why)
     return false
 end
 
+-- The board pieces the fight's camera may look across: every piece but
+-- those the fight hides.
+local function ViewedPieces()
+    local out = {}
+    for _, e in pairs(board.pieces) do out[#out + 1] = e end
+    return out
+end
+
 function Mission:StartCaptureFight(info, humanMoves)
     if NetRole() then return false end
     if self.captureMode == "battle" then return self:StartCaptureBattle(info, humanMoves) end
@@ -753,6 +761,14 @@ function Mission:StartCaptureFight(info, humanMoves)
         if e then e:SetHidden(true); hidden[#hidden + 1] = e end
     end
     self.fight = { info = info, humanMoves = humanMoves, lostFen = lostFen, hidden = hidden }
+    if ChessFightView then
+        local ids = {}
+        for _, name in ipairs({ "QteFighterA", "QteFighterB" }) do
+            local f = Container() and Container():FindEntityByName(name)
+            if f then ids[#ids + 1] = f:GetId() end
+        end
+        ChessFightView.Begin(ViewedPieces(), ids)
+    end
     ChessSounds.Music("Battle")
     if UI and UI.ShowQteHud then UI:ShowQteHud() end
     QTE_Start()
@@ -791,6 +807,15 @@ function Mission:StartCaptureBattle(info, humanMoves)
     end
     self.fight = { info = info, humanMoves = humanMoves, lostFen = lostFen, hidden = hidden, battle = true,
                    human = human:GetId(), fighters = { capturer:GetId(), captured:GetId() } }
+    -- The battle camera frames both fighters from behind the human's, so
+    -- that the player's fighter stands in front and the stick's forward runs
+    -- toward the enemy; the board's value comes back when the fight ends.
+    local back = from - to
+    if human ~= capturer then back = to - from end
+    back = back:GetNormalized()
+    self.fight.savedCamFixed = GetCvarValue and GetCvarValue("cam_charFixedPos") or nil
+    SetCvarValue("cam_charFixedPos", string.format("%.3f 9 %.3f", back.x * 12, back.z * 12))
+    if ChessFightView then ChessFightView.Begin(ViewedPieces(), self.fight.fighters) end
     SetCvarValue("cam_mode", 6)
     ChessSounds.Music("Battle")
     Log("the capture " .. info.text .. " is fought out as a battle")
@@ -825,6 +850,8 @@ end
 function Mission:EndCaptureFight()
     local fight = self.fight
     self.fight = nil
+    if ChessFightView then ChessFightView.End() end
+    if fight.savedCamFixed then SetCvarValue("cam_charFixedPos", fight.savedCamFixed) end
     if fight.battle then
         local container = Container()
         for _, id in ipairs(fight.fighters) do
@@ -879,6 +906,7 @@ end
 function Mission:UpdateCaptureFight(dt)
     local fight = self.fight
     if not fight then return end
+    if ChessFightView then ChessFightView.Update() end
     if fight.finishTime then
         fight.finishTime = fight.finishTime + (dt or 0)
         if fight.finishTime >= (fight.endTime or VICTORY_TIME) then self:EndCaptureFight() end
@@ -1326,8 +1354,10 @@ function Mission:LoadRuntime()
     self.from = nil
     -- A fight that ran when the game was saved is not carried on: its
     -- fighters go, and the capture is made (or fought) again.
+    if self.fight and self.fight.savedCamFixed then SetCvarValue("cam_charFixedPos", self.fight.savedCamFixed) end
     self.fight = nil
     self.plainMove = nil
+    if ChessFightView then ChessFightView.End() end
     if QTE_Stop then QTE_Stop() end
     for _, fighter in ipairs({ "QteFighterA", "QteFighterB", "BattleCapturer", "BattleCaptured" }) do
         local c = Container()
