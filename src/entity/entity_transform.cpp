@@ -78,8 +78,11 @@ void BaseEntity::SetPositionRotation(const Quat& rotation, const Vec3& position)
 }
 
 void BaseEntity::SetPositionDirection(const Vec3& direction, const Vec3& position) {
+    // A rotation: a direction of any length (a script's "to - from") would
+    // otherwise stretch the entity along it.
+    const float length = direction.Length();
     Matrix44 m;
-    m.SetFromDirection(direction);
+    m.SetFromDirection(length > 0.0f ? direction * (1.0f / length) : direction);
     m.SetTranslation(position);
     SetTransform(m);
 }

@@ -75,6 +75,12 @@ TEST_F(EntityScriptTest, PlacementAndChildren) {
     EXPECT_TRUE(Near(parent->GetPos(), {1, 2, 3}));
     ASSERT_TRUE(Run("P:SetPosDir(Vec3(0, 0, 0), Vec3(1, 0, 0))"));
     EXPECT_TRUE(Near(parent->GetDirection(), {1, 0, 0}));
+    // A direction of any length turns the entity and never stretches it.
+    ASSERT_TRUE(Run("P:SetPosDir(Vec3(0, 0, 0), Vec3(4, 0, 4))"));
+    const float h = std::sqrt(0.5f);
+    EXPECT_TRUE(Near(parent->GetDirection(), {h, 0, h}));
+    for (int r = 0; r < 3; ++r)
+        EXPECT_NEAR(parent->GetWorldTransform().GetRow(r).Length(), 1.0f, 1e-5f) << r;
     ASSERT_TRUE(Run("P:AddChild(K)"));
     EXPECT_EQ(child->GetParent(), parent);
     ASSERT_TRUE(Run("K:RemoveChild(P)"));  // not its child: nothing

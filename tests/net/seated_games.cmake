@@ -287,14 +287,14 @@ Drive.steps = Drive.steps or {
 ]=])
 
 foreach(who host joiner)
-  file(WRITE "${scratch}/${who}_driver.lua"
-       "local DRIVE_CFG = [[${scratch}/${who}_drive.cfg]]\nlocal RELAY_PORT = ${relay_lua}\n${driver_common}${${who}_steps}${driver_tail}")
-  file(WRITE "${scratch}/${who}_drive.cfg" "wait 20\nscriptRunFile ${scratch}/${who}_driver.lua\n")
+  file(WRITE "${scratch}/data/${who}_driver.lua"
+       "local DRIVE_CFG = [[${scratch}/data/${who}_drive.cfg]]\nlocal RELAY_PORT = ${relay_lua}\n${driver_common}${${who}_steps}${driver_tail}")
+  file(WRITE "${scratch}/data/${who}_drive.cfg" "wait 20\nscriptRunFile ${scratch}/data/${who}_driver.lua\n")
 endforeach()
 
 # The drivers quit the copies; the process limit bounds the run.
-set(host_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname host; wait 100; sv_start mp_lobby; exec ${scratch}/host_drive.cfg")
-set(join_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname joiner; wait 100; wait 100; exec ${scratch}/joiner_drive.cfg")
+set(host_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname host; wait 100; sv_start mp_lobby; exec ${scratch}/data/host_drive.cfg")
+set(join_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname joiner; wait 100; wait 100; exec ${scratch}/data/joiner_drive.cfg")
 
 set(env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1)
 set(relay_command)

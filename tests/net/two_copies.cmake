@@ -20,6 +20,13 @@ math(EXPR locator "${port} + 1")
 foreach(who host joiner)
   file(MAKE_DIRECTORY "${scratch}/${who}/run")
 endforeach()
+# The drivers' files live in a data folder mounted after the game's own:
+# the game runs configurations only from its data and user folders.
+set(files "${scratch}/data")
+file(MAKE_DIRECTORY "${files}")
+get_filename_component(game_dir "${GAME}" DIRECTORY)
+file(READ "${game_dir}/datasources.txt" sources)
+file(WRITE "${scratch}/datasources.txt" "${sources}\n\"${files}\"\n")
 # Each side plays its move through the mission's own selection and action
 # once the mission lets it, and logs the moves it has seen.
 foreach(who host joiner)
@@ -30,7 +37,7 @@ foreach(who host joiner)
     set(ply 2)
     set(move "e7e5")
   endif()
-  file(WRITE "${scratch}/${who}_move.lua" "
+  file(WRITE "${files}/${who}_move.lua" "
 local m = Mission
 if m and m.HumanMayAct and m.moves then
     if m:HumanMayAct() and #m.moves == ${ply} - 1 then
@@ -52,39 +59,39 @@ endforeach()
 # once both moves are played, says hello and quits two runs later. Each
 # gives up after 60 runs.
 foreach(who host joiner)
-  file(WRITE "${scratch}/${who}_loop.cfg" "wait 100\nscriptRunFile ${scratch}/${who}_move.lua\nscriptRunFile ${scratch}/${who}_next.lua\n")
+  file(WRITE "${files}/${who}_loop.cfg" "wait 100\nscriptRunFile ${files}/${who}_move.lua\nscriptRunFile ${files}/${who}_next.lua\n")
 endforeach()
-file(WRITE "${scratch}/host_next.lua" "
+file(WRITE "${files}/host_next.lua" "
 TwoCopiesRuns = (TwoCopiesRuns or 0) + 1
 local m = Mission
 if TwoCopiesRuns >= 60 or (TwoCopiesPlayed and m and m.netWaiting) then
     RuleConsole('quit')
 else
-    RuleConsole('exec ${scratch}/host_loop.cfg')
+    RuleConsole('exec ${files}/host_loop.cfg')
 end
 ")
-file(WRITE "${scratch}/joiner_next.lua" "
+file(WRITE "${files}/joiner_next.lua" "
 TwoCopiesRuns = (TwoCopiesRuns or 0) + 1
 if TwoCopiesPlayed or TwoCopiesRuns >= 60 then
     TwoCopiesAfter = (TwoCopiesAfter or 0) + 1
     if TwoCopiesAfter == 1 then RuleConsole('say hello') end
     if TwoCopiesAfter >= 3 then RuleConsole('quit') return end
 end
-RuleConsole('exec ${scratch}/joiner_loop.cfg')
+RuleConsole('exec ${files}/joiner_loop.cfg')
 ")
 # The host hosts the bundled chess game from the title's New game (the
 # opponent on the network) once its own start-up has shown the title menu;
 # the joiner joins it as the network games list does. Both open their
 # sockets with the LAN setting on and put it back.
-file(WRITE "${scratch}/host_menu.lua" "
+file(WRITE "${files}/host_menu.lua" "
 UiMenu.Show('NewGame')
 UiMenu.SetValue('NewGame', 'Opponent', 'lanhost')
 TitleMenu.StartGame()
-RuleConsole('exec ${scratch}/host_loop.cfg')
+RuleConsole('exec ${files}/host_loop.cfg')
 ")
 # (The joiner's list is filled as a search's answer fills it: a search
 # itself would go to the local network.)
-file(WRITE "${scratch}/joiner_menu.lua" "
+file(WRITE "${files}/joiner_menu.lua" "
 local menu = UiMenu.menus.LanGames
 ScriptPrint('TwoCopies: list window ' .. tostring(menu and UiMenu.Window(menu) ~= nil))
 network.LANGames = { { serverName = 'host', address = '127.0.0.1', port = ${port}, curPlayers = 1, maxPlayers = 2 } }
@@ -92,10 +99,10 @@ LanMenu.ShowGames(network.LANGames)
 ScriptPrint('TwoCopies: listed ' .. menu.items[1].values[1].text())
 UiMenu.SetValue('LanGames', 'Game', 1)
 LanMenu.JoinChosen()
-RuleConsole('exec ${scratch}/joiner_loop.cfg')
+RuleConsole('exec ${files}/joiner_loop.cfg')
 ")
-set(host_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname host; wait 100; scriptRunFile ${scratch}/host_menu.lua")
-set(join_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname joiner; wait 100; wait 100; wait 100; scriptRunFile ${scratch}/joiner_menu.lua")
+set(host_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname host; wait 100; scriptRunFile ${files}/host_menu.lua")
+set(join_commands "set net_gamePort ${port}; set net_locatorPort ${locator}; set net_nickname joiner; wait 100; wait 100; wait 100; scriptRunFile ${files}/joiner_menu.lua")
 set(env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1)
 set(attack)
 set(expected_codes "0;0")
@@ -105,9 +112,9 @@ if(ATTACKER)
 endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env ${env} "XDG_DATA_HOME=${scratch}/host" "XDG_CACHE_HOME=${scratch}/host/cache"
-          "XDG_RUNTIME_DIR=${scratch}/host/run" "${GAME}" -multiCopies -logFull -concmd "${host_commands}"
+          "XDG_RUNTIME_DIR=${scratch}/host/run" "${GAME}" -multiCopies -logFull -ds "${scratch}/datasources.txt" -concmd "${host_commands}"
   COMMAND ${CMAKE_COMMAND} -E env ${env} "XDG_DATA_HOME=${scratch}/joiner" "XDG_CACHE_HOME=${scratch}/joiner/cache"
-          "XDG_RUNTIME_DIR=${scratch}/joiner/run" "${GAME}" -multiCopies -logFull -concmd "${join_commands}"
+          "XDG_RUNTIME_DIR=${scratch}/joiner/run" "${GAME}" -multiCopies -logFull -ds "${scratch}/datasources.txt" -concmd "${join_commands}"
   ${attack}
   WORKING_DIRECTORY "${DATA_DIR}"
   RESULTS_VARIABLE codes

@@ -323,24 +323,6 @@ void ChessBattlePiece::Spawn(const ScriptDict& def)
         bus->Post({kMsgBattlePieceSpawned, GetHandle(), 0});
 }
 
-namespace {
-// The matrix with unit axes (its rotation rows scaled back to length 1).
-Matrix44 WithUnitAxes(const Matrix44& m)
-{
-    Matrix44 out = m;
-    for (int r = 0; r < 3; ++r) {
-        const Vec3 axis = m.GetRow(r);
-        const float length = axis.Length();
-        if (length > 0.0f && std::fabs(length - 1.0f) > 1e-5f)
-            out.SetRow(r, axis * (1.0f / length), m.m[r][3]);
-    }
-    return out;
-}
-}  // namespace
-
-void ChessBattlePiece::SetTransform(const Matrix44& m) { ChessPieceEntity::SetTransform(WithUnitAxes(m)); }
-void ChessBattlePiece::MoveTransform(const Matrix44& m) { ChessPieceEntity::MoveTransform(WithUnitAxes(m)); }
-
 bool ChessBattlePiece::PostSpawn()
 {
     const bool ok = ChessPieceEntity::PostSpawn();

@@ -53,11 +53,6 @@ public:
     void MovePhysicsKinematic() override;
     void UpdateKinematicPhysics(const BoneMask& bones) override;
     void UpdateFromPhysics() override {}
-    // The piece's matrix is kept rigid: a placement by an unnormalised
-    // direction (a script's SetPosDir from square to square) would scale the
-    // skinned mesh along it.
-    void SetTransform(const Matrix44& m) override;
-    void MoveTransform(const Matrix44& m) override;
     Vec3 GetCenter() override;
     void TakeDamage(const DamageInfo& info) override;
     void Killed(const DamageInfo& info) override;
