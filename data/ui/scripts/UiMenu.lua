@@ -323,6 +323,17 @@ function UiMenu.Show(name)
     return true
 end
 
+-- Shows a window of the board (the panel, the status line) under a menu
+-- without taking the keys from it: a window coming on screen puts the
+-- keyboard focus on the root, so the menu on screen takes it back.
+function UiMenu.ShowUnder(w)
+    local m = Manager()
+    if not w or not m or not m:ShowWindow(w:GetUiHandle()) then return false end
+    local menu = UiMenu.current
+    if menu then UiMenu.Focus(menu, menu.focus or 1) end
+    return true
+end
+
 function UiMenu.Hide()
     local menu = UiMenu.current
     UiMenu.current = nil

@@ -160,7 +160,10 @@ function Mission:OnInit()
         Tab = function(self) Mission:Tab() end,
     }
     demo = {
-        Menu = function(self) Mission:NewGame(game.nextFen) end,
+        -- N: a new game, asked first while one is in progress.
+        Menu = function(self)
+            if GameMenu and GameMenu.NewGame then GameMenu.NewGame() else Mission:NewGame(game.nextFen) end
+        end,
         Help = function(self) if HelpScreen then HelpScreen.Open() end end,
     }
     self.difficulty = self.difficulty or 0
@@ -1172,8 +1175,12 @@ function Mission:DrawStatus()
     local w = self:StatusWindow()
     if not w or not CreateWStr then return end
     if not w:IsOnScreen() then
-        local ui = SystemGetGlobalObject("UiManager")
-        if not ui or not ui:ShowWindow(w:GetUiHandle()) then return end
+        if UiMenu and UiMenu.ShowUnder then
+            if not UiMenu.ShowUnder(w) then return end
+        else
+            local ui = SystemGetGlobalObject("UiManager")
+            if not ui or not ui:ShowWindow(w:GetUiHandle()) then return end
+        end
     end
     local layer = w:GetLayer(8, STATUS_TEXT_LAYER, 0)
     if not layer then return end

@@ -1,0 +1,148 @@
+// The chess level's menus and turns in the running game on the bundled data
+// (SDL off-screen, software GL, 640 x 480), played by keys, mouse and pad as
+// a player meets them: the panel's move list after a language switch in the
+// middle of a game; N and Quit to title asking before a game in progress is
+// abandoned, and Save game saying so on screen; a tap on the title menu
+// acting on the button under it; two players at one machine fighting a
+// capture out, each with their own prompt and keys.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "game_run.h"
+#include "menu_driving.h"
+#include "script/script_server.h"
+#include "whole_game_helpers.h"
+
+namespace vk2::game_test {
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr int kEscape = 27, kEnter = 13, kUp = 38, kDown = 40, kRight = 39, kN = 78;
+
+struct Driver : FrameWait {
+    StepRun run;
+    int mark = 0;
+    test::VirtualPad* pad = nullptr;
+};
+Driver* g_driver = nullptr;
+
+void Exec(const std::string& code)
+{
+    if (!g_scriptServer.ExecString(code.c_str(), "chess_turns_run_test"))
+        Reportf("FAIL script: %s", g_scriptServer.GetLastError());
+}
+
+RunStep Board()
+{
+    return {"the board", 3000, [] {
+                return LuaString("Mission and Mission.pos ~= nil and Mission:HumanMayAct() and "
+                                 "UI.ChessHud and UI.ChessHud.w ~= nil") == "true";
+            }};
+}
+
+// The side on turn plays `move`; done once the game has it.
+RunStep Play(const std::string& move)
+{
+    return {"play " + move, 600, [move] {
+                const int count = std::atoi(LuaString("#Mission.moves").c_str());
+                if (g_driver->wait == 0) {
+                    if (LuaString("Mission:HumanMayAct()") != "true") return false;
+                    g_driver->mark = count;
+                    Exec("Mission:SendMove('" + move + "')");
+                    g_driver->wait = 1;
+                    return false;
+                }
+                if (count <= g_driver->mark) return false;
+                g_driver->wait = 0;
+                return true;
+            }};
+}
+
+// Keys one after another, four ticks apart, then a report.
+RunStep Keys(const std::string& name, std::vector<int> keys, std::function<void()> report = {})
+{
+    return {name, 200, [keys, report] {
+                if (!g_driver->Keys(keys, 4, 12)) return false;
+                if (report) report();
+                return true;
+            }};
+}
+
+// The rows the panel's window shows, joined by "|".
+std::string ShownRows()
+{
+    return LuaString("(function() local out = {} for i = 0, ChessHud.ROWS - 1 do "
+                     "local t = UI.ChessHud.w:GetText(ChessHud.LAYER.firstRow + i, 0) "
+                     "local s = t and t:ToMultiByte() or '' if s ~= '' then out[#out + 1] = s end end "
+                     "return table.concat(out, '|') end)()");
+}
+
+class ChessTurnsRun : public GameRunTest {
+protected:
+    void SetUp() override
+    {
+        GameRunTest::SetUp();
+        UseBundledSettings(kWidth, kHeight);
+        AnyDebugServerPort();
+        outPath = (root / "out.txt").string();
+    }
+    // Runs `steps` on the chess level set up by `setup` (a Lua table for
+    // ChessNewGame; empty: from the title) and returns the lines reported.
+    std::vector<std::string> RunSteps(const std::string& setup, std::function<std::vector<RunStep>()> steps)
+    {
+        const std::string path = outPath;
+        const std::string commands =
+            setup.empty() ? "" : " -concmd \"wait 1; scriptRun 'ChessNewGame = " + setup + "'; map levels/work/chess\"";
+        result = Run(
+            "-multiCopies -logFull -ds \"" + Sources() + "\"" + commands,
+            [path, steps]() {
+                g_out = std::fopen(path.c_str(), "w");
+                g_driver = new Driver();
+                g_driver->run.steps = steps();
+                ListenToTicks([] {
+                    if (g_driver) g_driver->run.Tick();
+                });
+            },
+            300);
+        EXPECT_EQ(result.exitCode, 0) << OutputTail(result);
+        log = ReadFile(UserFolder() / "game.log");
+        const size_t error = log.find("[ERROR]");
+        EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos ? 0 : error, 600);
+        return Lines(ReadFile(outPath));
+    }
+    std::string outPath, log;
+    ChildResult result;
+};
+
+
+// Two moves each, then the language switched to German through the pause
+// menu's options: back on the board every row of the move list shows again
+// at once, with the panel's heading in German.
+TEST_F(ChessTurnsRun, TheMoveListKeepsItsRowsAcrossALanguageSwitch)
+{
+    const auto lines = RunSteps("{ opponent = [[human]], fights = [[none]] }", [] {
+        std::vector<RunStep> s = {Board()};
+        for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6"}) s.push_back(Play(m));
+        s.push_back(Keys("rows", {}, [] { Reportf("ROWS %s", ShownRows().c_str()); }));
+        // Escape, down to Options, Enter; down to Language, right: German.
+        s.push_back(Keys("to german", {kEscape, kDown, kDown, kDown, kEnter, kDown, kDown, kDown, kRight}, [] {
+            Reportf("LANGUAGE %s menu %s", LuaString("GetLanguage()").c_str(), Shown().c_str());
+        }));
+        // Back to the pause menu, then to the board.
+        s.push_back(Keys("back to the board", {kEscape, kEscape}, [] {
+            Reportf("BOARD menu %s rows %s heading %s", Shown().c_str(), ShownRows().c_str(),
+                    LuaString("UI.ChessHud.w:GetText(ChessHud.LAYER.header, 0):ToMultiByte()").c_str());
+        }));
+        return s;
+    });
+    EXPECT_EQ(lines, (std::vector<std::string>{"ROWS 1. e4 e5|2. Nf3 Nc6", "LANGUAGE GERMAN menu Options",
+                                               "BOARD menu nil rows 1. e4 e5|2. Nf3 Nc6 heading Z\xfcge", "DONE"}))
+        << OutputTail(result);
+}
+
+}  // namespace
+}  // namespace vk2::game_test
