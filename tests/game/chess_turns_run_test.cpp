@@ -144,5 +144,63 @@ TEST_F(ChessTurnsRun, TheMoveListKeepsItsRowsAcrossALanguageSwitch)
         << OutputTail(result);
 }
 
+
+// N and Quit to title ask before a game in progress is left, "No" first and
+// Escape keeping it; a game without a move starts again at once. Save game
+// says so on the board.
+TEST_F(ChessTurnsRun, NewGameAndQuitToTitleAskBeforeAbandoningAndSaveGameSaysSaved)
+{
+    auto state = [](const char* what) {
+        Reportf("%s menu %s focus %s moves %s paused %s", what, Shown().c_str(), Focus().c_str(),
+                LuaString("#Mission.moves").c_str(), LuaString("Mission.paused").c_str());
+    };
+    const auto lines = RunSteps("{ opponent = [[human]], fights = [[none]] }", [state] {
+        std::vector<RunStep> s = {Board()};
+        s.push_back(Keys("n without a move", {kN}, [state] { state("FRESH"); }));
+        s.push_back(Play("e2e4"));
+        s.push_back(Keys("n asks", {kN}, [state] { state("N"); }));
+        s.push_back(Keys("no", {kEnter}, [state] { state("NO"); }));
+        s.push_back(Keys("escape keeps it", {kN, kEscape}, [state] { state("ESCAPE"); }));
+        s.push_back(Keys("yes", {kN, kDown, kEnter}, [state] { state("YES"); }));
+        s.push_back(Play("d2d4"));
+        // Escape, down to Save game, Enter: the first save is written at once.
+        s.push_back(Keys("save", {kEscape, kDown, kEnter}, [state] { state("SAVE"); }));
+        s.push_back({"saved", 600, [] {
+                         const std::string notice = LuaString(
+                             "UI.ChessHud.w:GetText(ChessHud.LAYER.notice, 0):ToMultiByte()");
+                         if (notice.empty()) return false;
+                         Reportf("NOTICE %s saves %s", notice.c_str(), LuaString("#LoadMenu.Saves()").c_str());
+                         return true;
+                     }});
+        // Escape, up twice from Resume to Quit to title, Enter.
+        s.push_back(Keys("quit to title asks", {kEscape, kUp, kUp, kEnter}, [state] { state("TITLE?"); }));
+        s.push_back(Keys("escape goes back", {kEscape}, [state] { state("BACK"); }));
+        s.push_back({"yes leaves", 3000, [] {
+                         if (g_driver->mark >= 0 && !g_driver->Keys({kUp, kUp, kEnter, kDown, kEnter}, 4, 4)) return false;
+                         g_driver->mark = -1;
+                         if (LuaString("GetLevelName()") != "mainmenu" || Shown() != "Title") return false;
+                         g_driver->wait = 0;
+                         Reportf("LEFT %s", Shown().c_str());
+                         return true;
+                     }});
+        return s;
+    });
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "FRESH menu nil focus nil moves 0 paused nil",
+                         "N menu AbandonAsk focus 1 moves 1 paused true",
+                         "NO menu nil focus nil moves 1 paused nil",
+                         "ESCAPE menu nil focus nil moves 1 paused nil",
+                         "YES menu nil focus nil moves 0 paused nil",
+                         "SAVE menu nil focus nil moves 1 paused nil",
+                         "NOTICE Game saved saves 1",
+                         "TITLE? menu AbandonAsk focus 1 moves 1 paused true",
+                         "BACK menu Pause focus 1 moves 1 paused true",
+                         "LEFT Title",
+                         "DONE",
+                     }))
+        << OutputTail(result);
+    EXPECT_EQ(Count(log, "Game: saved in '"), 1) << log;
+}
+
 }  // namespace
 }  // namespace vk2::game_test
