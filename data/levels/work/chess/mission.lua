@@ -731,9 +731,16 @@ function Mission:StartCaptureFight(info, humanMoves)
     if not QTE_Prepare then return false end
     local from, to = NamePos(info.from), NamePos(info.captureSquare)
     local dir = to - from
+    -- Piece A answers player 0's keys: the human's against the computer;
+    -- with two players here white's, and the second player's keys (the
+    -- split keys of sv_splitScreenControllerMode) answer for black's.
+    local headToHead = twoPlayers and not NetRole()
+    local capturerIsA = humanMoves
+    if headToHead then capturerIsA = self.pos:Side() == 0 end
     local settings = {
-        piece1_def = humanMoves and capturerDef or capturedDef,
-        piece2_def = humanMoves and capturedDef or capturerDef,
+        piece1_def = capturerIsA and capturerDef or capturedDef,
+        piece2_def = capturerIsA and capturedDef or capturerDef,
+        head_to_head = headToHead,
         arena_pos = to,
         arena_dir = dir,
         arena_lights = ChessArena and ChessArena.lights,
@@ -745,8 +752,10 @@ function Mission:StartCaptureFight(info, humanMoves)
         local e = board.pieces[name]
         if e then e:SetHidden(true); hidden[#hidden + 1] = e end
     end
-    self.fight = { info = info, humanMoves = humanMoves, lostFen = lostFen, hidden = hidden }
+    self.fight = { info = info, humanMoves = humanMoves, lostFen = lostFen, hidden = hidden,
+                   capturerIsA = capturerIsA, headToHead = headToHead }
     ChessSounds.Music("Battle")
+    if QteHud then QteHud.headToHead = headToHead end
     if UI and UI.ShowQteHud then UI:ShowQteHud() end
     QTE_Start()
     Log("the capture " .. info.text .. " is fought out")
@@ -830,8 +839,10 @@ function Mission:EndCaptureFight()
     for _, e in ipairs(fight.hidden) do e:SetHidden(false) end
     SetCvarValue("cam_mode", 8)
     ChessSounds.Music("Game")
-    -- Piece A is always the human's.
-    local capturerWon = (fight.winner == 0) == fight.humanMoves
+    -- Piece A is the human's, or white's with two players here.
+    local capturerIsA = fight.capturerIsA
+    if capturerIsA == nil then capturerIsA = fight.humanMoves end
+    local capturerWon = (fight.winner == 0) == capturerIsA
     if capturerWon then
         Log("the capturer wins: " .. fight.info.text .. " stands")
         if fight.humanMoves then
@@ -878,11 +889,34 @@ function Mission:UpdateCaptureFight(dt)
     end
 end
 
--- The button the quick-time event asks for, for the status line.
+-- What the quick-time event asks a player (0 or 1) to press, named as the
+-- prompt names it (for the device the player used last); nil while it asks
+-- nothing.
+local function AskedKey(player)
+    local p = QTE_GetWaitInputParam(player)
+    if not (p and p.active) then return nil end
+    local named = QteHud and QteHud.PromptText and QteHud.PromptText(player)
+    return named or BUTTON_NAME[p.button] or "?"
+end
+
+-- The keys the quick-time event asks for, for the status line: each
+-- player's by their side with two players here.
 function Mission:FightText()
     if not self.fight or not QTE_GetWaitInputParam then return nil end
-    local p = QTE_GetWaitInputParam(0)
-    if p and p.active then return ShownFormat("^Status_Press", BUTTON_NAME[p.button] or "?") end
+    if self.fight.headToHead then
+        local parts = {}
+        for player = 0, 1 do
+            local key = AskedKey(player)
+            if key then
+                parts[#parts + 1] = ShownFormat("^Status_PressPlayer", Shown(player == 0 and "^Hud_White" or "^Hud_Black"),
+                                                key)
+            end
+        end
+        if #parts > 0 then return table.concat(parts, "    ") end
+        return Shown("^Status_Fight")
+    end
+    local key = AskedKey(0)
+    if key then return ShownFormat("^Status_Press", key) end
     return Shown("^Status_Fight")
 end
 
