@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/console/cvar_table.h"
 #include "game_run.h"
+#include "platform/random.h"
 #include "menu_driving.h"
 #include "script/script_server.h"
 #include "whole_game_helpers.h"
@@ -249,6 +251,86 @@ TEST_F(ChessTurnsRun, AClickActsOnTheButtonUnderThePointerAtTheClick)
                                                "DONE"}))
         << OutputTail(result);
     EXPECT_EQ(Count(log, "Game: no saved game to load"), 0) << log;
+}
+
+
+// Two players here with the keyboard split (sv_splitScreenControllerMode 3:
+// the first player's W A S D, the second's arrows or number pad), a capture
+// fought out: both are prompted at once, each with their own keys, on screen
+// and on the status line; the second player's prompt waits for their press
+// (no computer answers it). White (the capturer) presses a wrong key, black
+// the right one on the beat: black's fighter wins and the capture fails.
+TEST_F(ChessTurnsRun, TwoPlayersHereEachAnswerTheirOwnPromptsInAFight)
+{
+    WriteFile(root / "data" / "config.cfg",
+              ReadFile(root / "data" / "config.cfg") + "\nset sv_splitScreenControllerMode 3\n");
+    static const char* const kFixture = "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1";
+    static const char* const kLetters[4] = {"s", "d", "a", "w"};
+    static const char* const kArrows[4] = {"downarrow", "rightarrow", "leftarrow", "uparrow"};
+    static const char* const kShown0[4] = {"S", "D", "A", "W"};
+    static const char* const kShown1[4] = {"down arrow or 2", "right arrow or 6", "left arrow or 4", "up arrow or 8"};
+    auto button = [](int player) {
+        return std::atoi(LuaString("QTE_GetWaitInputParam(" + std::to_string(player) + ").button").c_str()) & 3;
+    };
+    auto active = [](int player) {
+        return LuaString("QTE_GetWaitInputParam(" + std::to_string(player) + ").active") == "true";
+    };
+    const auto lines = RunSteps("{ opponent = [[human]], fights = [[qte]] }", [=] {
+        std::vector<RunStep> s = {Board()};
+        s.push_back(Do("the fixture", [] {
+            cvars::timer_fixedstep.SetInt(1);
+            cvars::timer_fixedvalue.SetFloat(0.05f);
+            plat::SeedRandom(1);
+            Exec(std::string("Mission:NewGame('") + kFixture + "')");
+        }));
+        s.push_back({"the fixture stands", 600, [] {
+                         return LuaString("#board.slides == 0 and Mission:HumanMayAct() and #Mission.moves == 0") ==
+                                "true";
+                     }});
+        s.push_back(Do("white takes on d5", [] { Exec("Mission:SendMove('e4d5')"); }));
+        s.push_back({"both prompted", 600, [=] {
+                         if (!active(0) || !active(1)) return false;
+                         const int b0 = button(0), b1 = button(1);
+                         const std::string t0 = LuaString("QteHud.PromptText(0)"), t1 = LuaString("QteHud.PromptText(1)");
+                         const std::string expected =
+                             std::string("White: press ") + kShown0[b0] + "!    Black: press " + kShown1[b1] + "!";
+                         const std::string status = LuaString("Mission:StatusText()");
+                         Reportf("PROMPTS white %s black %s status %s two panels %s",
+                                 t0 == kShown0[b0] ? "own" : t0.c_str(), t1 == kShown1[b1] ? "own" : t1.c_str(),
+                                 status == expected ? "both" : status.c_str(),
+                                 LuaString("UI.QteHud.w:GetLayer(4, QteHud.L.PLAYER[0].PANEL, 0):IsVisible() and "
+                                           "UI.QteHud.w:GetLayer(4, QteHud.L.PLAYER[1].PANEL, 0):IsVisible()")
+                                     .c_str());
+                         return true;
+                     }});
+        // Every prompt: white's wrong letter at once, black's arrow on the
+        // beat (a press arrives a frame, 0.05 s, after it is pushed).
+        s.push_back({"the fight", 6000, [=] {
+                         if (LuaString("Mission.fight and Mission.fight.winner ~= nil") == "true") {
+                             Reportf("WINNER %s", LuaString("Mission.fight.winner").c_str());
+                             return true;
+                         }
+                         if (active(0)) PressKey(kLetters[(button(0) + 1) & 3]);
+                         if (active(1)) {
+                             const double expire = std::atof(LuaString("QTE_GetWaitInputParam(1).expireTime").c_str());
+                             const double target = std::atof(LuaString("QTE_GetWaitInputParam(1).targetTime").c_str());
+                             if (expire + 0.05 >= target - 0.026) PressKey(kArrows[button(1)]);
+                         }
+                         return false;
+                     }});
+        s.push_back({"back on the board", 3000, [] {
+                         if (LuaString("Mission.fight == nil and Mission:HumanMayAct()") != "true") return false;
+                         Reportf("BOARD d5 %s e4 %s black to move %s", LuaString("Mission.pos:PieceAt('d5')").c_str(),
+                                 LuaString("Mission.pos:PieceAt('e4')").c_str(),
+                                 LuaString("Mission.pos:Side() == 1").c_str());
+                         return true;
+                     }});
+        return s;
+    });
+    EXPECT_EQ(lines, (std::vector<std::string>{"PROMPTS white own black own status both two panels true", "WINNER 1",
+                                               "BOARD d5 p e4 nil black to move true", "DONE"}))
+        << OutputTail(result);
+    EXPECT_EQ(Count(log, "the capturer loses"), 1) << log;
 }
 
 }  // namespace

@@ -878,6 +878,8 @@ function Mission:EndCaptureFight()
         self:SetRulesResult(self.pos, status)
         Log(self.result)
     end
+    -- Two people here: the side now on turn plays next.
+    if twoPlayers then humanSide = self.pos:Side() end
 end
 
 function Mission:UpdateCaptureFight(dt)
