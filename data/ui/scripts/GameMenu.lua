@@ -41,16 +41,16 @@ function GameMenu.QuitToTitle()
     RuleConsole("map " .. GameMenu.TITLE_LEVEL)
 end
 
--- Whether leaving now loses a game being played: it is not over and a move
--- was made (or it goes on from a position of its own, a loaded game's).
+-- Whether leaving now loses a game being played: it is not over and it has
+-- left the position it was set up with (a move, or a lost capture's new
+-- position).
 function GameMenu.InProgress()
     local m = Mission
     if not (m and m.pos) or (m.IsOver and m:IsOver()) then return false end
     if m.moves and #m.moves > 0 then return true end
-    return m.startFen ~= nil and m.startFen ~= GameMenu.START_FEN
+    local base = m.boardFen or m.startFen
+    return base ~= nil and m.pos:Fen() ~= base
 end
-
-GameMenu.START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
 
 -- Asks "Abandon this game?" before `leave` runs while a game is in
 -- progress, else runs it at once. "No" (or Escape) goes back to the pause

@@ -194,6 +194,8 @@ function Mission:Prepare()
     local fonts = SystemGetGlobalObject("FontManager")
     self.font = fonts and fonts:ObtainFontHandleByPatternName("Default", 24, true)
     if ChessHud then ChessHud.Reset() end
+    -- A save still unconfirmed when the last level ended is not this board's.
+    if LoadMenu then LoadMenu.pendingSave = nil end
 end
 
 -- Takes the title's set-up for this level's first game.
@@ -413,6 +415,8 @@ function Mission:SetBoard(pos)
     self.pos = pos
     -- The game as played: its start and its moves (a saved game replays them).
     self.startFen = pos:Fen()
+    -- The position the board was set up with (leaving it asks first).
+    self.boardFen = self.startFen
     self.moves = {}
     self.result = nil
     self.resultShown = nil
@@ -1350,6 +1354,7 @@ function Mission:LoadRuntime()
     self.playedDifficulty = saved.playedDifficulty
     self.pos = saved.pos
     self.startFen = saved.startFen
+    self.boardFen = saved.startFen
     self.moves = saved.moves
     self.from = nil
     -- A fight that ran when the game was saved is not carried on: its
