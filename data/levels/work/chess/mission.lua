@@ -162,6 +162,8 @@ function Mission:OnInit()
     demo = {
         -- N: a new game, asked first while one is in progress.
         Menu = function(self)
+            -- The host starts a network game's new games.
+            if NetRole() == "client" then return end
             if GameMenu and GameMenu.NewGame then GameMenu.NewGame() else Mission:NewGame(game.nextFen) end
         end,
         Help = function(self) if HelpScreen then HelpScreen.Open() end end,
