@@ -144,7 +144,7 @@ UiMenu.Define("ResignAsk", {
 
 UiMenu.Define("AbandonAsk", {
     title = "^Menu_AbandonAsk",
-    rect = Centred(640, 2),
+    rect = Centred(860, 2),
     items = {
         { name = "No", text = "^No", action = KeepPlaying },
         { name = "Yes", text = "^Yes", action = Abandon },

@@ -95,7 +95,7 @@ end
 
 UiMenu.Define("NewGame", {
     title = "^Menu_NewGame",
-    rect = Centred(760, 7),
+    rect = Centred(960, 7),
     items = {
         { name = "Opponent", text = "^NewGame_Opponent",
           values = { { text = "^NewGame_Computer", value = "computer" }, { text = "^NewGame_SecondPlayer", value = "human" },
@@ -140,7 +140,7 @@ UiMenu.Define("QuitAsk", {
 -- The credits: what the game is made with, and a Back button.
 UiMenu.Define("Credits", {
     title = "^Menu_Credits",
-    rect = Quat(190, 120, 900, 720),
+    rect = Quat(40, 120, 1200, 720),
     items = {
         { name = "Back", text = "^Menu_Back", action = function() UiMenu.Show("Title") end },
     },
@@ -148,7 +148,7 @@ UiMenu.Define("Credits", {
     -- The list of libraries, below the title and above the button.
     body = { lines = { "^Credits_1", "^Credits_2", "^Credits_3", "^Credits_4", "^Credits_5", "^Credits_6", "^Credits_7",
                        "^Credits_8", "^Credits_9", "^Credits_10", "^Credits_11", "^Credits_12", "^Credits_13" },
-             rect = Quat(40, 90, 820, 520) },
+             rect = Quat(40, 90, 1120, 520), height = 21 },
 })
 
 -- Shows the title menu (the title level's mission calls it on start).
