@@ -190,8 +190,16 @@ int MainWindow::PumpEvents(const BusMessage** out)
     return count;
 }
 
+bool MainWindow::PressMovedPointer(int button, int x, int y) const
+{
+    return button == 0 && running && cursorKnown && cursorShown && wrapX == 0 && wrapY == 0 &&
+           (x != motionX || y != motionY);
+}
+
 void MainWindow::OnMotion(int x, int y)
 {
+    motionX = x;
+    motionY = y;
     int w = 0, h = 0;
     if (Native())
         Native()->GetClientSize(&w, &h);
@@ -279,17 +287,27 @@ int MainWindow::WndProc(const plat::WindowEvent& e)
                 OnMotion(e.x, e.y);
             return 0;
         case K::ButtonDown:
+            // A left press of the shown pointer where no motion put it (a
+            // quick tap) moves it there first: the click acts where it
+            // lands. The other buttons drag the camera from where the
+            // pointer stands, and a hidden pointer runs on past the borders.
+            if (PressMovedPointer(e.button, e.x, e.y))
+                OnMotion(e.x, e.y);
             plat::SetMouseCapture(true);
             captured = true;
             // A press before any motion is the first word of where the pointer is.
             if (!cursorKnown) {
                 cursorX = e.x;
                 cursorY = e.y;
+                motionX = e.x;
+                motionY = e.y;
                 cursorKnown = true;
             }
             QueueEvent(kMsgMouseDown, e.button, PackPosition(e.x, e.y));
             return 0;
         case K::ButtonUp:
+            if (PressMovedPointer(e.button, e.x, e.y))
+                OnMotion(e.x, e.y);
             plat::SetMouseCapture(false);
             captured = false;
             if (cursorShown)

@@ -64,6 +64,11 @@ public:
 
 private:
     void OnMotion(int x, int y);
+    // Whether a left button at (x, y) finds the shown pointer elsewhere
+    // than the last motion left it.
+    bool PressMovedPointer(int button, int x, int y) const;
+    // The window pixel the last motion reported (before any wrap).
+    int32_t motionX = -1, motionY = -1;
     BusMessage pumped_[kMaxEvents] = {};
 };
 

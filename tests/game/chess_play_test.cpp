@@ -115,6 +115,8 @@ struct Driver {
     ChessPosition replay;
     std::map<std::string, int> seen;
     int halfmoves = 0;
+    bool answered = false;  // the question before abandoning a game answered
+    bool abandoned = false;  // the restarts' first game left through the question
     int plies = 0;
     int whiteMoves = 0;
     std::string lastEngineFen;
@@ -296,6 +298,7 @@ void StartCase(Driver& d)
     plat::PushKeyEvent(GetMainWindow()->Native(), kVkN, true);
     d.step = Driver::kNewGame;
     d.waitFrames = 0;
+    d.answered = false;
 }
 
 void NextCase(Driver& d)
@@ -480,6 +483,15 @@ void OnFrame(const char* kind)
         d.step = Driver::kWaitGame;
         return;
     case Driver::kWaitGame:
+        // A game in progress asks before it is abandoned: down to Yes, Enter.
+        if (!d.answered && LuaString("UiMenu.Shown()") == "AbandonAsk") {
+            for (int vk : {40, 13}) {
+                plat::PushKeyEvent(GetMainWindow()->Native(), vk, true);
+                plat::PushKeyEvent(GetMainWindow()->Native(), vk, false);
+            }
+            d.answered = true;
+            return;
+        }
         if (FenHead(engineFen) != FenHead(WriteFen(d.replay)) || LuaString("#board.slides") != "0") {
             if (++d.waitFrames > 200)
                 Fail("the new game did not start: engine " + engineFen + ", mission " + LuaString("Mission.pos:Fen()") +
@@ -628,6 +640,25 @@ void OnFrame(const char* kind)
         return NextCase(d);
     }
     case Driver::kRestarts:
+        // The game played is in progress: N asks first, and Yes leaves it.
+        if (!d.abandoned) {
+            auto press = [](int vk) {
+                plat::PushKeyEvent(GetMainWindow()->Native(), vk, true);
+                plat::PushKeyEvent(GetMainWindow()->Native(), vk, false);
+            };
+            const std::string shown = LuaString("UiMenu.Shown()");
+            if (shown == "AbandonAsk") {
+                press(40);
+                press(13);
+            } else if (LuaString("GameMenu.InProgress()") == "true") {
+                if (d.waitFrames++ % 20 == 0) press(kVkN);
+                if (d.waitFrames > 400) Fail("N never asked before abandoning the game");
+            } else if (shown == "nil") {
+                d.abandoned = true;
+                d.waitFrames = 0;
+            }
+            return;
+        }
         // New games one after another, each from a position with black to
         // move (one the opening book does not hold) against the strongest
         // computer ("]" three times), so that every new game breaks into a

@@ -83,6 +83,31 @@ TEST(MainWindowEvents, InputBecomesQueuedEvents)
     EXPECT_EQ(w.cursorX, 400);
 }
 
+// A left press away from where the last motion left the shown pointer (a
+// quick tap) reports the pointer's move first; its release there adds
+// none, and a right press (a camera drag) moves nothing.
+TEST(MainWindowEvents, ALeftPressElsewhereMovesThePointerFirst)
+{
+    MainWindow w;
+    w.width = 800;
+    w.height = 600;
+    w.WndProc(Event(WindowEventKind::Motion, 100, 100));
+    WindowEvent button = Event(WindowEventKind::ButtonDown, 400, 300);
+    button.button = 0;
+    w.WndProc(button);
+    button.kind = WindowEventKind::ButtonUp;
+    w.WndProc(button);
+    button = Event(WindowEventKind::ButtonDown, 40, 30);
+    button.button = 1;
+    w.WndProc(button);
+    const int32_t ids[] = {113, 113, 111, 112, 111};
+    ASSERT_EQ(w.eventCount, 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(w.events[i].id, ids[i]) << i;
+    EXPECT_EQ(std::bit_cast<float>(w.events[1].a), 400.0f * 1024.0f / 800.0f);
+    EXPECT_EQ(std::bit_cast<float>(w.events[1].b), 300.0f * 768.0f / 600.0f);
+    EXPECT_EQ(w.cursorX, 400);
+}
+
 TEST(MainWindowEvents, AFullQueueDropsTheRest)
 {
     MainWindow w;

@@ -8,6 +8,7 @@
 // end, and the board's lighting is back as it was. Then a pad is plugged in
 // for a second fight: its first prompt still shows the keys that answered
 // last, and once the pad has answered the prompts show its face buttons.
+// The status line names the keys or the button as the prompt does.
 #include <SDL2/SDL.h>
 
 #include <cmath>
@@ -262,9 +263,15 @@ void StartRun(const std::string& outPath)
                     const int r = int(c >> 16) & 255, g = int(c >> 8) & 255, b = int(c) & 255;
                     const int button = std::atoi(LuaString("QTE_GetWaitInputParam(0).button").c_str());
                     static const char* kKeys[4] = {"qte_key_down", "qte_key_right", "qte_key_left", "qte_key_up"};
-                    Reportf("PROMPT shown %s icon %s face %s", LuaString("UI.QteHud.w:IsOnScreen()").c_str(),
+                    // The status line names the same keys as the prompt.
+                    static const char* kNamed[4] = {"down arrow or S", "right arrow or D", "left arrow or A",
+                                                    "up arrow or W"};
+                    const std::string status = LuaString("Mission:StatusText()");
+                    Reportf("PROMPT shown %s icon %s face %s status %s", LuaString("UI.QteHud.w:IsOnScreen()").c_str(),
                             IconTexture() == kKeys[button & 3] ? "the button's key" : IconTexture().c_str(),
-                            r > 0xC0 && g > 0xC0 && b > 0xC0 ? "light" : "dark");
+                            r > 0xC0 && g > 0xC0 && b > 0xC0 ? "light" : "dark",
+                            status.rfind(std::string("Press ") + kNamed[button & 3] + "!", 0) == 0 ? "the same"
+                                                                                                  : status.c_str());
                     st.redBefore = GradePixels(0xFF4040);
                 }),
         // A wrong key at once: "Miss".
@@ -384,9 +391,12 @@ void StartRun(const std::string& outPath)
                             : button == 1 ? r > g + 40 && r > b + 40
                             : button == 2 ? b > r + 40 && b > g + 20
                                           : r > b + 60 && g > b + 60;
-        Reportf("PAD prompt icon %s colour %s device %s",
+        static const char* kNamed[4] = {"Press A!", "Press B!", "Press X!", "Press Y!"};
+        const std::string status = LuaString("Mission:StatusText()");
+        Reportf("PAD prompt icon %s colour %s device %s status %s",
                 IconTexture() == kPads[button] ? "the button's" : IconTexture().c_str(),
-                colour ? "the button's" : "other", LuaString("QteHud.prompt and QteHud.prompt.device").c_str());
+                colour ? "the button's" : "other", LuaString("QteHud.prompt and QteHud.prompt.device").c_str(),
+                status.rfind(kNamed[button], 0) == 0 ? "the same" : status.c_str());
     }));
     g_driver->steps.push_back(AnswerOnTheBeat("the pad fight"));
     g_driver->steps.push_back({"the board once more", 400, [] {
@@ -419,7 +429,7 @@ TEST_F(QteHudRun, TheOverlayPromptsGradesAndShowsTheOrbsAndTheArenaIsLit)
         "ORB 1 full red",
         "FIGHTER 0 lit brighter",
         "FIGHTER 1 lit brighter",
-        "PROMPT shown true icon the button's key face light",
+        "PROMPT shown true icon the button's key face light status the same",
         "GRADE 0 red shown prompt false",
         "BAR FF40E060",
         "GRADE good or perfect shown",
@@ -427,7 +437,7 @@ TEST_F(QteHudRun, TheOverlayPromptsGradesAndShowsTheOrbsAndTheArenaIsLit)
         "AFTER hud false lights as before",
         "BOARD light as before",
         "PAD true first prompt keys",
-        "PAD prompt icon the button's colour the button's device pad",
+        "PAD prompt icon the button's colour the button's device pad status the same",
         "DONE",
     };
     EXPECT_EQ(Lines(out), expected) << out << OutputTail(r);

@@ -212,7 +212,8 @@ std::vector<RunStep> SaveSteps()
              return true;
          }},
         // The older save loads from the title's list too.
-        Press("quit to title", {kEscape, kUp, kUp, kEnter}),
+        // Quit to title asks before leaving the game in progress: Yes.
+        Press("quit to title", {kEscape, kUp, kUp, kEnter, kDown, kEnter}),
         {"title", 3000, [] { return LuaString("GetLevelName()") == "mainmenu" && Shown() == "Title" && g_driver->After(10); }},
         // Load game, mark the older save (third) and press Load.
         Press("load, mark the older save, Load", {kDown, kEnter, kDown, kDown, kEnter, kDown, kDown, kEnter}),

@@ -502,8 +502,10 @@ TEST_F(SoundOutput, ClicksAndMovesSoundOnTimeAndSide)
 
 // ---- The music ----------------------------------------------------------------------
 
-// Wrong keys at every quick-time prompt until the fight is over (a lost
-// fight ends it as surely as a won one).
+// Two players here fight head to head: the second player's prompts wait for
+// the second pad, which never answers. The first player's right key near
+// each beat wins the fight (a press that misses the beat only brings the
+// next prompt).
 RunStep FightStep()
 {
     return {"the fight ends", 6000, [] {
@@ -512,10 +514,13 @@ RunStep FightStep()
                 if (LuaString("QTE_GetWaitInputParam and QTE_GetWaitInputParam(0).active") != "true") return false;
                 const double prompt = std::atof(LuaString("QTE_GetWaitInputParam(0).startTime").c_str());
                 if (prompt == lastPrompt) return false;
+                const double expire = std::atof(LuaString("QTE_GetWaitInputParam(0).expireTime").c_str());
+                const double target = std::atof(LuaString("QTE_GetWaitInputParam(0).targetTime").c_str());
+                if (expire < target - 0.08) return false;
                 lastPrompt = prompt;
                 static const char* kKeys[4] = {"downarrow", "rightarrow", "leftarrow", "uparrow"};
                 const int button = std::atoi(LuaString("QTE_GetWaitInputParam(0).button").c_str());
-                PressKey(kKeys[(button + 1) & 3]);
+                PressKey(kKeys[button & 3]);
                 return false;
             }};
 }

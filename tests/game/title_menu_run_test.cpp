@@ -4,10 +4,11 @@
 // it is hidden; the keyboard moves the focus, opens the credits and goes
 // back with Escape; the virtual pad's B leaves every menu; Escape asks
 // before quitting and "No" keeps the game; New game by the mouse, black and
-// the weakest strength by the keyboard, and Start (by Enter and a click at
+// every strength in turn by the keyboard (the second chosen, the computer's
+// on the status line and in the log), and Start (by Enter and a click at
 // once) start exactly one game on the chess level through the loading
 // screen, the computer moving first; Escape pauses the game, Save game
-// keeps it, Quit to title leaves it, and the title's Load game goes on from
+// keeps it, Quit to title (asked first) leaves it, and the title's Load game goes on from
 // the same position. A second run quits
 // through the question and exits 0 with the user configuration written.
 #include <SDL2/SDL.h>
@@ -54,6 +55,7 @@ struct Driver : FrameWait {
     test::VirtualPad* pad = nullptr;
     uint32_t withMenu = 0;
     std::string fen;  // the position saved
+    std::string strengths;  // the Strength choice's texts, one by one
 };
 Driver* g_driver = nullptr;
 
@@ -186,14 +188,24 @@ std::vector<RunStep> TitleSteps()
              Reportf("COLOUR %s", LuaString("UiMenu.Value('NewGame', 'Colour')").c_str());
              return true;
          }},
-        {"the weakest strength", 60,
+        // Every strength the engine has, by right from the first, round to
+        // the first again; one more right chooses the second.
+        {"every strength", 200,
          [] {
+             const int count = std::atoi(LuaString("chess_ai.difficultTypeCount").c_str());
              if (g_driver->wait == 0) Key(40);
-             if (g_driver->wait == 5) Key(39);
-             if (g_driver->wait == 10) Key(37);
-             if (!g_driver->After(16)) return false;
+             for (int i = 0; i <= count; ++i) {
+                 if (g_driver->wait == 5 + 6 * i) {
+                     g_driver->strengths += (i ? "|" : "") +
+                                            LuaString("(function() local it = UiMenu.menus.NewGame.items[3] "
+                                                      "return it.values[it.index].text() end)()");
+                     Key(39);
+                 }
+             }
+             if (!g_driver->After(5 + 6 * (count + 1) + 6)) return false;
+             Reportf("STRENGTHS %d %s", count, g_driver->strengths.c_str());
              Reportf("STRENGTH %s %s", LuaString("UiMenu.Value('NewGame', 'Strength')").c_str(),
-                     LuaString("UiMenu.menus.NewGame.items[3].values[1].text()").c_str());
+                     LuaString("UiMenu.menus.NewGame.items[3].values[2].text()").c_str());
              return true;
          }},
         // Enter on Start, then a click where Start stood: one game starts.
@@ -222,6 +234,7 @@ std::vector<RunStep> TitleSteps()
                      LuaString("GetLevelName()").c_str(), LuaString("Mission.pos:Side()").c_str(),
                      LuaString("#Mission.moves >= 1").c_str(), g_loadingFrames > 0 ? "yes" : "no", Shown().c_str(),
                      LuaString("UI:NeedInput()").c_str());
+             Reportf("STATUS %s", LuaString("Mission:StatusText()").c_str());
              return true;
          }},
         {"escape pauses", 60,
@@ -249,7 +262,10 @@ std::vector<RunStep> TitleSteps()
              if (g_driver->wait == 8) Key(38);
              if (g_driver->wait == 12) Key(38);
              if (g_driver->wait == 16) Key(13);
-             if (g_driver->wait++ < 20) return false;
+             // The game is in progress: Yes to abandoning it.
+             if (g_driver->wait == 20) Key(40);
+             if (g_driver->wait == 24) Key(13);
+             if (g_driver->wait++ < 28) return false;
              if (LuaString("GetLevelName()") != "mainmenu" || Shown() != "Title") return false;
              g_driver->wait = 0;
              Reportf("BACK ON THE %s", Shown().c_str());
@@ -370,8 +386,10 @@ TEST_F(TitleMenuRun, KeysMouseAndPadDriveTheMenusAndNewGameStartsOneGameAsBlack)
         "NO Title",
         "NEW NewGame",
         "COLOUR 1",
-        "STRENGTH 0 Beginner (800)",
+        "STRENGTHS 4 Beginner (800)|Casual (1200)|Club player (1600)|Master (2000)|Beginner (800)",
+        "STRENGTH 1 Casual (1200)",
         "GAME chess side 1 computer moved true loading yes menu nil input false",
+        "STATUS Black to move    Computer: Casual",
         "PAUSE Pause paused true",
         "SAVED true menu nil paused nil",
         "BACK ON THE Title",
@@ -384,7 +402,7 @@ TEST_F(TitleMenuRun, KeysMouseAndPadDriveTheMenusAndNewGameStartsOneGameAsBlack)
     EXPECT_EQ(Count(log, "Chess: the board is set"), 1) << log;
     EXPECT_EQ(Count(log, "Game: no saved game to load"), 1) << log;
     EXPECT_EQ(Count(log, "Chess: the saved game goes on, black to move"), 1) << log;
-    EXPECT_EQ(Count(log, "the human plays black against the computer (Beginner)"), 1) << log;
+    EXPECT_EQ(Count(log, "the human plays black against the computer (Casual)"), 1) << log;
     const size_t error = log.find("[ERROR]");
     EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos ? 0 : error, 800);
 }
@@ -410,6 +428,56 @@ TEST_F(TitleMenuRun, AVirtualPadAloneReachesTheBoardAndPlaysAMove)
                                         "RESUMED nil paused nil", "DONE"}))
         << ReadFile(outPath);
     const std::string log = ReadFile(UserFolder() / "game.log");
+    const size_t error = log.find("[ERROR]");
+    EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos ? 0 : error, 800);
+}
+
+// Each strength chosen on New game by the keyboard plays: the status line
+// and the log name the computer's, game after game through Quit to title.
+TEST_F(TitleMenuRun, EveryStrengthIsChosenAndPlayed)
+{
+    const std::string outPath = (root / "strengths.txt").string();
+    ChildResult r = Run(
+        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        [&]() {
+            g_out = std::fopen(outPath.c_str(), "w");
+            g_driver = new Driver();
+            std::vector<RunStep> steps;
+            for (int k = 0; k < 4; ++k) {
+                steps.push_back({"title", 3000, [] {
+                                     return LuaString("GetLevelName()") == "mainmenu" && Shown() == "Title" &&
+                                            g_driver->After(10);
+                                 }});
+                // New game; down to Strength, right once after the first
+                // game (the choice stays from the last); down to Start.
+                std::vector<int> keys = {13, 40, 40};
+                if (k > 0) keys.push_back(39);
+                keys.insert(keys.end(), {40, 40, 40, 13});
+                steps.push_back({"start", 200, [keys] { return g_driver->Keys(keys, 5, 5); }});
+                steps.push_back({"the board", 3000, [] {
+                                     if (LuaString("Mission.HumanMayAct and Mission:HumanMayAct()") != "true") return false;
+                                     Reportf("STATUS %s", LuaString("Mission:StatusText()").c_str());
+                                     return true;
+                                 }});
+                // Escape, up twice to Quit to title, Enter: no move was made.
+                steps.push_back({"to the title", 200, [] { return g_driver->Keys({27, 38, 38, 13}, 5, 5); }});
+            }
+            g_driver->run.steps = steps;
+            ListenToTicks([] {
+                if (g_driver) g_driver->run.Tick();
+            });
+        },
+        300);
+    EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+    EXPECT_EQ(Lines(ReadFile(outPath)),
+              (std::vector<std::string>{"STATUS White to move    Computer: Beginner",
+                                        "STATUS White to move    Computer: Casual",
+                                        "STATUS White to move    Computer: Club player",
+                                        "STATUS White to move    Computer: Master", "DONE"}))
+        << ReadFile(outPath);
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    for (const char* name : {"Beginner", "Casual", "Club", "Master"})
+        EXPECT_EQ(Count(log, std::string("the human plays white against the computer (") + name + ")"), 1) << name;
     const size_t error = log.find("[ERROR]");
     EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos ? 0 : error, 800);
 }

@@ -484,6 +484,8 @@ function H.Update(mission, dt)
     SyncMoves(mission)
     StepClock(mission, dt)
     H.CheckPosition(mission)
+    local saved = LoadMenu and LoadMenu.CheckSaved and LoadMenu.CheckSaved(dt)
+    if saved then H.Notice(saved) end
     if H.notice then
         H.notice.left = H.notice.left - dt
         if H.notice.left <= 0 then H.notice = nil end
@@ -521,6 +523,13 @@ function H.Window()
         return nil
     end
     return t.w
+end
+
+-- Whether a layer of the window shows `text`.
+local function SameText(w, layer, text)
+    if text == nil then return false end
+    local shown = w:GetText(layer, 0)
+    return shown ~= nil and shown:ToMultiByte() == text
 end
 
 local function SetLayerText(w, layer, text)
@@ -562,10 +571,15 @@ function H.Draw(mission)
     local w = H.Window()
     if not w or not CreateWStr then return end
     if not w:IsOnScreen() then
-        local m = SystemGetGlobalObject("UiManager")
-        if not m or not m:ShowWindow(w:GetUiHandle()) then return end
+        if not (UiMenu and UiMenu.ShowUnder and UiMenu.ShowUnder(w)) then return end
     end
     local L = H.LAYER
+    -- A language switch makes the interface's windows anew, their texts
+    -- those of their definitions: the texts shown are then set again.
+    if H.shownWindow ~= w or not SameText(w, L.header, H.shownTexts[L.header]) then
+        H.shownWindow = w
+        H.shownTexts = {}
+    end
     local side = mission.pos:Side()
     if H.clock then
         SetLayerText(w, L.clockWhite, Text("^Hud_White") .. "  " .. H.ClockText(H.clock[0]))

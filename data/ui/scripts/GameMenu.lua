@@ -41,6 +41,62 @@ function GameMenu.QuitToTitle()
     RuleConsole("map " .. GameMenu.TITLE_LEVEL)
 end
 
+-- Whether leaving now loses a game being played: it is not over and it has
+-- left the position it was set up with (a move, or a lost capture's new
+-- position).
+function GameMenu.InProgress()
+    local m = Mission
+    if not (m and m.pos) or (m.IsOver and m:IsOver()) then return false end
+    if m.moves and #m.moves > 0 then return true end
+    local base = m.boardFen or m.startFen
+    return base ~= nil and m.pos:Fen() ~= base
+end
+
+-- Asks "Abandon this game?" before `leave` runs while a game is in
+-- progress, else runs it at once. "No" (or Escape) goes back to the pause
+-- menu when it asked from there, else to the board.
+function GameMenu.AskAbandon(leave, fromPause)
+    if not GameMenu.InProgress() then
+        leave()
+        return
+    end
+    if not fromPause then
+        if UiMenu.Shown() or not (Mission and Mission.Pause) then return end
+        Mission:Pause(true)
+    end
+    GameMenu.abandon = { leave = leave, fromPause = fromPause }
+    UiMenu.Show("AbandonAsk")
+end
+
+local function KeepPlaying()
+    local asked = GameMenu.abandon
+    GameMenu.abandon = nil
+    if asked and asked.fromPause then
+        UiMenu.Show("Pause")
+    else
+        GameMenu.Resume()
+    end
+end
+
+local function Abandon()
+    local asked = GameMenu.abandon
+    GameMenu.abandon = nil
+    if asked then asked.leave() end
+end
+
+-- The board's N: a new game with the same set-up.
+function GameMenu.NewGame()
+    GameMenu.AskAbandon(function()
+        GameMenu.Resume()
+        if Mission and Mission.NewGame then Mission:NewGame(game and game.nextFen) end
+    end, false)
+end
+
+-- Quit to title of the pause menu.
+function GameMenu.LeaveToTitle()
+    GameMenu.AskAbandon(GameMenu.QuitToTitle, true)
+end
+
 local function Centred(width, count)
     local h = UiMenu.PanelHeight(count)
     return Quat((1280 - width) / 2, (960 - h) / 2, width, h)
@@ -58,7 +114,7 @@ UiMenu.Define("Pause", {
         { name = "Camera", text = "^Menu_ResetCamera", action = function() ChessKeys.ResetCamera() GameMenu.Resume() end },
         { name = "Resign", text = "^Menu_Resign", action = function() UiMenu.Show("ResignAsk") end },
         { name = "OfferDraw", text = "^Menu_OfferDraw", action = function() GameMenu.OfferDraw() end },
-        { name = "Title", text = "^Menu_QuitToTitle", action = function() GameMenu.QuitToTitle() end },
+        { name = "Title", text = "^Menu_QuitToTitle", action = function() GameMenu.LeaveToTitle() end },
         { name = "Quit", text = "^Menu_Quit", action = function() TitleMenu.AskQuit("Pause") end },
     },
     back = function() GameMenu.Resume() end,
@@ -84,6 +140,16 @@ UiMenu.Define("ResignAsk", {
         { name = "Yes", text = "^Yes", action = function() GameMenu.Resign() end },
     },
     back = function() UiMenu.Show("Pause") end,
+})
+
+UiMenu.Define("AbandonAsk", {
+    title = "^Menu_AbandonAsk",
+    rect = Centred(860, 2),
+    items = {
+        { name = "No", text = "^No", action = KeepPlaying },
+        { name = "Yes", text = "^Yes", action = Abandon },
+    },
+    back = KeepPlaying,
 })
 
 -- Asks what a pawn on the last rank becomes; the mission plays the answer.

@@ -24,7 +24,12 @@ function LoadMenu.Summary(pos, humanSide, twoPlayers, difficulty)
     local move = tonumber(string.match(pos:Fen(), "(%d+)%s*$")) or 1
     local white = (twoPlayers or humanSide == 0) and "local" or "ai"
     local black = (twoPlayers or humanSide == 1) and "local" or "ai"
-    return string.format("white=%s\nblack=%s\nstrength=%d\nmove=%d\n", white, black, difficulty or 0, move)
+    local text = string.format("white=%s\nblack=%s\nstrength=%d\nmove=%d\n", white, black, difficulty or 0, move)
+    -- The save being written names itself, so that its arrival can be told
+    -- from an older save under the same name.
+    local pending = LoadMenu.pendingSave
+    if pending then text = text .. "saved=" .. pending.token .. "\n" end
+    return text
 end
 
 local function Parse(text)
@@ -229,10 +234,35 @@ UiMenu.Define("SaveDamaged", {
 
 -- Saving --------------------------------------------------------------------
 
+-- The game is saved on the next frame: until its file shows, the save is
+-- pending; the board then says whether it was written.
+LoadMenu.SAVE_WAIT = 5.0  -- seconds a save may take before it counts as failed
+
 function LoadMenu.SaveAs(name)
+    LoadMenu.saveCount = (LoadMenu.saveCount or 0) + 1
+    LoadMenu.pendingSave = { name = name, waited = 0,
+                             token = string.format("%d-%d", LoadMenu.saveCount, math.random(1, 999999999)) }
     RuleConsole("testSave " .. name)
-    ScriptPrint("Game: saved in '" .. name .. "'")
     GameMenu.Resume()
+end
+
+-- Called every frame on the board: "Game saved" once the save's file holds
+-- this save, or a failure once it did not come in time.
+function LoadMenu.CheckSaved(dt)
+    local pending = LoadMenu.pendingSave
+    if not pending then return nil end
+    local state, summary = "missing", nil
+    if GetSavedGameInfo then state, summary = GetSavedGameInfo(pending.name) end
+    if state == "ok" and Parse(summary).saved == pending.token then
+        LoadMenu.pendingSave = nil
+        ScriptPrint("Game: saved in '" .. pending.name .. "'")
+        return "^Save_Done"
+    end
+    pending.waited = pending.waited + (tonumber(dt) or 0)
+    if pending.waited < LoadMenu.SAVE_WAIT then return nil end
+    LoadMenu.pendingSave = nil
+    ScriptPrint("Game: the game could not be saved in '" .. pending.name .. "'")
+    return "^Save_Failed"
 end
 
 -- The save list: New save, then `count` saves to overwrite (made at

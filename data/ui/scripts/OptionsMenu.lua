@@ -319,13 +319,14 @@ end
 function OptionsMenu.SetLanguage(name)
     if not name or (GetLanguage and GetLanguage() == name) then return end
     local shown = UiMenu.Shown()
+    local focus = UiMenu.current and UiMenu.current.focus
     SetLanguage(name)
-    OptionsMenu.Redraw(shown)
+    OptionsMenu.Redraw(shown, focus)
 end
 
 -- After the language's resources were loaded again: the texts of the menus
 -- and of the menu on screen are read anew.
-function OptionsMenu.Redraw(shown)
+function OptionsMenu.Redraw(shown, focus)
     OptionsMenu.Refresh()
     for _, menu in pairs(UiMenu.menus) do
         local t = UI[menu.path]
@@ -339,7 +340,7 @@ function OptionsMenu.Redraw(shown)
     -- the menu that was up comes back, its focus where it was.
     local menu = shown and UiMenu.menus[shown]
     if menu then
-        local focus = menu.focus
+        focus = focus or menu.focus
         UiMenu.Show(shown)
         if focus then UiMenu.Focus(menu, focus) end
     end

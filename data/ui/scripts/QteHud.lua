@@ -11,7 +11,11 @@
 -- The prompt shows the pad's face button while the pad is the device in
 -- use, else the keyboard's arrow key with its letter (the mouse does not
 -- answer prompts, so a player on the mouse sees the keys). A bar fills up to
--- the beat and turns green in the span in which a press counts.
+-- the beat and turns green in the span in which a press counts. With two
+-- players at this machine (QteHud.headToHead, set by the mission for the
+-- fight) each has a prompt of their own, player 0 on the left and player 1
+-- on the right, showing the keys of their own set (by
+-- sv_splitScreenControllerMode, as the fight maps them).
 --
 -- One window, UI.QteHud, over the whole screen (1280 x 960 layout,
 -- "stretch"), taking no input; its layers, by index, are listed in QteHud.L.
@@ -24,6 +28,14 @@ local L = {
     -- socket and fill, rage socket and fill.
     ORBS = { [0] = { 8, 9, 10, 11 }, [1] = { 12, 13, 14, 15 } },
 }
+-- The prompt layers of each player: player 0's are the ones above, the
+-- second local player's follow the orbs in the same order.
+local PROMPT_NAMES = { "PANEL", "ICON", "LETTER", "CAPTION", "BAR_BACK", "BAR", "BEAT", "GRADE" }
+L.PLAYER = { [0] = {}, [1] = {} }
+for i, name in ipairs(PROMPT_NAMES) do
+    L.PLAYER[0][name] = L[name]
+    L.PLAYER[1][name] = 15 + i
+end
 QteHud.L = L
 
 -- Layout, in 1280 x 960 pixels.
@@ -33,6 +45,9 @@ local ICON = Quat(578, 666, 124, 124)
 local CAPTION = Quat(530, 790, 220, 36)
 local BAR = Quat(555, 838, 170, 18)
 local GRADE = Quat(390, 572, 500, 70)
+-- With two players each prompt stands this far left (player 0) or right
+-- (player 1) of the middle.
+local SPLIT = 260
 local ORB_RECTS = {
     [0] = { Quat(40, 800, 120, 120), Quat(170, 840, 80, 80) },
     [1] = { Quat(1120, 800, 120, 120), Quat(1030, 840, 80, 80) },
@@ -44,8 +59,11 @@ local GRADE_TIME = 1.0          -- seconds a grade stays
 local BUTTON_LETTER = { [0] = "A", [1] = "B", [2] = "X", [3] = "Y" }
 local PAD_TEXTURE = { [0] = "qte_pad_a", [1] = "qte_pad_b", [2] = "qte_pad_x", [3] = "qte_pad_y" }
 local KEY_TEXTURE = { [0] = "qte_key_down", [1] = "qte_key_right", [2] = "qte_key_left", [3] = "qte_key_up" }
--- The letter keys beside the arrows, by button.
+-- The letter keys beside the arrows, and the number pad's keys, by button.
 local KEY_LETTER = { [0] = "S", [1] = "D", [2] = "A", [3] = "W" }
+local NUM_LETTER = { [0] = "2", [1] = "6", [2] = "4", [3] = "8" }
+-- The arrow keys' names for texts, by button.
+local ARROW_NAME = { [0] = "^Qte_KeyDown", [1] = "^Qte_KeyRight", [2] = "^Qte_KeyLeft", [3] = "^Qte_KeyUp" }
 local GRADE_TEXT = { [0] = "^Qte_Miss", [1] = "^Qte_Late", [2] = "^Qte_Ok", [3] = "^Qte_Good", [4] = "^Qte_Perfect" }
 local GRADE_COLOUR = { [0] = 0xFFFF4040, [1] = 0xFFFF8040, [2] = 0xFFF0F0F0, [3] = 0xFF60FF60, [4] = 0xFFFFC020 }
 local BAR_EARLY, BAR_NOW = 0xFFFFC020, 0xFF40E060
@@ -69,17 +87,21 @@ local function TextLayer(rect, height)
     }
 end
 
+local function BeatRect(bar) return Quat(bar.x + bar.z - 3, bar.y - 6, 3, bar.w + 12) end
+
 local function Layers()
-    local layers = {
-        [L.PANEL + 1] = { layerType = 4, frame = "StatusPanel", rect = PANEL },
-        [L.ICON + 1] = TextureLayer("qte_key_down", ICON),
-        [L.LETTER + 1] = TextLayer(ICON, 60),
-        [L.CAPTION + 1] = TextLayer(CAPTION, 26),
-        [L.BAR_BACK + 1] = TextureLayer("white", BAR, "FF1A2030"),
-        [L.BAR + 1] = TextureLayer("white", BAR, "FFFFC020"),
-        [L.BEAT + 1] = TextureLayer("white", Quat(BAR.x + BAR.z - 3, BAR.y - 6, 3, BAR.w + 12)),
-        [L.GRADE + 1] = TextLayer(GRADE, 48),
-    }
+    local layers = {}
+    for p = 0, 1 do
+        local P = L.PLAYER[p]
+        layers[P.PANEL + 1] = { layerType = 4, frame = "StatusPanel", rect = PANEL }
+        layers[P.ICON + 1] = TextureLayer("qte_key_down", ICON)
+        layers[P.LETTER + 1] = TextLayer(ICON, 60)
+        layers[P.CAPTION + 1] = TextLayer(CAPTION, 26)
+        layers[P.BAR_BACK + 1] = TextureLayer("white", BAR, "FF1A2030")
+        layers[P.BAR + 1] = TextureLayer("white", BAR, "FFFFC020")
+        layers[P.BEAT + 1] = TextureLayer("white", BeatRect(BAR))
+        layers[P.GRADE + 1] = TextLayer(GRADE, 48)
+    end
     for p = 0, 1 do
         local o, r = L.ORBS[p], ORB_RECTS[p]
         layers[o[1] + 1] = TextureLayer("qte_orb_empty", r[1])
@@ -172,13 +194,38 @@ end
 -- The device the prompts show: "pad" or "keys". The controller mode decides
 -- who drives what (1: the pad only; 0 and 3: the keys only for the first
 -- player); in mode 2 both answer and the last press that counted decides,
--- the pad when one is connected and nothing was pressed yet.
-function QteHud.Device()
+-- the pad when one is connected and nothing was pressed yet. The second
+-- local player's set is fixed by the mode: a pad in modes 0 and 2 (the
+-- second pad in 2), the keys in 1 and 3.
+function QteHud.Device(player)
     local mode = GetCvarValue and tonumber(GetCvarValue("sv_splitScreenControllerMode")) or 2
+    if player == 1 then return (mode == 1 or mode == 3) and "keys" or "pad" end
     local pad = IsXInputConnected and IsXInputConnected() or false
     if mode == 1 then return "pad" end
     if mode ~= 2 or not pad then return "keys" end
     return QteHud.lastDevice or "pad"
+end
+
+-- The keys a player's prompt names for `button` (0..3) on the keyboard:
+-- the arrow (or nil when the arrows are not the player's) and the key
+-- beside it.
+function QteHud.Keys(player, button)
+    local mode = GetCvarValue and tonumber(GetCvarValue("sv_splitScreenControllerMode")) or 2
+    if player == 1 and mode == 3 then return button, NUM_LETTER[button] end
+    -- Mode 3 leaves the arrows to the second player.
+    if player == 0 and mode == 3 and QteHud.headToHead then return nil, KEY_LETTER[button] end
+    return button, KEY_LETTER[button]
+end
+
+-- What a player's prompt asks for as a text ("left arrow or A", "X"), for
+-- the status line; nil without a prompt.
+function QteHud.PromptText(player)
+    local prompt = QteHud.prompts and QteHud.prompts[player or 0]
+    if not prompt then return nil end
+    if prompt.device == "pad" then return BUTTON_LETTER[prompt.button] end
+    local arrow, letter = QteHud.Keys(prompt.player, prompt.button)
+    if not arrow then return letter end
+    return string.format(Text("^Qte_KeyOr"), Text(ARROW_NAME[arrow]), letter)
 end
 
 -- Remembers which device a press came from (the key is still down while
@@ -193,8 +240,28 @@ function QteHud.NotePress()
     end
 end
 
-local function ShowPrompt(on)
-    for _, layer in ipairs({ L.PANEL, L.ICON, L.LETTER, L.CAPTION, L.BAR_BACK, L.BAR, L.BEAT }) do
+-- Where a player's prompt stands: the middle alone, to a side with two
+-- players.
+local function PromptShift(player)
+    if not QteHud.headToHead then return 0 end
+    return player == 0 and -SPLIT or SPLIT
+end
+
+local function PlacePrompt(player)
+    local P, dx = L.PLAYER[player], PromptShift(player)
+    local function At(layer, r) Place(layer, r.x + dx, r.y, r.z, r.w) end
+    At(P.PANEL, PANEL)
+    At(P.ICON, ICON)
+    At(P.LETTER, ICON)
+    At(P.CAPTION, CAPTION)
+    At(P.BAR_BACK, BAR)
+    At(P.BEAT, BeatRect(BAR))
+    At(P.GRADE, GRADE)
+end
+
+local function ShowPrompt(player, on)
+    local P = L.PLAYER[player]
+    for _, layer in ipairs({ P.PANEL, P.ICON, P.LETTER, P.CAPTION, P.BAR_BACK, P.BAR, P.BEAT }) do
         Visible(layer, on)
     end
 end
@@ -225,25 +292,30 @@ function QteHud.UpdateOrbs()
     end
 end
 
--- The bar: how far the time has run to the beat; green once a press counts.
+-- The bars: how far the time has run to the beat; green once a press counts.
 function QteHud.UpdateBar()
-    local prompt = QteHud.prompt
-    if not prompt or not QTE_GetWaitInputParam then return end
-    local p = QTE_GetWaitInputParam(prompt.player)
-    if not p or not p.active then return end
-    local beat = math.max(tonumber(p.targetTime) or 1, 0.01)
-    local since = tonumber(p.expireTime) or 0
-    local f = math.max(0, math.min(1, since / beat))
-    Place(L.BAR, BAR.x, BAR.y, math.max(BAR.z * f, 1), BAR.w)
-    Colour(L.BAR, since >= beat - GRACE and BAR_NOW or BAR_EARLY)
+    if not QTE_GetWaitInputParam then return end
+    for player = 0, 1 do
+        local prompt = QteHud.prompts and QteHud.prompts[player]
+        local p = prompt and QTE_GetWaitInputParam(prompt.player)
+        if p and p.active then
+            local beat = math.max(tonumber(p.targetTime) or 1, 0.01)
+            local since = tonumber(p.expireTime) or 0
+            local f = math.max(0, math.min(1, since / beat))
+            local P = L.PLAYER[player]
+            Place(P.BAR, BAR.x + PromptShift(player), BAR.y, math.max(BAR.z * f, 1), BAR.w)
+            Colour(P.BAR, since >= beat - GRACE and BAR_NOW or BAR_EARLY)
+        end
+    end
 end
 
 function UI.QteHud:F_OnNewFrame(sender, dt, gameDt)
-    if QteHud.gradeLeft then
-        QteHud.gradeLeft = QteHud.gradeLeft - (tonumber(dt) or 0)
-        if QteHud.gradeLeft <= 0 then
-            QteHud.gradeLeft = nil
-            Visible(L.GRADE, false)
+    for player = 0, 1 do
+        local left = QteHud.gradeLefts and QteHud.gradeLefts[player]
+        if left then
+            left = left - (tonumber(dt) or 0)
+            QteHud.gradeLefts[player] = left > 0 and left or nil
+            if left <= 0 then Visible(L.PLAYER[player].GRADE, false) end
         end
     end
     QteHud.UpdateBar()
@@ -262,9 +334,13 @@ function UI:ShowQteHud()
     end
     if not w:IsOnScreen() then m:ShowWindow(w:GetUiHandle()) end
     if not QteHud.shown then
-        ShowPrompt(false)
-        Visible(L.GRADE, false)
-        QteHud.gradeLeft = nil
+        for player = 0, 1 do
+            ShowPrompt(player, false)
+            Visible(L.PLAYER[player].GRADE, false)
+            PlacePrompt(player)
+        end
+        QteHud.gradeLefts = {}
+        QteHud.prompts = {}
     end
     ShowOrbs(true)
     QteHud.UpdateOrbs()
@@ -272,47 +348,68 @@ function UI:ShowQteHud()
     return true
 end
 
+-- A prompt: player 0's always, the second player's with two players here.
 function UI:QteStartWaitInput(player, button, beat)
-    -- The second local player's prompts are not drawn: the chess game has
-    -- none (its player 1 is the computer).
-    if player ~= 0 then return end
+    player = tonumber(player) == 1 and 1 or 0
+    if player == 1 and not QteHud.headToHead then return end
     if not UI:ShowQteHud() then return end
     local b = math.max(0, math.min(3, math.floor(tonumber(button) or 0)))
-    local device = QteHud.Device()
-    QteHud.prompt = { player = player, button = b, beat = beat, device = device }
-    local w = Window()
+    local device = QteHud.Device(player)
+    local prompt = { player = player, button = b, beat = beat, device = device }
+    QteHud.prompts[player] = prompt
+    if player == 0 then QteHud.prompt = prompt end
+    local w, P = Window(), L.PLAYER[player]
     if device == "pad" then
-        w:SetTexture(PAD_TEXTURE[b], L.ICON, 0)
-        SetText(L.LETTER, BUTTON_LETTER[b])
-        SetText(L.CAPTION, "")
+        w:SetTexture(PAD_TEXTURE[b], P.ICON, 0)
+        Visible(P.ICON, true)
+        SetText(P.LETTER, BUTTON_LETTER[b])
+        SetText(P.CAPTION, "")
     else
-        w:SetTexture(KEY_TEXTURE[b], L.ICON, 0)
-        SetText(L.LETTER, "")
-        SetText(L.CAPTION, Text("^Qte_Or") .. " " .. KEY_LETTER[b])
+        local arrow, letter = QteHud.Keys(player, b)
+        if arrow then
+            w:SetTexture(KEY_TEXTURE[arrow], P.ICON, 0)
+            SetText(P.LETTER, "")
+            SetText(P.CAPTION, Text("^Qte_Or") .. " " .. letter)
+        else
+            SetText(P.LETTER, letter)
+            SetText(P.CAPTION, "")
+        end
     end
-    Place(L.BAR, BAR.x, BAR.y, 1, BAR.w)
-    Colour(L.BAR, BAR_EARLY)
-    ShowPrompt(true)
+    PlacePrompt(player)
+    Place(P.BAR, BAR.x + PromptShift(player), BAR.y, 1, BAR.w)
+    Colour(P.BAR, BAR_EARLY)
+    ShowPrompt(player, true)
+    -- A letter alone stands on the panel without a keycap.
+    if device ~= "pad" and not QteHud.Keys(player, b) then Visible(P.ICON, false) end
 end
 
 function UI:QteFinishInput(player, grade)
-    if player ~= 0 then return end
+    player = tonumber(player) == 1 and 1 or 0
+    if player == 1 and not QteHud.headToHead then return end
     local g = math.max(0, math.min(4, math.floor(tonumber(grade) or 0)))
-    if g ~= 1 then QteHud.NotePress() end
-    QteHud.prompt = nil
-    QteHud.lastGrade = g
+    if player == 0 and g ~= 1 then QteHud.NotePress() end
+    if QteHud.prompts then QteHud.prompts[player] = nil end
+    if player == 0 then
+        QteHud.prompt = nil
+        QteHud.lastGrade = g
+    end
+    QteHud.grades = QteHud.grades or {}
+    QteHud.grades[player] = g
     if not Window() then return end
-    ShowPrompt(false)
-    SetText(L.GRADE, Text(GRADE_TEXT[g]))
-    Colour(L.GRADE, GRADE_COLOUR[g])
-    Visible(L.GRADE, true)
-    QteHud.gradeLeft = GRADE_TIME
+    local P = L.PLAYER[player]
+    ShowPrompt(player, false)
+    SetText(P.GRADE, Text(GRADE_TEXT[g]))
+    Colour(P.GRADE, GRADE_COLOUR[g])
+    Visible(P.GRADE, true)
+    QteHud.gradeLefts = QteHud.gradeLefts or {}
+    QteHud.gradeLefts[player] = GRADE_TIME
 end
 
 function UI:HideQteHud()
     QteHud.prompt = nil
+    QteHud.prompts = {}
     QteHud.shown = nil
-    QteHud.gradeLeft = nil
+    QteHud.gradeLefts = {}
     local w, m = Window(), Manager()
     if w and m and w:IsOnScreen() then m:HideWindow(w:GetUiHandle()) end
 end

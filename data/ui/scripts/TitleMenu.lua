@@ -54,24 +54,48 @@ UiMenu.Define("Title", {
 })
 
 -- The computer's strengths of chess_ai.lua, weakest first, with their names
--- (through the string tables) and ratings.
-local function StrengthValues()
+-- (through the string tables) and ratings. The interface loads before the
+-- game logic runs chess_ai.lua, so the list is read again each time the new
+-- game's set-up shows.
+local function StrengthValues(quiet)
     local values = {}
-    local types = chess_ai and chess_ai.difficultTypes or { { name = "Beginner", elo = 800 } }
+    local types = chess_ai and chess_ai.difficultTypes or {}
     for i, t in ipairs(types) do
         values[i] = {
             value = i - 1,
             text = function()
-                return string.format(UiMenu.Text("^NewGame_Rating"), UiMenu.Text("^Strength_" .. t.name), t.elo or 0)
+                return string.format(UiMenu.Text("^NewGame_Rating"), UiMenu.Text("^Strength_" .. tostring(t.name)),
+                                     tonumber(t.elo) or 0)
             end,
         }
+    end
+    if #values == 0 then
+        if not quiet then ScriptPrint("Title: the computer's strengths (chess_ai.difficultTypes) are missing") end
+        values[1] = { value = 0, text = function() return string.format(UiMenu.Text("^Status_Level"), 1) end }
     end
     return values
 end
 
+-- Puts the strengths the engine has on the Strength choice, keeping the one
+-- chosen when it is still offered.
+function TitleMenu.RefreshStrengths()
+    local menu = UiMenu.menus.NewGame
+    for _, item in ipairs(menu and menu.items or {}) do
+        if item.name == "Strength" then
+            local chosen = item.values and item.values[item.index or 1]
+            item.values = StrengthValues()
+            item.index = 1
+            for i, v in ipairs(item.values) do
+                if chosen and v.value == chosen.value then item.index = i end
+            end
+            UiMenu.ShowValue(item)
+        end
+    end
+end
+
 UiMenu.Define("NewGame", {
     title = "^Menu_NewGame",
-    rect = Centred(760, 7),
+    rect = Centred(960, 7),
     items = {
         { name = "Opponent", text = "^NewGame_Opponent",
           values = { { text = "^NewGame_Computer", value = "computer" }, { text = "^NewGame_SecondPlayer", value = "human" },
@@ -79,7 +103,7 @@ UiMenu.Define("NewGame", {
         { name = "Colour", text = "^NewGame_Colour",
           values = { { text = "^NewGame_White", value = 0 }, { text = "^NewGame_Black", value = 1 },
                      { text = "^NewGame_Random", value = "random" } } },
-        { name = "Strength", text = "^NewGame_Strength", values = StrengthValues() },
+        { name = "Strength", text = "^NewGame_Strength", values = StrengthValues(true) },
         { name = "Clock", text = "^NewGame_Clock",
           values = { { text = "^Clock_None", value = "none" }, { text = "^Clock_5_0", value = "5+0" },
                      { text = "^Clock_10_5", value = "10+5" }, { text = "^Clock_30_0", value = "30+0" } } },
@@ -90,6 +114,7 @@ UiMenu.Define("NewGame", {
         { name = "Back", text = "^Menu_Back", action = function() UiMenu.Show("Title") end },
     },
     back = function() UiMenu.Show("Title") end,
+    onShow = function() TitleMenu.RefreshStrengths() end,
 })
 
 -- Asks before quitting; "No" (or Escape) goes back to the menu that asked.
@@ -115,7 +140,7 @@ UiMenu.Define("QuitAsk", {
 -- The credits: what the game is made with, and a Back button.
 UiMenu.Define("Credits", {
     title = "^Menu_Credits",
-    rect = Quat(190, 120, 900, 720),
+    rect = Quat(40, 120, 1200, 720),
     items = {
         { name = "Back", text = "^Menu_Back", action = function() UiMenu.Show("Title") end },
     },
@@ -123,12 +148,13 @@ UiMenu.Define("Credits", {
     -- The list of libraries, below the title and above the button.
     body = { lines = { "^Credits_1", "^Credits_2", "^Credits_3", "^Credits_4", "^Credits_5", "^Credits_6", "^Credits_7",
                        "^Credits_8", "^Credits_9", "^Credits_10", "^Credits_11", "^Credits_12", "^Credits_13" },
-             rect = Quat(40, 90, 820, 520) },
+             rect = Quat(40, 90, 1120, 520), height = 21 },
 })
 
 -- Shows the title menu (the title level's mission calls it on start).
 function TitleMenu.Show()
     TitleMenu.starting = false
+    TitleMenu.RefreshStrengths()
     if ChessHud and ChessHud.HideWindows then ChessHud.HideWindows() end
     return UiMenu.Show("Title")
 end

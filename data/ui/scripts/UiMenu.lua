@@ -8,7 +8,7 @@
 --       title = "^Menu_Title", rect = Quat(x, y, w, h),  -- 1280 x 960 layout
 --       items = { { name = "NewGame", text = "^Menu_NewGame", action = fn }, ... },
 --       back = fn,  -- Escape / pad B; nil: they do nothing
---       body = { lines = { "^Key", ... }, rect = Quat(...) },  -- optional text lines above the buttons
+--       body = { lines = { "^Key", ... }, rect = Quat(...), height = 24 },  -- optional text lines above the buttons
 --   })
 -- An item with `values` is a choice: { name, text = "^Label", values =
 -- { { text = "^Key" or a function giving the text, value = v }, ... },
@@ -258,7 +258,8 @@ function UiMenu.Define(name, layout)
         local lineHeight = r.w / #layout.body.lines
         for i, key in ipairs(layout.body.lines) do
             table.insert(UI[menu.path].def.layers,
-                TextLayer(key, 24, Quat(r.x, r.y + (i - 1) * lineHeight, r.z, lineHeight), "TF_LEFT TF_VCENTER TF_SINGLELINE"))
+                TextLayer(key, layout.body.height or 24, Quat(r.x, r.y + (i - 1) * lineHeight, r.z, lineHeight),
+                          "TF_LEFT TF_VCENTER TF_SINGLELINE"))
         end
     end
     local panel = UI[menu.path]
@@ -320,6 +321,17 @@ function UiMenu.Show(name)
     end
     if menu.onShow then menu.onShow() end
     UiMenu.Focus(menu, 1)
+    return true
+end
+
+-- Shows a window of the board (the panel, the status line) under a menu
+-- without taking the keys from it: a window coming on screen puts the
+-- keyboard focus on the root, so the menu on screen takes it back.
+function UiMenu.ShowUnder(w)
+    local m = Manager()
+    if not w or not m or not m:ShowWindow(w:GetUiHandle()) then return false end
+    local menu = UiMenu.current
+    if menu then UiMenu.Focus(menu, menu.focus or 1) end
     return true
 end
 

@@ -162,7 +162,12 @@ function Mission:OnInit()
         Tab = function(self) Mission:Tab() end,
     }
     demo = {
-        Menu = function(self) Mission:NewGame(game.nextFen) end,
+        -- N: a new game, asked first while one is in progress.
+        Menu = function(self)
+            -- The host starts a network game's new games.
+            if NetRole() == "client" then return end
+            if GameMenu and GameMenu.NewGame then GameMenu.NewGame() else Mission:NewGame(game.nextFen) end
+        end,
         Help = function(self) if HelpScreen then HelpScreen.Open() end end,
     }
     self.difficulty = self.difficulty or 0
@@ -193,6 +198,8 @@ function Mission:Prepare()
     local fonts = SystemGetGlobalObject("FontManager")
     self.font = fonts and fonts:ObtainFontHandleByPatternName("Default", 24, true)
     if ChessHud then ChessHud.Reset() end
+    -- A save still unconfirmed when the last level ended is not this board's.
+    if LoadMenu then LoadMenu.pendingSave = nil end
 end
 
 -- Takes the title's set-up for this level's first game.
@@ -412,6 +419,8 @@ function Mission:SetBoard(pos)
     self.pos = pos
     -- The game as played: its start and its moves (a saved game replays them).
     self.startFen = pos:Fen()
+    -- The position the board was set up with (leaving it asks first).
+    self.boardFen = self.startFen
     self.moves = {}
     self.result = nil
     self.resultShown = nil
@@ -746,9 +755,16 @@ function Mission:StartCaptureFight(info, humanMoves)
     if not QTE_Prepare then return false end
     local from, to = NamePos(info.from), NamePos(info.captureSquare)
     local dir = to - from
+    -- Piece A answers player 0's keys: the human's against the computer;
+    -- with two players here white's, and the second player's keys (the
+    -- split keys of sv_splitScreenControllerMode) answer for black's.
+    local headToHead = twoPlayers and not NetRole()
+    local capturerIsA = humanMoves
+    if headToHead then capturerIsA = self.pos:Side() == 0 end
     local settings = {
-        piece1_def = humanMoves and capturerDef or capturedDef,
-        piece2_def = humanMoves and capturedDef or capturerDef,
+        piece1_def = capturerIsA and capturerDef or capturedDef,
+        piece2_def = capturerIsA and capturedDef or capturerDef,
+        head_to_head = headToHead,
         arena_pos = to,
         arena_dir = dir,
         arena_lights = ChessArena and ChessArena.lights,
@@ -760,7 +776,8 @@ function Mission:StartCaptureFight(info, humanMoves)
         local e = board.pieces[name]
         if e then e:SetHidden(true); hidden[#hidden + 1] = e end
     end
-    self.fight = { info = info, humanMoves = humanMoves, lostFen = lostFen, hidden = hidden }
+    self.fight = { info = info, humanMoves = humanMoves, lostFen = lostFen, hidden = hidden,
+                   capturerIsA = capturerIsA, headToHead = headToHead }
     if ChessFightView then
         local ids = {}
         for _, name in ipairs({ "QteFighterA", "QteFighterB" }) do
@@ -770,6 +787,7 @@ function Mission:StartCaptureFight(info, humanMoves)
         ChessFightView.Begin(ViewedPieces(), ids)
     end
     ChessSounds.Music("Battle")
+    if QteHud then QteHud.headToHead = headToHead end
     if UI and UI.ShowQteHud then UI:ShowQteHud() end
     QTE_Start()
     Log("the capture " .. info.text .. " is fought out")
@@ -864,8 +882,10 @@ function Mission:EndCaptureFight()
     for _, e in ipairs(fight.hidden) do e:SetHidden(false) end
     SetCvarValue("cam_mode", 8)
     ChessSounds.Music("Game")
-    -- Piece A is always the human's.
-    local capturerWon = (fight.winner == 0) == fight.humanMoves
+    -- Piece A is the human's, or white's with two players here.
+    local capturerIsA = fight.capturerIsA
+    if capturerIsA == nil then capturerIsA = fight.humanMoves end
+    local capturerWon = (fight.winner == 0) == capturerIsA
     if capturerWon then
         Log("the capturer wins: " .. fight.info.text .. " stands")
         if fight.humanMoves then
@@ -901,6 +921,8 @@ function Mission:EndCaptureFight()
         self:SetRulesResult(self.pos, status)
         Log(self.result)
     end
+    -- Two people here: the side now on turn plays next.
+    if twoPlayers then humanSide = self.pos:Side() end
 end
 
 function Mission:UpdateCaptureFight(dt)
@@ -913,11 +935,34 @@ function Mission:UpdateCaptureFight(dt)
     end
 end
 
--- The button the quick-time event asks for, for the status line.
+-- What the quick-time event asks a player (0 or 1) to press, named as the
+-- prompt names it (for the device the player used last); nil while it asks
+-- nothing.
+local function AskedKey(player)
+    local p = QTE_GetWaitInputParam(player)
+    if not (p and p.active) then return nil end
+    local named = QteHud and QteHud.PromptText and QteHud.PromptText(player)
+    return named or BUTTON_NAME[p.button] or "?"
+end
+
+-- The keys the quick-time event asks for, for the status line: each
+-- player's by their side with two players here.
 function Mission:FightText()
     if not self.fight or not QTE_GetWaitInputParam then return nil end
-    local p = QTE_GetWaitInputParam(0)
-    if p and p.active then return ShownFormat("^Status_Press", BUTTON_NAME[p.button] or "?") end
+    if self.fight.headToHead then
+        local parts = {}
+        for player = 0, 1 do
+            local key = AskedKey(player)
+            if key then
+                parts[#parts + 1] = ShownFormat("^Status_PressPlayer", Shown(player == 0 and "^Hud_White" or "^Hud_Black"),
+                                                key)
+            end
+        end
+        if #parts > 0 then return table.concat(parts, "    ") end
+        return Shown("^Status_Fight")
+    end
+    local key = AskedKey(0)
+    if key then return ShownFormat("^Status_Press", key) end
     return Shown("^Status_Fight")
 end
 
@@ -1215,8 +1260,12 @@ function Mission:DrawStatus()
     local w = self:StatusWindow()
     if not w or not CreateWStr then return end
     if not w:IsOnScreen() then
-        local ui = SystemGetGlobalObject("UiManager")
-        if not ui or not ui:ShowWindow(w:GetUiHandle()) then return end
+        if UiMenu and UiMenu.ShowUnder then
+            if not UiMenu.ShowUnder(w) then return end
+        else
+            local ui = SystemGetGlobalObject("UiManager")
+            if not ui or not ui:ShowWindow(w:GetUiHandle()) then return end
+        end
     end
     local layer = w:GetLayer(8, STATUS_TEXT_LAYER, 0)
     if not layer then return end
@@ -1350,6 +1399,7 @@ function Mission:LoadRuntime()
     self.playedDifficulty = saved.playedDifficulty
     self.pos = saved.pos
     self.startFen = saved.startFen
+    self.boardFen = saved.startFen
     self.moves = saved.moves
     self.from = nil
     -- A fight that ran when the game was saved is not carried on: its
