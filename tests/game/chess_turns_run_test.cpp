@@ -254,16 +254,16 @@ TEST_F(ChessTurnsRun, AClickActsOnTheButtonUnderThePointerAtTheClick)
 }
 
 
-// Two players here with the keyboard split (sv_splitScreenControllerMode 3:
-// the first player's W A S D, the second's arrows or number pad), a capture
-// fought out: both are prompted at once, each with their own keys, on screen
+// Two players here with one keyboard and no second pad (the shipped
+// sv_splitScreenControllerMode 2 gives the second player the second pad):
+// the fight splits the keyboard (the first player's W A S D, the second's
+// arrows or number pad) and gives the setting back after; a capture fought
+// out: both are prompted at once, each with their own keys, on screen
 // and on the status line; the second player's prompt waits for their press
 // (no computer answers it). White (the capturer) presses a wrong key, black
 // the right one on the beat: black's fighter wins and the capture fails.
 TEST_F(ChessTurnsRun, TwoPlayersHereEachAnswerTheirOwnPromptsInAFight)
 {
-    WriteFile(root / "data" / "config.cfg",
-              ReadFile(root / "data" / "config.cfg") + "\nset sv_splitScreenControllerMode 3\n");
     static const char* const kFixture = "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1";
     static const char* const kLetters[4] = {"s", "d", "a", "w"};
     static const char* const kArrows[4] = {"downarrow", "rightarrow", "leftarrow", "uparrow"};
@@ -320,17 +320,20 @@ TEST_F(ChessTurnsRun, TwoPlayersHereEachAnswerTheirOwnPromptsInAFight)
                      }});
         s.push_back({"back on the board", 3000, [] {
                          if (LuaString("Mission.fight == nil and Mission:HumanMayAct()") != "true") return false;
-                         Reportf("BOARD d5 %s e4 %s black to move %s", LuaString("Mission.pos:PieceAt('d5')").c_str(),
+                         Reportf("BOARD d5 %s e4 %s black to move %s mode %d",
+                                 LuaString("Mission.pos:PieceAt('d5')").c_str(),
                                  LuaString("Mission.pos:PieceAt('e4')").c_str(),
-                                 LuaString("Mission.pos:Side() == 1").c_str());
+                                 LuaString("Mission.pos:Side() == 1").c_str(),
+                                 cvars::sv_splitScreenControllerMode.GetInt());
                          return true;
                      }});
         return s;
     });
     EXPECT_EQ(lines, (std::vector<std::string>{"PROMPTS white own black own status both two panels true", "WINNER 1",
-                                               "BOARD d5 p e4 nil black to move true", "DONE"}))
+                                               "BOARD d5 p e4 nil black to move true mode 2", "DONE"}))
         << OutputTail(result);
     EXPECT_EQ(Count(log, "the capturer loses"), 1) << log;
+    EXPECT_EQ(Count(log, "one pad for two players: the keyboard is split for the fight"), 1) << log;
 }
 
 }  // namespace

@@ -761,6 +761,16 @@ function Mission:StartCaptureFight(info, humanMoves)
     local headToHead = twoPlayers and not NetRole()
     local capturerIsA = humanMoves
     if headToHead then capturerIsA = self.pos:Side() == 0 end
+    -- Keys and the first pad for white, the second pad for black: without a
+    -- second pad the keyboard is split for the fight (letters for white,
+    -- arrows for black), so that black can answer at all.
+    local splitSaved = nil
+    if headToHead and GetCvarValue and tonumber(GetCvarValue("sv_splitScreenControllerMode")) == 2
+        and not (IsControllerConnected and IsControllerConnected(1)) then
+        splitSaved = 2
+        SetCvarValue("sv_splitScreenControllerMode", 3)
+        Log("one pad for two players: the keyboard is split for the fight")
+    end
     local settings = {
         piece1_def = capturerIsA and capturerDef or capturedDef,
         piece2_def = capturerIsA and capturedDef or capturerDef,
@@ -770,14 +780,17 @@ function Mission:StartCaptureFight(info, humanMoves)
         arena_lights = ChessArena and ChessArena.lights,
     }
     FinishSlides()
-    if not QTE_Prepare(settings) then return PlainCapture(info, "the quick-time fight did not start") end
+    if not QTE_Prepare(settings) then
+        if splitSaved then SetCvarValue("sv_splitScreenControllerMode", splitSaved) end
+        return PlainCapture(info, "the quick-time fight did not start")
+    end
     local hidden = {}
     for _, name in ipairs({ info.from, info.captureSquare }) do
         local e = board.pieces[name]
         if e then e:SetHidden(true); hidden[#hidden + 1] = e end
     end
     self.fight = { info = info, humanMoves = humanMoves, lostFen = lostFen, hidden = hidden,
-                   capturerIsA = capturerIsA, headToHead = headToHead }
+                   capturerIsA = capturerIsA, headToHead = headToHead, splitSaved = splitSaved }
     if ChessFightView then
         local ids = {}
         for _, name in ipairs({ "QteFighterA", "QteFighterB" }) do
@@ -870,6 +883,7 @@ function Mission:EndCaptureFight()
     self.fight = nil
     if ChessFightView then ChessFightView.End() end
     if fight.savedCamFixed then SetCvarValue("cam_charFixedPos", fight.savedCamFixed) end
+    if fight.splitSaved then SetCvarValue("sv_splitScreenControllerMode", fight.splitSaved) end
     if fight.battle then
         local container = Container()
         for _, id in ipairs(fight.fighters) do
@@ -1405,6 +1419,7 @@ function Mission:LoadRuntime()
     -- A fight that ran when the game was saved is not carried on: its
     -- fighters go, and the capture is made (or fought) again.
     if self.fight and self.fight.savedCamFixed then SetCvarValue("cam_charFixedPos", self.fight.savedCamFixed) end
+    if self.fight and self.fight.splitSaved then SetCvarValue("sv_splitScreenControllerMode", self.fight.splitSaved) end
     self.fight = nil
     self.plainMove = nil
     if ChessFightView then ChessFightView.End() end
