@@ -226,8 +226,8 @@ TEST_F(BundledEffectsRun, TheCapturesSparksDrawTrailsOfTheirGold) {
 }
 
 TEST_F(BundledEffectsRun, TheFallsEmbersAreDrawnUp) {
-    const std::vector<Shot> shots = Play({"particles/fall_embers", 2.5f, 0.0f, 4, 0.3f},
-                                         Without("fall_embers", {"        lift embers\n"}));
+    const std::vector<Shot> shots = Play({"particles/death_dust", 2.5f, 0.0f, 4, 0.3f},
+                                         Without("death_dust", {"        lift embers\n"}));
     ASSERT_EQ(shots.size(), 4u);
     const int origin = OriginRow();
     // Once the emission is under way: embers, red well above blue.
