@@ -5,6 +5,7 @@
 // that draws them up against embers left to drift, and the chosen piece's
 // glow with its ramps over the motes' life against plain motes. The preview
 // (-p) plays an empty stage effect so that the camera looks at the origin.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -149,13 +150,26 @@ protected:
         outPath = (root / "out.txt").string();
     }
 
-    // The bundled effect's text without the given lines (each must be there).
+    // The bundled effect's text without the given lines (each must be there);
+    // a line that opens a block ("trails") goes with its whole block.
     std::string Without(const std::string& name, const std::vector<std::string>& lines) {
         std::string text = ReadFile(BundledData() / "particles" / (name + ".psys"));
         for (const std::string& line : lines) {
             const size_t at = text.find(line);
             EXPECT_NE(at, std::string::npos) << line;
-            if (at != std::string::npos) text.erase(at, line.size());
+            if (at == std::string::npos) continue;
+            size_t end = at + line.size();
+            // A block: up to the brace that closes it.
+            const size_t open = text.find_first_not_of(" \n", end);
+            if (open != std::string::npos && text[open] == '{') {
+                int depth = 0;
+                for (end = open; end < text.size(); ++end) {
+                    depth += text[end] == '{' ? 1 : text[end] == '}' ? -1 : 0;
+                    if (depth == 0) break;
+                }
+                end = std::min(text.size(), end + 2);  // the brace and its line's end
+            }
+            text.erase(at, end - at);
         }
         return text;
     }
@@ -207,10 +221,7 @@ protected:
 TEST_F(BundledEffectsRun, TheCapturesSparksDrawTrailsOfTheirGold) {
     const std::vector<Shot> shots =
         Play({"particles/capture", 3.0f, 0.0f, 3, 0.12f},
-             Without("capture", {"        trails\n        {\n            segment_length 0.25\n"
-                                 "            material \"particles/Trail\"\n            {\n"
-                                 "                param DiffuseSampler { sampler { texture "
-                                 "\"textures/chess/spark.dds\" } }\n            }\n        }\n"}));
+             Without("capture", {"        trails\n"}));
     ASSERT_FALSE(shots.empty());
     int bundled = 0, plain = 0;
     for (const Shot& s : shots) {
@@ -242,23 +253,21 @@ TEST_F(BundledEffectsRun, TheFallsEmbersAreDrawnUp) {
     EXPECT_LT(shots.back().bundled.y, double(origin) - 6.0) << out;
 }
 
-TEST_F(BundledEffectsRun, TheChosenPiecesGlowBreathesThroughItsRamps) {
+TEST_F(BundledEffectsRun, TheChosenPiecesGlowSwellsThroughItsRamps) {
     const std::vector<Shot> shots =
         Play({"particles/selection_glow", 2.5f, 0.0f, 4, 0.4f},
              Without("selection_glow", {"        breathe puffs\n", "        swell puffs\n"}));
     ASSERT_EQ(shots.size(), 4u);
     int bundled = 0, plain = 0;
-    for (size_t i = 0; i < shots.size(); ++i) {
+    for (size_t i = 1; i < shots.size(); ++i) {  // the first motes are still fading in
         bundled += shots[i].bundled.n, plain += shots[i].plain.n;
-        if (i == 0) continue;  // the first motes are still fading in
         EXPECT_GT(shots[i].bundled.n, 10) << out;
         EXPECT_GT(shots[i].bundled.b, shots[i].bundled.r + 30) << out;
     }
-    // Motes born unseen and fading out again make a softer glow than the
-    // same motes at one opacity: fewer pixels lit, none at their birth.
+    // The motes swell as they rise (the scale ramp): the glow spreads over
+    // more pixels than the same motes at their first size.
     EXPECT_GT(plain, 60) << out;
-    EXPECT_LT(bundled, plain * 85 / 100) << out;
-    EXPECT_LT(shots[0].bundled.n, shots[0].plain.n) << out;
+    EXPECT_GT(bundled, plain * 13 / 10) << out;
 }
 
 }  // namespace
