@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/clock/game_clock.h"
@@ -38,26 +39,45 @@ bool PlayerOnScreen(int& x, int& y) { return Player() && ProjectToScreen(Player(
 
 void Hold(const char* key, bool down) { plat::PushKeyEvent(GetMainWindow()->Native(), KeyNameToCode(key), down); }
 
-// Holds an arrow for 12 ticks and reports which way the piece went on the
-// screen.
+bool CellOf(int& column, int& row) { return Player() && ai::RuneRunner::GetCell(Player()->GetPos(), column, row); }
+
+bool Centred()
+{
+    const Vec3 p = Player()->GetPos(), c = ai::RuneRunner::GetCellCentre(p);
+    return std::fabs(p.x - c.x) < 0.2f && std::fabs(p.z - c.z) < 0.2f;
+}
+
+// Holds an arrow until the piece stands centred on the next cell, and
+// reports which way it went on the screen.
 RunStep Walk(const char* key)
 {
-    return {std::string("walk ") + key, 200, [key] {
+    struct From {
+        int column = -1, row = -1, x = 0, y = 0;
+    };
+    auto from = std::make_shared<From>();
+    return {std::string("walk ") + key, 600, [key, from] {
                 Play& p = *g_play;
-                if (p.wait == 0) {
-                    if (!PlayerOnScreen(p.startX, p.startY)) return false;
+                int column = -1, row = -1;
+                if (!CellOf(column, row)) return false;
+                if (p.wait++ == 0) {
+                    PlayerOnScreen(from->x, from->y);
+                    from->column = column, from->row = row;
                     Hold(key, true);
+                    return false;
                 }
-                if (p.wait == 12) Hold(key, false);
-                if (!p.After(30)) return false;
+                if ((column == from->column && row == from->row) || !Centred()) return false;
+                Hold(key, false);
+                p.wait = 0;
                 int x = 0, y = 0;
                 PlayerOnScreen(x, y);
-                const int dx = x - p.startX, dy = y - p.startY;
+                const int dx = x - from->x, dy = y - from->y;
                 const char* way = std::abs(dx) > std::abs(dy) ? (dx < 0 ? "left" : "right") : (dy < 0 ? "up" : "down");
-                Reportf("%s went %s", key, std::abs(dx) + std::abs(dy) < 3 ? "nowhere" : way);
+                Reportf("%s went %s", key, way);
                 return true;
             }};
 }
+
+std::string Menu() { return LuaString("UiMenu.Shown() or 'board'"); }
 
 RunStep Running()
 {
@@ -101,7 +121,7 @@ std::vector<RunStep> Steps()
              if (p.wait == 0) PressKey("esc");
              if (p.wait == 10) p.clock = GameClock::gameTime;
              if (!p.After(30)) return false;
-             Reportf("PAUSE %s clock %s", Shown().c_str(), GameClock::gameTime == p.clock ? "stands" : "runs");
+             Reportf("PAUSE %s clock %s", Menu().c_str(), GameClock::gameTime == p.clock ? "stands" : "runs");
              return true;
          }},
         {"escape resumes", 200,
@@ -110,7 +130,7 @@ std::vector<RunStep> Steps()
              if (p.wait == 0) PressKey("esc");
              if (p.wait == 10) p.clock = GameClock::gameTime;
              if (!p.After(30)) return false;
-             Reportf("RESUME %s clock %s", Shown().empty() ? "board" : Shown().c_str(),
+             Reportf("RESUME %s clock %s", Menu().c_str(),
                      GameClock::gameTime > p.clock ? "runs" : "stands");
              return true;
          }},
@@ -121,10 +141,10 @@ std::vector<RunStep> Steps()
            }),
         {"the result", 600,
          [] {
-             if (Shown() != "RunnerOver") return false;
+             if (Menu() != "RunnerOver") return false;
              Wnd* w = UiWindow("UI.Menu_RunnerOver");
              Reportf("RESULT %s focus %s", LuaString("UiMenu.Text(RuneRunnerHud.result and '^Rr_Won' or '^Rr_Lost')").c_str(),
-                     Focus().c_str());
+                     LuaString("UiMenu.current.items[UiMenu.current.focus].name").c_str());
              return w && w->IsOnScreen();
          }},
         {"new game", 3000,
@@ -132,7 +152,7 @@ std::vector<RunStep> Steps()
              Play& p = *g_play;
              if (p.wait == 0) PressKey("enter");
              if (p.wait++ < 20) return false;
-             if (ai::RuneRunner::Game().state != 2 || !Player() || !Shown().empty()) return false;
+             if (ai::RuneRunner::Game().state != 2 || !Player() || Menu() != "board") return false;
              Reportf("AGAIN running, %s", LuaString("RuneRunnerHud.active == true and 'panel' or 'no panel'").c_str());
              return true;
          }},
