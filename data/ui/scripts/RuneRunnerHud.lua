@@ -13,7 +13,7 @@ RuneRunnerHud = RuneRunnerHud or {}
 RuneRunnerHud.LEVEL = "levels/work/runerunner"
 RuneRunnerHud.TITLE_LEVEL = "levels/work/mainmenu"
 
-local WIDTH, HEIGHT = 300, 84
+local WIDTH, HEIGHT = 540, 84
 local HEALTH_LAYER, RUNES_LAYER = 1, 2
 
 local function Line(rect)
@@ -173,7 +173,7 @@ UiMenu.Define("RunnerOver", {
 
 UiMenu.Define("RunnerPause", {
     title = "^Menu_Pause",
-    rect = Centred(520, 4),
+    rect = Centred(600, 4),
     items = {
         { name = "Resume", text = "^Menu_Resume", action = function() RuneRunnerHud.Resume() end },
         { name = "NewGame", text = "^Menu_NewGame", action = function() RuneRunnerHud.NewGame() end },
