@@ -229,6 +229,8 @@ function Mission:FaceMainSide()
     SetCvarValue("cc_defPlayerColor", side)
     select.row, select.col = side == 1 and 7 or 2, 5
     RuleConsole("camInitDefault")
+    local angle = camera and tonumber(camera.horizangle)
+    if angle then Log("the camera looks from " .. (math.cos(angle) < 0 and "black" or "white") .. "'s side") end
 end
 
 function Mission:OnStart()
