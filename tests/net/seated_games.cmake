@@ -353,6 +353,7 @@ if(NOT joiner_log MATCHES "  1\\. [^\n]* at localhost:${port}, [^\n]*, 1/2 playe
 endif()
 expect(host "Drive: the joiner is ready in the lobby")
 expect(joiner "Chess: the network game is set: you play black")
+expect(joiner "Chess: the camera looks from black's side")
 expect(host "Chess: the opponent 'joiner' is in: the game starts")
 # Each chat line shows once on each side, whole, with its sender's name.
 foreach(who host joiner)

@@ -222,9 +222,21 @@ function Mission:TakeSetup()
     end
 end
 
+-- The board is seen from the side of game.mainSide (black looks from
+-- rank 8), and the selection starts on that side's king pawn: e2 or e7.
+function Mission:FaceMainSide()
+    local side = game.mainSide == 1 and 1 or 0
+    SetCvarValue("cc_defPlayerColor", side)
+    select.row, select.col = side == 1 and 7 or 2, 5
+    RuleConsole("camInitDefault")
+    local angle = camera and tonumber(camera.horizangle)
+    if angle then Log("the camera looks from " .. (math.cos(angle) < 0 and "black" or "white") .. "'s side") end
+end
+
 function Mission:OnStart()
     self:Prepare()
     self:TakeSetup()
+    self:FaceMainSide()
     ChessSounds.Music("Game")
     ChessSounds.Ambience("Board")
     if NetRole() == "client" then
@@ -554,6 +566,7 @@ function Mission:JoinHostGame()
     end
     humanSide = side
     game.mainSide = side
+    self:FaceMainSide()
     self.netJoined = true
     self:SetBoard(pos)
     Chess_StartSession(SESSION)
@@ -1409,6 +1422,7 @@ function Mission:LoadRuntime()
     humanSide = saved.humanSide
     twoPlayers = saved.twoPlayers == true
     game.mainSide = twoPlayers and 0 or humanSide
+    self:FaceMainSide()
     self.difficulty = saved.difficulty
     self.playedDifficulty = saved.playedDifficulty
     self.pos = saved.pos
