@@ -42,7 +42,6 @@ end
 function GameMenu.QuitToTitle()
     UiMenu.Hide()
     if network and network.isClient then
-        if Mission then Mission.leaving = true end
         RuleConsole("disconnect")
     end
     RuleConsole("map " .. GameMenu.TITLE_LEVEL)

@@ -520,8 +520,9 @@ end
 function Mission:UpdateNet()
     local role = NetRole()
     if not role then
-        -- The joiner's link to the host ended but by its own leaving.
-        if self.netClient and not self.leaving then self:HostLeft() end
+        -- The joiner's link to the host ended but by its own leaving (the
+        -- disconnect command marks that; the level then goes).
+        if self.netClient and not (network and network.leftByOwn) then self:HostLeft() end
         return
     end
     if role == "server" then
