@@ -36,8 +36,14 @@ function GameMenu.Load()
     LoadMenu.Open(UiMenu.Shown())
 end
 
+-- A joiner of a network game cannot load a level while it is connected:
+-- it leaves the host's game first (the host sees it go and waits for the
+-- next one), then loads the title.
 function GameMenu.QuitToTitle()
     UiMenu.Hide()
+    if network and network.isClient then
+        RuleConsole("disconnect")
+    end
     RuleConsole("map " .. GameMenu.TITLE_LEVEL)
 end
 

@@ -245,6 +245,7 @@ function Mission:OnStart()
         -- update after it takes it (see UpdateNet). Until then the start
         -- position stands and nobody moves.
         self.netJoined = false
+        self.netClient = true
         self:SetBoard(ChessRules.FromFen(START_FEN))
     else
         self:NewGame(nil)
@@ -423,6 +424,8 @@ function Mission:NewGame(fen)
     end
     StartSession(pos, self.difficulty)
     self.netWaiting = NetRole() == "server"
+    -- After the host left, the next game is the computer's.
+    self.hostLeft = nil
     self:SetBoard(pos)
 end
 
@@ -528,6 +531,12 @@ end
 
 function Mission:UpdateNet()
     local role = NetRole()
+    if not role then
+        -- The joiner's link to the host ended but by its own leaving (the
+        -- disconnect command marks that; the level then goes).
+        if self.netClient and not (network and network.leftByOwn) then self:HostLeft() end
+        return
+    end
     if role == "server" then
         local ready = Chess_IsPlayersReady(SESSION)
         if self.netWaiting and ready then
@@ -571,6 +580,27 @@ function Mission:JoinHostGame()
     self:SetBoard(pos)
     Chess_StartSession(SESSION)
     Log("the network game is set: you play " .. (side == 0 and "white" or "black"))
+end
+
+-- The host quit (or its link was lost): the joiner's game ends with the
+-- message and the end screen, whose New game plays the computer here and
+-- whose Title leaves. A game already over keeps its result.
+function Mission:HostLeft()
+    self.netClient = nil
+    self.netJoined = false
+    self.hostLeft = true
+    self.offer = nil
+    self.ownOffer = nil
+    Log("the host has left the game")
+    if not ChessHud then
+        self.result = self.result or "The host has left the game"
+        return
+    end
+    if self:IsOver() then
+        ChessHud.Notice("^Hud_HostLeft")
+    else
+        ChessHud.EndGame(self, nil, "hostleft")
+    end
 end
 
 -- Tab in a network game: accepts the opponent's offer, or offers a draw.
@@ -1263,7 +1293,8 @@ function Mission:StatusText()
         if self.offer then return text .. STATUS_GAP .. Shown("^Status_Offer") end
         return text .. STATUS_GAP .. Shown(humanSide == 0 and "^Status_NetWhite" or "^Status_NetBlack")
     end
-    if twoPlayers then return text end
+    -- The game the host left had no computer in it.
+    if twoPlayers or self.hostLeft then return text end
     text = text .. STATUS_GAP .. ShownFormat("^Status_Computer", ShownDifficulty(self.playedDifficulty or 0))
     if self.difficulty ~= self.playedDifficulty then
         text = text .. " " .. ShownFormat("^Status_NextGame", ShownDifficulty(self.difficulty))
