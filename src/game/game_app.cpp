@@ -176,13 +176,15 @@ std::atomic<int> g_renderJobSlot{-1};
 std::atomic<bool> g_renderJobFinished{true};
 thread_local bool t_inRenderJob = false;
 
-// Waits for the render job, if one is outstanding. Main thread.
+// Waits for the render job, if one is outstanding, and takes the counters
+// of the frame it drew (or of one drawn here). Main thread.
 void FinishRenderJob()
 {
     int slot = g_renderJobSlot.exchange(-1);
     if (slot >= 0 && !g_renderJobFinished.load(std::memory_order_acquire))
         WaitWorkerJob(slot);
     rend::SetRenderJobOutstanding(false);
+    rend::HandOverFrameCounters();
 }
 
 // Takes the device once the job is done, then runs the releases that waited
@@ -670,7 +672,7 @@ void GameApp::Frame()
     if (SoundSystem* sound = SoundSystem::Get())
         sound->Update(frameTime);
     if (Grapher* grapher = Grapher::Get()) {
-        const rend::RenderFrameCounters& counters = rend::FrameCounters();
+        const rend::RenderFrameCounters& counters = rend::LastFrameCounters();
         grapher->Feed(Grapher::kDips, float(counters.dips + counters.dps));
         grapher->Feed(Grapher::kPolys, float(counters.tris));
         grapher->Sample(frameTime, SmoothedFps(), GameClock::timeFactor);
