@@ -5,7 +5,7 @@ FUZZ_DIR ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build fuzzers test play bench sanitize sanitize-thread clean
+.PHONY: all deps configure build fuzzers test play bench sanitize sanitize-thread sanitize-smoke clean
 
 all: build
 
@@ -47,6 +47,21 @@ sanitize:
 # The suppressions list only races wholly inside outside libraries.
 sanitize-thread:
 	@TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_OPTIONS)" $(MAKE) test BUILD_DIR=build-tsan CMAKE_FLAGS=-DVK2_SANITIZE_THREAD=ON
+
+# The short sanitizer set (CTest label sanitize-smoke: the thread hand-overs
+# and the parsers) in both sanitizer trees, each building only what the set
+# runs. CI runs it after `make test`.
+SMOKE_TARGETS = core_tests net_tests render_tests game_tests vk2chess shader_cache chess_data opening_book \
+	german_fallback sound_data terrain_data
+sanitize-smoke: deps
+	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVK2_SANITIZE_THREAD=ON >/dev/null
+	@cmake --build build-tsan --target $(SMOKE_TARGETS) -j $(JOBS)
+	@cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_OPTIONS)" \
+	  ctest -L sanitize-smoke --output-on-failure -j $(JOBS)
+	@cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVK2_SANITIZE=ON >/dev/null
+	@cmake --build build-asan --target $(SMOKE_TARGETS) -j $(JOBS)
+	@cd build-asan && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  ctest -L sanitize-smoke --output-on-failure -j $(JOBS)
 
 clean:
 	@rm -rf $(BUILD_DIR) $(FUZZ_DIR) build-asan build-tsan
