@@ -624,8 +624,12 @@ void GameApp::Frame()
     if (rend::ParticlesStorage* particles = rend::GetParticlesStorage())
         particles->Update(GameClock::delta);
     // 19. The reflection cubemap is seen from just above the local player
-    // (from the camera in the frame a cube screenshot draws it).
-    rend::Camera* cubeShotCamera = screenshot.state == 6 ? rend::GetActiveCamera() : nullptr;
+    // (from the camera in the frame a cube screenshot draws it). The render
+    // job may still be advancing the screenshot's state: the main thread's
+    // own mark says which frame that is.
+    const bool cubeShotFrame = screenshot.cubeFacesNext;
+    screenshot.cubeFacesNext = false;
+    rend::Camera* cubeShotCamera = cubeShotFrame ? rend::GetActiveCamera() : nullptr;
     if (cubeShotCamera) {
         rend::Scene::SetCubemapOrigin(cubeShotCamera->position);
     } else if (ai::GameLogic* logic = ai::GetGameLogic()) {

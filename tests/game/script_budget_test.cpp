@@ -12,9 +12,12 @@ namespace {
 
 class ScriptBudgetTest : public GameRunTest {
 protected:
+    static constexpr const char* kLoopStarts = "budget test: the loop starts";
     void LoopingCinematics(const char* budget)
     {
-        WriteFile(root / "data" / "gamedata" / "Cinematics.lua", "local n = 0\nwhile true do n = n + 1 end\n");
+        // The loop is on line 2; the line before it marks the log as it starts.
+        WriteFile(root / "data" / "gamedata" / "Cinematics.lua",
+                  "ScriptPrint('" + std::string(kLoopStarts) + "') local n = 0\nwhile true do n = n + 1 end\n");
         WriteFile(root / "data" / "config.cfg", ReadFile(root / "data" / "config.cfg") +
                                                     "set sc_maxScriptSeconds " + budget + "\n");
         WriteFile(UserFolder() / "user_config.cfg", "seta cam_fovInit \"77\"\n");
@@ -37,12 +40,18 @@ TEST_F(ScriptBudgetTest, AScriptPastItsBudgetIsStoppedAndTheGameGoesOn)
 TEST_F(ScriptBudgetTest, SigtermEndsTheRunCleanlyWhileAScriptLoops)
 {
     LoopingCinematics("0");  // no budget: only the signal stops it
-    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"", [] {
-        std::thread([] {
-            std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The signal comes once the log shows the loop running (a slowed start
+    // may take long to reach it).
+    const fs::path log = UserFolder() / "game.log";
+    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"", [log] {
+        std::thread([log] {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (ReadFile(log).find(kLoopStarts) == std::string::npos &&
+                   std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             kill(getpid(), SIGTERM);
         }).detach();
-    });
+    }, 180);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::string log = Log();
     EXPECT_NE(log.find("Cinematics.lua' stopped: the game is quitting"), std::string::npos) << log;
