@@ -42,11 +42,11 @@ TEST_F(ScriptBudgetTest, SigtermEndsTheRunCleanlyWhileAScriptLoops)
     LoopingCinematics("0");  // no budget: only the signal stops it
     // The signal comes once the log shows the loop running (a slowed start
     // may take long to reach it).
-    const fs::path log = UserFolder() / "game.log";
-    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"", [log] {
-        std::thread([log] {
+    const fs::path logPath = UserFolder() / "game.log";
+    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"", [logPath] {
+        std::thread([logPath] {
             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-            while (ReadFile(log).find(kLoopStarts) == std::string::npos &&
+            while (ReadFile(logPath).find(kLoopStarts) == std::string::npos &&
                    std::chrono::steady_clock::now() < limit)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             kill(getpid(), SIGTERM);
