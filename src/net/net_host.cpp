@@ -450,7 +450,11 @@ bool NetHost::HandleIncoming(NetEventList& events)
                 accepted = 1;
             }
         } else {
-            accepted = (this->*m_handlers[number])(events, peer, command, position, data);
+            // Taken into a local first: GCC 12's sanitizer instrumentation
+            // of a call made straight through the array element reads a
+            // wrong index.
+            const Handler handler = m_handlers[number];
+            accepted = (this->*handler)(events, peer, command, position, data);
         }
         if (!accepted) {
             ++drops.rejectedCommands;
