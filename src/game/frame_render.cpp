@@ -633,6 +633,7 @@ void PrepareScreenshotTextures(GameApp& game)
         }
         cvars::g_drawCubemap.SetInt(1);
         cvars::scene_cubemapFarPlane.SetFloat(cvars::cam_farPlane.GetFloat());
+        s.cubeFacesNext = true;
         return;
     }
     if (step == 4) {

@@ -204,7 +204,7 @@ void DrawStatsOverlay(float frameDelta)
         col.EndSection();
     }
     if (cvars::r_showStats.GetInt()) {
-        const rend::RenderFrameCounters& c = rend::FrameCounters();
+        const rend::RenderFrameCounters& c = rend::LastFrameCounters();
         col.Line("^2Render Stats", kCyan);
         col.Linef(kCyan, "dips+dps  %d", c.dips + c.dps);
         col.Linef(kCyan, "dips      %d", c.dips);
