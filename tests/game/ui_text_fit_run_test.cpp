@@ -164,6 +164,12 @@ TEST_P(UiTextFitRun, EveryTextFitsItsWindow)
                     LuaString("UI.ChessHud and UI.ChessHud.w ~= nil and UI.ChessStatus.w ~= nil") == "true";
          }},
         Do("language", [] { Reportf("LANGUAGE %s", LuaString("GetLanguage()").c_str()); }),
+        // The controls name the keys in the language shown.
+        Do("key names", [] {
+            Reportf("KEYS %s", LuaString("OptionsMenu.KeysText(OptionsMenu.ACTIONS[1]) .. ' | ' .. "
+                                         "OptionsMenu.KeysText(OptionsMenu.ACTIONS[6])")
+                                   .c_str());
+        }),
         // The clocks of the longest time control, the widest digits.
         Do("clocks", [] { LuaString("(function() ChessHud.clock = { [0] = 1800, [1] = 1800 } return 1 end)()"); }),
         Frames(10),
@@ -212,10 +218,17 @@ TEST_P(UiTextFitRun, EveryTextFitsItsWindow)
     const std::vector<std::string> lines = Lines(ReadFile(outPath));
     std::string problems;
     for (const std::string& line : lines)
-        if (line.rfind("LANGUAGE", 0) != 0 && line.rfind("MEASURED", 0) != 0 && line != "DONE") problems += line + "\n";
+        if (line.rfind("LANGUAGE", 0) != 0 && line.rfind("MEASURED", 0) != 0 && line.rfind("KEYS", 0) != 0 &&
+            line != "DONE")
+            problems += line + "\n";
     EXPECT_EQ(problems, "");
     EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("LANGUAGE ") + GetParam()), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "MEASURED 100"), lines.end());
+    const bool german = std::string(GetParam()) == "GERMAN";
+    std::string keys;
+    for (const std::string& line : lines)
+        if (line.rfind("KEYS", 0) == 0) keys = line;
+    EXPECT_EQ(keys, german ? "KEYS Pfeil links | R\xfc" "cktaste / Pad B" : "KEYS Left | Backspace / Pad B");
     EXPECT_NE(std::find(lines.begin(), lines.end(), "DONE"), lines.end());
 }
 
