@@ -310,7 +310,7 @@ end
 
 UiMenu.Define("OverwriteAsk", {
     title = "^Save_OverwriteAsk",
-    rect = Centred(1000, 2),
+    rect = Centred(1180, 2),
     items = {
         { name = "No", text = "^No", action = function() LoadMenu.OpenSave() end },
         { name = "Yes", text = "^Yes", action = function() LoadMenu.SaveAs(LoadMenu.overwrite.name) end },

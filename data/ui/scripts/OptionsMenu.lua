@@ -192,12 +192,12 @@ function OptionsMenu.KeysOf(action)
     return keys, pads
 end
 
--- Shorter names of the keys whose bind names are long.
-local KEY_NAMES = { leftarrow = "Left", rightarrow = "Right", uparrow = "Up", downarrow = "Down",
-                    backspace = "Backspace", enter = "Enter", space = "Space" }
-
+-- A key's name in the language shown: "KeyName_<bind name>" of the string
+-- tables, else the bind name with a capital.
 local function KeyName(name)
-    return KEY_NAMES[name] or string.upper(string.sub(name, 1, 1)) .. string.sub(name, 2)
+    local text = UiMenu.Text("^KeyName_" .. name)
+    if text ~= "" and not string.find(text, "_MISSING$") and text ~= "KeyName_" .. name then return text end
+    return string.upper(string.sub(name, 1, 1)) .. string.sub(name, 2)
 end
 
 -- The text of an action's keys: "T", "Enter / Pad A".

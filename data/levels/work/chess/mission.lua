@@ -196,7 +196,7 @@ function Mission:Prepare()
     Players()
     -- The status line's font, made once.
     local fonts = SystemGetGlobalObject("FontManager")
-    self.font = fonts and fonts:ObtainFontHandleByPatternName("Default", 24, true)
+    self.font = fonts and fonts:ObtainFontHandleByPatternName("Default", 21, true)
     if ChessHud then ChessHud.Reset() end
     -- A save still unconfirmed when the last level ended is not this board's.
     if LoadMenu then LoadMenu.pendingSave = nil end
