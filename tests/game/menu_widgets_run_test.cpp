@@ -1,0 +1,228 @@
+// The Options menus' widgets in the running application on the bundled data
+// (SDL off-screen, software GL, 640 x 480), driven from the title as a
+// player would: a click on the vertical sync item ticks its check box and
+// sets r_vsync; a click on the brightness slider's track, the wheel over it,
+// the pad's right and the keyboard's left each move it one step and set
+// r_brightness; Enter on the window size opens its drop-down list, whose
+// Down and Enter choose the next size (the window takes it), and a click on
+// the list's drop button and one of its rows choose again; the pad's A
+// opens the language's list and B closes it without a change. The run logs
+// no ERROR.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "chess/virtual_pad.h"
+#include "game/main_window.h"
+#include "game_run.h"
+#include "platform/window/window.h"
+#include "platform/window/window_base.h"
+#include "script/script_server.h"
+#include "ui/manager/ui_manager.h"
+#include "ui/widgets/lists/combo_box.h"
+#include "ui/widgets/lists/string_list.h"
+#include "ui/widgets/scroll/scroll_wnd.h"
+#include "menu_driving.h"
+#include "whole_game_helpers.h"
+
+namespace vk2::game_test {
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr int kDown = 40, kUp = 38, kLeft = 37, kEnter = 13;
+
+struct Driver : FrameWait {
+    StepRun run;
+    test::VirtualPad* pad = nullptr;
+};
+Driver* g_driver = nullptr;
+
+// A click at the centre of a window, in the window's pixels now.
+void ClickOn(Wnd* w)
+{
+    if (!w) return;
+    int cw = kWidth, ch = kHeight;
+    GetMainWindow()->Native()->GetClientSize(&cw, &ch);
+    int x = 0, y = 0;
+    WindowCentre(w, cw, ch, x, y);
+    PushMotion(x, y);
+    PushMouseButton(x, y, SDL_BUTTON_LEFT, true);
+    PushMouseButton(x, y, SDL_BUTTON_LEFT, false);
+}
+
+void WheelOver(Wnd* w, int notches)
+{
+    int x = 0, y = 0;
+    WindowCentre(w, kWidth, kHeight, x, y);
+    PushMotion(x, y);
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = GetMainWindow()->Native()->Id();
+    e.wheel.y = notches;
+    SDL_PushEvent(&e);
+}
+
+std::string Brightness()
+{
+    return LuaString("string.format('%.1f', GetCvarValue('r_brightness')) .. ' at ' .. "
+                     "math.floor(UI.Menu_OptionsDisplay_Brightness_Slider.w:GetPos() + 0.5) .. ' ' .. "
+                     "UiMenu.Value('OptionsDisplay', 'Brightness')");
+}
+
+std::string Combo(const char* path)
+{
+    auto* c = UiWindow<ComboBox>(std::string("UI.") + path);
+    std::string text;
+    const char16_t* t = c && c->Demo() ? c->Demo()->GetText(-1) : nullptr;
+    for (; t && *t; ++t) text += char(*t);
+    return text + (c && c->IsOpen() ? " open" : " closed");
+}
+
+// A step: `act` once at its first tick, the report `settle` ticks later.
+RunStep Act(const char* name, std::function<void()> act, std::function<void()> report, int settle = 12)
+{
+    return {name, 400, [act, report, settle] {
+                if (g_driver->wait == 0) act();
+                if (!g_driver->After(settle)) return false;
+                report();
+                return true;
+            }};
+}
+
+RunStep Keys(const char* name, std::vector<int> keys, std::function<void()> report)
+{
+    return {name, 400, [keys, report] {
+                if (!g_driver->Keys(keys, 5, 12)) return false;
+                report();
+                return true;
+            }};
+}
+
+RunStep Pad(const char* name, int button, std::function<void()> report)
+{
+    return {name, 400, [button, report] {
+                if (!g_driver->PadPress(*g_driver->pad, button, 14)) return false;
+                report();
+                return true;
+            }};
+}
+
+std::vector<RunStep> Steps()
+{
+    const char* size = "Menu_OptionsDisplay_WindowSize_Combo";
+    return {
+        {"title", 3000, [] { return Shown() == "Title" && LuaString("Mission and Mission.angle ~= nil") == "true"; }},
+        Keys("display", {kDown, kDown, kEnter, kEnter},
+             [size] {
+                 Reportf("DISPLAY %s vsync %s %s size %s", Shown().c_str(), LuaString("GetCvarValue('r_vsync')").c_str(),
+                         LuaString("UI.Menu_OptionsDisplay_Vsync_Check.w:IsChecked()").c_str(), Combo(size).c_str());
+             }),
+        Act("click vsync", [] { ClickOn(UiWindow("UI.Menu_OptionsDisplay_Vsync")); },
+            [] {
+                Reportf("VSYNC %s %s focus %s", LuaString("GetCvarValue('r_vsync')").c_str(),
+                        LuaString("UI.Menu_OptionsDisplay_Vsync_Check.w:IsChecked()").c_str(), Focus().c_str());
+            }),
+        Act("click the brightness track", [] { ClickOn(UiWindow("UI.Menu_OptionsDisplay_Brightness_Slider_PageNext")); },
+            [] { Reportf("TRACK %s", Brightness().c_str()); }),
+        Act("wheel over it", [] { WheelOver(UiWindow("UI.Menu_OptionsDisplay_Brightness_Slider"), 1); },
+            [] { Reportf("WHEEL %s focus %s", Brightness().c_str(), Focus().c_str()); }),
+        Pad("pad right", SDL_CONTROLLER_BUTTON_DPAD_RIGHT, [] { Reportf("PAD %s", Brightness().c_str()); }),
+        Keys("left", {kLeft}, [] { Reportf("LEFT %s", Brightness().c_str()); }),
+        Keys("open the sizes", {kUp, kUp, kUp, kEnter},
+             [size] {
+                 Reportf("OPEN %s focus %s", Combo(size).c_str(),
+                         LuaString("UI.Menu_OptionsDisplay_WindowSize_Combo_List.w:GetUiHandle() == "
+                                   "SystemGetGlobalObject('UiManager'):GetKeyboardFocus()")
+                             .c_str());
+             }),
+        Keys("the next size", {kDown, kEnter},
+             [size] {
+                 int w = 0, h = 0;
+                 GetMainWindow()->Native()->GetClientSize(&w, &h);
+                 Reportf("CHOSEN %s %s window %dx%d", Combo(size).c_str(),
+                         LuaString("GetCvarValue('r_width') .. 'x' .. GetCvarValue('r_height')").c_str(), w, h);
+             }),
+        Act("click the drop button", [] { ClickOn(UiWindow("UI.Menu_OptionsDisplay_WindowSize_Combo_Drop")); },
+            [size] { Reportf("DROP %s", Combo(size).c_str()); }),
+        Act("click the first row",
+            [] {
+                auto* c = UiWindow<ComboBox>("UI.Menu_OptionsDisplay_WindowSize_Combo");
+                StringList* list = c ? c->List() : nullptr;
+                if (!list) return;
+                int cw = 0, ch = 0;
+                GetMainWindow()->Native()->GetClientSize(&cw, &ch);
+                const UiRect r = list->ToScreen({0, 0, list->GetRect().w, 10});
+                int x = 0, y = 0;
+                LayoutCentre(r, cw, ch, x, y);
+                PushMotion(x, y);
+                PushMouseButton(x, y, SDL_BUTTON_LEFT, true);
+                PushMouseButton(x, y, SDL_BUTTON_LEFT, false);
+            },
+            [size] {
+                Reportf("ROW %s %s", Combo(size).c_str(),
+                        LuaString("GetCvarValue('r_width') .. 'x' .. GetCvarValue('r_height')").c_str());
+            },
+            20),
+        Pad("back to the options", SDL_CONTROLLER_BUTTON_B, [] { Reportf("BACK %s", Shown().c_str()); }),
+        Keys("to the language", {kDown, kDown, kDown}, [] { Reportf("LANGUAGE focus %s", Focus().c_str()); }),
+        Pad("pad A opens", SDL_CONTROLLER_BUTTON_A,
+            [] { Reportf("PAD OPEN %s", Combo("Menu_Options_Language_Combo").c_str()); }),
+        Pad("pad B closes", SDL_CONTROLLER_BUTTON_B,
+            [] {
+                Reportf("PAD CLOSED %s %s %s", Combo("Menu_Options_Language_Combo").c_str(), Shown().c_str(),
+                        LuaString("GetLanguage()").c_str());
+            }),
+    };
+}
+
+class MenuWidgetsRun : public GameRunTest {
+protected:
+    void SetUp() override
+    {
+        GameRunTest::SetUp();
+        UseBundledSettings(kWidth, kHeight);
+    }
+};
+
+TEST_F(MenuWidgetsRun, OptionsSlidersCheckBoxesAndDropDownListsTakeKeysMouseAndPad)
+{
+    const std::string outPath = (root / "widgets.txt").string();
+    ChildResult r = Run(
+        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        [&]() {
+            g_out = std::fopen(outPath.c_str(), "w");
+            g_driver = new Driver();
+            g_driver->pad = OpenVirtualPad();
+            g_driver->run.steps = Steps();
+            ListenToTicks([] {
+                if (g_driver) g_driver->run.Tick();
+            });
+        },
+        300);
+    EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+    EXPECT_EQ(Lines(ReadFile(outPath)),
+              (std::vector<std::string>{
+                  "DISPLAY OptionsDisplay vsync 0 false size 640 x 480 closed",
+                  "VSYNC 1 true focus 3",
+                  "TRACK 0.6 at 6 0.6",
+                  "WHEEL 0.7 at 7 0.7 focus 4",
+                  "PAD 0.8 at 8 0.8",
+                  "LEFT 0.7 at 7 0.7",
+                  "OPEN 640 x 480 open focus true",
+                  "CHOSEN 800 x 600 closed 800x600 window 800x600",
+                  "DROP 800 x 600 open",
+                  "ROW 640 x 480 closed 640x480",
+                  "BACK Options",
+                  "LANGUAGE focus 4",
+                  "PAD OPEN English open",
+                  "PAD CLOSED English closed Options ENGLISH",
+                  "DONE",
+              }));
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    EXPECT_EQ(Count(log, "[ERROR]"), 0) << log;
+}
+
+}  // namespace
+}  // namespace vk2::game_test
