@@ -7,7 +7,9 @@
 // Down and Enter choose the next size (the window takes it), and a click on
 // the list's drop button and one of its rows choose again; the pad's A
 // opens the language's list and B closes it without a change. The run logs
-// no ERROR.
+// no ERROR. Load game lists every save (nine here) in a list that scrolls
+// to the marked one, with the marked save's details beside it; keys, the
+// pad and a click on a row move the mark.
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -222,6 +224,79 @@ TEST_F(MenuWidgetsRun, OptionsSlidersCheckBoxesAndDropDownListsTakeKeysMouseAndP
               }));
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(Count(log, "[ERROR]"), 0) << log;
+}
+
+std::string ListState()
+{
+    return LuaString("'chosen ' .. LoadMenu.chosen .. ' ' .. LoadMenu.saves[LoadMenu.chosen].name .. ' rows ' .. "
+                     "UI.Menu_LoadGame_Saves_List.w:GetNumItems() .. ' top ' .. "
+                     "UI.Menu_LoadGame_Saves_List.w:GetTopItem() .. ' shown ' .. "
+                     "tostring(UI.Menu_LoadGame_Saves_List.w:IsItemVisible(LoadMenu.chosen - 1)) .. ' details ' .. "
+                     "string.match(UI.Menu_LoadGame_Saves_Details.w:GetScrollText():ToMultiByte(), '^[^\\n]*')");
+}
+
+std::vector<RunStep> SaveListSteps()
+{
+    return {
+        {"title", 3000, [] { return Shown() == "Title" && LuaString("Mission and Mission.angle ~= nil") == "true"; }},
+        Keys("load game", {kDown, kEnter}, [] { Reportf("LIST %s %s", Shown().c_str(), ListState().c_str()); }),
+        Keys("down to the last", {kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown},
+             [] {
+                 Reportf("LAST %s scrolled %s", ListState().c_str(),
+                         LuaString("UI.Menu_LoadGame_Saves_List.w:GetTopItem() > 0").c_str());
+             }),
+        Keys("down past it", {kDown}, [] { Reportf("PAST focus %s", Focus().c_str()); }),
+        Keys("up again", {kUp}, [] { Reportf("UP focus %s %s", Focus().c_str(), ListState().c_str()); }),
+        Pad("pad up", SDL_CONTROLLER_BUTTON_DPAD_UP, [] { Reportf("PAD %s", ListState().c_str()); }),
+        Act("click the top row",
+            [] {
+                StringList* list = UiWindow<StringList>("UI.Menu_LoadGame_Saves_List");
+                if (!list) return;
+                const UiRect r = list->ToScreen({0, 0, list->GetRect().w, 8});
+                int x = 0, y = 0;
+                LayoutCentre(r, kWidth, kHeight, x, y);
+                PushMotion(x, y);
+                PushMouseButton(x, y, SDL_BUTTON_LEFT, true);
+                PushMouseButton(x, y, SDL_BUTTON_LEFT, false);
+            },
+            [] { Reportf("CLICK %s focus %s", ListState().c_str(), Focus().c_str()); }, 20),
+    };
+}
+
+TEST_F(MenuWidgetsRun, LoadGameListsEverySaveScrollingWithTheMarkedOnesDetails)
+{
+    // Nine saves whose images do not read (listed as damaged), by name.
+    for (int i = 1; i <= 9; ++i) {
+        const fs::path folder = UserFolder() / "Saves" / ("save_" + std::to_string(i));
+        fs::create_directories(folder);
+        WriteFile(folder / "test.sav", "not a saved game");
+        WriteFile(folder / "summary.txt", "white=local\nblack=ai\nstrength=0\nmove=" + std::to_string(i) + "\n");
+    }
+    const std::string outPath = (root / "saves.txt").string();
+    ChildResult r = Run(
+        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        [&]() {
+            g_out = std::fopen(outPath.c_str(), "w");
+            g_driver = new Driver();
+            g_driver->pad = OpenVirtualPad();
+            g_driver->run.steps = SaveListSteps();
+            ListenToTicks([] {
+                if (g_driver) g_driver->run.Tick();
+            });
+        },
+        300);
+    EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+    EXPECT_EQ(Lines(ReadFile(outPath)),
+              (std::vector<std::string>{
+                  "LIST LoadGame chosen 1 save_9 rows 9 top 0 shown true details save_9",
+                  "LAST chosen 9 save_1 rows 9 top 3 shown true details save_1 scrolled true",
+                  "PAST focus 2",
+                  "UP focus 1 chosen 9 save_1 rows 9 top 3 shown true details save_1",
+                  "PAD chosen 8 save_2 rows 9 top 3 shown true details save_2",
+                  // The top edge of the list: the row above the first whole one.
+                  "CLICK chosen 3 save_7 rows 9 top 2 shown true details save_7 focus 1",
+                  "DONE",
+              }));
 }
 
 }  // namespace

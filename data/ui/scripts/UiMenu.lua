@@ -396,6 +396,24 @@ local function ComboDef(menu, item, path, rect)
     function t:F_OnJoystickKeyDown(key, handle) return UiMenu.Key(menu, key) end
 end
 
+-- The scroll bar of the menus' lists (a prototype: each list makes its own
+-- from it, data/ui/Prototypes.txt).
+UI.MenuScroll = {
+    def = {
+        className = "ScrollWnd",
+        stretch = true,
+        props = { name = "MenuScroll", isPrototype = true, rect = Quat(0, 0, 24, 240),
+                  scrollStyle = "SWS_VERTICAL SWS_THUMB_RESIZABLE" },
+        children = {
+            Plain("MenuScroll_Prev", "btnPrev", Quat(0, 0, 24, 24), 0xFF2A3A5A),
+            Plain("MenuScroll_Next", "btnNext", Quat(0, 0, 24, 24), 0xFF2A3A5A),
+            Plain("MenuScroll_PagePrev", "pagePrev", Quat(0, 0, 24, 1), 0xFF505A70),
+            Plain("MenuScroll_PageNext", "pageNext", Quat(0, 0, 24, 1), 0xFF505A70),
+            Plain("MenuScroll_Thumb", "thumb", Quat(0, 0, 24, 24), 0xFFFFC020),
+        },
+    },
+}
+
 -- Opens a choice's drop-down list; the list takes the keys.
 function UiMenu.OpenCombo(menu, item)
     local t = UI[item.widgetPath]
@@ -430,14 +448,17 @@ function UiMenu.Define(name, layout)
     -- A text body (the credits) stands between the title and the buttons.
     local first = TITLE_HEIGHT
     if layout.body then first = layout.body.rect.y + layout.body.rect.w + ITEM_GAP end
+    local top = first - ITEM_HEIGHT - ITEM_GAP
+    local lastHeight = ITEM_HEIGHT
     for i, item in ipairs(layout.items) do
         local path = menu.path .. "_" .. item.name
-        local top = first + (i - 1) * (ITEM_HEIGHT + ITEM_GAP)
+        top = top + lastHeight + ITEM_GAP
+        lastHeight = item.height or ITEM_HEIGHT
         UI[path] = {
             def = {
                 className = "ButtonWnd",
                 stretch = true,
-                props = { name = item.name, rect = Quat(40, top, width - 80, ITEM_HEIGHT), style = 64,
+                props = { name = item.name, rect = Quat(40, top, width - 80, lastHeight), style = 64,
                           clickSound = "vd/ui/click" },
                 sounds = { { name = "vd/ui/click" }, { name = "vd/ui/hover" } },
                 layers = item.values and {
@@ -445,8 +466,8 @@ function UiMenu.Define(name, layout)
                     TextLayer(item.text, 28, Quat(24, 0, width - 128, ITEM_HEIGHT), "TF_LEFT TF_VCENTER TF_SINGLELINE"),
                     TextLayer("", 28, Quat(24, 0, width - 128, ITEM_HEIGHT), "TF_RIGHT TF_VCENTER TF_SINGLELINE"),
                 } or {
-                    { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, width - 80, ITEM_HEIGHT) },
-                    TextLayer(item.text, 30, Quat(0, 0, width - 80, ITEM_HEIGHT)),
+                    { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, width - 80, lastHeight) },
+                    TextLayer(item.text, 30, Quat(0, 0, width - 80, lastHeight)),
                 },
             },
         }
@@ -487,8 +508,18 @@ function UiMenu.Define(name, layout)
             end
             return false
         end
-        function t:F_OnKeyboardKeyDown(key, handle) return UiMenu.Key(menu, key) end
-        function t:F_OnJoystickKeyDown(key, handle) return UiMenu.Key(menu, key) end
+        -- An item may take keys of its own first (a list's up and down).
+        local onKey = item.onKey
+        function t:F_OnKeyboardKeyDown(key, handle)
+            if onKey and UiMenu.current == menu and onKey(key) then return true end
+            return UiMenu.Key(menu, key)
+        end
+        function t:F_OnJoystickKeyDown(key, handle)
+            if onKey and UiMenu.current == menu and onKey(key) then return true end
+            return UiMenu.Key(menu, key)
+        end
+        entry.listPath = item.listPath
+        entry.onListSelected, entry.onListActivated = item.onListSelected, item.onListActivated
         menu.items[i] = entry
         children[#children + 1] = "UI." .. path
     end
@@ -522,13 +553,35 @@ function UiMenu.Define(name, layout)
     function panel:F_SubscribeOnEvents()
         local m = Manager()
         if not m then return end
-        for _, id in ipairs({ 27, 28 }) do m:SubscribeUiObjOnEvent(self.w:GetUiHandle(), id) end
+        for _, id in ipairs({ 24, 25, 27, 28 }) do m:SubscribeUiObjOnEvent(self.w:GetUiHandle(), id) end
     end
     function panel:F_OnEventSliderChange(sender, reason, pos, old)
         -- The slider's position now (an event may come after a later step).
         local item = WidgetItem(menu, sender)
         local t = item and UI[item.widgetPath]
         if t and t.w then UiMenu.WidgetChanged(menu, item, math.floor(t.w:GetPos() + 0.5) + 1) end
+        return false
+    end
+    -- A list on an item (the saves) tells its item: onListSelected(index),
+    -- onListActivated(index), the index counting from 1.
+    local function ListItem(sender)
+        for _, item in ipairs(menu.items) do
+            local t = item.listPath and UI[item.listPath]
+            if t and t.w and t.w:GetUiHandle() == sender then return item, t.w end
+        end
+        return nil
+    end
+    function panel:F_OnEventListItemSelected(sender, source, index)
+        -- A selection the scripts made (source -1) is no player's choice.
+        local item, w = ListItem(sender)
+        if item and item.onListSelected and source ~= -1 and UiMenu.current == menu then
+            item.onListSelected(w:GetSelectedItem() + 1)
+        end
+        return false
+    end
+    function panel:F_OnEventListItemActivated(sender, source, index)
+        local item = ListItem(sender)
+        if item and item.onListActivated and UiMenu.current == menu then item.onListActivated(index + 1) end
         return false
     end
     function panel:F_OnEventComboItemActivated(sender, source, index)
