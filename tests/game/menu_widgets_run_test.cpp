@@ -9,7 +9,9 @@
 // opens the language's list and B closes it without a change. The run logs
 // no ERROR. Load game lists every save (nine here) in a list that scrolls
 // to the marked one, with the marked save's details beside it; keys, the
-// pad and a click on a row move the mark.
+// pad and a click on a row move the mark. Save game's edit box offers the
+// next free name; typed text names the save (cleaned to a folder name) and
+// a listed save's name asks before overwriting it.
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -93,10 +95,10 @@ RunStep Act(const char* name, std::function<void()> act, std::function<void()> r
             }};
 }
 
-RunStep Keys(const char* name, std::vector<int> keys, std::function<void()> report)
+RunStep Keys(const char* name, std::vector<int> keys, std::function<void()> report, int apart = 5)
 {
-    return {name, 400, [keys, report] {
-                if (!g_driver->Keys(keys, 5, 12)) return false;
+    return {name, 400, [keys, report, apart] {
+                if (!g_driver->Keys(keys, apart, 12)) return false;
                 report();
                 return true;
             }};
@@ -297,6 +299,77 @@ TEST_F(MenuWidgetsRun, LoadGameListsEverySaveScrollingWithTheMarkedOnesDetails)
                   "CLICK chosen 3 save_7 rows 9 top 2 shown true details save_7 focus 1",
                   "DONE",
               }));
+}
+
+std::string NameBox()
+{
+    return LuaString("UI.Menu_SaveGame_New_Name.w:GetEditText():ToMultiByte() .. ' focus ' .. "
+                     "tostring(UI.Menu_SaveGame_New_Name.w:GetUiHandle() == "
+                     "SystemGetGlobalObject('UiManager'):GetKeyboardFocus())");
+}
+
+std::vector<RunStep> SaveNameSteps()
+{
+    constexpr int kEscape = 27, kBackspace = 8;
+    return {
+        {"board", 3000,
+         [] {
+             return LuaString("Mission and Mission.HumanMayAct and Mission:HumanMayAct()") == "true" &&
+                    g_driver->After(10);
+         }},
+        Keys("pause and save", {kEscape, kDown, kEnter},
+             [] { Reportf("SAVE %s name %s", Shown().c_str(), NameBox().c_str()); }, 8),
+        Keys("erase", {kBackspace, kBackspace, kBackspace, kBackspace, kBackspace, kBackspace},
+             [] {
+                 plat::PushTextInput(GetMainWindow()->Native(), "My game: 1");
+                 Reportf("ERASED %s", NameBox().c_str());
+             }),
+        Keys("save it", {kEnter}, [] { Reportf("TYPED %s", Shown().c_str()); }),
+        {"saved", 600,
+         [] {
+             if (LuaString("GetSavedGameInfo('My_game_1')") != "ok") return false;
+             Reportf("SAVED My_game_1 menu %s", Shown().c_str());
+             return true;
+         }},
+        Keys("the same name again", {kEscape, kDown, kEnter},
+             [] {
+                 plat::PushTextInput(GetMainWindow()->Native(), "x");
+                 Reportf("AGAIN %s name %s", Shown().c_str(), NameBox().c_str());
+             }, 8),
+        Keys("name it as the listed one", {kBackspace, kBackspace, kBackspace, kBackspace, kBackspace, kBackspace, kBackspace},
+             [] { plat::PushTextInput(GetMainWindow()->Native(), "my game 1"); }),
+        Keys("enter", {kEnter}, [] { Reportf("ASKED %s for %s", Shown().c_str(), LuaString("LoadMenu.overwrite.name").c_str()); }),
+    };
+}
+
+TEST_F(MenuWidgetsRun, ASaveTakesTheNameTypedInItsEditBox)
+{
+    const fs::path old = UserFolder() / "Saves" / "save_1";
+    fs::create_directories(old);
+    WriteFile(old / "test.sav", "not a saved game");
+    const std::string outPath = (root / "name.txt").string();
+    ChildResult r = Run(
+        "-multiCopies -logFull -ds \"" + Sources() + "\"" + kOpenChessLevelOption,
+        [&]() {
+            g_out = std::fopen(outPath.c_str(), "w");
+            g_driver = new Driver();
+            g_driver->run.steps = SaveNameSteps();
+            ListenToTicks([] {
+                if (g_driver) g_driver->run.Tick();
+            });
+        },
+        300);
+    EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+    EXPECT_EQ(Lines(ReadFile(outPath)), (std::vector<std::string>{
+                                            "SAVE SaveGame name save_2 focus true",
+                                            "ERASED  focus true",
+                                            "TYPED nil",
+                                            "SAVED My_game_1 menu nil",
+                                            "AGAIN SaveGame name save_2 focus true",
+                                            "ASKED OverwriteAsk for My_game_1",
+                                            "DONE",
+                                        }))
+        << ReadFile(UserFolder() / "game.log");
 }
 
 }  // namespace

@@ -372,12 +372,40 @@ function LoadMenu.CheckSaved(dt)
     return "^Save_Failed"
 end
 
--- The save list: New save, then every save (to overwrite, asked first).
+-- A save's folder name from what the player typed: letters, digits, "-"
+-- and "_" (a space becomes "_"), at most 32; nil when nothing is left.
+LoadMenu.NAME_LIMIT = 32
+function LoadMenu.CleanName(text)
+    local name = string.gsub(string.gsub(tostring(text or ""), "%s+", "_"), "[^%w_%-]", "")
+    name = string.sub(name, 1, LoadMenu.NAME_LIMIT)
+    if name == "" or name == "." or name == ".." then return nil end
+    return name
+end
+
+local NAME_PATH = "Menu_SaveGame_New_Name"
+
+-- New save with the name in the edit box (the next "save_N" when it is
+-- empty); a name a listed save has asks before overwriting that one.
+function LoadMenu.SaveNew()
+    local t = UI[NAME_PATH]
+    local text = t and t.w and t.w:GetEditText()
+    local typed = text and text:ToMultiByte() or ""
+    local name = LoadMenu.CleanName(typed)
+    if typed ~= "" and not name then ScriptPrint("Game: the save name '" .. typed .. "' has no usable letters") end
+    name = name or LoadMenu.NewName()
+    for i, save in ipairs(LoadMenu.saves or {}) do
+        if string.lower(save.name) == string.lower(name) then return LoadMenu.AskOverwrite(i) end
+    end
+    LoadMenu.SaveAs(name)
+end
+
+-- The save list: New save (its name in an edit box on the button), then
+-- every save (to overwrite, asked first).
 UiMenu.Define("SaveGame", {
     title = "^Menu_SaveGame",
     rect = PanelRect(2),
     items = {
-        { name = "New", text = "^Save_New", action = function() LoadMenu.SaveAs(LoadMenu.NewName()) end },
+        { name = "New", text = "^Save_New", action = function() LoadMenu.SaveNew() end, focusPath = NAME_PATH },
         ListItem("SaveGame", function(i) LoadMenu.AskOverwrite(i) end),
         { name = "Back", text = "^Menu_Back", action = function() UiMenu.Show("Pause") end },
     },
@@ -385,6 +413,35 @@ UiMenu.Define("SaveGame", {
     onShow = function() LoadMenu.ShowLines("SaveGame", true) end,
 })
 AddListWidgets("SaveGame", false)
+
+-- The name's edit box, at the right of New save: typed text and Backspace
+-- edit it; up, down, Enter and Escape (and the pad) drive the menu.
+do
+    local inner = LIST_WIDTH - 80
+    local button = UI["Menu_SaveGame_New"]
+    button.def.layers[2].rect = Quat(0, 0, inner * 0.45, 64)
+    UI[NAME_PATH] = { def = { className = "EditWnd", stretch = true,
+        props = { name = "name", style = 0x40, rect = Quat(inner * 0.45, 12, inner * 0.55 - 16, 40),
+                  textLayer = 1, cursorLayer = 2, textLayerEdgesAbs = Quat(6, 4, 6, 4) },
+        layers = { { layerType = 1, texture = "white", color = 0xFF101828, layerStyle = "WLS_RESIZABLE" },
+                   TextLayerDef(24, "TF_LEFT TF_VCENTER TF_SINGLELINE"),
+                   { layerType = 1, texture = "white", color = 0xFFFFC020, rectAbs = Quat(0, 0, 2, 18) } } } }
+    button.def.children = { "UI." .. NAME_PATH }
+    local edit = UI[NAME_PATH]
+    local MENU_KEYS = { [KEY_UP] = true, [KEY_DOWN] = true, [KEY_ENTER] = true, [27] = true }
+    function edit:F_OnKeyboardKeyDown(key, handle)
+        local menu = UiMenu.menus.SaveGame
+        if MENU_KEYS[key] then return UiMenu.Key(menu, key) end
+        if self.w then self.w:OnKeyboardKeyDown(key, handle) end
+        return true
+    end
+    function edit:F_OnJoystickKeyDown(key, handle) return UiMenu.Key(UiMenu.menus.SaveGame, key) end
+    -- A click in the box puts the caret there and keeps the menu's focus on New.
+    function edit:F_OnMouseLButtonClick(x, y, handle)
+        UiMenu.Focus(UiMenu.menus.SaveGame, 1)
+        return true
+    end
+end
 
 -- Save game of the pause menu.
 function LoadMenu.OpenSave()
@@ -395,6 +452,11 @@ function LoadMenu.OpenSave()
     end
     LoadMenu.saves = saves
     LoadMenu.chosen = 1
+    local edit = UI[NAME_PATH] and UI[NAME_PATH].w
+    if edit then
+        edit:SetTextLimit(LoadMenu.NAME_LIMIT)
+        edit:SetEditText(Wide(LoadMenu.NewName()), 0)
+    end
     return UiMenu.Show("SaveGame")
 end
 

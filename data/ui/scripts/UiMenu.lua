@@ -197,8 +197,11 @@ function UiMenu.Focus(menu, index)
         local layer = w and w:GetLayer(8, TEXT_LAYER, 0)
         if layer then layer:SetColor(i == index and gold or white) end
         if i == index and w then
+            -- An item with a window of its own for the keys (an edit box)
+            -- gives it the focus.
+            local own = item.focusPath and UI[item.focusPath] and UI[item.focusPath].w
             local m = Manager()
-            if m then m:SetKeyboardFocus(w:GetUiHandle()) end
+            if m then m:SetKeyboardFocus((own or w):GetUiHandle()) end
         end
     end
 end
@@ -518,7 +521,7 @@ function UiMenu.Define(name, layout)
             if onKey and UiMenu.current == menu and onKey(key) then return true end
             return UiMenu.Key(menu, key)
         end
-        entry.listPath = item.listPath
+        entry.listPath, entry.focusPath = item.listPath, item.focusPath
         entry.onListSelected, entry.onListActivated = item.onListSelected, item.onListActivated
         menu.items[i] = entry
         children[#children + 1] = "UI." .. path
