@@ -15,11 +15,13 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "chess/virtual_pad.h"
 #include "game/main_window.h"
+#include "game/shell_hooks.h"
 #include "game_run.h"
 #include "platform/window/window.h"
 #include "platform/window/window_base.h"
@@ -42,6 +44,42 @@ struct Driver : FrameWait {
     test::VirtualPad* pad = nullptr;
 };
 Driver* g_driver = nullptr;
+
+FrameCapture g_capture{kWidth, kHeight};
+void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
+
+// The colour drawn at the centre of a window (0xRRGGBB); with
+// VK2_WIDGET_SHOTS set, the frame is written there too (a PPM to look at).
+std::string ColourAt(const char* path)
+{
+    Wnd* w = UiWindow(path);
+    if (!w) return "none";
+    int x = 0, y = 0;
+    WindowCentre(w, kWidth, kHeight, x, y);
+    if (const char* shots = std::getenv("VK2_WIDGET_SHOTS")) {
+        if (FILE* f = std::fopen((std::string(shots) + "/" + path + ".ppm").c_str(), "wb")) {
+            std::fprintf(f, "P6 %d %d 255\n", kWidth, kHeight);
+            for (uint32_t p : g_capture.pixels) {
+                const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+                std::fwrite(rgb, 1, 3, f);
+            }
+            std::fclose(f);
+        }
+    }
+    char s[16];
+    std::snprintf(s, sizeof s, "%06x", g_capture.At(x, y));
+    return s;
+}
+
+// A step that reads a frame back, then reports.
+RunStep Look(const char* name, std::function<void()> report)
+{
+    return {name, 600, [report] {
+                if (!g_capture.Taken()) return false;
+                report();
+                return true;
+            }};
+}
 
 // A click at the centre of a window, in the window's pixels now.
 void ClickOn(Wnd* w)
@@ -128,6 +166,11 @@ std::vector<RunStep> Steps()
                 Reportf("VSYNC %s %s focus %s", LuaString("GetCvarValue('r_vsync')").c_str(),
                         LuaString("UI.Menu_OptionsDisplay_Vsync_Check.w:IsChecked()").c_str(), Focus().c_str());
             }),
+        Look("look", [] {
+            Reportf("DRAWN thumb %s check %s drop %s", ColourAt("UI.Menu_OptionsDisplay_Brightness_Slider_Thumb").c_str(),
+                    ColourAt("UI.Menu_OptionsDisplay_Vsync_Check").c_str(),
+                    ColourAt("UI.Menu_OptionsDisplay_WindowSize_Combo_Drop").c_str());
+        }),
         Act("click the brightness track", [] { ClickOn(UiWindow("UI.Menu_OptionsDisplay_Brightness_Slider_PageNext")); },
             [] { Reportf("TRACK %s", Brightness().c_str()); }),
         Act("wheel over it", [] { WheelOver(UiWindow("UI.Menu_OptionsDisplay_Brightness_Slider"), 1); },
@@ -200,6 +243,7 @@ TEST_F(MenuWidgetsRun, OptionsSlidersCheckBoxesAndDropDownListsTakeKeysMouseAndP
             g_driver = new Driver();
             g_driver->pad = OpenVirtualPad();
             g_driver->run.steps = Steps();
+            GetShellObservers().framePresented = OnPresented;
             ListenToTicks([] {
                 if (g_driver) g_driver->run.Tick();
             });
@@ -210,6 +254,7 @@ TEST_F(MenuWidgetsRun, OptionsSlidersCheckBoxesAndDropDownListsTakeKeysMouseAndP
               (std::vector<std::string>{
                   "DISPLAY OptionsDisplay vsync 0 false size 640 x 480 closed",
                   "VSYNC 1 true focus 3",
+                  "DRAWN thumb ffffff check ffc020 drop 505a70",
                   "TRACK 0.6 at 6 0.6",
                   "WHEEL 0.7 at 7 0.7 focus 4",
                   "PAD 0.8 at 8 0.8",
@@ -234,7 +279,7 @@ std::string ListState()
                      "UI.Menu_LoadGame_Saves_List.w:GetNumItems() .. ' top ' .. "
                      "UI.Menu_LoadGame_Saves_List.w:GetTopItem() .. ' shown ' .. "
                      "tostring(UI.Menu_LoadGame_Saves_List.w:IsItemVisible(LoadMenu.chosen - 1)) .. ' details ' .. "
-                     "string.match(UI.Menu_LoadGame_Saves_Details.w:GetScrollText():ToMultiByte(), '^[^\\n]*')");
+                     "string.match(UI.Menu_LoadGame_Saves_Details.w:GetScrollText():ToMultiByte(), '^[^|]*')");
 }
 
 std::vector<RunStep> SaveListSteps()

@@ -156,7 +156,9 @@ local function AddListWidgets(menuName, withDetails)
         local detailsPath = DetailsPath(menuName)
         UI[detailsPath] = { def = { className = "TextBoxWnd", stretch = true,
             props = { name = "details", rect = Quat(listWidth + 24, 8, inner - listWidth - 32, LIST_HEIGHT - 16),
-                      style = 0x6, textLayer = 1 },
+                      style = 0x6, textLayer = 1, scrollPrototype = "MenuScroll",
+                      textBoxStyle = "TBS_HIDE_SCROLLBAR_WHEN_NO_SCROLL", clientLeft = 10, clientTop = 8,
+                      clientRight = 10, clientBottom = 8 },
             layers = { { layerType = 1, texture = "white", color = 0xF0101828, layerStyle = "WLS_RESIZABLE" },
                        TextLayerDef(20, "TF_LEFT TF_TOP TF_WORDBREAK") } } }
         table.insert(button.def.children, "UI." .. detailsPath)
@@ -166,8 +168,9 @@ end
 -- The details of a save: its name, date, players, strength and move.
 function LoadMenu.Details(save)
     if not save then return "" end
-    -- The list's line, one part a line.
-    return save.name .. "\n" .. string.gsub(LoadMenu.Line(save), "   +", "\n")
+    -- The list's line, one part a line ("|" breaks a line of the text).
+    local parts = string.gsub(LoadMenu.Line(save), "   +", "|")
+    return save.name .. "|" .. parts
 end
 
 local function Wide(text)

@@ -483,7 +483,7 @@ function UiMenu.Define(name, layout)
             local layers = UI[path].def.layers
             layers[3].rect = Quat(itemWidth - 24 - WIDGET_VALUE_WIDTH, 0, WIDGET_VALUE_WIDTH, ITEM_HEIGHT)
             if entry.widget == "slider" then
-                SliderDef(menu, entry, entry.widgetPath, itemWidth - 24 - WIDGET_VALUE_WIDTH - 16 - SLIDER_WIDTH,
+                SliderDef(menu, entry, entry.widgetPath, itemWidth - 24 - WIDGET_VALUE_WIDTH - 32 - SLIDER_WIDTH,
                           (ITEM_HEIGHT - SLIDER_HEIGHT) / 2)
             else
                 CheckDef(entry, entry.widgetPath, itemWidth - 24 - WIDGET_VALUE_WIDTH - 16 - CHECK_SIZE,
