@@ -81,17 +81,25 @@ RunStep Look(const char* name, std::function<void()> report)
             }};
 }
 
-// A click at the centre of a window, in the window's pixels now.
+// A click at the centre of a window, in the window's pixels now: the
+// pointer moves there first, the button goes down and up a few ticks later
+// (once the interface has seen the pointer over the window).
+int g_clickX = 0, g_clickY = 0, g_clickIn = -1;
 void ClickOn(Wnd* w)
 {
     if (!w) return;
     int cw = kWidth, ch = kHeight;
     GetMainWindow()->Native()->GetClientSize(&cw, &ch);
-    int x = 0, y = 0;
-    WindowCentre(w, cw, ch, x, y);
-    PushMotion(x, y);
-    PushMouseButton(x, y, SDL_BUTTON_LEFT, true);
-    PushMouseButton(x, y, SDL_BUTTON_LEFT, false);
+    WindowCentre(w, cw, ch, g_clickX, g_clickY);
+    PushMotion(g_clickX, g_clickY);
+    g_clickIn = 4;
+}
+
+void ClickTick()
+{
+    if (g_clickIn < 0 || g_clickIn-- > 0) return;
+    PushMouseButton(g_clickX, g_clickY, SDL_BUTTON_LEFT, true);
+    PushMouseButton(g_clickX, g_clickY, SDL_BUTTON_LEFT, false);
 }
 
 void WheelOver(Wnd* w, int notches)
@@ -123,10 +131,11 @@ std::string Combo(const char* path)
 }
 
 // A step: `act` once at its first tick, the report `settle` ticks later.
-RunStep Act(const char* name, std::function<void()> act, std::function<void()> report, int settle = 12)
+RunStep Act(const char* name, std::function<void()> act, std::function<void()> report, int settle = 16)
 {
     return {name, 400, [act, report, settle] {
                 if (g_driver->wait == 0) act();
+                ClickTick();
                 if (!g_driver->After(settle)) return false;
                 report();
                 return true;
@@ -201,11 +210,9 @@ std::vector<RunStep> Steps()
                 int cw = 0, ch = 0;
                 GetMainWindow()->Native()->GetClientSize(&cw, &ch);
                 const UiRect r = list->ToScreen({0, 0, list->GetRect().w, 10});
-                int x = 0, y = 0;
-                LayoutCentre(r, cw, ch, x, y);
-                PushMotion(x, y);
-                PushMouseButton(x, y, SDL_BUTTON_LEFT, true);
-                PushMouseButton(x, y, SDL_BUTTON_LEFT, false);
+                LayoutCentre(r, cw, ch, g_clickX, g_clickY);
+                PushMotion(g_clickX, g_clickY);
+                g_clickIn = 4;
             },
             [size] {
                 Reportf("ROW %s %s", Combo(size).c_str(),
@@ -286,6 +293,19 @@ std::vector<RunStep> SaveListSteps()
 {
     return {
         {"title", 3000, [] { return Shown() == "Title" && LuaString("Mission and Mission.angle ~= nil") == "true"; }},
+        // The bundled UI.DeepInherit (windows made from prototypes take their
+        // animations with it): a deep copy that keeps the target's own
+        // values and copies a table holding itself once.
+        {"deep inherit", 1,
+         [] {
+             Reportf("INHERIT %s",
+                     LuaString("(function() local p = { a = { b = 1, c = { 2 } }, k = 1 } p.me = p "
+                               "local t = { k = 5 } UI:DeepInherit(t, p) "
+                               "return t.a.b .. t.a.c[1] .. t.k .. ' ' .. tostring(t.a ~= p.a) .. ' ' .. "
+                               "tostring(t.me == t) end)()")
+                         .c_str());
+             return true;
+         }},
         Keys("load game", {kDown, kEnter}, [] { Reportf("LIST %s %s", Shown().c_str(), ListState().c_str()); }),
         Keys("down to the last", {kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown},
              [] {
@@ -300,11 +320,9 @@ std::vector<RunStep> SaveListSteps()
                 StringList* list = UiWindow<StringList>("UI.Menu_LoadGame_Saves_List");
                 if (!list) return;
                 const UiRect r = list->ToScreen({0, 0, list->GetRect().w, 8});
-                int x = 0, y = 0;
-                LayoutCentre(r, kWidth, kHeight, x, y);
-                PushMotion(x, y);
-                PushMouseButton(x, y, SDL_BUTTON_LEFT, true);
-                PushMouseButton(x, y, SDL_BUTTON_LEFT, false);
+                LayoutCentre(r, kWidth, kHeight, g_clickX, g_clickY);
+                PushMotion(g_clickX, g_clickY);
+                g_clickIn = 4;
             },
             [] { Reportf("CLICK %s focus %s", ListState().c_str(), Focus().c_str()); }, 20),
     };
@@ -335,6 +353,7 @@ TEST_F(MenuWidgetsRun, LoadGameListsEverySaveScrollingWithTheMarkedOnesDetails)
     EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
     EXPECT_EQ(Lines(ReadFile(outPath)),
               (std::vector<std::string>{
+                  "INHERIT 125 true true",
                   "LIST LoadGame chosen 1 save_9 rows 9 top 0 shown true details save_9",
                   "LAST chosen 9 save_1 rows 9 top 3 shown true details save_1 scrolled true",
                   "PAST focus 2",
