@@ -1,5 +1,6 @@
 #include "entity/base_entity.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -275,7 +276,12 @@ bool BaseEntity::IsAlwaysVisibleOnMinimap(uint32_t) { return false; }
 int BaseEntity::GetMinimapPriority(uint32_t) { return 0; }
 void BaseEntity::OnPain(const DamageInfo&) {}
 void BaseEntity::OnHitOther(BaseEntity*, const DamageInfo&, float&) {}
-void BaseEntity::AddDecal(const char*, const Vec3&, const Vec3&, const Vec3&, float, int) {}
+// An entity takes a decal as a dark mark (a dent) on its render model, which
+// moves and bends with it; the named description's texture is for the
+// scene's flat geometry.
+void BaseEntity::AddDecal(const char*, const Vec3& point, const Vec3&, const Vec3&, float size, int) {
+    if (std::isfinite(size) && size > 0.0f) MarkEntity(this, point, size, 0.4f, 0);
+}
 PhysicsObject* BaseEntity::GetBodyForBone(int) { return nullptr; }
 void BaseEntity::StartTouch(BaseEntity*) {}
 void BaseEntity::EndTouch(BaseEntity*) {}

@@ -5,6 +5,7 @@
 #include <new>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/debug_text/debug_text.h"
 #include "audio/sound_emitter.h"
@@ -481,6 +482,26 @@ void BaseEntity::ReleaseRenderParts() {
     m_renderInstance = nullptr;
     ReleaseBoneBlock();
     m_boneCount = 1;
+}
+
+bool MarkEntity(BaseEntity* entity, const Vec3& point, float radius, float strength, int kind)
+{
+    EntityRenderInstance* instance = entity ? entity->GetRenderInstance() : nullptr;
+    const EntityRenderHooks& hooks = GetEntityRenderHooks();
+    if (!instance || !instance->renderEntity || !hooks.addDecal || !std::isfinite(point.x) ||
+        !std::isfinite(point.y) || !std::isfinite(point.z))
+        return false;
+    int bone = 0;
+    if (const Matrix44* bones = entity->GetBoneWorldArray()) {
+        float best = 3.402823466e38f;
+        for (uint32_t i = 0; i < entity->GetBoneCount(); ++i) {
+            const float d = (bones[i].GetTranslation() - point).LengthSq();
+            if (d < best) best = d, bone = int(i);
+        }
+    }
+    const float at[3] = {point.x, point.y, point.z};
+    hooks.addDecal(instance->renderEntity, at, radius, strength, bone, kind);
+    return true;
 }
 
 }  // namespace vk2::ai

@@ -10,6 +10,7 @@
 
 #include "core/math/vec3.h"
 #include "entity/animated_entity.h"
+#include "entity/damage_info.h"
 #include "entity/slash_tail.h"
 
 namespace vk2::ai {
@@ -89,6 +90,11 @@ private:
 // trail draws nothing while no hook is set.
 using SlashTailDrawFn = void (*)(const SlashTail& trail, const SlashTailVertex* vertices, int count);
 void SetSlashTailDrawHook(SlashTailDrawFn hook);
+
+// A blow that got through marks the struck fighter where it landed: at the
+// hit's point when it lies on the fighter, else on the side facing the
+// attacker at mid height. Swords scratch, other blows dent.
+void MarkBlow(BaseEntity* victim, const DamageInfo& info);
 
 // Fills the piece classes' records (ChessPieceEntity and
 // ChessBattlePiece) so that defs can create them. Idempotent.
