@@ -12,6 +12,7 @@
 #include "core/math/vec3.h"
 #include "entity/action_events.h"
 #include "entity/damage_info.h"
+#include "entity/entity_decals.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
 #include "entity/entity_render.h"
@@ -276,11 +277,14 @@ bool BaseEntity::IsAlwaysVisibleOnMinimap(uint32_t) { return false; }
 int BaseEntity::GetMinimapPriority(uint32_t) { return 0; }
 void BaseEntity::OnPain(const DamageInfo&) {}
 void BaseEntity::OnHitOther(BaseEntity*, const DamageInfo&, float&) {}
-// An entity takes a decal as a dark mark (a dent) on its render model, which
-// moves and bends with it; the named description's texture is for the
-// scene's flat geometry.
-void BaseEntity::AddDecal(const char*, const Vec3& point, const Vec3&, const Vec3&, float size, int) {
-    if (std::isfinite(size) && size > 0.0f) MarkEntity(this, point, size, 0.4f, 0);
+// An entity takes a decal as a dark mark (a dent) on its render model, and
+// as the named decal projected onto its surface where it stands: classes
+// whose entities move keep the mark alone.
+void BaseEntity::AddDecal(const char* name, const Vec3& point, const Vec3& normal, const Vec3& tangent, float size,
+                          int) {
+    if (!std::isfinite(size) || !(size > 0.0f)) return;
+    MarkEntity(this, point, size, 0.4f, 0);
+    ProjectEntityDecal(this, name, point, normal, tangent, size);
 }
 PhysicsObject* BaseEntity::GetBodyForBone(int) { return nullptr; }
 void BaseEntity::StartTouch(BaseEntity*) {}

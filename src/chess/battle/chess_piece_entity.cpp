@@ -372,6 +372,12 @@ bool ChessPieceEntity::SetMaterialParamValue(uint32_t index, float value)
     return true;
 }
 
+void ChessPieceEntity::AddDecal(const char*, const Vec3& point, const Vec3&, const Vec3&, float size, int)
+{
+    if (std::isfinite(size) && size > 0.0f)
+        MarkEntity(this, point, size, 0.4f, 0);
+}
+
 void MarkBlow(BaseEntity* victim, const DamageInfo& info)
 {
     EntityRenderInstance* instance = victim ? victim->GetRenderInstance() : nullptr;

@@ -55,6 +55,10 @@ public:
     void Think() override;
     void PrepareRender() override;
     void HandleFrameCommand(const rend::FrameCommand& command, float offset) override;
+    // Pieces slide and fight: a decal marks the model alone (a projected one
+    // would stay where the piece stood).
+    void AddDecal(const char* name, const Vec3& point, const Vec3& normal, const Vec3& tangent, float size,
+                  int bone) override;
 
     // Ends the current stroke of every emitting tail.
     void StopSlashTails();
