@@ -87,9 +87,9 @@ const EntityRenderHooks& GetEntityRenderHooks();
 const EntitySceneHooks& GetEntitySceneHooks();
 
 // A hit's mark (kind 0 dent, 1 scratch, 2 blood) on the entity's render
-// object at a world point, painted with the radius and strength on the bone
-// whose joint lies nearest the point (so that it lands where the posed model
-// was struck). False without a render object or the hook, or for a
+// object at a world point, painted with the radius and strength through the
+// bone nearest the point (the owner of the nearest parent-to-child segment,
+// so that it lands where the posed model was struck). False without a render object or the hook, or for a
 // non-finite point.
 class BaseEntity;
 bool MarkEntity(BaseEntity* entity, const Vec3& point, float radius, float strength, int kind);

@@ -6,7 +6,8 @@
 //   darken;
 // - a quick-time fight: a blow that lands marks the struck fighter, so that
 //   with the game's time held its pixels differ from the same pose with the
-//   marks taken off, while the striker's stay as they were.
+//   marks taken off, on its side that faces the striker, while the
+//   striker's stay as they were.
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -116,18 +117,41 @@ void FighterBox(ai::BaseEntity* e, int box[4])
 }
 
 // Pixels of a fighter's box that differ by more than 24 between the marked
-// frame and the one just read.
-int ChangedIn(int fighter)
+// frame and the one just read, and their mean position.
+int ChangedIn(int fighter, float* meanX = nullptr, float* meanY = nullptr)
 {
     int box[4];
     FighterBox(Fighter(fighter), box);
     int n = 0;
+    double sx = 0, sy = 0;
     for (int y = box[1]; y <= box[3]; ++y)
         for (int x = box[0]; x <= box[2]; ++x) {
             const size_t at = size_t(y) * kWidth + size_t(x);
-            n += MaxChannelDifference(g_marked[at], g_capture.pixels[at]) > 24 ? 1 : 0;
+            if (MaxChannelDifference(g_marked[at], g_capture.pixels[at]) <= 24) continue;
+            ++n, sx += x, sy += y;
         }
+    if (meanX) *meanX = n ? float(sx / n) : -1.0f;
+    if (meanY) *meanY = n ? float(sy / n) : -1.0f;
     return n;
+}
+
+// Whether the point (x, y) lies nearer the struck fighter's side that faces
+// the striker than its far side, on screen.
+bool OnTheStrikersSide(float x, float y)
+{
+    ai::BaseEntity* struck = Fighter(g_struck);
+    ai::BaseEntity* striker = Fighter(1 - g_struck);
+    if (!struck || !striker) return false;
+    Vec3 towards = striker->GetPos() - struck->GetPos();
+    towards.y = 0;
+    towards = towards.GetNormalized();
+    const Vec3 centre = struck->GetCenter();
+    int nx = 0, ny = 0, fx = 0, fy = 0;
+    if (!ProjectToScreen(centre + towards, kWidth, kHeight, nx, ny) ||
+        !ProjectToScreen(centre - towards, kWidth, kHeight, fx, fy))
+        return false;
+    const float dn = (x - nx) * (x - nx) + (y - ny) * (y - ny), df = (x - fx) * (x - fx) + (y - fy) * (y - fy);
+    return dn < df;
 }
 
 RunStep Lua(const std::string& name, const std::string& code)
@@ -248,7 +272,10 @@ void StartRun(const std::string& outPath)
         Capture(g_capture, "clean",
                 [] {
                     if (g_struck < 0 || g_marked.empty()) return Reportf("NO BLOW");
-                    Reportf("CHANGED struck %d striker %d", ChangedIn(g_struck), ChangedIn(1 - g_struck));
+                    float x = 0, y = 0;
+                    const int struck = ChangedIn(g_struck, &x, &y);
+                    Reportf("CHANGED struck %d striker %d facing %d", struck, ChangedIn(1 - g_struck),
+                            OnTheStrikersSide(x, y) ? 1 : 0);
                     cvars::timer_fixedvalue.SetFloat(0.05f);
                 }),
     };
@@ -311,8 +338,13 @@ TEST_F(MarksRun, DecalsLandWhereThePlayerPointsAndBlowsMarkTheStruck)
     std::string tag, a, b;
     int struck = 0, striker = 0;
     words >> tag >> a >> struck >> b >> striker;
+    std::string c;
+    int facing = 0;
+    words >> c >> facing;
     EXPECT_GT(struck, 20) << text;
     EXPECT_LE(striker, struck / 10) << text;
+    // Where the blow came from.
+    EXPECT_EQ(facing, 1) << text;
 
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;

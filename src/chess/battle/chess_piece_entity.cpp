@@ -378,7 +378,7 @@ void ChessPieceEntity::AddDecal(const char*, const Vec3& point, const Vec3&, con
         MarkEntity(this, point, size, 0.4f, 0);
 }
 
-void MarkBlow(BaseEntity* victim, const DamageInfo& info)
+void MarkBlow(BaseEntity* victim, const DamageInfo& info, const Vec3* at)
 {
     EntityRenderInstance* instance = victim ? victim->GetRenderInstance() : nullptr;
     if (!instance || !instance->model)
@@ -388,15 +388,16 @@ void MarkBlow(BaseEntity* victim, const DamageInfo& info)
     const float half = std::max({b[3] - b[0], b[5] - b[2], 0.2f}) * 0.5f;
     const float height = std::max(b[4] - b[1], 0.2f);
     const Vec3 centre = victim->GetCenter();
-    Vec3 point = info.point;
+    Vec3 point = at ? *at : centre;
     const Vec3 off = point - centre;
-    const bool onVictim = std::isfinite(off.x) && std::isfinite(off.y) && std::isfinite(off.z) &&
-                          off.LengthSq() <= (half + height) * (half + height) * 0.25f;
+    const float reach = half + height * 0.5f;
+    const bool onVictim = at && std::isfinite(off.x) && std::isfinite(off.y) && std::isfinite(off.z) &&
+                          off.LengthSq() <= reach * reach;
     if (!onVictim) {
         Vec3 towards = info.attacker ? info.attacker->GetPos() - victim->GetPos() : Vec3{};
         towards.y = 0.0f;
         if (towards.LengthSq() < 1e-6f)
-            towards = victim->GetDirection() * -1.0f;
+            towards = victim->GetDirection();
         towards.y = 0.0f;
         if (towards.LengthSq() < 1e-6f)
             towards = {0, 0, 1};

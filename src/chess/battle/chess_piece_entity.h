@@ -96,9 +96,10 @@ using SlashTailDrawFn = void (*)(const SlashTail& trail, const SlashTailVertex* 
 void SetSlashTailDrawHook(SlashTailDrawFn hook);
 
 // A blow that got through marks the struck fighter where it landed: at the
-// hit's point when it lies on the fighter, else on the side facing the
-// attacker at mid height. Swords scratch, other blows dent.
-void MarkBlow(BaseEntity* victim, const DamageInfo& info);
+// hit's point (null when the blow has none) when it lies on the fighter,
+// else on the side facing the attacker at mid height. Swords scratch, other
+// blows dent.
+void MarkBlow(BaseEntity* victim, const DamageInfo& info, const Vec3* point);
 
 // Fills the piece classes' records (ChessPieceEntity and
 // ChessBattlePiece) so that defs can create them. Idempotent.

@@ -559,7 +559,7 @@ void QteSystem::ApplyHit(int step)
     DamageInfo info;
     info.Init(attacker, attacker, damage, DamageType::kGeneric);
     victim->TakeDamage(info);
-    MarkBlow(victim, info);
+    MarkBlow(victim, info, nullptr);
     const bool dead = victim->HasFlag(EntityFlags::kDead) || victim->GetHealth() <= 0.0f;
     Play(victim, dead ? "QTE_DEATH" : "QTE_PAIN");
 }
