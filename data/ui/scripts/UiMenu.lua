@@ -256,8 +256,8 @@ end
 
 -- --- The widgets of the choices ----------------------------------------------
 
-local WIDGET_VALUE_WIDTH = 110  -- a slider's or check box's value text at the button's right
-local SLIDER_WIDTH, SLIDER_HEIGHT = 280, 30
+local WIDGET_VALUE_WIDTH = 150  -- a slider's or check box's value text at the button's right ("100 %" whole)
+local SLIDER_WIDTH, SLIDER_HEIGHT = 240, 30
 local CHECK_SIZE = 40
 local COMBO_WIDTH, COMBO_ROW = 300, 40
 
