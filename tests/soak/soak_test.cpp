@@ -470,12 +470,12 @@ void PlayStep(Game& g, int step)
     auto move = [&](int fromFile, int fromRank, int toFile, int toRank) {
         g.Press(MoveKeys(fromFile, fromRank, toFile, toRank));
     };
+    // Every step first answers a question an earlier N left open (its keys
+    // may land late under X).
+    g.AnswerAbandon();
     switch (step % 10) {
     case 1: g.Press({"n"}); break;
-    case 2:
-        g.AnswerAbandon();
-        move(5, 2, 5, 4);
-        break;
+    case 2: move(5, 2, 5, 4); break;
     case 5:
         ++g.e4Asked;
         g.Rcon("!ScriptPrint([[position ]] .. Chess_GetChessEngineFen())");
