@@ -40,6 +40,7 @@
 #include "chess/runerunner/rune_runner.h"
 #include "chess/sequencer/anim_sequencer.h"
 #include "entity/base_entity.h"
+#include "level/level_classes.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
 #include "entity/game_logic.h"
@@ -370,6 +371,7 @@ void GameApp::Init()
     ai::RegisterChessPieceClasses();
     ai::RegisterAnimSequencerClass();
     ai::RegisterRuneRunnerClasses();
+    ai::RegisterLevelClasses();
     // The pieces' blade trails draw through the "SlashTail" pattern.
     ai::SetSlashTailDrawHook(ai::DrawSlashTail);
     // No game can run without its logic: a failed start quits with its
