@@ -195,7 +195,7 @@ protected:
         namespace fs = std::filesystem;
         std::string defs = "Def = { ScenePhysicsEntity = { class = 'ScenePhysicsEntity' } }\n"
                            "for _, c in ipairs({'LogicCounter', 'LogicTimer', 'LogicLevelRules', "
-                           "'LogicCorpseManager', 'TagPoint', 'CameraEntity', 'PathObject', 'PathTrackedEntity'}) do "
+                           "'LogicCorpseManager', 'LogicChangeLevel', 'TagPoint', 'CameraEntity', 'PathObject', 'PathTrackedEntity'}) do "
                            "Def[c] = { class = c } end\n";
         const std::map<std::string, std::string> files = {
             {"scripts/vk2sys.lua", "sys = 1"},

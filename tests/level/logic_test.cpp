@@ -365,3 +365,42 @@ TEST_F(LogicTest, DebugColoursAndTheBaseClass) {
 
 }  // namespace
 }  // namespace vk2::ai::test
+
+namespace vk2::ai::test {
+namespace {
+
+TEST_F(LogicSaveTest, ChangeLevelFindsBareNamesNormalisesPathsAndRefusesMissingLevels) {
+    Start(R"(<Entity Name="next" Def="LogicChangeLevel" Pos="0 0 0"/>)");
+    auto* c = static_cast<LogicChangeLevel*>(Named("next"));
+    ASSERT_NE(c, nullptr);
+    MessageBus* bus = GetMessageBus() ? GetMessageBus() : CreateMessageBus();
+    struct Row {
+        const char* name;
+        const char* requested;  // null: nothing requested
+        bool logged;
+    };
+    const Row rows[] = {
+        {"", nullptr, false},
+        {"LV", "levels\\work\\lv\\lv", false},
+        {"Levels/Work/LV/lv", "levels\\work\\lv\\lv", false},
+        {"missing", nullptr, true},
+        {"levels/work/missing", nullptr, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        cvars::cl_levelName.SetString("unset");
+        bus->DispatchQueued();
+        bus->DispatchQueued();
+        const uint32_t pending = bus->PendingCount();
+        c->m_nextLevelName = r.name;
+        LogCapture log;
+        c->AcceptEvent("ChangeLevel", nullptr, nullptr, Variant());
+        EXPECT_EQ(std::string(cvars::cl_levelName.GetString()), r.requested ? r.requested : "unset");
+        EXPECT_EQ(bus->PendingCount(), pending + (r.requested ? 1u : 0u));
+        EXPECT_EQ(log.Has(LogLevel::ERROR, std::string("Level '") + r.name + "' does not exist"), r.logged)
+            << log.All();
+    }
+}
+
+}  // namespace
+}  // namespace vk2::ai::test

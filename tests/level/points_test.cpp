@@ -222,3 +222,31 @@ TEST_F(PointsTest, CameraFovInDegreesThroughPropertiesAndAimNames) {
 
 }  // namespace
 }  // namespace vk2::ai::test
+
+namespace vk2::ai::test {
+namespace {
+
+using PointsSaveTest = SavedLevelTest;
+
+TEST_F(PointsSaveTest, ALoadedGameListsItsTagPointsOnceAndSortedWithTheirLockers) {
+    Start(R"(<Entity Name="beta" Def="TagPoint" Pos="1 0 0"/><Entity Name="Alpha" Def="TagPoint" Pos="2 0 0" type="2"/>
+        <Entity Name="cam" Def="CameraEntity" Pos="0 0 0" fov="1.5707964" aimObj="beta"/>)");
+    TagPoint* beta = TagPoint::FindByName("beta");
+    ASSERT_NE(beta, nullptr);
+    TagPoint::SetLocker(Named("cam"), beta);
+    const EntityHandle cam = Named("cam")->GetHandle();
+    ASSERT_TRUE(SaveAndLoad());
+    TagPointList& list = GetEntityContainer()->TagPoints();
+    EXPECT_TRUE(list.IsSorted());
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_STREQ(GetEntityContainer()->GetEntity(list.At(0))->GetName(), "Alpha");
+    EXPECT_EQ(TagPoint::FindByName("Alpha")->m_type, 2);
+    EXPECT_EQ(TagPoint::FindByName("beta")->m_locker, cam);
+    auto* camera = CameraEntity::Cast(Named("cam"));
+    ASSERT_NE(camera, nullptr);
+    EXPECT_FLOAT_EQ(camera->m_fov, 1.5707964f);
+    EXPECT_STREQ(camera->m_aimObjName.CStr(), "beta");
+}
+
+}  // namespace
+}  // namespace vk2::ai::test
