@@ -166,6 +166,12 @@ bool PathObject::ReadChildren(xml::Node node) {
 }
 
 void PathObject::FinishPoints() {
+    // Level attributes are read without SetProperty: a width out of the float
+    // range would spread into the bounds and the scene's boxes.
+    if (!std::isfinite(m_defRadius)) {
+        VK2_ERROR("PathObject '%s': bad 'default_size', %.1f used", GetName(), 5.0);
+        m_defRadius = 5.0f;
+    }
     const Matrix44& m = GetWorldTransform();
     const Vec3 origin = m.GetTranslation();
     const Vec3 r0 = m.GetRow(0), r1 = m.GetRow(1), r2 = m.GetRow(2);

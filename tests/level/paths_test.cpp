@@ -111,6 +111,16 @@ TEST_F(PathsTest, BordersWidenTheBoundsFromTheirPointOn) {
     Path("wide")->GetLocalBounds(lo, hi);
     EXPECT_TRUE(Near(lo, {-7, -5, -7}));
     EXPECT_TRUE(Near(hi, {17, 5, 7}));
+
+    // Widths out of the float range are not taken.
+    m_container->Clear();
+    LogCapture log;
+    ASSERT_TRUE(ReadLevel(PathNode("huge", R"(<Point p="0 0 0" lb="1e39"/><Point p="10 0 0"/>)",
+                                   "default_size=\"1e39\"")));
+    EXPECT_TRUE(log.Contains(LogLevel::ERROR, "PathObject 'huge': bad 'default_size'"));
+    Path("huge")->GetLocalBounds(lo, hi);
+    EXPECT_TRUE(Near(lo, {-5, -5, -5}));
+    EXPECT_TRUE(Near(hi, {15, 5, 5}));
 }
 
 TEST_F(PathsTest, FollowingPathsResolveAndBadNodesFailTheLoad) {
