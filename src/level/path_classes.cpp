@@ -340,7 +340,7 @@ float PathObject::GetPointDistAlong(const Vec3& position) const {
         total += length;
         float t = 0.0f;
         if (length > 0.0f) t = Dot(position - a.position, seg * (1.0f / length));
-        if (t < 0.0f) t = 0.0f;
+        if (!(t >= 0.0f)) t = 0.0f;  // a position out of the float range: the segment's start
         if (t > length) t = length;
         const Vec3 nearest = length > 0.0f ? a.position + seg * (t / length) : a.position;
         const float distance = Length(position - nearest);

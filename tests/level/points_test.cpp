@@ -64,6 +64,23 @@ TEST_F(PointsTest, ListAppendsUntilSortedThenKeepsByteOrderStably) {
     EXPECT_EQ(LiveTagPoints(), 0u);
 }
 
+TEST_F(PointsTest, TheTagPointPoolLivesWithTheContainer) {
+    const EntityContainerLifeHooks& hooks = GetEntityContainerLifeHooks();
+    EXPECT_NE(hooks.created, nullptr);
+    EXPECT_NE(hooks.destroyed, nullptr);
+    Tag("a");
+    Tag("b");
+    EXPECT_EQ(LiveTagPoints(), 2u);
+    DestroyEntityContainer();
+    EXPECT_EQ(LiveTagPoints(), 0u);
+    m_container = CreateEntityContainer();
+    m_recorder = static_cast<Recorder*>(m_container->SpawnEntityByDefName("Recorder", "rec"));
+    EXPECT_FALSE(m_container->TagPoints().IsSorted());
+    ASSERT_NE(Tag("c"), nullptr);
+    EXPECT_EQ(LiveTagPoints(), 1u);
+    EXPECT_EQ(m_container->TagPoints().Count(), 1);
+}
+
 TEST_F(PointsTest, TheLevelSortsItsTagPointsAndTheirDefaults) {
     ASSERT_TRUE(ReadLevel(R"(<Entity Name="p2" Def="TagPoint" Pos="0 0 0" type="4"/>
         <Entity Name="p1" Def="TagPoint" Pos="1 0 0"/>)"));
