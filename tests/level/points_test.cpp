@@ -10,6 +10,7 @@
 #include "level/logic_fixture.h"
 #include "level/points.h"
 #include "level/tag_point.h"
+#include "physics/physics_world.h"
 
 namespace vk2::ai::test {
 namespace {
@@ -202,6 +203,27 @@ TEST_F(PointsTest, SpawnSpotsDirectionsAndTheirLimit) {
     // Destroyed spots leave the list.
     m_container->Clear();
     EXPECT_EQ(SpawnSpot::Count(), 0);
+}
+
+TEST_F(PointsTest, ASpawnSpotIsBusyOnlyWithABodyOfTheTestedGroupsInReach) {
+    PhysicsWorld::Init();
+    ASSERT_TRUE(PhysicsWorld::CreateWorld());
+    for (int g = 0; g < PhysicsWorld::kGroupCount; ++g) PhysicsWorld::SetCollisionGroupMask(g, 0xFFFFFFFFu);
+    auto* s = SpawnAs<SpawnSpot>("SpawnSpot", "spot");
+    s->SetPosition({0, 0, 0});
+    Matrix44 at;
+    at.SetTranslation({2.5f, 0, 0});
+    // Group 0 lies outside the mask 0x6000 (groups 13 and 14).
+    ASSERT_NE(PhysicsWorld::CreateStaticBox(PhysicsWorld::DefaultMaterial(), {1, 1, 1}, at, 0), nullptr);
+    EXPECT_FALSE(s->IsBusy());
+    at.SetTranslation({2.5f, 0, 0});
+    ASSERT_NE(PhysicsWorld::CreateStaticBox(PhysicsWorld::DefaultMaterial(), {1, 1, 1}, at, 13), nullptr);
+    EXPECT_TRUE(s->IsBusy());
+    s->SetPosition({0, 0, 10});
+    EXPECT_FALSE(s->IsBusy());
+    m_container->Clear();
+    PhysicsWorld::DestroyWorld();
+    PhysicsWorld::Shutdown();
 }
 
 TEST_F(PointsTest, CameraFovInDegreesThroughPropertiesAndAimNames) {
