@@ -9,7 +9,7 @@
 namespace vk2::ai::test {
 namespace {
 
-using CameraEntityWorldTest = LevelTest;
+using CameraEntityWorldTest = LogicPathsFixture;
 
 TEST_F(CameraEntityWorldTest, OnlyCameraEntitiesAnswerWithTheirFov) {
     auto* cam = SpawnAs<CameraEntity>("CameraEntity", "levelCam");

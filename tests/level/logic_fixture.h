@@ -33,11 +33,11 @@ using vk2::test::LogCapture;
 
 // Notes every action it receives: "<action>:<param>" with the activator's
 // and caller's names.
-class Recorder : public BaseEntity {
+class EventRecorder : public BaseEntity {
 public:
     static ClassInfo s_classInfo;
     static const ClassDesc& StaticClassDesc();
-    Recorder() { SetClassInfo(&s_classInfo); }
+    EventRecorder() { SetClassInfo(&s_classInfo); }
     const ClassDesc* GetClassDesc() const override { return &StaticClassDesc(); }
 
     struct Note {
@@ -63,29 +63,29 @@ public:
     std::vector<Note> notes;
 };
 
-inline ClassInfo Recorder::s_classInfo("Recorder", sizeof(Recorder), &CreateClassInstance<Recorder>,
+inline ClassInfo EventRecorder::s_classInfo("EventRecorder", sizeof(EventRecorder), &CreateClassInstance<EventRecorder>,
                                        &DestroyClassInstance, &BaseEntity::s_classInfo);
 
-inline const ClassDesc& Recorder::StaticClassDesc() {
+inline const ClassDesc& EventRecorder::StaticClassDesc() {
     static const ClassDescEntry entries[] = {
-        DescAction("ActionA", "A", static_cast<ActionHandler>(&Recorder::ActionA)),
-        DescAction("ActionB", "B", static_cast<ActionHandler>(&Recorder::ActionB)),
-        DescAction("ActionC", "C", static_cast<ActionHandler>(&Recorder::ActionC)),
+        DescAction("ActionA", "A", static_cast<ActionHandler>(&EventRecorder::ActionA)),
+        DescAction("ActionB", "B", static_cast<ActionHandler>(&EventRecorder::ActionB)),
+        DescAction("ActionC", "C", static_cast<ActionHandler>(&EventRecorder::ActionC)),
     };
-    static const ClassDesc desc{entries, 3, "Recorder", &BaseEntity::StaticClassDesc()};
+    static const ClassDesc desc{entries, 3, "EventRecorder", &BaseEntity::StaticClassDesc()};
     return desc;
 }
 
-inline bool Near(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
+inline bool NearVec(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
     return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps;
 }
 
-class LevelTest : public EntityTest {
+class LogicPathsFixture : public EntityTest {
 protected:
     void SetUp() override {
         EntityTest::SetUp();
         RegisterLevelClasses();
-        RegisterClassInfo(Recorder::s_classInfo);
+        RegisterClassInfo(EventRecorder::s_classInfo);
         m_table = static_cast<RelationshipTable*>(RelationshipTable::s_classInfo.create());
         RegisterGlobalObject("RelationshipTable", m_table);
         ActionEventQueue::Create();
@@ -96,11 +96,11 @@ protected:
                 "LogicBranch", "LogicHudMessage", "LogicConsoleCommand", "LogicEvalScript",
                 "LogicChangeRelationship", "LogicChangeLevel", "LogicAutoSave", "LogicCorpseManager",
                 "LogicLevelRules", "TagPoint", "PointTeleport", "SpawnSpot", "CameraEntity", "PathObject",
-                "PathTrackedEntity", "Recorder", "Crate"}) do
+                "PathTrackedEntity", "EventRecorder", "Crate"}) do
                 Def[c] = { class = c }
             end
         )"));
-        m_recorder = static_cast<Recorder*>(m_container->SpawnEntityByDefName("Recorder", "rec"));
+        m_recorder = static_cast<EventRecorder*>(m_container->SpawnEntityByDefName("EventRecorder", "rec"));
         ASSERT_NE(m_recorder, nullptr);
     }
     void TearDown() override {
@@ -160,13 +160,13 @@ protected:
 
     RelationshipTable* m_table = nullptr;
     GameLogic* m_logic = nullptr;
-    Recorder* m_recorder = nullptr;
+    EventRecorder* m_recorder = nullptr;
     pugi::xml_document m_doc;
 };
 
 // The whole game logic over a level of its own in a data folder of the
 // test's: start, load the level, save and load the game.
-class SavedLevelTest : public ::testing::Test {
+class LogicPathsSaveFixture : public ::testing::Test {
 protected:
     static constexpr const char* kLevel = "levels\\work\\lv\\";
 

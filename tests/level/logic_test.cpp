@@ -17,7 +17,7 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-class LogicTest : public LevelTest {};
+class LogicTest : public LogicPathsFixture {};
 
 TEST_F(LogicTest, CounterFiresEachBoundOnceUntilTheValueLeavesIt) {
     auto* c = SpawnAs<LogicCounter>("LogicCounter", "counter");
@@ -296,7 +296,7 @@ TEST_F(LogicTest, ChangeRelationshipSetsOneEntryAndRefusesUnsetGroups) {
     EXPECT_TRUE(log.Contains(LogLevel::ERROR, "Group1: 2, group2: 32"));
 }
 
-using LogicSaveTest = SavedLevelTest;
+using LogicSaveTest = LogicPathsSaveFixture;
 
 TEST_F(LogicSaveTest, CorpseManagerSwitchesForcedDissolvingAndTheSaveKeepsIt) {
     GameLogic* logic = Start(R"(<Entity Name="corpses" Def="LogicCorpseManager" Pos="0 0 0"/>)");

@@ -12,7 +12,7 @@
 namespace vk2::ai::test {
 namespace {
 
-class PathsTest : public LevelTest {
+class PathsTest : public LogicPathsFixture {
 protected:
     // A path node of that name with the given children.
     static std::string PathNode(const char* name, const std::string& children, const char* extra = "") {
@@ -43,7 +43,7 @@ TEST_F(PathsTest, PointsDistancesAndQueriesAlongThePath) {
     };
     for (const Along& a : along) {
         SCOPED_TRACE(a.fraction);
-        EXPECT_TRUE(Near(p->GetPointAlong(a.fraction), a.expected));
+        EXPECT_TRUE(NearVec(p->GetPointAlong(a.fraction), a.expected));
     }
     struct Dist {
         Vec3 position;
@@ -57,12 +57,12 @@ TEST_F(PathsTest, PointsDistancesAndQueriesAlongThePath) {
     };
     for (const Dist& d : dist) EXPECT_NEAR(p->GetPointDistAlong(d.position), d.fraction, 1e-5f);
 
-    EXPECT_TRUE(Near(p->GetWayPoint(1), {10, 0, 0}));
-    EXPECT_TRUE(Near(p->GetWayPoint(3), {0, 0, 0}));
-    EXPECT_TRUE(Near(p->GetWayPoint(-1), {0, 0, 0}));
+    EXPECT_TRUE(NearVec(p->GetWayPoint(1), {10, 0, 0}));
+    EXPECT_TRUE(NearVec(p->GetWayPoint(3), {0, 0, 0}));
+    EXPECT_TRUE(NearVec(p->GetWayPoint(-1), {0, 0, 0}));
     // The segment ends: the next point; past the last, one unit on.
-    EXPECT_TRUE(Near(p->GetSegmentEnd(0), {10, 0, 0}));
-    EXPECT_TRUE(Near(p->GetSegmentEnd(2), {10, 0, 11}));
+    EXPECT_TRUE(NearVec(p->GetSegmentEnd(0), {10, 0, 0}));
+    EXPECT_TRUE(NearVec(p->GetSegmentEnd(2), {10, 0, 11}));
 
     ASSERT_TRUE(Run("P = SystemGetGlobalObject('EntityContainer'):FindEntityByName('corner')"));
     EXPECT_EQ(Show("P:GetNum() .. ' ' .. P:GetFullLength()"), "3 20");
@@ -87,13 +87,13 @@ TEST_F(PathsTest, FractionsOutsideTheRangeAndShortPaths) {
     };
     for (const Row& r : rows) {
         LogCapture log;
-        EXPECT_TRUE(Near(p->GetPointAlong(r.fraction), r.expected));
+        EXPECT_TRUE(NearVec(p->GetPointAlong(r.fraction), r.expected));
         EXPECT_EQ(log.Contains(LogLevel::ERROR, "percent must be in range [0.0f, 1.0f], and got "), r.logged);
     }
     PathObject* one = Path("one");
-    EXPECT_TRUE(Near(one->GetPointAlong(0.5f), {3, 4, 5}));
+    EXPECT_TRUE(NearVec(one->GetPointAlong(0.5f), {3, 4, 5}));
     EXPECT_EQ(one->GetPointDistAlong({9, 9, 9}), 0.0f);
-    EXPECT_TRUE(Near(one->GetSegmentEnd(0), {3, 4, 5}));
+    EXPECT_TRUE(NearVec(one->GetSegmentEnd(0), {3, 4, 5}));
 }
 
 TEST_F(PathsTest, BordersWidenTheBoundsFromTheirPointOn) {
@@ -104,13 +104,13 @@ TEST_F(PathsTest, BordersWidenTheBoundsFromTheirPointOn) {
     Vec3 lo, hi;
     Path("road")->GetLocalBounds(lo, hi);
     // Widths 1, then 2 (left) from the second point on.
-    EXPECT_TRUE(Near(lo, {-1, -5, -2})) << lo.x << " " << lo.y << " " << lo.z;
-    EXPECT_TRUE(Near(hi, {22, 5, 2})) << hi.x << " " << hi.y << " " << hi.z;
+    EXPECT_TRUE(NearVec(lo, {-1, -5, -2})) << lo.x << " " << lo.y << " " << lo.z;
+    EXPECT_TRUE(NearVec(hi, {22, 5, 2})) << hi.x << " " << hi.y << " " << hi.z;
     EXPECT_FLOAT_EQ(Path("road")->Points()[1].leftBorder, 2.0f);
     EXPECT_FLOAT_EQ(Path("road")->Points()[2].leftBorder, -1.0f);
     Path("wide")->GetLocalBounds(lo, hi);
-    EXPECT_TRUE(Near(lo, {-7, -5, -7}));
-    EXPECT_TRUE(Near(hi, {17, 5, 7}));
+    EXPECT_TRUE(NearVec(lo, {-7, -5, -7}));
+    EXPECT_TRUE(NearVec(hi, {17, 5, 7}));
 
     // Widths out of the float range are not taken.
     m_container->Clear();
@@ -119,8 +119,8 @@ TEST_F(PathsTest, BordersWidenTheBoundsFromTheirPointOn) {
                                    "default_size=\"1e39\"")));
     EXPECT_TRUE(log.Contains(LogLevel::ERROR, "PathObject 'huge': bad 'default_size'"));
     Path("huge")->GetLocalBounds(lo, hi);
-    EXPECT_TRUE(Near(lo, {-5, -5, -5}));
-    EXPECT_TRUE(Near(hi, {15, 5, 5}));
+    EXPECT_TRUE(NearVec(lo, {-5, -5, -5}));
+    EXPECT_TRUE(NearVec(hi, {15, 5, 5}));
 }
 
 TEST_F(PathsTest, FollowingPathsResolveAndBadNodesFailTheLoad) {
@@ -155,13 +155,13 @@ TEST_F(PathsTest, FollowingPathsResolveAndBadNodesFailTheLoad) {
     m_container->Clear();
     ASSERT_FALSE(ReadLevel(R"(<Entity Name="x" Def="PathObject" Pos="1 2 3"/>)", false));
     ASSERT_NE(Path("x"), nullptr);
-    EXPECT_TRUE(Near(Path("x")->GetWayPoint(0), {1, 2, 3}));
+    EXPECT_TRUE(NearVec(Path("x")->GetWayPoint(0), {1, 2, 3}));
 
     // A following path that is not a PathObject fails PostSpawn.
     m_container->Clear();
     LogCapture log;
     EXPECT_FALSE(ReadLevel(PathNode("a", std::string(kCorner) + R"(<FollowingPath name="rec2"/>)") +
-                           R"(<Entity Name="rec2" Def="Recorder" Pos="0 0 0"/>)"));
+                           R"(<Entity Name="rec2" Def="EventRecorder" Pos="0 0 0"/>)"));
     EXPECT_TRUE(log.Has(LogLevel::ERROR, "'a': Wrong following path 'rec2'"));
 }
 
@@ -201,12 +201,12 @@ TEST_F(PathsTest, TrackedEntityCyclesTheWaypointsAtItsTime) {
     const int next[] = {1, 2, 0, 1};
     for (int i = 0; i < 4; ++i) {
         Step(0.125f);
-        EXPECT_TRUE(Near(m->GetPos(), expected[i])) << i;
+        EXPECT_TRUE(NearVec(m->GetPos(), expected[i])) << i;
         EXPECT_EQ(m->NextWaypoint(), next[i]);
     }
     // Shorter frames move part of the way.
     Step(0.05f);
-    EXPECT_TRUE(Near(m->GetPos(), {5, 7, 0}));
+    EXPECT_TRUE(NearVec(m->GetPos(), {5, 7, 0}));
     // SetPath: another path from its first waypoint; an empty name stops.
     m->AcceptEvent("SetPath", nullptr, nullptr, Variant());
     EXPECT_FALSE(m->HasFlag(EntityFlags::kUpdating));
@@ -235,7 +235,7 @@ TEST_F(PathsTest, TrackedEntityWithAnUnknownPathFailsPostSpawn) {
     EXPECT_TRUE(log.Has(LogLevel::ERROR, "Can not find path 'none' for PathTrackedEntity 'mover'"));
 }
 
-using PathsSaveTest = SavedLevelTest;
+using PathsSaveTest = LogicPathsSaveFixture;
 
 TEST_F(PathsSaveTest, ASavedGameReadsThePointsAgainFromTheLevel) {
     Start(R"(<Entity Name="a" Def="PathObject" Pos="0 0 0"><Point p="0 0 0"/><Point p="10 0 0" lb="3"/>
@@ -255,7 +255,7 @@ TEST_F(PathsSaveTest, ASavedGameReadsThePointsAgainFromTheLevel) {
     EXPECT_FLOAT_EQ(a->GetFullLength(), 10.0f);
     ASSERT_EQ(a->FollowingCount(), 1);
     EXPECT_EQ(a->Following(0), b->GetHandle());
-    EXPECT_TRUE(Near(b->GetPointAlong(1.0f), {10, 0, 10}));
+    EXPECT_TRUE(NearVec(b->GetPointAlong(1.0f), {10, 0, 10}));
     EXPECT_TRUE(log.Errors().empty()) << log.All();
     // And again: the document is read afresh for each load.
     ASSERT_TRUE(SaveAndLoad());

@@ -15,7 +15,7 @@
 namespace vk2::ai::test {
 namespace {
 
-class PointsTest : public LevelTest {
+class PointsTest : public LogicPathsFixture {
 protected:
     TagPoint* Tag(const char* name, const Vec3& at = {}) {
         auto* p = SpawnAs<TagPoint>("TagPoint", name);
@@ -75,7 +75,7 @@ TEST_F(PointsTest, TheTagPointPoolLivesWithTheContainer) {
     DestroyEntityContainer();
     EXPECT_EQ(LiveTagPoints(), 0u);
     m_container = CreateEntityContainer();
-    m_recorder = static_cast<Recorder*>(m_container->SpawnEntityByDefName("Recorder", "rec"));
+    m_recorder = static_cast<EventRecorder*>(m_container->SpawnEntityByDefName("EventRecorder", "rec"));
     EXPECT_FALSE(m_container->TagPoints().IsSorted());
     ASSERT_NE(Tag("c"), nullptr);
     EXPECT_EQ(LiveTagPoints(), 1u);
@@ -152,18 +152,18 @@ TEST_F(PointsTest, TeleportMovesTheActivatorToThePointFacingAlongIt) {
     Crate* crate = Spawn("Crate", "crate");
     // No target: nothing moves.
     t->AcceptEvent("Teleport", crate, m_recorder, Variant());
-    EXPECT_TRUE(Near(crate->GetPos(), {0, 0, 0}));
+    EXPECT_TRUE(NearVec(crate->GetPos(), {0, 0, 0}));
     t->m_target = "!activator";
     t->AcceptEvent("Teleport", crate, m_recorder, Variant());
-    EXPECT_TRUE(Near(crate->GetPos(), {5, 1, -2}));
-    EXPECT_TRUE(Near(crate->GetDirection(), {1, 0, 0}));
+    EXPECT_TRUE(NearVec(crate->GetPos(), {5, 1, -2}));
+    EXPECT_TRUE(NearVec(crate->GetDirection(), {1, 0, 0}));
     t->m_target = "nobody";
     crate->SetPosition({0, 0, 0});
     t->AcceptEvent("Teleport", crate, m_recorder, Variant());
-    EXPECT_TRUE(Near(crate->GetPos(), {0, 0, 0}));
+    EXPECT_TRUE(NearVec(crate->GetPos(), {0, 0, 0}));
     t->m_target = "crate";
     t->AcceptEvent("Teleport", nullptr, nullptr, Variant());
-    EXPECT_TRUE(Near(crate->GetPos(), {5, 1, -2}));
+    EXPECT_TRUE(NearVec(crate->GetPos(), {5, 1, -2}));
 }
 
 TEST_F(PointsTest, SpawnSpotsDirectionsAndTheirLimit) {
@@ -171,14 +171,14 @@ TEST_F(PointsTest, SpawnSpotsDirectionsAndTheirLimit) {
     ASSERT_NE(s, nullptr);
     Vec3 lo, hi;
     s->GetLocalBounds(lo, hi);
-    EXPECT_TRUE(Near(lo, {-2, -2, -2}));
-    EXPECT_TRUE(Near(hi, {2, 2, 2}));
+    EXPECT_TRUE(NearVec(lo, {-2, -2, -2}));
+    EXPECT_TRUE(NearVec(hi, {2, 2, 2}));
     Matrix44 m;
     m.SetFromDirection({1, 0, 0});
     s->SetTransform(m);
-    EXPECT_TRUE(Near(s->GetSpawnDir(), {1, 0, 0}));
+    EXPECT_TRUE(NearVec(s->GetSpawnDir(), {1, 0, 0}));
     s->m_dirType = 2;
-    EXPECT_TRUE(Near(s->GetSpawnDir(), {0, 0, -1}));
+    EXPECT_TRUE(NearVec(s->GetSpawnDir(), {0, 0, -1}));
     s->m_dirType = 1;
     for (int i = 0; i < 10; ++i) {
         const Vec3 d = s->GetSpawnDir();
@@ -199,7 +199,7 @@ TEST_F(PointsTest, SpawnSpotsDirectionsAndTheirLimit) {
     EXPECT_TRUE(log.Has(LogLevel::ERROR, "Too many SpawnSpots on level (maximum allowed '32')"));
     EXPECT_EQ(SpawnSpot::Count(), 32);
     extra->m_dirType = 2;
-    EXPECT_TRUE(Near(extra->GetSpawnDir(), {0, 0, -1}));
+    EXPECT_TRUE(NearVec(extra->GetSpawnDir(), {0, 0, -1}));
     // Destroyed spots leave the list.
     m_container->Clear();
     EXPECT_EQ(SpawnSpot::Count(), 0);
@@ -265,7 +265,7 @@ TEST_F(PointsTest, CameraFovInDegreesThroughPropertiesAndAimNames) {
 namespace vk2::ai::test {
 namespace {
 
-using PointsSaveTest = SavedLevelTest;
+using PointsSaveTest = LogicPathsSaveFixture;
 
 TEST_F(PointsSaveTest, ALoadedGameListsItsTagPointsOnceAndSortedWithTheirLockers) {
     Start(R"(<Entity Name="beta" Def="TagPoint" Pos="1 0 0"/><Entity Name="Alpha" Def="TagPoint" Pos="2 0 0" type="2"/>
