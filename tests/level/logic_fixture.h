@@ -63,8 +63,9 @@ public:
     std::vector<Note> notes;
 };
 
-inline ClassInfo EventRecorder::s_classInfo("EventRecorder", sizeof(EventRecorder), &CreateClassInstance<EventRecorder>,
-                                       &DestroyClassInstance, &BaseEntity::s_classInfo);
+inline ClassInfo EventRecorder::s_classInfo("EventRecorder", sizeof(EventRecorder),
+                                            &CreateClassInstance<EventRecorder>, &DestroyClassInstance,
+                                            &BaseEntity::s_classInfo);
 
 inline const ClassDesc& EventRecorder::StaticClassDesc() {
     static const ClassDescEntry entries[] = {
@@ -195,7 +196,8 @@ protected:
         namespace fs = std::filesystem;
         std::string defs = "Def = { ScenePhysicsEntity = { class = 'ScenePhysicsEntity' } }\n"
                            "for _, c in ipairs({'LogicCounter', 'LogicTimer', 'LogicLevelRules', "
-                           "'LogicCorpseManager', 'LogicChangeLevel', 'TagPoint', 'CameraEntity', 'PathObject', 'PathTrackedEntity'}) do "
+                           "'LogicCorpseManager', 'LogicChangeLevel', 'TagPoint', 'CameraEntity', 'PathObject', "
+                           "'PathTrackedEntity'}) do "
                            "Def[c] = { class = c } end\n";
         const std::map<std::string, std::string> files = {
             {"scripts/vk2sys.lua", "sys = 1"},

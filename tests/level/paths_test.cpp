@@ -166,8 +166,8 @@ TEST_F(PathsTest, FollowingPathsResolveAndBadNodesFailTheLoad) {
 }
 
 TEST_F(PathsTest, SaveWritesPointsBordersAndLiveFollowingPaths) {
-    ASSERT_TRUE(ReadLevel(PathNode("a", R"(<Point p="0 0 0" lb="2"/><Point p="1.5 0 0" rb="0"/><FollowingPath name="b"/>)") +
-                          PathNode("b", kCorner)));
+    const char* a = R"(<Point p="0 0 0" lb="2"/><Point p="1.5 0 0" rb="0"/><FollowingPath name="b"/>)";
+    ASSERT_TRUE(ReadLevel(PathNode("a", a) + PathNode("b", kCorner)));
     pugi::xml_document out;
     xml::Node node = out.append_child("Entity");
     ASSERT_TRUE(Path("a")->Save(node));
