@@ -268,6 +268,38 @@ TEST_F(LogicTest, ConsoleCommandScriptAndAutoSave) {
     EXPECT_TRUE(log.Errors().empty()) << log.All();
 }
 
+TEST_F(LogicTest, ALevelWiresMapLoadToACommandAndACounterToTheHud) {
+    static std::vector<std::string> ran;
+    ran.clear();
+    ASSERT_NE(RegisterCommand("level_test_chain", [](const CommandArgs& args) {
+                  ran.push_back(args.Count() > 1 ? args[1] : "");
+              }),
+              nullptr);
+    MessageBus* bus = CreateMessageBus();
+    BusProbe probe;
+    const int slot = bus->AddListener(&probe);
+    ASSERT_TRUE(bus->Subscribe(slot, LogicHudMessage::kMsgHudMessage));
+    ASSERT_TRUE(ReadLevel(R"(
+      <Entity Name="start" Def="LogicMapLoad" Pos="0 0 0">
+        <ActionList Name="m_onLoad"><FireAction Target="cmd" Action="ExecCommand" Params="level_test_chain levelCam"/>
+          <FireAction Target="count" Action="Add" Params="1"/></ActionList>
+      </Entity>
+      <Entity Name="cmd" Def="LogicConsoleCommand" Pos="0 0 0"/>
+      <Entity Name="count" Def="LogicCounter" Pos="0 0 0" min_value="0">
+        <ActionList Name="m_onReachedMaxValue"><FireAction Target="hud" Action="ShowMessage"/></ActionList>
+      </Entity>
+      <Entity Name="hud" Def="LogicHudMessage" Pos="0 0 0" message="Counted"/>)"));
+    auto* count = static_cast<LogicCounter*>(m_container->GetEntityByName("count"));
+    ASSERT_NE(count, nullptr);
+    for (int i = 0; i < 3; ++i) Step(0.05f);
+    EXPECT_EQ(ran, (std::vector<std::string>{"levelCam"}));
+    EXPECT_EQ(count->m_curValue, 1.0f);
+    ASSERT_EQ(probe.got.size(), 1u);
+    EXPECT_EQ(probe.got[0].a, static_cast<int32_t>(m_container->GetEntityByName("hud")->GetHandle()));
+    bus->RemoveListener(slot);
+    DestroyMessageBus();
+}
+
 TEST_F(LogicTest, ChangeRelationshipSetsOneEntryAndRefusesUnsetGroups) {
     auto* c = SpawnAs<LogicChangeRelationship>("LogicChangeRelationship", "rel");
     EXPECT_EQ(c->m_group1, -1);
