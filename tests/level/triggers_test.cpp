@@ -2,9 +2,12 @@
 // and reverb volumes, TriggerRemove and CheckPoint.
 #include <cmath>
 
+#include <pugixml.hpp>
+
 #include "entity/gameplay_rules.h"
 #include "entity/save_game.h"
 #include "level/filters.h"
+#include "level/hurt_trigger.h"
 #include "level/triggers.h"
 #include "trigger_fixture.h"
 
@@ -269,6 +272,41 @@ TEST_F(TriggersTest, NegatedRemoveEntitiesRemovesExactlyTheRejected) {
     EXPECT_EQ(removed, (std::vector<std::string>{"junk1", "junk2", "junk3"}));
     EXPECT_FALSE(outside->IsRemoved());
     EXPECT_FALSE(t->IsRemoved());
+}
+
+TEST_F(TriggersTest, LevelFileEntitiesReadBindAndWriteBack) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(R"(<EntityContainer>
+  <Entity Name="onlyCrates" Def="FilterName" Pos="0 0 0" filter_name="cra*"/>
+  <Entity Name="room" Def="Location" Pos="0 5 0" box_dimensions="2 4 6" reverb_volume="true" filter="onlyCrates">
+    <ActionList Name="m_enterEvent"><FireAction Target="counter" Action="Add"/></ActionList>
+  </Entity>
+  <Entity Name="pit" Def="TriggerHurt" Pos="0 0 0" box_dimensions="1 2"/>
+</EntityContainer>)"));
+    LogCapture log;
+    ASSERT_TRUE(m_container->ReadEntities(doc.child("EntityContainer")));
+    for (int i = 0; i < m_container->GetNumEntities(); ++i) EXPECT_TRUE(m_container->Entities().At(i)->PostSpawn());
+    auto* room = static_cast<Location*>(m_container->GetEntityByName("room"));
+    auto* pit = static_cast<TriggerHurt*>(m_container->GetEntityByName("pit"));
+    ASSERT_NE(room, nullptr);
+    ASSERT_NE(pit, nullptr);
+    EXPECT_EQ(room->GetClassInfo(), Location::s_record);
+    EXPECT_EQ(room->m_enterEvent.count, 1);
+    EXPECT_EQ(room->m_filter, m_container->GetIdByName("onlyCrates"));
+    EXPECT_EQ(ReverbVolumeList::Count(), 1);
+    EXPECT_EQ(ReverbVolumeList::LevelAt(Vec3{0, 7, 0}), 1.0f);
+    EXPECT_EQ(pit->m_maxDamage, 1.0f);  // absent from the level file
+    EXPECT_TRUE(room->CreatePhysics());
+    // Two numbers reach the member unchecked: the box is refused.
+    EXPECT_FALSE(pit->CreatePhysics());
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "pit"), 1) << log.All();
+
+    pugi::xml_document out;
+    ASSERT_TRUE(m_container->WriteEntities(out.append_child("EntityContainer")));
+    const pugi::xml_node written = out.child("EntityContainer").find_child_by_attribute("Entity", "Name", "room");
+    EXPECT_STREQ(written.attribute("filter").value(), "onlyCrates");
+    EXPECT_STREQ(written.child("ActionList").attribute("Name").value(), "m_enterEvent");
+    EXPECT_STREQ(written.child("ActionList").child("FireAction").attribute("Target").value(), "counter");
 }
 
 // Rules that journal the checkpoint calls.
