@@ -251,6 +251,37 @@ TEST_F(TriggersTest, ALoadedLocationRegistersItsVolumeAgain) {
     EXPECT_EQ(loc->m_enterEvent.count, 1);
 }
 
+TEST_F(TriggersTest, ASaveKeepsTheSwitchTheSizeTheFilterAndTheEvents) {
+    Make<BaseFilter>("BaseFilter", "gate");
+    auto* loc = Make<Location>("Location", "kept");
+    ASSERT_TRUE(loc->SetProperty("box_dimensions", "2 4 6"));
+    ASSERT_TRUE(loc->SetProperty("filter", "gate"));
+    Wire(loc->m_enterEvent, "a", "b");
+    Wire(loc->m_leaveEvent, "c", "d");
+    loc->Deactivate();
+    SaveGame save;
+    save.Begin();
+    loc->SaveRuntime(save);
+    save.Finish();
+
+    auto* copy = Make<Location>("Location", "copy");
+    ASSERT_TRUE(save.CheckHeader());
+    copy->LoadRuntime(save);
+    EXPECT_FALSE(save.Refused());
+    EXPECT_EQ(save.Remaining(), 0u);
+    EXPECT_FALSE(copy->IsActive());
+    EXPECT_EQ(copy->GetSize(), (Vec3{2, 4, 6}));
+    Vec3 min, max;
+    copy->GetLocalBounds(min, max);
+    EXPECT_EQ(max, (Vec3{1, 2, 3}));
+    EXPECT_EQ(copy->m_filter, m_container->GetIdByName("gate"));
+    EXPECT_EQ(copy->m_filterName, "gate");
+    ASSERT_EQ(copy->m_enterEvent.count, 1);
+    EXPECT_EQ(copy->m_enterEvent.first->target, "a");
+    ASSERT_EQ(copy->m_leaveEvent.count, 1);
+    EXPECT_EQ(copy->m_leaveEvent.first->action, "d");
+}
+
 TEST_F(TriggersTest, NegatedRemoveEntitiesRemovesExactlyTheRejected) {
     auto* filter = Make<FilterName>("FilterName", "keep");
     filter->m_entityName = "keep*";
