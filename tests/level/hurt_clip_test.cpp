@@ -1,6 +1,7 @@
 // Hurt triggers (rhythm, who joins, the list's limits, saving, a hit that
 // removes its victim) and clip volumes (groups, materials, rebuilding).
 #include <cstring>
+#include <initializer_list>
 
 #include "level/clip.h"
 #include "level/filters.h"
@@ -252,6 +253,38 @@ TEST_F(HurtTest, ABadSavedListRefusesTheImage) {
 // --- Clips.
 
 using ClipTest = LevelTest;
+
+TEST_F(ClipTest, AFallingCrateHitsTheTriggerPassesAPlayerClipAndRestsOnAPhysicsClip) {
+    UseBodyTouches();
+    auto* floor = Make<BaseClip>("BaseClip", "floor");
+    floor->m_clipType = 3;
+    floor->m_size = Vec3{20, 1, 20};
+    auto* playerClip = Make<BaseClip>("BaseClip", "playerClip");
+    playerClip->m_size = Vec3{20, 1, 20};
+    playerClip->SetPosition(Vec3{0, 3, 0});
+    TriggerHurt* pit = Make<TriggerHurt>("TriggerHurt", "pit");
+    pit->m_size = Vec3{20, 2, 20};
+    pit->SetPosition(Vec3{0, 1.5f, 0});
+    auto* crate = Make<Victim>("victim", "crate");
+    crate->SetLocalBounds(Vec3{-0.5f, -0.5f, -0.5f}, Vec3{0.5f, 0.5f, 0.5f});
+    crate->SetPosition(Vec3{0, 6, 0});
+    crate->UseBoxBody(true);
+    for (BaseEntity* e : std::initializer_list<BaseEntity*>{floor, playerClip, pit}) ASSERT_TRUE(e->PostSpawn());
+    for (BaseEntity* e : std::initializer_list<BaseEntity*>{floor, playerClip, pit, crate})
+        ASSERT_TRUE(e->CreatePhysics()) << e->GetName();
+    for (int i = 0; i < 240 && crate->hits.size() < 2; ++i) {
+        for (int s = 0; s < 4; ++s) PhysicsWorld::Step(PhysicsWorld::kSubStep);
+        ProcessTouchEvents();
+        Tick(0.125f);
+    }
+    Vec3 at;
+    crate->GetPhysicsObject()->GetPosition(at);
+    EXPECT_GT(at.y, 0.5f);   // on the floor clip (its top at 0.5)
+    EXPECT_LT(at.y, 1.2f);   // below the player clip
+    EXPECT_EQ(pit->VictimCount(), 1);
+    EXPECT_EQ(crate->hits.size(), 2u);
+    EXPECT_EQ(crate->GetHealth(), 0.0f + 20.0f - 2 * 5.0f);
+}
 
 TEST_F(ClipTest, ClipTypesChooseTheGroupAndWaterItsMaterial) {
     struct Case {

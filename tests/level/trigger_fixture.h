@@ -15,6 +15,7 @@
 #include "entity/damage_info.h"
 #include "entity/entity_physics.h"
 #include "entity/game_commands.h"
+#include "entity/game_logic.h"
 #include "entity/game_materials.h"
 #include "entity/player_input.h"
 #include "entity/save_game.h"
@@ -40,6 +41,11 @@ public:
     void Killed(const DamageInfo& info) override {
         BaseEntity::Killed(info);
         if (removeWhenKilled) Remove();
+    }
+    // A box body of the local bounds: dynamic or static.
+    void UseBoxBody(bool dynamic) {
+        m_physicsDesc = 2;
+        m_physicsFlags = dynamic ? 0u : 1u;
     }
     std::vector<DamageInfo> hits;
     bool removeWhenKilled = true;
@@ -133,6 +139,7 @@ protected:
         ASSERT_TRUE(PhysicsWorld::CreateWorld());
         for (int g = 0; g < PhysicsWorld::kGroupCount; ++g) PhysicsWorld::SetCollisionGroupMask(g, 0);
         ReservePhysicsEvents();
+        m_bodyHooks = PhysicsWorld::Hooks();
         // The touches come from the tests' pairs, not from the bodies.
         PhysicsWorldHooks hooks = PhysicsWorld::Hooks();
         hooks.collectTouches = &FeedTouches;
@@ -182,6 +189,16 @@ protected:
         GameClock::delta = dt;
         Frame(dt);
     }
+
+    // Touches and contacts from the bodies themselves, between the groups
+    // that collide in a game.
+    void UseBodyTouches() {
+        PhysicsWorld::SetHooks(m_bodyHooks);
+        uint32_t masks[32];
+        FillCollisionGroupMasks(masks);
+        for (int g = 0; g < PhysicsWorld::kGroupCount; ++g) PhysicsWorld::SetCollisionGroupMask(g, masks[g]);
+    }
+    PhysicsWorldHooks m_bodyHooks;
 
     // A FireAction on the list aimed at target.
     static void Wire(ActionList& list, const char* target, const char* action) {
