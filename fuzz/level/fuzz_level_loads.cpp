@@ -44,7 +44,7 @@ const char* const kClasses[] = {
     "LogicLevelRules", "TagPoint", "SpawnSpot", "CameraEntity", "PathObject",
 };
 
-BaseEntity* Setup() {
+bool Setup() {
     CreateLogger();
     if (!AreStaticCVarsRegistered()) RegisterStaticCVars();
     ResetClassRegistry();
@@ -65,7 +65,7 @@ BaseEntity* Setup() {
     PhysicsWorld::CreateWorld();
     ReservePhysicsEvents();
     GameClock::delta = 0.125f;
-    return GetEntityContainer()->SpawnEntityByDefName("TriggerHurt", "fuzzHurt");
+    return GetEntityContainer() != nullptr;
 }
 
 void ReadScene(const uint8_t* data, size_t size) {
@@ -93,28 +93,28 @@ void ReadScene(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static BaseEntity* hurt = Setup();
-    if (size < 1 || size > (1u << 20)) return 0;
+    static const bool ready = Setup();
+    if (!ready || size < 1 || size > (1u << 20)) return 0;
     EntityContainer* container = GetEntityContainer();
     if (data[0] % 2 == 0) {
         ReadScene(data + 1, size - 1);
-        GetActionEventQueue()->Clear();
-        container->Clear();
-        container->DeleteRemovedEntities();
-        ReverbVolumeList::Clear();
-        hurt = container->SpawnEntityByDefName("TriggerHurt", "fuzzHurt");
-        return 0;
+    } else if (BaseEntity* hurt = container->SpawnEntityByDefName("TriggerHurt", "fuzzHurt")) {
+        SaveGame save;
+        save.Begin();
+        hurt->BaseEntity::SaveRuntime(save);
+        save.Write(data + 1, size - 1);
+        save.SetReadPos(SaveGame::kHeaderSize);
+        hurt->LoadRuntime(save);
+        for (int i = 0; i < 3; ++i) {
+            hurt->Think();
+            ++GameClock::frameCount;
+        }
+        // The image may have set the removed bit: the entity goes either way.
+        hurt->SetFlag(EntityFlags::kRemoved, false);
+        hurt->Remove();
     }
-    if (!hurt) return 0;
-    SaveGame save;
-    save.Begin();
-    hurt->BaseEntity::SaveRuntime(save);
-    save.Write(data + 1, size - 1);
-    save.SetReadPos(SaveGame::kHeaderSize);
-    hurt->LoadRuntime(save);
-    for (int i = 0; i < 3; ++i) {
-        hurt->Think();
-        ++GameClock::frameCount;
-    }
+    GetActionEventQueue()->Clear();
+    container->Clear();
+    ReverbVolumeList::Clear();
     return 0;
 }
