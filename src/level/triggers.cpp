@@ -184,6 +184,15 @@ bool Touchable::CreatePhysics() {
     return true;
 }
 
+void Touchable::LoadPhysicsState(SaveGame& save) {
+    // A loaded body is built by CreatePhysics, which applies start_disabled;
+    // the switch the image holds is the one that counts.
+    const bool active = m_active;
+    BaseEntity::LoadPhysicsState(save);
+    if (active) Activate();
+    else Deactivate();
+}
+
 void Touchable::Activate() {
     m_active = true;
     if (m_physicsObject) m_physicsObject->EnableCollision(true);

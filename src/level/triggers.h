@@ -28,6 +28,7 @@ public:
     bool SetProperty(const char* key, const char* text) override;
     bool GetProperty(const char* key, Variant& value) override;
     bool CreatePhysics() override;
+    void LoadPhysicsState(SaveGame& save) override;
     virtual void Activate();
     virtual void Deactivate();
 

@@ -282,6 +282,30 @@ TEST_F(TriggersTest, ASaveKeepsTheSwitchTheSizeTheFilterAndTheEvents) {
     EXPECT_EQ(copy->m_leaveEvent.first->action, "d");
 }
 
+TEST_F(TriggersTest, ALoadedBodyTakesTheSavedSwitchNotTheStartOne) {
+    struct Case {
+        bool startDisabled, active;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, false}, Case{true, false}, Case{false, true}}) {
+        auto* t = Make<Location>("Location", nullptr);
+        t->m_startDisabled = c.startDisabled;
+        ASSERT_TRUE(t->CreatePhysics());
+        if (c.active) t->Activate();
+        else t->Deactivate();
+        SaveGame save;
+        save.Begin();
+        t->SaveRuntime(save);
+        save.Finish();
+        auto* copy = Make<Location>("Location", nullptr);
+        ASSERT_TRUE(save.CheckHeader());
+        copy->LoadRuntime(save);
+        EXPECT_FALSE(save.Refused());
+        ASSERT_NE(copy->GetPhysicsObject(), nullptr);
+        EXPECT_EQ(copy->IsActive(), c.active) << c.startDisabled;
+        EXPECT_EQ((copy->GetPhysicsObject()->GetFlags() & ObjectFlags::kCollisionsOff) != 0, !c.active);
+    }
+}
+
 TEST_F(TriggersTest, NegatedRemoveEntitiesRemovesExactlyTheRejected) {
     auto* filter = Make<FilterName>("FilterName", "keep");
     filter->m_entityName = "keep*";
