@@ -96,6 +96,8 @@ bool BaseClip::CreatePhysics() {
                   double(m_size.z), GetName());
         return false;
     }
+    // A loaded game builds the body before LoadRuntime derives the group.
+    UpdateCollisionGroup(m_clipType);
     m_physicsDesc = kBoxShape;
     m_physicsFlags = (m_physicsFlags & kCollisionsOffFlag) | DefPhysicsFlags::kStatic;
     ApplySize();
@@ -128,12 +130,15 @@ bool BaseClip::SetProperty(const char* key, const char* text) {
 }
 
 void BaseClip::ActionEnableClip(const ActionArgs&) {
+    // Kept in the physics flags too, so a rebuilt or loaded body follows.
+    m_physicsFlags &= ~kCollisionsOffFlag;
     if (!m_physicsObject) return;
     m_physicsObject->EnableCollision(true);
     m_physicsObject->SetCollisionGroup(m_group);
 }
 
 void BaseClip::ActionDisableClip(const ActionArgs&) {
+    m_physicsFlags |= kCollisionsOffFlag;
     if (!m_physicsObject) return;
     m_physicsObject->EnableCollision(false);
     m_physicsObject->SetCollisionGroup(m_group);

@@ -346,6 +346,29 @@ TEST_F(ClipTest, SettingTheClipTypeRebuildsTheBody) {
     EXPECT_FALSE(clip->GetPhysicsObject()->GetFlags() & ObjectFlags::kCollisionsOff);
 }
 
+TEST_F(ClipTest, ALoadedClipBuildsItsBodyInItsOwnGroup) {
+    auto* clip = Make<BaseClip>("BaseClip", "saved");
+    clip->m_clipType = 3;
+    clip->PostSpawn();
+    ASSERT_TRUE(clip->CreatePhysics());
+    EXPECT_TRUE(clip->AcceptEvent("DisableClip", nullptr, nullptr, Variant()));
+    SaveGame save;
+    save.Begin();
+    clip->SaveRuntime(save);
+    save.Finish();
+    auto* copy = Make<BaseClip>("BaseClip", "copy");
+    ASSERT_TRUE(save.CheckHeader());
+    copy->LoadRuntime(save);
+    EXPECT_FALSE(save.Refused());
+    EXPECT_EQ(copy->GetCollisionGroupIndex(), 9);
+    ASSERT_NE(copy->GetPhysicsObject(), nullptr);
+    EXPECT_EQ(copy->GetPhysicsObject()->GetCollisionGroup(), 9);
+    EXPECT_TRUE(copy->GetPhysicsObject()->GetFlags() & ObjectFlags::kCollisionsOff);
+    // A rebuild keeps the clip switched off as well.
+    EXPECT_TRUE(copy->SetProperty("clip_type", "0"));
+    EXPECT_TRUE(copy->GetPhysicsObject()->GetFlags() & ObjectFlags::kCollisionsOff);
+}
+
 TEST_F(ClipTest, ABadLevelSizeBuildsNoBody) {
     auto* clip = Make<BaseClip>("BaseClip", "flat");
     clip->m_size = Vec3{4, 0, 4};
