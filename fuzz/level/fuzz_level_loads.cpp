@@ -9,6 +9,7 @@
 // the input, hang or crash.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include <pugixml.hpp>
@@ -65,6 +66,9 @@ bool Setup() {
     PhysicsWorld::CreateWorld();
     ReservePhysicsEvents();
     GameClock::delta = 0.125f;
+    // The container goes before the statics do: the pools its life hooks
+    // filled are given back through it, not left to the leak check.
+    std::atexit([] { DestroyEntityContainer(); });
     return GetEntityContainer() != nullptr;
 }
 
