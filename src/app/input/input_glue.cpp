@@ -169,7 +169,8 @@ void InputGlue::OnKeyMessage(const BusMessage& m)
             consoleInput(m);
         return;
     }
-    if (m.id == kMsgKeyUp && m.a == 27 && slideshow.Running())
+    // The release of any key but the console's skips a running slideshow.
+    if (m.id == kMsgKeyUp && m.a != 192 && slideshow.Running())
         slideshow.RequestSkip();
 }
 

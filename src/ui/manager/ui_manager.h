@@ -304,4 +304,9 @@ private:
 
 extern UiManager* g_uiManager;
 
+// While the hook answers true (the application sets it at start-up: a
+// slideshow or a video holds the screen), the keys, buttons, wheel and
+// typed text of the engine do not reach the interface under it.
+void SetUiInputHoldHook(bool (*held)());
+
 }  // namespace vk2

@@ -22,7 +22,11 @@ namespace {
 
 int32_t EnableStatus() { return cvars::ui_enableStatus.GetInt(); }
 
+bool (*g_inputHeld)() = nullptr;
+
 }  // namespace
+
+void SetUiInputHoldHook(bool (*held)()) { g_inputHeld = held; }
 
 void UiManager::SubscribeOnEngineEvents() {
     MessageBus* bus = GetMessageBus();
@@ -60,7 +64,8 @@ void UiManager::OnEngineMessage(const BusMessage& m) {
     const int32_t status = EnableStatus();
     if (status == 0) return;
     const uint32_t mode = GetControlMode();
-    const bool routed = (status >= 4 || mode == kControlUi) && mode != kControlConsole;
+    const bool held = g_inputHeld && g_inputHeld();
+    const bool routed = (status >= 4 || mode == kControlUi) && mode != kControlConsole && !held;
     const int32_t joy = cvars::ui_joy.GetInt();
     auto sendKeyEvent = [&](int32_t eventId) {
         UiValue v1, v2;
@@ -72,14 +77,14 @@ void UiManager::OnEngineMessage(const BusMessage& m) {
         case 107: OnResetDevice(); break;
         case 109:
         case 110:
-            if (status >= 3 && joy != 1 && mode != kControlConsole) {
+            if (status >= 3 && joy != 1 && mode != kControlConsole && !held) {
                 sendKeyEvent(m.id == 109 ? kUiEventKbKeyDown : kUiEventKbKeyUp);
                 if (mode == kControlUi) OnKey(m.a, m.id == 109);
             }
             break;
         case 115:
             // Typed text goes where the keys go.
-            if (status >= 3 && joy != 1 && mode == kControlUi) OnTextInput(m.a);
+            if (status >= 3 && joy != 1 && mode == kControlUi && !held) OnTextInput(m.a);
             break;
         case 111:
         case 112:
@@ -94,11 +99,11 @@ void UiManager::OnEngineMessage(const BusMessage& m) {
             break;
         }
         case 114:
-            if (status >= 3 && mode == kControlUi) OnMouseWheel(m.a);
+            if (status >= 3 && mode == kControlUi && !held) OnMouseWheel(m.a);
             break;
         case 116:
         case 117:
-            if (status >= 3 && joy != 0 && mode != kControlConsole) {
+            if (status >= 3 && joy != 0 && mode != kControlConsole && !held) {
                 sendKeyEvent(m.id == 116 ? kUiEventJoyKeyDown : kUiEventJoyKeyUp);
                 if (mode == kControlUi) OnJoystickKey(m.a, m.id == 116);
             }
