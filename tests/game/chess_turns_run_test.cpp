@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/console/cvar_table.h"
+#include "game/game_app.h"
 #include "game_run.h"
 #include "platform/random.h"
 #include "menu_driving.h"
@@ -233,7 +234,9 @@ TEST_F(ChessTurnsRun, AClickActsOnTheButtonUnderThePointerAtTheClick)
                                PushMouseButton(x, y, SDL_BUTTON_LEFT, false);
                            }
                            if (!g_driver->After(10)) return false;
-                           Reportf("%s %s", name, Shown().c_str());
+                           // Credits plays its slides over the title.
+                           Reportf("%s %s", name,
+                                   GetGameApp()->slideshow.IsRunning() ? "Credits slides" : Shown().c_str());
                            return true;
                        }};
     };
@@ -247,7 +250,7 @@ TEST_F(ChessTurnsRun, AClickActsOnTheButtonUnderThePointerAtTheClick)
             click("MOVE AND CLICK", "UI.Menu_Title_Options", true),
         };
     });
-    EXPECT_EQ(lines, (std::vector<std::string>{"HOVER focus 2", "TAP Credits", "HOVER focus 2", "MOVE AND CLICK Options",
+    EXPECT_EQ(lines, (std::vector<std::string>{"HOVER focus 2", "TAP Credits slides", "HOVER focus 2", "MOVE AND CLICK Options",
                                                "DONE"}))
         << OutputTail(result);
     EXPECT_EQ(Count(log, "Game: no saved game to load"), 0) << log;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/console/cvar_table.h"
 #include "core/kernel/kernel.h"
 #include "core/kernel/kernel_hooks.h"
 #include "core/kernel/option_list.h"
@@ -170,8 +171,8 @@ protected:
     ChildResult Run(const std::string& commandLine, const std::function<void()>& prepare = {},
                     int timeoutSeconds = 60)
     {
+        const bool showLogos = this->showLogos;
         std::string home = (root / "home").string();
-        const std::string line = showLogos ? commandLine : "-skiplogos " + commandLine;
         return RunInChild(
             [&]() {
                 setenv("XDG_DATA_HOME", home.c_str(), 1);
@@ -179,9 +180,11 @@ protected:
                 setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
                 fs::create_directories(home + "/run");
                 KernelHooks().runApplication = RunApplication;
+                if (!showLogos)
+                    cvars::cl_skipStartupLogos.SetInt(1);
                 if (prepare)
                     prepare();
-                return KernelMain(line.c_str());
+                return KernelMain(commandLine.c_str());
             },
             timeoutSeconds);
     }
