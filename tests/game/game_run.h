@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "core/console/cvar_table.h"
 #include "core/kernel/kernel.h"
 #include "core/kernel/kernel_hooks.h"
 #include "core/kernel/option_list.h"
@@ -171,7 +170,7 @@ protected:
     ChildResult Run(const std::string& commandLine, const std::function<void()>& prepare = {},
                     int timeoutSeconds = 60)
     {
-        const bool showLogos = this->showLogos;
+        const std::string line = showLogos ? commandLine : "-skiplogos " + commandLine;
         std::string home = (root / "home").string();
         return RunInChild(
             [&]() {
@@ -180,11 +179,9 @@ protected:
                 setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
                 fs::create_directories(home + "/run");
                 KernelHooks().runApplication = RunApplication;
-                if (!showLogos)
-                    cvars::cl_skipStartupLogos.SetInt(1);
                 if (prepare)
                     prepare();
-                return KernelMain(commandLine.c_str());
+                return KernelMain(line.c_str());
             },
             timeoutSeconds);
     }
