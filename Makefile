@@ -2,10 +2,12 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 FUZZ_DIR ?= build-fuzz
+ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build fuzzers test play bench sanitize sanitize-thread clean
+.PHONY: all deps configure build fuzzers test play bench sanitize sanitize-thread sanitize-smoke clean
 
 all: build
 
@@ -42,11 +44,26 @@ bench: build
 # Leak detection stays on; the suppressions list only what outside
 # libraries keep on purpose.
 sanitize:
-	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(MAKE) test BUILD_DIR=build-asan CMAKE_FLAGS=-DVK2_SANITIZE=ON
+	@LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(MAKE) test BUILD_DIR=$(ASAN_DIR) CMAKE_FLAGS=-DVK2_SANITIZE=ON
 
 # The suppressions list only races wholly inside outside libraries.
 sanitize-thread:
-	@TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_OPTIONS)" $(MAKE) test BUILD_DIR=build-tsan CMAKE_FLAGS=-DVK2_SANITIZE_THREAD=ON
+	@TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_OPTIONS)" $(MAKE) test BUILD_DIR=$(TSAN_DIR) CMAKE_FLAGS=-DVK2_SANITIZE_THREAD=ON
+
+# The short sanitizer set (CTest label sanitize-smoke: the thread hand-overs
+# and the parsers) in both sanitizer trees, each building only what the set
+# runs. CI runs it after `make test`.
+SMOKE_TARGETS = core_tests net_tests render_tests game_tests vk2chess shader_cache chess_data opening_book \
+	german_fallback sound_data terrain_data
+sanitize-smoke: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVK2_SANITIZE_THREAD=ON >/dev/null
+	@cmake --build $(TSAN_DIR) --target $(SMOKE_TARGETS) -j $(JOBS)
+	@cd $(TSAN_DIR) && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_OPTIONS)" \
+	  ctest -L sanitize-smoke --output-on-failure -j $(JOBS)
+	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVK2_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_DIR) --target $(SMOKE_TARGETS) -j $(JOBS)
+	@cd $(ASAN_DIR) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  ctest -L sanitize-smoke --output-on-failure -j $(JOBS)
 
 clean:
-	@rm -rf $(BUILD_DIR) $(FUZZ_DIR) build-asan build-tsan
+	@rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(ASAN_DIR) $(TSAN_DIR)

@@ -147,7 +147,9 @@ public:
     virtual void OnHitOther(BaseEntity* victim, const DamageInfo& info, float& amount);
     virtual int OnEntityKilled(BaseEntity* victim, const DamageInfo& info);
     // An impact decal of the named description at the point; the normal
-    // faces out of the hit surface.
+    // faces out of the hit surface. The base marks the render model there
+    // (MarkEntity, of the size's radius) and projects the decal onto the
+    // surface where the entity stands (ProjectEntityDecal).
     virtual void AddDecal(const char* name, const Vec3& point, const Vec3& normal, const Vec3& tangent, float size,
                           int bone);
     virtual bool CreatePhysics();

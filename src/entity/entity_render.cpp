@@ -5,6 +5,7 @@
 #include <new>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/debug_text/debug_text.h"
 #include "audio/sound_emitter.h"
@@ -481,6 +482,43 @@ void BaseEntity::ReleaseRenderParts() {
     m_renderInstance = nullptr;
     ReleaseBoneBlock();
     m_boneCount = 1;
+}
+
+bool MarkEntity(BaseEntity* entity, const Vec3& point, float radius, float strength, int kind)
+{
+    EntityRenderInstance* instance = entity ? entity->GetRenderInstance() : nullptr;
+    const EntityRenderHooks& hooks = GetEntityRenderHooks();
+    if (!instance || !instance->renderEntity || !hooks.addDecal || !std::isfinite(point.x) ||
+        !std::isfinite(point.y) || !std::isfinite(point.z))
+        return false;
+    // The bone that carries the surface at the point: the owner of the
+    // nearest bone segment (a parent's joint to its child's), or of the
+    // nearest joint.
+    int bone = 0;
+    const Matrix44* bones = entity->GetBoneWorldArray();
+    const rend::ModelSkeleton* skeleton = instance->model ? &instance->model->skeleton : nullptr;
+    if (bones) {
+        const uint32_t count = entity->GetBoneCount();
+        float best = 3.402823466e38f;
+        for (uint32_t i = 0; i < count; ++i) {
+            const Vec3 joint = bones[i].GetTranslation();
+            float d = (joint - point).LengthSq();
+            int owner = int(i);
+            const int32_t parent =
+                skeleton && i < skeleton->BoneCount() ? skeleton->bones[i].parent : -1;
+            if (parent >= 0 && uint32_t(parent) < i) {
+                const Vec3 from = bones[parent].GetTranslation(), along = joint - from;
+                const float length = along.LengthSq();
+                const float t = length > 1e-12f ? std::clamp((point - from).Dot(along) / length, 0.0f, 1.0f) : 0.0f;
+                const float segment = (from + along * t - point).LengthSq();
+                if (segment <= d) d = segment, owner = parent;
+            }
+            if (d < best) best = d, bone = owner;
+        }
+    }
+    const float at[3] = {point.x, point.y, point.z};
+    hooks.addDecal(instance->renderEntity, at, radius, strength, bone, kind);
+    return true;
 }
 
 }  // namespace vk2::ai

@@ -86,6 +86,14 @@ void SetEntitySceneHooks(const EntitySceneHooks& hooks);
 const EntityRenderHooks& GetEntityRenderHooks();
 const EntitySceneHooks& GetEntitySceneHooks();
 
+// A hit's mark (kind 0 dent, 1 scratch, 2 blood) on the entity's render
+// object at a world point, painted with the radius and strength through the
+// bone nearest the point (the owner of the nearest parent-to-child segment,
+// so that it lands where the posed model was struck). False without a render object or the hook, or for a
+// non-finite point.
+class BaseEntity;
+bool MarkEntity(BaseEntity* entity, const Vec3& point, float radius, float strength, int kind);
+
 // Scene items through the hooks (reserved items without them).
 uint16_t AllocEntitySceneItem(int kind, bool hidden);
 void FreeEntitySceneItem(uint16_t item);

@@ -59,6 +59,14 @@ void Post(int32_t id, int32_t a, int32_t b)
     if (MessageBus* bus = GetMessageBus()) bus->Post(BusMessage{id, a, b});
 }
 
+// network.leftByOwn tells the scripts whether the last connection ended by
+// this side's disconnect (else the host went or the link was lost).
+void MarkLeftByOwn(bool own)
+{
+    ScriptDict network;
+    if (ScriptDict::GetGlobalTable(network, "network")) network.SetBool("leftByOwn", own);
+}
+
 // A token of a list file: its text and line.
 struct ListToken {
     std::string text;
@@ -355,6 +363,7 @@ void CmdConnect(const CommandArgs& args)
             return;
         }
     }
+    MarkLeftByOwn(false);
     ScriptDict& globals = g_scriptServer.Globals();
     if (!globals.BeginCall("MpClientConnect")) return;
     globals.PushString(args[1]);
@@ -368,6 +377,7 @@ void CmdDisconnect(const CommandArgs&)
         COMMANDS_ERROR("No connection to server");
         return;
     }
+    MarkLeftByOwn(true);
     g_network->Stop(kStopClient);
     Post(kMsgLeaveLevel, 0, 0);
 }

@@ -452,6 +452,19 @@ void DrawDebugOverlays(GameApp& game)
     if (const rend::GrassSystem* grass = rend::GetGrassSystem())
         grassStats = {int(grass->GetVisibleInstanceCount()), int(grass->GetTotalInstanceCount()),
                       int(grass->KindCount()), int(grass->drawCount)};
+    // The particles' page is one of the overlay's.
+    StatsFeed::Particles& particleStats = GetStatsFeed().particles;
+    particleStats = {};
+    if (particles) {
+        const rend::ParticleStats p = particles->Stats();
+        particleStats = {true,
+                         int(p.particles),
+                         int(p.instancesInUse),
+                         int(p.instancesCut),
+                         int(p.blocksInUse),
+                         int(p.blocksAllocated),
+                         int(p.systemRecordsCut)};
+    }
     DrawStatsOverlay(game.frameTime);
     if (grapher)
         grapher->Draw();
@@ -475,19 +488,6 @@ void DrawDebugOverlays(GameApp& game)
         DebugText::Printf(0, 420, "TraceLine: %d", int(stats.traceLine));
         DebugText::Printf(0, 430, "TraceVisible: %d", int(stats.lineOfSight));
         DebugText::Printf(0, 450, "TraceAll:  %d", int(stats.lineAll));
-        DebugText::Flush();
-    }
-    if (particles) {
-        const rend::ParticleStats stats = particles->Stats();
-        rend::CmdPushBlendMode(2);
-        DebugText::TextColour() = 0xFFFFFFFFu;
-        DebugText::Printf(10, 110, "^2Particles Stats");
-        DebugText::Printf(10, 120, "number   %-5d", int(stats.particles));
-        DebugText::Printf(10, 130, "#instUse %-5d", int(stats.instancesInUse));
-        DebugText::Printf(10, 140, "#instAll %-5d", int(stats.instancesCut));
-        DebugText::Printf(10, 150, "#poolUse %-5d", int(stats.blocksInUse));
-        DebugText::Printf(10, 160, "#poolAll %-5d", int(stats.blocksAllocated));
-        DebugText::Printf(10, 170, "#instPool%-5d", int(stats.systemRecordsCut));
         DebugText::Flush();
     }
     EndSection();
@@ -661,6 +661,7 @@ void PrepareScreenshotTextures(GameApp& game)
         }
         cvars::g_drawCubemap.SetInt(1);
         cvars::scene_cubemapFarPlane.SetFloat(cvars::cam_farPlane.GetFloat());
+        s.cubeFacesNext = true;
         return;
     }
     if (step == 4) {

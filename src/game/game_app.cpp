@@ -40,6 +40,7 @@
 #include "chess/runerunner/rune_runner.h"
 #include "chess/sequencer/anim_sequencer.h"
 #include "entity/base_entity.h"
+#include "level/level_classes.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
 #include "entity/game_logic.h"
@@ -182,13 +183,15 @@ std::atomic<int> g_renderJobSlot{-1};
 std::atomic<bool> g_renderJobFinished{true};
 thread_local bool t_inRenderJob = false;
 
-// Waits for the render job, if one is outstanding. Main thread.
+// Waits for the render job, if one is outstanding, and takes the counters
+// of the frame it drew (or of one drawn here). Main thread.
 void FinishRenderJob()
 {
     int slot = g_renderJobSlot.exchange(-1);
     if (slot >= 0 && !g_renderJobFinished.load(std::memory_order_acquire))
         WaitWorkerJob(slot);
     rend::SetRenderJobOutstanding(false);
+    rend::HandOverFrameCounters();
 }
 
 // Takes the device once the job is done, then runs the releases that waited
@@ -379,6 +382,7 @@ void GameApp::Init()
     ai::RegisterChessPieceClasses();
     ai::RegisterAnimSequencerClass();
     ai::RegisterRuneRunnerClasses();
+    ai::RegisterLevelClasses();
     // The pieces' blade trails draw through the "SlashTail" pattern.
     ai::SetSlashTailDrawHook(ai::DrawSlashTail);
     // No game can run without its logic: a failed start quits with its
@@ -633,8 +637,12 @@ void GameApp::Frame()
     if (rend::ParticlesStorage* particles = rend::GetParticlesStorage())
         particles->Update(GameClock::delta);
     // 19. The reflection cubemap is seen from just above the local player
-    // (from the camera in the frame a cube screenshot draws it).
-    rend::Camera* cubeShotCamera = screenshot.state == 6 ? rend::GetActiveCamera() : nullptr;
+    // (from the camera in the frame a cube screenshot draws it). The render
+    // job may still be advancing the screenshot's state: the main thread's
+    // own mark says which frame that is.
+    const bool cubeShotFrame = screenshot.cubeFacesNext;
+    screenshot.cubeFacesNext = false;
+    rend::Camera* cubeShotCamera = cubeShotFrame ? rend::GetActiveCamera() : nullptr;
     if (cubeShotCamera) {
         rend::Scene::SetCubemapOrigin(cubeShotCamera->position);
     } else if (ai::GameLogic* logic = ai::GetGameLogic()) {
@@ -681,7 +689,7 @@ void GameApp::Frame()
     if (SoundSystem* sound = SoundSystem::Get())
         sound->Update(frameTime);
     if (Grapher* grapher = Grapher::Get()) {
-        const rend::RenderFrameCounters& counters = rend::FrameCounters();
+        const rend::RenderFrameCounters& counters = rend::LastFrameCounters();
         grapher->Feed(Grapher::kDips, float(counters.dips + counters.dps));
         grapher->Feed(Grapher::kPolys, float(counters.tris));
         grapher->Sample(frameTime, SmoothedFps(), GameClock::timeFactor);

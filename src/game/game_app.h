@@ -66,6 +66,8 @@ struct ScreenshotState {
     // once it is done.
     bool cubeSettingsSaved = false;
     bool cubeSettingsRestore = false;
+    // Main thread: the settings were made, so the next frame draws the faces.
+    bool cubeFacesNext = false;
     int32_t savedDrawCubemap = 0;
     float savedCubemapFarPlane = 0.0f;
     // The model preview views: the orbit round the preview entity, and the

@@ -14,6 +14,9 @@
 #include "core/files/stream.h"
 #include "core/kernel/logger.h"
 #include "core/math/vec2.h"
+#include "app/debug_text/debug_text.h"
+#include "game/stats_overlay.h"
+#include "render/commands/render_commands.h"
 #include "core/text/path.h"
 #include "platform/os/local_time.h"
 #include "render/commands/debug_draw.h"
@@ -276,11 +279,21 @@ void Grapher::Draw()
 {
     if (!cvars::grapher_enable.GetBool())
         return;
-    const float w = float(cvars::r_width.GetInt()) * cvars::grapher_width.GetFloat();
-    const float h = float(cvars::r_height.GetInt()) * cvars::grapher_height.GetFloat();
-    const float x0 = (float(cvars::r_width.GetInt()) - w) * 0.5f;
-    const float bottom = (float(cvars::r_height.GetInt()) + h) * 0.5f;
+    // The graphs' box: grapher_width and grapher_height of the room below
+    // the status line (at most all of it), centred there.
+    const float screenW = float(cvars::r_width.GetInt()), screenH = float(cvars::r_height.GetInt());
+    const float roomTop = StatsPagesTop(), roomW = screenW - 20.0f, roomH = screenH - 10.0f - roomTop;
+    if (roomW <= 0.0f || roomH <= 0.0f)
+        return;
+    const float w = roomW * std::clamp(cvars::grapher_width.GetFloat(), 0.05f, 1.0f);
+    const float h = roomH * std::clamp(cvars::grapher_height.GetFloat(), 0.05f, 1.0f);
+    const float x0 = (screenW - w) * 0.5f;
+    const float top = roomTop + (roomH - h) * 0.5f, bottom = top + h;
     const float scale = cvars::grapher_scaleLegend.GetFloat();
+    rend::DrawRect2D(Vec2(x0, top), Vec2(x0 + w, bottom), 2, 0.5f, 0xFF000000u);
+    const Vec2 box[4] = {Vec2(x0, top), Vec2(x0 + w, top), Vec2(x0 + w, bottom), Vec2(x0, bottom)};
+    rend::DrawPolyline2D(box, 4, true, 0xFF808080u);
+    rend::DrawLine2D(Vec2(x0, (top + bottom) * 0.5f), Vec2(x0 + w, (top + bottom) * 0.5f), 0xFF404040u);
     Vec2 points[kHistory];
     for (int i = 0; i < kGraphCount; ++i) {
         const GraphState& g = graphs_[i];
@@ -293,6 +306,24 @@ void Grapher::Draw()
         }
         rend::DrawPolyline2D(points, kHistory, false, kGraphs[i].colour);
     }
+    // The scale at the left edge (a value at the top is grapher_scaleLegend
+    // or more) and the active graphs' names in their colours at the right.
+    rend::CmdPushBlendMode(2);
+    DebugText::SetFont(DebugText::Font8());
+    DebugText::TextColour() = 0xFFFFFFFFu;
+    DebugText::Printf(x0 + 4.0f, top + 3.0f, "%g", double(scale));
+    DebugText::Printf(x0 + 4.0f, (top + bottom) * 0.5f + 3.0f, "%g", double(scale) * 0.5);
+    DebugText::Printf(x0 + 4.0f, bottom - 13.0f, "0");
+    float legendY = top + 3.0f;
+    for (int i = 0; i < kGraphCount; ++i) {
+        if (!graphs_[i].active)
+            continue;
+        const float chars = float(std::strlen(kGraphs[i].name));
+        DebugText::TextColour() = kGraphs[i].colour | 0xFF000000u;
+        DebugText::Printf(x0 + w - 4.0f - chars * DebugText::CharWidth(), legendY, "%s", kGraphs[i].name);
+        legendY += 10.0f;
+    }
+    DebugText::Flush();
 }
 
 }  // namespace vk2

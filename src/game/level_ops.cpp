@@ -18,6 +18,7 @@
 #include "audio/audio_banks.h"
 #include "audio/sound_system.h"
 #include "core/console/cvar_table.h"
+#include "core/files/game_folders.h"
 #include "core/files/read_buffers.h"
 #include "core/kernel/kernel_clock.h"
 #include "core/kernel/logger.h"
@@ -465,7 +466,14 @@ bool GameApp::LoadGameFromFile(const char* path)
     if (logic && path)
         read = logic->saveImage.ReadFile(path);
     // A file not read whole or refused leaves the running level as it was.
-    if (read && logic->ReadSaveHeader(levelPath, levelStart)) {
+    bool header = read && logic->ReadSaveHeader(levelPath, levelStart);
+    // A save names its level; one outside the data and user folders would
+    // run another folder's mission.
+    if (header && !PathInGameFolders(levelPath.CStr())) {
+        VK2_ERROR("Saved game '%s' names the level '%s' outside the game's folders; refused", path, levelPath.CStr());
+        header = false;
+    }
+    if (header) {
         PathString saved = levelPath, current = cvars::cl_levelName.GetString();
         PathNormalize(saved);
         PathNormalize(current);

@@ -1,7 +1,11 @@
 #include "game/stats_overlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/clock/game_clock.h"
 #include "app/debug_text/debug_text.h"
@@ -17,6 +21,8 @@
 #include "render/commands/debug_draw.h"
 #include "render/commands/render_commands.h"
 #include "render/device/render_device.h"
+#include "render/geometry/buffers_manager.h"
+#include "render/texture/texture.h"
 #include "script/lua_api.h"
 #include "script/script_server.h"
 
@@ -26,16 +32,51 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kCyan = 0xFF00FFFFu;
+// The pages' dark backing, and the room it leaves round the text.
+constexpr uint32_t kBacking = 0xFF000000u;
+constexpr float kBackingAlpha = 0.75f;
+constexpr float kPad = 3.0f;
+constexpr float kLineStep = 10.0f;
+constexpr float kColumnGap = 12.0f;
+constexpr float kLeft = 10.0f;
+// The scene's page (its lines are drawn by the scene) is this many
+// characters wide at most.
+constexpr int kScenePageChars = 20;
 
-// A column of lines: 10 pixels each, an empty line after each section.
-struct Column {
-    float x = 10, y = 10;
-    void Line(const char* text, uint32_t colour)
-    {
-        DebugText::TextColour() = colour;
-        DebugText::Printf(x, y, "%s", text);
-        y += 10;
+// The characters a line shows ("^2" colour codes take no room).
+int ShownChars(const std::string& text)
+{
+    int n = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '^' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9') {
+            ++i;
+            continue;
+        }
+        ++n;
     }
+    return n;
+}
+
+void Backing(float x, float y, float w, float h)
+{
+    rend::DrawRect2D(Vec2(x - kPad, y - kPad), Vec2(x + w + kPad, y + h + kPad), 2, kBackingAlpha, kBacking);
+}
+
+// The pages down columns below the status line: a page (a section's lines)
+// goes whole into the column, or starts the next one when it would run
+// past the bottom; each page sits on a dark backing. Lines are kept until
+// the page ends.
+struct Column {
+    float x = kLeft, y = 0, top = 0, bottom = 0;
+    float width = 0;  // the widest page of the column
+    std::vector<std::pair<std::string, uint32_t>> lines;
+
+    Column()
+    {
+        top = y = StatsPagesTop();
+        bottom = float(cvars::r_height.GetInt()) - kLineStep;
+    }
+    void Line(const char* text, uint32_t colour) { lines.emplace_back(text, colour); }
     template <typename... Args>
     void Linef(uint32_t colour, const char* format, Args... args)
     {
@@ -43,87 +84,92 @@ struct Column {
         std::snprintf(text, sizeof text, format, args...);
         Line(text, colour);
     }
-    void EndSection() { y += 10; }
+    // Room for a page of `height` pixels, in this column or the next.
+    void Reserve(float height)
+    {
+        if (y > top && y + height > bottom) {
+            x += width + 2 * kPad + kColumnGap;
+            y = top;
+            width = 0;
+        }
+    }
+    void EndSection()
+    {
+        if (lines.empty())
+            return;
+        const float height = float(lines.size()) * kLineStep;
+        int chars = 0;
+        for (const auto& line : lines)
+            chars = std::max(chars, ShownChars(line.first));
+        const float w = float(chars) * DebugText::CharWidth();
+        Reserve(height);
+        Backing(x, y, w, height);
+        for (const auto& [text, colour] : lines) {
+            DebugText::TextColour() = colour;
+            DebugText::Printf(x, y, "%s", text.c_str());
+            y += kLineStep;
+        }
+        y += kLineStep;
+        width = std::max(width, w);
+        lines.clear();
+    }
 };
 
-void MemoryBlock(float x, float y, uint32_t colour, bool withAverage)
+// The memory tables' pages. The engine's heaps keep no statistics here:
+// their blocks read 0.
+void MemoryBlock(Column& col, bool withAverage)
 {
-    DebugText::TextColour() = colour;
-    const char* lines[] = {"used     %9.2f", "overhead %9.2f", "reserved %9.2f"};
-    for (const char* line : lines) {
-        DebugText::Printf(x, y, line, 0.0);
-        y += 10;
-    }
-    if (withAverage) {
-        DebugText::Printf(x, y, "avg allc %9.2f", 0.0);
-        y += 10;
-    } else {
-        y += 10;
-    }
-    DebugText::Printf(x, y, "allocs   %9d", 0);
-    DebugText::Printf(x, y + 10, "deallocs %9d", 0);
+    col.Linef(kWhite, "used     %9.2f", 0.0);
+    col.Linef(kWhite, "overhead %9.2f", 0.0);
+    col.Linef(kWhite, "reserved %9.2f", 0.0);
+    if (withAverage)
+        col.Linef(kWhite, "avg allc %9.2f", 0.0);
+    col.Linef(kWhite, "allocs   %9d", 0);
+    col.Linef(kWhite, "deallocs %9d", 0);
 }
 
-void DrawMemoryStats()
+void DrawMemoryStats(Column& col)
 {
     const bool stats = cvars::mem_showStats.GetInt() != 0;
     const bool tags = cvars::mem_showTags.GetInt() != 0;
-    if (!stats && !tags)
-        return;
-    rend::CmdPushBlendMode(2);
-    DebugText::SetFont(DebugText::Font8());
-    DebugText::TextColour() = kWhite;
     if (stats) {
-        // The engine's heaps keep no statistics here: their blocks read 0.
-        DebugText::Printf(300, 10, "^2Stats");
-        DebugText::Printf(300, 20, "^5Overall");
-        MemoryBlock(320, 30, kWhite, true);
-        DebugText::Printf(150, 10, "^2Frame stats");
-        DebugText::Printf(150, 20, "^5Frame overall");
-        MemoryBlock(170, 30, kWhite, false);
+        col.Line("^2Stats", kWhite);
+        col.Line("^5Overall", kWhite);
+        MemoryBlock(col, true);
+        col.EndSection();
+        col.Line("^2Frame stats", kWhite);
+        col.Line("^5Frame overall", kWhite);
+        MemoryBlock(col, false);
+        col.EndSection();
         uint32_t current = 0, peak = 0;
         plat::sound::GetMemoryStats(&current, &peak);
         const plat::MemoryInfo memory = plat::GetMemoryInfo();
         const double mb = 1024.0 * 1024.0;
-        DebugText::TextColour() = kWhite;
-        DebugText::Printf(150, 110, "Sound (mb):    cur   %-6.2f max  %-6.2f", current / mb, peak / mb);
-        DebugText::Printf(150, 120, "SysHeap (mb):  total %-6.2f free %-6.2f used %-6.2f", memory.heapTotal / mb,
-                          memory.heapFree / mb, memory.heapUsed / mb);
-        DebugText::Printf(150, 130, "Physical (mb): total %-6.2f free %-6.2f", memory.physicalTotal / mb,
-                          memory.physicalFree / mb);
+        col.Line("^2Memory (mb)", kWhite);
+        col.Linef(kWhite, "sound    cur   %-8.2f max  %-8.2f", current / mb, peak / mb);
+        col.Linef(kWhite, "sys heap total %-8.2f free %-8.2f", memory.heapTotal / mb, memory.heapFree / mb);
+        col.Linef(kWhite, "         used  %-8.2f", memory.heapUsed / mb);
+        col.Linef(kWhite, "physical total %-8.2f free %-8.2f", memory.physicalTotal / mb, memory.physicalFree / mb);
+        col.EndSection();
     }
     if (tags) {
-        DebugText::TextColour() = kWhite;
-        DebugText::Printf(520, 10, "^2Tag");
-        DebugText::Printf(670, 10, "^2As     Ds     Ks        At     Dt     Kt");
-        DebugText::Printf(520, 24, "TOTAL");
-        DebugText::Printf(520, 24, "                        %-6d %-6d %-8.2f", 0, 0, 0.0);
+        col.Line("^2Tag     As     Ds     Ks", kWhite);
+        col.Linef(kWhite, "TOTAL   %-6d %-6d %-8.2f", 0, 0, 0.0);
+        col.EndSection();
     }
-    DebugText::Flush();
 }
 
-void DrawTextureMemoryTable()
+void DrawTextureMemoryTable(Column& col)
 {
     if (cvars::mem_showTexMemTags.GetInt() == 0)
         return;
     static const char* const kTags[] = {"Undefined", "RenderTargets", "PostEffects", "StaticModels",
                                         "DynamicModels", "Decals", "Particles", "UI"};
-    // The flush below pops this push.
-    rend::CmdPushBlendMode(2);
-    DebugText::SetFont(DebugText::Font8());
-    DebugText::TextColour() = kWhite;
-    const float x = float(cvars::r_width.GetInt()) - 350.0f;
-    DebugText::Printf(x, 400, "^2Textures Tag");
-    DebugText::Printf(x + 150, 400, "^2 texnum   num     mem(Kb)");
-    float y = 410;
-    for (const char* tag : kTags) {
-        DebugText::Printf(x, y, "%s", tag);
-        DebugText::Printf(x + 150, y, " %4d   %4d    %9.2f", 0, 0, 0.0);
-        y += 10;
-    }
-    DebugText::Printf(x, y, "Total");
-    DebugText::Printf(x + 150, y, " %4d   %4d    %8.2f", 0, 0, 0.0);
-    DebugText::Flush();
+    col.Line("^2Textures Tag    texnum  num   mem(Kb)", kWhite);
+    for (const char* tag : kTags)
+        col.Linef(kWhite, "%-15s %4d   %4d  %9.2f", tag, 0, 0, 0.0);
+    col.Linef(kWhite, "%-15s %4d   %4d  %9.2f", "Total", 0, 0, 0.0);
+    col.EndSection();
 }
 
 }  // namespace
@@ -149,6 +195,39 @@ uint32_t FpsColour(float fps)
     return 0xFFFFFF00u;
 }
 
+float StatsPagesTop()
+{
+    // The status line's bottom edge: 70 of the interface's 960-high layout.
+    return std::ceil(float(cvars::r_height.GetInt()) * 70.0f / 960.0f) + 8.0f;
+}
+
+StatsBufferMemory GetStatsBufferMemory()
+{
+    StatsBufferMemory m;
+    m.textures = rend::TextureHandleCount();
+    m.textureMaps = rend::TexMapCount();
+    const rend::BuffersManager* manager = rend::GetBuffersManager();
+    if (!manager)
+        return m;
+    // As the buffer reports count them: a vertex buffer's capacity times
+    // its vertex size, an index buffer's capacity in 16-bit indices.
+    for (const rend::DynamicVb* vb : manager->VertexBuffers()) {
+        if (!vb)
+            continue;
+        const uint64_t bytes = uint64_t(vb->capacity) * vb->vertexSize;
+        (vb->dynamic ? m.dynamicVb : m.staticVb) += 1;
+        (vb->dynamic ? m.dynamicVbBytes : m.staticVbBytes) += bytes;
+    }
+    for (const rend::DynamicIb* ib : manager->IndexBuffers()) {
+        if (!ib)
+            continue;
+        const uint64_t bytes = uint64_t(ib->capacity) * 2;
+        (ib->dynamic ? m.dynamicIb : m.staticIb) += 1;
+        (ib->dynamic ? m.dynamicIbBytes : m.staticIbBytes) += bytes;
+    }
+    return m;
+}
+
 void DrawStatsOverlay(float frameDelta)
 {
     float& fps = SmoothedFps();
@@ -157,18 +236,16 @@ void DrawStatsOverlay(float frameDelta)
                            cvars::g_showViewStats.GetInt() || cvars::r_showStats.GetInt() ||
                            cvars::scene_showStats.GetInt() || cvars::r_showMemStats.GetInt() ||
                            cvars::r_showStructStats.GetInt() || cvars::g_showGrassStats.GetInt() ||
-                           cvars::g_showDecalsStats.GetInt();
-    if (!anyColumn) {
-        DrawMemoryStats();
-        DrawTextureMemoryTable();
+                           cvars::g_showDecalsStats.GetInt() || GetStatsFeed().particles.shown ||
+                           cvars::mem_showStats.GetInt() || cvars::mem_showTags.GetInt() ||
+                           cvars::mem_showTexMemTags.GetInt();
+    if (!anyColumn)
         return;
-    }
     DebugText::SetFont(DebugText::Font8());
     DebugText::TextColour() = kWhite;
     rend::CmdPushBlendMode(2);
 
     Column col;
-    float columnWidth = 120.0f;
     const int fpsLevel = cvars::g_showFpsStats.GetInt();
     if (fpsLevel >= 1) {
         col.Linef(FpsColour(fps), "fps      : %4.1f ", fps);
@@ -179,6 +256,17 @@ void DrawStatsOverlay(float frameDelta)
         }
         col.EndSection();
     }
+    // The scene draws its own lines from the left edge, so its page comes
+    // first in the first column; the hook steps a line before its heading
+    // and returns the line after its last.
+    if (cvars::scene_showStats.GetInt() && GetStatsFeed().sceneLines) {
+        const float first = col.y;
+        const float next = GetStatsFeed().sceneLines(col.x, col.y - kLineStep);
+        const float w = float(kScenePageChars) * DebugText::CharWidth();
+        Backing(col.x, first, w, next - first);
+        col.width = std::max(col.width, w);
+        col.y = next + kLineStep;
+    }
     if (cvars::script_showStats.GetInt() && g_scriptServer.IsRunning()) {
         lua_State* L = g_scriptServer.GetState();
         const int top = lua_gettop(L);
@@ -188,7 +276,6 @@ void DrawStatsOverlay(float frameDelta)
         col.Linef(kWhite, "total stack slots: %d", int(LUAI_MAXCSTACK));
         col.Linef(kWhite, "free stack slots:  %d", int(LUAI_MAXCSTACK) - top);
         col.EndSection();
-        columnWidth = 200.0f;
     }
     if (cvars::g_showViewStats.GetInt()) {
         Vec3 pos{0, 0, 0}, dir{0, 0, 0};
@@ -204,7 +291,7 @@ void DrawStatsOverlay(float frameDelta)
         col.EndSection();
     }
     if (cvars::r_showStats.GetInt()) {
-        const rend::RenderFrameCounters& c = rend::FrameCounters();
+        const rend::RenderFrameCounters& c = rend::LastFrameCounters();
         col.Line("^2Render Stats", kCyan);
         col.Linef(kCyan, "dips+dps  %d", c.dips + c.dps);
         col.Linef(kCyan, "dips      %d", c.dips);
@@ -231,25 +318,21 @@ void DrawStatsOverlay(float frameDelta)
         col.Linef(kCyan, "query use %d", 0);
         col.Linef(kCyan, "cache sts %s", "ok");
         col.EndSection();
-        if (col.y > float(cvars::r_height.GetInt()) - 110.0f) {
-            col.x = columnWidth + 10.0f;
-            col.y = 10.0f;
-        }
     }
-    if (cvars::scene_showStats.GetInt() && GetStatsFeed().sceneLines)
-        col.y = GetStatsFeed().sceneLines(col.x, col.y);
     if (cvars::r_showMemStats.GetInt()) {
+        const StatsBufferMemory m = GetStatsBufferMemory();
+        const double kb = 1024.0;
         col.Line("^2Render Memory", kCyan);
-        col.Linef(kCyan, "#dynTex   %d", 0);
-        col.Linef(kCyan, "#statTex  %d", 0);
-        col.Linef(kCyan, "#dynVb    %-11d", 0);
-        col.Linef(kCyan, "dynVbSz   %-8.2f", 0.0);
-        col.Linef(kCyan, "#statVb   %-11d", 0);
-        col.Linef(kCyan, "statVbSz  %-8.2f", 0.0);
-        col.Linef(kCyan, "#dynIb    %-11d", 0);
-        col.Linef(kCyan, "dynIbSz   %-8.2f", 0.0);
-        col.Linef(kCyan, "#statIb   %-11d", 0);
-        col.Linef(kCyan, "statIbSz  %-8.2f", 0.0);
+        col.Linef(kCyan, "#tex      %d", m.textures);
+        col.Linef(kCyan, "#texMaps  %d", m.textureMaps);
+        col.Linef(kCyan, "#dynVb    %-11d", m.dynamicVb);
+        col.Linef(kCyan, "dynVbSz   %-8.2f Kb", double(m.dynamicVbBytes) / kb);
+        col.Linef(kCyan, "#statVb   %-11d", m.staticVb);
+        col.Linef(kCyan, "statVbSz  %-8.2f Kb", double(m.staticVbBytes) / kb);
+        col.Linef(kCyan, "#dynIb    %-11d", m.dynamicIb);
+        col.Linef(kCyan, "dynIbSz   %-8.2f Kb", double(m.dynamicIbBytes) / kb);
+        col.Linef(kCyan, "#statIb   %-11d", m.staticIb);
+        col.Linef(kCyan, "statIbSz  %-8.2f Kb", double(m.staticIbBytes) / kb);
         col.EndSection();
     }
     if (cvars::r_showStructStats.GetInt()) {
@@ -299,9 +382,20 @@ void DrawStatsOverlay(float frameDelta)
         col.Linef(kCyan, "#vts/dc%2.2f", double(d.verticesPerDecal));
         col.EndSection();
     }
+    if (GetStatsFeed().particles.shown) {
+        const StatsFeed::Particles& p = GetStatsFeed().particles;
+        col.Line("^2Particles Stats", kWhite);
+        col.Linef(kWhite, "number   %-5d", p.particles);
+        col.Linef(kWhite, "#instUse %-5d", p.instancesInUse);
+        col.Linef(kWhite, "#instAll %-5d", p.instancesCut);
+        col.Linef(kWhite, "#poolUse %-5d", p.blocksInUse);
+        col.Linef(kWhite, "#poolAll %-5d", p.blocksAllocated);
+        col.Linef(kWhite, "#instPool%-5d", p.systemRecordsCut);
+        col.EndSection();
+    }
+    DrawMemoryStats(col);
+    DrawTextureMemoryTable(col);
     DebugText::Flush();
-    DrawMemoryStats();
-    DrawTextureMemoryTable();
 }
 
 void DrawSmallAxis()

@@ -1,8 +1,8 @@
 #pragma once
 // The statistics overlay drawn over the frame with the debug text: frame
-// rate, script, view, render, grass and decal sections down columns,
-// memory statistics, the texture memory table; the small axis gizmo and the
-// title-safe frame. Each section has its switch (console variables). Main
+// rate, scene, script, view, render, grass, decal and particle pages down
+// columns, the memory statistics and the texture memory table; the small
+// axis gizmo and the title-safe frame. Each section has its switch (console variables). Main
 // thread.
 #include <cstdint>
 #include <functional>
@@ -20,6 +20,12 @@ struct StatsFeed {
             staticPerFrame = 0, dynamicPerFrame = 0;
         float verticesPerDecal = 0;
     } decals;
+    // The particle storage's figures, drawn while `shown`.
+    struct Particles {
+        bool shown = false;
+        int particles = 0, instancesInUse = 0, instancesCut = 0, blocksInUse = 0, blocksAllocated = 0,
+            systemRecordsCut = 0;
+    } particles;
     // The scene's lines, continuing the column at (x, y); returns the next y.
     std::function<float(float x, float y)> sceneLines;
 };
@@ -30,6 +36,22 @@ StatsFeed& GetStatsFeed();
 float& SmoothedFps();
 uint32_t FpsColour(float fps);
 
+// Where the pages start: below the status line across the top.
+float StatsPagesTop();
+
+// The render memory page's figures, from the buffers the vertex- and
+// index-buffer reports list (sizes in bytes).
+struct StatsBufferMemory {
+    int textures = 0, textureMaps = 0;
+    int staticVb = 0, dynamicVb = 0, staticIb = 0, dynamicIb = 0;
+    uint64_t staticVbBytes = 0, dynamicVbBytes = 0, staticIbBytes = 0, dynamicIbBytes = 0;
+};
+StatsBufferMemory GetStatsBufferMemory();
+
+// The pages down columns below the status line, each on a dark backing and
+// none over another: frame rate, scene, script, view, render, render
+// memory, render structures, grass, decals, particles, then the memory
+// tables.
 void DrawStatsOverlay(float frameDelta);
 void DrawSmallAxis();
 void DrawTitleSafeFrame();

@@ -13,10 +13,12 @@
 #include "core/text/path.h"
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
+#include "entity/scene_physics_entity.h"
 #include "entity/traces.h"
 #include "game/game_app.h"
 #include "game/game_commands.h"
 #include "game/main_window.h"
+#include "game/render_pick.h"
 #include "game/tool_targets.h"
 
 namespace vk2 {
@@ -55,6 +57,10 @@ bool CursorRay(Vec3* origin, Vec3* direction)
     return true;
 }
 
+// The nearest of the physics trace and what is drawn along the cursor ray:
+// the zones' geometry (which has no bodies: a hit there is the scene's, so
+// that a decal on it goes to the scene) and, when the entity is asked for,
+// the visible entities' models (the board and its pieces have no bodies).
 bool TracedPick(uint32_t mask, float length, Vec3* hit, ai::BaseEntity** entity, Vec3* normal)
 {
     Vec3 origin, direction;
@@ -62,14 +68,28 @@ bool TracedPick(uint32_t mask, float length, Vec3* hit, ai::BaseEntity** entity,
         return false;
     ai::TraceResult result;
     ai::TraceLine(nullptr, origin, origin + direction * length, result, 3, mask);
-    if (result.count <= 0)
-        return false;
-    *hit = result.point;
-    if (entity)
-        *entity = result.entity;
-    if (normal)
-        *normal = result.normal;
-    return true;
+    float nearest = length;
+    bool found = false;
+    if (result.count > 0) {
+        nearest = (result.point - origin).Length();
+        *hit = result.point;
+        if (entity)
+            *entity = result.entity;
+        if (normal)
+            *normal = result.normal;
+        found = true;
+    }
+    RenderPickHit drawn;
+    if (PickRenderGeometry(origin, direction, nearest, entity != nullptr, &drawn) &&
+        (!found || drawn.distance < nearest)) {
+        *hit = drawn.point;
+        if (entity)
+            *entity = drawn.entity ? drawn.entity : static_cast<ai::BaseEntity*>(ai::GetScenePhysicsEntity());
+        if (normal)
+            *normal = drawn.normal;
+        found = true;
+    }
+    return found;
 }
 
 // The world graph, and for the editing commands only while it is drawn.

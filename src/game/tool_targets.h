@@ -65,9 +65,11 @@ class BaseEntity;
 }
 
 // What is under the mouse cursor: a ray from the current camera through the
-// cursor, `length` long, traced with the mask; the hit point, the entity
-// hit (null for none) and, when asked for, the surface normal there ((0, 1,
-// 0) from a test's pick). Tests put a pick of their own in place (null
+// cursor, `length` long, traced with the mask and tested against what is
+// drawn (the zones' geometry, reported as the scene physics entity, and,
+// when the entity is asked for, the visible entities' models), the nearest
+// taken; the hit point, the entity hit (null for none) and, when asked for,
+// the surface normal there ((0, 1, 0) from a test's pick). Tests put a pick of their own in place (null
 // restores the traced one).
 using CursorPick = bool (*)(uint32_t mask, float length, Vec3* hit, ai::BaseEntity** entity);
 bool PickUnderCursor(uint32_t mask, float length, Vec3* hit, ai::BaseEntity** entity, Vec3* normal = nullptr);

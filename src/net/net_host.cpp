@@ -722,10 +722,11 @@ bool NetHost::HandleConnect(const uint8_t* command)
     return true;
 }
 
-NetPeer* NetHost::AdmitPendingConnect(NetPendingConnect& pending, const uint8_t* command)
+namespace {
+// A connect answer holds the challenge it was sent and the digest of that
+// challenge and the password.
+bool AnswersChallenge(const uint8_t (&challenge)[16], const uint8_t* command)
 {
-    uint8_t challenge[16];
-    PendingChallenge(pending.address, pending.challengeRandom, challenge);
     uint8_t digest[16];
     const char* password = cvars::net_password.GetString();
     Md5Context md5;
@@ -733,7 +734,15 @@ NetPeer* NetHost::AdmitPendingConnect(NetPendingConnect& pending, const uint8_t*
     MD5Update(md5, command + 4, 16);
     MD5Update(md5, password ? password : "", password ? std::strlen(password) : 0);
     MD5Final(md5, digest);
-    bool good = std::memcmp(challenge, command + 4, 16) == 0 && std::memcmp(digest, command + 52, 16) == 0;
+    return std::memcmp(challenge, command + 4, 16) == 0 && std::memcmp(digest, command + 52, 16) == 0;
+}
+}  // namespace
+
+NetPeer* NetHost::AdmitPendingConnect(NetPendingConnect& pending, const uint8_t* command)
+{
+    uint8_t challenge[16];
+    PendingChallenge(pending.address, pending.challengeRandom, challenge);
+    bool good = AnswersChallenge(challenge, command);
     for (uint32_t i = 0; good && i < peerCount; ++i)
         if (peers[i].state != NetPeerState::Disconnected && peers[i].sessionId == pending.sessionId)
             good = false;
@@ -842,14 +851,7 @@ int NetHost::HandleConnectAnswer(NetEventList& events, NetPeer* peer, const uint
         return 0;
     uint8_t challenge[16];
     peer->ComputeChallenge(challenge);
-    uint8_t digest[16];
-    const char* password = cvars::net_password.GetString();
-    Md5Context md5;
-    MD5Init(md5);
-    MD5Update(md5, command + 4, 16);
-    MD5Update(md5, password ? password : "", password ? std::strlen(password) : 0);
-    MD5Final(md5, digest);
-    bool good = std::memcmp(challenge, command + 4, 16) == 0 && std::memcmp(digest, command + 52, 16) == 0;
+    bool good = AnswersChallenge(challenge, command);
     if (repeat) {
         // Our acknowledgement was lost: acknowledge the repeat, change nothing.
         return good ? 1 : 0;

@@ -797,14 +797,16 @@ TEST_F(RuneRunnerTest, RookChargesThroughABreakableWall)
 {
     RuneRunnerPiece* player = Piece("RrPlayer", 4, 6);
     RuneRunnerPiece* rook = Piece("RrRook", 4, 4);
-    BaseEntity* wall = Wall("RrWall", 4, 5);
+    // The broken wall may already be deleted: it is looked up by its handle.
+    const EntityHandle wall = Wall("RrWall", 4, 5)->GetHandle();
     game.aiSpeed = 1.0f;
     RuneRunner::Start();
     Run(0.1f);
     EXPECT_TRUE(rook->IsCharging());
     EXPECT_NEAR(rook->GetDirection().z, 1.0f, 1e-4f);
     Run(0.6f);
-    EXPECT_TRUE(wall->HasFlag(EntityFlags::kDead));
+    const BaseEntity* broken = m_container->GetEntity(wall);
+    EXPECT_TRUE(!broken || broken->HasFlag(EntityFlags::kDead));
     // It runs on into the player, and stops when its animation ends.
     Run(0.35f);
     EXPECT_EQ(player->GetHealth(), 2.0f);

@@ -51,39 +51,9 @@ const char* const kSquares[12] = {"a2", "h4", "e4", "b4", "d2", "g2", "a6", "g6"
 const char* const kKindOf[12] = {"pawn", "knight", "bishop", "rook", "queen", "king",
                                  "pawn", "knight", "bishop", "rook", "queen", "king"};
 
-struct Box {
-    int x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;
-    bool Empty() const { return x1 < x0 || y1 < y0; }
-};
+using Box = ScreenBox;
 
-// The window box round a fighter: its bones, its base's rim and its
-// weapon's far end, a few pixels wider.
-Box BoxOf(ai::BaseEntity* e)
-{
-    Box box;
-    auto* a = e ? ClassCast<ai::AnimatedEntity>(e, ai::AnimatedEntity::s_classInfo) : nullptr;
-    if (!a) return box;
-    std::vector<Vec3> points;
-    for (const char* bone : {"root", "body", "spine", "head", "arm_l", "arm_r", "leg_l", "leg_r", "Weapon_01",
-                             "SlashTail_01", "Foot_L", "Foot_R"}) {
-        const int i = a->FindBone(bone);
-        if (i >= 0) points.push_back(a->GetBoneTransform(i).GetTranslation());
-    }
-    const int tail = a->FindBone("SlashTail_01");
-    if (tail >= 0) points.push_back(a->GetBoneTransform(tail).TransformPoint({0, 0, -1.4f}));
-    const Vec3 base = e->GetPos();
-    for (float dx : {-1.2f, 1.2f})
-        for (float dz : {-1.2f, 1.2f}) points.push_back(base + Vec3(dx, 0.0f, dz));
-    for (const Vec3& p : points) {
-        int x = 0, y = 0;
-        if (!ProjectToScreen(p, kWidth, kHeight, x, y)) continue;
-        box.x0 = std::min(box.x0, x), box.y0 = std::min(box.y0, y);
-        box.x1 = std::max(box.x1, x), box.y1 = std::max(box.y1, y);
-    }
-    box.x0 = std::max(box.x0 - 4, 0), box.y0 = std::max(box.y0 - 4, 0);
-    box.x1 = std::min(box.x1 + 4, kWidth - 1), box.y1 = std::min(box.y1 + 4, kHeight - 1);
-    return box;
-}
+Box BoxOf(ai::BaseEntity* e) { return FighterScreenBox(e, kWidth, kHeight); }
 
 ai::BaseEntity* EntityById(const std::string& id)
 {

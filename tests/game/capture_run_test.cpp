@@ -50,6 +50,9 @@ void StartRun(const std::string& outPath)
         Frames(10),
         {"the cube shot", 1,
          [] {
+             // The render job reads these settings and the screenshot's
+             // state: the driver changes and reads them once it is done.
+             WaitRenderJobs();
              cvars::g_drawCubemap.SetInt(0);
              cvars::scene_cubemapFarPlane.SetFloat(77.0f);
              cvars::g_cubemapResolution.SetInt(64);
@@ -57,7 +60,11 @@ void StartRun(const std::string& outPath)
              Reportf("STATE %d", GetGameApp()->screenshot.state);
              return true;
          }},
-        {"the shot taken", 200, [] { return GetGameApp()->screenshot.state == 0; }},
+        {"the shot taken", 200,
+         [] {
+             WaitRenderJobs();
+             return GetGameApp()->screenshot.state == 0;
+         }},
         Frames(3),
         {"the settings", 1,
          [] {
@@ -109,6 +116,7 @@ void StartPreviewRun(const std::string& outPath)
         {"the views", 1,
          [] {
              // Settings of the user's that differ from what the views set.
+             WaitRenderJobs();
              cvars::g_exposureAuto.SetInt(1);
              cvars::g_exposure.SetFloat(1.5f);
              Reportf("BEFORE %s", Settings().c_str());
@@ -116,7 +124,11 @@ void StartPreviewRun(const std::string& outPath)
              Reportf("STATE %d", GetGameApp()->screenshot.state);
              return true;
          }},
-        {"the views taken", 400, [] { return GetGameApp()->screenshot.state == 0; }},
+        {"the views taken", 400,
+         [] {
+             WaitRenderJobs();
+             return GetGameApp()->screenshot.state == 0;
+         }},
         Frames(3),
         {"the settings", 1,
          [] {

@@ -46,43 +46,9 @@ FrameCapture g_capture{kWidth, kHeight};
 void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
 std::map<std::string, uint32_t> g_table;
 
-struct Box {
-    int x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;
-    bool Empty() const { return x1 < x0 || y1 < y0; }
-    bool Has(int x, int y, int margin = 0) const
-    {
-        return x >= x0 - margin && x <= x1 + margin && y >= y0 - margin && y <= y1 + margin;
-    }
-};
+using Box = ScreenBox;
 
-// The window box round a fighter: its bones, its base's rim and its
-// weapon's far end, a few pixels wider.
-Box BoxOf(ai::BaseEntity* e)
-{
-    Box box;
-    auto* a = e ? ClassCast<ai::AnimatedEntity>(e, ai::AnimatedEntity::s_classInfo) : nullptr;
-    if (!a) return box;
-    std::vector<Vec3> points;
-    for (const char* bone : {"root", "body", "spine", "head", "arm_l", "arm_r", "leg_l", "leg_r", "Weapon_01",
-                             "SlashTail_01", "Foot_L", "Foot_R"}) {
-        const int i = a->FindBone(bone);
-        if (i >= 0) points.push_back(a->GetBoneTransform(i).GetTranslation());
-    }
-    const int tail = a->FindBone("SlashTail_01");
-    if (tail >= 0) points.push_back(a->GetBoneTransform(tail).TransformPoint({0, 0, -1.4f}));
-    const Vec3 base = e->GetPos();
-    for (float dx : {-1.2f, 1.2f})
-        for (float dz : {-1.2f, 1.2f}) points.push_back(base + Vec3(dx, 0.0f, dz));
-    for (const Vec3& p : points) {
-        int x = 0, y = 0;
-        if (!ProjectToScreen(p, kWidth, kHeight, x, y)) continue;
-        box.x0 = std::min(box.x0, x), box.y0 = std::min(box.y0, y);
-        box.x1 = std::max(box.x1, x), box.y1 = std::max(box.y1, y);
-    }
-    box.x0 = std::max(box.x0 - 4, 0), box.y0 = std::max(box.y0 - 4, 0);
-    box.x1 = std::min(box.x1 + 4, kWidth - 1), box.y1 = std::min(box.y1 + 4, kHeight - 1);
-    return box;
-}
+Box BoxOf(ai::BaseEntity* e) { return FighterScreenBox(e, kWidth, kHeight); }
 
 std::string ClassOf(uint32_t pixel) { return ChessColourClass(pixel, g_table, 0.25f); }
 

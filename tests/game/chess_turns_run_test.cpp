@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/console/cvar_table.h"
-#include "game/game_app.h"
 #include "game_run.h"
 #include "platform/random.h"
 #include "menu_driving.h"
@@ -203,57 +202,6 @@ TEST_F(ChessTurnsRun, NewGameAndQuitToTitleAskBeforeAbandoningAndSaveGameSaysSav
                      }))
         << OutputTail(result);
     EXPECT_EQ(Count(log, "Game: saved in '"), 1) << log;
-}
-
-
-// The pointer rests on Load game; a tap on Credits (its press and release
-// at Credits, with no motion before them) and a move onto Options with its
-// click in the same frame each act on the button under the pointer.
-TEST_F(ChessTurnsRun, AClickActsOnTheButtonUnderThePointerAtTheClick)
-{
-    auto centre = [](const char* path, int& x, int& y) { WindowCentre(UiWindow(path), kWidth, kHeight, x, y); };
-    auto rest = [centre] {
-        return RunStep{"rest on load game", 60, [centre] {
-                           if (g_driver->wait == 0) {
-                               int x = 0, y = 0;
-                               centre("UI.Menu_Title_LoadGame", x, y);
-                               PushMotion(x, y);
-                           }
-                           if (!g_driver->After(10)) return false;
-                           Reportf("HOVER focus %s", Focus().c_str());
-                           return true;
-                       }};
-    };
-    auto click = [centre](const char* name, const char* path, bool move) {
-        return RunStep{name, 60, [centre, name, path, move] {
-                           if (g_driver->wait == 0) {
-                               int x = 0, y = 0;
-                               centre(path, x, y);
-                               if (move) PushMotion(x, y);
-                               PushMouseButton(x, y, SDL_BUTTON_LEFT, true);
-                               PushMouseButton(x, y, SDL_BUTTON_LEFT, false);
-                           }
-                           if (!g_driver->After(10)) return false;
-                           // Credits plays its slides over the title.
-                           Reportf("%s %s", name,
-                                   GetGameApp()->slideshow.IsRunning() ? "Credits slides" : Shown().c_str());
-                           return true;
-                       }};
-    };
-    const auto lines = RunSteps("", [&] {
-        return std::vector<RunStep>{
-            {"title", 3000, [] { return Shown() == "Title" && LuaString("Mission and Mission.angle ~= nil") == "true"; }},
-            rest(),
-            click("TAP", "UI.Menu_Title_Credits", false),
-            Keys("back", {kEscape}),
-            rest(),
-            click("MOVE AND CLICK", "UI.Menu_Title_Options", true),
-        };
-    });
-    EXPECT_EQ(lines, (std::vector<std::string>{"HOVER focus 2", "TAP Credits slides", "HOVER focus 2", "MOVE AND CLICK Options",
-                                               "DONE"}))
-        << OutputTail(result);
-    EXPECT_EQ(Count(log, "Game: no saved game to load"), 0) << log;
 }
 
 

@@ -481,6 +481,32 @@ TEST_F(LevelOpsTest, AFileNamingALevelStartsItFresh)
     EXPECT_EQ(std::count(recorder.ids.begin(), recorder.ids.end(), 50001), 1);
 }
 
+// A save naming a level outside the game's folders (an absolute path, a
+// climb out) is refused and the running level stays.
+TEST_F(LevelOpsTest, ASaveNamingALevelOutsideTheGamesFoldersIsRefused)
+{
+    ASSERT_TRUE(game->LoadLevel("levels/work/chess1", false, false));
+    const fs::path outside = fs::temp_directory_path() / ("vk2_outside_" + std::to_string(getpid()));
+    fs::create_directories(outside / "lvl");
+    std::ofstream(outside / "lvl.map") << "// a level outside\n";
+    for (const std::string& name : {(outside / "lvl").string(), std::string("..\\..\\lvl")}) {
+        for (uint8_t start : {uint8_t(1), uint8_t(0)}) {
+            ai::SaveGame image;
+            ASSERT_TRUE(image.Begin());
+            image.WriteByte(start);
+            image.WriteCString(name.c_str());
+            ASSERT_TRUE(image.Finish());
+            ASSERT_TRUE(image.WriteFile(Save("outside.sav").c_str()));
+            LogCapture log;
+            EXPECT_FALSE(game->LoadGameFromFile(Save("outside.sav").c_str())) << name;
+            EXPECT_TRUE(log.Contains(LogLevel::ERROR, "outside the game's folders; refused")) << name << log.All();
+            EXPECT_STREQ(cvars::cl_levelName.GetString(), "levels/work/chess1") << name;
+            EXPECT_TRUE(rend::Scene::IsLoaded()) << name;
+        }
+    }
+    fs::remove_all(outside);
+}
+
 TEST_F(LevelOpsTest, CampaignBank)
 {
     game->campaignBank = "old";

@@ -157,11 +157,16 @@ void FountainSteps(FountainDriver& d) {
     }
     case 4: {
         if (++d.waited < 3) return;
-        bool all = Seen("10,110 ^2Particles Stats");
-        int y = 120;
+        // The page's heading wherever the overlay places it, its lines
+        // below it a line apart.
+        int x = -1, y = -1;
+        for (const std::string& t : g_texts)
+            if (t.find(" ^2Particles Stats") != std::string::npos && t.find(" ^2Particles Stats") == t.find(' '))
+                std::sscanf(t.c_str(), "%d,%d", &x, &y);
+        bool all = y >= 0;
         for (const char* line : {"number   0", "#instUse 0", "#instAll 0", "#poolUse ", "#poolAll 512",
                                  "#instPool"})
-            all = all && Seen("10," + std::to_string(y) + " " + line), y += 10;
+            y += 10, all = all && Seen(std::to_string(x) + "," + std::to_string(y) + " " + line);
         Report(std::string("STATS ") + (all ? "yes" : "no"));
         // The scene's page of the statistics overlay.
         bool scene = false;

@@ -187,14 +187,14 @@ void OnRunnerFrame()
             d.pad->Axis(SDL_CONTROLLER_AXIS_LEFTY, -32767);
             return;
         case 3:
-            // Right (-z) off the rune's row.
+            // Left (-z, the screen's left under the camera at +x) off the rune's row.
             if (row == 0 && Centred(player)) {
                 d.pad->Axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
                 d.phase = 4;
                 return;
             }
             if (d.wait++ >= 1)
-                d.pad->Axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+                d.pad->Axis(SDL_CONTROLLER_AXIS_LEFTX, -32767);
             return;
         case 4:
             return;

@@ -43,7 +43,7 @@ struct Driver : FrameWait {
 };
 Driver* g_driver = nullptr;
 
-constexpr int kUp = 38, kDown = 40, kEnter = 13, kEscape = 27;
+constexpr int kUp = 38, kDown = 40, kLeft = 37, kRight = 39, kEnter = 13, kEscape = 27;
 
 fs::path SavesFolder() { return fs::path(GetSystemFolders().userFolder.CStr()) / "Saves"; }
 
@@ -170,8 +170,9 @@ std::vector<RunStep> SaveSteps()
              Reportf("LISTED %s: %s", Shown().c_str(), ListLines().c_str());
              return true;
          }},
-        // The second save is chosen, Delete asks; No keeps it.
-        Press("choose the second, delete", {kDown, kEnter, kDown, kDown, kDown, kDown, kDown, kEnter}),
+        // The second save is marked (down on the list), right leaves the
+        // list for Load, down to Delete: it asks; No keeps it.
+        Press("mark the second, delete", {kDown, kRight, kDown, kEnter}),
         {"asked", 1,
          [] {
              Reportf("DELETE? %s chosen %s", Shown().c_str(), LuaString("LoadMenu.saves[LoadMenu.chosen].name").c_str());
@@ -184,16 +185,17 @@ std::vector<RunStep> SaveSteps()
                      LuaString("LoadMenu.saves[LoadMenu.chosen].name").c_str(), SaveCount());
              return true;
          }},
-        // Delete again (up twice from the first item, round to Delete), Yes.
-        Press("delete, yes", {kUp, kUp, kEnter, kDown, kEnter}),
+        // Delete again (left from the list, round to Back, up to Delete), Yes.
+        Press("delete, yes", {kLeft, kUp, kEnter, kDown, kEnter}),
         {"deleted", 1,
          [] {
              Reportf("DELETED %s save_2 %s: %s", Shown().c_str(),
                      fs::exists(SavesFolder() / "save_2") ? "still there" : "gone", ListLines().c_str());
              return true;
          }},
-        // The damaged save (fourth) shows the message and loads nothing.
-        Press("choose the damaged save twice", {kDown, kDown, kDown, kEnter, kEnter}),
+        // The damaged save (fourth; the mark stayed on the second) shows the
+        // message and loads nothing.
+        Press("mark the damaged save, choose it", {kDown, kDown, kEnter}),
         Report("DAMAGED"),
         Press("ok", {kEnter}),
         {"after ok", 1,
@@ -203,7 +205,7 @@ std::vector<RunStep> SaveSteps()
              return true;
          }},
         // The first save loads, and the game goes on from it.
-        Press("choose the first save twice", {kDown, kEnter, kEnter}),
+        Press("mark the first save, choose it", {kUp, kUp, kEnter}),
         Loaded(0),
         Play("d2d4", 2),
         {"goes on", 1,
@@ -216,7 +218,7 @@ std::vector<RunStep> SaveSteps()
         Press("quit to title", {kEscape, kUp, kUp, kEnter, kDown, kEnter}),
         {"title", 3000, [] { return LuaString("GetLevelName()") == "mainmenu" && Shown() == "Title" && g_driver->After(10); }},
         // Load game, mark the older save (third) and press Load.
-        Press("load, mark the older save, Load", {kDown, kEnter, kDown, kDown, kEnter, kDown, kDown, kEnter}),
+        Press("load, mark the older save, Load", {kDown, kEnter, kDown, kDown, kRight, kEnter}),
         Loaded(2),
     };
 }
@@ -360,20 +362,20 @@ TEST_F(SaveListRun, SavesListLoadDeleteAndADamagedSave)
     const std::string you = "You (white) vs computer, Beginner";
     const std::vector<std::string> expected = {
         "SAVED 1 menu nil paused nil",
-        "LIST SaveGame1",
+        "LIST SaveGame",
         "SAVED 2 menu nil paused nil",
         "SAVED 3 menu nil paused nil",
         "OVERWRITE? OverwriteAsk",
-        "NO SaveGame3",
+        "NO SaveGame",
         "RESUMED nil paused nil saves 3",
-        "LISTED LoadGame5: save_3: " + you + "   move 3 | save_2: " + you + "   move 2 | save_1: " + you +
+        "LISTED LoadGame: save_3: " + you + "   move 3 | save_2: " + you + "   move 2 | save_1: " + you +
             "   move 1 | game: saved game | broken: damaged",
         "DELETE? DeleteAsk chosen save_2",
-        "NO LoadGame5 chosen save_2 saves 5",
-        "DELETED LoadGame4 save_2 gone: save_3: " + you + "   move 3 | save_1: " + you +
+        "NO LoadGame chosen save_2 saves 5",
+        "DELETED LoadGame save_2 gone: save_3: " + you + "   move 3 | save_1: " + you +
             "   move 1 | game: saved game | broken: damaged",
         "DAMAGED SaveDamaged",
-        "OK LoadGame4 level chess moves 4",
+        "OK LoadGame level chess moves 4",
         "LOADED 1 same yes menu nil",
         "GOES ON d2d4",
         "LOADED 3 same yes menu nil",

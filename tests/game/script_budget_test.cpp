@@ -14,7 +14,13 @@ namespace {
 
 class ScriptBudgetTest : public GameRunTest {
 protected:
-    void LoopingCinematics(const char* budget) { ScriptedCinematics("local n = 0\nwhile true do n = n + 1 end\n", budget); }
+    static constexpr const char* kLoopStarts = "budget test: the loop starts";
+    // The loop is on line 2; the line before it marks the log as it starts.
+    void LoopingCinematics(const char* budget)
+    {
+        ScriptedCinematics("ScriptPrint('" + std::string(kLoopStarts) + "') local n = 0\nwhile true do n = n + 1 end\n",
+                           budget);
+    }
     void ScriptedCinematics(const std::string& script, const char* budget)
     {
         WriteFile(root / "data" / "gamedata" / "Cinematics.lua", script);
@@ -70,12 +76,18 @@ TEST_F(ScriptBudgetTest, RunawayAndGrowingScriptsAreStopped)
 TEST_F(ScriptBudgetTest, SigtermEndsTheRunCleanlyWhileAScriptLoops)
 {
     LoopingCinematics("0");  // no budget: only the signal stops it
-    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"", [] {
-        std::thread([] {
-            std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The signal comes once the log shows the loop running (a slowed start
+    // may take long to reach it).
+    const fs::path logPath = UserFolder() / "game.log";
+    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"", [logPath] {
+        std::thread([logPath] {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (ReadFile(logPath).find(kLoopStarts) == std::string::npos &&
+                   std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             kill(getpid(), SIGTERM);
         }).detach();
-    });
+    }, 180);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::string log = Log();
     EXPECT_NE(log.find("Cinematics.lua' stopped: the game is quitting"), std::string::npos) << log;

@@ -1,11 +1,13 @@
-// The statistics overlay: the frame-rate line and its colours, the column
-// layout of the render sections, the grass warning, the blend pairs of the
+// The statistics overlay: the frame-rate line and its colours, the pages'
+// layout below the status line, the grass warning, the blend pairs of the
 // memory tables, and the title-safe frame.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
+#include "app/debug_text/debug_text.h"
 #include "app/devtools/devtools_fixture.h"
 #include "game/stats_overlay.h"
 #include "render/commands/debug_draw.h"
@@ -61,26 +63,59 @@ TEST_F(StatsOverlayTest, FrameRateLines)
     EXPECT_EQ(BlendBalance(), 0);
 }
 
-TEST_F(StatsOverlayTest, RenderSectionsAndANewColumn)
+// The pages start below the status line, go down a column and start the
+// next one when a page would run past the bottom; no two lines meet.
+TEST_F(StatsOverlayTest, PagesStackBelowTheStatusLineWithoutOverlap)
 {
     cvars::r_height.SetInt(300);
     cvars::g_showFpsStats.SetInt(1);
     cvars::r_showStats.SetInt(1);
     cvars::r_showMemStats.SetInt(1);
+    cvars::g_showGrassStats.SetInt(1);
+    cvars::mem_showStats.SetInt(1);
+    cvars::mem_showTexMemTags.SetInt(1);
+    GetStatsFeed().particles.shown = true;
     DrawAt(60);
-    const test::DrawnText* heading = Find("^2Render Stats");
-    ASSERT_NE(heading, nullptr);
-    EXPECT_EQ(heading->x, 10.0f);
-    EXPECT_EQ(heading->y, 30.0f);
-    int renderLines = 0;
-    for (const test::DrawnText& t : Texts())
-        if (t.x == 10.0f && t.y >= 30.0f)
-            ++renderLines;
-    EXPECT_EQ(renderLines, 25);
-    const test::DrawnText* memory = Find("^2Render Memory");
-    ASSERT_NE(memory, nullptr);
-    EXPECT_EQ(memory->x, 130.0f);
-    EXPECT_EQ(memory->y, 10.0f);
+    const float top = StatsPagesTop();
+    EXPECT_EQ(top, 30.0f);  // the status line's bottom at 300 pixels, and a gap
+    const test::DrawnText* fps = Find("fps      : 60.0 ");
+    ASSERT_NE(fps, nullptr);
+    EXPECT_EQ(fps->x, 10.0f);
+    EXPECT_EQ(fps->y, top);
+    // Render Stats (25 lines) does not fit under the frame rate: a new column.
+    const test::DrawnText* render = Find("^2Render Stats");
+    ASSERT_NE(render, nullptr);
+    EXPECT_GT(render->x, 10.0f);
+    EXPECT_EQ(render->y, top);
+    for (const char* heading : {"^2Render Memory", "^2Grass stats", "^2Particles Stats", "^2Stats"})
+        EXPECT_NE(Find(heading), nullptr) << heading;
+    const float charWidth = DebugText::CharWidth() > 0 ? DebugText::CharWidth() : 8.0f;
+    struct Box {
+        float x0, y0, x1, y1;
+        std::string text;
+    };
+    std::vector<Box> boxes;
+    for (const test::DrawnText& t : Texts()) {
+        int shown = 0;
+        for (size_t i = 0; i < t.text.size(); ++i) {
+            if (t.text[i] == '^' && i + 1 < t.text.size() && std::isdigit(static_cast<unsigned char>(t.text[i + 1]))) {
+                ++i;
+                continue;
+            }
+            ++shown;
+        }
+        boxes.push_back({t.x, t.y, t.x + float(shown) * charWidth, t.y + 10.0f, t.text});
+        EXPECT_GE(t.y, top) << t.text;
+        EXPECT_LE(t.y + 10.0f, 300.0f) << t.text;
+    }
+    for (size_t a = 0; a < boxes.size(); ++a)
+        for (size_t b = a + 1; b < boxes.size(); ++b) {
+            const Box &p = boxes[a], &q = boxes[b];
+            EXPECT_FALSE(p.x0 < q.x1 && q.x0 < p.x1 && p.y0 < q.y1 && q.y0 < p.y1)
+                << "'" << p.text << "' and '" << q.text << "'";
+        }
+    // Each page lies on its dark backing.
+    EXPECT_GE(Recorded(rend::kOpRect2D).size(), 8u);
     EXPECT_EQ(BlendBalance(), 0);
 }
 
@@ -102,8 +137,7 @@ TEST_F(StatsOverlayTest, GrassWarningAndMemoryTables)
     cvars::mem_showTexMemTags.SetInt(1);
     DrawAt(60);
     EXPECT_EQ(BlendBalance(), 0);
-    EXPECT_NE(Find("^2Textures Tag"), nullptr);
-    EXPECT_EQ(Find("^2Textures Tag")->x, 1024.0f - 350.0f);
+    EXPECT_NE(Find("^2Textures Tag    texnum  num   mem(Kb)"), nullptr);
 }
 
 TEST_F(StatsOverlayTest, TitleSafeFrame)

@@ -23,6 +23,7 @@
 #include "core/kernel/message_bus.h"
 #include "core/math/matrix44.h"
 #include "core/math/vec3.h"
+#include "entity/animated_entity.h"
 #include "game/main_window.h"
 #include "platform/window/window.h"
 #include "render/camera/active_camera.h"
@@ -314,6 +315,46 @@ inline RunStep Capture(FrameCapture& capture, const std::string& name, std::func
                 capture.state.store(0);
                 return true;
             }};
+}
+
+// A window box in pixels; empty until a point is taken in.
+struct ScreenBox {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    bool Empty() const { return x1 < x0 || y1 < y0; }
+    bool Has(int x, int y, int margin = 0) const
+    {
+        return x >= x0 - margin && x <= x1 + margin && y >= y0 - margin && y <= y1 + margin;
+    }
+};
+
+// The window box round a fighter: its bones, its base's rim and its
+// weapon's far end, a few pixels wider, held to the window.
+inline ScreenBox FighterScreenBox(ai::BaseEntity* e, int width, int height)
+{
+    ScreenBox box;
+    auto* a = e ? ClassCast<ai::AnimatedEntity>(e, ai::AnimatedEntity::s_classInfo) : nullptr;
+    if (!a) return box;
+    std::vector<Vec3> points;
+    for (const char* bone : {"root", "body", "spine", "head", "arm_l", "arm_r", "leg_l", "leg_r", "Weapon_01",
+                             "SlashTail_01", "Foot_L", "Foot_R"}) {
+        const int i = a->FindBone(bone);
+        if (i >= 0) points.push_back(a->GetBoneTransform(i).GetTranslation());
+    }
+    const int tail = a->FindBone("SlashTail_01");
+    if (tail >= 0) points.push_back(a->GetBoneTransform(tail).TransformPoint({0, 0, -1.4f}));
+    const Vec3 base = e->GetPos();
+    for (float dx : {-1.2f, 1.2f})
+        for (float dz : {-1.2f, 1.2f}) points.push_back(base + Vec3(dx, 0.0f, dz));
+    for (const Vec3& p : points) {
+        int x = 0, y = 0;
+        if (!ProjectToScreen(p, width, height, x, y)) continue;
+        box.x0 = std::min(box.x0, x), box.y0 = std::min(box.y0, y);
+        box.x1 = std::max(box.x1, x), box.y1 = std::max(box.y1, y);
+    }
+    if (box.Empty()) return box;
+    box.x0 = std::max(box.x0 - 4, 0), box.y0 = std::max(box.y0 - 4, 0);
+    box.x1 = std::min(box.x1 + 4, width - 1), box.y1 = std::min(box.y1 + 4, height - 1);
+    return box;
 }
 
 }  // namespace vk2::game_test

@@ -50,6 +50,13 @@ TEST(NetDelivery, CasesInOrder)
         {"a repeated reliable is delivered once", 0,
          {SendReliableCommand(0, 1, "one"), SendReliableCommand(0, 1, "one")},
          {"one"}},
+        {"an unreliable numbered like the last delivered one is dropped", 0,
+         {SendUnreliableCommand(0, 0, 1, "u1"), SendUnreliableCommand(0, 0, 1, "u1"),
+          SendUnreliableCommand(0, 0, 2, "u2")},
+         {"u1", "u2"}},
+        {"an unreliable behind the last delivered one is dropped", 0,
+         {SendUnreliableCommand(0, 0, 2, "u2"), SendUnreliableCommand(0, 0, 1, "u1")},
+         {"u2"}},
     };
     for (const auto& c : cases) {
         OnePeer one;

@@ -217,7 +217,7 @@ TEST_F(NetworkSystemTest, ServerAdmissionByteForByte)
         reply.WriteInt32(0);
     peer.Send(reply);
     ASSERT_TRUE(Pump(peer, [&] { return !peer.WithId(kNetMsgLevel).empty(); }));
-    const std::vector<uint8_t>& level = peer.WithId(kNetMsgLevel)[0].bytes;
+    const std::vector<uint8_t> level = peer.WithId(kNetMsgLevel)[0].bytes;
     ASSERT_EQ(level.size(), 23u);
     EXPECT_EQ(level[1], 1);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&level[2])), "levels/work/mainmenu");

@@ -17,7 +17,9 @@
 #           player is not ready;
 #   game 4: the joiner finds the host listed again (one player, the game
 #           started) and comes back; once the game runs the host quits, the
-#           joiner gets 50011 {0, 7}, sees the game end and quits.
+#           joiner gets 50011 {0, 7}, is told the host has left on the end
+#           screen (the status line names no computer), takes its Title to
+#           the title and quits.
 # The network events are read from each copy's full log.
 # Each copy runs a driver (a script this test writes) that plays its side
 # of the list through the mission's own selection and action, one step
@@ -282,7 +284,22 @@ Drive.steps = Drive.steps or {
     -- Seated again: in the level loaded anew (a new mission table).
     { when = function(m) return m.netJoined and m ~= Drive.leftMission end, act = Nothing },
     { when = function() return not network.isMultiplayer end,
-      act = function() Say("the host left: multiplayer " .. tostring(network.isMultiplayer)); Drive.quitIn = 3 end },
+      act = function() Say("the host left: multiplayer " .. tostring(network.isMultiplayer)) end },
+    -- The end screen tells it; its Title (the button's own choice) leaves
+    -- for the title, where the joiner quits.
+    { when = function(m) return UiMenu.Shown() == "GameOver" end,
+      act = function(m)
+        Say("the end screen: " .. tostring(ChessHud.endTitle) .. "; status: " .. m:StatusText())
+        local menu = UiMenu.menus.GameOver
+        for i, item in ipairs(menu.items) do
+            if item.name == "Title" then UiMenu.Choose(menu, i) end
+        end
+      end },
+    { when = function()
+        return string.find(tostring(GetCvarValue("cl_levelName")), "mainmenu", 1, true) ~= nil and
+               UiMenu.Shown() == "Title"
+      end,
+      act = function() Say("on the title"); Drive.quitIn = 3 end },
 }
 ]=])
 
@@ -353,6 +370,7 @@ if(NOT joiner_log MATCHES "  1\\. [^\n]* at localhost:${port}, [^\n]*, 1/2 playe
 endif()
 expect(host "Drive: the joiner is ready in the lobby")
 expect(joiner "Chess: the network game is set: you play black")
+expect(joiner "Chess: the camera looks from black's side")
 expect(host "Chess: the opponent 'joiner' is in: the game starts")
 # Each chat line shows once on each side, whole, with its sender's name.
 foreach(who host joiner)
@@ -368,6 +386,19 @@ endforeach()
 foreach(who host joiner)
   string(REGEX MATCHALL "Drive: (ply [0-9]+ [^\n]*|game over: [^\n]*)" ${who}_seen "${${who}_log}")
 endforeach()
+# The host's leaving ends game 4 on the joiner's side alone.
+set(host_left_end "${joiner_seen}")
+list(FILTER host_left_end INCLUDE REGEX "game over: The host has left the game")
+list(LENGTH host_left_end count)
+if(RELAY)
+  set(expected_left 0)
+else()
+  set(expected_left 1)
+endif()
+if(NOT count EQUAL expected_left)
+  message(FATAL_ERROR "the joiner saw ${count} games end by the host's leaving:\n${joiner_seen}\n${logs}")
+endif()
+list(FILTER joiner_seen EXCLUDE REGEX "game over: The host has left the game")
 if(NOT host_seen STREQUAL joiner_seen)
   message(FATAL_ERROR "the two sides saw different games:\nhost: ${host_seen}\njoiner: ${joiner_seen}\n${logs}")
 endif()
@@ -425,4 +456,19 @@ if(NOT RELAY)
   expect(joiner "Drive: LAN: 1 localhost ${port} 1 true")
   expect(joiner "Network event 50011 {0, 7}")
   expect(joiner "Drive: the host left: multiplayer false")
+  # Told once: the joiner's own leaving in game 3 is no host's.
+  string(REGEX MATCHALL "Chess: the host has left the game" told "${joiner_log}")
+  list(LENGTH told count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "the joiner was told ${count} times that the host left:\n${logs}")
+  endif()
+  expect(joiner "Chess: the end screen: The host has left the game")
+  if(NOT joiner_log MATCHES "Drive: the end screen: The host has left the game; status: [^\n]*")
+    message(FATAL_ERROR "the joiner was not shown the host's leaving:\n${logs}")
+  endif()
+  string(REGEX MATCH "Drive: the end screen: [^\n]*" shown "${joiner_log}")
+  if(shown MATCHES "Computer")
+    message(FATAL_ERROR "the game the host left turned into one against the computer: ${shown}\n${logs}")
+  endif()
+  expect(joiner "Drive: on the title")
 endif()

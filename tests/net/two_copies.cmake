@@ -56,8 +56,10 @@ endforeach()
 # Each side's loop runs its move script every 100 frames and asks for its
 # next run last (a script's console command goes after the rest of the
 # buffer). The host quits once the joiner has been and left; the joiner,
-# once both moves are played, says hello and quits two runs later. Each
-# gives up after 60 runs.
+# once both moves are played, says hello, then leaves as a user does: the
+# pause menu's Quit to title and Yes to the abandon question (the buttons'
+# own choices). It quits once its title menu is up again. Each gives up
+# after 60 runs.
 foreach(who host joiner)
   file(WRITE "${files}/${who}_loop.cfg" "wait 100\nscriptRunFile ${files}/${who}_move.lua\nscriptRunFile ${files}/${who}_next.lua\n")
 endforeach()
@@ -71,11 +73,30 @@ else
 end
 ")
 file(WRITE "${files}/joiner_next.lua" "
+local function Choose(menu, item)
+    local m = UiMenu.menus[menu]
+    for i, it in ipairs(m.items) do
+        if it.name == item then UiMenu.Choose(m, i) end
+    end
+end
 TwoCopiesRuns = (TwoCopiesRuns or 0) + 1
-if TwoCopiesPlayed or TwoCopiesRuns >= 60 then
+if TwoCopiesRuns >= 60 then RuleConsole('quit') return end
+if TwoCopiesPlayed then
     TwoCopiesAfter = (TwoCopiesAfter or 0) + 1
     if TwoCopiesAfter == 1 then RuleConsole('say hello') end
-    if TwoCopiesAfter >= 3 then RuleConsole('quit') return end
+    if TwoCopiesAfter == 3 then
+        GameMenu.Open()
+        ScriptPrint('TwoCopies: shown ' .. tostring(UiMenu.Shown()))
+        Choose('Pause', 'Title')
+        ScriptPrint('TwoCopies: shown ' .. tostring(UiMenu.Shown()))
+        Choose('AbandonAsk', 'Yes')
+    end
+    local level = tostring(GetCvarValue('cl_levelName'))
+    if TwoCopiesAfter > 3 and string.find(level, 'mainmenu', 1, true) and UiMenu.Shown() == 'Title' then
+        ScriptPrint('TwoCopies: on the title, client ' .. tostring(network.isClient))
+        RuleConsole('quit')
+        return
+    end
 end
 RuleConsole('exec ${files}/joiner_loop.cfg')
 ")
@@ -148,6 +169,24 @@ string(FIND "${joiner_log}" "Title: the title menu is up" title_at)
 string(FIND "${joiner_log}" "Chess: the board is set" board_at)
 if(title_at EQUAL -1 OR board_at LESS title_at)
   message(FATAL_ERROR "the joiner did not load the host's level after its title:\n${joiner_log}")
+endif()
+# The joiner left by the pause menu's Quit to title (asked whether to
+# abandon the game) and landed on the title, no longer connected; the host
+# saw it leave and waited for the next one.
+string(FIND "${joiner_log}" "TwoCopies: shown Pause" paused)
+string(FIND "${joiner_log}" "TwoCopies: shown AbandonAsk" asked)
+string(FIND "${joiner_log}" "Title: the title menu is up" back_at REVERSE)
+string(FIND "${joiner_log}" "TwoCopies: on the title, client false" landed)
+if(paused EQUAL -1 OR asked EQUAL -1 OR back_at LESS board_at OR landed EQUAL -1)
+  message(FATAL_ERROR "the joiner did not leave by the pause menu to the title:\n${joiner_log}")
+endif()
+string(FIND "${joiner_log}" "Cannot load maps on client-side" refused)
+if(NOT refused EQUAL -1)
+  message(FATAL_ERROR "the joiner's title was refused:\n${joiner_log}")
+endif()
+string(FIND "${host_log}" "Chess: the opponent left: a new game waits for the next one" waits)
+if(waits EQUAL -1)
+  message(FATAL_ERROR "the host did not see the joiner leave:\n${host_log}")
 endif()
 string(FIND "${joiner_log}" "Chess: the network game is set: you play black" at)
 if(at EQUAL -1)

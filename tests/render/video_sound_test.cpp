@@ -45,6 +45,7 @@ protected:
         StartEngineServices();
         SoundTest::SetUp();
         if (HasFatalFailure()) return;
+        m_outputStart = Clock::now();
         m_busSlot = GetMessageBus()->AddListener(&m_bus);
         GetMessageBus()->Subscribe(m_busSlot, kMsgVideoEnded);
         SetDeviceCapsLogFolder(TestFolder().c_str());
@@ -92,6 +93,8 @@ protected:
     }
 
     DShowVideoDecoder m_video;
+    // About when the sound output began: its time line starts there.
+    Clock::time_point m_outputStart;
     BusRecorder m_bus;
     int m_busSlot = -1;
 };
@@ -99,6 +102,8 @@ protected:
 TEST_F(VideoSoundTest, TheToneSoundsAtTheVideosVolumeUntilTheStop) {
     AddData("movies/tone.ogv", ToneClip(3.0));
     const Clock::time_point start = Clock::now();
+    // The set-up and the clip's encoding come first on the output's time line.
+    const double playAt = Since(m_outputStart);
     ASSERT_TRUE(m_video.Play("movies/tone.ogv", -1));
     EXPECT_TRUE(m_video.HasSound());
     Frames(0.8);
@@ -115,7 +120,7 @@ TEST_F(VideoSoundTest, TheToneSoundsAtTheVideosVolumeUntilTheStop) {
     const Output out = Heard();
     const double first = out.FirstLoud();
     ASSERT_GE(first, 0);
-    EXPECT_LT(first, 0.3);  // the sound starts with the picture
+    EXPECT_LT(first - playAt, 0.3);  // the sound starts with the picture
     const double full = out.Rms(first + 0.2, first + quieterAt - 0.1);
     const double quiet = out.Rms(first + quieterAt + 0.1, first + stoppedAt - 0.1);
     EXPECT_GT(full, 0.15);

@@ -330,6 +330,13 @@ struct Game {
         client.SendTo({plat::kLoopbackIp, port}, packet.data(), int(packet.size()));
     }
     void Rcon(const std::string& line) { Send("rcon " + line); }
+    // The abandon question an N left open, answered Yes (down, then enter in
+    // the question's own key function).
+    void AnswerAbandon()
+    {
+        Rcon("!if UiMenu.Shown() == 'AbandonAsk' then UiMenu.Key(UiMenu.current, 40) "
+             "UiMenu.Key(UiMenu.current, 13) end");
+    }
 
     // Reads the answers waiting: frame counts and printed positions.
     void Receive()
@@ -455,7 +462,7 @@ std::vector<std::string> MoveKeys(int fromFile, int fromRank, int toFile, int to
     return keys;
 }
 
-// One game of the cycle: a new game, then 1. e4, a look at the position,
+// One game of the cycle: a new game (the abandon question answered), then 1. e4, a look at the position,
 // 2. Nf3 and 3. Nc3 (legal whatever the computer answers), at these steps
 // of a cycle of ten samples.
 void PlayStep(Game& g, int step)
@@ -463,6 +470,9 @@ void PlayStep(Game& g, int step)
     auto move = [&](int fromFile, int fromRank, int toFile, int toRank) {
         g.Press(MoveKeys(fromFile, fromRank, toFile, toRank));
     };
+    // Every step first answers a question an earlier N left open (its keys
+    // may land late under X).
+    g.AnswerAbandon();
     switch (step % 10) {
     case 1: g.Press({"n"}); break;
     case 2: move(5, 2, 5, 4); break;
@@ -620,10 +630,12 @@ void RunSoak(bool x11)
                 g->quitSent = now;
                 // Escape opens the pause menu; up goes round to Quit, which
                 // asks; down to Yes.
-                if (g->quit == Quit::kEscape)
+                if (g->quit == Quit::kEscape) {
+                    g->AnswerAbandon();
                     g->Press({"Escape", "Up", "Return", "Down", "Return"});
-                else
+                } else {
                     kill(g->pid, SIGTERM);
+                }
             } else {
                 PlayStep(*g, step);
             }

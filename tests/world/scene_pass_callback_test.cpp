@@ -272,7 +272,10 @@ technique shadow { pass shadow conditions { ShadowCast 1 } ps default vs default
     }
     ~CasterMaterial() {
         if (instance) ReleaseInstanceRef(instance);
-        if (material) material->refCount.fetch_sub(1);
+        if (material && material->refCount.fetch_sub(1) - 1 <= 0) {
+            material->Destroy();
+            delete material;
+        }
         pattern.Destroy();
     }
 };

@@ -134,3 +134,6 @@ for _, name in ipairs({ "RrPickupHealth", "RrPickupRunes", "RrPickupReach", "RrP
         pickup_sound = "runerunner/pickup",
     }
 end
+
+-- The level entities.
+dofile("GameData/def/level.lua")

@@ -225,8 +225,10 @@ function H.EndInfo(mission)
     return { reason = "agreement" }
 end
 
--- The string-table keys of the end screen's two lines.
+-- The string-table keys of the end screen's two lines. A network game the
+-- host left has no winner: its one line says so.
 function H.EndKeys(info)
+    if info.reason == "hostleft" then return "^Hud_HostLeft", nil end
     local head = info.winner == 0 and "^Hud_WhiteWins" or info.winner == 1 and "^Hud_BlackWins" or "^Hud_Draw"
     return head, REASON_KEY[info.reason] or "^Hud_ByAgreement"
 end
@@ -234,7 +236,7 @@ end
 -- The end screen's two lines: who won (or a draw) and why.
 function H.EndTexts(info)
     local head, why = H.EndKeys(info)
-    return Text(head), Text(why)
+    return Text(head), why and Text(why) or ""
 end
 
 -- Ends the mission's game for a reason the rules module does not know:
@@ -243,7 +245,7 @@ function H.EndGame(mission, winner, reason)
     if not mission.pos or mission:IsOver() then return end
     H.ending = { winner = winner, reason = reason }
     local head, why = H.EndTexts(H.ending)
-    mission.result = head .. " " .. why
+    mission.result = why ~= "" and head .. " " .. why or head
     mission.resultShown = { H.EndKeys(H.ending) }
     Log(mission.result)
     if not Networked() then
@@ -472,7 +474,7 @@ end
 function H.ShowEnd(mission)
     local info = H.EndInfo(mission)
     H.endTitle, H.endReason = H.EndTexts(info)
-    Log("the end screen: " .. H.endTitle .. ", " .. H.endReason)
+    Log("the end screen: " .. H.endTitle .. (H.endReason ~= "" and ", " .. H.endReason or ""))
     H.endShown = true
     if UiMenu and UiMenu.Show then UiMenu.Show("GameOver") end
 end

@@ -8,7 +8,7 @@
 -- 1280 x 960 layout ("stretch").
 UI = UI or {}
 
-local WIDTH, HEIGHT = 250, 496
+local WIDTH, HEIGHT = 262, 496
 local ROWS = 12
 local ROW_HEIGHT = 22
 
@@ -24,8 +24,8 @@ end
 
 local layers = {
     { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, WIDTH, HEIGHT) },
-    Line(Quat(14, 10, WIDTH - 28, 28), 20),  -- white's clock
-    Line(Quat(14, 40, WIDTH - 28, 28), 20),  -- black's clock
+    Line(Quat(14, 10, WIDTH - 28, 28), 18),  -- white's clock
+    Line(Quat(14, 40, WIDTH - 28, 28), 18),  -- black's clock
     Line(Quat(14, 74, WIDTH - 28, 24), 18, "TF_HCENTER TF_VCENTER TF_SINGLELINE"),
 }
 for i = 1, ROWS do
@@ -69,13 +69,13 @@ end
 
 local endMenu = UiMenu.Define("GameOver", {
     title = "^Hud_GameOver",
-    rect = Quat(320, 280, 640, 330),
+    rect = Quat(240, 280, 800, 330),
     items = {
         { name = "NewGame", text = "^Menu_NewGame", action = function() ChessHud.NewGame() end },
         { name = "Title", text = "^Hud_ToTitle", action = function() ChessHud.ToTitle() end },
     },
     back = function() UiMenu.Hide() end,
-    body = { lines = { "" }, rect = Quat(40, 90, 560, 50) },
+    body = { lines = { "" }, rect = Quat(40, 90, 720, 50) },
     onShow = ShowEndTexts,
 })
 

@@ -32,7 +32,7 @@ UI.ChessStatus = {
                 rect = Quat(15, 0, 1190, 50),
                 color = "^White",
                 formatFlags = "TF_LEFT TF_VCENTER TF_SINGLELINE",
-                font = { patternName = "Default", height = 24, scaledForResolution = true },
+                font = { patternName = "Default", height = 21, scaledForResolution = true },
             },
             {
                 layerType = 64,

@@ -36,8 +36,14 @@ function GameMenu.Load()
     LoadMenu.Open(UiMenu.Shown())
 end
 
+-- A joiner of a network game cannot load a level while it is connected:
+-- it leaves the host's game first (the host sees it go and waits for the
+-- next one), then loads the title.
 function GameMenu.QuitToTitle()
     UiMenu.Hide()
+    if network and network.isClient then
+        RuleConsole("disconnect")
+    end
     RuleConsole("map " .. GameMenu.TITLE_LEVEL)
 end
 
@@ -104,7 +110,7 @@ end
 
 UiMenu.Define("Pause", {
     title = "^Menu_Pause",
-    rect = Centred(520, 10),
+    rect = Centred(640, 10),
     items = {
         { name = "Resume", text = "^Menu_Resume", action = function() GameMenu.Resume() end },
         { name = "Save", text = "^Menu_SaveGame", action = function() GameMenu.Save() end },
@@ -134,7 +140,7 @@ end
 
 UiMenu.Define("ResignAsk", {
     title = "^Menu_ResignAsk",
-    rect = Centred(640, 2),
+    rect = Centred(800, 2),
     items = {
         { name = "No", text = "^No", action = function() UiMenu.Show("Pause") end },
         { name = "Yes", text = "^Yes", action = function() GameMenu.Resign() end },
@@ -166,7 +172,7 @@ end
 
 UiMenu.Define("Promotion", {
     title = "^Menu_Promotion",
-    rect = Centred(520, 4),
+    rect = Centred(720, 4),
     items = {
         { name = "Queen", text = "^Piece_Queen", action = Promote("q") },
         { name = "Rook", text = "^Piece_Rook", action = Promote("r") },

@@ -10,12 +10,12 @@ HelpScreen.LINES = {
     "^Help_Mouse", "^Help_Mouse_1", "^Help_Mouse_2",
     "^Help_Keys", "^Help_Keys_1", "^Help_Keys_2", "^Help_Keys_3", "^Help_Keys_4", "^Help_Keys_5",
     "^Help_Pad", "^Help_Pad_1", "^Help_Pad_2", "^Help_Pad_3", "^Help_Pad_4",
-    "^Help_Fight",
+    "^Help_Fight", "^Help_Fight_1", "^Help_Fight_2", "^Help_Fight_3", "^Help_Fight_4",
 }
 
 local LINE_HEIGHT = 34
 local TEXT_HEIGHT = 20
-local WIDTH = 1120
+local WIDTH = 1240
 
 -- Opens the help; `from` names the menu Back returns to (nil: the board,
 -- whose game it holds meanwhile). From the board only while no menu shows.

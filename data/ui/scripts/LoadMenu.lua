@@ -11,12 +11,9 @@
 UI = UI or {}
 LoadMenu = LoadMenu or {}
 
--- At most this many saves are listed (the newest).
-LoadMenu.ROWS = 6
 -- New saves are the folders "save_1", "save_2", ...
 LoadMenu.PREFIX = "save_"
 
-local TEXT_LAYER = 1 -- a button's text layer (after its frame layer)
 
 -- The summary the mission keeps beside a save: who plays each side, the
 -- computer's strength and the move number.
@@ -97,25 +94,8 @@ function LoadMenu.NewName()
     return LoadMenu.PREFIX .. (highest + 1)
 end
 
-local function SetButtonText(menuName, itemName, text)
-    local w = UI["Menu_" .. menuName .. "_" .. itemName] and UI["Menu_" .. menuName .. "_" .. itemName].w
-    if not w or not CreateWStr then return end
-    LoadMenu.text = LoadMenu.text or CreateWStr()
-    LoadMenu.text:FromMultiByte(text)
-    w:SetText(LoadMenu.text, TEXT_LAYER, 0)
-end
-
--- The save lines' buttons get a smaller font than the menus' (their text is
--- longer); set on the definitions before the start-up list makes the
--- windows.
+-- The save lines are smaller than the menus' texts (they are longer).
 local LINE_FONT_HEIGHT = 18
-local function SmallLines(menuName, count)
-    for i = 1, count do
-        local t = UI["Menu_" .. menuName .. "_Save" .. i]
-        local layer = t and t.def and t.def.layers and t.def.layers[TEXT_LAYER + 1]
-        if layer and layer.font then layer.font.height = LINE_FONT_HEIGHT end
-    end
-end
 
 local function Centred(width, count)
     local h = UiMenu.PanelHeight(count)
@@ -141,41 +121,172 @@ function LoadMenu.LoadSave(save)
     RuleConsole("testLoad " .. save.name)
 end
 
--- The list of `count` saves (the windows of each count are made at
--- start-up, data/ui/Objects.txt).
-local function DefineLoadList(count)
-    local name = "LoadGame" .. count
-    local items = {}
-    for i = 1, count do
-        items[i] = { name = "Save" .. i, text = "^Menu_LoadGame", action = function() LoadMenu.Choose(i) end }
-    end
-    items[#items + 1] = { name = "Load", text = "^Save_Load",
-                          action = function() LoadMenu.LoadSave(LoadMenu.saves[LoadMenu.chosen]) end }
-    items[#items + 1] = { name = "Delete", text = "^Save_Delete", action = function() LoadMenu.AskDelete() end }
-    items[#items + 1] = { name = "Back", text = "^Menu_Back", action = Back }
-    UiMenu.Define(name, {
-        title = "^Menu_LoadGame",
-        rect = Centred(1180, count + 3),
-        items = items,
-        back = Back,
-        onShow = function() LoadMenu.ShowLines(name, true) end,
-    })
+-- The list of the saves: every save, newest first, in a scrolling list with
+-- the marked save's details beside it; Load, Delete and Back below. On the
+-- list, up and down (keys, pad, wheel) move the mark, Enter or A on it
+-- loads the marked save, left and right leave the list for the buttons; a
+-- click marks a row and a double click loads it.
+local LIST_ROWS = 7
+local ROW_HEIGHT = 36
+local LIST_HEIGHT = LIST_ROWS * ROW_HEIGHT + 16
+local LIST_WIDTH = 1180
+
+local function ListPath(menuName) return "Menu_" .. menuName .. "_Saves_List" end
+local function DetailsPath(menuName) return "Menu_" .. menuName .. "_Saves_Details" end
+
+local function TextLayerDef(height, flags)
+    return { layerType = 8, color = "^White", formatFlags = flags, layerStyle = "WLS_RESIZABLE",
+             font = { patternName = "Default", height = height, scaledForResolution = true } }
 end
 
--- The lines of a list's saves; with `marked` the chosen one is marked.
-function LoadMenu.ShowLines(menuName, marked)
-    for i, save in ipairs(LoadMenu.saves or {}) do
-        local mark = not marked and "" or (i == LoadMenu.chosen and "> " or "   ")
-        SetButtonText(menuName, "Save" .. i, mark .. LoadMenu.Line(save))
+local function AddListWidgets(menuName, withDetails)
+    local button = UI["Menu_" .. menuName .. "_Saves"]
+    local inner = LIST_WIDTH - 80
+    local listWidth = withDetails and math.floor(inner * 0.62) or inner - 16
+    local listPath = ListPath(menuName)
+    UI[listPath] = { def = { className = "StringList", stretch = true,
+        props = { name = "list", rect = Quat(8, 8, listWidth, LIST_HEIGHT - 16), style = 0x4, itemsLayer = 1,
+                  scrollPrototype = "MenuScroll", scrollWheelStep = ROW_HEIGHT,
+                  listStyle = "LS_VERTICAL LS_CHANGE_SELECTION_BY_WHEEL" },
+        layers = { { layerType = 1, texture = "white", color = 0xF0101828, layerStyle = "WLS_RESIZABLE" },
+                   TextLayerDef(LINE_FONT_HEIGHT, "TF_LEFT TF_VCENTER TF_SINGLELINE") } } }
+    UI[listPath].F_MeasureItem = function(self, i) return ROW_HEIGHT * 0.8 end
+    button.def.children = { "UI." .. listPath }
+    if withDetails then
+        local detailsPath = DetailsPath(menuName)
+        UI[detailsPath] = { def = { className = "TextBoxWnd", stretch = true,
+            props = { name = "details", rect = Quat(listWidth + 24, 8, inner - listWidth - 32, LIST_HEIGHT - 16),
+                      style = 0x6, textLayer = 1, scrollPrototype = "MenuScroll",
+                      textBoxStyle = "TBS_HIDE_SCROLLBAR_WHEN_NO_SCROLL", clientLeft = 10, clientTop = 8,
+                      clientRight = 10, clientBottom = 8 },
+            layers = { { layerType = 1, texture = "white", color = 0xF0101828, layerStyle = "WLS_RESIZABLE" },
+                       TextLayerDef(20, "TF_LEFT TF_TOP TF_WORDBREAK") } } }
+        table.insert(button.def.children, "UI." .. detailsPath)
     end
 end
+
+-- The details of a save: its name, date, players, strength and move.
+function LoadMenu.Details(save)
+    if not save then return "" end
+    -- The list's line, one part a line ("|" breaks a line of the text).
+    local parts = string.gsub(LoadMenu.Line(save), "   +", "|")
+    return save.name .. "|" .. parts
+end
+
+local function Wide(text)
+    LoadMenu.text = LoadMenu.text or CreateWStr()
+    LoadMenu.text:FromMultiByte(text)
+    return LoadMenu.text
+end
+
+-- The list's rows (the marked one with a mark when `marked`) and the
+-- marked save's details.
+function LoadMenu.ShowLines(menuName, marked)
+    local t = UI[ListPath(menuName)]
+    local w = t and t.w
+    if not w or not CreateWStr then return end
+    local saves = LoadMenu.saves or {}
+    if w:GetNumItems() ~= #saves then
+        w:RemoveAllItems()
+        for _ = 1, #saves do w:AddItem(Wide("")) end
+    end
+    for i, save in ipairs(saves) do
+        local mark = not marked and "" or (i == LoadMenu.chosen and "> " or "   ")
+        w:SetItem(i - 1, Wide(mark .. LoadMenu.Line(save)))
+    end
+    if marked and LoadMenu.chosen then
+        local i = LoadMenu.chosen - 1
+        w:SelectItem(i, -1)
+        -- The list scrolls to keep the marked row in view.
+        if i < w:GetTopItem() then w:SetTopItem(i) end
+        local top = w:GetTopItem()
+        while not w:IsItemVisible(i) and top < i do
+            top = top + 1
+            w:SetTopItem(top)
+        end
+    end
+    local d = UI[DetailsPath(menuName)]
+    if d and d.w then d.w:SetScrollText(Wide(LoadMenu.Details(saves[LoadMenu.chosen]))) end
+end
+
+-- Marks save `i` of a list.
+function LoadMenu.Mark(menuName, i)
+    if not (LoadMenu.saves and LoadMenu.saves[i]) then return end
+    LoadMenu.chosen = i
+    LoadMenu.ShowLines(menuName, true)
+    local m = SystemGetGlobalObject("UiManager")
+    if m then m:PlayGlobalSound("vd/ui/hover", false, true) end
+end
+
+-- The list's keys: up and down move the mark (past the ends the menu's
+-- focus moves on), Enter or A chooses the marked save, left and right
+-- leave the list.
+local KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_ENTER, KEY_SPACE = 38, 40, 37, 39, 13, 32
+local PAD_UP, PAD_DOWN, PAD_LEFT, PAD_RIGHT, PAD_A = 231, 232, 233, 234, 243
+local function ListKeys(menuName, choose)
+    return function(key)
+        local menu = UiMenu.menus[menuName]
+        local i, n = LoadMenu.chosen or 1, #(LoadMenu.saves or {})
+        if key == KEY_UP or key == PAD_UP then
+            if i <= 1 then return false end
+            LoadMenu.Mark(menuName, i - 1)
+        elseif key == KEY_DOWN or key == PAD_DOWN then
+            if i >= n then return false end
+            LoadMenu.Mark(menuName, i + 1)
+        elseif key == KEY_ENTER or key == KEY_SPACE or key == PAD_A then
+            choose(i)
+        elseif key == KEY_LEFT or key == PAD_LEFT then
+            UiMenu.Focus(menu, (menu.focus or 1) - 1)
+        elseif key == KEY_RIGHT or key == PAD_RIGHT then
+            UiMenu.Focus(menu, (menu.focus or 1) + 1)
+        else
+            return false
+        end
+        return true
+    end
+end
+
+-- The list item of a menu: a click on a row marks it (and focuses the
+-- list), a double click chooses it.
+local function ListItem(menuName, choose)
+    return {
+        name = "Saves", text = "", height = LIST_HEIGHT, listPath = ListPath(menuName),
+        onKey = ListKeys(menuName, choose),
+        onListSelected = function(i)
+            if i ~= LoadMenu.chosen then LoadMenu.Mark(menuName, i) end
+            local menu = UiMenu.menus[menuName]
+            for k, item in ipairs(menu.items) do
+                if item.name == "Saves" and menu.focus ~= k then UiMenu.Focus(menu, k) end
+            end
+        end,
+        onListActivated = function(i) choose(i) end,
+    }
+end
+
+local function PanelRect(buttons)
+    local h = UiMenu.PanelHeight(buttons) + LIST_HEIGHT + 14
+    return Quat((1280 - LIST_WIDTH) / 2, math.max(10, (960 - h) / 2), LIST_WIDTH, h)
+end
+
+UiMenu.Define("LoadGame", {
+    title = "^Menu_LoadGame",
+    rect = PanelRect(3),
+    items = {
+        ListItem("LoadGame", function(i) LoadMenu.LoadSave(LoadMenu.saves[i]) end),
+        { name = "Load", text = "^Save_Load", action = function() LoadMenu.LoadSave(LoadMenu.saves[LoadMenu.chosen]) end },
+        { name = "Delete", text = "^Save_Delete", action = function() LoadMenu.AskDelete() end },
+        { name = "Back", text = "^Menu_Back", action = Back },
+    },
+    back = Back,
+    onShow = function() LoadMenu.ShowLines("LoadGame", true) end,
+})
+AddListWidgets("LoadGame", true)
 
 -- Choosing a save marks it for Load and Delete; choosing the marked one
 -- again loads it.
 function LoadMenu.Choose(i)
     if LoadMenu.chosen == i then return LoadMenu.LoadSave(LoadMenu.saves[i]) end
-    LoadMenu.chosen = i
-    LoadMenu.ShowLines(UiMenu.Shown(), true)
+    LoadMenu.Mark(UiMenu.Shown(), i)
 end
 
 -- Shows the saves; with none, nothing but a line in the log. `from` is the
@@ -187,11 +298,10 @@ function LoadMenu.Open(from)
         ScriptPrint("Game: no saved game to load")
         return false
     end
-    while #saves > LoadMenu.ROWS do table.remove(saves) end
     LoadMenu.saves = saves
     -- A list shown again (after a question) keeps its mark where it can.
     if from or not LoadMenu.chosen or LoadMenu.chosen > #saves then LoadMenu.chosen = 1 end
-    return UiMenu.Show("LoadGame" .. #saves)
+    return UiMenu.Show("LoadGame")
 end
 
 function LoadMenu.AskDelete()
@@ -265,30 +375,75 @@ function LoadMenu.CheckSaved(dt)
     return "^Save_Failed"
 end
 
--- The save list: New save, then `count` saves to overwrite (made at
--- start-up as the load lists are).
-local function DefineSaveList(count)
-    local name = "SaveGame" .. count
-    local items = { { name = "New", text = "^Save_New", action = function() LoadMenu.SaveAs(LoadMenu.NewName()) end } }
-    for i = 1, count do
-        items[#items + 1] = { name = "Save" .. i, text = "^Menu_SaveGame",
-                              action = function() LoadMenu.AskOverwrite(i) end }
-    end
-    items[#items + 1] = { name = "Back", text = "^Menu_Back", action = function() UiMenu.Show("Pause") end }
-    UiMenu.Define(name, {
-        title = "^Menu_SaveGame",
-        rect = Centred(1180, count + 2),
-        items = items,
-        back = function() UiMenu.Show("Pause") end,
-        onShow = function() LoadMenu.ShowLines(name, false) end,
-    })
+-- A save's folder name from what the player typed: letters, digits, "-"
+-- and "_" (a space becomes "_"), at most 32; nil when nothing is left.
+LoadMenu.NAME_LIMIT = 32
+function LoadMenu.CleanName(text)
+    local name = string.gsub(string.gsub(tostring(text or ""), "%s+", "_"), "[^%w_%-]", "")
+    name = string.sub(name, 1, LoadMenu.NAME_LIMIT)
+    if name == "" or name == "." or name == ".." then return nil end
+    return name
 end
 
-for count = 1, LoadMenu.ROWS do
-    DefineLoadList(count)
-    DefineSaveList(count)
-    SmallLines("LoadGame" .. count, count)
-    SmallLines("SaveGame" .. count, count)
+local NAME_PATH = "Menu_SaveGame_New_Name"
+
+-- New save with the name in the edit box (the next "save_N" when it is
+-- empty); a name a listed save has asks before overwriting that one.
+function LoadMenu.SaveNew()
+    local t = UI[NAME_PATH]
+    local text = t and t.w and t.w:GetEditText()
+    local typed = text and text:ToMultiByte() or ""
+    local name = LoadMenu.CleanName(typed)
+    if typed ~= "" and not name then ScriptPrint("Game: the save name '" .. typed .. "' has no usable letters") end
+    name = name or LoadMenu.NewName()
+    for i, save in ipairs(LoadMenu.saves or {}) do
+        if string.lower(save.name) == string.lower(name) then return LoadMenu.AskOverwrite(i) end
+    end
+    LoadMenu.SaveAs(name)
+end
+
+-- The save list: New save (its name in an edit box on the button), then
+-- every save (to overwrite, asked first).
+UiMenu.Define("SaveGame", {
+    title = "^Menu_SaveGame",
+    rect = PanelRect(2),
+    items = {
+        { name = "New", text = "^Save_New", action = function() LoadMenu.SaveNew() end, focusPath = NAME_PATH },
+        ListItem("SaveGame", function(i) LoadMenu.AskOverwrite(i) end),
+        { name = "Back", text = "^Menu_Back", action = function() UiMenu.Show("Pause") end },
+    },
+    back = function() UiMenu.Show("Pause") end,
+    onShow = function() LoadMenu.ShowLines("SaveGame", true) end,
+})
+AddListWidgets("SaveGame", false)
+
+-- The name's edit box, at the right of New save: typed text and Backspace
+-- edit it; up, down, Enter and Escape (and the pad) drive the menu.
+do
+    local inner = LIST_WIDTH - 80
+    local button = UI["Menu_SaveGame_New"]
+    button.def.layers[2].rect = Quat(0, 0, inner * 0.45, 64)
+    UI[NAME_PATH] = { def = { className = "EditWnd", stretch = true,
+        props = { name = "name", style = 0x40, rect = Quat(inner * 0.45, 12, inner * 0.55 - 16, 40),
+                  textLayer = 1, cursorLayer = 2, textLayerEdgesAbs = Quat(6, 4, 6, 4) },
+        layers = { { layerType = 1, texture = "white", color = 0xFF101828, layerStyle = "WLS_RESIZABLE" },
+                   TextLayerDef(24, "TF_LEFT TF_VCENTER TF_SINGLELINE"),
+                   { layerType = 1, texture = "white", color = 0xFFFFC020, rectAbs = Quat(0, 0, 2, 18) } } } }
+    button.def.children = { "UI." .. NAME_PATH }
+    local edit = UI[NAME_PATH]
+    local MENU_KEYS = { [KEY_UP] = true, [KEY_DOWN] = true, [KEY_ENTER] = true, [27] = true }
+    function edit:F_OnKeyboardKeyDown(key, handle)
+        local menu = UiMenu.menus.SaveGame
+        if MENU_KEYS[key] then return UiMenu.Key(menu, key) end
+        if self.w then self.w:OnKeyboardKeyDown(key, handle) end
+        return true
+    end
+    function edit:F_OnJoystickKeyDown(key, handle) return UiMenu.Key(UiMenu.menus.SaveGame, key) end
+    -- A click in the box puts the caret there and keeps the menu's focus on New.
+    function edit:F_OnMouseLButtonClick(x, y, handle)
+        UiMenu.Focus(UiMenu.menus.SaveGame, 1)
+        return true
+    end
 end
 
 -- Save game of the pause menu.
@@ -298,9 +453,14 @@ function LoadMenu.OpenSave()
         LoadMenu.SaveAs(LoadMenu.NewName())
         return true
     end
-    while #saves > LoadMenu.ROWS do table.remove(saves) end
     LoadMenu.saves = saves
-    return UiMenu.Show("SaveGame" .. #saves)
+    LoadMenu.chosen = 1
+    local edit = UI[NAME_PATH] and UI[NAME_PATH].w
+    if edit then
+        edit:SetTextLimit(LoadMenu.NAME_LIMIT)
+        edit:SetEditText(Wide(LoadMenu.NewName()), 0)
+    end
+    return UiMenu.Show("SaveGame")
 end
 
 function LoadMenu.AskOverwrite(i)
@@ -310,7 +470,7 @@ end
 
 UiMenu.Define("OverwriteAsk", {
     title = "^Save_OverwriteAsk",
-    rect = Centred(1000, 2),
+    rect = Centred(1180, 2),
     items = {
         { name = "No", text = "^No", action = function() LoadMenu.OpenSave() end },
         { name = "Yes", text = "^Yes", action = function() LoadMenu.SaveAs(LoadMenu.overwrite.name) end },

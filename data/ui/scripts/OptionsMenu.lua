@@ -192,12 +192,12 @@ function OptionsMenu.KeysOf(action)
     return keys, pads
 end
 
--- Shorter names of the keys whose bind names are long.
-local KEY_NAMES = { leftarrow = "Left", rightarrow = "Right", uparrow = "Up", downarrow = "Down",
-                    backspace = "Backspace", enter = "Enter", space = "Space" }
-
+-- A key's name in the language shown: "KeyName_<bind name>" of the string
+-- tables, else the bind name with a capital.
 local function KeyName(name)
-    return KEY_NAMES[name] or string.upper(string.sub(name, 1, 1)) .. string.sub(name, 2)
+    local text = UiMenu.Text("^KeyName_" .. name)
+    if text ~= "" and not string.find(text, "_MISSING$") and text ~= "KeyName_" .. name then return text end
+    return string.upper(string.sub(name, 1, 1)) .. string.sub(name, 2)
 end
 
 -- The text of an action's keys: "T", "Enter / Pad A".
@@ -361,7 +361,7 @@ UiMenu.Define("Options", {
         { name = "Display", text = "^Options_Display", action = function() UiMenu.Show("OptionsDisplay") end },
         { name = "Sound", text = "^Options_Sound", action = function() UiMenu.Show("OptionsSound") end },
         { name = "Controls", text = "^Options_Controls", action = function() UiMenu.Show("OptionsControls") end },
-        { name = "Language", text = "^Options_Language", values = LanguageValues(),
+        { name = "Language", text = "^Options_Language", values = LanguageValues(), widget = "combo",
           onChange = function(v) OptionsMenu.SetLanguage(v) end },
         { name = "Back", text = "^Menu_Back", action = Back },
     },
@@ -372,12 +372,13 @@ UiMenu.Define("OptionsDisplay", {
     title = "^Options_Display",
     rect = Centred(860, 5),
     items = {
-        { name = "WindowSize", text = "^Options_WindowSize", values = SizeValues(),
+        { name = "WindowSize", text = "^Options_WindowSize", values = SizeValues(), widget = "combo",
           onChange = function(v) OptionsMenu.SetWindowSize(v) end },
-        { name = "Fullscreen", text = "^Options_Fullscreen", values = OnOff(),
+        { name = "Fullscreen", text = "^Options_Fullscreen", values = OnOff(), widget = "check",
           onChange = function(v) OptionsMenu.SetFullscreen(v) end },
-        { name = "Vsync", text = "^Options_Vsync", values = OnOff(), onChange = SetVariable("r_vsync") },
-        { name = "Brightness", text = "^Options_Brightness", values = Percents(), onChange = SetVariable("r_brightness") },
+        { name = "Vsync", text = "^Options_Vsync", values = OnOff(), widget = "check", onChange = SetVariable("r_vsync") },
+        { name = "Brightness", text = "^Options_Brightness", values = Percents(), widget = "slider",
+          onChange = SetVariable("r_brightness") },
         { name = "Back", text = "^Menu_Back", action = ToOptions },
     },
     back = ToOptions,
@@ -387,10 +388,10 @@ UiMenu.Define("OptionsSound", {
     title = "^Options_Sound",
     rect = Centred(760, 5),
     items = {
-        { name = "Master", text = "^Options_MasterVolume", values = Percents(), onChange = SetVolume("s_masterVolume") },
-        { name = "Effects", text = "^Options_EffectsVolume", values = Percents(), onChange = SetVolume("s_fxVolume") },
-        { name = "Music", text = "^Options_MusicVolume", values = Percents(), onChange = SetVolume("s_musicVolume") },
-        { name = "Voices", text = "^Options_VoiceVolume", values = Percents(),
+        { name = "Master", text = "^Options_MasterVolume", values = Percents(), widget = "slider", onChange = SetVolume("s_masterVolume") },
+        { name = "Effects", text = "^Options_EffectsVolume", values = Percents(), widget = "slider", onChange = SetVolume("s_fxVolume") },
+        { name = "Music", text = "^Options_MusicVolume", values = Percents(), widget = "slider", onChange = SetVolume("s_musicVolume") },
+        { name = "Voices", text = "^Options_VoiceVolume", values = Percents(), widget = "slider",
           onChange = SetVolume("s_voiceoverVolume") },
         { name = "Back", text = "^Menu_Back", action = ToOptions },
     },

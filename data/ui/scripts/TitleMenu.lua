@@ -129,7 +129,7 @@ end
 
 UiMenu.Define("QuitAsk", {
     title = "^Menu_QuitAsk",
-    rect = Centred(640, 2),
+    rect = Centred(720, 2),
     items = {
         { name = "No", text = "^No", action = NotQuitting },
         { name = "Yes", text = "^Yes", action = function() RuleConsole("quit") end },

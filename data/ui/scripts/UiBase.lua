@@ -20,3 +20,26 @@ end
 function UI:LoadDataForLevel(levelName)
     if UiMenu then UiMenu.Hide() end
 end
+
+-- Fills `target` with a deep copy of `source`: a window made from a
+-- prototype takes the prototype's animations this way. What the target has
+-- already (its own settings) stays; nested tables are copied, never shared,
+-- so a change to the copy leaves the prototype alone. A table that holds
+-- itself is copied once.
+function UI:DeepInherit(target, source, seen)
+    if type(target) ~= "table" or type(source) ~= "table" then return target end
+    seen = seen or {}
+    if seen[source] then return target end
+    seen[source] = target
+    for k, v in pairs(source) do
+        if type(v) ~= "table" then
+            if target[k] == nil then target[k] = v end
+        elseif seen[v] then
+            if target[k] == nil then target[k] = seen[v] end
+        elseif target[k] == nil or type(target[k]) == "table" then
+            if target[k] == nil then target[k] = {} end
+            self:DeepInherit(target[k], v, seen)
+        end
+    end
+    return target
+end

@@ -14,7 +14,12 @@
 -- { { text = "^Key" or a function giving the text, value = v }, ... },
 -- index = 1, onChange = fn(value) }; its value shows at the button's right,
 -- and a click, Enter, A or right steps to the next value, left to the one
--- before.
+-- before. A choice may show as a widget at the button's right (`widget =`):
+--   "slider": a slider over its values (the mouse drags or clicks it, the
+--             wheel over it steps it; the keys and pad step as above),
+--   "check":  a check box for an off / on choice,
+--   "combo":  a drop-down list of its values: Enter, A or a click on it
+--             opens the list, whose keys, pad and mouse choose one.
 --   UiMenu.Show("TitleMenu")   -- shows it (hiding any other) and focuses item 1
 --   UiMenu.Hide()              -- hides the menu on screen
 --
@@ -88,6 +93,57 @@ function UiMenu.ShowValue(item)
     UiMenu.valueText = UiMenu.valueText or CreateWStr()
     UiMenu.valueText:FromMultiByte(text)
     w:SetText(UiMenu.valueText, VALUE_LAYER, 0)
+    UiMenu.ShowWidget(item, text)
+end
+
+-- Puts an item's widget on its value (the events it sends back are the
+-- value it stands on, so they change nothing).
+function UiMenu.ShowWidget(item, text)
+    local t = item.widget and UI[item.widgetPath]
+    local w = t and t.w
+    if not w then return end
+    if item.widget == "slider" then
+        w:SetPos(item.index - 1, 0)
+    elseif item.widget == "check" then
+        w:Check(item.values[item.index].value ~= 0, 0)
+    elseif item.widget == "combo" then
+        -- The list is filled anew when its texts changed (another language,
+        -- other window sizes).
+        local texts = {}
+        for i, v in ipairs(item.values) do texts[i] = type(v.text) == "function" and v.text() or UiMenu.Text(v.text) end
+        local key = table.concat(texts, "\n")
+        if t.filled ~= key or w:GetNumItems() ~= #texts then
+            w:ResetContent()
+            local entry = CreateWStr()
+            for _, s in ipairs(texts) do
+                entry:FromMultiByte(s)
+                w:AddItem(entry)
+            end
+            t.filled = key
+        end
+        w:SelectItem(item.index - 1, -1)
+        UiMenu.valueText:FromMultiByte(text)
+        w:SetDemoText(UiMenu.valueText)
+    end
+end
+
+-- A widget moved by the mouse (or its own keys): the choice takes the value
+-- it stands on (index counts from 1), and tells its onChange.
+function UiMenu.WidgetChanged(menu, item, index)
+    if not item or not item.values or index < 1 or index > #item.values or index == item.index then return end
+    item.index = index
+    UiMenu.ShowValue(item)
+    Sound(item.path, "vd/ui/click")
+    if item.onChange then item.onChange(item.values[index].value) end
+end
+
+-- The item whose widget is the window `handle`.
+local function WidgetItem(menu, handle)
+    for _, item in ipairs(menu.items) do
+        local t = item.widget and UI[item.widgetPath]
+        if t and t.w and t.w:GetUiHandle() == handle then return item end
+    end
+    return nil
 end
 
 -- Steps a choice by `step` values, round; tells its onChange.
@@ -141,8 +197,11 @@ function UiMenu.Focus(menu, index)
         local layer = w and w:GetLayer(8, TEXT_LAYER, 0)
         if layer then layer:SetColor(i == index and gold or white) end
         if i == index and w then
+            -- An item with a window of its own for the keys (an edit box)
+            -- gives it the focus.
+            local own = item.focusPath and UI[item.focusPath] and UI[item.focusPath].w
             local m = Manager()
-            if m then m:SetKeyboardFocus(w:GetUiHandle()) end
+            if m then m:SetKeyboardFocus((own or w):GetUiHandle()) end
         end
     end
 end
@@ -152,6 +211,10 @@ end
 function UiMenu.Choose(menu, index, sounded)
     local item = menu and menu.items[index]
     if not item then return end
+    if item.widget == "combo" then
+        UiMenu.OpenCombo(menu, item)
+        return
+    end
     if item.values then
         UiMenu.StepValue(item, 1, sounded)
         return
@@ -191,22 +254,214 @@ function UiMenu.Key(menu, key)
     return true
 end
 
+-- --- The widgets of the choices ----------------------------------------------
+
+local WIDGET_VALUE_WIDTH = 150  -- a slider's or check box's value text at the button's right ("100 %" whole)
+local SLIDER_WIDTH, SLIDER_HEIGHT = 240, 30
+local CHECK_SIZE = 40
+local COMBO_WIDTH, COMBO_ROW = 300, 40
+
+local function Plain(path, name, rect, colour, extra)
+    local props = { name = name, rect = rect }
+    for k, v in pairs(extra or {}) do props[k] = v end
+    UI[path] = { def = { className = "Wnd", stretch = true, props = props,
+        layers = colour and { { layerType = 1, texture = "white", color = colour, layerStyle = "WLS_RESIZABLE" } } } }
+    return "UI." .. path
+end
+
+-- A slider of the values 0 .. count - 1 on a choice's button: a track
+-- with a thumb, step buttons at its ends.
+local function SliderDef(menu, item, path, x, y)
+    local h = SLIDER_HEIGHT
+    local end_ = Quat(0, 0, h, h)
+    UI[path] = {
+        def = {
+            className = "SliderWnd",
+            stretch = true,
+            props = { name = "slider", rect = Quat(x, y, SLIDER_WIDTH, h), style = 0x4,
+                      scrollStyle = "SWS_HORIZONTAL SWS_STEPWISE_THUMB_MOVEMENT",
+                      range = Vec3(0, math.max(1, #item.values - 1), 0), step = 1, page = 1, fixedThumbSize = 24 },
+            children = {
+                Plain(path .. "_Prev", "btnPrev", end_, 0xFF2A3A5A),
+                Plain(path .. "_Next", "btnNext", end_, 0xFF2A3A5A),
+                Plain(path .. "_PagePrev", "pagePrev", Quat(0, 0, 1, h), 0xFFFFC020),
+                Plain(path .. "_PageNext", "pageNext", Quat(0, 0, 1, h), 0xFF505A70),
+                Plain(path .. "_Thumb", "thumb", Quat(0, 0, 24, h), 0xFFFFFFFF),
+            },
+        },
+    }
+    local t = UI[path]
+    -- A click on the slider is the slider's: the button under it does not
+    -- step the choice as well. The wheel over it steps it.
+    function t:F_OnMouseLButtonClick(x, y, handle) return true end
+    function t:F_OnMouseWheel(notches, x, y, handle)
+        local index = (item.index or 1) + (notches > 0 and 1 or -1) * math.min(math.abs(notches), #item.values)
+        UiMenu.WidgetChanged(menu, item, math.max(1, math.min(#item.values, index)))
+        return true
+    end
+    function t:F_OnKeyboardKeyDown(key, handle) return UiMenu.Key(menu, key) end
+    function t:F_OnJoystickKeyDown(key, handle) return UiMenu.Key(menu, key) end
+end
+
+-- A check box showing an off / on choice; the button it stands on takes
+-- the clicks, so a click anywhere on the item toggles it once.
+local function CheckDef(item, path, x, y)
+    local function face(fill)
+        return {
+            { layerType = 1, texture = "white", color = 0xFF505A70, rect = Quat(0, 0, CHECK_SIZE, CHECK_SIZE) },
+            { layerType = 1, texture = "white", color = fill, rect = Quat(8, 8, CHECK_SIZE - 16, CHECK_SIZE - 16) },
+        }
+    end
+    UI[path] = {
+        def = {
+            className = "CheckButtonWnd",
+            stretch = true,
+            props = { name = "check", rect = Quat(x, y, CHECK_SIZE, CHECK_SIZE), style = 0x6, checkStyle = 0 },
+            layers = { CBA_NORMAL_UNCHECKED = face(0xFF1C2A44), CBA_NORMAL_CHECKED = face(0xFFFFC020) },
+        },
+    }
+end
+
+-- A drop-down list of the choice's values, on the menu's panel over the
+-- button's right part (a list opened inside the button could not be
+-- clicked below it).
+local function ComboDef(menu, item, path, rect)
+    local text = {
+        layerType = 8, color = "^White", formatFlags = "TF_LEFT TF_VCENTER TF_SINGLELINE",
+        font = { patternName = "Default", height = 24, scaledForResolution = true },
+    }
+    local listPath = path .. "_List"
+    UI[path] = {
+        def = {
+            className = "ComboBoxWnd",
+            stretch = true,
+            props = { name = "combo", rect = rect, style = 0x4, minListHeight = COMBO_ROW,
+                      maxListHeight = COMBO_ROW * 12, spaceBwListAndBottom = 0, spaceBwDemoAndBottom = 0 },
+            children = { "UI." .. path .. "_Demo", "UI." .. path .. "_Drop", "UI." .. listPath },
+        },
+    }
+    UI[path .. "_Demo"] = { def = { className = "Wnd", stretch = true,
+        props = { name = "demo", rect = Quat(0, 0, rect.z - rect.w, rect.w) },
+        layers = { { layerType = 1, texture = "white", color = 0xFF1C2A44, layerStyle = "WLS_RESIZABLE" },
+                   (function() local l = {} for k, v in pairs(text) do l[k] = v end
+                       l.rect = Quat(10, 0, rect.z - rect.w - 20, rect.w) return l end)() } } }
+    UI[path .. "_Drop"] = { def = { className = "CheckButtonWnd", stretch = true,
+        props = { name = "dropBtn", rect = Quat(rect.z - rect.w, 0, rect.w, rect.w),
+                  checkStyle = "CHS_CHECK_ON_MOUSE_UP" },
+        layers = { CBA_NORMAL_UNCHECKED = { { layerType = 1, texture = "white", color = 0xFF505A70,
+                                              layerStyle = "WLS_RESIZABLE" } },
+                   CBA_NORMAL_CHECKED = { { layerType = 1, texture = "white", color = 0xFFFFC020,
+                                            layerStyle = "WLS_RESIZABLE" } } } } }
+    local listText = {}
+    for k, v in pairs(text) do listText[k] = v end
+    listText.layerStyle = "WLS_RESIZABLE"
+    UI[listPath] = { def = { className = "StringList", stretch = true,
+        props = { name = "list", rect = Quat(0, rect.w, rect.z, COMBO_ROW * 4), style = 0x40, itemsLayer = 1,
+                  listStyle = "LS_VERTICAL LS_ACTIVATE_ITEM_BY_SINGLE_CLICK LS_SELECT_BY_MOUSE_MOVE" },
+        layers = { { layerType = 1, texture = "white", color = 0xF0101828, layerStyle = "WLS_RESIZABLE" }, listText } } }
+    local list = UI[listPath]
+    function list:F_MeasureItem(i) return COMBO_ROW * 0.8 end
+    -- In the open list: up, down and Enter choose (the pad's as well),
+    -- Escape or B closes it and the menu has the keys again.
+    local function listKey(key)
+        if key == KEY_ESCAPE or key == PAD_B then
+            UiMenu.CloseCombo(menu, item)
+            return true
+        end
+        if key == KEY_ENTER or key == KEY_SPACE then
+            -- Not the press that opened the list: one that came after a release.
+            if list.armed then
+                local w = list.w
+                local chosen = w and w:GetSelectedItem() or -1
+                UI[path].w:ActivateItem(chosen >= 0 and chosen or item.index - 1, 0)
+            end
+            return true
+        end
+        -- The list's own keys (up, down); no key goes on to the menu.
+        if list.w then list.w:OnKeyboardKeyDown(key, -1) end
+        return true
+    end
+    function list:F_OnKeyboardKeyDown(key, handle) return listKey(key) end
+    function list:F_OnKeyboardKeyUp(key, handle)
+        self.armed = true
+        return true
+    end
+    function list:F_OnJoystickKeyUp(key, handle)
+        self.armed = true
+        return true
+    end
+    function list:F_OnJoystickKeyDown(key, handle)
+        if key == PAD_B or key == PAD_A then return listKey(key == PAD_B and KEY_ESCAPE or KEY_ENTER) end
+        return UiPad.OnJoystickKeyDown(self, key, handle)
+    end
+    local t = UI[path]
+    function t:F_OnKeyboardKeyDown(key, handle) return UiMenu.Key(menu, key) end
+    function t:F_OnJoystickKeyDown(key, handle) return UiMenu.Key(menu, key) end
+end
+
+-- The scroll bar of the menus' lists (a prototype: each list makes its own
+-- from it, data/ui/Prototypes.txt).
+UI.MenuScroll = {
+    def = {
+        className = "ScrollWnd",
+        stretch = true,
+        props = { name = "MenuScroll", isPrototype = true, rect = Quat(0, 0, 24, 240),
+                  scrollStyle = "SWS_VERTICAL SWS_THUMB_RESIZABLE" },
+        children = {
+            Plain("MenuScroll_Prev", "btnPrev", Quat(0, 0, 24, 24), 0xFF2A3A5A),
+            Plain("MenuScroll_Next", "btnNext", Quat(0, 0, 24, 24), 0xFF2A3A5A),
+            Plain("MenuScroll_PagePrev", "pagePrev", Quat(0, 0, 24, 1), 0xFF505A70),
+            Plain("MenuScroll_PageNext", "pageNext", Quat(0, 0, 24, 1), 0xFF505A70),
+            Plain("MenuScroll_Thumb", "thumb", Quat(0, 0, 24, 24), 0xFFFFC020),
+        },
+    },
+}
+
+-- Opens a choice's drop-down list; the list takes the keys.
+function UiMenu.OpenCombo(menu, item)
+    local t = UI[item.widgetPath]
+    if not (t and t.w) then return end
+    UiMenu.ShowWidget(item, UiMenu.ValueText(item))
+    local list = UI[item.widgetPath .. "_List"]
+    if list then list.armed = false end
+    t.w:Open(true)
+    local m = Manager()
+    if m and list and list.w then m:SetKeyboardFocus(list.w:GetUiHandle()) end
+    Sound(item.path, "vd/ui/click")
+end
+
+function UiMenu.CloseCombo(menu, item)
+    local t = UI[item.widgetPath]
+    if t and t.w and t.w:IsOpen() then t.w:Close() end
+    UiMenu.Focus(menu, menu.focus or 1)
+end
+
+-- The text of a choice's current value.
+function UiMenu.ValueText(item)
+    local v = item.values and item.values[item.index]
+    if not v then return "" end
+    return type(v.text) == "function" and v.text() or UiMenu.Text(v.text)
+end
+
 function UiMenu.Define(name, layout)
     local menu = { name = name, path = "Menu_" .. name, items = {}, back = layout.back, onShow = layout.onShow }
     local rect = layout.rect
     local width = rect.z
-    local children = {}
+    local children, widgetChildren = {}, {}
     -- A text body (the credits) stands between the title and the buttons.
     local first = TITLE_HEIGHT
     if layout.body then first = layout.body.rect.y + layout.body.rect.w + ITEM_GAP end
+    local top = first - ITEM_HEIGHT - ITEM_GAP
+    local lastHeight = ITEM_HEIGHT
     for i, item in ipairs(layout.items) do
         local path = menu.path .. "_" .. item.name
-        local top = first + (i - 1) * (ITEM_HEIGHT + ITEM_GAP)
+        top = top + lastHeight + ITEM_GAP
+        lastHeight = item.height or ITEM_HEIGHT
         UI[path] = {
             def = {
                 className = "ButtonWnd",
                 stretch = true,
-                props = { name = item.name, rect = Quat(40, top, width - 80, ITEM_HEIGHT), style = 64,
+                props = { name = item.name, rect = Quat(40, top, width - 80, lastHeight), style = 64,
                           clickSound = "vd/ui/click" },
                 sounds = { { name = "vd/ui/click" }, { name = "vd/ui/hover" } },
                 layers = item.values and {
@@ -214,11 +469,34 @@ function UiMenu.Define(name, layout)
                     TextLayer(item.text, 28, Quat(24, 0, width - 128, ITEM_HEIGHT), "TF_LEFT TF_VCENTER TF_SINGLELINE"),
                     TextLayer("", 28, Quat(24, 0, width - 128, ITEM_HEIGHT), "TF_RIGHT TF_VCENTER TF_SINGLELINE"),
                 } or {
-                    { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, width - 80, ITEM_HEIGHT) },
-                    TextLayer(item.text, 30, Quat(0, 0, width - 80, ITEM_HEIGHT)),
+                    { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, width - 80, lastHeight) },
+                    TextLayer(item.text, 30, Quat(0, 0, width - 80, lastHeight)),
                 },
             },
         }
+        local entry = { name = item.name, path = path, action = item.action, values = item.values,
+                        index = item.index or 1, onChange = item.onChange, widget = item.values and item.widget }
+        local itemWidth = width - 80
+        if entry.widget == "slider" or entry.widget == "check" then
+            -- The value's text moves right of the widget.
+            entry.widgetPath = path .. "_" .. (entry.widget == "slider" and "Slider" or "Check")
+            local layers = UI[path].def.layers
+            layers[3].rect = Quat(itemWidth - 24 - WIDGET_VALUE_WIDTH, 0, WIDGET_VALUE_WIDTH, ITEM_HEIGHT)
+            if entry.widget == "slider" then
+                SliderDef(menu, entry, entry.widgetPath, itemWidth - 24 - WIDGET_VALUE_WIDTH - 32 - SLIDER_WIDTH,
+                          (ITEM_HEIGHT - SLIDER_HEIGHT) / 2)
+            else
+                CheckDef(entry, entry.widgetPath, itemWidth - 24 - WIDGET_VALUE_WIDTH - 16 - CHECK_SIZE,
+                         (ITEM_HEIGHT - CHECK_SIZE) / 2)
+            end
+            UI[path].def.children = { "UI." .. entry.widgetPath }
+        elseif entry.widget == "combo" then
+            entry.widgetPath = path .. "_Combo"
+            UI[path].def.layers[3].visible = false
+            ComboDef(menu, entry, entry.widgetPath,
+                     Quat(40 + itemWidth - 16 - COMBO_WIDTH, top + (ITEM_HEIGHT - COMBO_ROW) / 2, COMBO_WIDTH, COMBO_ROW))
+            widgetChildren[#widgetChildren + 1] = "UI." .. entry.widgetPath
+        end
         local t = UI[path]
         function t:F_OnMouseLButtonClick(x, y, handle)
             UiMenu.Choose(menu, ItemIndex(menu, path), true)
@@ -233,12 +511,23 @@ function UiMenu.Define(name, layout)
             end
             return false
         end
-        function t:F_OnKeyboardKeyDown(key, handle) return UiMenu.Key(menu, key) end
-        function t:F_OnJoystickKeyDown(key, handle) return UiMenu.Key(menu, key) end
-        menu.items[i] = { name = item.name, path = path, action = item.action, values = item.values,
-                          index = item.index or 1, onChange = item.onChange }
+        -- An item may take keys of its own first (a list's up and down).
+        local onKey = item.onKey
+        function t:F_OnKeyboardKeyDown(key, handle)
+            if onKey and UiMenu.current == menu and onKey(key) then return true end
+            return UiMenu.Key(menu, key)
+        end
+        function t:F_OnJoystickKeyDown(key, handle)
+            if onKey and UiMenu.current == menu and onKey(key) then return true end
+            return UiMenu.Key(menu, key)
+        end
+        entry.listPath, entry.focusPath = item.listPath, item.focusPath
+        entry.onListSelected, entry.onListActivated = item.onListSelected, item.onListActivated
+        menu.items[i] = entry
         children[#children + 1] = "UI." .. path
     end
+    -- The drop-down lists come last: on top of the buttons below them.
+    for _, c in ipairs(widgetChildren) do children[#children + 1] = c end
     UI[menu.path] = {
         def = {
             className = "Wnd",
@@ -263,6 +552,48 @@ function UiMenu.Define(name, layout)
         end
     end
     local panel = UI[menu.path]
+    -- The widgets tell their changes as events.
+    function panel:F_SubscribeOnEvents()
+        local m = Manager()
+        if not m then return end
+        for _, id in ipairs({ 24, 25, 27, 28 }) do m:SubscribeUiObjOnEvent(self.w:GetUiHandle(), id) end
+    end
+    function panel:F_OnEventSliderChange(sender, reason, pos, old)
+        -- The slider's position now (an event may come after a later step).
+        local item = WidgetItem(menu, sender)
+        local t = item and UI[item.widgetPath]
+        if t and t.w then UiMenu.WidgetChanged(menu, item, math.floor(t.w:GetPos() + 0.5) + 1) end
+        return false
+    end
+    -- A list on an item (the saves) tells its item: onListSelected(index),
+    -- onListActivated(index), the index counting from 1.
+    local function ListItem(sender)
+        for _, item in ipairs(menu.items) do
+            local t = item.listPath and UI[item.listPath]
+            if t and t.w and t.w:GetUiHandle() == sender then return item, t.w end
+        end
+        return nil
+    end
+    function panel:F_OnEventListItemSelected(sender, source, index)
+        -- A selection the scripts made (source -1) is no player's choice.
+        local item, w = ListItem(sender)
+        if item and item.onListSelected and source ~= -1 and UiMenu.current == menu then
+            item.onListSelected(w:GetSelectedItem() + 1)
+        end
+        return false
+    end
+    function panel:F_OnEventListItemActivated(sender, source, index)
+        local item = ListItem(sender)
+        if item and item.onListActivated and UiMenu.current == menu then item.onListActivated(index + 1) end
+        return false
+    end
+    function panel:F_OnEventComboItemActivated(sender, source, index)
+        local item = WidgetItem(menu, sender)
+        if not item then return false end
+        UiMenu.WidgetChanged(menu, item, index + 1)
+        if UiMenu.current == menu then UiMenu.Focus(menu, menu.focus or 1) end
+        return false
+    end
     function panel:F_OnKeyboardKeyDown(key, handle) return UiMenu.Key(menu, key) end
     function panel:F_OnJoystickKeyDown(key, handle) return UiMenu.Key(menu, key) end
     UiMenu.menus[name] = menu

@@ -857,6 +857,7 @@ void ChessBattlePiece::TakeDamage(const DamageInfo& info)
                 BaseEntity::BindToBone(0, effect, this);
             }
         }
+        MarkBlow(this, info, &info.point);
         unblockable ? Rumble(0.5f, 0.3f) : Rumble(0.3f, 0.2f);
         if (cvars::cl_debugMelee.GetInt())
             DebugDraw::AddPoint(centre, 0xffff0000u, 0.1f);

@@ -2,6 +2,7 @@
 
 #include "chess/battle/chess_battle_piece.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -369,6 +370,41 @@ bool ChessPieceEntity::SetMaterialParamValue(uint32_t index, float value)
     if (instance && instance->renderEntity && hooks.setMaterialParam)
         hooks.setMaterialParam(instance->renderEntity, static_cast<int>(index), value);
     return true;
+}
+
+void ChessPieceEntity::AddDecal(const char*, const Vec3& point, const Vec3&, const Vec3&, float size, int)
+{
+    if (std::isfinite(size) && size > 0.0f)
+        MarkEntity(this, point, size, 0.4f, 0);
+}
+
+void MarkBlow(BaseEntity* victim, const DamageInfo& info, const Vec3* at)
+{
+    EntityRenderInstance* instance = victim ? victim->GetRenderInstance() : nullptr;
+    if (!instance || !instance->model)
+        return;
+    // The fighter's reach about its centre, from its model's box.
+    const float* b = instance->model->bounds;
+    const float half = std::max({b[3] - b[0], b[5] - b[2], 0.2f}) * 0.5f;
+    const float height = std::max(b[4] - b[1], 0.2f);
+    const Vec3 centre = victim->GetCenter();
+    Vec3 point = at ? *at : centre;
+    const Vec3 off = point - centre;
+    const float reach = half + height * 0.5f;
+    const bool onVictim = at && std::isfinite(off.x) && std::isfinite(off.y) && std::isfinite(off.z) &&
+                          off.LengthSq() <= reach * reach;
+    if (!onVictim) {
+        Vec3 towards = info.attacker ? info.attacker->GetPos() - victim->GetPos() : Vec3{};
+        towards.y = 0.0f;
+        if (towards.LengthSq() < 1e-6f)
+            towards = victim->GetDirection();
+        towards.y = 0.0f;
+        if (towards.LengthSq() < 1e-6f)
+            towards = {0, 0, 1};
+        point = Vec3{centre.x, victim->GetPos().y + height * 0.5f, centre.z} + towards.GetNormalized() * (half * 0.6f);
+    }
+    const int kind = (info.type & DamageType::kSword) ? 1 : 0;
+    MarkEntity(victim, point, std::max(half * 0.6f, 0.3f), 0.8f, kind);
 }
 
 }  // namespace vk2::ai

@@ -10,6 +10,7 @@
 
 #include "core/math/vec3.h"
 #include "entity/animated_entity.h"
+#include "entity/damage_info.h"
 #include "entity/slash_tail.h"
 
 namespace vk2::ai {
@@ -54,6 +55,10 @@ public:
     void Think() override;
     void PrepareRender() override;
     void HandleFrameCommand(const rend::FrameCommand& command, float offset) override;
+    // Pieces slide and fight: a decal marks the model alone (a projected one
+    // would stay where the piece stood).
+    void AddDecal(const char* name, const Vec3& point, const Vec3& normal, const Vec3& tangent, float size,
+                  int bone) override;
 
     // Ends the current stroke of every emitting tail.
     void StopSlashTails();
@@ -89,6 +94,12 @@ private:
 // trail draws nothing while no hook is set.
 using SlashTailDrawFn = void (*)(const SlashTail& trail, const SlashTailVertex* vertices, int count);
 void SetSlashTailDrawHook(SlashTailDrawFn hook);
+
+// A blow that got through marks the struck fighter where it landed: at the
+// hit's point (null when the blow has none) when it lies on the fighter,
+// else on the side facing the attacker at mid height. Swords scratch, other
+// blows dent.
+void MarkBlow(BaseEntity* victim, const DamageInfo& info, const Vec3* point);
 
 // Fills the piece classes' records (ChessPieceEntity and
 // ChessBattlePiece) so that defs can create them. Idempotent.

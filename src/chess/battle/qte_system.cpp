@@ -10,6 +10,7 @@
 #include "app/input/input_devices.h"
 #include "app/input/key_names.h"
 #include "audio/sound_system.h"
+#include "chess/battle/chess_piece_entity.h"
 #include "chess/battle/split_screen.h"
 #include "chess/chess_hooks.h"
 #include "core/net/bit_stream.h"
@@ -558,6 +559,7 @@ void QteSystem::ApplyHit(int step)
     DamageInfo info;
     info.Init(attacker, attacker, damage, DamageType::kGeneric);
     victim->TakeDamage(info);
+    MarkBlow(victim, info, nullptr);
     const bool dead = victim->HasFlag(EntityFlags::kDead) || victim->GetHealth() <= 0.0f;
     Play(victim, dead ? "QTE_DEATH" : "QTE_PAIN");
 }

@@ -417,11 +417,13 @@ int RuneRunnerPiece::StateIdle(int& stage)
     if (moveInput.IsActive()) {
         const Vec3 f = cameraForward;
         const float angle = moveInput.GetSnappedAngle();
+        // Left-handed world: the screen's right of a forward (x, z) is (z, -x)
+        // seen from above, so a right push (90) turns that way.
         Vec3 dir = f;
         if (angle == 90.0f)
-            dir = {-f.z, 0.0f, f.x};
-        else if (angle == -90.0f)
             dir = {f.z, 0.0f, -f.x};
+        else if (angle == -90.0f)
+            dir = {-f.z, 0.0f, f.x};
         else if (angle == 180.0f)
             dir = {-f.x, 0.0f, -f.z};
         SetFacing(dir);

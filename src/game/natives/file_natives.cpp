@@ -41,19 +41,25 @@ bool PathFits(const char* native, const std::string& path)
     return false;
 }
 
-// A path argument of a native: refused when it holds a zero character, as
-// the system would read only the part before it (another file), or when it
-// is longer than its field.
-bool ArgPathFits(const NativeArgs* a, int i, const char* native)
+// The path argument, or null (logged) when it holds a zero character: the
+// system would read only the part before it, another file.
+const char* WholePathArg(const NativeArgs* a, int i, const char* native)
 {
     size_t length = 0;
     const char* path = lua_tolstring(a->L, i + 1, &length);
-    if (!path) return false;
-    if (std::strlen(path) != length) {
+    if (path && std::strlen(path) != length) {
         NATIVES_ERROR("%s: the path \"%s...\" holds a zero character", native, path);
-        return false;
+        return nullptr;
     }
-    return PathFits(native, path);
+    return path;
+}
+
+// A path argument of a native: refused when it holds a zero character or
+// is longer than its field.
+bool ArgPathFits(const NativeArgs* a, int i, const char* native)
+{
+    const char* path = WholePathArg(a, i, native);
+    return path && PathFits(native, path);
 }
 
 // The folders of the user folder that scripts may change: the saved games
@@ -106,13 +112,8 @@ bool InScriptFolder(const char* path)
 // below one of kScriptFolders, or makes a path longer than its field.
 bool UserPathArg(const NativeArgs* a, int i, const char* native, std::string& disk)
 {
-    size_t length = 0;
-    const char* path = lua_tolstring(a->L, i + 1, &length);
+    const char* path = WholePathArg(a, i, native);
     if (!path) return false;
-    if (std::strlen(path) != length) {
-        NATIVES_ERROR("%s: the path \"%s...\" holds a zero character", native, path);
-        return false;
-    }
     if (!InScriptFolder(path)) {
         NATIVES_ERROR("%s: refused the path \"%.200s\" of the script %s: a script changes only files below "
                       "\"Saves\" or \"profiles\" in the user folder, named by a relative path without \".\" "

@@ -602,6 +602,17 @@ RenderFrameCounters& FrameCounters() {
 
 void ResetFrameCounters() { FrameCounters() = RenderFrameCounters{}; }
 
+namespace {
+RenderFrameCounters& HandedFrameCounters() {
+    static RenderFrameCounters counters{};
+    return counters;
+}
+}  // namespace
+
+void HandOverFrameCounters() { HandedFrameCounters() = FrameCounters(); }
+
+const RenderFrameCounters& LastFrameCounters() { return HandedFrameCounters(); }
+
 void SetRenderStateCached(uint32_t value, uint32_t state) {
     if (state >= plat::kGpuRenderStateCount || g_device.renderStates[state] == value) return;
     if (!g_device.device) return;

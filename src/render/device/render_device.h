@@ -70,14 +70,19 @@ struct RenderStats {
         techniques, materials, materialExtraReferences;
 };
 
-// The device calls of the last rendered frame, by kind (the statistics
-// overlay's render counters). Reset as each frame's scene begins.
+// The device calls of a frame, by kind (the statistics overlay's render
+// counters). FrameCounters() is the frame being drawn: counted by the thread
+// that holds the device and reset as each frame's scene begins. Readers on
+// the main thread use LastFrameCounters(), the copy HandOverFrameCounters()
+// takes on the main thread while no render job is outstanding.
 struct RenderFrameCounters {
     int dips, dps, tris, renderTargets, textures, pixelShaders, vertexShaders, vertexDecls, renderStates,
         samplerStates, indexBuffers, vertexBuffers, vertexConstants, pixelConstants;
 };
 RenderFrameCounters& FrameCounters();
 void ResetFrameCounters();
+void HandOverFrameCounters();
+const RenderFrameCounters& LastFrameCounters();
 
 // --- access -------------------------------------------------------------------
 plat::GpuDevice* GetDevice();

@@ -16,6 +16,10 @@ struct Scratch {
     std::vector<ScratchBlock*> blocks;
     uint32_t current = 0;  // index into blocks
     uint32_t used = 0;     // bytes taken from the current block
+    // A process that ends without the scene's shutdown still frees them.
+    ~Scratch() {
+        for (ScratchBlock* b : blocks) delete b;
+    }
 };
 
 Scratch& S() {

@@ -196,7 +196,7 @@ function Mission:Prepare()
     Players()
     -- The status line's font, made once.
     local fonts = SystemGetGlobalObject("FontManager")
-    self.font = fonts and fonts:ObtainFontHandleByPatternName("Default", 24, true)
+    self.font = fonts and fonts:ObtainFontHandleByPatternName("Default", 21, true)
     if ChessHud then ChessHud.Reset() end
     -- A save still unconfirmed when the last level ended is not this board's.
     if LoadMenu then LoadMenu.pendingSave = nil end
@@ -222,9 +222,21 @@ function Mission:TakeSetup()
     end
 end
 
+-- The board is seen from the side of game.mainSide (black looks from
+-- rank 8), and the selection starts on that side's king pawn: e2 or e7.
+function Mission:FaceMainSide()
+    local side = game.mainSide == 1 and 1 or 0
+    SetCvarValue("cc_defPlayerColor", side)
+    select.row, select.col = side == 1 and 7 or 2, 5
+    RuleConsole("camInitDefault")
+    local angle = camera and tonumber(camera.horizangle)
+    if angle then Log("the camera looks from " .. (math.cos(angle) < 0 and "black" or "white") .. "'s side") end
+end
+
 function Mission:OnStart()
     self:Prepare()
     self:TakeSetup()
+    self:FaceMainSide()
     ChessSounds.Music("Game")
     ChessSounds.Ambience("Board")
     if NetRole() == "client" then
@@ -233,6 +245,7 @@ function Mission:OnStart()
         -- update after it takes it (see UpdateNet). Until then the start
         -- position stands and nobody moves.
         self.netJoined = false
+        self.netClient = true
         self:SetBoard(ChessRules.FromFen(START_FEN))
     else
         self:NewGame(nil)
@@ -411,6 +424,8 @@ function Mission:NewGame(fen)
     end
     StartSession(pos, self.difficulty)
     self.netWaiting = NetRole() == "server"
+    -- After the host left, the next game is the computer's.
+    self.hostLeft = nil
     self:SetBoard(pos)
 end
 
@@ -521,6 +536,12 @@ end
 
 function Mission:UpdateNet()
     local role = NetRole()
+    if not role then
+        -- The joiner's link to the host ended but by its own leaving (the
+        -- disconnect command marks that; the level then goes).
+        if self.netClient and not (network and network.leftByOwn) then self:HostLeft() end
+        return
+    end
     if role == "server" then
         local ready = Chess_IsPlayersReady(SESSION)
         if self.netWaiting and ready then
@@ -559,10 +580,32 @@ function Mission:JoinHostGame()
     end
     humanSide = side
     game.mainSide = side
+    self:FaceMainSide()
     self.netJoined = true
     self:SetBoard(pos)
     Chess_StartSession(SESSION)
     Log("the network game is set: you play " .. (side == 0 and "white" or "black"))
+end
+
+-- The host quit (or its link was lost): the joiner's game ends with the
+-- message and the end screen, whose New game plays the computer here and
+-- whose Title leaves. A game already over keeps its result.
+function Mission:HostLeft()
+    self.netClient = nil
+    self.netJoined = false
+    self.hostLeft = true
+    self.offer = nil
+    self.ownOffer = nil
+    Log("the host has left the game")
+    if not ChessHud then
+        self.result = self.result or "The host has left the game"
+        return
+    end
+    if self:IsOver() then
+        ChessHud.Notice("^Hud_HostLeft")
+    else
+        ChessHud.EndGame(self, nil, "hostleft")
+    end
 end
 
 -- Tab in a network game: accepts the opponent's offer, or offers a draw.
@@ -1259,7 +1302,8 @@ function Mission:StatusText()
         if self.offer then return text .. STATUS_GAP .. Shown("^Status_Offer") end
         return text .. STATUS_GAP .. Shown(humanSide == 0 and "^Status_NetWhite" or "^Status_NetBlack")
     end
-    if twoPlayers then return text end
+    -- The game the host left had no computer in it.
+    if twoPlayers or self.hostLeft then return text end
     text = text .. STATUS_GAP .. ShownFormat("^Status_Computer", ShownDifficulty(self.playedDifficulty or 0))
     if self.difficulty ~= self.playedDifficulty then
         text = text .. " " .. ShownFormat("^Status_NextGame", ShownDifficulty(self.difficulty))
@@ -1418,6 +1462,7 @@ function Mission:LoadRuntime()
     humanSide = saved.humanSide
     twoPlayers = saved.twoPlayers == true
     game.mainSide = twoPlayers and 0 or humanSide
+    self:FaceMainSide()
     self.difficulty = saved.difficulty
     self.playedDifficulty = saved.playedDifficulty
     self.pos = saved.pos

@@ -1,7 +1,10 @@
 -- The rune runner: the player's white pawn against the black pieces on the
 -- chess board. The player walks the lanes and drops runes (the attack key);
 -- a rune's flames break the walls and burn the pieces. The game reports its
--- end through Mission:OnRuneRunnerFinish.
+-- end through Mission:OnRuneRunnerFinish, which shows the result with New
+-- game and Title (data/ui/scripts/RuneRunnerHud.lua); the player's piece
+-- stands on the board's marker, and the panel at the top left shows its
+-- health and runes.
 
 local function Log(text)
     ScriptPrint("RuneRunner: " .. text)
@@ -51,6 +54,9 @@ function Mission:OnStart()
     })
     RuneRunner_Start()
     SetCvarValue("cam_mode", 10)
+    -- The player's piece stands on the board's marker, which follows it.
+    self.mark = self:Spawn("chess_marker", "RrPlayerMark", 1, 1)
+    if UI and UI.ShowRuneRunnerHud then UI:ShowRuneRunnerHud() end
     Log("started")
 end
 
@@ -59,7 +65,29 @@ function Mission:OnRuneRunnerFinish(won, health0, health1)
     Log("finished " .. tostring(won) .. " " .. tostring(health0) .. " " .. tostring(health1))
     Log(self.status)
     ScriptPrint(self.status)
+    -- The result shows once the last flames have had a moment on screen.
+    self.resultIn = 1.5
+    self.won = won
 end
 
 function Mission:OnUpdate(dt)
+    local piece = RuneRunner_GetPlayerPiece(0)
+    if self.mark then
+        if piece then
+            local p = piece:GetPos()
+            self.mark:SetPos(Vec3(p.x, 0, p.z))
+        elseif not self.markGone then
+            -- Parked below the board once the piece has gone.
+            self.markGone = true
+            self.mark:SetPos(Vec3(0, -10, 0))
+        end
+    end
+    if RuneRunnerHud then RuneRunnerHud.Update(piece) end
+    if self.resultIn then
+        self.resultIn = self.resultIn - (dt or 0)
+        if self.resultIn <= 0 then
+            self.resultIn = nil
+            if RuneRunnerHud then RuneRunnerHud.ShowResult(self.won) end
+        end
+    end
 end

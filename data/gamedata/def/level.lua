@@ -1,0 +1,2 @@
+-- Level entity definitions: one a class, named as the class.
+Def = Def or {}

@@ -1,0 +1,17 @@
+#include "level/level_classes.h"
+
+#include "level/level_register.h"
+
+namespace vk2::ai {
+
+void RegisterLevelClasses()
+{
+    RegisterTriggerClasses();
+    RegisterFilterClasses();
+    RegisterHurtClipClasses();
+    RegisterLogicClasses();
+    RegisterPointClasses();
+    RegisterPathClasses();
+}
+
+}  // namespace vk2::ai
