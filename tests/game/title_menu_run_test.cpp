@@ -169,7 +169,9 @@ std::vector<RunStep> TitleSteps()
              Reportf("NO %s", Shown().c_str());
              return true;
          }},
-        {"click new game", 60,
+        // A single click acts once the double-click time-out (0.3 s) has
+        // passed: on a fast machine that is many frames after the release.
+        {"click new game", 600,
          [] {
              if (g_driver->wait == 0) {
                  int x = 0, y = 0;
@@ -178,7 +180,8 @@ std::vector<RunStep> TitleSteps()
                  PushMouseButton(x, y, SDL_BUTTON_LEFT, true);
                  PushMouseButton(x, y, SDL_BUTTON_LEFT, false);
              }
-             if (!g_driver->After(10)) return false;
+             if (++g_driver->wait < 10 || Shown() == "Title") return false;
+             g_driver->wait = 0;
              Reportf("NEW %s", Shown().c_str());
              return true;
          }},
