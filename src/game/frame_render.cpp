@@ -1,5 +1,6 @@
 #include "game/frame_render.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -266,10 +267,37 @@ void RenderFrame(GameApp& game)
     NoteFramePresented("frame");
 }
 
+namespace {
+
+// The newest frame when one is ready, else the last one again (the slides'
+// frames come faster than the clip's).
+void DrawVideoBehindSlides(rend::DShowVideoDecoder& video, float frameTime)
+{
+    if (video.Update(frameTime)) {
+        video.Draw();
+        return;
+    }
+    rend::Texture* texture = video.FrameTexture();
+    if (!texture || video.Width() <= 0 || video.Height() <= 0)
+        return;
+    const float W = float(cvars::r_width.GetInt()), H = float(cvars::r_height.GetInt());
+    const float s = std::min(W / float(video.Width()), H / float(video.Height()));
+    const int left = int(W / 2 - s * float(video.Width()) / 2), right = int(W / 2 + s * float(video.Width()) / 2);
+    const int top = int(H / 2 - s * float(video.Height()) / 2), bottom = int(H / 2 + s * float(video.Height()) / 2);
+    rend::CmdDrawScreenRect(texture, left, bottom, right, top, 1.0f);
+}
+
+}  // namespace
+
 void RenderLogoFrame(GameApp& game, float frameTime)
 {
     // The previous frame's job ends and the device comes to this thread.
     WaitRenderJobs();
+    // A video started with the slides (the credits' clip) is their
+    // background: its frame is drawn first, the slides over it.
+    rend::DShowVideoDecoder* video = rend::GetVideoDecoder();
+    if (rend::GetDevice() && rend::DeviceTestCooperativeLevel() && video->PollEvents())
+        DrawVideoBehindSlides(*video, frameTime);
     if (game.slideshow.IsRunning())
         game.slideshow.Update(frameTime);
     DrawDebugOverlays(game);

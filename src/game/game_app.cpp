@@ -140,6 +140,11 @@ void SetGameApp(GameApp* game)
 GameApp::GameApp(MainWindow* window, OptionList* opts) : mainWindow(window), options(opts)
 {
     input.slideshow.show = &slideshow;
+    // The keys that end a slideshow or a video do not act on the menu under it.
+    SetUiInputHoldHook([] {
+        const GameApp* game = GetGameApp();
+        return game && (game->slideshow.IsRunning() || rend::GetVideoDecoder()->Playing());
+    });
     input.setCursorVisible = [this](bool visible) {
         if (mainWindow) {
             mainWindow->cursorShown = visible;
@@ -164,6 +169,7 @@ GameApp::~GameApp()
     if (board)
         SetCameraBoard(nullptr);
     slideshow.Stop();
+    SetUiInputHoldHook(nullptr);
     // The loading screen's texture and material are released here as they
     // land.
     modelPacks.Clear();
@@ -313,7 +319,12 @@ void GameApp::OnMessage(const BusMessage& m)
         }
         case kMsgLogoSlidesDone:
             WaitRenderJobs();
-            StartGame(m.a);
+            // The logo slides (value 0) start the game; the credits end
+            // where they were started, and so does the clip behind them.
+            if (m.a == 0)
+                StartGame(m.a);
+            else if (rend::GetVideoDecoder()->Playing())
+                rend::GetVideoDecoder()->Stop();
             break;
         case kMsgLeaveLevel:
             WaitRenderJobs();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/cameras/cameras.h"
@@ -138,9 +139,17 @@ TEST_F(GlueTest, MessagesConsoleSlideshowAndWheel) {
     EXPECT_FALSE(m_cams.input.mouseButtons[0]);
     m_glue.owners.consoleOpen = false;
 
-    m_glue.slideshow = {3.0f, 20.0f, false};
-    m_glue.OnKeyMessage({kMsgKeyUp, 27, 0});
-    EXPECT_TRUE(m_glue.slideshow.skipRequest);
+    // Any key's press skips, but the console key's; of the releases only Escape's.
+    for (auto [id, key, skip] : {std::tuple{kMsgKeyUp, 27, true}, {kMsgKeyDown, 65, true}, {kMsgKeyDown, 27, true},
+                                 {kMsgKeyUp, 65, false}, {kMsgKeyUp, 13, false}}) {
+        m_glue.slideshow = {3.0f, 20.0f, false};
+        m_glue.OnKeyMessage({id, key, 0});
+        EXPECT_EQ(m_glue.slideshow.skipRequest, skip) << key;
+    }
+    // The press that started the show, before its first step, does not.
+    m_glue.slideshow = {0.0f, 20.0f, false};
+    m_glue.OnKeyMessage({kMsgKeyDown, 13, 0});
+    EXPECT_FALSE(m_glue.slideshow.skipRequest);
     for (auto [t, skip] : {std::pair{0.5f, false}, {2.5f, true}}) {
         m_glue.slideshow = {t, 20.0f, false};
         m_glue.OnPadButton({kMsgDeviceKeyDown, 235, 0});

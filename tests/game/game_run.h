@@ -103,8 +103,8 @@ ChildResult RunInChild(Fn&& fn, int timeoutSeconds = 60)
 
 // The first level is the title; a run that plays chess opens the game's
 // level with these console commands, as the title's New game does. The
-// first frame's commands run once the title level stands (the bundled data
-// has no start-up logos to wait for).
+// first frame's commands run once the title level stands (the runs skip
+// the bundled start-up logos unless a test asks for them).
 inline const std::string kOpenChessLevel = "wait 1; map levels/work/chess";
 // The same as a command-line option.
 inline const std::string kOpenChessLevelOption = " -concmd \"" + kOpenChessLevel + "\"";
@@ -166,10 +166,11 @@ protected:
     std::string Sources() const { return (root / "sources.txt").string(); }
 
     // Runs the kernel with the command line in a child; `prepare` runs in
-    // the child first.
+    // the child first. The start-up logos are skipped unless showLogos.
     ChildResult Run(const std::string& commandLine, const std::function<void()>& prepare = {},
                     int timeoutSeconds = 60)
     {
+        const std::string line = showLogos ? commandLine : "-skiplogos " + commandLine;
         std::string home = (root / "home").string();
         return RunInChild(
             [&]() {
@@ -180,7 +181,7 @@ protected:
                 KernelHooks().runApplication = RunApplication;
                 if (prepare)
                     prepare();
-                return KernelMain(commandLine.c_str());
+                return KernelMain(line.c_str());
             },
             timeoutSeconds);
     }
@@ -191,6 +192,8 @@ protected:
     }
 
     fs::path root;
+    // Whether runs show the bundled start-up logo slides.
+    bool showLogos = false;
 };
 
 }  // namespace vk2::game_test

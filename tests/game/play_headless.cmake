@@ -23,7 +23,7 @@ file(REMOVE_RECURSE "${scratch}")
 file(MAKE_DIRECTORY "${scratch}/run")
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
-          "XDG_DATA_HOME=${scratch}" "XDG_CACHE_HOME=${scratch}/cache" "XDG_RUNTIME_DIR=${scratch}/run" "${GAME}" -logFull -concmd "${commands}"
+          "XDG_DATA_HOME=${scratch}" "XDG_CACHE_HOME=${scratch}/cache" "XDG_RUNTIME_DIR=${scratch}/run" "${GAME}" -skiplogos -logFull -concmd "${commands}"
   WORKING_DIRECTORY "${DATA_DIR}"
   RESULT_VARIABLE rc
   TIMEOUT 120)

@@ -74,6 +74,7 @@ TEST_F(SecurePathsRun, ACommandLineTooLongForTheOptionListEndsTheStartWithStatus
 {
     // The commands and their "quit" would be cut away: the run is refused
     // before anything starts, and says which option did not fit.
+    showLogos = true;  // the command line exactly as written
     const std::string longCommands = "wait 3; echo " + std::string(1100, 'x') + "; quit";
     ChildResult r = Run("-multiCopies -ds \"" + Sources() + "\" -concmd \"" + longCommands + "\"");
     EXPECT_EQ(r.exitCode, 2) << OutputTail(r);

@@ -23,6 +23,7 @@
 #include "chess/virtual_pad.h"
 #include "game/main_window.h"
 #include "game/shell_hooks.h"
+#include "game/game_app.h"
 #include "game_run.h"
 #include "platform/window/window.h"
 #include "platform/window/window_base.h"
@@ -117,7 +118,8 @@ std::vector<RunStep> TitleSteps()
              if (g_driver->wait == 3) Key(40);
              if (g_driver->wait == 6) Key(13);
              if (!g_driver->After(12)) return false;
-             Reportf("ENTER %s", Shown().c_str());
+             // Credits plays its slides over the title.
+             Reportf("ENTER %s", GetGameApp()->slideshow.IsRunning() ? "Credits slides" : Shown().c_str());
              return true;
          }},
         {"escape from the credits", 60,
@@ -167,7 +169,9 @@ std::vector<RunStep> TitleSteps()
              Reportf("NO %s", Shown().c_str());
              return true;
          }},
-        {"click new game", 60,
+        // A single click acts once the double-click time-out (0.3 s) has
+        // passed: on a fast machine that is many frames after the release.
+        {"click new game", 600,
          [] {
              if (g_driver->wait == 0) {
                  int x = 0, y = 0;
@@ -176,7 +180,8 @@ std::vector<RunStep> TitleSteps()
                  PushMouseButton(x, y, SDL_BUTTON_LEFT, true);
                  PushMouseButton(x, y, SDL_BUTTON_LEFT, false);
              }
-             if (!g_driver->After(10)) return false;
+             if (++g_driver->wait < 10 || Shown() == "Title") return false;
+             g_driver->wait = 0;
              Reportf("NEW %s", Shown().c_str());
              return true;
          }},
@@ -376,8 +381,8 @@ TEST_F(TitleMenuRun, KeysMouseAndPadDriveTheMenusAndNewGameStartsOneGameAsBlack)
         "PANEL drawn",
         "BACKDROP drawn input false",
         "LOAD focus 2 Title",
-        "ENTER Credits",
-        "ESCAPE Title focus 1",
+        "ENTER Credits slides",
+        "ESCAPE Title focus 4",
         "PAD B QuitAsk",
         "PAD B Title",
         "PAD A QuitAsk",

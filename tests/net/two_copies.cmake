@@ -133,9 +133,9 @@ if(ATTACKER)
 endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env ${env} "XDG_DATA_HOME=${scratch}/host" "XDG_CACHE_HOME=${scratch}/host/cache"
-          "XDG_RUNTIME_DIR=${scratch}/host/run" "${GAME}" -multiCopies -logFull -ds "${scratch}/datasources.txt" -concmd "${host_commands}"
+          "XDG_RUNTIME_DIR=${scratch}/host/run" "${GAME}" -multiCopies -skiplogos -logFull -ds "${scratch}/datasources.txt" -concmd "${host_commands}"
   COMMAND ${CMAKE_COMMAND} -E env ${env} "XDG_DATA_HOME=${scratch}/joiner" "XDG_CACHE_HOME=${scratch}/joiner/cache"
-          "XDG_RUNTIME_DIR=${scratch}/joiner/run" "${GAME}" -multiCopies -logFull -ds "${scratch}/datasources.txt" -concmd "${join_commands}"
+          "XDG_RUNTIME_DIR=${scratch}/joiner/run" "${GAME}" -multiCopies -skiplogos -logFull -ds "${scratch}/datasources.txt" -concmd "${join_commands}"
   ${attack}
   WORKING_DIRECTORY "${DATA_DIR}"
   RESULTS_VARIABLE codes

@@ -542,7 +542,7 @@ void RunSoak(bool x11)
             // The title level comes first: the copies play on the chess level.
             "; wait 1; map levels/work/chess";
         g->started = Clock::now();
-        g->pid = Spawn({VK2_SOAK_GAME, "-multiCopies", "-logFull", "-concmd", commands}, ChildEnvironment(env),
+        g->pid = Spawn({VK2_SOAK_GAME, "-multiCopies", "-skiplogos", "-logFull", "-concmd", commands}, ChildEnvironment(env),
                        VK2_SOAK_DATA_DIR, g->dir / "output.txt");
         ASSERT_GT(g->pid, 0);
     }

@@ -138,6 +138,57 @@ TEST_F(UiRoutingTest, EngineMessages) {
     EXPECT_FLOAT_EQ(manager->GetMouseX(), 10.0005f);
 }
 
+// While the hold hook answers true nothing new reaches the interface; a
+// press kept back keeps its release back after the hold too, and a press
+// that came before the hold still gets its release.
+TEST_F(UiRoutingTest, TheInputHoldKeepsPressesAndTheirReleasesTogether) {
+    StartManager(-1, 32);
+    ASSERT_TRUE(manager->IsInitialised());
+    Wnd* w = Shown("W", {0, 0, 100, 100});
+    w->SetStyle(0);
+    manager->SetKeyboardFocus(w->GetUiHandle());
+    for (const char* fn : {"F_OnKeyboardKeyDown", "F_OnKeyboardKeyUp", "F_OnJoystickKeyDown", "F_OnJoystickKeyUp",
+                           "F_OnMouseLButtonDown", "F_OnMouseLButtonUp"})
+        Hook("W", fn);
+    static bool held = false;
+    SetUiInputHoldHook([] { return held; });
+    MoveTo(50, 50);
+    const std::string h = " " + std::to_string(w->GetUiHandle());
+    const struct {
+        const char* what;
+        int32_t down, up, code;
+        const char* pressed;
+        const char* released;
+        const char* tail;  // after the handle: the pad's device kind
+    } kinds[] = {
+        {"key", 109, 110, 13, "W.F_OnKeyboardKeyDown 13", "W.F_OnKeyboardKeyUp 13", ""},
+        {"pad key", 116, 117, 244, "W.F_OnJoystickKeyDown 244", "W.F_OnJoystickKeyUp 244", " 2"},
+        {"mouse button", 111, 112, 0, "W.F_OnMouseLButtonDown 50 50", "W.F_OnMouseLButtonUp 50 50", ""},
+    };
+    for (const auto& k : kinds) {
+        const std::string both = std::string(k.pressed) + h + k.tail + "|" + k.released + h + k.tail;
+        // Pressed before the hold, released in it: the release arrives.
+        held = false;
+        ClearUiCalls();
+        Send(k.down, k.code);
+        held = true;
+        Send(k.up, k.code);
+        EXPECT_EQ(Calls(), both) << k.what;
+        // Pressed in the hold, released after it: neither arrives.
+        ClearUiCalls();
+        Send(k.down, k.code);
+        held = false;
+        Send(k.up, k.code);
+        EXPECT_EQ(Calls(), "") << k.what;
+        // And the next press and release after the hold both do.
+        Send(k.down, k.code);
+        Send(k.up, k.code);
+        EXPECT_EQ(Calls(), both) << k.what;
+    }
+    for (int i = 0; i < 4; ++i) Frame();  // the mouse's pending click ends
+    SetUiInputHoldHook(nullptr);
+}
+
 TEST_F(UiRoutingTest, MessageBoxResultInsideABroadcastReachesEveryone) {
     StartManager();
     ASSERT_GT(manager->Events()->NumEvents(), 16);

@@ -47,7 +47,7 @@ UiMenu.Define("Title", {
         { name = "NewGame", text = "^Menu_NewGame", action = function() UiMenu.Show("NewGame") end },
         { name = "LoadGame", text = "^Menu_LoadGame", action = function() GameMenu.Load() end },
         { name = "Options", text = "^Menu_Options", action = function() OptionsMenu.Open("Title") end },
-        { name = "Credits", text = "^Menu_Credits", action = function() UiMenu.Show("Credits") end },
+        { name = "Credits", text = "^Menu_Credits", action = function() RuleConsole("displayCredits; playVideo video/credits.ogv") end },
         { name = "Quit", text = "^Menu_Quit", action = function() TitleMenu.AskQuit("Title") end },
     },
     back = function() TitleMenu.AskQuit("Title") end,

@@ -169,7 +169,12 @@ void InputGlue::OnKeyMessage(const BusMessage& m)
             consoleInput(m);
         return;
     }
-    if (m.id == kMsgKeyUp && m.a == 27 && slideshow.Running())
+    // A press of any key but the console's, or Escape's release, skips a
+    // running slideshow; not the press that started it (the interface may
+    // act on that press before this), which comes before its first step.
+    const bool pressed = m.id == kMsgKeyDown && m.a != 192 && slideshow.Current() > 0.0f;
+    const bool skipKey = pressed || (m.id == kMsgKeyUp && m.a == 27);
+    if (skipKey && slideshow.Running())
         slideshow.RequestSkip();
 }
 

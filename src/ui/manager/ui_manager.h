@@ -9,6 +9,7 @@
 // clicks); 4 also the mouse in every control mode.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -267,6 +268,11 @@ private:
     void DestroyGlobalSounds();
     void RebindGlobalSounds();
     bool LoadUiStates();
+    // Whether a press or release of an engine message passes the input hold
+    // (kind 0 keys, 1 mouse buttons, 2 pad keys): a press made while held is
+    // kept back with its release, even when the hold ends before it; the
+    // release of a press that reached the interface reaches it as well.
+    bool PassesHold(int kind, int32_t code, bool down, bool held);
 
     bool m_initialised = false;
     int32_t m_busListenerId = -1;
@@ -279,6 +285,8 @@ private:
     UiEventDispatcher* m_events = nullptr;
     UiResourceManager* m_resources = nullptr;
     UiClickDetector m_click;
+    static constexpr int kHeldCodes = 512;
+    std::bitset<kHeldCodes> m_keptBack[3];  // presses the hold kept back, by kind
     float m_mouseX = 0.0f, m_mouseY = 0.0f;
     UiResourceHandle m_defaultCursor = kUiResourceNone;
     UiResourceHandle m_currentCursor = kUiResourceNone;
@@ -303,5 +311,12 @@ private:
 };
 
 extern UiManager* g_uiManager;
+
+// While the hook answers true (the application sets it at start-up: a
+// slideshow or a video holds the screen), the keys, buttons, wheel and
+// typed text of the engine do not reach the interface under it. A press
+// kept back keeps its release back too, after the hold as well; the release
+// of a press that reached the interface before the hold still reaches it.
+void SetUiInputHoldHook(bool (*held)());
 
 }  // namespace vk2

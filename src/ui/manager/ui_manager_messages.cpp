@@ -22,7 +22,11 @@ namespace {
 
 int32_t EnableStatus() { return cvars::ui_enableStatus.GetInt(); }
 
+bool (*g_inputHeld)() = nullptr;
+
 }  // namespace
+
+void SetUiInputHoldHook(bool (*held)()) { g_inputHeld = held; }
 
 void UiManager::SubscribeOnEngineEvents() {
     MessageBus* bus = GetMessageBus();
@@ -56,11 +60,23 @@ void UiManager::UnsubscribeOwnEvents() {
     if (m_events) m_events->UnsubscribeAll(kUiHandleManager);
 }
 
+bool UiManager::PassesHold(int kind, int32_t code, bool down, bool held) {
+    if (code < 0 || code >= kHeldCodes) return !held;
+    if (down) {
+        m_keptBack[kind][code] = held;
+        return !held;
+    }
+    const bool keptBack = m_keptBack[kind][code];
+    m_keptBack[kind][code] = false;
+    return !keptBack;
+}
+
 void UiManager::OnEngineMessage(const BusMessage& m) {
     const int32_t status = EnableStatus();
     if (status == 0) return;
     const uint32_t mode = GetControlMode();
-    const bool routed = (status >= 4 || mode == kControlUi) && mode != kControlConsole;
+    const bool held = g_inputHeld && g_inputHeld();
+    const bool routed = (status >= 4 || mode == kControlUi) && mode != kControlConsole && !held;
     const int32_t joy = cvars::ui_joy.GetInt();
     auto sendKeyEvent = [&](int32_t eventId) {
         UiValue v1, v2;
@@ -72,18 +88,20 @@ void UiManager::OnEngineMessage(const BusMessage& m) {
         case 107: OnResetDevice(); break;
         case 109:
         case 110:
-            if (status >= 3 && joy != 1 && mode != kControlConsole) {
+            if (PassesHold(0, m.a, m.id == 109, held) && status >= 3 && joy != 1 && mode != kControlConsole) {
                 sendKeyEvent(m.id == 109 ? kUiEventKbKeyDown : kUiEventKbKeyUp);
                 if (mode == kControlUi) OnKey(m.a, m.id == 109);
             }
             break;
         case 115:
             // Typed text goes where the keys go.
-            if (status >= 3 && joy != 1 && mode == kControlUi) OnTextInput(m.a);
+            if (status >= 3 && joy != 1 && mode == kControlUi && !held) OnTextInput(m.a);
             break;
         case 111:
         case 112:
-            if (routed && m.a >= 0 && m.a <= 2) OnMouseButton(m.a, m.id == 111);
+            if (PassesHold(1, m.a, m.id == 111, held) && (status >= 4 || mode == kControlUi) &&
+                mode != kControlConsole && m.a >= 0 && m.a <= 2)
+                OnMouseButton(m.a, m.id == 111);
             break;
         case 113: {
             const float x = std::bit_cast<float>(m.a), y = std::bit_cast<float>(m.b);
@@ -94,11 +112,11 @@ void UiManager::OnEngineMessage(const BusMessage& m) {
             break;
         }
         case 114:
-            if (status >= 3 && mode == kControlUi) OnMouseWheel(m.a);
+            if (status >= 3 && mode == kControlUi && !held) OnMouseWheel(m.a);
             break;
         case 116:
         case 117:
-            if (status >= 3 && joy != 0 && mode != kControlConsole) {
+            if (PassesHold(2, m.a, m.id == 116, held) && status >= 3 && joy != 0 && mode != kControlConsole) {
                 sendKeyEvent(m.id == 116 ? kUiEventJoyKeyDown : kUiEventJoyKeyUp);
                 if (mode == kControlUi) OnJoystickKey(m.a, m.id == 116);
             }

@@ -486,6 +486,11 @@ end
 function Mission:SetRulesResult(pos, status)
     self.result = status and ResultText(pos, status) or nil
     self.resultShown = status and { ResultKey(pos, status) } or nil
+    -- The human mating the computer earns achievements (the mater's moves:
+    -- black's mate has already counted into the move number).
+    if status == "checkmate" and not twoPlayers and not NetRole() and pos:Side() ~= humanSide and ChessAchievements then
+        ChessAchievements.GameWon(pos.full - (humanSide == 1 and 1 or 0), self.playedDifficulty, true)
+    end
 end
 
 -- The result on screen: its keys' texts, else the result as it stands.
@@ -943,6 +948,10 @@ function Mission:EndCaptureFight()
     local capturerIsA = fight.capturerIsA
     if capturerIsA == nil then capturerIsA = fight.humanMoves end
     local capturerWon = (fight.winner == 0) == capturerIsA
+    -- Piece A won a quick-time fight of the human against the computer.
+    if not fight.battle and fight.winner == 0 and not twoPlayers and not NetRole() and ChessAchievements then
+        ChessAchievements.FightWon()
+    end
     if capturerWon then
         Log("the capturer wins: " .. fight.info.text .. " stands")
         if fight.humanMoves then
