@@ -8,9 +8,9 @@
 -- 1280 x 960 layout ("stretch").
 UI = UI or {}
 
-local WIDTH, HEIGHT = 262, 496
+local WIDTH, HEIGHT = 262, 590
 local ROWS = 12
-local ROW_HEIGHT = 22
+local ROW_HEIGHT = 20
 
 local function Line(rect, height, flags)
     return {
@@ -35,7 +35,10 @@ local below = 100 + ROWS * ROW_HEIGHT + 8
 layers[#layers + 1] = Line(Quat(14, below, WIDTH - 28, 24), 18, "TF_HCENTER TF_VCENTER TF_SINGLELINE")
 layers[#layers + 1] = Line(Quat(18, below + 26, WIDTH - 32, 24), 16)  -- taken by white
 layers[#layers + 1] = Line(Quat(18, below + 52, WIDTH - 32, 24), 16)  -- taken by black
-layers[#layers + 1] = Line(Quat(14, below + 80, WIDTH - 28, 40), 15, "TF_LEFT TF_VCENTER TF_WORDBREAK")
+-- The notice: room for five lines (an achievement's words wrap).
+local notice = Line(Quat(14, below + 80, WIDTH - 28, HEIGHT - below - 86), 15, "TF_LEFT TF_TOP TF_WORDBREAK")
+notice.formatInfoSz = { 5, 2 }  -- lines, colour runs a line (two lines unless told)
+layers[#layers + 1] = notice
 
 UI.ChessHud = {
     def = {
