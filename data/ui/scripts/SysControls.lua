@@ -3,14 +3,18 @@
 -- Sizes are units of the 1024 x 768 layout (the "Abs" keys).
 UI = UI or {}
 
+-- The buttons' words come from the string tables ("^Yes"), in the
+-- language shown; the menus' questions colour the focused one's.
+local BUTTON_W, BUTTON_H = 150, 40
+
 local function msgButton(name, word)
     local function face(colour)
         return {
-            { layerType = 1, texture = "white", color = colour, rectAbs = Quat(0, 0, 80, 26) },
+            { layerType = 1, texture = "white", color = colour, rectAbs = Quat(0, 0, BUTTON_W, BUTTON_H) },
             {
-                layerType = 8, text = word, color = 0xFFFFFFFF, rectAbs = Quat(0, 0, 80, 26),
+                layerType = 8, text = word, color = 0xFFFFFFFF, rectAbs = Quat(0, 0, BUTTON_W, BUTTON_H),
                 formatFlags = "TF_HCENTER TF_VCENTER TF_SINGLELINE",
-                font = { patternName = "Default", height = 16, scaledForResolution = true },
+                font = { patternName = "Default", height = 22, scaledForResolution = true },
             },
         }
     end
@@ -18,7 +22,7 @@ local function msgButton(name, word)
         def = {
             className = "ButtonWnd",
             props = {
-                name = name, isPrototype = true, style = 0x2040, rectAbs = Quat(0, 0, 80, 26),
+                name = name, isPrototype = true, style = 0x2040, rectAbs = Quat(0, 0, BUTTON_W, BUTTON_H),
                 btnStyle = "BS_ENTER_AS_CLICK BS_SPACE_AS_CLICK BS_JOY_OK_AS_CLICK",
             },
             layers = {
@@ -30,10 +34,10 @@ local function msgButton(name, word)
     }
 end
 
-UI.MsgBtnOk = msgButton("MsgBtnOk", "OK")
-UI.MsgBtnYes = msgButton("MsgBtnYes", "Yes")
-UI.MsgBtnNo = msgButton("MsgBtnNo", "No")
-UI.MsgBtnCancel = msgButton("MsgBtnCancel", "Cancel")
+UI.MsgBtnOk = msgButton("MsgBtnOk", "^Ok")
+UI.MsgBtnYes = msgButton("MsgBtnYes", "^Yes")
+UI.MsgBtnNo = msgButton("MsgBtnNo", "^No")
+UI.MsgBtnCancel = msgButton("MsgBtnCancel", "^Cancel")
 
 UI.MsgBox = {
     def = {
@@ -41,21 +45,21 @@ UI.MsgBox = {
         props = {
             name = "MsgBox", isPrototype = true, style = 0x20,
             bgLayerIdx = 0, captionLayerIdx = 1, msgLayerIdx = 2,
-            minRectAbs = Quat(0, 0, 240, 110), maxRectAbs = Quat(0, 0, 600, 400),
-            edgesAbs = Quat(12, 10, 12, 12),
-            spaceBwCaptionAndMsgAbs = 8, spaceBwMsgAndBtnsAbs = 12, spaceBwBtnsAbs = 10,
+            minRectAbs = Quat(0, 0, 380, 150), maxRectAbs = Quat(0, 0, 760, 420),
+            edgesAbs = Quat(24, 20, 24, 20),
+            spaceBwCaptionAndMsgAbs = 12, spaceBwMsgAndBtnsAbs = 20, spaceBwBtnsAbs = 24,
             okBtnPrototype = "MsgBtnOk", yesBtnPrototype = "MsgBtnYes",
             noBtnPrototype = "MsgBtnNo", cancelBtnPrototype = "MsgBtnCancel",
         },
         layers = {
-            { layerType = 1, texture = "white", color = 0xF01C2A44, rectAbs = Quat(0, 0, 240, 110) },
+            { layerType = 1, texture = "white", color = 0xF01C2A44, rectAbs = Quat(0, 0, 380, 150) },
             {
                 layerType = 8, color = 0xFFFFD070, formatFlags = "TF_HCENTER TF_TOP TF_WORDBREAK",
-                font = { patternName = "SansBold", height = 18, scaledForResolution = true },
+                font = { patternName = "SansBold", height = 26, scaledForResolution = true },
             },
             {
                 layerType = 8, color = 0xFFFFFFFF, formatFlags = "TF_HCENTER TF_TOP TF_WORDBREAK",
-                font = { patternName = "Default", height = 16, scaledForResolution = true },
+                font = { patternName = "Default", height = 20, scaledForResolution = true },
             },
         },
     },
