@@ -5,7 +5,7 @@
 //   go on moving the menu's focus while it shows;
 // - a tap (press and release, no motion before them) and a move with its
 //   click in the same frame each act on the button under the pointer at
-//   the click;
+//   the click; a menu opens with its short slide and stands in its place;
 // - Quit asks in the message box, No on the left with the focus, Yes right
 //   of it; a click on No, the pad's B and Escape keep the game; the pad's
 //   right and A on Yes quit it;
@@ -139,6 +139,14 @@ std::vector<RunStep> Steps()
         RestOn("LoadGame", "2"),
         ClickOn("TAP", "UI.Menu_Title_Credits", false, "Credits"),
         KeyUntil("back", 27, "Title"),
+        // The title opened again with its slide, and stands in its place.
+        {"opened", 3000, [] {
+             const std::string w = "UI.Menu_Title.w";
+             if (LuaString(w + ":GetNumPlayingAnimations()") != "0") return false;
+             Reportf("OPENED slides %s in place %s", LuaString("UiMenu.menus.Title.opened >= 2").c_str(),
+                     LuaString(w + ":GetTop() == UiMenu.menus.Title.top and " + w + ":GetTop() > 0").c_str());
+             return true;
+         }},
         RestOn("LoadGame", "2"),
         ClickOn("MOVE AND CLICK", "UI.Menu_Title_Options", true, "Options"),
         KeyUntil("back again", 27, "Title"),
@@ -216,6 +224,7 @@ TEST_F(MenuQuestionsRun, TooltipsClicksQuestionsAndTheLoadingBar)
                   "TOOLTIP Set up and start a new game of chess.",
                   "DOWN focus 2 tooltip true",
                   "TAP Credits",
+                  "OPENED slides true in place true",
                   "MOVE AND CLICK Options",
                   "QUIT QuitAsk",
                   "BOX MsgBoxWnd 'Quit the game?' focus 1 no left of yes yes keys on no yes",

@@ -461,6 +461,32 @@ function UiMenu.ValueText(item)
     return type(v.text) == "function" and v.text() or UiMenu.Text(v.text)
 end
 
+-- A menu opens sliding down into its place in about a tenth of a second:
+-- short enough that a click meant for a button as it opens still lands on
+-- it. It closes at once (a window playing a close animation would stay on
+-- screen over the next menu and take its pointer). The animation starts
+-- with the window in its place (menu.top, read then: a new screen size may
+-- have moved it) and puts it back there when it stops; a menu at the
+-- screen's top edge slides no higher than the edge.
+local OPEN_SECONDS, SLIDE = 0.12, 12
+
+local function MenuAnimations(menu)
+    local function Place(owner)
+        menu.opened = (menu.opened or 0) + 1
+        if owner and owner.w then menu.top = owner.w:GetTop() end
+        return menu.top or 0
+    end
+    local function Top() return menu.top or 0 end
+    local function Back(anim, owner)
+        if owner and owner.w and menu.top then owner.w:SetTop(menu.top) end
+    end
+    return {
+        open = { length = OPEN_SECONDS, paramInfo = { y = { type = 1 } }, onStop = Back,
+                 keys = { { time = 0, y = function(anim, owner) return math.max(0, Place(owner) - SLIDE) end },
+                          { time = 1, y = Top } } },
+    }
+end
+
 function UiMenu.Define(name, layout)
     local menu = { name = name, path = "Menu_" .. name, items = {}, back = layout.back, onShow = layout.onShow }
     local rect = layout.rect
@@ -518,7 +544,8 @@ function UiMenu.Define(name, layout)
         end
         local t = UI[path]
         function t:F_OnMouseLButtonClick(x, y, handle)
-            UiMenu.Choose(menu, ItemIndex(menu, path), true)
+            -- A menu closing (its animation still on screen) takes no click.
+            if UiMenu.current == menu then UiMenu.Choose(menu, ItemIndex(menu, path), true) end
             return true
         end
         function t:F_OnMouseIn(x, y, handle)
@@ -551,7 +578,7 @@ function UiMenu.Define(name, layout)
         def = {
             className = "Wnd",
             stretch = true,
-            props = { name = menu.path, rect = rect },
+            props = { name = menu.path, rect = rect, onShowAnimation = "open", style = 0x200 },  -- 0x200: frames while it animates
             layers = {
                 { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, rect.z, rect.w) },
                 TextLayer(layout.title, 40, Quat(0, 10, rect.z, TITLE_HEIGHT - 20)),
@@ -571,6 +598,7 @@ function UiMenu.Define(name, layout)
         end
     end
     local panel = UI[menu.path]
+    panel.animations = MenuAnimations(menu)
     -- The widgets tell their changes as events.
     function panel:F_SubscribeOnEvents()
         local m = Manager()
