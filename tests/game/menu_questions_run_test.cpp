@@ -157,8 +157,9 @@ std::vector<RunStep> Steps()
             Wnd* no = UiWindow("UI.Menu_QuitAsk_No");
             Wnd* yes = UiWindow("UI.Menu_QuitAsk_Yes");
             Wnd* box = UiWindow("UI.Menu_QuitAsk");
-            Reportf("BOX %s '%s' focus %s no left of yes %s keys on no %s", box ? box->GetClass()->name : "none",
-                    BoxText("Caption").c_str(), Focus().c_str(),
+            Reportf("BOX %s '%s' %s|%s focus %s no left of yes %s keys on no %s", box ? box->GetClass()->name : "none",
+                    BoxText("Caption").c_str(), LuaString("UI.Menu_QuitAsk_No.w:GetText(1, 0):ToMultiByte()").c_str(),
+                    LuaString("UI.Menu_QuitAsk_Yes.w:GetText(1, 0):ToMultiByte()").c_str(), Focus().c_str(),
                     no && yes && no->GetRect().x < yes->GetRect().x ? "yes" : "no",
                     no && g_uiManager->FocusWnd() == no->GetUiHandle() ? "yes" : "no");
         }),
@@ -227,7 +228,7 @@ TEST_F(MenuQuestionsRun, TooltipsClicksQuestionsAndTheLoadingBar)
                   "OPENED slides true in place true",
                   "MOVE AND CLICK Options",
                   "QUIT QuitAsk",
-                  "BOX MsgBoxWnd 'Quit the game?' focus 1 no left of yes yes keys on no yes",
+                  "BOX MsgBoxWnd 'Quit the game?' No|Yes focus 1 no left of yes yes keys on no yes",
                   "NO Title",
                   "ESCAPE Title",
                   "PAD B QuitAsk focus 1",

@@ -3,8 +3,9 @@
 -- Sizes are units of the 1024 x 768 layout (the "Abs" keys).
 UI = UI or {}
 
--- The buttons' words come from the string tables ("^Yes"), in the
--- language shown; the menus' questions colour the focused one's.
+-- The buttons' words; the menus' questions (UiMenu.Question) put the
+-- string tables' words of the language shown on them, and colour the
+-- focused one's.
 local BUTTON_W, BUTTON_H = 150, 40
 
 local function msgButton(name, word)
@@ -34,10 +35,10 @@ local function msgButton(name, word)
     }
 end
 
-UI.MsgBtnOk = msgButton("MsgBtnOk", "^Ok")
-UI.MsgBtnYes = msgButton("MsgBtnYes", "^Yes")
-UI.MsgBtnNo = msgButton("MsgBtnNo", "^No")
-UI.MsgBtnCancel = msgButton("MsgBtnCancel", "^Cancel")
+UI.MsgBtnOk = msgButton("MsgBtnOk", "OK")
+UI.MsgBtnYes = msgButton("MsgBtnYes", "Yes")
+UI.MsgBtnNo = msgButton("MsgBtnNo", "No")
+UI.MsgBtnCancel = msgButton("MsgBtnCancel", "Cancel")
 
 UI.MsgBox = {
     def = {
@@ -74,10 +75,11 @@ UI.Tooltip = {
             textEdgesAbs = Quat(6, 4, 6, 4), minSizeAbs = "24 20", maxSizeAbs = "300 120",
         },
         layers = {
-            { layerType = 1, texture = "white", color = 0xF0303030, rectAbs = Quat(0, 0, 24, 20) },
+            { layerType = 1, texture = "white", color = 0xF0303030, rectAbs = Quat(0, 0, 24, 20),
+              layerStyle = "WLS_RESIZABLE" },
             {
                 layerType = 8, color = 0xFFFFFFFF, formatFlags = "TF_LEFT TF_TOP TF_WORDBREAK",
-                font = { patternName = "Default", height = 14, scaledForResolution = true },
+                font = { patternName = "Default", height = 16, scaledForResolution = true },
             },
         },
     },

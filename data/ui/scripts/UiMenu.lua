@@ -808,7 +808,16 @@ function UiMenu.ShowQuestion(menu)
     end
     menu.box = box
     UI[menu.path] = t
-    for _, item in ipairs(menu.items) do UI[item.path] = UI["Obj_" .. box .. "_MsgBtn_" .. item.button] end
+    -- The buttons' words in the language shown ("^Yes", "^No", "^Ok", "^Cancel").
+    local word = CreateWStr()
+    for _, item in ipairs(menu.items) do
+        UI[item.path] = UI["Obj_" .. box .. "_MsgBtn_" .. item.button]
+        local w = UI[item.path] and UI[item.path].w
+        if w then
+            word:FromMultiByte(UiMenu.Text(item.name == "OK" and "^Ok" or "^" .. item.name))
+            for appearance = 0, 2 do w:SetText(word, TEXT_LAYER, appearance) end
+        end
+    end
     OrderButtons(menu)
     -- The box answers through the menu's functions: the keys, the pad and
     -- the buttons' clicks reach it from the focused or clicked button.
