@@ -186,8 +186,8 @@ std::vector<RunStep> Steps()
                      LuaString("SystemGetGlobalObject('UiManager'):IsWindowOnScreen(UI.LoadingPanel.w:GetUiHandle())")
                          .c_str(),
                      LoadingProgress());
-             Reportf("BAR rose %s while on screen %s", LuaString("LoadingScreen.rose").c_str(),
-                     LuaString("LoadingScreen.barOnScreen").c_str());
+             Reportf("BAR rose %s while on screen %s filled at the end %s", LuaString("LoadingScreen.rose").c_str(),
+                     LuaString("LoadingScreen.barOnScreen").c_str(), LuaString("LoadingScreen.filled > 0.9").c_str());
              return true;
          }},
     };
@@ -236,7 +236,7 @@ TEST_F(MenuQuestionsRun, TooltipsClicksQuestionsAndTheLoadingBar)
                   "PAD B AGAIN Title focus 1",
                   "NEW NewGame",
                   "LOADING calls true first 0 highest 1 last 1 shown false on screen false progress 1.00",
-                  "BAR rose true while on screen true",
+                  "BAR rose true while on screen true filled at the end true",
                   "DONE",
               }))
         << ReadFile(outPath);

@@ -30,7 +30,7 @@ UI.LoadingPanel_Bar = {
         className = "ProgressBarWnd",
         stretch = true,
         props = { name = "bar", rect = Quat((760 - BAR_W) / 2, 100, BAR_W, BAR_H), style = 0x6,
-                  pbStyle = "PBS_LEFT_TO_RIGHT PBS_TEXTURE_STRETCH", barLayer = 1, range = Vec3(0, 100, 0), pos = 0,
+                  pbStyle = "PBS_LEFT_TO_RIGHT PBS_TEXTURE_STRETCH", barLayer = 1,
                   barEdges = Quat(4, 4, 4, 4) },
         layers = {
             { layerType = 1, texture = "white", color = 0xFF2A3A5A, rect = Quat(0, 0, BAR_W, BAR_H) },
@@ -73,5 +73,9 @@ function UI:LoadingScreen(shown, progress)
         LoadingScreen.barOnScreen = m:IsWindowOnScreen(bar:GetUiHandle())
     end
     LoadingScreen.highest = math.max(LoadingScreen.highest, progress)
-    bar:SetPos(progress * 100)
+    bar:SetRange(0, 1)
+    bar:SetPos(progress)
+    -- The share of the bar filled.
+    local width = bar:GetWidth()
+    LoadingScreen.filled = width > 0 and bar:GetLayerWidth(1, 0) / width or 0
 end
