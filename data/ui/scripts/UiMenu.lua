@@ -544,7 +544,8 @@ function UiMenu.Define(name, layout)
         end
         local t = UI[path]
         function t:F_OnMouseLButtonClick(x, y, handle)
-            -- A menu closing (its animation still on screen) takes no click.
+            -- Only the menu on screen acts on a click (a single click comes
+            -- after the double click's time, when another may show).
             if UiMenu.current == menu then UiMenu.Choose(menu, ItemIndex(menu, path), true) end
             return true
         end
