@@ -363,12 +363,17 @@ bool GameApp::LoadScene(const char* name, bool notifyClients, bool waitForServer
         return false;
     }
     const rend::SceneState& scene = rend::GetSceneState();
+    // The loading screen's bar: the scene stands, the level's logic loads.
+    NoteLoadingStage(0.4f, 0.7f);
+    LoadingCallback(kLoadingProgress);
     if (cameras)
         cameras->LoadCameraFiles(scene.sceneFolder.CStr());
     if (ai::GameLogic* logic = ai::GetGameLogic()) {
         if (!logic->LoadLevel(scene.sceneFolder.CStr(), notifyClients, waitForServer, false, restoring))
             VK2_ERROR("************** FATAL ERROR !!! - Failed to load map '%s' **************", name);
     }
+    NoteLoadingStage(0.7f, 0.75f);
+    LoadingCallback(kLoadingProgress);
     OnLoadCampaign();
     const BoundingBox& box = scene.worldBounds;
     cvars::ed_levelX0.SetFloat(box.min.x);

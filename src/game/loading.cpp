@@ -26,6 +26,7 @@
 #include "render/texture/texture.h"
 #include "render/texture/texture_file.h"
 #include "render/texture/texture_ref.h"
+#include "script/script_dict.h"
 #include "ui/manager/ui_manager.h"
 
 namespace vk2 {
@@ -48,6 +49,43 @@ struct IconState {
 };
 IconState g_icon;
 float g_uiLastFrame = -1.0f;
+
+// The load's progress on the interface's loading screen: the stages the
+// load has passed (NoteLoadingStage), and inside a stage the share of the
+// asynchronous reads queued in it that are done. It never goes back and
+// the end fills it.
+AsyncLoadCounters g_progressBase{};
+float g_progress = 0.0f;
+float g_stageFrom = 0.0f, g_stageTo = 0.4f;
+
+float MeasureProgress()
+{
+    const AsyncLoadCounters now = GetAsyncLoadCounters();
+    const uint32_t queued = now.submitted - g_progressBase.submitted;
+    const uint32_t done = now.dispatched - g_progressBase.dispatched;
+    float share = 0.0f;
+    if (queued > 0)
+        share = float(done > queued ? queued : done) / float(queued);
+    const float at = g_stageFrom + (g_stageTo - g_stageFrom) * share;
+    if (at > g_progress)
+        g_progress = at;
+    return g_progress;
+}
+
+// Tells the interface's scripts the loading screen's state:
+// UI:LoadingScreen(shown, progress). Scripts without it show none.
+void TellUi(bool shown, float progress)
+{
+    ScriptDict ui;
+    if (!g_uiManager || !ScriptDict::GetGlobalTable(ui, "UI"))
+        return;
+    ScriptDict call(ui);
+    if (!call.BeginMethodCall("LoadingScreen"))
+        return;
+    call.PushBool(shown);
+    call.PushFloat(progress);
+    call.Call();
+}
 
 // The loading frame's time check: true (and the kernel's frame advanced)
 // when a frame is due.
@@ -184,6 +222,20 @@ bool IsLoadingScreenUp()
     return g_loading;
 }
 
+void NoteLoadingStage(float from, float to)
+{
+    g_progressBase = GetAsyncLoadCounters();
+    g_stageFrom = from;
+    g_stageTo = to < from ? from : to;
+    if (from > g_progress)
+        g_progress = from;
+}
+
+float LoadingProgress()
+{
+    return g_progress;
+}
+
 int LoadingFramesDrawn()
 {
     return g_framesDrawn;
@@ -237,9 +289,20 @@ void LoadingScreenUi(int phase)
         g_loading = phase == kLoadingBegin;
         if (MessageBus* bus = GetMessageBus())
             bus->Send(BusMessage{kMsgLoadingScreen, phase == kLoadingBegin ? 1 : 0, 0});
+        if (phase == kLoadingBegin) {
+            g_progressBase = GetAsyncLoadCounters();
+            g_progress = 0.0f;
+            g_stageFrom = 0.0f;
+            g_stageTo = 0.4f;
+        } else {
+            g_progress = 1.0f;
+        }
+        TellUi(phase == kLoadingBegin, g_progress);
         if (phase == kLoadingEnd)
             return;
     }
+    // The scripts hear every step; a frame is drawn at most every 0.03 s.
+    TellUi(true, MeasureProgress());
     if (!FrameDue(g_uiLastFrame))
         return;
     if (!rend::GetDevice() || !rend::DeviceTestCooperativeLevel())
@@ -267,7 +330,9 @@ void StartLoadingIcon()
 
 void FinishLoading()
 {
+    NoteLoadingStage(0.75f, 0.95f);
     if (DrainAsyncReads()) {
+        NoteLoadingStage(0.95f, 1.0f);
         if (GameApp* game = GetGameApp())
             game->NotifyLevelStarted();
         DrainAsyncReads();

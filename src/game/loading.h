@@ -37,6 +37,15 @@ void WaitAsyncLoading();
 
 // Geometry of the icon: half size of the squares and their centre.
 void LoadingIconLayout(int screenWidth, int screenHeight, float* halfSize, float* centreX, float* centreY);
+// A load's stage begins: its progress is at least `from`, and reaches `to`
+// as the reads queued from now on are done. The level loads mark the
+// scene, the level's logic and the last reads.
+void NoteLoadingStage(float from, float to);
+// The interface loading screen's progress, 0 to 1 (1 once a load ended):
+// the stages passed and the share of their asynchronous reads done. The UI scripts hear it
+// as UI:LoadingScreen(shown, progress) at the screen's begin, each frame
+// it draws and its end.
+float LoadingProgress();
 // Frames drawn by the loading callbacks (tests).
 int LoadingFramesDrawn();
 // Milliseconds between checks of the asynchronous reads (33).

@@ -343,6 +343,8 @@ TEST_F(UiRoutingTest, Tooltips) {
         MoveTo(x, 10);
         Frame(0.0f);
     };
+    // The keys' window keeps the focus while the tooltip comes and goes.
+    ASSERT_TRUE(manager->SetKeyboardFocus(v->GetUiHandle()));
     over(10);
     EXPECT_EQ(manager->GetTooltipWndHandle(), w->GetUiHandle());
     for (int i = 0; i < 3; ++i) Frame(0.125f);
@@ -350,11 +352,13 @@ TEST_F(UiRoutingTest, Tooltips) {
     Frame(0.125f);  // 0.5 s
     EXPECT_TRUE(manager->TooltipShown());
     EXPECT_TRUE(manager->IsWindowOnScreen(1));
+    EXPECT_EQ(manager->FocusWnd(), v->GetUiHandle());
     for (int i = 0; i < 23; ++i) Frame(0.125f);
     EXPECT_TRUE(manager->TooltipShown());
     Frame(0.125f);  // 3 s shown
     EXPECT_FALSE(manager->TooltipShown());
     EXPECT_FALSE(manager->IsWindowOnScreen(1));
+    EXPECT_EQ(manager->FocusWnd(), v->GetUiHandle());
 
     cvars::ui_tooltipLifeTime.SetFloat(-1.0f);
     over(210);

@@ -124,6 +124,9 @@ UiMenu.Define("Pause", {
         { name = "Quit", text = "^Menu_Quit", action = function() TitleMenu.AskQuit("Pause") end },
     },
     back = function() GameMenu.Resume() end,
+    tooltips = { Resume = "^Tip_Resume", Save = "^Tip_Save", Load = "^Tip_Load", Options = "^Tip_Options",
+                 Help = "^Tip_Help", Camera = "^Tip_Camera", Resign = "^Tip_Resign", OfferDraw = "^Tip_OfferDraw",
+                 Title = "^Tip_Title", Quit = "^Tip_Quit" },
 })
 
 -- Resign (asked first) and Offer draw end or offer to end the game on the
@@ -138,22 +141,20 @@ function GameMenu.OfferDraw()
     if ChessHud and Mission then ChessHud.OfferDraw(Mission) end
 end
 
-UiMenu.Define("ResignAsk", {
-    title = "^Menu_ResignAsk",
-    rect = Centred(800, 2),
+UiMenu.Question("ResignAsk", {
+    caption = "^Menu_ResignAsk",
     items = {
-        { name = "No", text = "^No", action = function() UiMenu.Show("Pause") end },
-        { name = "Yes", text = "^Yes", action = function() GameMenu.Resign() end },
+        { name = "No", action = function() UiMenu.Show("Pause") end },
+        { name = "Yes", action = function() GameMenu.Resign() end },
     },
     back = function() UiMenu.Show("Pause") end,
 })
 
-UiMenu.Define("AbandonAsk", {
-    title = "^Menu_AbandonAsk",
-    rect = Centred(860, 2),
+UiMenu.Question("AbandonAsk", {
+    caption = "^Menu_AbandonAsk",
     items = {
-        { name = "No", text = "^No", action = KeepPlaying },
-        { name = "Yes", text = "^Yes", action = Abandon },
+        { name = "No", action = KeepPlaying },
+        { name = "Yes", action = Abandon },
     },
     back = KeepPlaying,
 })

@@ -323,23 +323,21 @@ function LoadMenu.Delete()
     if not LoadMenu.Open() then Back() end
 end
 
-UiMenu.Define("DeleteAsk", {
-    title = "^Save_DeleteAsk",
-    rect = Centred(1000, 2),
+UiMenu.Question("DeleteAsk", {
+    caption = "^Save_DeleteAsk",
     items = {
-        { name = "No", text = "^No", action = function() LoadMenu.Open() end },
-        { name = "Yes", text = "^Yes", action = function() LoadMenu.Delete() end },
+        { name = "No", action = function() LoadMenu.Open() end },
+        { name = "Yes", action = function() LoadMenu.Delete() end },
     },
     back = function() LoadMenu.Open() end,
 })
 
 -- The message for a damaged save; OK goes back to the list.
-UiMenu.Define("SaveDamaged", {
-    title = "^Save_DamagedCaption",
-    rect = Quat(140, 300, 1000, 270),
-    items = { { name = "OK", text = "^Save_OK", action = function() LoadMenu.Open() end } },
+UiMenu.Question("SaveDamaged", {
+    caption = "^Save_DamagedCaption",
+    message = "^Save_DamagedText",
+    items = { { name = "OK", action = function() LoadMenu.Open() end } },
     back = function() LoadMenu.Open() end,
-    body = { lines = { "^Save_DamagedText" }, rect = Quat(40, 90, 920, 70) },
 })
 
 -- Saving --------------------------------------------------------------------
@@ -468,12 +466,11 @@ function LoadMenu.AskOverwrite(i)
     if LoadMenu.overwrite then UiMenu.Show("OverwriteAsk") end
 end
 
-UiMenu.Define("OverwriteAsk", {
-    title = "^Save_OverwriteAsk",
-    rect = Centred(1180, 2),
+UiMenu.Question("OverwriteAsk", {
+    caption = "^Save_OverwriteAsk",
     items = {
-        { name = "No", text = "^No", action = function() LoadMenu.OpenSave() end },
-        { name = "Yes", text = "^Yes", action = function() LoadMenu.SaveAs(LoadMenu.overwrite.name) end },
+        { name = "No", action = function() LoadMenu.OpenSave() end },
+        { name = "Yes", action = function() LoadMenu.SaveAs(LoadMenu.overwrite.name) end },
     },
     back = function() LoadMenu.OpenSave() end,
 })

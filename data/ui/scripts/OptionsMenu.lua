@@ -1,8 +1,8 @@
 -- The Options menu, from the title and from the pause menu: display (window
 -- size, full screen, vertical sync, brightness), sound (the volume of each
 -- category, with a sample at the new volume), controls (the board's keys and
--- pad buttons: choose an action, then press a key or a pad button) and the
--- language. Every change applies at once and is kept in the user
+-- pad buttons: choose an action, then press a key or a pad button), the
+-- language and the player's profile (ProfileMenu.lua). Every change applies at once and is kept in the user
 -- configuration: the console variables it sets are archived, and the keys
 -- chosen here are bound at once and kept as the alias "opt_keys": its bind
 -- commands take the bundled keys (autoexec.cfg binds them at every start,
@@ -356,13 +356,14 @@ end
 
 UiMenu.Define("Options", {
     title = "^Menu_Options",
-    rect = Centred(720, 5),
+    rect = Centred(720, 6),
     items = {
         { name = "Display", text = "^Options_Display", action = function() UiMenu.Show("OptionsDisplay") end },
         { name = "Sound", text = "^Options_Sound", action = function() UiMenu.Show("OptionsSound") end },
         { name = "Controls", text = "^Options_Controls", action = function() UiMenu.Show("OptionsControls") end },
         { name = "Language", text = "^Options_Language", values = LanguageValues(), widget = "combo",
           onChange = function(v) OptionsMenu.SetLanguage(v) end },
+        { name = "Player", text = "^Options_Player", action = function() ProfileMenu.Open() end },
         { name = "Back", text = "^Menu_Back", action = Back },
     },
     back = Back,

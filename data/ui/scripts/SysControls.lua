@@ -3,14 +3,19 @@
 -- Sizes are units of the 1024 x 768 layout (the "Abs" keys).
 UI = UI or {}
 
+-- The buttons' words; the menus' questions (UiMenu.Question) put the
+-- string tables' words of the language shown on them, and colour the
+-- focused one's.
+local BUTTON_W, BUTTON_H = 150, 40
+
 local function msgButton(name, word)
     local function face(colour)
         return {
-            { layerType = 1, texture = "white", color = colour, rectAbs = Quat(0, 0, 80, 26) },
+            { layerType = 1, texture = "white", color = colour, rectAbs = Quat(0, 0, BUTTON_W, BUTTON_H) },
             {
-                layerType = 8, text = word, color = 0xFFFFFFFF, rectAbs = Quat(0, 0, 80, 26),
+                layerType = 8, text = word, color = 0xFFFFFFFF, rectAbs = Quat(0, 0, BUTTON_W, BUTTON_H),
                 formatFlags = "TF_HCENTER TF_VCENTER TF_SINGLELINE",
-                font = { patternName = "Default", height = 16, scaledForResolution = true },
+                font = { patternName = "Default", height = 22, scaledForResolution = true },
             },
         }
     end
@@ -18,7 +23,7 @@ local function msgButton(name, word)
         def = {
             className = "ButtonWnd",
             props = {
-                name = name, isPrototype = true, style = 0x2040, rectAbs = Quat(0, 0, 80, 26),
+                name = name, isPrototype = true, style = 0x2040, rectAbs = Quat(0, 0, BUTTON_W, BUTTON_H),
                 btnStyle = "BS_ENTER_AS_CLICK BS_SPACE_AS_CLICK BS_JOY_OK_AS_CLICK",
             },
             layers = {
@@ -41,21 +46,21 @@ UI.MsgBox = {
         props = {
             name = "MsgBox", isPrototype = true, style = 0x20,
             bgLayerIdx = 0, captionLayerIdx = 1, msgLayerIdx = 2,
-            minRectAbs = Quat(0, 0, 240, 110), maxRectAbs = Quat(0, 0, 600, 400),
-            edgesAbs = Quat(12, 10, 12, 12),
-            spaceBwCaptionAndMsgAbs = 8, spaceBwMsgAndBtnsAbs = 12, spaceBwBtnsAbs = 10,
+            minRectAbs = Quat(0, 0, 380, 150), maxRectAbs = Quat(0, 0, 760, 420),
+            edgesAbs = Quat(24, 20, 24, 20),
+            spaceBwCaptionAndMsgAbs = 12, spaceBwMsgAndBtnsAbs = 20, spaceBwBtnsAbs = 24,
             okBtnPrototype = "MsgBtnOk", yesBtnPrototype = "MsgBtnYes",
             noBtnPrototype = "MsgBtnNo", cancelBtnPrototype = "MsgBtnCancel",
         },
         layers = {
-            { layerType = 1, texture = "white", color = 0xF01C2A44, rectAbs = Quat(0, 0, 240, 110) },
+            { layerType = 1, texture = "white", color = 0xF01C2A44, rectAbs = Quat(0, 0, 380, 150) },
             {
                 layerType = 8, color = 0xFFFFD070, formatFlags = "TF_HCENTER TF_TOP TF_WORDBREAK",
-                font = { patternName = "SansBold", height = 18, scaledForResolution = true },
+                font = { patternName = "SansBold", height = 26, scaledForResolution = true },
             },
             {
                 layerType = 8, color = 0xFFFFFFFF, formatFlags = "TF_HCENTER TF_TOP TF_WORDBREAK",
-                font = { patternName = "Default", height = 16, scaledForResolution = true },
+                font = { patternName = "Default", height = 20, scaledForResolution = true },
             },
         },
     },
@@ -70,10 +75,11 @@ UI.Tooltip = {
             textEdgesAbs = Quat(6, 4, 6, 4), minSizeAbs = "24 20", maxSizeAbs = "300 120",
         },
         layers = {
-            { layerType = 1, texture = "white", color = 0xF0303030, rectAbs = Quat(0, 0, 24, 20) },
+            { layerType = 1, texture = "white", color = 0xF0303030, rectAbs = Quat(0, 0, 24, 20),
+              layerStyle = "WLS_RESIZABLE" },
             {
                 layerType = 8, color = 0xFFFFFFFF, formatFlags = "TF_LEFT TF_TOP TF_WORDBREAK",
-                font = { patternName = "Default", height = 14, scaledForResolution = true },
+                font = { patternName = "Default", height = 16, scaledForResolution = true },
             },
         },
     },

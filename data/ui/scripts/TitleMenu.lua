@@ -51,6 +51,8 @@ UiMenu.Define("Title", {
         { name = "Quit", text = "^Menu_Quit", action = function() TitleMenu.AskQuit("Title") end },
     },
     back = function() TitleMenu.AskQuit("Title") end,
+    tooltips = { NewGame = "^Tip_NewGame", LoadGame = "^Tip_LoadGame", Options = "^Tip_Options",
+                 Credits = "^Tip_Credits", Quit = "^Tip_Quit" },
 })
 
 -- The computer's strengths of chess_ai.lua, weakest first, with their names
@@ -127,12 +129,11 @@ local function NotQuitting()
     UiMenu.Show(TitleMenu.quitFrom or "Title")
 end
 
-UiMenu.Define("QuitAsk", {
-    title = "^Menu_QuitAsk",
-    rect = Centred(720, 2),
+UiMenu.Question("QuitAsk", {
+    caption = "^Menu_QuitAsk",
     items = {
-        { name = "No", text = "^No", action = NotQuitting },
-        { name = "Yes", text = "^Yes", action = function() RuleConsole("quit") end },
+        { name = "No", action = NotQuitting },
+        { name = "Yes", action = function() RuleConsole("quit") end },
     },
     back = NotQuitting,
 })

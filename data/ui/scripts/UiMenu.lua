@@ -20,6 +20,9 @@
 --   "check":  a check box for an off / on choice,
 --   "combo":  a drop-down list of its values: Enter, A or a click on it
 --             opens the list, whose keys, pad and mouse choose one.
+-- An item's `tooltip = "^Key"` (or the layout's `tooltips = { [name] =
+-- "^Key" }`) is the short text the tooltip window shows while the pointer
+-- rests on its button.
 --   UiMenu.Show("TitleMenu")   -- shows it (hiding any other) and focuses item 1
 --   UiMenu.Hide()              -- hides the menu on screen
 --
@@ -35,7 +38,7 @@ local TEXT_LAYER = 1  -- the button's text layer (after its frame layer)
 local VALUE_LAYER = 2 -- a choice's value (after its label)
 
 local KEY_UP, KEY_DOWN, KEY_ENTER, KEY_SPACE, KEY_ESCAPE = 38, 40, 13, 32, 27
-local KEY_LEFT, KEY_RIGHT = 37, 39
+local KEY_LEFT, KEY_RIGHT, KEY_TAB = 37, 39, 9
 local PAD_UP, PAD_DOWN, PAD_A, PAD_B = 231, 232, 243, 244
 local PAD_LEFT, PAD_RIGHT = 233, 234
 
@@ -48,6 +51,13 @@ end
 -- hidden stops its sounds, so what may hide its menu (choosing, going
 -- back, closing) sounds through the interface's global sounds instead.
 local function Sound(path, cue)
+    local menu = UiMenu.current
+    if menu and menu.question then
+        -- A question's box has no sounds of its own.
+        local m = SystemGetGlobalObject("UiManager")
+        if m then m:PlayGlobalSound(cue, false, true) end
+        return
+    end
     local w = UI[path] and UI[path].w
     if w then w:PlaySound(cue) end
 end
@@ -194,8 +204,12 @@ function UiMenu.Focus(menu, index)
     local gold, white = Colour("Gold", 0xFFFFC020), Colour("White", 0xFFFFFFFF)
     for i, item in ipairs(menu.items) do
         local w = UI[item.path] and UI[item.path].w
-        local layer = w and w:GetLayer(8, TEXT_LAYER, 0)
-        if layer then layer:SetColor(i == index and gold or white) end
+        -- A question's buttons have an appearance each for the pointer over
+        -- them and pressed: the focus colours them all.
+        for appearance = 0, menu.question and 2 or 0 do
+            local layer = w and w:GetLayer(8, TEXT_LAYER, appearance)
+            if layer then layer:SetColor(i == index and gold or white) end
+        end
         if i == index and w then
             -- An item with a window of its own for the keys (an edit box)
             -- gives it the focus.
@@ -220,6 +234,8 @@ function UiMenu.Choose(menu, index, sounded)
         return
     end
     if not sounded then GlobalSound("vd/ui/click") end
+    -- A question closes before its answer runs (the answer may show a menu).
+    if menu.question and UiMenu.current == menu then UiMenu.Hide() end
     if item.action then item.action() end
 end
 
@@ -234,6 +250,8 @@ end
 -- The keys and pad buttons of a shown menu; true when taken.
 function UiMenu.Key(menu, key)
     if not menu or UiMenu.current ~= menu then return false end
+    if menu.question and (key == KEY_LEFT or key == PAD_LEFT) then key = KEY_UP end
+    if menu.question and (key == KEY_RIGHT or key == PAD_RIGHT or key == KEY_TAB) then key = KEY_DOWN end
     if key == KEY_UP or key == PAD_UP then
         UiMenu.Focus(menu, (menu.focus or 1) - 1)
         Sound(menu.items[menu.focus].path, "vd/ui/hover")
@@ -443,6 +461,32 @@ function UiMenu.ValueText(item)
     return type(v.text) == "function" and v.text() or UiMenu.Text(v.text)
 end
 
+-- A menu opens sliding down into its place in about a tenth of a second:
+-- short enough that a click meant for a button as it opens still lands on
+-- it. It closes at once (a window playing a close animation would stay on
+-- screen over the next menu and take its pointer). The animation starts
+-- with the window in its place (menu.top, read then: a new screen size may
+-- have moved it) and puts it back there when it stops; a menu at the
+-- screen's top edge slides no higher than the edge.
+local OPEN_SECONDS, SLIDE = 0.12, 12
+
+local function MenuAnimations(menu)
+    local function Place(owner)
+        menu.opened = (menu.opened or 0) + 1
+        if owner and owner.w then menu.top = owner.w:GetTop() end
+        return menu.top or 0
+    end
+    local function Top() return menu.top or 0 end
+    local function Back(anim, owner)
+        if owner and owner.w and menu.top then owner.w:SetTop(menu.top) end
+    end
+    return {
+        open = { length = OPEN_SECONDS, paramInfo = { y = { type = 1 } }, onStop = Back,
+                 keys = { { time = 0, y = function(anim, owner) return math.max(0, Place(owner) - SLIDE) end },
+                          { time = 1, y = Top } } },
+    }
+end
+
 function UiMenu.Define(name, layout)
     local menu = { name = name, path = "Menu_" .. name, items = {}, back = layout.back, onShow = layout.onShow }
     local rect = layout.rect
@@ -462,7 +506,8 @@ function UiMenu.Define(name, layout)
                 className = "ButtonWnd",
                 stretch = true,
                 props = { name = item.name, rect = Quat(40, top, width - 80, lastHeight), style = 64,
-                          clickSound = "vd/ui/click" },
+                          clickSound = "vd/ui/click",
+                          tooltip = item.tooltip or (layout.tooltips and layout.tooltips[item.name]) },
                 sounds = { { name = "vd/ui/click" }, { name = "vd/ui/hover" } },
                 layers = item.values and {
                     { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, width - 80, ITEM_HEIGHT) },
@@ -499,7 +544,9 @@ function UiMenu.Define(name, layout)
         end
         local t = UI[path]
         function t:F_OnMouseLButtonClick(x, y, handle)
-            UiMenu.Choose(menu, ItemIndex(menu, path), true)
+            -- Only the menu on screen acts on a click (a single click comes
+            -- after the double click's time, when another may show).
+            if UiMenu.current == menu then UiMenu.Choose(menu, ItemIndex(menu, path), true) end
             return true
         end
         function t:F_OnMouseIn(x, y, handle)
@@ -532,7 +579,7 @@ function UiMenu.Define(name, layout)
         def = {
             className = "Wnd",
             stretch = true,
-            props = { name = menu.path, rect = rect },
+            props = { name = menu.path, rect = rect, onShowAnimation = "open", style = 0x200 },  -- 0x200: frames while it animates
             layers = {
                 { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, rect.z, rect.w) },
                 TextLayer(layout.title, 40, Quat(0, 10, rect.z, TITLE_HEIGHT - 20)),
@@ -552,6 +599,7 @@ function UiMenu.Define(name, layout)
         end
     end
     local panel = UI[menu.path]
+    panel.animations = MenuAnimations(menu)
     -- The widgets tell their changes as events.
     function panel:F_SubscribeOnEvents()
         local m = Manager()
@@ -640,6 +688,7 @@ function UiMenu.Show(name)
         return false
     end
     UiMenu.Hide()
+    if menu.question then return UiMenu.ShowQuestion(menu) end
     local w = UiMenu.Window(menu)
     local m = Manager()
     if not w or not m then return false end
@@ -670,6 +719,7 @@ function UiMenu.Hide()
     local menu = UiMenu.current
     UiMenu.current = nil
     if not menu then return end
+    if menu.question then return UiMenu.CloseQuestion(menu) end
     local t = UI[menu.path]
     local m = Manager()
     if t and t.w and m then m:HideWindow(t.w:GetUiHandle()) end
@@ -678,4 +728,134 @@ end
 -- The name of the menu on screen, or nil.
 function UiMenu.Shown()
     return UiMenu.current and UiMenu.current.name or nil
+end
+
+-- --- Questions ---------------------------------------------------------------
+-- A question ("Quit the game?") shows in the interface's message box, in
+-- place of the menu that asked:
+--   UiMenu.Question("QuitAsk", {
+--       caption = "^Key", message = "^Key",  -- the message is optional
+--       items = { { name = "No", action = fn }, { name = "Yes", action = fn } },
+--       back = fn,  -- Escape / pad B
+--   })
+-- The items are the box's buttons by name (OK, Yes, No, Cancel), shown left
+-- to right in their order; the first has the focus when the box shows (No
+-- first where Yes can lose a game). Show, Choose, Key, Shown and Hide take a
+-- question as a menu: the keys and the pad move the focus (up, down, left,
+-- right, Tab), Enter, Space or A answer, Escape or B go back, a click on a
+-- button answers it. While it shows, UI.Menu_<name> is the box's table and
+-- UI.Menu_<name>_<item> its buttons'.
+local MSG_BUTTON = { OK = 0, Yes = 1, No = 2, Cancel = 3 }
+
+function UiMenu.Question(name, layout)
+    local menu = { name = name, path = "Menu_" .. name, question = true, items = {}, back = layout.back,
+                   caption = layout.caption, message = layout.message }
+    local has = {}
+    for i, item in ipairs(layout.items) do
+        local button = MSG_BUTTON[item.name]
+        if not button then
+            ScriptPrint("UI: the question '" .. name .. "' has an item '" .. tostring(item.name) ..
+                        "' that is no message box button (OK, Yes, No, Cancel)")
+        else
+            has[item.name] = true
+            menu.items[#menu.items + 1] = { name = item.name, path = menu.path .. "_" .. item.name,
+                                            action = item.action, button = button }
+        end
+    end
+    -- The box's buttons: OK alone, Yes and No, or Yes, No and Cancel; its
+    -- default button is the first item's.
+    local style = has.OK and 0x1 or (has.Cancel and 0x4 or 0x2)
+    local first = menu.items[1] and menu.items[1].button or 0
+    menu.style = style + (first == 2 and 0x10 or first == 3 and 0x20 or 0x8)
+    UiMenu.menus[name] = menu
+    return menu
+end
+
+-- The question's item whose button is the window `handle`.
+local function QuestionItem(menu, handle)
+    for i, item in ipairs(menu.items) do
+        local t = UI[item.path]
+        if t and t.w and t.w:GetUiHandle() == handle then return i end
+    end
+    return nil
+end
+
+-- Puts the buttons in the items' order, left to right, in the places the
+-- box gave them.
+local function OrderButtons(menu)
+    local lefts, windows = {}, {}
+    for _, item in ipairs(menu.items) do
+        local w = UI[item.path] and UI[item.path].w
+        if w then
+            lefts[#lefts + 1] = w:GetLeft()
+            windows[#windows + 1] = w
+        end
+    end
+    table.sort(lefts)
+    for i, w in ipairs(windows) do w:SetLeft(lefts[i]) end
+end
+
+function UiMenu.ShowQuestion(menu)
+    local m = Manager()
+    if not m or not CreateWStr then return false end
+    local caption, message = CreateWStr(), CreateWStr()
+    caption:FromMultiByte(UiMenu.Text(menu.caption))
+    message:FromMultiByte(menu.message and UiMenu.Text(menu.message) or "")
+    local box = m:MessageBox(caption, message, menu.style)
+    local t = box and box ~= -1 and UI["Obj_" .. box]
+    if not (t and t.w) then
+        ScriptPrint("UI: the question '" .. menu.name .. "' can not be shown: no message box")
+        return false
+    end
+    menu.box = box
+    UI[menu.path] = t
+    -- The buttons' words in the language shown ("^Yes", "^No", "^Ok", "^Cancel").
+    local word = CreateWStr()
+    for _, item in ipairs(menu.items) do
+        UI[item.path] = UI["Obj_" .. box .. "_MsgBtn_" .. item.button]
+        local w = UI[item.path] and UI[item.path].w
+        if w then
+            word:FromMultiByte(UiMenu.Text(item.name == "OK" and "^Ok" or "^" .. item.name))
+            for appearance = 0, 2 do w:SetText(word, TEXT_LAYER, appearance) end
+        end
+    end
+    OrderButtons(menu)
+    -- The box answers through the menu's functions: the keys, the pad and
+    -- the buttons' clicks reach it from the focused or clicked button.
+    function t:F_OnKeyboardKeyDown(key, handle) return UiMenu.Key(menu, key) end
+    function t:F_OnJoystickKeyDown(key, handle) return UiMenu.Key(menu, key) end
+    function t:F_OnMouseLButtonDown(x, y, handle) return true end
+    function t:F_OnMouseLButtonClick(x, y, handle)
+        local index = QuestionItem(menu, handle)
+        if index and UiMenu.current == menu then UiMenu.Choose(menu, index, false) end
+        return true
+    end
+    function t:F_OnMouseIn(x, y, handle)
+        local index = QuestionItem(menu, handle)
+        if index and index ~= menu.focus and UiMenu.PointerMoved() then
+            UiMenu.Focus(menu, index)
+            GlobalSound("vd/ui/hover")
+        end
+        return false
+    end
+    -- A new screen size lays the box out again.
+    function t:F_RecalcLayot()
+        self.w:RecalcLayot()
+        OrderButtons(menu)
+        return true
+    end
+    GlobalSound("vd/ui/open")
+    UiMenu.current = menu
+    UiMenu.shownAt = { m:GetMouseX(), m:GetMouseY() }
+    UiMenu.Focus(menu, 1)
+    return true
+end
+
+function UiMenu.CloseQuestion(menu)
+    local m = Manager()
+    local box = menu.box
+    menu.box = nil
+    UI[menu.path] = nil
+    for _, item in ipairs(menu.items) do UI[item.path] = nil end
+    if m and box and m:IsWindowOnScreen(box) then m:RemoveUiObj(box) end
 end

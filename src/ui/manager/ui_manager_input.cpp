@@ -429,12 +429,15 @@ void UiManager::UpdateInput(float dt) {
 // ---------------------------------------------------------------------------
 // Shown and hidden windows
 
-void UiManager::OnWindowShown(UiHandle) {
+// The tooltip window (handle 1) comes and goes under a resting pointer:
+// the keyboard focus stays where it is (a menu's keys go on working).
+void UiManager::OnWindowShown(UiHandle handle) {
+    if (handle == 1) return;
     if (!SetKeyboardFocus(0)) ChangeFocus(0);
 }
 
 void UiManager::OnWindowHidden(UiHandle handle) {
-    if (!SetKeyboardFocus(0)) ChangeFocus(0);
+    if (handle != 1 && !SetKeyboardFocus(0)) ChangeFocus(0);
     Wnd* hidden = GetWindow(handle);
     if (!hidden) hidden = m_objects ? dynamic_cast<Wnd*>(m_objects->Get(handle)) : nullptr;
     if (hidden) {
