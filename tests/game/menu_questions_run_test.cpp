@@ -136,8 +136,8 @@ std::vector<RunStep> Steps()
                      LuaString("SystemGetGlobalObject('UiManager'):IsWindowOnScreen(1)").c_str());
              return true;
          }},
-        RestOn("LoadGame", "2"),
-        ClickOn("TAP", "UI.Menu_Title_Credits", false, "Credits"),
+        RestOn("Options", "3"),
+        ClickOn("TAP", "UI.Menu_Title_Options", false, "Options"),
         KeyUntil("back", 27, "Title"),
         // The title opened again with its slide, and stands in its place.
         {"opened", 3000, [] {
@@ -224,7 +224,7 @@ TEST_F(MenuQuestionsRun, TooltipsClicksQuestionsAndTheLoadingBar)
               (std::vector<std::string>{
                   "TOOLTIP Set up and start a new game of chess.",
                   "DOWN focus 2 tooltip true",
-                  "TAP Credits",
+                  "TAP Options",
                   "OPENED slides true in place true",
                   "MOVE AND CLICK Options",
                   "QUIT QuitAsk",
