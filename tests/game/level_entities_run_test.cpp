@@ -20,8 +20,6 @@
 #include "game_run.h"
 #include "level/hurt_trigger.h"
 #include "level/logic_entities.h"
-#include "physics/physics_object.h"
-#include "physics/physics_world.h"
 #include "platform/random.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
