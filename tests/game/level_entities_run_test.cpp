@@ -2,6 +2,7 @@
 // location wired to a counter and a HUD message, a hurt trigger behind a
 // name filter, a camera entity chosen by a console command at map load,
 // and a falling crate; then a save and a load in the middle of the hits.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -195,6 +196,8 @@ TEST_F(LevelEntitiesRun, ACrateFallsIntoTheLevelsTriggersAndTheHitsKeepTheirRhyt
                  {"a hit after the save", 600, hitsAt(3)},
                  {"load", 1,
                   [seen, starts] {
+                      Reportf("SAVED, then %g %.2f s later", double(seen->hits[2].second),
+                              double(seen->hits[2].first - seen->hits[1].first));
                       *starts = seen->levelStarts;
                       Post(kMsgLoadGame);
                       return true;
@@ -232,6 +235,7 @@ TEST_F(LevelEntitiesRun, ACrateFallsIntoTheLevelsTriggersAndTheHitsKeepTheirRhyt
     EXPECT_EQ(Lines(ReadFile(out)), (std::vector<std::string>{"CRATE rests on the floor, passed the player clip yes",
                                                               "HUD 1 'The crate is in'", "HEALTH 20 15 10, 0.50 s apart",
                                                               "CAMERA at levelCam yes, fov 90.0", "REVERB 1",
+                                                              "SAVED, then 5 0.50 s later",
                                                               "LOADED health 10, timer kept yes; next hit 5 on time",
                                                               "DONE"}))
         << log;
