@@ -10,6 +10,7 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
 #include "entity/animated_entity_fixture.h"
+#include "entity/action_events.h"
 #include "entity/entity_physics.h"
 #include "entity/game_logic.h"
 #include "entity/game_materials.h"
@@ -56,6 +57,10 @@ protected:
         ASSERT_TRUE(GameMaterialManager::Get()->LoadFromGlobals());
         GameMaterialManager::Get()->InitPhysics();
         saved_linear = cvars::game_linearExplosions.GetFloat();
+        if (!GetActionEventQueue()) {
+            ActionEventQueue::Create();
+            m_ownQueue = true;
+        }
     }
 
     void TearDown() override {
@@ -70,6 +75,7 @@ protected:
         PhysicsWorld::DeletePendingObjects();
         PhysicsWorld::DestroyWorld();
         SetEntityModelLookup(nullptr);
+        if (m_ownQueue) ActionEventQueue::Destroy();
         EntityTest::TearDown();
         Models().clear();
     }
@@ -120,7 +126,19 @@ protected:
         UpdateEntitiesFromPhysics();
     }
 
+    // An entry of the event list that removes the named entity.
+    static void WireRemove(ActionList& list, const char* target) {
+        FireAction* f = list.PushFront();
+        f->target = target;
+        f->action = "Remove";
+        f->timesToFire = -1;
+    }
+    static void Deliver() {
+        if (ActionEventQueue* q = GetActionEventQueue()) q->Update(0.0f);
+    }
+
     float saved_linear = 1.0f;
+    bool m_ownQueue = false;
 };
 
 }  // namespace vk2::ai::test
