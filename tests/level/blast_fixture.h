@@ -20,6 +20,22 @@
 
 namespace vk2::ai::test {
 
+// Counts the actions it receives.
+class EventCounter : public BaseEntity {
+public:
+    static ClassInfo s_classInfo;
+    EventCounter() { SetClassInfo(&s_classInfo); }
+    bool AcceptEvent(const char* action, BaseEntity* activator, BaseEntity*, const Variant&) override {
+        actions.push_back(action ? action : "");
+        lastActivator = activator;
+        return true;
+    }
+    std::vector<std::string> actions;
+    BaseEntity* lastActivator = nullptr;
+};
+inline ClassInfo EventCounter::s_classInfo("EventCounter", sizeof(EventCounter), &CreateClassInstance<EventCounter>,
+                                           &DestroyClassInstance, &BaseEntity::s_classInfo);
+
 class LevelWorldTest : public EntityTest {
 protected:
     // Defs every test may use; a test appends its own.
@@ -31,11 +47,13 @@ protected:
         wall = { class = 'BaseEntity', physics = { solid_type = 2, static = true } },
         target = { class = 'BaseEntity', damageable = true, health = 1000, physics = { solid_type = 2 } },
         EffectEntity = { class = 'EffectEntity' },
+        counter = { class = 'EventCounter' },
     )";
 
     void SetUp() override {
         EntityTest::SetUp();
         RegisterLevelClasses();
+        RegisterClassInfo(EventCounter::s_classInfo);
         Models().clear();
         SetEntityModelLookup([](const char* name) -> rend::RenderModel* {
             auto it = Models().find(name ? name : "");
@@ -127,10 +145,11 @@ protected:
     }
 
     // An entry of the event list that removes the named entity.
-    static void WireRemove(ActionList& list, const char* target) {
+    static void WireRemove(ActionList& list, const char* target) { Wire(list, target, "Remove"); }
+    static void Wire(ActionList& list, const char* target, const char* action) {
         FireAction* f = list.PushFront();
         f->target = target;
-        f->action = "Remove";
+        f->action = action;
         f->timesToFire = -1;
     }
     static void Deliver() {
