@@ -70,9 +70,7 @@ bool ViewerPosition(Vec3& out) {
             return true;
         }
     if (rend::Camera* camera = rend::GetActiveCamera()) {
-        Matrix44 m;
-        camera->GetInverseViewMatrix(&m);
-        out = m.GetTranslation();
+        out = camera->position;
         return true;
     }
     return false;
