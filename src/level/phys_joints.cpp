@@ -252,7 +252,8 @@ void PhysJointManager::Save(SaveGame& save) const {
     for (const PhysJointEntity_Base* joint : m_joints) {
         const PhysicsJoint* pj = joint->GetJoint();
         PhysicsObject* first = BodyA(pj);
-        if (first && first == PhysicsWorld::FixedBody()->getUserPointer()) first = nullptr;
+        const btRigidBody* fixed = PhysicsWorld::FixedBody();
+        if (first && fixed && first == fixed->getUserPointer()) first = nullptr;
         const PhysicsObject* asked = first ? first : (pj ? pj->GetObjectB() : nullptr);
         save.WriteByte(IsAsleep(asked) ? 1 : 0);
         save.WriteInt(joint->GetHandle());

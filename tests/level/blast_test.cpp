@@ -26,6 +26,7 @@ protected:
             not_boom = { class = 'BlastWave', apply_shake = false },
             wave = { class = 'DirectedBlastWave', velocity = 10, distance = 30 },
             still_wave = { class = 'DirectedBlastWave', velocity = 0 },
+            scorcher = { class = 'BlastWave', apply_shake = false, blast_radius = 10, impact_type = 'blast' },
         )"));
     }
     BlastWave* Wave(const char* def, const Vec3& at = {}) {
@@ -197,6 +198,34 @@ TEST_F(BlastTest, DamageTypeBitsAndTheDebugLines) {
               1);
     EXPECT_EQ(log.Count(LogLevel::CONSOLE, "Entity 'crate', distance 10.000, damage 96.000"), 1);
     EXPECT_NEAR(Damage(t), 96.0f, 1e-3f);
+}
+
+struct SeenDecal {
+    BaseEntity* entity;
+    std::string name;
+    Vec3 position, normal;
+};
+std::vector<SeenDecal>& SeenDecals() {
+    static std::vector<SeenDecal> seen;
+    return seen;
+}
+
+TEST_F(BlastTest, TheImpactDecalGoesOnTheNearestOfSixRays) {
+    ASSERT_TRUE(Run("Materials.Default.blast = { decal = 'scorch', decal_size = 1 }"));
+    SeenDecals().clear();
+    SetImpactDecalHook([](BaseEntity* e, const ImpactDecal& d) {
+        SeenDecals().push_back({e, d.name ? d.name : "", d.position, d.normal});
+    });
+    BaseEntity* side = Wall({3, 0, 0}, {0.05f, 3, 3});
+    BaseEntity* floor = Wall({0, -1.05f, 0}, {3, 0.05f, 3});
+    (void)side;
+    Wave("scorcher")->Blast();
+    SetImpactDecalHook(nullptr);
+    ASSERT_EQ(SeenDecals().size(), 1u);
+    EXPECT_EQ(SeenDecals()[0].entity, floor);
+    EXPECT_EQ(SeenDecals()[0].name, "scorch");
+    EXPECT_NEAR(SeenDecals()[0].position.y, -1.0f, 1e-3f);
+    EXPECT_NEAR(SeenDecals()[0].normal.y, 1.0f, 1e-3f);
 }
 
 TEST_F(BlastTest, BadDefsAndRadiiAreRefusedSafely) {
