@@ -98,7 +98,10 @@ constinit ClassInfo EntityContainer::s_classInfo("EntityContainer", sizeof(Entit
 void SetNetworkRole(NetworkRole role) { g_networkRole = role; }
 namespace {
 EntityRemovedHook g_removedHook = nullptr;
+EntityContainerLifeHooks g_lifeHooks;
 }
+void SetEntityContainerLifeHooks(const EntityContainerLifeHooks& hooks) { g_lifeHooks = hooks; }
+const EntityContainerLifeHooks& GetEntityContainerLifeHooks() { return g_lifeHooks; }
 void SetEntityRemovedHook(EntityRemovedHook hook) { g_removedHook = hook; }
 EntityRemovedHook GetEntityRemovedHook() { return g_removedHook; }
 NetworkRole GetNetworkRole() { return g_networkRole; }
@@ -115,6 +118,7 @@ EntityContainer::EntityContainer() {
     GetAlwaysThinkList().Clear();
     GetAutoFadeRemoveList().Clear();
     BindEntitiesToScene();
+    if (g_lifeHooks.created) g_lifeHooks.created(this);
 }
 
 EntityContainer::~EntityContainer() {
@@ -123,6 +127,7 @@ EntityContainer::~EntityContainer() {
     g_container = this;
     Clear();
     FreeEntityRenderPools();
+    if (g_lifeHooks.destroyed) g_lifeHooks.destroyed(this);
     g_container = previous;
 }
 

@@ -104,6 +104,16 @@ private:
     TagPointList m_tagPoints;
 };
 
+// What higher libraries do when a container is made and destroyed (their
+// entity pools): created runs at the end of the constructor, destroyed in
+// the destructor once every entity is gone. Either may be null.
+struct EntityContainerLifeHooks {
+    void (*created)(EntityContainer* container) = nullptr;
+    void (*destroyed)(EntityContainer* container) = nullptr;
+};
+void SetEntityContainerLifeHooks(const EntityContainerLifeHooks& hooks);
+const EntityContainerLifeHooks& GetEntityContainerLifeHooks();
+
 // The one container: created, published under "EntityContainer" and
 // destroyed by the game logic.
 EntityContainer* CreateEntityContainer();

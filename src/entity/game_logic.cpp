@@ -529,6 +529,7 @@ bool GameLogic::ResetWorld() {
 
 void GameLogic::ClearWorld() {
     GameClock::timeFactor = 1.0f;
+    zombieAutoRespawn = true;
     if (Cinematics* c = GetCinematics()) c->StopSequence(true, false);
     GetPlayerView().Reset();
     if (EntityContainer* c = GetEntityContainer()) c->Clear();
@@ -693,7 +694,8 @@ bool GameLogic::WriteSaveBody() {
         s.WriteUInt(0);
     const uint8_t zeros[76] = {};
     s.Write(zeros, sizeof(zeros));
-    s.WriteByte(0);
+    // The AI manager's byte: the forced-dissolving switch.
+    s.WriteByte(forcedDissolving ? 1 : 0);
     GetAlwaysThinkList().Save(s);
     if (rend::PostEffects::IsInitialised()) rend::PostEffects::SaveRuntime();
     CallUiSaveRuntime();
@@ -831,11 +833,14 @@ bool GameLogic::ReadSaveBody() {
         }
     }
     if (s.Remaining() >= 76) s.SetReadPos(s.ReadPos() + 76);
-    uint8_t aiByte = 0;
+    uint8_t aiByte = forcedDissolving ? 1 : 0;
     s.ReadByte(aiByte);
+    forcedDissolving = aiByte != 0;
     GetAlwaysThinkList().Load(s);
     if (rend::PostEffects::IsInitialised()) rend::PostEffects::LoadRuntime();
     if (!CallUiLoadRuntime()) return false;
+    // The tag points joined in creation order; finders need them by name.
+    if (EntityContainer* container = GetEntityContainer()) container->TagPoints().Sort();
     return !s.Refused();
 }
 

@@ -96,6 +96,12 @@ public:
     // The player slot a spectator watches, -1 for none.
     int32_t spectatorTarget = -1;
     float networkClock = 0.0f;
+    // Dead monsters' corpses dissolve one second after death (kept in the
+    // save image).
+    bool forcedDissolving = false;
+    // Killed zombies respawn; the level's rules entity sets it, clearing the
+    // world sets it back.
+    bool zombieAutoRespawn = true;
 
 private:
     bool LoadGameMaterials();

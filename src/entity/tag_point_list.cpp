@@ -2,15 +2,26 @@
 
 #include <algorithm>
 
+#include "core/kernel/logger.h"
 #include "core/text/string_util.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 
 namespace vk2::ai {
 
-void TagPointList::Add(EntityHandle handle) {
+bool TagPointList::Add(EntityHandle handle) {
+    if (Contains(handle)) return true;
+    if (Count() >= kMaxTagPoints) {
+        VK2_ERROR("Too many tag points");
+        return false;
+    }
     m_handles.push_back(handle);
-    m_sorted = false;
+    if (m_sorted) Sort();
+    return true;
+}
+
+bool TagPointList::Contains(EntityHandle handle) const {
+    return std::find(m_handles.begin(), m_handles.end(), handle) != m_handles.end();
 }
 
 void TagPointList::Remove(EntityHandle handle) {
@@ -35,7 +46,7 @@ void TagPointList::Sort() {
 
 void TagPointList::Clear() {
     m_handles.clear();
-    m_sorted = true;
+    m_sorted = false;
 }
 
 }  // namespace vk2::ai

@@ -15,6 +15,7 @@
 #include "entity/player_input.h"
 #include "entity/game_logic.h"
 #include "entity/traces.h"
+#include "level/camera_entity.h"
 #include "physics/physics_world.h"
 #include "world/scene.h"
 
@@ -99,6 +100,17 @@ bool GameCameraWorld::GetVehicle(EntityId id, CameraVehicle* out) const {
         v.gameCamera = camera;
     v.hasWheels = vehicle->GetFirstWheels(v.wheels[0], v.wheels[1]);
     *out = v;
+    return true;
+}
+
+bool GameCameraWorld::IsCameraEntity(EntityId id) const { return ai::CameraEntity::Cast(Find(id)) != nullptr; }
+
+bool GameCameraWorld::GetCameraEntityFov(EntityId id, float* fov) const {
+    const ai::CameraEntity* camera = ai::CameraEntity::Cast(Find(id));
+    if (!camera)
+        return false;
+    if (fov)
+        *fov = camera->m_fov;
     return true;
 }
 

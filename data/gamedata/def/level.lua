@@ -1,5 +1,26 @@
 -- Level entity definitions: one a class, named as the class.
 Def = Def or {}
+-- Logic entities, points, spawn spots, the camera entity and paths.
+Def.LogicBase = { class = "LogicBase" }
+Def.LogicCounter = { class = "LogicCounter" }
+Def.LogicTimer = { class = "LogicTimer" }
+Def.LogicMapLoad = { class = "LogicMapLoad" }
+Def.LogicRelay = { class = "LogicRelay" }
+Def.LogicBranch = { class = "LogicBranch" }
+Def.LogicHudMessage = { class = "LogicHudMessage" }
+Def.LogicConsoleCommand = { class = "LogicConsoleCommand" }
+Def.LogicEvalScript = { class = "LogicEvalScript" }
+Def.LogicChangeRelationship = { class = "LogicChangeRelationship" }
+Def.LogicChangeLevel = { class = "LogicChangeLevel" }
+Def.LogicAutoSave = { class = "LogicAutoSave" }
+Def.LogicCorpseManager = { class = "LogicCorpseManager" }
+Def.LogicLevelRules = { class = "LogicLevelRules" }
+Def.TagPoint = { class = "TagPoint" }
+Def.PointTeleport = { class = "PointTeleport" }
+Def.SpawnSpot = { class = "SpawnSpot" }
+Def.CameraEntity = { class = "CameraEntity" }
+Def.PathObject = { class = "PathObject" }
+Def.PathTrackedEntity = { class = "PathTrackedEntity" }
 
 -- Blasts, explosions, breakables, gibs, ragdolls and joints.
 Def.BlastWave = { class = "BlastWave" }
