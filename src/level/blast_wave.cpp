@@ -227,6 +227,8 @@ void BlastWave::Blast() {
             if (m_velocityChange) s = (object->GetFlags() & ObjectFlags::kDynamic) ? object->GetMass() : kMaxFloat;
             const Vec3 force = dir * (s * m_forceIntensity * GetFalloff(dist + 0.3f * m_blastMaxDistance));
             if (object->IsSimulationEnabled()) {
+                // A resting body would keep the push without moving.
+                if (force.LengthSq() > 0.0f) object->WakeUp();
                 object->AddForceAtPos(force, c, 1);
                 object->AddTorque(d * (353.42917f * (1.0f - dist / m_blastMaxDistance * 0.5f)), 1);
             }

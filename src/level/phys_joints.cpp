@@ -36,6 +36,15 @@ PhysicsObject* BodyA(const PhysicsJoint* joint) {
 
 bool IsAsleep(const PhysicsObject* object) { return object && object->IsSleeping(); }
 
+// The joint leaves the world; its bodies wake, so that a resting one falls.
+void DropJoint(PhysicsJoint*& joint) {
+    if (!joint) return;
+    if (PhysicsObject* a = BodyA(joint)) a->WakeUp();
+    if (PhysicsObject* b = joint->GetObjectB()) b->WakeUp();
+    PhysicsWorld::RemoveJoint(joint);
+    joint = nullptr;
+}
+
 // The anchor in the entity's frame lies within its box grown by the tolerance.
 bool AnchorInside(BaseEntity* entity, const Vec3& anchor) {
     const Matrix44 inverse = Matrix44::InvertRigid(entity->GetWorldTransform());
@@ -110,8 +119,7 @@ PhysJointEntity_Base::~PhysJointEntity_Base() {
 }
 
 void PhysJointEntity_Base::DestroyPhysics() {
-    if (m_joint) PhysicsWorld::RemoveJoint(m_joint);
-    m_joint = nullptr;
+    DropJoint(m_joint);
     BaseEntity::DestroyPhysics();
 }
 
@@ -122,8 +130,7 @@ void PhysJointEntity_Base::OnBreak(BaseEntity*) {
 
 void PhysJointEntity_Base::ActionBreak(const ActionArgs&) {
     if (m_joint) {
-        PhysicsWorld::RemoveJoint(m_joint);
-        m_joint = nullptr;
+        DropJoint(m_joint);
         m_breakEvent.Fire(Variant{}, nullptr, this);
     }
     Remove();
