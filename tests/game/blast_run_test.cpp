@@ -13,6 +13,7 @@
 #include "entity/game_logic.h"
 #include "entity/game_materials.h"
 #include "game_run.h"
+#include "level/gibs.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -35,6 +36,8 @@ Def.blast_boom = { class = "PhysExplosion", blast_radius = 14, intensity = 3000,
 Def.blast_crate = { class = "BreakableEntity", damageable = true, health = 50, physics = { solid_type = 2 },
                     explosion = "blast_boom", become_debris = true,
                     broken_defs = { { def = "blast_shard" }, { def = "blast_shard" } } }
+Def.blast_victim = { class = "BaseEntity", model = "models/chess/pawn", skin = "white",
+                     gibs = { { model = "models/chess/pawn", joint = "body" }, { model = "models/chess/pawn", joint = "root" } } }
 Def.blast_burner = { class = "BreakableEntity", damageable = true, health = 100, burn_level = 0.95,
                      burn_rate_self = 40, physics = { solid_type = 2 } }
 )";
@@ -150,6 +153,20 @@ TEST_F(BlastRun, CrateStackHingeAndBurner) {
                              Reportf("SWING %s", near ? "within reach" : "out");
                              return true;
                          }},
+                        {"gibs", 1,
+                         [] {
+                             ai::BaseEntity* victim =
+                                 ai::GetEntityContainer()->SpawnEntityByDefName("blast_victim", "victim");
+                             if (!victim) return false;
+                             victim->SetPosition({0, 1, -6});
+                             ai::BaseEntity* gibs[12] = {};
+                             const int n = ai::SpawnGibs(victim, Vec3{1, 0, 0}, 12, gibs);
+                             int live = 0;
+                             for (int i = 0; i < n; ++i) live += gibs[i] && !gibs[i]->IsRemoved() ? 1 : 0;
+                             Reportf("GIBS %d LIVE %d", n, live);
+                             victim->Remove();
+                             return true;
+                         }},
                         {"the debris fades", 400,
                          [] {
                              if (Shards() != 0) return false;
@@ -160,7 +177,7 @@ TEST_F(BlastRun, CrateStackHingeAndBurner) {
         240);
     ASSERT_EQ(r.exitCode, 0) << ReadFile(OutPath()) << OutputTail(r);
     EXPECT_EQ(Lines(ReadFile(OutPath())),
-              (std::vector<std::string>{"DEBRIS 2", "NEARER 0 MOVED 4", "SWING within reach", "DEBRIS GONE", "DONE"}));
+              (std::vector<std::string>{"DEBRIS 2", "NEARER 0 MOVED 4", "SWING within reach", "GIBS 2 LIVE 2", "DEBRIS GONE", "DONE"}));
     const std::string log = ReadFile(UserFolder() / "game.log");
     // One line for the blast, one for each entity it reached: the two
     // shards, the four boxes, the hung box and the burner (only the burner
