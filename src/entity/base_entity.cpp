@@ -132,6 +132,11 @@ void BaseEntity::Remove() {
 
 void BaseEntity::OnBreak(BaseEntity*) {}
 
+bool BaseEntity::AddObstacleBox(const Vec3&, const Vec3&, int) {
+    // No registry holds obstacles yet, so the entity cannot become one.
+    return false;
+}
+
 bool BaseEntity::SetProperty(const char* key, const char* text) {
     if (!key) return false;
     const bool empty = !text || !*text;

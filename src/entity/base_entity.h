@@ -325,6 +325,10 @@ public:
     void RemoveContactLink(BaseEntity* other);
     bool HasContactLink(const BaseEntity* other) const;
 
+    // --- Obstacles: a box {min, max, id} in the entity's frame that movers
+    // avoid. False while no obstacle registry takes the entity.
+    bool AddObstacleBox(const Vec3& min, const Vec3& max, int id);
+
     // --- Health.
     float GetHealth() const { return m_health; }
     float GetMaxHealth() const { return m_maxHealth; }

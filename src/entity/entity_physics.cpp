@@ -479,6 +479,13 @@ void ClearContacts(BaseEntity* e) {
     }
 }
 
+void CollectTouching(const BaseEntity* entity, std::vector<EntityHandle>& handles) {
+    handles.clear();
+    if (!entity) return;
+    for (TouchLink* n = TouchHead(const_cast<BaseEntity*>(entity)); n; n = n->next)
+        if (n->partner && n->partner != entity) handles.push_back(n->partner->GetHandle());
+}
+
 int TouchPairCount() { return static_cast<int>(g_touches.Entries().size()); }
 int ContactPairCount() { return static_cast<int>(g_contacts.Entries().size()); }
 

@@ -5,9 +5,11 @@
 // each entity. Events gather during the sub-steps and are handed out once
 // after the step. Main thread only.
 #include <cstdint>
+#include <vector>
 
 #include "core/math/matrix44.h"
 #include "core/math/vec3.h"
+#include "entity/entity_list.h"
 #include "physics/physics_types.h"
 
 namespace vk2::ai {
@@ -64,6 +66,11 @@ void FreePhysicsEvents();
 // An entity leaving: every touch ends (partner first), contacts are dropped.
 void ClearTouches(BaseEntity* entity);
 void ClearContacts(BaseEntity* entity);
+
+// The handles of the entities that touch entity now, in its list's order,
+// replacing what handles held. Callers that act on the partners walk this
+// copy: ending a touch (a removal) unlinks the pair from the list.
+void CollectTouching(const BaseEntity* entity, std::vector<EntityHandle>& handles);
 
 // Inspection (tests and debugging).
 int TouchPairCount();

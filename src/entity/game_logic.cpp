@@ -47,6 +47,7 @@ namespace vk2::ai {
 
 namespace {
 GameLogicChessHooks g_chessHooks;
+GameLogicLevelHooks g_levelHooks;
 // Whether this game logic's start made the chess game manager (a start that
 // failed earlier never did, and leaves any other manager alone).
 bool g_chessCreated = false;
@@ -162,6 +163,7 @@ void DestroyGameLogic() {
 GameLogic* GetGameLogic() { return g_gameLogic; }
 
 void SetGameLogicChessHooks(const GameLogicChessHooks& hooks) { g_chessHooks = hooks; }
+void SetGameLogicLevelHooks(const GameLogicLevelHooks& hooks) { g_levelHooks = hooks; }
 
 GameLogic::GameLogic() { ResetPlayerSlots(true); }
 
@@ -501,6 +503,7 @@ void GameLogic::Update() {
     UpdateControllerRumble();
     CollisionSoundsList::Update();
     BreakSoundsList::Update();
+    if (g_levelHooks.update) g_levelHooks.update();
     if (g_chessHooks.update) g_chessHooks.update(dt);
     if (GameplayRules* rules = GetGameplayRules()) {
         if (isNetworkGame && !isServer) rules->UpdateClient();
@@ -536,6 +539,7 @@ void GameLogic::ClearWorld() {
     ResetPhysicsEvents();
     if (PhysicsWorld::HasWorld()) PhysicsWorld::DeletePendingObjects();
     CollisionSoundsList::Clear();
+    if (g_levelHooks.clear) g_levelHooks.clear();
     if (ActionEventQueue* q = GetActionEventQueue()) q->Clear();
     if (GameMaterialManager* m = GameMaterialManager::Get()) m->ReleasePhysics();
     if (g_relationships) g_relationships->Reset();

@@ -126,6 +126,15 @@ struct GameLogicChessHooks {
 };
 void SetGameLogicChessHooks(const GameLogicChessHooks& hooks);
 
+// The level entities sit above the entity library too: what the game logic
+// runs of theirs each frame (the reverb volumes, after the break sounds) and
+// when the world is cleared.
+struct GameLogicLevelHooks {
+    void (*update)() = nullptr;
+    void (*clear)() = nullptr;
+};
+void SetGameLogicLevelHooks(const GameLogicLevelHooks& hooks);
+
 // What start-up registers beside the entity classes (the game natives);
 // filled by the levels side.
 using RegisterNativesHook = void (*)();

@@ -41,6 +41,7 @@
 #include "chess/sequencer/anim_sequencer.h"
 #include "entity/base_entity.h"
 #include "level/level_classes.h"
+#include "level/reverb_volumes.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
 #include "entity/game_logic.h"
@@ -372,6 +373,7 @@ void GameApp::Init()
     ai::RegisterAnimSequencerClass();
     ai::RegisterRuneRunnerClasses();
     ai::RegisterLevelClasses();
+    ai::SetGameLogicLevelHooks({[] { ai::ReverbVolumeList::Update(); }, [] { ai::ReverbVolumeList::Clear(); }});
     // The pieces' blade trails draw through the "SlashTail" pattern.
     ai::SetSlashTailDrawHook(ai::DrawSlashTail);
     // No game can run without its logic: a failed start quits with its

@@ -22,6 +22,20 @@ Def.CameraEntity = { class = "CameraEntity" }
 Def.PathObject = { class = "PathObject" }
 Def.PathTrackedEntity = { class = "PathTrackedEntity" }
 
+-- Triggers, filters, hurt triggers and clip volumes.
+Def.Touchable = { class = "Touchable" }
+Def.TriggerBase = { class = "TriggerBase" }
+Def.Location = { class = "Location" }
+Def.TriggerRemove = { class = "TriggerRemove" }
+Def.CheckPoint = { class = "CheckPoint" }
+Def.BaseFilter = { class = "BaseFilter" }
+Def.FilterClass = { class = "FilterClass" }
+Def.FilterName = { class = "FilterName" }
+Def.FilterPlayer = { class = "FilterPlayer" }
+Def.FilterPlayerVehicle = { class = "FilterPlayerVehicle" }
+Def.TriggerHurt = { class = "TriggerHurt" }
+Def.BaseClip = { class = "BaseClip" }
+
 -- Blasts, explosions, breakables, gibs, ragdolls and joints.
 Def.BlastWave = { class = "BlastWave" }
 Def.PhysExplosion = { class = "PhysExplosion" }

@@ -5,6 +5,8 @@ Materials = {
     Grass = { phys = { friction = 0.7, restitution = 0.0 } },
     Rock = { phys = { friction = 0.6, restitution = 0.1 } },
     Sand = { phys = { friction = 0.8, restitution = 0.0 } },
+    -- Water clip volumes' surface.
+    Water = { phys = { friction = 0.1, restitution = 0.0 } },
     -- Torn bodies: the gibs' material.
     Flesh = { phys = { friction = 0.8, restitution = 0.1 } },
     -- The battle fighters' bodies: per impact type the cues of a blow that

@@ -22,7 +22,9 @@ PagePool::PagePool(size_t objectSize, size_t pageSize)
 }
 
 // The pools live for the whole process; their pages go with it.
-PagePool::~PagePool() = default;
+// A pool that goes with objects still alive keeps their pages (they are
+// still in use); otherwise its pages go with it.
+PagePool::~PagePool() { FreePages(); }
 
 bool PagePool::NewPage()
 {
