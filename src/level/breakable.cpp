@@ -119,6 +119,7 @@ bool PrecacheBreakableDef(const char* defName) {
 }
 
 void FreeBreakablePool() { Pool().FreePages(); }
+size_t LiveBreakables() { return Pool().LiveObjects(); }
 
 void* BreakableEntity::operator new(size_t size) {
     void* block = size <= sizeof(BreakableEntity) ? Pool().Take() : nullptr;

@@ -66,8 +66,9 @@ public:
 // a cycle) and drop items; false (ERROR) for a def that does not exist.
 bool PrecacheBreakableDef(const char* defName);
 
-// The pages of the breakable and gib pools (when none is alive).
+// The pages of the breakable pool (when none is alive), and how many live.
 void FreeBreakablePool();
+size_t LiveBreakables();
 
 void RegisterBreakableClass();
 

@@ -111,6 +111,7 @@ void Splatter(BaseEntity* e, const ScriptDict& def, const Vec3& p) {
 int NextSplatterSlot() { return g_splatterSlot; }
 void ResetSplatterSlot() { g_splatterSlot = 0; }
 void FreeGibPool() { Pool().FreePages(); }
+size_t LiveGibs() { return Pool().LiveObjects(); }
 
 void* SimpleGib::operator new(size_t size) {
     void* block = size <= sizeof(SimpleGib) ? Pool().Take() : nullptr;

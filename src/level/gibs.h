@@ -43,6 +43,7 @@ int NextSplatterSlot();
 void ResetSplatterSlot();
 
 void FreeGibPool();
+size_t LiveGibs();
 void RegisterGibClass();
 
 }  // namespace vk2::ai

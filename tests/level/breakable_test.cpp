@@ -9,6 +9,7 @@
 #include "entity/damage_info.h"
 #include "level/blast_fixture.h"
 #include "level/breakable.h"
+#include "level/gibs.h"
 #include "render/model/anim_names.h"
 
 namespace vk2::ai::test {
@@ -254,6 +255,19 @@ TEST_F(BreakableTest, PrecachingNamesTheMissingDefAndEndsOnACycle) {
     EXPECT_TRUE(PrecacheBreakableDef("loop_a"));
     EXPECT_TRUE(PrecacheBreakableDef("crate"));
     EXPECT_EQ(log.Count(LogLevel::ERROR, "PrecacheBreakableDef: Failed to find EntityDef 'no_such_piece'"), 1);
+}
+
+TEST_F(BreakableTest, TheBreakablesAndGibsGoBackToTheirPoolsWithTheContainer) {
+    ASSERT_TRUE(Defs("simple_gib = { class = 'SimpleGib' },"));
+    const size_t breakables = LiveBreakables(), gibs = LiveGibs();
+    for (int i = 0; i < 3; ++i) Breakable("cube");
+    ASSERT_NE(SpawnAs<BaseEntity>("simple_gib"), nullptr);
+    EXPECT_EQ(LiveBreakables(), breakables + 3);
+    EXPECT_EQ(LiveGibs(), gibs + 1);
+    DestroyEntityContainer();
+    EXPECT_EQ(LiveBreakables(), 0u);
+    EXPECT_EQ(LiveGibs(), 0u);
+    m_container = CreateEntityContainer();
 }
 
 }  // namespace
