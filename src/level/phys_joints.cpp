@@ -208,6 +208,8 @@ bool PhysJointManager::CreateJoints() {
     EntityContainer* container = GetEntityContainer();
     bool result = true;
     for (PhysJointEntity_Base* joint : m_joints) {
+        // Made already (a second call after a reload): kept as it is.
+        if (joint->GetJoint()) continue;
         const char* name = joint->GetName();
         BaseEntity* entities[2] = {nullptr, nullptr};
         const EntityName* names[2] = {&joint->m_entity0, &joint->m_entity1};

@@ -45,6 +45,10 @@ TEST_F(JointsTest, AnEmptyEntity0TiesTheBoxToTheWorld) {
     EXPECT_TRUE(PhysJointManager::Get().CreateJoints());
     ASSERT_NE(j->GetJoint(), nullptr);
     EXPECT_TRUE(j->HasContactLink(crate));
+    // A second pass keeps the joint it made.
+    PhysicsJoint* made = j->GetJoint();
+    EXPECT_TRUE(PhysJointManager::Get().CreateJoints());
+    EXPECT_EQ(j->GetJoint(), made);
     StepPhysics(64);
     EXPECT_LT(loose->GetPos().y, 3.0f);  // a second of falling
     EXPECT_NEAR(crate->GetPos().y, 5.0f, 0.3f);
