@@ -1,15 +1,21 @@
 // libFuzzer target for the level entity classes. The first byte picks the
 // reader:
 //   even: the rest is "Scene.xml" text whose entities name a level class as
-//         their def (one def a class, named as the class): read, bound
-//         (PostSpawn), given bodies, written back and cleared;
-//   odd:  the rest is the run-time state of a hurt trigger after a valid
-//         entity block, read back by LoadRuntime and thought on.
+//         their def (one def a class, named as the class; "fuzz_ragdoll" a
+//         ragdoll of a three-bone model, for its "Bone" nodes): read, bound
+//         (PostSpawn), given bodies and joints, written back, the joint
+//         block saved and read again, and cleared;
+//   1 modulo 4: the rest is the run-time state of a hurt trigger after a
+//         valid entity block, read back by LoadRuntime and thought on;
+//   3 modulo 4: the rest is the joint manager's save block, read with two
+//         joint entities and a box standing, then the joints are made.
 // Classes join by name as their records are filled; nothing may read past
 // the input, hang or crash.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include <pugixml.hpp>
@@ -26,7 +32,10 @@
 #include "entity/entity_physics.h"
 #include "entity/game_materials.h"
 #include "entity/save_game.h"
+#include "entity/entity_render.h"
 #include "level/level_classes.h"
+#include "level/phys_joints.h"
+#include "render/model/render_model.h"
 #include "level/reverb_volumes.h"
 #include "physics/physics_world.h"
 #include "script/script_server.h"
@@ -42,8 +51,32 @@ const char* const kClasses[] = {
     "FilterName", "FilterPlayer", "FilterPlayerVehicle", "TriggerHurt", "BaseClip", "LogicBase", "LogicCounter",
     "LogicTimer", "LogicMapLoad", "LogicRelay", "LogicBranch", "LogicHudMessage", "LogicConsoleCommand",
     "LogicEvalScript", "LogicChangeRelationship", "LogicChangeLevel", "LogicAutoSave", "LogicCorpseManager",
-    "LogicLevelRules", "TagPoint", "SpawnSpot", "CameraEntity", "PathObject",
+    "LogicLevelRules", "TagPoint", "SpawnSpot", "CameraEntity", "PathObject", "BlastWave", "PhysExplosion",
+    "DirectedBlastWave", "BreakableEntity", "SimpleGib", "RagdollEntity", "PhysJointEntity_Base",
+    "PhysSphericalJointEntity",
 };
+
+// A model of three bones ("b0" to "b2") for the ragdoll's "Bone" nodes.
+rend::RenderModel* BodyModel() {
+    static rend::ModelBone bones[3];
+    static rend::RenderModel* model = [] {
+        auto* m = new rend::RenderModel();
+        m->Init(true);
+        m->name = "fuzz_body";
+        for (int i = 0; i < 3; ++i) {
+            bones[i] = rend::ModelBone{};
+            std::snprintf(bones[i].name, sizeof bones[i].name, "b%d", i);
+            bones[i].parent = i - 1;
+            bones[i].bindRotation[3] = 1.0f;
+        }
+        m->skeleton.bones = bones;
+        const uint32_t count = 3;
+        std::memcpy(m->skeleton.header, &count, 4);
+        m->refCount = 1 << 20;  // never released through a manager
+        return m;
+    }();
+    return model;
+}
 
 bool Setup() {
     CreateLogger();
@@ -54,8 +87,13 @@ bool Setup() {
     g_scriptServer.Init();
     std::string defs = "Def = {";
     for (const char* name : kClasses) defs += std::string(" ") + name + " = { class = '" + name + "' },";
+    defs += " fuzz_ragdoll = { class = 'RagdollEntity', model = 'fuzz_body' },";
+    defs += " fuzz_box = { class = 'BaseEntity', physics = { solid_type = 2 } },";
     defs += " }";
     g_scriptServer.ExecString(defs.c_str(), "fuzz");
+    SetEntityModelLookup([](const char* name) -> rend::RenderModel* {
+        return name && std::strcmp(name, "fuzz_body") == 0 ? BodyModel() : nullptr;
+    });
     g_scriptServer.ExecString("Materials = { Default = { phys = {} }, Water = { phys = {} } }", "fuzz");
     CreateEntityDefs()->Load();
     CreateEntityContainer();
@@ -85,8 +123,15 @@ void ReadScene(const uint8_t* data, size_t size) {
         container->Think(GameClock::delta);
         ++GameClock::frameCount;
     }
+    PhysJointManager::Get().CreateJoints();
     pugi::xml_document out;
     container->WriteEntities(out.append_child("Scene").append_child("EntityContainer"));
+    SaveGame joints;
+    joints.Begin();
+    PhysJointManager::Get().Save(joints);
+    joints.SetReadPos(SaveGame::kHeaderSize);
+    PhysJointManager::Get().Load(joints);
+    PhysJointManager::Get().CreateJoints();
     for (int i = 0; i < container->GetNumEntities(); ++i) {
         SaveGame save;
         save.Begin();
@@ -102,6 +147,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EntityContainer* container = GetEntityContainer();
     if (data[0] % 2 == 0) {
         ReadScene(data + 1, size - 1);
+    } else if (data[0] % 4 == 3) {
+        BaseEntity* box = container->SpawnEntityByDefName("fuzz_box", "box");
+        if (box) box->CreatePhysics();
+        for (const char* name : {"j0", "j1"})
+            if (BaseEntity* j = container->SpawnEntityByDefName("PhysSphericalJointEntity", name))
+                j->SetProperty("entity1", "box");
+        SaveGame save;
+        save.Begin();
+        save.Write(data + 1, size - 1);
+        save.SetReadPos(SaveGame::kHeaderSize);
+        PhysJointManager::Get().Load(save);
+        PhysJointManager::Get().CreateJoints();
     } else if (BaseEntity* hurt = container->SpawnEntityByDefName("TriggerHurt", "fuzzHurt")) {
         SaveGame save;
         save.Begin();

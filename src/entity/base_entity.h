@@ -176,6 +176,12 @@ public:
     virtual void SaveProperties(SaveGame& save);
     virtual void LoadProperties(SaveGame& save);
     virtual void UpdateRenderSlot();
+    // The bone a physics object of this entity drives: 0 here (the entity
+    // itself); -1 from a class with bodies of its own for a foreign object.
+    virtual int GetBoneForBody(PhysicsObject* object) {
+        (void)object;
+        return 0;
+    }
 
     // --- Thinking and bookkeeping.
     // Stores the callback; the entity thinks exactly while it is set.

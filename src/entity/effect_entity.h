@@ -88,6 +88,8 @@ public:
     bool m_startupPlay = true;  // "isPlayed"
     bool m_hasLocalTransform = false;
     bool m_effectSet = false;
+    // How strongly a screen effect shows (read by the player view).
+    float m_screenStrength = 0.0f;
 
 private:
     void PutOnUpdatingList();

@@ -467,7 +467,8 @@ bool GameLogic::CreateLevelPhysics() {
     if (!CreateScenePhysics()) return false;
     EntityContainer* container = GetEntityContainer();
     if (container && !container->CreateAllPhysics()) return false;
-    // Level joints join with the joint entities.
+    // A joint that cannot be made is logged; the level still loads.
+    if (g_levelHooks.createJoints) g_levelHooks.createJoints();
     PhysicsWorld::DeactivateAllBodies();
     return true;
 }
@@ -689,11 +690,15 @@ bool GameLogic::WriteSaveBody() {
     GetAutoFadeRemoveList().Save(s);
     SaveActionEvents(GetActionEventQueue(), s);
     GetPlayerView().SaveRuntime(&s.Bytes());
-    // The free-standing particle effects; the level joints' block joins
-    // with their subsystem, the AI's raw blocks are written as zeros
-    // meanwhile.
+    // The free-standing particle effects, the level joints (an empty block
+    // without the level library), then the AI's raw blocks, written as
+    // zeros meanwhile.
     if (ParticleBackend* particles = GetParticleBackend())
         particles->SaveRuntime(s);
+    else
+        s.WriteUInt(0);
+    if (g_levelHooks.saveJoints)
+        g_levelHooks.saveJoints(s);
     else
         s.WriteUInt(0);
     const uint8_t zeros[76] = {};
@@ -833,6 +838,15 @@ bool GameLogic::ReadSaveBody() {
         uint32_t effects = 0;
         if (s.ReadUInt(effects) && effects != 0) {
             VK2_ERROR("Saved free-standing effects without a particle system");
+            return false;
+        }
+    }
+    if (g_levelHooks.loadJoints) {
+        if (!g_levelHooks.loadJoints(s)) return false;
+    } else {
+        uint32_t joints = 0;
+        if (s.ReadUInt(joints) && joints != 0) {
+            VK2_ERROR("Saved level joints without the level entities");
             return false;
         }
     }

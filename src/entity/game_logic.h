@@ -132,6 +132,12 @@ void SetGameLogicChessHooks(const GameLogicChessHooks& hooks);
 struct GameLogicLevelHooks {
     void (*update)() = nullptr;
     void (*clear)() = nullptr;
+    // The level joints: made once the level's bodies exist (false when one
+    // failed), and their block of the save body (a load refuses a broken
+    // block with false).
+    bool (*createJoints)() = nullptr;
+    void (*saveJoints)(SaveGame& save) = nullptr;
+    bool (*loadJoints)(SaveGame& save) = nullptr;
 };
 void SetGameLogicLevelHooks(const GameLogicLevelHooks& hooks);
 

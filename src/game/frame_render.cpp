@@ -156,10 +156,13 @@ void PrepareFrame(GameApp& game)
     // visibility of this frame); then the particles and the beams; decals
     // join here as they land.
     rend::Scene::DrawStatic();
+    // Every entity with something to render, thinking or not (breakables,
+    // gibs and ragdolls rest off the updating list); PrepareRender skips the
+    // ones the scene did not see.
     if (ai::EntityContainer* container = ai::GetEntityContainer(); container && cvars::g_drawDynamic.GetBool()) {
-        const ai::EntityList& updating = container->Updating();
-        for (int i = 0; i < updating.Count(); ++i)
-            if (ai::BaseEntity* e = updating.At(i); e && !e->HasFlag(ai::EntityFlags::kNothingToRender))
+        const ai::EntityList& entities = container->Entities();
+        for (int i = 0; i < entities.Count(); ++i)
+            if (ai::BaseEntity* e = entities.At(i); e && !e->HasFlag(ai::EntityFlags::kNothingToRender))
                 e->PrepareRender();
     }
     // The shadow casters have drawn: their boxes bound the shadow's blur.

@@ -41,6 +41,7 @@
 #include "chess/sequencer/anim_sequencer.h"
 #include "entity/base_entity.h"
 #include "level/level_classes.h"
+#include "level/phys_joints.h"
 #include "level/reverb_volumes.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
@@ -384,7 +385,10 @@ void GameApp::Init()
     ai::RegisterAnimSequencerClass();
     ai::RegisterRuneRunnerClasses();
     ai::RegisterLevelClasses();
-    ai::SetGameLogicLevelHooks({[] { ai::ReverbVolumeList::Update(); }, [] { ai::ReverbVolumeList::Clear(); }});
+    ai::SetGameLogicLevelHooks({[] { ai::ReverbVolumeList::Update(); }, [] { ai::ReverbVolumeList::Clear(); },
+                                [] { return ai::PhysJointManager::Get().CreateJoints(); },
+                                [](ai::SaveGame& save) { ai::PhysJointManager::Get().Save(save); },
+                                [](ai::SaveGame& save) { return ai::PhysJointManager::Get().Load(save); }});
     // The pieces' blade trails draw through the "SlashTail" pattern.
     ai::SetSlashTailDrawHook(ai::DrawSlashTail);
     // No game can run without its logic: a failed start quits with its

@@ -36,6 +36,7 @@
 #include "game/game_app.h"
 #include "game/game_camera_world.h"
 #include "game/loading.h"
+#include "level/phys_joints.h"
 #include "net/network_system.h"
 #include "physics/physics_world.h"
 #include "particles/particles_storage.h"
@@ -107,6 +108,8 @@ bool CreateLevelPhysics()
         return false;
     if (container && !container->CreateAllPhysics())
         return false;
+    // A joint that cannot be made is logged; the level still loads.
+    ai::PhysJointManager::Get().CreateJoints();
     PhysicsWorld::DeactivateAllBodies();
     return true;
 }
@@ -498,6 +501,8 @@ bool GameApp::LoadGameFromFile(const char* path)
                 ok = LoadScene(levelPath.CStr(), false, false, true) && CreateLevelPhysics();
             }
             ok = ok && logic->ReadSaveBody();
+            if (ok)
+                ai::PhysJointManager::Get().CreateJoints();
             if (ok) {
                 ai::SaveGame& image = logic->saveImage;
                 // The body is followed by the camera's state (as long as the

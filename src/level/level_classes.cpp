@@ -12,6 +12,7 @@ void RegisterLevelClasses()
     RegisterLogicClasses();
     RegisterPointClasses();
     RegisterPathClasses();
+    RegisterBlastClasses();
 }
 
 }  // namespace vk2::ai

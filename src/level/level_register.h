@@ -9,5 +9,6 @@ void RegisterHurtClipClasses();  // hurt triggers and clip volumes
 void RegisterLogicClasses();     // logic entities
 void RegisterPointClasses();     // tag points, spawn spots, the camera entity
 void RegisterPathClasses();      // paths
+void RegisterBlastClasses();     // blasts, explosions, breakables, gibs, ragdolls, joints
 
 }  // namespace vk2::ai

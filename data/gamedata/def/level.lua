@@ -22,7 +22,6 @@ Def.CameraEntity = { class = "CameraEntity" }
 Def.PathObject = { class = "PathObject" }
 Def.PathTrackedEntity = { class = "PathTrackedEntity" }
 
-
 -- Triggers, filters, hurt triggers and clip volumes.
 Def.Touchable = { class = "Touchable" }
 Def.TriggerBase = { class = "TriggerBase" }
@@ -36,3 +35,14 @@ Def.FilterPlayer = { class = "FilterPlayer" }
 Def.FilterPlayerVehicle = { class = "FilterPlayerVehicle" }
 Def.TriggerHurt = { class = "TriggerHurt" }
 Def.BaseClip = { class = "BaseClip" }
+
+-- Blasts, explosions, breakables, gibs, ragdolls and joints.
+Def.BlastWave = { class = "BlastWave" }
+Def.PhysExplosion = { class = "PhysExplosion" }
+Def.DirectedBlastWave = { class = "DirectedBlastWave" }
+Def.BreakableEntity = { class = "BreakableEntity" }
+Def.SimpleGib = { class = "SimpleGib" }
+Def.simple_gib = { class = "SimpleGib" }
+Def.RagdollEntity = { class = "RagdollEntity" }
+Def.PhysJointEntity_Base = { class = "PhysJointEntity_Base" }
+Def.PhysSphericalJointEntity = { class = "PhysSphericalJointEntity" }

@@ -7,6 +7,8 @@ Materials = {
     Sand = { phys = { friction = 0.8, restitution = 0.0 } },
     -- Water clip volumes' surface.
     Water = { phys = { friction = 0.1, restitution = 0.0 } },
+    -- Torn bodies: the gibs' material.
+    Flesh = { phys = { friction = 0.8, restitution = 0.1 } },
     -- The battle fighters' bodies: per impact type the cues of a blow that
     -- lands and of one that is blocked.
     Body = {

@@ -1,0 +1,173 @@
+// One occluded blast among 128 dynamic boxes and 40 damageable entities,
+// with a wall in the middle: the overlap query, the line-of-sight traces
+// and their detours, the pushes and the damage. The counters give the median
+// time of one BlastWave::Blast in milliseconds (the goal: under 2) and the
+// allocations the blasts made (the goal: none).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "core/console/cvar.h"
+#include "core/registry/class_registry.h"
+#include "entity/entity_classes.h"
+#include "entity/entity_container.h"
+#include "entity/entity_defs.h"
+#include "entity/entity_physics.h"
+#include "entity/game_logic.h"
+#include "entity/game_materials.h"
+#include "level/blast_wave.h"
+#include "level/level_classes.h"
+#include "physics/physics_object.h"
+#include "physics/physics_world.h"
+#include "script/script_server.h"
+
+namespace {
+
+std::atomic<uint64_t> g_allocs{0};
+
+// Every global operator is replaced (so the engine's are not linked in):
+// each allocation is counted, then served by the C library.
+void* Counted(std::size_t n, std::size_t align) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    void* p = nullptr;
+    if (align <= alignof(std::max_align_t)) return std::malloc(n ? n : 1);
+    return posix_memalign(&p, align, n ? n : 1) == 0 ? p : nullptr;
+}
+void* OrThrow(void* p) {
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) { return OrThrow(Counted(n, 0)); }
+void* operator new[](std::size_t n) { return OrThrow(Counted(n, 0)); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Counted(n, 0); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Counted(n, 0); }
+void* operator new(std::size_t n, std::align_val_t a) { return OrThrow(Counted(n, std::size_t(a))); }
+void* operator new[](std::size_t n, std::align_val_t a) { return OrThrow(Counted(n, std::size_t(a))); }
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return Counted(n, std::size_t(a));
+}
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return Counted(n, std::size_t(a));
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace vk2;
+using namespace vk2::ai;
+
+struct World {
+    bool ok = false;
+    EntityContainer* container = nullptr;
+
+    World() {
+        if (!AreStaticCVarsRegistered()) RegisterStaticCVars();
+        ResetClassRegistry();
+        RegisterEntityClasses();
+        RegisterLevelClasses();
+        if (!g_scriptServer.Init()) return;
+        CreateEntityDefs();
+        const char* defs =
+            "Materials = { Default = { phys = {} } }"
+            "Def = { box = { class = 'BaseEntity', physics = { solid_type = 2, mass = 10 } },"
+            "  target = { class = 'BaseEntity', damageable = true, health = 1e9, physics = { solid_type = 2 } },"
+            "  wall = { class = 'BaseEntity', physics = { solid_type = 2, static = true } },"
+            "  blast = { class = 'BlastWave', apply_shake = false } }";
+        if (!g_scriptServer.ExecString(defs, "bench") || !GetEntityDefs()->Load()) return;
+        container = CreateEntityContainer();
+        PhysicsWorld::Init();
+        if (!PhysicsWorld::CreateWorld()) return;
+        uint32_t masks[32];
+        FillCollisionGroupMasks(masks);
+        for (int g = 0; g < 22; ++g) PhysicsWorld::SetCollisionGroupMask(g, masks[g]);
+        ReservePhysicsEvents();
+        GameMaterialManager::Create();
+        if (!GameMaterialManager::Get()->LoadFromGlobals()) return;
+        GameMaterialManager::Get()->InitPhysics();
+        // A wall across the middle, boxes and targets on both sides.
+        Place("wall", {0, 0, 0}, {0.05f, 3, 8})->GetPhysicsObject()->SetCollisionGroup(1);
+        for (int i = 0; i < 128; ++i)
+            Place("box", {float(i % 16) - 7.5f, float(i / 16) * 0.6f - 2.0f, -12.0f + float(i % 5)}, {0.25f, 0.25f, 0.25f});
+        for (int i = 0; i < 40; ++i)
+            Place("target", {(i % 2 ? 4.0f : -4.0f) + float(i % 5), 0.0f, float(i / 2) - 10.0f}, {0.3f, 0.3f, 0.3f});
+        ok = true;
+    }
+    BaseEntity* Place(const char* def, const Vec3& at, const Vec3& half) {
+        BaseEntity* e = container->SpawnEntityByDefName(def, nullptr);
+        e->SetPosition(at);
+        e->SetLocalBounds(-half, half);
+        e->CreatePhysics();
+        return e;
+    }
+    ~World() {
+        if (container) container->Clear();
+        FreePhysicsEvents();
+        if (GameMaterialManager::Get()) {
+            GameMaterialManager::Get()->ReleasePhysics();
+            GameMaterialManager::Destroy();
+        }
+        PhysicsWorld::DeletePendingObjects();
+        PhysicsWorld::DestroyWorld();
+        DestroyEntityContainer();
+        DestroyEntityDefs();
+        g_scriptServer.Shutdown();
+    }
+};
+
+void BM_OccludedBlast(benchmark::State& state) {
+    World world;
+    if (!world.ok) {
+        state.SkipWithError("the world did not start");
+        return;
+    }
+    std::vector<double> times;
+    times.reserve(1 << 16);
+    uint64_t allocs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* wave = static_cast<BlastWave*>(world.container->SpawnEntityByDefName("blast", nullptr));
+        wave->SetPosition({-1.0f, 0.0f, 0.0f});
+        wave->m_blastMaxDistance = 30.0f;
+        wave->m_checkOcclusion = true;
+        state.ResumeTiming();
+        const uint64_t before = g_allocs.load(std::memory_order_relaxed);
+        const auto t0 = std::chrono::steady_clock::now();
+        wave->Blast();
+        const auto t1 = std::chrono::steady_clock::now();
+        allocs += g_allocs.load(std::memory_order_relaxed) - before;
+        state.PauseTiming();
+        if (times.size() < times.capacity()) times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        world.container->DeleteRemovedEntities();
+        world.container->DeleteRemovedEntities();
+        state.ResumeTiming();
+    }
+    if (!times.empty()) {
+        std::nth_element(times.begin(), times.begin() + long(times.size() / 2), times.end());
+        state.counters["median_ms"] = times[times.size() / 2];
+    }
+    state.counters["allocs"] = double(allocs);
+    if (allocs) state.SkipWithError("the blast allocated");
+}
+BENCHMARK(BM_OccludedBlast)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,57 @@
+#include "entity/entity_container.h"
+#include "level/blast_wave.h"
+#include "level/breakable.h"
+#include "level/gibs.h"
+#include "level/level_hooks.h"
+#include "level/level_register.h"
+#include "level/phys_joints.h"
+#include "level/ragdoll.h"
+
+namespace vk2::ai {
+
+namespace {
+
+LevelHooks g_levelHooks;
+// The life hooks installed before ours; ours run them first.
+EntityContainerLifeHooks g_earlierHooks;
+
+void OnContainerCreated(EntityContainer* container) {
+    if (g_earlierHooks.created) g_earlierHooks.created(container);
+}
+
+// The breakables and gibs went with the container: their pages go too.
+void OnContainerDestroyed(EntityContainer* container) {
+    if (g_earlierHooks.destroyed) g_earlierHooks.destroyed(container);
+    FreeBreakablePool();
+    FreeGibPool();
+}
+
+void InstallPoolHooks() {
+    const EntityContainerLifeHooks& current = GetEntityContainerLifeHooks();
+    if (current.destroyed == &OnContainerDestroyed) return;
+    g_earlierHooks = current;
+    EntityContainerLifeHooks hooks;
+    hooks.created = &OnContainerCreated;
+    hooks.destroyed = &OnContainerDestroyed;
+    SetEntityContainerLifeHooks(hooks);
+}
+
+}  // namespace
+
+void SetLevelHooks(const LevelHooks& hooks) { g_levelHooks = hooks; }
+const LevelHooks& GetLevelHooks() { return g_levelHooks; }
+int LevelCharacterType(BaseEntity* entity) {
+    return g_levelHooks.characterType ? g_levelHooks.characterType(entity) : -1;
+}
+
+void RegisterBlastClasses()
+{
+    RegisterBlastWaveClasses();
+    RegisterBreakableClass();
+    RegisterGibClass();
+    RegisterRagdollClass();
+    RegisterJointClasses();
+    InstallPoolHooks();
+}
+
+}  // namespace vk2::ai
