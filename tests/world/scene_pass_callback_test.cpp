@@ -104,6 +104,71 @@ TEST_F(PassCallbackTest, EachFrameClearsDepthAndColourUntilShutdown) {
     EXPECT_EQ(m_system->CountCalls("Clear("), 0u) << m_system->CallText();
 }
 
+// An empty depth pass copies its clear into the depth image once: the
+// frames after it keep that copy (no full-screen copy each frame) until the
+// targets are made again, a frame draws into the pass, or the image is
+// switched off and on.
+TEST_F(PassCallbackTest, AnEmptyDepthPassCopiesItsClearOnce) {
+    cvars::g_drawDepthTex.SetInt(1);
+    CreateSceneTargets(true, false);
+    // The frame's copies in the depth pass.
+    auto copies = [&] {
+        m_system->ClearCalls();
+        ExecuteRenderQueue();
+        const std::string calls = m_system->CallText();
+        const size_t begin = calls.find("Depth pass)"), end = calls.find("Opacity pass)");
+        EXPECT_NE(begin, std::string::npos);
+        EXPECT_NE(end, std::string::npos);
+        uint32_t n = 0;
+        for (size_t at = calls.find("StretchRect(", begin); at < end; at = calls.find("StretchRect(", at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(copies(), 1u) << m_system->CallText();
+    EXPECT_EQ(copies(), 0u);
+    EXPECT_EQ(copies(), 0u);
+    // Every frame still clears the depth image's target.
+    EXPECT_GE(m_system->FindCall("Clear(3, 0xFFFFFFFF, 1, 0)"), 0) << m_system->CallText();
+    CreateSceneTargets(true, false);
+    EXPECT_EQ(copies(), 1u);
+    EXPECT_EQ(copies(), 0u);
+    cvars::g_drawDepthTex.SetInt(0);
+    EXPECT_EQ(copies(), 0u);
+    cvars::g_drawDepthTex.SetInt(1);
+    EXPECT_EQ(copies(), 1u);
+
+    // A frame that draws into the depth pass copies, and so does the next.
+    MaterialPattern pattern;
+    pattern.Init();
+    static constexpr const char* kDepthDrawer = R"(
+vertex XNT
+params 0
+technique depth { pass depth ps default vs default }
+)";
+    Lexan lexer;
+    ASSERT_TRUE(lexer.OpenMemory(uint32_t(std::strlen(kDepthDrawer)), "depth.mmp", kDepthDrawer, 0) &&
+                pattern.Load("depth", lexer));
+    Material* material = CreateMaterialFromPattern(&pattern);
+    material->refCount.fetch_add(1);
+    MaterialInstance* instance = CreateMaterialInstance(material);
+    ASSERT_NE(instance, nullptr);
+    AddInstanceRef(instance);
+    Geometry mesh;
+    const uint32_t mask = 0, value = 0;
+    EmptyRenderQueue();
+    QueueGeometryDraw(&mask, &mesh, instance, 0, 0, 0.0f, &value, 0, 0, 0);
+    EXPECT_GT(RenderQueueWindowEnd(RenderPassWindow(kPassDepth)), RenderQueueWindowBegin(RenderPassWindow(kPassDepth)));
+    EXPECT_EQ(copies(), 1u);
+    EmptyRenderQueue();
+    EXPECT_EQ(copies(), 1u);
+    EXPECT_EQ(copies(), 0u);
+    ReleaseInstanceRef(instance);
+    if (material->refCount.fetch_sub(1) - 1 <= 0) {
+        material->Destroy();
+        delete material;
+    }
+    pattern.Destroy();
+}
+
 TEST_F(PassCallbackTest, DepthAndColourClearsFollowTheSettings) {
     struct Case {
         const char* depthTex;
