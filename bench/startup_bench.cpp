@@ -91,8 +91,11 @@ void OnStep(const char* name)
         bus->EnableListener(slot, true);
 }
 
+int g_presents = 0;
 void OnPresented(const char* kind)
 {
+    if (getenv("VK2_STARTUP_TRACE") && g_presents++ < 400)
+        std::fprintf(g_report, "step present %s %d\t%.6f\n", kind, g_presents, Now());
     // A frame is presented after the tick that found the title showing.
     if (std::strcmp(kind, "frame") != 0 || !g_titleShown || g_reported)
         return;
