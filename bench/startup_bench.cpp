@@ -4,9 +4,11 @@
 // start to the first frame presented with the title menu showing, and to each
 // start-up step, then the median over the starts.
 //
-//   startup_bench [--starts 10] [--steps]
+//   startup_bench [--starts 10] [--steps] [--presents]
 //
-// --steps prints every start-up step's median time from the process start.
+// --steps prints every start-up step's median time from the process start;
+// --presents adds the first presents (the black frame, the loading frames,
+// the game's frames) to the steps.
 // Each start runs in a scratch user folder removed afterwards. It asserts
 // nothing about the times.
 #include <spawn.h>
@@ -94,7 +96,7 @@ void OnStep(const char* name)
 int g_presents = 0;
 void OnPresented(const char* kind)
 {
-    if (getenv("VK2_STARTUP_TRACE") && g_presents++ < 400)
+    if (getenv("VK2_STARTUP_BENCH_PRESENTS") && g_presents++ < 400)
         std::fprintf(g_report, "step present %s %d\t%.6f\n", kind, g_presents, Now());
     // A frame is presented after the tick that found the title showing.
     if (std::strcmp(kind, "frame") != 0 || !g_titleShown || g_reported)
@@ -144,8 +146,11 @@ int main(int argc, char** argv)
             starts = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--steps") == 0) {
             steps = true;
+        } else if (std::strcmp(argv[i], "--presents") == 0) {
+            steps = true;
+            setenv("VK2_STARTUP_BENCH_PRESENTS", "1", 1);
         } else {
-            std::fprintf(stderr, "usage: startup_bench [--starts N] [--steps]\n");
+            std::fprintf(stderr, "usage: startup_bench [--starts N] [--steps] [--presents]\n");
             return 2;
         }
     }

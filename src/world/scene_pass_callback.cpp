@@ -91,8 +91,13 @@ constexpr float kStillTexels = 0.25f;
 constexpr float kBreathTexels = 2.0f;
 constexpr uint32_t kBreathFrames = 6;
 // A new fit (the camera turned or moved) keeps the map for at most this many
-// frames: the old fit still covers nearly all of the view.
+// frames: the old fit still covers nearly all of the view. A camera that
+// has turned less than a degree and moved less than kNearFitDistance since
+// the map was drawn (the title's slow turn) keeps it as long as breathing
+// does.
 constexpr uint32_t kFitFrames = 3;
+constexpr float kNearFitCosine = 0.99985f;
+constexpr float kNearFitDistance = 1.5f;
 // The farthest a vertex may lie from its model's origin when the caster's
 // own model did not say (a draw not bounded): the bundled models stay within
 // 26 (the board's frame corners).
@@ -187,6 +192,14 @@ bool SameFit(const SunShadowData& a, const SunShadowData& b) {
            std::memcmp(&a.cameraPosition, &b.cameraPosition, sizeof a.cameraPosition) == 0 &&
            std::memcmp(&a.textureMatrix, &b.textureMatrix, sizeof a.textureMatrix) == 0 && a.deltaX == b.deltaX &&
            a.deltaY == b.deltaY && a.depthBias == b.depthBias && a.inverseDepthRange == b.inverseDepthRange;
+}
+
+// The camera of `now` is within a degree and kNearFitDistance of the one
+// `drawn` was fitted for.
+bool NearFit(const SunShadowData& now, const SunShadowData& drawn) {
+    const Vec3 moved = now.cameraPosition - drawn.cameraPosition;
+    return now.cameraDirection.Dot(drawn.cameraDirection) >= kNearFitCosine &&
+           moved.LengthSq() <= kNearFitDistance * kNearFitDistance;
 }
 
 // The fit's matrix and properties for the receivers.
@@ -286,7 +299,8 @@ bool ShadowMapBegin(SceneState& s, int instance, int recordCount) {
         const bool sameFit = SameFit(shadow, kept.fit);
         const uint32_t age = kept.age + 1;
         const bool still = sameFit && move <= kStillTexels * texel;
-        const bool breathing = age < kBreathFrames && move <= kBreathTexels * texel && (sameFit || age < kFitFrames);
+        const bool fitHolds = sameFit || age < kFitFrames || NearFit(shadow, kept.fit);
+        const bool breathing = age < kBreathFrames && move <= kBreathTexels * texel && fitHolds;
         if (still || breathing) {
             // The map already holds this shadow, blurred, in the fit it was
             // drawn with.

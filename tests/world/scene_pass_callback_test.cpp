@@ -408,9 +408,22 @@ TEST_F(PassCallbackTest, AnUnchangedShadowKeepsItsMapAndAnyChangeRedrawsIt) {
     EXPECT_FLOAT_EQ(receiverMatrix(), 0.75f);
     EXPECT_FALSE(frame());
     EXPECT_FLOAT_EQ(receiverMatrix(), 0.75f);
+    shadow.cameraDirection = Vec3(0.0f, 0.0f, 1.0f);
     CreateSceneTargets(false, true);  // targets made again hold nothing
     EXPECT_TRUE(frame());
     EXPECT_FALSE(frame());
+    // A camera that turned a tenth of a degree and moved 0.3 (the title's
+    // slow orbit) keeps the map as long as breathing does: up to five frames
+    // after it was drawn.
+    shadow.cameraPosition.x += 0.3f;
+    shadow.cameraDirection = Vec3(0.0017f, 0.0f, 0.9999986f);
+    shadow.textureMatrix.m[0][0] = 0.8f;
+    for (int i = 2; i <= 5; ++i) {
+        EXPECT_FALSE(frame()) << i;
+        EXPECT_FLOAT_EQ(receiverMatrix(), 0.75f);
+    }
+    EXPECT_TRUE(frame());
+    EXPECT_FLOAT_EQ(receiverMatrix(), 0.8f);
     // A frame without a shadow clears the map: the next one draws it.
     shadow.valid = 0;
     EXPECT_FALSE(frame());

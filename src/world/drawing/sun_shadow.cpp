@@ -346,6 +346,7 @@ void SetupSunShadow() {
     out.deltaX = deltaX;
     out.deltaY = deltaY;
     out.cameraPosition = eye;
+    out.cameraDirection = d;
     out.textureMatrix = texture;
     out.depthBias = bias;
     out.inverseDepthRange = inverseRange;
