@@ -2,7 +2,6 @@
 
 #include "net/network_system.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -139,25 +138,6 @@ void DrawIconFrame()
     Present();
 }
 
-// Waits up to the loading wait for the asynchronous reads: back as soon as
-// one is ready to dispatch (or none is left), so that a load is not held
-// up by a whole wait after each of its reads; the loading frames keep their
-// own rate (FrameDue).
-void WaitForAsyncReads()
-{
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(g_waitSleepMs);
-    for (;;) {
-        const AsyncLoadCounters c = GetAsyncLoadCounters();
-        if (c.inflated != c.dispatched || c.dispatched == c.submitted)
-            return;
-        const Clock::time_point now = Clock::now();
-        if (now >= end)
-            return;
-        std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(1)));
-    }
-}
-
 // Drains the asynchronous reads; false when a quit came meanwhile.
 bool DrainAsyncReads()
 {
@@ -166,7 +146,7 @@ bool DrainAsyncReads()
         if (!PumpWindowEvents())
             return false;
         LoadingCallback(kLoadingProgress);
-        WaitForAsyncReads();
+        std::this_thread::sleep_for(std::chrono::milliseconds(g_waitSleepMs));
     }
     return true;
 }
@@ -303,7 +283,7 @@ void WaitAsyncLoading()
         LoadingCallback(kLoadingProgress);
         if (!DispatchAsyncLoadCallbacks())
             break;
-        WaitForAsyncReads();
+        std::this_thread::sleep_for(std::chrono::milliseconds(g_waitSleepMs));
     }
     ProfileEnd();
     EndLoading();
