@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/console/cvar_table.h"
@@ -42,22 +43,31 @@ constexpr uint32_t kSamplerFilter = 0;
 constexpr uint32_t kNeutralHaze = 0xFF7F7F7Fu;
 
 // The blurred shadow map is kept while nothing it shows changes: the same
-// shadow fit and the same casters drawn the same way (geometry, technique,
-// the values of every parameter they read), into the same targets. Bone
-// palettes are the exception: they are compared with the ones the map was
+// casters drawn the same way (geometry, technique, the values of every
+// parameter they read), into the same targets. Bone palettes and the fit
+// are the exceptions. The palettes are compared with the ones the map was
 // drawn with, within a fraction of a map texel (the pieces' idle animation
-// moves their bones a little every frame). The signature of the last map
-// drawn and its palettes, valid only while that map is untouched.
+// moves their bones a little every frame). A new fit (the camera moved)
+// keeps the map for a few frames, drawn in the old fit: the receivers then
+// read it through the matrix it was drawn with. The signature of the last
+// map drawn (the fit left out), its palettes and its fit, valid only while
+// that map is untouched.
 struct ShadowMapReuse {
     bool valid = false;
     uint64_t signature = 0;
     std::vector<float> palettes;
+    // One a palette row: how far from its origin its model's vertices lie.
+    std::vector<float> reaches;
+    SunShadowData fit;
+    // Frames since the map was drawn.
+    uint32_t age = 0;
 };
 ShadowMapReuse g_shadowReuse;
 // This frame reuses the map: no drawing into it and no blur.
 bool g_shadowReused = false;
-// This frame's casters' palettes, in draw order.
+// This frame's casters' palettes, in draw order, and their rows' reaches.
 std::vector<float> g_framePalettes;
+std::vector<float> g_frameReaches;
 // Where this frame's blur runs: the rectangles of the region its casters
 // were bounded in, or the whole map when a shadow draw was not bounded.
 constexpr int kMaxBlurRects = 64;
@@ -66,22 +76,39 @@ int g_blurRectCount = 0;
 bool g_blurWhole = true;
 
 // How far a caster may have moved since the map was drawn, in texels of
-// the map where it is finest, for the map to be kept. A quarter of a texel
-// is under the map's own sampling error (drawing snaps a caster's edge to
-// the nearest texel centre, half a texel either way), and the blur spreads
-// each texel over a texel or more either side: a shadow that lags its
-// caster by that much for a few frames cannot be told from one drawn this
+// the map where it is finest, for the map to be kept however long. A
+// quarter of a texel is under the map's own sampling error (drawing snaps a
+// caster's edge to the nearest texel centre, half a texel either way), and
+// the blur spreads each texel over a texel or more either side: a shadow
+// that lags its caster by that much cannot be told from one drawn this
 // frame.
 constexpr float kStillTexels = 0.25f;
-// The farthest a vertex lies from its model's origin, for the bound on what
-// a change of a bone's rotation moves: the bundled models stay within 26
-// (the board's frame corners).
+// The idle breathing of the pieces moves them by about a quarter texel a
+// frame: a map is kept while its casters stay within two texels of it (the
+// blur spreads every texel over two and more either side) for at most
+// kBreathFrames frames, so that a breathing shadow is drawn at a fraction
+// of the frame rate and one that moves further follows at once.
+constexpr float kBreathTexels = 2.0f;
+constexpr uint32_t kBreathFrames = 6;
+// A new fit (the camera turned or moved) keeps the map for at most this many
+// frames: the old fit still covers nearly all of the view. A camera that
+// has turned less than a degree and moved less than kNearFitDistance since
+// the map was drawn (the title's slow turn) keeps it as long as breathing
+// does.
+constexpr uint32_t kFitFrames = 3;
+constexpr float kNearFitCosine = 0.99985f;
+constexpr float kNearFitDistance = 1.5f;
+// The farthest a vertex may lie from its model's origin when the caster's
+// own model did not say (a draw not bounded): the bundled models stay within
+// 26 (the board's frame corners).
 constexpr float kModelReach = 32.0f;
 
 struct Signature {
     uint64_t h = 1469598103934665603ull;
     bool reusable = true;
     std::vector<float>* palettes = nullptr;
+    std::vector<float>* reaches = nullptr;
+    const ShadowBlurRegion* region = nullptr;
     void Bytes(const void* p, size_t n) {
         const auto* b = static_cast<const uint8_t*>(p);
         for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
@@ -102,6 +129,8 @@ struct Signature {
             if (count) {
                 const auto* values = static_cast<const float*>(slot.data);
                 palettes->insert(palettes->end(), values, values + size_t(count) * 4);
+                const float reach = region ? region->Reach(values, kModelReach) : kModelReach;
+                reaches->insert(reaches->end(), count, reach);
             }
             return;
         }
@@ -130,40 +159,65 @@ struct Signature {
     }
 };
 
-// The world distance a caster's vertex may have moved for the map to be
-// kept: kStillTexels of the map's finest texel (one world unit spans at most
+// The world size of the map's finest texel (one world unit spans at most
 // deltaX or deltaY of the map's -1..1 across its viewport). 0 when the fit
 // gives no scale.
-float StillDistance(const SunShadowData& shadow) {
+float TexelDistance(const SunShadowData& shadow) {
     const float unit = std::max(std::fabs(shadow.deltaX), std::fabs(shadow.deltaY));
     const float texels = float(std::max(cvars::r_shadowTexResolution.GetInt() - 2, 0));
     const float texel = unit * texels > 0.0f ? 2.0f / (unit * texels) : 0.0f;
-    return std::isfinite(texel) ? kStillTexels * texel : 0.0f;
+    return std::isfinite(texel) ? texel : 0.0f;
 }
 
-// Every vertex the palettes place moves by at most `distance` along each
-// axis from where the drawn ones placed it: a row (x, y, z, w) moves a
-// vertex p by its change dotted with (p, 1).
-bool PalettesClose(const std::vector<float>& now, const std::vector<float>& drawn, float distance) {
-    if (now.size() != drawn.size()) return false;
+// The farthest any vertex the palettes place moved along an axis from where
+// the drawn ones placed it: a row (x, y, z, w) moves a vertex p by its change
+// dotted with (p, 1), and p lies within the row's reach along each axis.
+// Infinite for palettes of another layout or a value that is not a number.
+float PalettesMove(const std::vector<float>& now, const std::vector<float>& drawn, const std::vector<float>& reaches) {
+    constexpr float kFar = 3.4028235e38f;
+    if (now.size() != drawn.size() || reaches.size() * 4 != now.size()) return kFar;
+    float most = 0.0f;
     for (size_t i = 0; i + 4 <= now.size(); i += 4) {
         const float turn = std::fabs(now[i] - drawn[i]) + std::fabs(now[i + 1] - drawn[i + 1]) +
                            std::fabs(now[i + 2] - drawn[i + 2]);
-        const float move = turn * kModelReach + std::fabs(now[i + 3] - drawn[i + 3]);
-        if (!(move <= distance)) return false;
+        const float move = turn * reaches[i / 4] + std::fabs(now[i + 3] - drawn[i + 3]);
+        if (!(move <= kFar)) return kFar;
+        most = std::max(most, move);
     }
-    return true;
+    return most;
 }
 
+bool SameFit(const SunShadowData& a, const SunShadowData& b) {
+    return std::memcmp(&a.shadowMatrix, &b.shadowMatrix, sizeof a.shadowMatrix) == 0 &&
+           std::memcmp(&a.cameraPosition, &b.cameraPosition, sizeof a.cameraPosition) == 0 &&
+           std::memcmp(&a.textureMatrix, &b.textureMatrix, sizeof a.textureMatrix) == 0 && a.deltaX == b.deltaX &&
+           a.deltaY == b.deltaY && a.depthBias == b.depthBias && a.inverseDepthRange == b.inverseDepthRange;
+}
+
+// The camera of `now` is within a degree and kNearFitDistance of the one
+// `drawn` was fitted for.
+bool NearFit(const SunShadowData& now, const SunShadowData& drawn) {
+    const Vec3 moved = now.cameraPosition - drawn.cameraPosition;
+    return now.cameraDirection.Dot(drawn.cameraDirection) >= kNearFitCosine &&
+           moved.LengthSq() <= kNearFitDistance * kNearFitDistance;
+}
+
+// The fit's matrix and properties for the receivers.
+void PublishFit(const SunShadowData& fit, const SunShadowData& now) {
+    SetShadowMatrix(&fit.textureMatrix.m[0][0]);
+    const float props[4] = {fit.depthBias, fit.inverseDepthRange, now.inverseDistanceSq, now.maxHeight};
+    SetShadowProps(props);
+}
+
+// The casters' draws into the map (the fit is compared apart).
 uint64_t ShadowSignature(const SunShadowData& shadow, int instance, int recordCount, bool& reusable,
-                         std::vector<float>& palettes) {
+                         std::vector<float>& palettes, std::vector<float>& reaches) {
     Signature sig;
     palettes.clear();
+    reaches.clear();
     sig.palettes = &palettes;
-    sig.Value(shadow.shadowMatrix);
-    sig.Value(shadow.cameraPosition);
-    sig.Value(shadow.deltaX);
-    sig.Value(shadow.deltaY);
+    sig.reaches = &reaches;
+    sig.region = &shadow.blurRegion;
     sig.Value(cvars::g_drawShadows.GetInt());
     sig.Value(cvars::r_shadowTexResolution.GetInt());
     sig.Value(SceneTargetsGeneration());
@@ -234,18 +288,28 @@ bool ShadowMapBegin(SceneState& s, int instance, int recordCount) {
         s.shadowMapDrawn = false;
         return false;
     }
-    SetShadowMatrix(&shadow.textureMatrix.m[0][0]);
-    const float props[4] = {shadow.depthBias, shadow.inverseDepthRange, shadow.inverseDistanceSq,
-                            shadow.maxHeight};
-    SetShadowProps(props);
+    PublishFit(shadow, shadow);
     bool reusable = false;
-    const uint64_t signature = ShadowSignature(shadow, instance, recordCount, reusable, g_framePalettes);
-    if (reusable && g_shadowReuse.valid && g_shadowReuse.signature == signature &&
-        PalettesClose(g_framePalettes, g_shadowReuse.palettes, StillDistance(shadow))) {
-        // The map already holds this very shadow, blurred.
-        g_shadowReused = true;
-        s.shadowMapDrawn = false;
-        return false;
+    const uint64_t signature =
+        ShadowSignature(shadow, instance, recordCount, reusable, g_framePalettes, g_frameReaches);
+    ShadowMapReuse& kept = g_shadowReuse;
+    if (reusable && kept.valid && kept.signature == signature) {
+        const float move = PalettesMove(g_framePalettes, kept.palettes, kept.reaches);
+        const float texel = TexelDistance(kept.fit);
+        const bool sameFit = SameFit(shadow, kept.fit);
+        const uint32_t age = kept.age + 1;
+        const bool still = sameFit && move <= kStillTexels * texel;
+        const bool fitHolds = sameFit || age < kFitFrames || NearFit(shadow, kept.fit);
+        const bool breathing = age < kBreathFrames && move <= kBreathTexels * texel && fitHolds;
+        if (still || breathing) {
+            // The map already holds this shadow, blurred, in the fit it was
+            // drawn with.
+            kept.age = age;
+            if (!sameFit) PublishFit(kept.fit, shadow);
+            g_shadowReused = true;
+            s.shadowMapDrawn = false;
+            return false;
+        }
     }
     g_shadowReuse.valid = false;
     // View and projection together give the shadow matrix.
@@ -265,6 +329,9 @@ bool ShadowMapBegin(SceneState& s, int instance, int recordCount) {
     ChooseBlurRegion(shadow, instance);
     g_shadowReuse.signature = signature;
     g_shadowReuse.palettes.swap(g_framePalettes);
+    g_shadowReuse.reaches.swap(g_frameReaches);
+    g_shadowReuse.fit = shadow;
+    g_shadowReuse.age = 0;
     g_shadowReuse.valid = reusable;
     return true;
 }

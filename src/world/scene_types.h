@@ -201,6 +201,8 @@ struct SunShadowData {
     // step sizes).
     float deltaX = 0.0f, deltaY = 0.0f;
     Vec3 cameraPosition;
+    // The camera's view direction (unit length) the fit was made for.
+    Vec3 cameraDirection;
     // The shadow matrix followed by the map's scale and offset.
     Matrix44 textureMatrix;
     float depthBias = 0.0f;

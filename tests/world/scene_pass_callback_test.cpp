@@ -104,6 +104,71 @@ TEST_F(PassCallbackTest, EachFrameClearsDepthAndColourUntilShutdown) {
     EXPECT_EQ(m_system->CountCalls("Clear("), 0u) << m_system->CallText();
 }
 
+// An empty depth pass copies its clear into the depth image once: the
+// frames after it keep that copy (no full-screen copy each frame) until the
+// targets are made again, a frame draws into the pass, or the image is
+// switched off and on.
+TEST_F(PassCallbackTest, AnEmptyDepthPassCopiesItsClearOnce) {
+    cvars::g_drawDepthTex.SetInt(1);
+    CreateSceneTargets(true, false);
+    // The frame's copies in the depth pass.
+    auto copies = [&] {
+        m_system->ClearCalls();
+        ExecuteRenderQueue();
+        const std::string calls = m_system->CallText();
+        const size_t begin = calls.find("Depth pass)"), end = calls.find("Opacity pass)");
+        EXPECT_NE(begin, std::string::npos);
+        EXPECT_NE(end, std::string::npos);
+        uint32_t n = 0;
+        for (size_t at = calls.find("StretchRect(", begin); at < end; at = calls.find("StretchRect(", at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(copies(), 1u) << m_system->CallText();
+    EXPECT_EQ(copies(), 0u);
+    EXPECT_EQ(copies(), 0u);
+    // Every frame still clears the depth image's target.
+    EXPECT_GE(m_system->FindCall("Clear(3, 0xFFFFFFFF, 1, 0)"), 0) << m_system->CallText();
+    CreateSceneTargets(true, false);
+    EXPECT_EQ(copies(), 1u);
+    EXPECT_EQ(copies(), 0u);
+    cvars::g_drawDepthTex.SetInt(0);
+    EXPECT_EQ(copies(), 0u);
+    cvars::g_drawDepthTex.SetInt(1);
+    EXPECT_EQ(copies(), 1u);
+
+    // A frame that draws into the depth pass copies, and so does the next.
+    MaterialPattern pattern;
+    pattern.Init();
+    static constexpr const char* kDepthDrawer = R"(
+vertex XNT
+params 0
+technique depth { pass depth ps default vs default }
+)";
+    Lexan lexer;
+    ASSERT_TRUE(lexer.OpenMemory(uint32_t(std::strlen(kDepthDrawer)), "depth.mmp", kDepthDrawer, 0) &&
+                pattern.Load("depth", lexer));
+    Material* material = CreateMaterialFromPattern(&pattern);
+    material->refCount.fetch_add(1);
+    MaterialInstance* instance = CreateMaterialInstance(material);
+    ASSERT_NE(instance, nullptr);
+    AddInstanceRef(instance);
+    Geometry mesh;
+    const uint32_t mask = 0, value = 0;
+    EmptyRenderQueue();
+    QueueGeometryDraw(&mask, &mesh, instance, 0, 0, 0.0f, &value, 0, 0, 0);
+    EXPECT_GT(RenderQueueWindowEnd(RenderPassWindow(kPassDepth)), RenderQueueWindowBegin(RenderPassWindow(kPassDepth)));
+    EXPECT_EQ(copies(), 1u);
+    EmptyRenderQueue();
+    EXPECT_EQ(copies(), 1u);
+    EXPECT_EQ(copies(), 0u);
+    ReleaseInstanceRef(instance);
+    if (material->refCount.fetch_sub(1) - 1 <= 0) {
+        material->Destroy();
+        delete material;
+    }
+    pattern.Destroy();
+}
+
 TEST_F(PassCallbackTest, DepthAndColourClearsFollowTheSettings) {
     struct Case {
         const char* depthTex;
@@ -281,8 +346,10 @@ technique shadow { pass shadow conditions { ShadowCast 1 } ps default vs default
 };
 
 // The blurred map is kept while the fit and every caster's draw stay the
-// same; a moved caster, a new fit, recreated targets or a frame without a
-// shadow make the next one draw it again.
+// same; a caster moved past the breathing tolerance, recreated targets or a
+// frame without a shadow make the next one draw it again. A new fit keeps
+// a map drawn at most two frames before, the receivers reading it through
+// the fit it was drawn in.
 TEST_F(PassCallbackTest, AnUnchangedShadowKeepsItsMapAndAnyChangeRedrawsIt) {
     CasterMaterial caster;
     ASSERT_TRUE(caster.Make());
@@ -313,6 +380,11 @@ TEST_F(PassCallbackTest, AnUnchangedShadowKeepsItsMapAndAnyChangeRedrawsIt) {
         EXPECT_FLOAT_EQ(GlobalParamRecord(kParamShadowProps).inl.f4[2], shadow.valid ? shadow.inverseDistanceSq : 0.0f);
         return drawn;
     };
+    // The shadow matrix the receivers read: its first element.
+    auto receiverMatrix = [] {
+        const auto* rows = static_cast<const float*>(GlobalParamRecord(kParamShadowMatrix).data);
+        return rows ? rows[0] : -1.0f;
+    };
     EXPECT_TRUE(frame());
     Take();
     EXPECT_FALSE(frame());
@@ -321,19 +393,41 @@ TEST_F(PassCallbackTest, AnUnchangedShadowKeepsItsMapAndAnyChangeRedrawsIt) {
     EXPECT_FALSE(Has(Take(), "SetRenderTarget")) << "kept";
     EXPECT_FALSE(RenderToTexActive());
 
-    palette[3] = 0.01f;  // a bone moved
+    palette[3] = 0.05f;  // a bone moved three texels
     EXPECT_TRUE(frame());
+    // A new fit right after: kept twice in the old one (the map is two frames
+    // old then), then drawn in the new.
+    SunShadowData& shadow = GetSceneState().publishedViews.shadow;
+    shadow.cameraPosition.x += 0.5f;
+    shadow.textureMatrix.m[0][0] = 0.75f;
     EXPECT_FALSE(frame());
-    GetSceneState().publishedViews.shadow.cameraPosition.x += 0.5f;  // a new fit
+    EXPECT_FLOAT_EQ(receiverMatrix(), 0.5f);
+    EXPECT_FALSE(frame());
+    EXPECT_FLOAT_EQ(receiverMatrix(), 0.5f);
     EXPECT_TRUE(frame());
+    EXPECT_FLOAT_EQ(receiverMatrix(), 0.75f);
     EXPECT_FALSE(frame());
+    EXPECT_FLOAT_EQ(receiverMatrix(), 0.75f);
+    shadow.cameraDirection = Vec3(0.0f, 0.0f, 1.0f);
     CreateSceneTargets(false, true);  // targets made again hold nothing
     EXPECT_TRUE(frame());
     EXPECT_FALSE(frame());
+    // A camera that turned a tenth of a degree and moved 0.3 (the title's
+    // slow orbit) keeps the map as long as breathing does: up to five frames
+    // after it was drawn.
+    shadow.cameraPosition.x += 0.3f;
+    shadow.cameraDirection = Vec3(0.0017f, 0.0f, 0.9999986f);
+    shadow.textureMatrix.m[0][0] = 0.8f;
+    for (int i = 2; i <= 5; ++i) {
+        EXPECT_FALSE(frame()) << i;
+        EXPECT_FLOAT_EQ(receiverMatrix(), 0.75f);
+    }
+    EXPECT_TRUE(frame());
+    EXPECT_FLOAT_EQ(receiverMatrix(), 0.8f);
     // A frame without a shadow clears the map: the next one draws it.
-    GetSceneState().publishedViews.shadow.valid = 0;
+    shadow.valid = 0;
     EXPECT_FALSE(frame());
-    GetSceneState().publishedViews.shadow.valid = 1;
+    shadow.valid = 1;
     EXPECT_TRUE(frame());
     // Vertices the CPU rewrites are never taken as unchanged.
     mesh.dynamic = 1;
@@ -343,10 +437,14 @@ TEST_F(PassCallbackTest, AnUnchangedShadowKeepsItsMapAndAnyChangeRedrawsIt) {
     EmptyRenderQueue();
 }
 
-// Bones that moved since the map was drawn keep it while no vertex can have
-// moved a quarter of the map's finest texel (at 510 texels and 0.25 of the
-// map a world unit, 0.0039; a rotation's change counts 32 a unit): the
-// drift adds up from the drawn palette, not from the last frame's.
+// Bones that moved since the map was drawn keep it however long while no
+// vertex can have moved a quarter of the map's finest texel (at 510 texels
+// and 0.25 of the map a world unit, a texel is 0.0157 and its quarter
+// 0.0039; a rotation's change counts 32 a unit for a caster that was not
+// bounded), and for at most five frames while none moved two texels
+// (0.0314): a breathing caster's shadow is drawn every sixth frame, one that
+// moves further at once. The drift adds up from the drawn palette, not from
+// the last frame's.
 TEST_F(PassCallbackTest, BonesThatBarelyMovedKeepTheMapUntilTheirDriftShows) {
     CasterMaterial caster;
     ASSERT_TRUE(caster.Make());
@@ -392,12 +490,23 @@ TEST_F(PassCallbackTest, BonesThatBarelyMovedKeepTheMapUntilTheirDriftShows) {
     const Step steps[] = {
         {1, 3, 0.002f, false},   // a bob of 0.002
         {1, 3, 0.0035f, false},  // 0.0035 from the drawn map
-        {1, 3, 0.0045f, true},   // past 0.0039: drawn again
-        {1, 3, 0.0075f, false},  // 0.003 from the map drawn last
+        {1, 3, 0.0035f, false},  // still, however long
+        {1, 3, 0.0035f, false},
+        {1, 3, 0.0035f, false},
+        {1, 3, 0.0035f, false},
+        {1, 3, 0.0035f, false},
+        {1, 3, 0.0035f, false},  // nine frames since it was drawn
+        {1, 3, 0.0045f, true},   // past 0.0039, and the map is old: drawn again
+        {1, 3, 0.02f, false},    // breathing: 0.0155 from the map drawn last
+        {1, 3, 0.03f, false},    // 0.0255
         {1, 3, 0.0045f, false},  // and back
+        {1, 3, 0.01f, false},
+        {1, 3, 0.02f, false},    // the fifth frame kept
+        {1, 3, 0.02f, true},     // a sixth is not: drawn again
+        {1, 3, 0.06f, true},     // 0.04 is past two texels: at once
         {0, 1, 0.0001f, false},  // a turn: 0.0032 at the models' reach
-        {0, 1, 0.0002f, true},   // 0.0064
-        {2, 3, -0.005f, true},   // any axis, either way
+        {0, 1, 0.0012f, true},   // 0.038
+        {2, 3, -0.05f, true},    // any axis, either way
         {2, 3, std::nanf(""), true},
         {2, 3, 0.0f, true},
     };
@@ -411,6 +520,49 @@ TEST_F(PassCallbackTest, BonesThatBarelyMovedKeepTheMapUntilTheirDriftShows) {
     EXPECT_FALSE(frame(1, 3, 0.0f));
     EXPECT_TRUE(frame(1, 3, 0.0001f));
 
+    EmptyRenderQueue();
+}
+
+// A caster bounded with its model's reach counts a turn of its bones at that
+// reach, not at the largest model's: the same turn that a caster of unknown
+// reach would redraw the map for keeps it.
+TEST_F(PassCallbackTest, ABoundedCastersTurnCountsAtItsOwnModelsReach) {
+    CasterMaterial caster;
+    ASSERT_TRUE(caster.Make());
+    MaterialInstance* instance = caster.instance;
+    float palette[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    BorrowMaterialParamFloat4Array(instance->GetParam(kParamBonesTransform), palette, 3);
+    Geometry mesh;
+    const uint32_t mask = PinMask(kPinShadowCast), value = SetPin(1, kPinShadowCast, 0);
+    cvars::g_drawShadows.SetInt(2);
+    cvars::r_shadowTexResolution.SetInt(512);
+    CreateSceneTargets(false, true);
+    PublishShadow();
+    auto frame = [&] {
+        EmptyRenderQueue();
+        QueueGeometryDraw(&mask, &mesh, instance, 0, 0, 0.0f, &value, 0, 0, 0);
+        const bool drawn = Call(kPassShadowMap, true, 1);
+        if (drawn) Call(kPassShadowMap, false, 1);
+        if (Call(kPassShadowBlur, true, 1)) Call(kPassShadowBlur, false, 1);
+        return drawn;
+    };
+    for (const float reach : {-1.0f, 2.0f}) {
+        SCOPED_TRACE(reach);
+        ShadowBlurRegion& region = GetSceneState().publishedViews.shadow.blurRegion;
+        region.Clear();
+        region.AddPalette(palette, 12, reach);
+        region.rows[0] = 1;
+        palette[1] = 0.0f;
+        CreateSceneTargets(false, true);
+        EXPECT_TRUE(frame());
+        EXPECT_FALSE(frame());
+        // A turn of 0.002: 0.064 at the largest reach (four texels), 0.004
+        // at a reach of 2 (within two texels).
+        palette[1] = 0.002f;
+        EXPECT_EQ(frame(), reach < 0.0f);
+        EXPECT_FALSE(frame());
+    }
+    GetSceneState().publishedViews.shadow.blurRegion = ShadowBlurRegion::Whole();
     EmptyRenderQueue();
 }
 

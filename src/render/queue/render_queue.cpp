@@ -67,6 +67,12 @@ struct Queue {
     // back buffer, so its presentation has nothing left to do.
     bool presentedAsItIs = false;
     bool sceneInBackBuffer = false;
+    // The depth texture holds the copy of a depth pass that drew nothing
+    // (its callback's clear alone), made into these targets: the next such
+    // pass would copy the very same texels.
+    const Texture* depthHoldsClear = nullptr;
+    PassCallback depthClearedBy = nullptr;
+    uint32_t depthClearGeneration = 0;
     uint16_t indices[kQueueIndexCapacity];
     uint32_t begin[kQueueWindows];
     uint32_t end[kQueueWindows];
@@ -287,10 +293,24 @@ void PassBegin(int pass) {
     }
 }
 
-void PassEnd(int pass) {
+void PassEnd(int pass, int entries) {
     plat::GpuDevice* device = GetDevice();
     if (pass == kDepthPass) {
-        if (cvars::g_drawDepthTex.GetBool()) CopyRenderTargetToTexture(SceneTexture(kSceneDepth));
+        Queue& q = Q();
+        const Texture* depth = SceneTexture(kSceneDepth);
+        const PassCallback clearedBy = q.hooks[kDepthPass].callback;
+        if (!cvars::g_drawDepthTex.GetBool()) {
+            q.depthHoldsClear = nullptr;
+        } else if (entries == 0 && clearedBy && depth && q.depthHoldsClear == depth &&
+                   q.depthClearedBy == clearedBy && q.depthClearGeneration == SceneTargetsGeneration()) {
+            // Nothing drawn again: the texture already holds this copy (a
+            // full-screen copy saved, and the wait for the pass's clear).
+        } else {
+            CopyRenderTargetToTexture(SceneTexture(kSceneDepth));
+            q.depthHoldsClear = entries == 0 && clearedBy ? depth : nullptr;
+            q.depthClearedBy = clearedBy;
+            q.depthClearGeneration = SceneTargetsGeneration();
+        }
     } else if (pass == kOcclusionPass) {
         PopRenderState(kSlotMsaa);
     } else if (pass == kTransparencyPass) {
@@ -552,7 +572,7 @@ void ExecuteRenderQueue() {
                 }
                 if (hook.callback) hook.callback(p, int(s), 0, false, entries, hook.user);
             }
-            PassEnd(p);
+            PassEnd(p, entries);
             if (device) device->EndEvent();
         }
     }

@@ -13,13 +13,22 @@ bool ShadowBlurRegion::Empty() const {
     return true;
 }
 
-void ShadowBlurRegion::AddPalette(const float* palette, uint32_t floats) {
+void ShadowBlurRegion::AddPalette(const float* palette, uint32_t floats, float reach) {
     if (paletteCount == kMaxPalettes) {
         whole = true;
         return;
     }
     palettes[paletteCount] = palette;
+    paletteReach[paletteCount] = std::isfinite(reach) ? reach : -1.0f;
     paletteFloats[paletteCount++] = floats;
+}
+
+float ShadowBlurRegion::Reach(const void* palette, float fallback) const {
+    const auto* p = static_cast<const float*>(palette);
+    for (int i = 0; i < paletteCount; ++i)
+        if (p && p >= palettes[i] && p < palettes[i] + paletteFloats[i])
+            return paletteReach[i] >= 0.0f ? paletteReach[i] : fallback;
+    return fallback;
 }
 
 bool ShadowBlurRegion::Bounded(const void* palette) const {

@@ -32,6 +32,9 @@ struct ShadowBlurRegion {
     static constexpr int kMaxPalettes = 64;
     const float* palettes[kMaxPalettes] = {};
     uint32_t paletteFloats[kMaxPalettes] = {};
+    // How far from its origin a vertex of the palette's model lies along
+    // any axis (its bind box's largest coordinate); below 0 when unknown.
+    float paletteReach[kMaxPalettes] = {};
     int paletteCount = 0;
 
     static ShadowBlurRegion Whole() {
@@ -42,9 +45,12 @@ struct ShadowBlurRegion {
     void Clear() { *this = ShadowBlurRegion{}; }
     bool Empty() const;
     // Notes a bounded caster's palette; past kMaxPalettes the region turns whole.
-    void AddPalette(const float* palette, uint32_t floats);
+    void AddPalette(const float* palette, uint32_t floats, float reach = -1.0f);
     // The palette (a draw's bone parameter) belongs to a bounded caster.
     bool Bounded(const void* palette) const;
+    // The reach noted with the palette's caster; `fallback` for a palette
+    // not noted or noted without one.
+    float Reach(const void* palette, float fallback) const;
 };
 
 // The map's viewport is (1, 1, size, size) with row 0 at the top; a tile is

@@ -156,7 +156,9 @@ void BoundShadowCasters() {
             region.whole = true;
             return;
         }
-        region.AddPalette(entity->Palette(), bones * 12);
+        float reach = 0.0f;
+        for (int a = 0; a < 6; ++a) reach = std::max(reach, std::fabs(model->bounds[a]));
+        region.AddPalette(entity->Palette(), bones * 12, reach);
         AddCasterBox(region, shadow.shadowMatrix, box, size);
         if (region.whole) return;
     }
@@ -344,6 +346,7 @@ void SetupSunShadow() {
     out.deltaX = deltaX;
     out.deltaY = deltaY;
     out.cameraPosition = eye;
+    out.cameraDirection = d;
     out.textureMatrix = texture;
     out.depthBias = bias;
     out.inverseDepthRange = inverseRange;
