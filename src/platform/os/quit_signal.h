@@ -11,7 +11,14 @@
 // tear-down was left) and otherwise by the signal's default action.
 namespace vk2::plat {
 
-constexpr int kQuitGraceMilliseconds = 1500;
+// The deadline of the game as it is shipped.
+constexpr int kQuitGraceBaseMilliseconds = 1500;
+// The sanitizer builds run the whole tear-down several times slower.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kQuitGraceMilliseconds = 10 * kQuitGraceBaseMilliseconds;
+#else
+constexpr int kQuitGraceMilliseconds = kQuitGraceBaseMilliseconds;
+#endif
 
 // False when a handler cannot be installed.
 bool InstallQuitSignalHandlers();
