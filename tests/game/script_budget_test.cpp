@@ -29,6 +29,12 @@ protected:
         WriteFile(UserFolder() / "user_config.cfg", "seta cam_fovInit \"77\"\n");
     }
     std::string Log() const { return ReadFile(UserFolder() / "game.log"); }
+    // A run that quits by itself; the scripts may hold a slowed build's start
+    // for long.
+    ChildResult RunAndQuitInTime()
+    {
+        return Run("-multiCopies -logFull -ds \"" + Sources() + "\" -concmd \"wait 3; quit\"", {}, 180);
+    }
     // SIGTERM comes once the log shows the loop running (a slowed start may
     // take long to reach it).
     ChildResult RunAndSignalOnceTheLoopRuns()
@@ -49,7 +55,7 @@ protected:
 TEST_F(ScriptBudgetTest, AScriptPastItsBudgetIsStoppedAndTheGameGoesOn)
 {
     LoopingCinematics("1");
-    ChildResult r = RunAndQuit("-logFull");
+    ChildResult r = RunAndQuitInTime();
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::string log = Log();
     EXPECT_NE(log.find(":2: script '"), std::string::npos) << log;
@@ -80,7 +86,7 @@ TEST_F(ScriptBudgetTest, RunawayAndGrowingScriptsAreStopped)
         // No time budget: the step bound and the memory limit alone stop
         // them, however slowly the build runs.
         ScriptedCinematics(c.script, "0");
-        ChildResult r = RunAndQuit("-logFull");
+        ChildResult r = RunAndQuitInTime();
         ASSERT_EQ(r.exitCode, 0) << OutputTail(r);
         const std::string log = Log();
         EXPECT_NE(log.find(c.error), std::string::npos) << log;

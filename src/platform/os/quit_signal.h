@@ -13,9 +13,10 @@ namespace vk2::plat {
 
 // The deadline of the game as it is shipped.
 constexpr int kQuitGraceBaseMilliseconds = 1500;
-// The sanitizer builds run the whole tear-down several times slower.
+// The sanitizer builds run the rest of a start and the tear-down many times
+// slower, the more so on a loaded machine.
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-constexpr int kQuitGraceMilliseconds = 10 * kQuitGraceBaseMilliseconds;
+constexpr int kQuitGraceMilliseconds = 40 * kQuitGraceBaseMilliseconds;
 #else
 constexpr int kQuitGraceMilliseconds = kQuitGraceBaseMilliseconds;
 #endif
