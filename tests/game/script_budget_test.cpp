@@ -29,12 +29,6 @@ protected:
         WriteFile(UserFolder() / "user_config.cfg", "seta cam_fovInit \"77\"\n");
     }
     std::string Log() const { return ReadFile(UserFolder() / "game.log"); }
-    // A run that quits by itself; the scripts may hold a slowed build's start
-    // for long.
-    ChildResult RunAndQuitInTime()
-    {
-        return Run("-multiCopies -logFull -ds \"" + Sources() + "\" -concmd \"wait 3; quit\"", {}, 180);
-    }
     // SIGTERM comes once the log shows the loop running (a slowed start may
     // take long to reach it).
     ChildResult RunAndSignalOnceTheLoopRuns()
@@ -55,7 +49,7 @@ protected:
 TEST_F(ScriptBudgetTest, AScriptPastItsBudgetIsStoppedAndTheGameGoesOn)
 {
     LoopingCinematics("1");
-    ChildResult r = RunAndQuitInTime();
+    ChildResult r = RunAndQuit("-logFull");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::string log = Log();
     EXPECT_NE(log.find(":2: script '"), std::string::npos) << log;
@@ -86,7 +80,7 @@ TEST_F(ScriptBudgetTest, RunawayAndGrowingScriptsAreStopped)
         // No time budget: the step bound and the memory limit alone stop
         // them, however slowly the build runs.
         ScriptedCinematics(c.script, "0");
-        ChildResult r = RunAndQuitInTime();
+        ChildResult r = RunAndQuit("-logFull");
         ASSERT_EQ(r.exitCode, 0) << OutputTail(r);
         const std::string log = Log();
         EXPECT_NE(log.find(c.error), std::string::npos) << log;
