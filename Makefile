@@ -7,7 +7,8 @@ TSAN_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build fuzzers test play bench sanitize sanitize-thread sanitize-smoke clean
+.PHONY: all deps configure build fuzzers test play bench sanitize sanitize-thread sanitize-smoke sanitize-smoke-thread \
+	sanitize-smoke-address clean
 
 all: build
 
@@ -55,11 +56,15 @@ sanitize-thread:
 # runs. CI runs it after `make test`.
 SMOKE_TARGETS = core_tests net_tests render_tests game_tests vk2chess shader_cache chess_data opening_book \
 	german_fallback sound_data terrain_data
-sanitize-smoke: deps
+sanitize-smoke: sanitize-smoke-thread sanitize-smoke-address
+
+sanitize-smoke-thread: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVK2_SANITIZE_THREAD=ON >/dev/null
 	@cmake --build $(TSAN_DIR) --target $(SMOKE_TARGETS) -j $(JOBS)
 	@cd $(TSAN_DIR) && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_OPTIONS)" \
 	  ctest -L sanitize-smoke --output-on-failure -j $(JOBS)
+
+sanitize-smoke-address: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DVK2_SANITIZE=ON >/dev/null
 	@cmake --build $(ASAN_DIR) --target $(SMOKE_TARGETS) -j $(JOBS)
 	@cd $(ASAN_DIR) && LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \

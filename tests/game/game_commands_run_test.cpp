@@ -98,6 +98,9 @@ void Steps(Driver& d)
         d.frame = 0;
         return;
     case 2:
+        // The render job of the frame before advances the capture: it ends
+        // first, as for the capture commands.
+        WaitRenderJobs();
         if (d.frame < 5 || game->screenshot.state != 0 || !game->screenshot.queued.empty())
             return;
         Key(123);  // F12
@@ -105,6 +108,7 @@ void Steps(Driver& d)
         d.frame = 0;
         return;
     case 3:
+        WaitRenderJobs();
         if (d.frame < 5 || game->screenshot.state != 0)
             return;
         if (Console* console = GetConsole())

@@ -66,10 +66,17 @@ inline int Count(const std::string& text, const std::string& what)
     return n;
 }
 
+// A child's time limit: the sanitizer builds run a game several times slower.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+inline constexpr int kChildSeconds = 300;
+#else
+inline constexpr int kChildSeconds = 60;
+#endif
+
 // Runs fn in a child with stdout and stderr captured; the child is killed
 // after timeoutSeconds.
 template <typename Fn>
-ChildResult RunInChild(Fn&& fn, int timeoutSeconds = 60)
+ChildResult RunInChild(Fn&& fn, int timeoutSeconds = kChildSeconds)
 {
     ChildResult result;
     int fds[2];
@@ -168,7 +175,7 @@ protected:
     // Runs the kernel with the command line in a child; `prepare` runs in
     // the child first. The start-up logos are skipped unless showLogos.
     ChildResult Run(const std::string& commandLine, const std::function<void()>& prepare = {},
-                    int timeoutSeconds = 60)
+                    int timeoutSeconds = kChildSeconds)
     {
         const std::string line = showLogos ? commandLine : "-skiplogos " + commandLine;
         std::string home = (root / "home").string();

@@ -11,6 +11,7 @@
 #include "app/clock/game_clock.h"
 #include "app/debug_text/debug_text.h"
 #include "core/console/cvar_table.h"
+#include "game/game_app.h"
 #include "game/shell_hooks.h"
 #include "game_run.h"
 #include "render/camera/active_camera.h"
@@ -148,6 +149,10 @@ void ViewSteps(ViewDriver& d) {
             }
         }
     }
+    // The settings below change between captures; the render job of the
+    // frame before reads them, so it ends first (as a console command's
+    // render sync does).
+    if (d.phase == 2 || d.phase == 4 || d.phase == 11 || d.phase == 6) WaitRenderJobs();
     switch (d.phase) {
     case 0:
         if (!land || !rend::GetGrassSystem() || !rend::GetActiveCamera()) return;

@@ -29,6 +29,21 @@ protected:
         WriteFile(UserFolder() / "user_config.cfg", "seta cam_fovInit \"77\"\n");
     }
     std::string Log() const { return ReadFile(UserFolder() / "game.log"); }
+    // SIGTERM comes once the log shows the loop running (a slowed start may
+    // take long to reach it).
+    ChildResult RunAndSignalOnceTheLoopRuns()
+    {
+        const fs::path logPath = UserFolder() / "game.log";
+        return Run("-multiCopies -logFull -ds \"" + Sources() + "\"", [logPath] {
+            std::thread([logPath] {
+                const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+                while (ReadFile(logPath).find(kLoopStarts) == std::string::npos &&
+                       std::chrono::steady_clock::now() < limit)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                kill(getpid(), SIGTERM);
+            }).detach();
+        }, 180);
+    }
 };
 
 TEST_F(ScriptBudgetTest, AScriptPastItsBudgetIsStoppedAndTheGameGoesOn)
@@ -62,7 +77,9 @@ TEST_F(ScriptBudgetTest, RunawayAndGrowingScriptsAreStopped)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
-        ScriptedCinematics(c.script, "10");
+        // No time budget: the step bound and the memory limit alone stop
+        // them, however slowly the build runs.
+        ScriptedCinematics(c.script, "0");
         ChildResult r = RunAndQuit("-logFull");
         ASSERT_EQ(r.exitCode, 0) << OutputTail(r);
         const std::string log = Log();
@@ -76,18 +93,7 @@ TEST_F(ScriptBudgetTest, RunawayAndGrowingScriptsAreStopped)
 TEST_F(ScriptBudgetTest, SigtermEndsTheRunCleanlyWhileAScriptLoops)
 {
     LoopingCinematics("0");  // no budget: only the signal stops it
-    // The signal comes once the log shows the loop running (a slowed start
-    // may take long to reach it).
-    const fs::path logPath = UserFolder() / "game.log";
-    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"", [logPath] {
-        std::thread([logPath] {
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-            while (ReadFile(logPath).find(kLoopStarts) == std::string::npos &&
-                   std::chrono::steady_clock::now() < limit)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            kill(getpid(), SIGTERM);
-        }).detach();
-    }, 180);
+    ChildResult r = RunAndSignalOnceTheLoopRuns();
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::string log = Log();
     EXPECT_NE(log.find("Cinematics.lua' stopped: the game is quitting"), std::string::npos) << log;
@@ -103,15 +109,10 @@ TEST_F(ScriptBudgetTest, SigtermEndsTheRunCleanlyWhileAScriptLoops)
 // hook never runs.
 TEST_F(ScriptBudgetTest, SigtermEndsTheRunInAPatternMatch)
 {
-    ScriptedCinematics("local s = string.rep('a', 20000)\n"
+    ScriptedCinematics("ScriptPrint('" + std::string(kLoopStarts) + "') local s = string.rep('a', 20000)\n"
                        "while true do pcall(string.find, s, string.rep('.-', 12) .. 'b') end\n",
                        "0");
-    ChildResult r = Run("-multiCopies -logFull -ds \"" + Sources() + "\"", [] {
-        std::thread([] {
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            kill(getpid(), SIGTERM);
-        }).detach();
-    });
+    ChildResult r = RunAndSignalOnceTheLoopRuns();
     ASSERT_EQ(r.exitCode, 0) << OutputTail(r);
     const std::string log = Log();
     EXPECT_NE(log.find("Cinematics.lua' stopped: the game is quitting"), std::string::npos) << log;

@@ -24,6 +24,7 @@
 #include "core/math/matrix44.h"
 #include "core/math/vec3.h"
 #include "entity/animated_entity.h"
+#include "game/game_app.h"
 #include "game/main_window.h"
 #include "platform/window/window.h"
 #include "render/camera/active_camera.h"
@@ -291,7 +292,9 @@ inline std::function<void()> StartSteps(std::string outPath, std::vector<RunStep
 }
 
 // Steps for a run: `n` ticks passing; `f` once; a frame read back from
-// `capture`, then `use` with its pixels.
+// `capture`, then `use` with its pixels. `f` and `use` run once the render
+// job of the frame before has ended (as after a console command's render
+// sync), so that the settings they change are not read by it meanwhile.
 inline RunStep Frames(int n)
 {
     auto left = std::make_shared<int>(n);
@@ -301,6 +304,7 @@ inline RunStep Frames(int n)
 inline RunStep Do(const std::string& name, std::function<void()> f)
 {
     return {name, 1, [f] {
+                WaitRenderJobs();
                 f();
                 return true;
             }};
@@ -311,6 +315,7 @@ inline RunStep Capture(FrameCapture& capture, const std::string& name, std::func
     return {name, 400, [&capture, use] {
                 if (capture.state.load() == 0) capture.state.store(1);
                 if (capture.state.load() != 2) return false;
+                WaitRenderJobs();
                 use();
                 capture.state.store(0);
                 return true;

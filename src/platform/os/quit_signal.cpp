@@ -16,7 +16,11 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT};
 
-volatile sig_atomic_t g_received = 0;
+// Set by the handler on whichever thread takes the signal, read by the main
+// loop, the script checks and the watch: an atomic, lock-free so that the
+// handler may use it.
+std::atomic<int> g_received{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 struct sigaction g_previous[2];
 bool g_installed = false;
 
@@ -30,7 +34,8 @@ std::atomic<bool> g_dataSaved{false};
 
 void OnQuitSignal(int signal)
 {
-    if (g_received != 0) {
+    int none = 0;
+    if (!g_received.compare_exchange_strong(none, signal)) {
         // Asked twice: the default action ends the process now.
         struct sigaction action;
         std::memset(&action, 0, sizeof action);
@@ -40,7 +45,6 @@ void OnQuitSignal(int signal)
         raise(signal);
         return;
     }
-    g_received = signal;
     if (g_watchStarted.load()) {
         const int saved = errno;
         sem_post(&g_wake);
@@ -71,7 +75,7 @@ void* WatchQuit(void*)
         }
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
         }
-        const int signal = g_received;
+        const int signal = g_received.load();
         if (signal == 0)
             continue;  // forgotten (tests)
         if (g_dataSaved.load()) {
@@ -118,7 +122,7 @@ bool StartWatch()
 // the rest of the tear-down.
 void StopWatch()
 {
-    if (!g_watchStarted || g_received != 0)
+    if (!g_watchStarted || g_received.load() != 0)
         return;
     g_stopWatch = true;
     sem_post(&g_wake);
@@ -166,12 +170,12 @@ void RemoveQuitSignalHandlers()
 
 int QuitSignalReceived()
 {
-    return g_received;
+    return g_received.load();
 }
 
 void ClearQuitSignal()
 {
-    g_received = 0;
+    g_received.store(0);
 }
 
 void MarkQuitDataSaved()

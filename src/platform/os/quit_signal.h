@@ -11,7 +11,15 @@
 // tear-down was left) and otherwise by the signal's default action.
 namespace vk2::plat {
 
-constexpr int kQuitGraceMilliseconds = 1500;
+// The deadline of the game as it is shipped.
+constexpr int kQuitGraceBaseMilliseconds = 1500;
+// The sanitizer builds run the rest of a start and the tear-down many times
+// slower, the more so on a loaded machine.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kQuitGraceMilliseconds = 40 * kQuitGraceBaseMilliseconds;
+#else
+constexpr int kQuitGraceMilliseconds = kQuitGraceBaseMilliseconds;
+#endif
 
 // False when a handler cannot be installed.
 bool InstallQuitSignalHandlers();

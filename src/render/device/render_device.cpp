@@ -99,12 +99,24 @@ void ReleaseHandle(GpuHandle* h) {
     *h = kNoGpuHandle;
 }
 
+// A device call from a thread that does not hold the device. The main
+// thread waits for the render job and takes the device over (message 125),
+// so that what the update creates never reaches GL while the job draws;
+// other threads get nothing (the thread check reports their GL calls).
+void ClaimForCaller() {
+    // Thread index 0: the main thread (also in a forked copy of the process).
+    if (GetThreadIndex() == 0) SyncDeviceForThisThread();
+}
+
 bool OnGammaChanged(CVar*, uint32_t) {
     ApplyGammaRamp(cvars::r_gamma.GetFloat(), cvars::r_brightness.GetFloat(), cvars::r_contrast.GetFloat());
     return true;
 }
 
 bool OnMultisampleChanged(CVar*, uint32_t) {
+    // The state cache and the video mode belong to the render job while it
+    // draws: a change from the update waits for it.
+    ClaimForCaller();
     SetRenderStateCached(cvars::r_msaa.GetUInt(), plat::RS_MULTISAMPLEANTIALIAS);
     WriteTrackedTop(kSlotMsaa, cvars::r_msaa.GetInt());
     SetVideoMode(unsigned(cvars::r_width.GetInt()), unsigned(cvars::r_height.GetInt()), cvars::r_fullscreen.GetBool());
@@ -115,15 +127,6 @@ bool OnMultisampleChanged(CVar*, uint32_t) {
 void ForwardGpuMessage(int level, const char* text) {
     LogLevel l = level >= 8 ? LogLevel::ERROR : level >= 4 ? LogLevel::WARNING : LogLevel::DEBUG;
     Log(l, "GpuDevice", 0, "%s", text);
-}
-
-// A device call from a thread that does not hold the device. The main
-// thread waits for the render job and takes the device over (message 125),
-// so that what the update creates never reaches GL while the job draws;
-// other threads get nothing (the thread check reports their GL calls).
-void ClaimForCaller() {
-    // Thread index 0: the main thread (also in a forked copy of the process).
-    if (GetThreadIndex() == 0) SyncDeviceForThisThread();
 }
 
 CVar* const kGammaVariables[] = {&cvars::r_gamma, &cvars::r_brightness, &cvars::r_contrast};

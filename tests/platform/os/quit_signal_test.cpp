@@ -41,7 +41,7 @@ Outcome SignalAndThen(After after)
             _exit(7);
         case After::kForgetThenEnd:
             plat::ClearQuitSignal();
-            sleep(2);  // past the deadline
+            sleep(plat::kQuitGraceMilliseconds / 1000 + 1);  // past the deadline
             plat::RemoveQuitSignalHandlers();
             _exit(5);
         case After::kSignalAgain:
@@ -59,7 +59,7 @@ Outcome SignalAndThen(After after)
 TEST(QuitSignal, TheFirstSignalEndsAStuckProcessAfterTheGrace)
 {
     const double grace = plat::kQuitGraceMilliseconds / 1000.0;
-    ASSERT_LT(grace, 2.0);
+    ASSERT_LT(plat::kQuitGraceBaseMilliseconds, 2000);
 
     Outcome hung = SignalAndThen(After::kHang);
     EXPECT_TRUE(hung.result.signaled) << hung.result.output;
