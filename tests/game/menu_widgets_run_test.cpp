@@ -130,13 +130,21 @@ std::string Combo(const char* path)
     return text + (c && c->IsOpen() ? " open" : " closed");
 }
 
-// A step: `act` once at its first tick, the report `settle` ticks later.
-RunStep Act(const char* name, std::function<void()> act, std::function<void()> report, int settle = 16)
+// A step: `act` once at its first tick, the report `settle` ticks later,
+// or, with `done`, once it holds (a single click on a menu item acts only
+// after the double click's time, however fast the frames come).
+RunStep Act(const char* name, std::function<void()> act, std::function<void()> report, int settle = 16,
+            std::function<bool()> done = nullptr)
 {
-    return {name, 400, [act, report, settle] {
+    return {name, 400, [act, report, settle, done] {
                 if (g_driver->wait == 0) act();
                 ClickTick();
-                if (!g_driver->After(settle)) return false;
+                if (done) {
+                    if (++g_driver->wait < settle || (!done() && g_driver->wait < 380)) return false;
+                    g_driver->wait = 0;
+                } else if (!g_driver->After(settle)) {
+                    return false;
+                }
                 report();
                 return true;
             }};
@@ -174,7 +182,8 @@ std::vector<RunStep> Steps()
             [] {
                 Reportf("VSYNC %s %s focus %s", LuaString("GetCvarValue('r_vsync')").c_str(),
                         LuaString("UI.Menu_OptionsDisplay_Vsync_Check.w:IsChecked()").c_str(), Focus().c_str());
-            }),
+            },
+            16, [] { return LuaString("GetCvarValue('r_vsync')") != "0"; }),
         Look("look", [] {
             Reportf("DRAWN thumb %s check %s drop %s", ColourAt("UI.Menu_OptionsDisplay_Brightness_Slider_Thumb").c_str(),
                     ColourAt("UI.Menu_OptionsDisplay_Vsync_Check").c_str(),
