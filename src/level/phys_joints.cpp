@@ -293,6 +293,12 @@ bool PhysJointManager::Load(SaveGame& save) {
             VK2_ERROR("PhysJointManager: saved joint %d is no joint entity", handle);
             continue;
         }
+        // A handle listed twice would put the joint in the list twice, and
+        // its removal would drop only one of the two.
+        if (joint->m_listIndex >= 0) {
+            VK2_ERROR("PhysJointManager: saved joint %d is listed twice", handle);
+            continue;
+        }
         for (const EntityName* name : {&joint->m_entity0, &joint->m_entity1}) {
             BaseEntity* e = (container && !name->IsEmpty()) ? container->GetEntityByName(name->CStr()) : nullptr;
             LinkWith(joint, e);

@@ -213,5 +213,28 @@ TEST_F(JointsTest, SleepSurvivesASaveAndBrokenImagesAreRefused) {
     EXPECT_EQ(PhysJointManager::Get().Count(), 0);
 }
 
+TEST_F(JointsTest, AJointSavedTwiceIsListedOnce) {
+    Place("box", {0, 5, 0}, {0.5f, 0.5f, 0.5f}, "crate");
+    auto* j = Joint("hinge", {0, 5.5f, 0}, {{"entity1", "crate"}, {"twist", "30"}, {"swing1", "30"}, {"swing2", "30"}});
+    SaveGame twice;
+    twice.WriteUInt(2);
+    for (int i = 0; i < 2; ++i) {
+        twice.WriteByte(0);
+        twice.WriteInt(j->GetHandle());
+    }
+    twice.SetReadPos(0);
+    LogCapture log;
+    EXPECT_TRUE(PhysJointManager::Get().Load(twice));
+    // Listed twice, the joint's removal would leave the second entry behind.
+    EXPECT_EQ(PhysJointManager::Get().Count(), 1);
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "PhysJointManager: saved joint " + std::to_string(j->GetHandle()) +
+                                             " is listed twice"),
+              1);
+    j->Remove();
+    m_container->DeleteRemovedEntities();
+    m_container->DeleteRemovedEntities();
+    EXPECT_EQ(PhysJointManager::Get().Count(), 0);
+}
+
 }  // namespace
 }  // namespace vk2::ai::test
