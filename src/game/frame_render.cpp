@@ -187,8 +187,12 @@ void PrepareFrame(GameApp& game)
     }
     if (rend::ParticlesStorage* particles = rend::GetParticlesStorage())
         particles->Draw();
-    if (rend::BeamSystem* beams = rend::GetBeamSystem())
+    if (rend::BeamSystem* beams = rend::GetBeamSystem()) {
+        // The quick-time fight's link between its fighters: one frame beam.
+        if (ai::QteLinkBeam link; ai::GetQteSystem().LinkBeam(link))
+            beams->AddFrameBeam(link.end, link.start, link.width, link.colour);
         beams->Draw();
+    }
     // What the game queued for debug drawing this frame.
     RecordDebugDrawQueue();
     if (game.screenshot.state == 8 && game.screenshot.texture)

@@ -278,6 +278,55 @@ TEST_F(QteTest, ComputerChanceFollowsTheBeatAndStopIsQuietWithoutAnEvent)
 
 }
 
+// The beam between the fighters: none until a prompt waits; from the
+// waiting side's aim point to the other's in its colour, dim until the
+// answer window opens and bright in it; none once answered or stopped. Two
+// players here: once player 0 has answered, player 1's beam waits on.
+TEST_F(QteTest, LinkBeamFollowsTheWaitingPrompt)
+{
+    QteSystem& q = GetQteSystem();
+    QteLinkBeam beam;
+    EXPECT_FALSE(q.LinkBeam(beam));
+    QteSettings s;
+    s.piece1Def = "Anim_WhitePawn";
+    s.piece2Def = "Anim_BlackPawn";
+    s.headToHead = true;
+    ASSERT_TRUE(q.Prepare(s));
+    q.Start();
+    EXPECT_FALSE(q.LinkBeam(beam));
+    WaitForPrompt();
+    ASSERT_EQ(q.GetSide(1).input, QteInput::kWaiting);
+    ASSERT_TRUE(q.LinkBeam(beam));
+    EXPECT_TRUE(Near(beam.start, q.AimPoint(0)));
+    EXPECT_TRUE(Near(beam.end, q.AimPoint(1)));
+    EXPECT_FALSE(Near(beam.start, beam.end));
+    EXPECT_EQ(beam.width, kQteBeamWidth);
+    EXPECT_EQ(beam.colour, kQteBeamDim << 24 | kQteBeamColours[0]);
+    // In the window (0.15 s before the beat): bright.
+    const QteSide& a = q.GetSide(0);
+    for (int i = 0; i < 100 && GameClock::gameTime - a.promptTime <= a.window - kQteGrace + 0.01f; ++i)
+        Tick();
+    ASSERT_EQ(a.input, QteInput::kWaiting);
+    ASSERT_TRUE(q.LinkBeam(beam));
+    EXPECT_EQ(beam.colour, kQteBeamBright << 24 | kQteBeamColours[0]);
+    q.OnMessage(BusMessage{109, KeyFor(a.button, false), 0});
+    ASSERT_NE(a.input, QteInput::kWaiting);
+    ASSERT_TRUE(q.LinkBeam(beam));
+    EXPECT_TRUE(Near(beam.start, q.AimPoint(1)));
+    EXPECT_TRUE(Near(beam.end, q.AimPoint(0)));
+    EXPECT_EQ(beam.colour, kQteBeamBright << 24 | kQteBeamColours[1]);
+    q.Stop();
+    EXPECT_FALSE(q.LinkBeam(beam));
+
+    // Against the computer, who answers at once: the player's beam alone,
+    // gone with the answer.
+    StartAndWaitForPrompt(1.0f);
+    ASSERT_TRUE(q.LinkBeam(beam));
+    EXPECT_EQ(beam.colour & 0xFFFFFFu, kQteBeamColours[0]);
+    q.OnMessage(BusMessage{109, KeyFor(q.GetSide(0).button, false), 0});
+    EXPECT_FALSE(q.LinkBeam(beam));
+}
+
 // The computer answers the first prompt of an event (beat 1.0) with the
 // chance aiMaxChance (0.8 of the range 0.5..0.8): a right answer's result
 // is the chance raised by a random share of the rest, so never below 0.8.

@@ -573,6 +573,27 @@ Vec3 QteSystem::AimPoint(int side) const
     return bone >= 0 ? e->GetBoneTransform(bone).GetTranslation() : e->GetCenter();
 }
 
+bool QteSystem::LinkBeam(QteLinkBeam& beam) const
+{
+    if (m_state == 0)
+        return false;
+    // The first side still waiting: with two players here both wait, and
+    // the beam turns to the second's colour once the first has answered.
+    int side = -1;
+    for (int p = 1; p >= 0; --p)
+        if (m_sides[p].input == QteInput::kWaiting)
+            side = p;
+    if (side < 0 || !GetPiece(0) || !GetPiece(1))
+        return false;
+    const QteSide& s = m_sides[side];
+    const bool open = GameClock::gameTime - s.promptTime > s.window - kQteGrace;
+    beam.start = AimPoint(side);
+    beam.end = AimPoint(1 - side);
+    beam.width = kQteBeamWidth;
+    beam.colour = (open ? kQteBeamBright : kQteBeamDim) << 24 | kQteBeamColours[side];
+    return true;
+}
+
 void QteSystem::UpdateCameraAim(float dt)
 {
     if (!GetPiece(0) || !GetPiece(1))

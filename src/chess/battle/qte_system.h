@@ -56,6 +56,19 @@ enum class QteRole { FromGame, Local, Server, Client };
 // Seconds after the beat a press still counts.
 constexpr float kQteGrace = 0.15f;
 
+// The thin beam that links the fighters chest to chest while a prompt waits
+// for its answer: in the colour of the side still to answer (0xRRGGBB by
+// side), dim until the answer window opens and bright while it is open.
+struct QteLinkBeam {
+    Vec3 start, end;
+    float width = 0.0f;
+    uint32_t colour = 0;  // 0xAARRGGBB
+};
+constexpr float kQteBeamWidth = 0.12f;
+constexpr uint32_t kQteBeamColours[2] = {0x40A0FFu, 0xFF7030u};
+constexpr uint32_t kQteBeamDim = 0x50u;
+constexpr uint32_t kQteBeamBright = 0xFFu;
+
 struct QteSide {
     EntityHandle piece = kNoEntity;
     Matrix44 placement;
@@ -116,6 +129,9 @@ public:
     void SetCameraAim(const Vec3& aim) { m_cameraAim = aim; }
     // The world point of a side's aim bone (the piece's centre without one).
     Vec3 AimPoint(int side) const;
+    // The beam of this frame between the fighters; false with no prompt
+    // waiting (before the first, between exchanges and after the fight).
+    bool LinkBeam(QteLinkBeam& beam) const;
 
     // --- Network. The server decides, a client mirrors: its side 0 is the
     // server's side 1, so side values are swapped on reception.
