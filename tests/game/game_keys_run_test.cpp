@@ -125,9 +125,13 @@ std::vector<RunStep> Steps()
                      LuaString("Mission.paused").c_str());
              return true;
          }},
-        {"escape", 100,
+        // Help closes with its short slide, then leaves the screen.
+        {"escape", 300,
          [] {
-             if (!g_driver->KeyPress(kEscape)) return false;
+             const int at = g_driver->wait++;
+             if (at == 0) Key(kEscape);
+             if (at < 10 || (HelpOnScreen() && at < 290)) return false;
+             g_driver->wait = 0;
              Reportf("ESCAPE %s on screen %s paused %s", Shown().c_str(), HelpOnScreen() ? "yes" : "no",
                      LuaString("Mission.paused").c_str());
              return true;

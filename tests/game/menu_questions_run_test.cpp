@@ -10,7 +10,10 @@
 //   of it; a click on No, the pad's B and Escape keep the game; the pad's
 //   right and A on Yes quit it;
 // - New game loads the chess level behind the loading screen, whose bar
-//   fills from 0 to the end and hides when the board shows.
+//   fills from 0 to the end and hides when the board shows;
+// - a menu replaced by another closes with a short slide, drawn under the
+//   new one: the pointer over it, a key and a click go to the new menu
+//   while it closes, and it leaves the screen back in its place.
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -242,6 +245,147 @@ TEST_F(MenuQuestionsRun, TooltipsClicksQuestionsAndTheLoadingBar)
         << ReadFile(outPath);
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(Count(log, "Game: no saved game to load"), 0) << log;
+    const size_t error = log.find("[ERROR]");
+    EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos ? 0 : error, 600);
+}
+
+// What the menus do while one closes, logged by the scripts: the keys each
+// menu takes, the focus each gets and the item chosen, with whether the
+// Options window was still closing then.
+const char* kCloseLog = R"(
+CloseLog = {}
+local function closing()
+    local w = UI.Menu_Options and UI.Menu_Options.w
+    return tostring(w ~= nil and w:IsInDelayedUnlinkState())
+end
+local function watched(menu) return menu and (menu.name == 'Title' or menu.name == 'Options') end
+local key, focus, choose = UiMenu.Key, UiMenu.Focus, UiMenu.Choose
+function UiMenu.Key(menu, k)
+    local taken = key(menu, k)
+    if watched(menu) then
+        CloseLog[#CloseLog + 1] = 'key ' .. menu.name .. ' ' .. k .. ' ' .. tostring(taken) .. ' options closing ' .. closing()
+    end
+    return taken
+end
+function UiMenu.Focus(menu, index)
+    focus(menu, index)
+    if watched(menu) then
+        CloseLog[#CloseLog + 1] = 'focus ' .. menu.name .. ' ' .. tostring(menu.focus) .. ' options closing ' .. closing()
+    end
+end
+function UiMenu.Choose(menu, index, sounded)
+    if watched(menu) then CloseLog[#CloseLog + 1] = 'choose ' .. menu.name .. ' ' .. index end
+    return choose(menu, index, sounded)
+end
+)";
+
+// A point of the interface's 1024 x 768 layout in the window's pixels.
+void LayoutPoint(float lx, float ly, int& x, int& y)
+{
+    x = int(lx * kWidth / 1024.0f);
+    y = int(ly * kHeight / 768.0f);
+}
+
+UiRect LayoutRect(const std::string& path)
+{
+    Wnd* w = UiWindow(path);
+    return w ? w->ToScreen({0, 0, w->GetRect().w, w->GetRect().h}) : UiRect{};
+}
+
+// Options is left by Escape for the title, and in the same frame's events
+// the pointer moves over an Options button outside the title, Down moves
+// the title's focus and a click lands on the title's New game: all while
+// Options closes under the title. The points hold for every place of the
+// two slides (Options down by up to its slide, the title from above).
+TEST_F(MenuQuestionsRun, AClosingMenuSlidesOutUnderTheNextOneAndTakesNoInput)
+{
+    const std::string outPath = (root / "close.txt").string();
+    const auto onScreen = [](const std::string& path) {
+        return LuaString(path + ".w ~= nil and " + path + ".w:IsOnScreen()");
+    };
+    ChildResult r = Run(
+        "-multiCopies -logFull -ds \"" + Sources() + "\"",
+        [&]() {
+            g_out = std::fopen(outPath.c_str(), "w");
+            g_driver = new Driver();
+            g_driver->run.steps = {
+                {"title", 3000, [] { return Shown() == "Title" && LuaString("Mission and Mission.angle ~= nil") == "true"; }},
+                {"to the options", 3000, [] {
+                     if (g_driver->wait++ == 0) {
+                         Key(40);
+                         Key(40);
+                         Key(13);
+                     }
+                     if (Shown() != "Options") return false;
+                     g_driver->wait = 0;
+                     return true;
+                 }},
+                // The title slid out and left; Options stands in its place.
+                {"title gone", 3000, [onScreen] {
+                     if (onScreen("UI.Menu_Title") != "false" ||
+                         LuaString("UI.Menu_Options.w:GetNumPlayingAnimations()") != "0")
+                         return false;
+                     Reportf("OPTIONS title closed %s on screen %s in place %s", LuaString("UiMenu.menus.Title.closed").c_str(),
+                             onScreen("UI.Menu_Title").c_str(),
+                             LuaString("UI.Menu_Title.w:GetTop() == UiMenu.menus.Title.top").c_str());
+                     return true;
+                 }},
+                Do("the log", [] { g_scriptServer.ExecString(kCloseLog, "close_log"); }),
+                Do("escape, pointer, down and click", [] {
+                    const UiRect sound = LayoutRect("UI.Menu_Options_Sound");
+                    const UiRect title = LayoutRect("UI.Menu_Title");
+                    const UiRect newGame = LayoutRect("UI.Menu_Title_NewGame");
+                    int px = 0, py = 0, qx = 0, qy = 0;
+                    LayoutPoint((sound.x + title.x) / 2, sound.y + sound.h * 0.6f, px, py);
+                    LayoutPoint(newGame.x + newGame.w / 2, newGame.y + newGame.h * 0.4f, qx, qy);
+                    Reportf("POINTS outside the title %s over new game %s",
+                            sound.x < title.x - 8 ? "yes" : "no", newGame.w > 0 ? "yes" : "no");
+                    Key(27);
+                    PushMotion(px, py);
+                    Key(40);
+                    PushMotion(qx, qy);
+                    PushMouseButton(qx, qy, SDL_BUTTON_LEFT, true);
+                    PushMouseButton(qx, qy, SDL_BUTTON_LEFT, false);
+                }),
+                // Options leaves the screen back in its place; the click
+                // then shows New game.
+                {"options gone", 3000, [onScreen] {
+                     if (onScreen("UI.Menu_Options") != "false") return false;
+                     Reportf("OPTIONS GONE closed %s in place %s", LuaString("UiMenu.menus.Options.closed").c_str(),
+                             LuaString("UI.Menu_Options.w:GetTop() == UiMenu.menus.Options.top").c_str());
+                     return true;
+                 }},
+                {"new game", 3000, [] {
+                     if (Shown() != "NewGame") return false;
+                     const int n = std::atoi(LuaString("#CloseLog").c_str());
+                     for (int i = 1; i <= n; ++i) Reportf("%s", LuaString("CloseLog[" + std::to_string(i) + "]").c_str());
+                     return true;
+                 }},
+            };
+            ListenToTicks([] {
+                if (g_driver) g_driver->run.Tick();
+            });
+        },
+        300);
+    EXPECT_EQ(r.exitCode, 0) << OutputTail(r);
+    EXPECT_EQ(Lines(ReadFile(outPath)),
+              (std::vector<std::string>{
+                  "OPTIONS title closed 1 on screen false in place true",
+                  "POINTS outside the title yes over new game yes",
+                  "OPTIONS GONE closed 1 in place true",
+                  // Escape: Options takes it and shows the title, then closes.
+                  "focus Title 1 options closing true",
+                  "key Options 27 true options closing true",
+                  // The pointer over Options while it closes focuses nothing;
+                  // Down and the pointer's move act on the title.
+                  "focus Title 2 options closing true",
+                  "key Title 40 true options closing true",
+                  "focus Title 1 options closing true",
+                  "choose Title 1",
+                  "DONE",
+              }))
+        << ReadFile(outPath);
+    const std::string log = ReadFile(UserFolder() / "game.log");
     const size_t error = log.find("[ERROR]");
     EXPECT_EQ(error, std::string::npos) << log.substr(error == std::string::npos ? 0 : error, 600);
 }

@@ -463,12 +463,15 @@ end
 
 -- A menu opens sliding down into its place in about a tenth of a second:
 -- short enough that a click meant for a button as it opens still lands on
--- it. It closes at once (a window playing a close animation would stay on
--- screen over the next menu and take its pointer). The animation starts
--- with the window in its place (menu.top, read then: a new screen size may
--- have moved it) and puts it back there when it stops; a menu at the
--- screen's top edge slides no higher than the edge.
-local OPEN_SECONDS, SLIDE = 0.12, 12
+-- it. The animation starts with the window in its place (menu.top, read
+-- then: a new screen size may have moved it) and puts it back there when it
+-- stops; a menu at the screen's top edge slides no higher than the edge.
+-- A menu hidden or replaced closes sliding down out of its place in a tenth
+-- of a second, then leaves the screen. While it closes it stays drawn but
+-- takes no pointer, keys or pad (the interface passes over a window playing
+-- its hide animation), and the menu shown in its place lies above it and
+-- acts at once. Shown again while it closes, it stops closing and opens.
+local OPEN_SECONDS, CLOSE_SECONDS, SLIDE = 0.12, 0.1, 12
 
 local function MenuAnimations(menu)
     local function Place(owner)
@@ -476,7 +479,13 @@ local function MenuAnimations(menu)
         if owner and owner.w then menu.top = owner.w:GetTop() end
         return menu.top or 0
     end
+    local function From(owner)
+        menu.closed = (menu.closed or 0) + 1
+        if owner and owner.w then menu.top = owner.w:GetTop() end
+        return menu.top or 0
+    end
     local function Top() return menu.top or 0 end
+    local function Below() return (menu.top or 0) + SLIDE end
     local function Back(anim, owner)
         if owner and owner.w and menu.top then owner.w:SetTop(menu.top) end
     end
@@ -484,6 +493,9 @@ local function MenuAnimations(menu)
         open = { length = OPEN_SECONDS, paramInfo = { y = { type = 1 } }, onStop = Back,
                  keys = { { time = 0, y = function(anim, owner) return math.max(0, Place(owner) - SLIDE) end },
                           { time = 1, y = Top } } },
+        close = { length = CLOSE_SECONDS, paramInfo = { y = { type = 1 } }, onStop = Back,
+                  keys = { { time = 0, y = function(anim, owner) return From(owner) end },
+                           { time = 1, y = Below } } },
     }
 end
 
@@ -551,8 +563,9 @@ function UiMenu.Define(name, layout)
         end
         function t:F_OnMouseIn(x, y, handle)
             local index = ItemIndex(menu, path)
-            -- A menu just shown under a still pointer keeps its first item.
-            if index and index ~= menu.focus and UiMenu.PointerMoved() then
+            -- A menu just shown under a still pointer keeps its first item;
+            -- one no longer on show (closing) takes no focus.
+            if index and index ~= menu.focus and UiMenu.current == menu and UiMenu.PointerMoved() then
                 UiMenu.Focus(menu, index)
                 Sound(path, "vd/ui/hover")
             end
@@ -579,7 +592,8 @@ function UiMenu.Define(name, layout)
         def = {
             className = "Wnd",
             stretch = true,
-            props = { name = menu.path, rect = rect, onShowAnimation = "open", style = 0x200 },  -- 0x200: frames while it animates
+            props = { name = menu.path, rect = rect, onShowAnimation = "open", onHideAnimation = "close",
+                      style = 0x200 },  -- 0x200: frames while it animates
             layers = {
                 { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, rect.z, rect.w) },
                 TextLayer(layout.title, 40, Quat(0, 10, rect.z, TITLE_HEIGHT - 20)),

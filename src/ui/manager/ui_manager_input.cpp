@@ -77,6 +77,9 @@ bool UiManager::Bubble(Wnd* start, Call call) {
 Wnd* UiManager::FindWindowUnderMouse(Wnd* start, float x, float y, bool skipIgnoring) const {
     if (!start) return nullptr;
     for (Wnd* c = start->GetLastChild(); c; c = c->GetPrevSibling()) {
+        // A window playing its hide animation is seen, never hit: the
+        // pointer goes to what lies under it.
+        if (c->IsInDelayedUnlinkState()) continue;
         const UiPoint p = c->AbsolutePosition();
         const UiRect r = c->GetRect();
         if (x >= p.x && x < p.x + r.w && y >= p.y && y < p.y + r.h) {
@@ -88,7 +91,8 @@ Wnd* UiManager::FindWindowUnderMouse(Wnd* start, float x, float y, bool skipIgno
 }
 
 Wnd* UiManager::MouseTarget() const {
-    if (Wnd* capture = GetWindow(m_captureWnd)) return capture;
+    if (Wnd* capture = GetWindow(m_captureWnd))
+        if (!capture->IsClosing()) return capture;
     return FindWindowUnderMouse(GetWindow(0), m_mouseX, m_mouseY, true);
 }
 
@@ -180,7 +184,7 @@ void UiManager::SetDefaultCursor(const char* name) {
 
 bool UiManager::OnKey(int32_t key, bool down) {
     Wnd* focus = GetWindow(m_focusWnd);
-    if (!focus || !focus->IsOnScreen()) return false;
+    if (!focus || !focus->IsOnScreen() || focus->IsClosing()) return false;
     const UiHandle h = m_focusWnd;
     return Bubble(focus, [&](Wnd* a) {
         bool answer = false;
@@ -192,14 +196,14 @@ bool UiManager::OnKey(int32_t key, bool down) {
 
 bool UiManager::OnTextInput(int32_t codePoint) {
     Wnd* focus = GetWindow(m_focusWnd);
-    if (!focus || !focus->IsOnScreen()) return false;
+    if (!focus || !focus->IsOnScreen() || focus->IsClosing()) return false;
     const UiHandle h = m_focusWnd;
     return Bubble(focus, [&](Wnd* a) { return a->OnTextInput(codePoint, h); });
 }
 
 bool UiManager::OnJoystickKey(int32_t key, bool down) {
     Wnd* focus = GetWindow(m_focusWnd);
-    if (!focus) return false;
+    if (!focus || focus->IsClosing()) return false;
     const UiHandle h = m_focusWnd;
     const int32_t kind = DeviceKind();
     const bool second = IsSecondPadKey(key);
@@ -214,7 +218,7 @@ bool UiManager::OnJoystickKey(int32_t key, bool down) {
 
 bool UiManager::OnJoystickMove(const float axes[8], int32_t hat, int32_t pad, int32_t deviceKind) {
     Wnd* focus = GetWindow(m_focusWnd);
-    if (!focus) return false;
+    if (!focus || focus->IsClosing()) return false;
     const UiHandle h = m_focusWnd;
     return Bubble(focus, [&](Wnd* a) {
         bool answer = false;
@@ -437,9 +441,14 @@ void UiManager::OnWindowShown(UiHandle handle) {
 }
 
 void UiManager::OnWindowHidden(UiHandle handle) {
-    if (handle != 1 && !SetKeyboardFocus(0)) ChangeFocus(0);
     Wnd* hidden = GetWindow(handle);
     if (!hidden) hidden = m_objects ? dynamic_cast<Wnd*>(m_objects->Get(handle)) : nullptr;
+    // The keys go back to the root unless a window that stays on screen has
+    // them: a window leaving after its hide animation keeps them with the
+    // window shown meanwhile.
+    Wnd* focus = GetWindow(m_focusWnd);
+    const bool focusStays = focus && focus->IsOnScreen() && !focus->IsClosing() && !Inside(focus, hidden);
+    if (handle != 1 && !focusStays && !SetKeyboardFocus(0)) ChangeFocus(0);
     if (hidden) {
         if (Inside(GetWindow(m_captureWnd), hidden)) CaptureMouse(kUiHandleNone);
         if (Inside(GetWindow(m_hoverWnd), hidden)) TrackHover();

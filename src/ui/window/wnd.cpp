@@ -447,6 +447,12 @@ bool Wnd::IsOnScreen() const {
     return false;
 }
 
+bool Wnd::IsClosing() const {
+    for (const Wnd* w = this; w; w = w->GetParent())
+        if (w->m_delayedUnlink) return true;
+    return false;
+}
+
 bool Wnd::AddChild(Wnd* child, bool force, bool append) {
     if (m_locked || GateShut(this) || !child) return false;
     Wnd* named = GetChildByName(child->GetName());

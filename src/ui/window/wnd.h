@@ -206,6 +206,9 @@ public:
     Wnd* GetChildByUiHandle(UiHandle handle) const;
     bool CanUnlinkNow() const;
     bool IsInDelayedUnlinkState() const { return m_delayedUnlink; }
+    // Whether this window or one above it plays its hide animation before it
+    // leaves the screen: such a window takes no pointer, keys or pad.
+    bool IsClosing() const;
     void TryDelayedUnlink();
     void CancelDelayedHide();
 
