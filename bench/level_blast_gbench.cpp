@@ -27,47 +27,7 @@
 #include "physics/physics_world.h"
 #include "script/script_server.h"
 
-namespace {
-
-std::atomic<uint64_t> g_allocs{0};
-
-// Every global operator is replaced (so the engine's are not linked in):
-// each allocation is counted, then served by the C library.
-void* Counted(std::size_t n, std::size_t align) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    void* p = nullptr;
-    if (align <= alignof(std::max_align_t)) return std::malloc(n ? n : 1);
-    return posix_memalign(&p, align, n ? n : 1) == 0 ? p : nullptr;
-}
-void* OrThrow(void* p) {
-    if (!p) throw std::bad_alloc();
-    return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) { return OrThrow(Counted(n, 0)); }
-void* operator new[](std::size_t n) { return OrThrow(Counted(n, 0)); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Counted(n, 0); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Counted(n, 0); }
-void* operator new(std::size_t n, std::align_val_t a) { return OrThrow(Counted(n, std::size_t(a))); }
-void* operator new[](std::size_t n, std::align_val_t a) { return OrThrow(Counted(n, std::size_t(a))); }
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return Counted(n, std::size_t(a));
-}
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return Counted(n, std::size_t(a));
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "counting_new.h"
 
 namespace {
 
