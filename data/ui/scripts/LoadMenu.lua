@@ -428,20 +428,7 @@ do
                    TextLayerDef(24, "TF_LEFT TF_VCENTER TF_SINGLELINE"),
                    { layerType = 1, texture = "white", color = 0xFFFFC020, rectAbs = Quat(0, 0, 2, 18) } } } }
     button.def.children = { "UI." .. NAME_PATH }
-    local edit = UI[NAME_PATH]
-    local MENU_KEYS = { [KEY_UP] = true, [KEY_DOWN] = true, [KEY_ENTER] = true, [27] = true }
-    function edit:F_OnKeyboardKeyDown(key, handle)
-        local menu = UiMenu.menus.SaveGame
-        if MENU_KEYS[key] then return UiMenu.Key(menu, key) end
-        if self.w then self.w:OnKeyboardKeyDown(key, handle) end
-        return true
-    end
-    function edit:F_OnJoystickKeyDown(key, handle) return UiMenu.Key(UiMenu.menus.SaveGame, key) end
-    -- A click in the box puts the caret there and keeps the menu's focus on New.
-    function edit:F_OnMouseLButtonClick(x, y, handle)
-        UiMenu.Focus(UiMenu.menus.SaveGame, 1)
-        return true
-    end
+    UiMenu.MenuEditBox(UI[NAME_PATH], "SaveGame", 1)
 end
 
 -- Save game of the pause menu.

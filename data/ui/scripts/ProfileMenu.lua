@@ -8,7 +8,6 @@ ProfileMenu = ProfileMenu or {}
 
 ProfileMenu.NAME_LIMIT = 16
 
-local KEY_UP, KEY_DOWN, KEY_ENTER, KEY_ESCAPE = 38, 40, 13, 27
 local NAME_PATH = "Menu_Profile_Name_Edit"
 
 local function Wide(text)
@@ -102,18 +101,5 @@ do
                      font = { patternName = "Default", height = 24, scaledForResolution = true } },
                    { layerType = 1, texture = "white", color = 0xFFFFC020, rectAbs = Quat(0, 0, 2, 18) } } } }
     button.def.children = { "UI." .. NAME_PATH }
-    local edit = UI[NAME_PATH]
-    local MENU_KEYS = { [KEY_UP] = true, [KEY_DOWN] = true, [KEY_ENTER] = true, [KEY_ESCAPE] = true }
-    function edit:F_OnKeyboardKeyDown(key, handle)
-        local menu = UiMenu.menus.Profile
-        if MENU_KEYS[key] then return UiMenu.Key(menu, key) end
-        if self.w then self.w:OnKeyboardKeyDown(key, handle) end
-        return true
-    end
-    function edit:F_OnJoystickKeyDown(key, handle) return UiMenu.Key(UiMenu.menus.Profile, key) end
-    -- A click in the box puts the caret there and keeps the menu's focus on Name.
-    function edit:F_OnMouseLButtonClick(x, y, handle)
-        UiMenu.Focus(UiMenu.menus.Profile, 1)
-        return true
-    end
+    UiMenu.MenuEditBox(UI[NAME_PATH], "Profile", 1)
 end

@@ -686,6 +686,24 @@ function UiMenu.Window(menu)
     return t.w
 end
 
+-- An edit box on a menu's item `item`: the menu's own keys (up, down, Enter,
+-- Escape) and the pad drive the menu, any other key edits the text, and a
+-- click in the box puts the caret there and keeps the menu's focus on the item.
+local EDIT_MENU_KEYS = { [KEY_UP] = true, [KEY_DOWN] = true, [KEY_ENTER] = true, [KEY_ESCAPE] = true }
+function UiMenu.MenuEditBox(edit, menuName, item)
+    function edit:F_OnKeyboardKeyDown(key, handle)
+        local menu = UiMenu.menus[menuName]
+        if EDIT_MENU_KEYS[key] then return UiMenu.Key(menu, key) end
+        if self.w then self.w:OnKeyboardKeyDown(key, handle) end
+        return true
+    end
+    function edit:F_OnJoystickKeyDown(key, handle) return UiMenu.Key(UiMenu.menus[menuName], key) end
+    function edit:F_OnMouseLButtonClick(x, y, handle)
+        UiMenu.Focus(UiMenu.menus[menuName], item)
+        return true
+    end
+end
+
 -- Whether the pointer left the place it had when the menu was shown.
 function UiMenu.PointerMoved()
     local m = Manager()
