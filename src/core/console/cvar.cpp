@@ -375,9 +375,9 @@ int32_t CVar::GetInt() const
     switch (type_) {
     case CVarType::Int:
     case CVarType::Color:
-        return value_.i;
+        return Load().i;
     case CVarType::Float:
-        return FloatToInt(value_.f);
+        return FloatToInt(Load().f);
     default:
         return 0;
     }
@@ -388,9 +388,9 @@ uint32_t CVar::GetUInt() const
     switch (type_) {
     case CVarType::Int:
     case CVarType::Color:
-        return value_.u;
+        return Load().u;
     case CVarType::Float:
-        return FloatToUInt(value_.f);
+        return FloatToUInt(Load().f);
     default:
         return 0;
     }
@@ -400,11 +400,11 @@ float CVar::GetFloat() const
 {
     switch (type_) {
     case CVarType::Int:
-        return static_cast<float>(value_.i);
+        return static_cast<float>(Load().i);
     case CVarType::Float:
-        return value_.f;
+        return Load().f;
     case CVarType::Color:
-        return static_cast<float>(value_.u);
+        return static_cast<float>(Load().u);
     default:
         return 0.0f;
     }
@@ -415,9 +415,9 @@ bool CVar::GetBool() const
     switch (type_) {
     case CVarType::Int:
     case CVarType::Color:
-        return value_.u != 0;
+        return Load().u != 0;
     case CVarType::Float:
-        return value_.f != 0.0f;
+        return Load().f != 0.0f;
     default:
         return false;
     }
@@ -429,16 +429,19 @@ const char* CVar::GetString()
     switch (type_) {
     case CVarType::Int:
         if (flags_ & CVarFlags::kHex)
-            std::snprintf(buffer, sizeof(buffer), "0x%08x", value_.u);
+            std::snprintf(buffer, sizeof(buffer), "0x%08x", Load().u);
         else
-            std::snprintf(buffer, sizeof(buffer), "%d", value_.i);
+            std::snprintf(buffer, sizeof(buffer), "%d", Load().i);
         break;
     case CVarType::Float:
-        FormatCVarFloat(value_.f, buffer);
+        FormatCVarFloat(Load().f, buffer);
         break;
     case CVarType::Color:
-        std::snprintf(buffer, sizeof(buffer), "%u %u %u %u", (value_.u >> 16) & 0xFF,
-                      (value_.u >> 8) & 0xFF, value_.u & 0xFF, value_.u >> 24);
+    {
+        const uint32_t c = Load().u;
+        std::snprintf(buffer, sizeof(buffer), "%u %u %u %u", (c >> 16) & 0xFF, (c >> 8) & 0xFF,
+                      c & 0xFF, c >> 24);
+    }
         break;
     default:
         return text_ ? text_ : "";
@@ -461,13 +464,13 @@ bool CVar::Parse(const char* text)
         if (!ParseIntText(text, value, negative, end))
             return false;
         if (flags_ & CVarFlags::kHex) {
-            value_.u = static_cast<uint32_t>(value);
+            Store(Value::OfUInt(static_cast<uint32_t>(value)));
         } else {
-            value_.i = ClampInt(value, min_.i, max_.i);
+            Store(Value::OfInt(ClampInt(value, min_.i, max_.i)));
             // A value out of range is used clamped; the user is told what was
             // given and what is used (the configuration keeps the latter).
-            if (value_.i != value)
-                VK2_WARNING("%s %s is out of range: %d used", name_, text, value_.i);
+            if (Load().i != value)
+                VK2_WARNING("%s %s is out of range: %d used", name_, text, Load().i);
         }
         return true;
     }
@@ -475,10 +478,10 @@ bool CVar::Parse(const char* text)
         float value = 0.0f;
         if (!ParseFloatText(text, value))
             return false;
-        value_.f = ClampFloat(value, min_.f, max_.f);
-        if (value_.f != value) {
+        Store(Value::OfFloat(ClampFloat(value, min_.f, max_.f)));
+        if (Load().f != value) {
             char used[48];
-            VK2_WARNING("%s %s is out of range: %s used", name_, text, FormatCVarFloat(value_.f, used));
+            VK2_WARNING("%s %s is out of range: %s used", name_, text, FormatCVarFloat(Load().f, used));
         }
         return true;
     }
@@ -486,7 +489,7 @@ bool CVar::Parse(const char* text)
         uint32_t value = 0;
         if (!ParseCVarColor(text, value))
             return false;
-        value_.u = value;
+        Store(Value::OfUInt(value));
         return true;
     }
     case CVarType::String:
@@ -517,11 +520,11 @@ bool CVar::SetString(const char* text)
         return SetTextChecked(text);
     // Numeric types keep the previous value itself: the text may be stale
     // (it is only refreshed when read), so it cannot restore the value.
-    Value old = value_;
+    Value old = Load();
     bool parsed = Parse(text);
     bool accepted = NotifyChanged();
     if (!parsed || !accepted) {
-        value_ = old;
+        Store(old);
         return false;
     }
     return true;
@@ -530,12 +533,12 @@ bool CVar::SetString(const char* text)
 bool CVar::SetIntValue(int32_t value)
 {
     value = std::clamp(value, min_.i, max_.i);
-    if (value == value_.i)
+    if (value == Load().i)
         return true;
-    Value old = value_;
-    value_.i = value;
+    Value old = Load();
+    Store(Value::OfInt(value));
     if (!NotifyChanged()) {
-        value_ = old;
+        Store(old);
         return false;
     }
     return true;
@@ -544,12 +547,12 @@ bool CVar::SetIntValue(int32_t value)
 bool CVar::SetFloatValue(float value)
 {
     value = ClampFloat(value, min_.f, max_.f);
-    if (value == value_.f)
+    if (value == Load().f)
         return true;
-    Value old = value_;
-    value_.f = value;
+    Value old = Load();
+    Store(Value::OfFloat(value));
     if (!NotifyChanged()) {
-        value_ = old;
+        Store(old);
         return false;
     }
     return true;
@@ -557,12 +560,12 @@ bool CVar::SetFloatValue(float value)
 
 bool CVar::SetColorValue(uint32_t value)
 {
-    if (value == value_.u)
+    if (value == Load().u)
         return true;
-    Value old = value_;
-    value_.u = value;
+    Value old = Load();
+    Store(Value::OfUInt(value));
     if (!NotifyChanged()) {
-        value_ = old;
+        Store(old);
         return false;
     }
     return true;
@@ -608,12 +611,12 @@ bool CVar::SetBool(bool value)
     switch (type_) {
     case CVarType::Int: {
         int32_t v = value ? 1 : 0;
-        if (v == value_.i)
+        if (v == Load().i)
             return true;
-        Value old = value_;
-        value_.i = v;
+        Value old = Load();
+        Store(Value::OfInt(v));
         if (!NotifyChanged()) {
-            value_ = old;
+            Store(old);
             return false;
         }
         return true;

@@ -7,6 +7,7 @@
 // engine's own variables). At start-up RegisterStaticCVars closes the list
 // into a registry sorted by name, ignoring case, parsing every default text
 // (which runs each callback already installed once). Main thread only.
+#include <atomic>
 #include <cfloat>
 #include <cstdint>
 
@@ -114,7 +115,7 @@ public:
     uint32_t UserData() const { return userData_; }
 
     // The raw 32-bit value and the text buffer (tests, the configuration writer).
-    uint32_t RawValue() const { return value_.u; }
+    uint32_t RawValue() const { return Load().u; }
     // Frees the text buffer (FreeCVarTexts).
     void FreeText();
 
@@ -127,7 +128,15 @@ private:
         int32_t i;
         float f;
         uint32_t u;
+        static Value OfInt(int32_t v) { Value x; x.i = v; return x; }
+        static Value OfFloat(float v) { Value x; x.f = v; return x; }
+        static Value OfUInt(uint32_t v) { Value x; x.u = v; return x; }
     };
+    // The value is one word read by the render job and other threads while
+    // the main thread sets it: loads and stores are atomic (relaxed; a
+    // variable orders nothing else). The text buffer stays the main thread's.
+    Value Load() const { return Value::OfUInt(bits_.load(std::memory_order_relaxed)); }
+    void Store(Value v) { bits_.store(v.u, std::memory_order_relaxed); }
 
     bool StoreText(const char* text);
     bool EnsureTextCapacity(uint32_t length);
@@ -137,7 +146,7 @@ private:
     bool SetColorValue(uint32_t value);
     bool SaveText(char* scratch, uint32_t scratchSize, char*& saved);
 
-    Value value_ = {0};
+    std::atomic<uint32_t> bits_{0};
     char* text_ = nullptr;
     uint32_t textCapacity_ = 0;
     CVar* next_ = nullptr;
