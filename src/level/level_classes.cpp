@@ -12,6 +12,7 @@ void RegisterLevelClasses()
     RegisterLogicClasses();
     RegisterPointClasses();
     RegisterPathClasses();
+    RegisterFlareBeamClasses();
     RegisterBlastClasses();
 }
 

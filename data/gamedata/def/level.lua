@@ -46,3 +46,9 @@ Def.simple_gib = { class = "SimpleGib" }
 Def.RagdollEntity = { class = "RagdollEntity" }
 Def.PhysJointEntity_Base = { class = "PhysJointEntity_Base" }
 Def.PhysSphericalJointEntity = { class = "PhysSphericalJointEntity" }
+
+-- Lens flares, beams and tracers.
+Def.Flare = { class = "Flare" }
+Def.BeamEntity = { class = "BeamEntity" }
+Def.EnvBeam = { class = "EnvBeam" }
+Def.Tracer = { class = "Tracer", model = "models/effects/tracer", shadowCaster = false }
