@@ -5,12 +5,17 @@
 //         ragdoll of a three-bone model, for its "Bone" nodes): read, bound
 //         (PostSpawn), given bodies and joints, written back, the joint
 //         block saved and read again, and cleared;
-//   1 modulo 4: the rest is the run-time state of a hurt trigger after a
+//   1 modulo 8: the rest is the run-time state of a hurt trigger after a
 //         valid entity block, read back by LoadRuntime and thought on;
+//   5 modulo 8: the next byte picks a flare, a beam, a laser or a tracer;
+//         the rest is its run-time state after a valid entity block, read
+//         back, thought on and drawn; then a tracer is shot from the
+//         first floats of the input;
 //   3 modulo 4: the rest is the joint manager's save block, read with two
 //         joint entities and a box standing, then the joints are made.
 // Classes join by name as their records are filled; nothing may read past
 // the input, hang or crash.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +39,7 @@
 #include "entity/save_game.h"
 #include "entity/entity_render.h"
 #include "level/level_classes.h"
+#include "level/tracer.h"
 #include "level/phys_joints.h"
 #include "render/model/render_model.h"
 #include "level/reverb_volumes.h"
@@ -54,7 +60,40 @@ const char* const kClasses[] = {
     "LogicLevelRules", "TagPoint", "SpawnSpot", "CameraEntity", "PathObject", "BlastWave", "PhysExplosion",
     "DirectedBlastWave", "BreakableEntity", "SimpleGib", "RagdollEntity", "PhysJointEntity_Base",
     "PhysSphericalJointEntity",
+    // Lens flares, beams and tracers.
+    "Flare", "BeamEntity", "EnvBeam", "Tracer",
 };
+
+// Lens flares, beams and tracers: a run-time block of one of them, then a
+// tracer shot with the speed and flight time the input gives.
+void ReadFlareBeamRuntime(const uint8_t* data, size_t size) {
+    static const char* const kRuntimeClasses[] = {"Flare", "BeamEntity", "EnvBeam", "Tracer"};
+    if (size < 1) return;
+    EntityContainer* container = GetEntityContainer();
+    BaseEntity* e = container->SpawnEntityByDefName(kRuntimeClasses[data[0] % 4], "fuzzFlare");
+    if (!e) return;
+    e->PostSpawn();
+    SaveGame save;
+    save.Begin();
+    e->BaseEntity::SaveRuntime(save);
+    save.Write(data + 1, size - 1);
+    save.SetReadPos(SaveGame::kHeaderSize);
+    e->LoadRuntime(save);
+    for (int i = 0; i < 3; ++i) {
+        e->Think();
+        e->PrepareRender();
+        ++GameClock::frameCount;
+    }
+    e->SetFlag(EntityFlags::kRemoved, false);
+    e->Remove();
+    float shot[2] = {0.0f, 0.0f};
+    std::memcpy(shot, data + 1, std::min(sizeof shot, size - 1));
+    SpawnTracer(nullptr, Matrix44{}, shot[0], shot[1]);
+    for (int i = 0; i < 3; ++i) {
+        container->Think(GameClock::delta);
+        ++GameClock::frameCount;
+    }
+}
 
 // A model of three bones ("b0" to "b2") for the ragdoll's "Bone" nodes.
 rend::RenderModel* BodyModel() {
@@ -159,6 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         save.SetReadPos(SaveGame::kHeaderSize);
         PhysJointManager::Get().Load(save);
         PhysJointManager::Get().CreateJoints();
+    } else if (data[0] % 8 == 5) {
+        ReadFlareBeamRuntime(data + 1, size - 1);
     } else if (BaseEntity* hurt = container->SpawnEntityByDefName("TriggerHurt", "fuzzHurt")) {
         SaveGame save;
         save.Begin();
@@ -176,6 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     GetActionEventQueue()->Clear();
     container->Clear();
+    ClearTracerList();
     ReverbVolumeList::Clear();
     return 0;
 }
