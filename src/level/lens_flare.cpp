@@ -366,7 +366,8 @@ void LensFlare::Measure(const Matrix44& world, uint16_t sceneItem, uint32_t samp
     const float h = std::floor(screenH * s * projection.m[1][1] + 0.5f);
     float expected = w * h;
     if (!(expected <= screenW * screenH)) expected = screenW * screenH;
-    const uint32_t msType = rend::DeviceMultisampleType();
+    // The samples of a multisampled target count each; types below 2 are one.
+    const uint32_t msType = rend::GetDevice() ? rend::DeviceMultisampleType() : 0;
     const float expectedSamples = expected * float(msType >= 2 ? msType : 1);
     targetVisibility = expectedSamples > 0.0f ? Clamp01(float(samples) / expectedSamples) : 0.0f;
     if (visCone > -1.0f) {
