@@ -15,6 +15,7 @@
 #include "game_run.h"
 #include "level/flare.h"
 #include "level/logic_entities.h"
+#include "level/tracer.h"
 #include "whole_game_helpers.h"
 #include "world/world_fixture.h"
 
@@ -123,15 +124,30 @@ TEST_F(FlaresRun, ABoxThroughTheLaserIsCountedAndAWallFadesTheFlare) {
                              if (!(FlareVisibility() < 0.05f)) return false;
                              Reportf("FADED %s", GameClock::realTime - g_wallAt <= 1.0f ? "within 1 s" : "late");
                              return true;
-                         }}})();
+                         }},
+                        Do("a tracer",
+                           [] {
+                               // Shot from beside the camera along +z: the bundled model is 1 long.
+                               Matrix44 shot;
+                               shot.SetRow(2, Vec3{0, 0, -1}, 0.0f);
+                               shot.SetRow(0, Vec3{-1, 0, 0}, 0.0f);
+                               shot.SetTranslation({1, 2, 3});
+                               ai::SpawnTracer(nullptr, shot, 50.0f, 0.5f);
+                               ai::Tracer* t = ai::AcquireTracer();
+                               Vec3 lo, hi;
+                               if (t) t->GetLocalBounds(lo, hi);
+                               Reportf("TRACERS %d, LENGTH %.2f", ai::PooledTracerCount(), double(hi.z - lo.z));
+                           }),
+                        Frames(20)})();
         },
         240);
     ASSERT_EQ(r.exitCode, 0) << ReadFile(OutPath()) << OutputTail(r);
     EXPECT_EQ(Lines(ReadFile(OutPath())),
-              (std::vector<std::string>{"TOUCHED", "SHINES", "FADED within 1 s", "DONE"}))
+              (std::vector<std::string>{"TOUCHED", "SHINES", "FADED within 1 s", "TRACERS 2, LENGTH 1.00", "DONE"}))
         << ReadFile(OutPath());
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(Count(log, "[ERROR]"), 0) << log;
+    EXPECT_EQ(Count(log, "[FATAL]"), 0) << log;  // a shader that does not compile
 }
 
 }  // namespace
