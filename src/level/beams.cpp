@@ -147,9 +147,11 @@ void BeamEntity::UpdateBeamPoints() {
 void BeamEntity::RebuildBeam() {
     rend::BeamSystem* beams = rend::GetBeamSystem();
     if (!beams) return;
-    if (m_soft) {
+    // A slot refused at construction (the system full or not yet made) is
+    // asked for again.
+    if (m_soft || m_beamSlot < 0) {
         FreeBeam(m_beamSlot);
-        m_beamSlot = beams->AddBeam(true, 0);
+        m_beamSlot = beams->AddBeam(m_soft, 0);
     }
     if (rend::BeamRecord* b = beams->Beam(m_beamSlot)) b->color = m_color;
     UpdateBeamPoints();
