@@ -13,6 +13,7 @@ void RegisterLevelClasses()
     RegisterPointClasses();
     RegisterPathClasses();
     RegisterBlastClasses();
+    RegisterWeatherClasses();
 }
 
 }  // namespace vk2::ai

@@ -46,3 +46,9 @@ Def.simple_gib = { class = "SimpleGib" }
 Def.RagdollEntity = { class = "RagdollEntity" }
 Def.PhysJointEntity_Base = { class = "PhysJointEntity_Base" }
 Def.PhysSphericalJointEntity = { class = "PhysSphericalJointEntity" }
+
+-- The sky dome and the weather.
+Def.SkyDome = { class = "SkyDome" }
+Def.Tornado = { class = "Tornado" }
+Def.Snowstorm = { class = "Snowstorm" }
+Def.Lightning = { class = "Lightning" }
