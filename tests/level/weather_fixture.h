@@ -5,12 +5,16 @@
 // of the tests' own, and level nodes read the way a level reads them.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/cameras/player_view.h"
+#include "app/cameras/view_world.h"
 #include "core/kernel/message_bus.h"
+#include "entity/damage_info.h"
 #include "entity/entity_render.h"
 #include "entity/entity_view_world.h"
 #include "entity/physics_shared.h"
@@ -23,17 +27,25 @@ namespace vk2::ai::test {
 
 using vk2::test::LogCapture;
 
+inline bool Near3(const Vec3& a, const Vec3& b, float eps = 1e-3f) {
+    return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps;
+}
+
 // A "Vehicle" that records the shocks it gets.
-class TestVehicle : public BaseEntity, public ShockableVehicle {
+class ShockTestVehicle : public BaseEntity, public ShockableVehicle {
 public:
     static ClassInfo& Record() {
-        static ClassInfo record("TestVehicle", sizeof(TestVehicle), &CreateClassInstance<TestVehicle>,
+        static ClassInfo record("ShockTestVehicle", sizeof(ShockTestVehicle), &CreateClassInstance<ShockTestVehicle>,
                                 &DestroyClassInstance, FindClassInfo("Vehicle"));
         return record;
     }
-    TestVehicle() { SetClassInfo(&Record()); }
+    ShockTestVehicle() { SetClassInfo(&Record()); }
     void ApplyShockImpulse(const Vec3& centre, float halfDiagonal, float force) override {
         shocks.push_back({centre, halfDiagonal, force});
+    }
+    void TakeDamage(const DamageInfo& info) override {
+        damageTypes.push_back(info.type);
+        BaseEntity::TakeDamage(info);
     }
     float GetParalyzedUntil() const override { return paralyzeUntil; }
     void SetParalyzedUntil(float time) override { paralyzeUntil = time; }
@@ -44,6 +56,7 @@ public:
         float force;
     };
     std::vector<Shock> shocks;
+    std::vector<uint32_t> damageTypes;
     float paralyzeUntil = 0.0f;
 };
 
@@ -80,12 +93,12 @@ protected:
         PathObject = { class = 'PathObject' },
         TagPoint = { class = 'TagPoint' },
         SkyDome = { class = 'SkyDome', model = 'sky' },
-        vehicle = { class = 'TestVehicle', damageable = true, health = 100, physics = { solid_type = 2, mass = 10 } },
+        vehicle = { class = 'ShockTestVehicle', damageable = true, health = 100, physics = { solid_type = 2, mass = 10 } },
     )";
 
     void SetUp() override {
         LevelWorldTest::SetUp();
-        RegisterClassInfo(TestVehicle::Record());
+        RegisterClassInfo(ShockTestVehicle::Record());
         PhysicsWorldHooks hooks;
         hooks.preStep = PhysicsPreStep;
         hooks.postStep = PhysicsPostStep;
@@ -99,6 +112,7 @@ protected:
         GetMessageBus()->Subscribe(m_slot, kMsgTornadoRemoved);
         m_logic = CreateGameLogic();
         GetEntityViewWorld().SetEditor(false);
+        SetViewWorld(&GetEntityViewWorld());
         RenderRecord::Get() = RenderRecord{};
         EntityRenderHooks r;
         r.create = []() -> void* { return new int(0); };
@@ -115,7 +129,9 @@ protected:
     }
     void TearDown() override {
         GetEntityViewWorld().SetEditor(false);
+        GetPlayerView().DetachScreenEffects();
         m_container->Clear();
+        SetViewWorld(nullptr);
         SetEntityRenderHooks(EntityRenderHooks{});
         if (GetMessageBus()) GetMessageBus()->RemoveListener(m_slot);
         if (m_ownBus) DestroyMessageBus();
@@ -147,6 +163,7 @@ protected:
     // One think of every listed entity at the game delta.
     void Think(float dt) {
         GameClock::delta = dt;
+        ++GameClock::frameCount;
         m_container->Think(dt);
         GameClock::gameTime += dt;
     }
