@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "entity/effect_entity.h"
+#include "entity/save_game.h"
 #include "level/tag_point.h"
 #include "level/weather_fixture.h"
 #include "platform/random.h"
@@ -413,6 +414,38 @@ TEST_F(LightningTest, StrikesWhenTheTimeComesAndNotInTheEditor) {
     ++GameClock::frameCount;
     m_container->Think(0.05f);
     EXPECT_EQ(v->shocks.size(), 1u);
+}
+
+// --- Save images: the parents' blocks and the descriptor members, nothing more.
+
+TEST_F(TornadoTest, SaveImagesCarryThePathAndThePrefix) {
+    ASSERT_TRUE(ReadLevel(PathNode("loop", {"0 0 0", "10 0 0"}) +
+                          R"(<Entity Name="twister" Def="Tornado" Pos="0 0 0" path_name="loop"/>)"
+                          R"(<Entity Name="s1" Def="TagPoint" Pos="5 0 0"/>)"
+                          R"(<Entity Name="bolt" Def="Lightning" Pos="0 0 0" tag_prefix="s"/>)"
+                          R"(<Entity Name="sky" Def="SkyDome" Pos="0 0 0"/>)"
+                          R"(<Entity Name="storm" Def="Snowstorm" Pos="0 0 0"/>)"));
+    for (const char* name : {"twister", "bolt", "sky", "storm"}) {
+        SCOPED_TRACE(name);
+        BaseEntity* e = Named(name);
+        ASSERT_NE(e, nullptr);
+        SaveGame save;
+        save.Begin();
+        e->SaveRuntime(save);
+        save.Finish();
+        BaseEntity* copy = m_container->SpawnEntityByDefName(e->GetEntityDefName(), nullptr);
+        ASSERT_NE(copy, nullptr);
+        ASSERT_TRUE(save.CheckHeader());
+        copy->LoadRuntime(save);
+        EXPECT_FALSE(save.Refused());
+        EXPECT_EQ(save.Remaining(), 0u);
+        if (auto* t = Tornado::Cast(copy)) {
+            EXPECT_STREQ(t->m_pathName.CStr(), "loop");
+            EXPECT_EQ(t->m_path, Named("loop")->GetHandle());
+        }
+        if (e->GetClassInfo() == Lightning::s_record)
+            EXPECT_STREQ(static_cast<Lightning*>(copy)->m_tagPrefix.CStr(), "s");
+    }
 }
 
 }  // namespace
