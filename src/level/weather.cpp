@@ -79,6 +79,19 @@ float Pull(float innerRadius, float distance, float force, float mass) {
 
 EntityContainer* Container() { return GetEntityContainer(); }
 
+// A def float that is given and finite replaces the member; one that is not
+// a number is logged and the member keeps its value.
+void ReadDefFloat(const BaseEntity* e, const ScriptDict& def, const char* key, float& member) {
+    float value = member;
+    if (!def.GetFloat(key, value)) return;
+    if (!std::isfinite(value)) {
+        const char* name = e->GetEntityDefName();
+        VK2_ERROR("Def '%s': bad '%s', %.3f kept", name ? name : "", key, double(member));
+        return;
+    }
+    member = value;
+}
+
 void SendBus(int32_t id, int32_t a, int32_t b) {
     if (MessageBus* bus = GetMessageBus()) bus->Send({id, a, b});
 }
@@ -154,14 +167,14 @@ void Tornado::Spawn(const ScriptDict& def) {
             fx->SetFlag(EntityFlags::kSpawnedByParent, true);
             BindToBone(0, fx, this);
         }
-        def.GetFloat("speed", m_speed);
-        def.GetFloat("radius", m_radius);
-        def.GetFloat("inner_radius", m_innerRadius);
-        def.GetFloat("catch_force", m_catchForce);
-        def.GetFloat("rot_force", m_rotForce);
-        def.GetFloat("rot_time", m_rotTime);
-        def.GetFloat("drop_speed", m_dropSpeed);
-        def.GetFloat("drop_time", m_dropTime);
+        ReadDefFloat(this, def, "speed", m_speed);
+        ReadDefFloat(this, def, "radius", m_radius);
+        ReadDefFloat(this, def, "inner_radius", m_innerRadius);
+        ReadDefFloat(this, def, "catch_force", m_catchForce);
+        ReadDefFloat(this, def, "rot_force", m_rotForce);
+        ReadDefFloat(this, def, "rot_time", m_rotTime);
+        ReadDefFloat(this, def, "drop_speed", m_dropSpeed);
+        ReadDefFloat(this, def, "drop_time", m_dropTime);
     }
     if (!(m_radius >= m_innerRadius + 10.0f)) m_radius = m_innerRadius + 10.0f;
     if (GetModel()) PlayActivity(kActivityIdle, true);
@@ -379,13 +392,13 @@ Snowstorm::~Snowstorm() {
 void Snowstorm::Spawn(const ScriptDict& def) {
     BaseEntity::Spawn(def);
     if (def.IsValid()) {
-        def.GetFloat("force", m_force);
-        def.GetFloat("radius", m_radius);
-        def.GetFloat("burst_force_mul", m_burstForceFactor);
-        def.GetFloat("burst_time_min", m_burstTimeMin);
-        def.GetFloat("burst_time_max", m_burstTimeMax);
-        def.GetFloat("burst_timeout_min", m_burstTimeoutMin);
-        def.GetFloat("burst_timeout_max", m_burstTimeoutMax);
+        ReadDefFloat(this, def, "force", m_force);
+        ReadDefFloat(this, def, "radius", m_radius);
+        ReadDefFloat(this, def, "burst_force_mul", m_burstForceFactor);
+        ReadDefFloat(this, def, "burst_time_min", m_burstTimeMin);
+        ReadDefFloat(this, def, "burst_time_max", m_burstTimeMax);
+        ReadDefFloat(this, def, "burst_timeout_min", m_burstTimeoutMin);
+        ReadDefFloat(this, def, "burst_timeout_max", m_burstTimeoutMax);
     }
     m_nextSwitch = GameClock::gameTime + RandomInRange(m_burstTimeoutMin, m_burstTimeoutMax);
 }
@@ -469,12 +482,12 @@ Lightning::~Lightning() = default;
 void Lightning::Spawn(const ScriptDict& def) {
     BaseEntity::Spawn(def);
     if (def.IsValid()) {
-        def.GetFloat("timeout_min", m_timeoutMin);
-        def.GetFloat("timeout_max", m_timeoutMax);
-        def.GetFloat("shock_radius", m_shockRadius);
-        def.GetFloat("warp_force", m_warpForce);
-        def.GetFloat("shock_damage", m_shockDamage);
-        def.GetFloat("paralyze_time", m_paralyzeTime);
+        ReadDefFloat(this, def, "timeout_min", m_timeoutMin);
+        ReadDefFloat(this, def, "timeout_max", m_timeoutMax);
+        ReadDefFloat(this, def, "shock_radius", m_shockRadius);
+        ReadDefFloat(this, def, "warp_force", m_warpForce);
+        ReadDefFloat(this, def, "shock_damage", m_shockDamage);
+        ReadDefFloat(this, def, "paralyze_time", m_paralyzeTime);
     }
     m_nextStrike = GameClock::gameTime + RandomInRange(m_timeoutMin, m_timeoutMax);
 }

@@ -23,6 +23,7 @@ protected:
         WeatherTest::SetUp();
         ASSERT_TRUE(Defs(std::string(kWeatherDefs) + R"(
             quick_tornado = { class = 'Tornado', rot_time = 1, drop_time = 0.5 },
+            bad_tornado = { class = 'Tornado', radius = 0/0, inner_radius = math.huge, speed = -math.huge },
         )"));
     }
     Tornado* Make(const char* def = "Tornado", const Vec3& at = {}) {
@@ -55,6 +56,13 @@ TEST_F(TornadoTest, CatchRadiusIsAtLeastTenBeyondTheFunnel) {
     EXPECT_FLOAT_EQ(Make("small_tornado")->m_radius, 25.0f);
     EXPECT_FLOAT_EQ(Make("Tornado")->m_radius, 100.0f);
     EXPECT_TRUE(Make("Tornado")->HasFlag(EntityFlags::kUpdating));
+    // Values that are not numbers are logged and the defaults kept.
+    LogCapture log;
+    Tornado* bad = Make("bad_tornado");
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "Def 'bad_tornado': bad '"), 3) << log.All();
+    EXPECT_FLOAT_EQ(bad->m_radius, 100.0f);
+    EXPECT_FLOAT_EQ(bad->m_innerRadius, 15.0f);
+    EXPECT_FLOAT_EQ(bad->m_speed, 20.0f);
 }
 
 TEST_F(TornadoTest, The33rdTornadoIsLoggedAndExertsNoForce) {
