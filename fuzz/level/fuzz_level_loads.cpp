@@ -94,6 +94,8 @@ void ReadFlareBeamRuntime(const uint8_t* data, size_t size) {
         ++GameClock::frameCount;
     }
 }
+// The sky dome and the weather.
+const char* const kWeatherClasses[] = {"SkyDome", "Tornado", "Snowstorm", "Lightning"};
 
 // A model of three bones ("b0" to "b2") for the ragdoll's "Bone" nodes.
 rend::RenderModel* BodyModel() {
@@ -126,6 +128,7 @@ bool Setup() {
     g_scriptServer.Init();
     std::string defs = "Def = {";
     for (const char* name : kClasses) defs += std::string(" ") + name + " = { class = '" + name + "' },";
+    for (const char* name : kWeatherClasses) defs += std::string(" ") + name + " = { class = '" + name + "' },";
     defs += " fuzz_ragdoll = { class = 'RagdollEntity', model = 'fuzz_body' },";
     defs += " fuzz_box = { class = 'BaseEntity', physics = { solid_type = 2 } },";
     defs += " }";

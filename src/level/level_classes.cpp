@@ -14,6 +14,7 @@ void RegisterLevelClasses()
     RegisterPathClasses();
     RegisterFlareBeamClasses();
     RegisterBlastClasses();
+    RegisterWeatherClasses();
 }
 
 }  // namespace vk2::ai

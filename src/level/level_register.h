@@ -11,5 +11,6 @@ void RegisterPointClasses();     // tag points, spawn spots, the camera entity
 void RegisterPathClasses();      // paths
 void RegisterBlastClasses();     // blasts, explosions, breakables, gibs, ragdolls, joints
 void RegisterFlareBeamClasses(); // lens flares, beams, tracers
+void RegisterWeatherClasses();   // the sky dome, tornadoes, the snowstorm, lightning; the pre-step pass
 
 }  // namespace vk2::ai

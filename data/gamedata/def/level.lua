@@ -52,3 +52,8 @@ Def.Flare = { class = "Flare" }
 Def.BeamEntity = { class = "BeamEntity" }
 Def.EnvBeam = { class = "EnvBeam" }
 Def.Tracer = { class = "Tracer", model = "models/effects/tracer", shadowCaster = false }
+-- The sky dome and the weather.
+Def.SkyDome = { class = "SkyDome" }
+Def.Tornado = { class = "Tornado" }
+Def.Snowstorm = { class = "Snowstorm" }
+Def.Lightning = { class = "Lightning" }
