@@ -56,6 +56,11 @@ const char* const kClasses[] = {
     "PhysSphericalJointEntity",
 };
 
+// The environment effects, plants and animals, by record name.
+const char* const kEnvFxClasses[] = {
+    "EnvShake", "EnvFade", "PhysPusher", "BloodSplatDecal", "StaticShield", "Vegetation", "Animal",
+};
+
 // A model of three bones ("b0" to "b2") for the ragdoll's "Bone" nodes.
 rend::RenderModel* BodyModel() {
     static rend::ModelBone bones[3];
@@ -87,6 +92,7 @@ bool Setup() {
     g_scriptServer.Init();
     std::string defs = "Def = {";
     for (const char* name : kClasses) defs += std::string(" ") + name + " = { class = '" + name + "' },";
+    for (const char* name : kEnvFxClasses) defs += std::string(" ") + name + " = { class = '" + name + "' },";
     defs += " fuzz_ragdoll = { class = 'RagdollEntity', model = 'fuzz_body' },";
     defs += " fuzz_box = { class = 'BaseEntity', physics = { solid_type = 2 } },";
     defs += " }";

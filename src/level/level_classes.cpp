@@ -13,6 +13,7 @@ void RegisterLevelClasses()
     RegisterPointClasses();
     RegisterPathClasses();
     RegisterBlastClasses();
+    RegisterEnvFxClasses();
 }
 
 }  // namespace vk2::ai

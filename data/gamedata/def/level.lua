@@ -46,3 +46,12 @@ Def.simple_gib = { class = "SimpleGib" }
 Def.RagdollEntity = { class = "RagdollEntity" }
 Def.PhysJointEntity_Base = { class = "PhysJointEntity_Base" }
 Def.PhysSphericalJointEntity = { class = "PhysSphericalJointEntity" }
+
+-- Environment effects, vegetation and animals.
+Def.EnvShake = { class = "EnvShake" }
+Def.EnvFade = { class = "EnvFade" }
+Def.PhysPusher = { class = "PhysPusher" }
+Def.BloodSplatDecal = { class = "BloodSplatDecal" }
+Def.StaticShield = { class = "StaticShield" }
+Def.Vegetation = { class = "Vegetation" }
+Def.Animal = { class = "Animal" }
