@@ -195,8 +195,15 @@ void EnvFade::Spawn(const ScriptDict& defTable) {
         m_fadeTime = 2.0f;
         return;
     }
+    // A vector value or a table of three numbers.
     Vec3 rgb;
-    if (defTable.GetVec3("fade_color", rgb)) m_color = ColorFromChannels(rgb);
+    ScriptDict channels;
+    if (defTable.GetVec3("fade_color", rgb)) {
+        m_color = ColorFromChannels(rgb);
+    } else if (defTable.GetDict(channels, "fade_color") && channels.GetFloatAt(0, rgb.x) &&
+               channels.GetFloatAt(1, rgb.y) && channels.GetFloatAt(2, rgb.z)) {
+        m_color = ColorFromChannels(rgb);
+    }
     defTable.GetFloat("fade_alpha", m_alpha);
     defTable.GetFloat("fade_time", m_fadeTime);
 }
@@ -321,6 +328,11 @@ void StaticShield::SetPin(int pin, uint32_t value) {
         hooks.setPin(m_renderInstance->renderEntity, pin, value);
 }
 
+void StaticShield::StopHum() {
+    // No emitter yet: nothing ever played.
+    if (SoundEmitter* emitter = GetSoundEmitter()) SoundEmitter::StopCue(emitter, kHumCue);
+}
+
 void StaticShield::ShowIntensity() {
     SetParam(0, 2.0f * m_renderValue);
     SetPin(kHiddenPin, m_renderValue <= 0.0f ? 1u : 0u);
@@ -404,7 +416,7 @@ void StaticShield::Think() {
         SetSoundVolume(kHumCue, m_renderValue);
         if (m_renderValue <= 0.0f) {
             SetPin(kHiddenPin, 1);
-            SoundEmitter::StopCue(GetSoundEmitter(), kHumCue);
+            StopHum();
         }
     }
     SoundSystem* sound = SoundSystem::Get();
@@ -415,7 +427,7 @@ void StaticShield::Think() {
         if (!IsSoundPlaying(kHumCue) && def && def->GetString("sound", hum) && hum)
             PlaySound(this, kHumCue, hum, 1);
     } else {
-        SoundEmitter::StopCue(GetSoundEmitter(), kHumCue);
+        StopHum();
     }
 }
 

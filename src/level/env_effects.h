@@ -144,6 +144,7 @@ private:
     void SetPin(int pin, uint32_t value);
     // Parameter 0 and pin 14 for the intensity.
     void ShowIntensity();
+    void StopHum();
 };
 
 void RegisterEnvEffectClasses();
