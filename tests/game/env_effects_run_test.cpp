@@ -17,6 +17,7 @@
 #include "entity/game_logic.h"
 #include "game/shell_hooks.h"
 #include "game_run.h"
+#include "level/env_effects.h"
 #include "level/vegetation.h"
 #include "physics/physics_object.h"
 #include "platform/random.h"
@@ -38,9 +39,12 @@ public:
 
 constexpr const char* kDefs = R"(
 Def.envfx_car = { class = "Vehicle", physics = { solid_type = 2, mass = 100 } }
+Def.envfx_shield = { class = "StaticShield", sound = "vd/battle/swing" }
 Def.envfx_plant = { class = "Vegetation", model = "models/chess/envfx_plant", trunk_radius = 0.3, trunk_len = 3 }
 )";
 
+// Two shields without a model hum when the listener (at the camera) is
+// within 20 units: the near one 8 units behind it, the far one 42 ahead.
 // A floor clip (top at 0) under the car's lane; the plant stands in the
 // lane at the origin, the car 6 units before it. The camera entity looks
 // along +z at the plant; the shaker stands at the camera. The timer fires
@@ -54,6 +58,8 @@ constexpr const char* kScene = R"(<Scene><EntityContainer>
   <Entity Name="cmd" Def="LogicConsoleCommand" Pos="0 0 0"/>
   <Entity Name="plant" Def="envfx_plant" Pos="0 0 0"/>
   <Entity Name="car" Def="envfx_car" Pos="-6 1 0"/>
+  <Entity Name="near_shield" Def="envfx_shield" Pos="0 1 -20" active="1"/>
+  <Entity Name="far_shield" Def="envfx_shield" Pos="0 1 30" active="1"/>
   <Entity Name="shaker" Def="EnvShake" Pos="0 1 -12" amplitude="2" frequency="80" radius="30" duration="10"/>
   <Entity Name="fader" Def="EnvFade" Pos="0 0 0" fade_color="0xFFFF0000" fade_time="0"/>
   <Entity Name="clock" Def="LogicTimer" Pos="0 0 0" timeout="100">
@@ -80,6 +86,8 @@ protected:
         UseBundledSettings(kWidth, kHeight);
         WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
                   ReadFile(root / "data" / "gamedata" / "def" / "main.lua") + kDefs);
+        fs::copy(BundledData() / "sound", root / "data" / "sound", fs::copy_options::recursive);
+        WriteFile(root / "alsoft.conf", "[wave]\nfile = " + (root / "out.wav").string() + "\n");
         WriteFile(root / "data" / "levels" / "work" / "envfx.map", "zone \"levels/work/mainmenu/table\"\n");
         WriteFile(root / "data" / "levels" / "work" / "envfx" / "Scene.xml", kScene);
         // The plant: the chess pawn's mesh and skin with a FALL sequence
@@ -101,7 +109,11 @@ TEST_F(EnvEffectsRun, ACarBendsThePlantThenTheViewShakesAndFadesToRed) {
     ChildResult r = Run(
         "-multiCopies -logFull -ds \"" + Sources() +
             "\" -concmd \"set timer_fixedstep 1; set timer_fixedvalue 0.05; wait 1; map levels/work/envfx\"",
-        [&]() {
+        [this, conf = (root / "alsoft.conf").string()]() {
+            // Sound through OpenAL's wave writer, so that the listener moves
+            // and cues play as with a device.
+            setenv("ALSOFT_CONF", conf.c_str(), 1);
+            setenv("ALSOFT_DRIVERS", "wave", 1);
             g_vehicleRecord = ai::FillEntityClassRecord("Vehicle", sizeof(TestVehicle),
                                                         &CreateClassInstance<TestVehicle>, nullptr);
             plat::SeedRandom(1);
@@ -115,6 +127,16 @@ TEST_F(EnvEffectsRun, ACarBendsThePlantThenTheViewShakesAndFadesToRed) {
                       started = GameClock::gameTime;
                       auto* plant = static_cast<ai::Vegetation*>(Named("plant"));
                       Reportf("PLANT flexible %s", plant->IsFlexible() ? "yes" : "no");
+                      return true;
+                  }},
+                 {"the hum", 100,
+                  [] {
+                      ai::BaseEntity* nearShield = Named("near_shield");
+                      ai::BaseEntity* farShield = Named("far_shield");
+                      if (!nearShield || !farShield || !nearShield->IsSoundPlaying(ai::StaticShield::kHumCue))
+                          return false;
+                      Reportf("HUM near %s, far %s", "plays",
+                              farShield->IsSoundPlaying(ai::StaticShield::kHumCue) ? "plays" : "silent");
                       return true;
                   }},
                  {"the car drives through the plant", 200,
@@ -171,7 +193,7 @@ TEST_F(EnvEffectsRun, ACarBendsThePlantThenTheViewShakesAndFadesToRed) {
     const std::string log = ReadFile(UserFolder() / "game.log");
     ASSERT_EQ(r.exitCode, 0) << ReadFile(OutPath()) << OutputTail(r) << log;
     EXPECT_EQ(Lines(ReadFile(OutPath())),
-              (std::vector<std::string>{"PLANT flexible yes", "PLANT bent, activity FALL, done yes",
+              (std::vector<std::string>{"PLANT flexible yes", "HUM near plays, far silent", "PLANT bent, activity FALL, done yes",
                                         "SHAKE offset not zero", "RED all", "DONE"}))
         << log;
     for (const std::string& line : Lines(r.output + log))
