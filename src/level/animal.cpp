@@ -6,6 +6,7 @@
 
 #include "app/clock/game_clock.h"
 #include "app/devtools/debug_draw_queue.h"
+#include "core/kernel/logger.h"
 #include "entity/entity_classes.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
@@ -169,6 +170,12 @@ bool Animal::CreatePhysics() {
         hi = boxMax;
     }
     const Vec3 half = (hi - lo) * 0.5f;
+    if (!(std::isfinite(half.x) && std::isfinite(half.y) && std::isfinite(half.z) && half.x > 0.0f && half.y > 0.0f &&
+          half.z > 0.0f && std::isfinite(lo.x + lo.y + lo.z))) {
+        VK2_ERROR("%s: bad physics box for Animal def '%s': no body", GetName(),
+                  GetEntityDefName() ? GetEntityDefName() : "");
+        return false;
+    }
     const Matrix44 offset = Matrix44::FromTranslation((lo + hi) * 0.5f);
     PhysicsObject* body = CreateBoxBody(&offset, m_def ? &m_def->physics : nullptr, half, GetWorldTransform(), false, 0);
     if (!body) return false;

@@ -168,6 +168,13 @@ Vec3 EnvShake::ShakeCentre() {
 }
 
 void EnvShake::ActionStartShake(const ActionArgs&) {
+    // Level values are not clamped; one that is not a number would carry
+    // into the camera.
+    if (!std::isfinite(m_amplitude) || !std::isfinite(m_frequency) || !std::isfinite(m_radius) ||
+        !std::isfinite(m_duration)) {
+        VK2_ERROR("EnvShake '%s': settings are not finite numbers, no shake", GetName());
+        return;
+    }
     GetPlayerView().AddShake(ShakeCentre(), m_radius, m_amplitude, m_frequency, m_duration, -1);
 }
 void EnvShake::ActionSetAmplitude(const ActionArgs& a) { m_amplitude = Clamp(a.parameter.AsFloat(), 0.0f, 20.0f); }
@@ -213,6 +220,10 @@ void EnvFade::ActionSetAlpha(const ActionArgs& a) { m_alpha = a.parameter.AsFloa
 void EnvFade::ActionSetTime(const ActionArgs& a) { m_fadeTime = a.parameter.AsFloat(); }
 
 void EnvFade::ActionStart(const ActionArgs&) {
+    if (!std::isfinite(m_alpha) || !std::isfinite(m_fadeTime)) {
+        VK2_ERROR("EnvFade '%s': alpha or time is not a finite number, no fade", GetName());
+        return;
+    }
     FadeColor c;
     c.r = static_cast<float>((m_color >> 16) & 0xFF) / 255.0f;
     c.g = static_cast<float>((m_color >> 8) & 0xFF) / 255.0f;
@@ -286,7 +297,9 @@ void BloodSplatDecal::Think() {
     const Vec3 from = m.GetTranslation();
     TraceResult hit;
     TraceLine(nullptr, from, from + m.GetRow(2) * kRayLength, hit, 3, 2);
-    if (hit.entity) {
+    if (hit.entity && !(std::isfinite(m_maxSize) && m_maxSize > 0.0f)) {
+        VK2_ERROR("BloodSplatDecal '%s': bad max_size %g, no decal", GetName(), double(m_maxSize));
+    } else if (hit.entity) {
         const Vec3 n = hit.normal.GetNormalized();
         // Any direction across the surface, then turned about its normal.
         const Vec3 helper = std::fabs(n.y) < 0.9f ? Vec3{0, 1, 0} : Vec3{1, 0, 0};

@@ -108,6 +108,11 @@ bool Vegetation::CreatePhysics() {
     if (!m_flexible && !m_hardPhysic) return true;
     const float radius = m_trunkRadius * m_scale;
     const float height = m_trunkLength * m_scale;
+    if (!(std::isfinite(radius) && radius > 0.0f && std::isfinite(height) && height > 0.0f)) {
+        VK2_ERROR("%s: bad trunk (radius %g, length %g) for Vegetation def '%s': no body", GetName(), double(radius),
+                  double(height), GetEntityDefName() ? GetEntityDefName() : "");
+        return false;
+    }
     const Matrix44 at = Matrix44::Multiply(Matrix44::FromTranslation(Vec3{0.0f, height * 0.5f, 0.0f}),
                                            GetWorldTransform());
     const PhysicsShared* params = m_def ? &m_def->physics : nullptr;

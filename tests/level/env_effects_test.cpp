@@ -2,6 +2,7 @@
 // the player view receives them, the pusher's modes and faulty targets, the
 // blood decal's projection, and the static shield's width, fading and pins.
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <map>
 #include <set>
@@ -380,6 +381,58 @@ TEST_F(EnvEffectsTest, ShieldPhysicsStateIsOneByteReadAndDropped) {
     shield->LoadPhysicsState(save);
     EXPECT_EQ(save.Remaining(), 0u);
     EXPECT_EQ(shield->GetPhysicsObject(), nullptr);
+}
+
+TEST_F(EnvEffectsTest, SettingsThatAreNotNumbersAreRefusedWithAnError) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    LogCapture log;
+    auto* shake = SpawnAs<EnvShake>("EnvShake", "shake");
+    shake->m_amplitude = nan;
+    ASSERT_TRUE(Act(shake, "StartShake"));
+    EXPECT_EQ(GetPlayerView().shakeCount, 0);
+    auto* fade = SpawnAs<EnvFade>("EnvFade", "fade");
+    fade->m_fadeTime = inf;
+    ASSERT_TRUE(Act(fade, "StartFade"));
+    EXPECT_FLOAT_EQ(GetPlayerView().fadeRemaining, -1.0f);
+    SplatCatcher* wall = Catcher({0, 0, 4}, {3, 3, 0.5f});
+    auto* decal = SpawnAs<BloodSplatDecal>("BloodSplatDecal", "decal");
+    decal->m_maxSize = nan;
+    decal->Think();
+    EXPECT_TRUE(wall->decals.empty());
+    EXPECT_TRUE(decal->IsRemoved());
+    EXPECT_EQ(log.Lines(LogLevel::ERROR),
+              (std::vector<std::string>{"EnvShake 'shake': settings are not finite numbers, no shake",
+                                        "EnvFade 'fade': alpha or time is not a finite number, no fade",
+                                        "BloodSplatDecal 'decal': bad max_size nan, no decal"}));
+    // The shield's width through the level key: clamped, not a number at the low end.
+    auto* shield = SpawnAs<StaticShield>("shield", "shield");
+    for (const char* text : {"1e39", "nan", "-1e39"}) {
+        ASSERT_TRUE(shield->SetProperty("width", text));
+        EXPECT_TRUE(std::isfinite(shield->m_width)) << text;
+        EXPECT_GE(shield->m_width, 2.0f) << text;
+        EXPECT_LE(shield->m_width, 20.0f) << text;
+    }
+}
+
+TEST_F(EnvEffectsTest, ShieldStateTravelsThroughTheSaveImage) {
+    auto* saved = SpawnAs<StaticShield>("shield", "saved");
+    saved->m_renderValue = 1.0f;
+    saved->m_width = 9.0f;
+    SaveGame save;
+    save.Begin();
+    saved->SaveRuntime(save);
+    auto* loaded = SpawnAs<StaticShield>("shield", "loaded");
+    Render(loaded).params.clear();
+    save.SetReadPos(SaveGame::kHeaderSize);
+    loaded->LoadRuntime(save);
+    EXPECT_FLOAT_EQ(loaded->m_renderValue, 1.0f);
+    EXPECT_FLOAT_EQ(loaded->m_width, 9.0f);
+    EXPECT_TRUE(loaded->m_active);
+    // At full intensity it shows at once; a new random glow phase.
+    EXPECT_FLOAT_EQ(Render(loaded).params[0], 2.0f);
+    EXPECT_EQ(Render(loaded).pins[StaticShield::kHiddenPin], 0u);
+    EXPECT_EQ(Render(loaded).params.count(1), 1u);
 }
 
 }  // namespace

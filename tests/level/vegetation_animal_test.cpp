@@ -435,5 +435,40 @@ TEST_F(PlantAnimalTest, RightingTorquesStandATippedBodyUp) {
     EXPECT_GT(best, start + 0.05f) << start;
 }
 
+TEST_F(PlantAnimalTest, BadTrunksAndBoxesBuildNoBody) {
+    ASSERT_TRUE(Defs(R"(
+        flat_plant = { class = 'Vegetation', model = 'rock', hard_physic = true, trunk_radius = 0, trunk_len = 3 },
+        inside_out = { class = 'Animal', model = 'beast', phys_box_min = { 1, 1, 1 }, phys_box_max = { -1, 0, -1 } },
+    )"));
+    LogCapture log;
+    Vegetation* plant = Plant("flat_plant");
+    EXPECT_FALSE(plant->CreatePhysics());
+    EXPECT_EQ(plant->GetPhysicsObject(), nullptr);
+    ASSERT_TRUE(plant->SetProperty("scale", "1e39"));
+    EXPECT_FLOAT_EQ(plant->m_scale, 128.0f);
+    auto* animal = SpawnAs<Animal>("inside_out");
+    EXPECT_FALSE(animal->CreatePhysics());
+    EXPECT_EQ(animal->GetPhysicsObject(), nullptr);
+    int bodyErrors = 0;
+    for (const std::string& line : log.Lines(LogLevel::ERROR))
+        if (line.find("no body") != std::string::npos) ++bodyErrors;
+    EXPECT_EQ(bodyErrors, 2);
+}
+
+TEST_F(PlantAnimalTest, PoppingAFreePointKeepsTheLastPassedNode) {
+    NavPath path;
+    EXPECT_EQ(path.lastPassedNode, -1);
+    path.PopPoint();  // empty: nothing
+    EXPECT_EQ(path.count, 0u);
+    path.count = 2;
+    path.points[0] = NavPoint{0, 0, 0, -1, 0, 0};
+    path.points[1] = NavPoint{1, 0, 0, 5, 1, 0};
+    path.PopPoint();
+    EXPECT_EQ(path.lastPassedNode, 5);
+    path.PopPoint();
+    EXPECT_EQ(path.count, 0u);
+    EXPECT_EQ(path.lastPassedNode, 5);
+}
+
 }  // namespace
 }  // namespace vk2::ai::test
