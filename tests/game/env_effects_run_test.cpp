@@ -39,7 +39,7 @@ public:
 
 constexpr const char* kDefs = R"(
 Def.envfx_car = { class = "Vehicle", physics = { solid_type = 2, mass = 100 } }
-Def.envfx_shield = { class = "StaticShield", sound = "vd/battle/swing" }
+Def.envfx_shield = { class = "StaticShield", sound = "vd/ambience/board" }
 Def.envfx_plant = { class = "Vegetation", model = "models/chess/envfx_plant", trunk_radius = 0.3, trunk_len = 3 }
 )";
 
@@ -118,6 +118,7 @@ TEST_F(EnvEffectsRun, ACarBendsThePlantThenTheViewShakesAndFadesToRed) {
                                                         &CreateClassInstance<TestVehicle>, nullptr);
             plat::SeedRandom(1);
             static float started = 0.0f;
+            static float offAt = 0.0f;
             StartSteps(
                 OutPath(),
                 {{"the level", 3000,
@@ -137,6 +138,24 @@ TEST_F(EnvEffectsRun, ACarBendsThePlantThenTheViewShakesAndFadesToRed) {
                           return false;
                       Reportf("HUM near %s, far %s", "plays",
                               farShield->IsSoundPlaying(ai::StaticShield::kHumCue) ? "plays" : "silent");
+                      return true;
+                  }},
+                 {"the near shield at full glow, switched off", 100,
+                  [] {
+                      // A loaded active shield glows up from 0 over 2 s.
+                      auto* shield = static_cast<ai::StaticShield*>(Named("near_shield"));
+                      if (!shield || shield->m_renderValue < 1.0f) return false;
+                      offAt = GameClock::gameTime;
+                      return shield->AcceptEvent("Deactivate", nullptr, nullptr, ai::Variant{});
+                  }},
+                 {"its hum stops", 100,
+                  [] {
+                      auto* shield = static_cast<ai::StaticShield*>(Named("near_shield"));
+                      if (!shield || shield->IsSoundPlaying(ai::StaticShield::kHumCue)) return false;
+                      const float took = GameClock::gameTime - offAt;
+                      Reportf("HUM stops %s", shield->m_renderValue == 0.0f && took > 1.8f && took < 2.2f
+                                                  ? "after the 2 s fade"
+                                                  : "at another time");
                       return true;
                   }},
                  {"the car drives through the plant", 200,
@@ -193,7 +212,7 @@ TEST_F(EnvEffectsRun, ACarBendsThePlantThenTheViewShakesAndFadesToRed) {
     const std::string log = ReadFile(UserFolder() / "game.log");
     ASSERT_EQ(r.exitCode, 0) << ReadFile(OutPath()) << OutputTail(r) << log;
     EXPECT_EQ(Lines(ReadFile(OutPath())),
-              (std::vector<std::string>{"PLANT flexible yes", "HUM near plays, far silent", "PLANT bent, activity FALL, done yes",
+              (std::vector<std::string>{"PLANT flexible yes", "HUM near plays, far silent", "HUM stops after the 2 s fade", "PLANT bent, activity FALL, done yes",
                                         "SHAKE offset not zero", "RED all", "DONE"}))
         << log;
     for (const std::string& line : Lines(r.output + log))
