@@ -177,7 +177,8 @@ bool Animal::CreatePhysics() {
         return false;
     }
     const Matrix44 offset = Matrix44::FromTranslation((lo + hi) * 0.5f);
-    PhysicsObject* body = CreateBoxBody(&offset, m_def ? &m_def->physics : nullptr, half, GetWorldTransform(), false, 0);
+    const PhysicsShared* params = m_def ? &m_def->physics : nullptr;
+    PhysicsObject* body = CreateBoxBody(&offset, params, half, GetWorldTransform(), false, 0);
     if (!body) return false;
     body->m_owner = this;
     m_physicsObject = body;
