@@ -96,6 +96,10 @@ void ReadFlareBeamRuntime(const uint8_t* data, size_t size) {
 }
 // The sky dome and the weather.
 const char* const kWeatherClasses[] = {"SkyDome", "Tornado", "Snowstorm", "Lightning"};
+// The environment effects, plants and animals, by record name.
+const char* const kEnvFxClasses[] = {
+    "EnvShake", "EnvFade", "PhysPusher", "BloodSplatDecal", "StaticShield", "Vegetation", "Animal",
+};
 
 // A model of three bones ("b0" to "b2") for the ragdoll's "Bone" nodes.
 rend::RenderModel* BodyModel() {
@@ -129,6 +133,7 @@ bool Setup() {
     std::string defs = "Def = {";
     for (const char* name : kClasses) defs += std::string(" ") + name + " = { class = '" + name + "' },";
     for (const char* name : kWeatherClasses) defs += std::string(" ") + name + " = { class = '" + name + "' },";
+    for (const char* name : kEnvFxClasses) defs += std::string(" ") + name + " = { class = '" + name + "' },";
     defs += " fuzz_ragdoll = { class = 'RagdollEntity', model = 'fuzz_body' },";
     defs += " fuzz_box = { class = 'BaseEntity', physics = { solid_type = 2 } },";
     defs += " }";

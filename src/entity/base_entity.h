@@ -72,6 +72,13 @@ struct EntityNetState {
     Vec3 angularVelocity;
 };
 
+// A box movers avoid, in its entity's frame.
+struct ObstacleBox {
+    Vec3 min;
+    Vec3 max;
+    int32_t id = 0;
+};
+
 // One node of an entity's contact-link list.
 struct ContactLink {
     ContactLink* next;
@@ -328,6 +335,9 @@ public:
     // --- Obstacles: a box {min, max, id} in the entity's frame that movers
     // avoid. False while no obstacle registry takes the entity.
     bool AddObstacleBox(const Vec3& min, const Vec3& max, int id);
+    // The entity's obstacle boxes (in its frame, under GetWorldTransform)
+    // into out, at most capacity; their count, 0 while no registry holds it.
+    int GetObstacleBoxes(ObstacleBox* out, int capacity) const;
 
     // --- Health.
     float GetHealth() const { return m_health; }

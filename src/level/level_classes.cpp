@@ -15,6 +15,7 @@ void RegisterLevelClasses()
     RegisterFlareBeamClasses();
     RegisterBlastClasses();
     RegisterWeatherClasses();
+    RegisterEnvFxClasses();
 }
 
 }  // namespace vk2::ai

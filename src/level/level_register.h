@@ -12,5 +12,6 @@ void RegisterPathClasses();      // paths
 void RegisterBlastClasses();     // blasts, explosions, breakables, gibs, ragdolls, joints
 void RegisterFlareBeamClasses(); // lens flares, beams, tracers
 void RegisterWeatherClasses();   // the sky dome, tornadoes, the snowstorm, lightning; the pre-step pass
+void RegisterEnvFxClasses();     // shakes, fades, pushers, blood decals, shields, plants, animals
 
 }  // namespace vk2::ai

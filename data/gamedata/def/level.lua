@@ -57,3 +57,11 @@ Def.SkyDome = { class = "SkyDome" }
 Def.Tornado = { class = "Tornado" }
 Def.Snowstorm = { class = "Snowstorm" }
 Def.Lightning = { class = "Lightning" }
+-- Environment effects, vegetation and animals.
+Def.EnvShake = { class = "EnvShake" }
+Def.EnvFade = { class = "EnvFade" }
+Def.PhysPusher = { class = "PhysPusher" }
+Def.BloodSplatDecal = { class = "BloodSplatDecal" }
+Def.StaticShield = { class = "StaticShield" }
+Def.Vegetation = { class = "Vegetation" }
+Def.Animal = { class = "Animal" }
