@@ -122,6 +122,14 @@ TEST_F(BaseCharacterTest, DirectionsWithoutAHeadingKeepTheFacing) {
     const Matrix44& after = hero->GetWorldTransform();
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(after.m[r][c], before.m[r][c]) << r << "," << c;
+
+    // A look from the eye at the eye itself has no direction either.
+    Vec3 look{7, 7, 7};
+    EXPECT_FALSE(BaseCharacter::LookDirection({1, 2, 3}, {1, 2, 3}, look));
+    EXPECT_FALSE(BaseCharacter::LookDirection({1, 2, 3}, {NAN, 2, 3}, look));
+    EXPECT_FLOAT_EQ(look.x, 7.0f);
+    ASSERT_TRUE(BaseCharacter::LookDirection({1, 2, 3}, {1, 2, 7}, look));
+    EXPECT_FLOAT_EQ(look.z, 1.0f);
 }
 
 TEST_F(BaseCharacterTest, DieKillsOnceAlongTheBackAxis) {
