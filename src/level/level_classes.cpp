@@ -13,6 +13,7 @@ void RegisterLevelClasses()
     RegisterPointClasses();
     RegisterPathClasses();
     RegisterBlastClasses();
+    RegisterMechanismClasses();
 }
 
 }  // namespace vk2::ai

@@ -10,5 +10,6 @@ void RegisterLogicClasses();     // logic entities
 void RegisterPointClasses();     // tag points, spawn spots, the camera entity
 void RegisterPathClasses();      // paths
 void RegisterBlastClasses();     // blasts, explosions, breakables, gibs, ragdolls, joints
+void RegisterMechanismClasses(); // doors, levers, valves, monster buttons, generators
 
 }  // namespace vk2::ai

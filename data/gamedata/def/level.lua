@@ -46,3 +46,11 @@ Def.simple_gib = { class = "SimpleGib" }
 Def.RagdollEntity = { class = "RagdollEntity" }
 Def.PhysJointEntity_Base = { class = "PhysJointEntity_Base" }
 Def.PhysSphericalJointEntity = { class = "PhysSphericalJointEntity" }
+
+-- Doors, levers and valves, monster buttons and generators. The level file
+-- names their models; the static bodies are boxes of the models' bounds.
+Def.SimpleDoor = { class = "SimpleDoor" }
+Def.SwitchLever = { class = "SwitchLever", physics = { solid_type = 2, static = true } }
+Def.Valve = { class = "Valve", physics = { solid_type = 2, static = true } }
+Def.MonsterButton = { class = "MonsterButton", physics = { solid_type = 2, static = true } }
+Def.Generator = { class = "Generator", physics = { solid_type = 2, static = true } }
