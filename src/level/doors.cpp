@@ -142,7 +142,9 @@ void SimpleDoor::Think() {
     }
     m_stateThread.RunStates();
     AnimatedEntity::Think();
-    if (IsActivityDone()) GetAlwaysThinkList().Remove(this);
+    // The animation's end is seen by the state thread one think later: the
+    // door stays listed until the thread has settled open or closed.
+    if (IsActivityDone() && (m_state == kOpen || m_state == kClosed)) GetAlwaysThinkList().Remove(this);
 }
 
 void SimpleDoor::HandleFrameCommand(const rend::FrameCommand& command, float offset) {
