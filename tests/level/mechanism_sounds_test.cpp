@@ -1,7 +1,8 @@
 // The mechanisms' sounds over a running sound system (OpenAL Soft's
 // wave-file output, a sound project of the test's own): the valve's work
 // cue starts once and its finish sound plays untagged; the generator's work
-// cue follows its level while the listener is near, and stops out of range.
+// cue follows its level while the listener is near and stops out of range,
+// and its death sound plays when it is killed.
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "audio/sound_system.h"
 #include "core/files/file_server.h"
 #include "core/kernel/message_bus.h"
+#include "entity/damage_info.h"
 #include "level/generators.h"
 #include "level/levers.h"
 #include "level/mechanism_fixture.h"
@@ -76,7 +78,8 @@ protected:
         ASSERT_TRUE(Defs(R"(
             valve = { class = 'Valve', work_sound = 'vd/tests/loop', finish_sound = 'vd/tests/short',
                       start_value = 0, max_value = 30 },
-            generator = { class = 'Generator', work_sound = 'vd/tests/loop' },
+            generator = { class = 'Generator', work_sound = 'vd/tests/loop', death_sound = 'vd/tests/short',
+                          damageable = true, health = 5 },
         )"));
     }
     void TearDown() override {
@@ -136,6 +139,12 @@ TEST_F(MechanismSoundTest, TheGeneratorsWorkCueFollowsItsLevelNearTheListener) {
     g->SetPosition(SoundSystem::Get()->ListenerPosition() + Vec3{11, 0, 0});
     g->SetWorkSoundLevel(1.0f);
     EXPECT_TRUE(Cues(g, Generator::kWorkCue).empty());
+    // Killed: the death sound, untagged.
+    DamageInfo hit;
+    hit.Init(Counter(), Counter(), 10.0f, DamageType::kBullet);
+    g->TakeDamage(hit);
+    EXPECT_TRUE(g->HasFlag(EntityFlags::kDead));
+    EXPECT_EQ(Cues(g, 0).size(), 1u);
 }
 
 }  // namespace
