@@ -444,7 +444,8 @@ int Generator::StateDeactivate(int& stage) {
 void RegisterButtonGeneratorClasses() {
     MonsterButton::s_record =
         FillEntityClassRecord("MonsterButton", sizeof(MonsterButton), &CreateClassInstance<MonsterButton>, nullptr);
-    Generator::s_record = FillEntityClassRecord("Generator", sizeof(Generator), &CreateClassInstance<Generator>, nullptr);
+    Generator::s_record =
+        FillEntityClassRecord("Generator", sizeof(Generator), &CreateClassInstance<Generator>, nullptr);
 }
 
 }  // namespace vk2::ai

@@ -153,7 +153,9 @@ TEST_F(ButtonGeneratorTest, AHitInsideTheUnrotatedTriggerBoxPressesTheButton) {
             EXPECT_EQ(m_counter->actions.size(), c.presses ? 1u : 0u)
                 << c.offset.x << " " << c.offset.y << " " << c.offset.z << (rotated ? " rotated" : "");
             EXPECT_FLOAT_EQ(b->GetHealth(), 50.0f);  // a press leaves the health alone
-            if (c.presses) EXPECT_EQ(m_counter->lastActivator, Counter());
+            if (c.presses) {
+                EXPECT_EQ(m_counter->lastActivator, Counter());
+            }
             b->Remove();
             Tick();
         }
