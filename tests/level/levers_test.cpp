@@ -29,6 +29,7 @@ protected:
             lever = { class = 'SwitchLever', model = 'lever_model', physics = { solid_type = 2, static = true } },
             valve = { class = 'Valve', model = 'lever_model', finish_sound = 'vd/tests/short',
                       work_sound = 'vd/tests/loop' },
+            nan_valve = { class = 'Valve', increase_speed = 0/0, min_pose_value = 10, max_pose_value = 10 },
             quick_valve = { class = 'Valve', increase_speed = 100, decrease_speed = 50, start_value = 0,
                             max_value = 100, min_pose_value = 0, max_pose_value = 45 },
         )"));
@@ -214,6 +215,18 @@ TEST_F(LeverTest, ValveDefKeysAndTheLevelKeysItKeeps) {
     EXPECT_FLOAT_EQ(copy->m_maxValue, 100.0f);
     EXPECT_TRUE(copy->m_usableManyTimes);
     EXPECT_TRUE(copy->m_playWorkSoundOnDecrease);
+}
+
+TEST_F(LeverTest, AValveOfBadNumbersHoldsItsStartAndTheLowPoseEnd) {
+    auto* v = SpawnAs<Valve>("nan_valve", "nan");
+    EXPECT_TRUE(std::isnan(v->m_increaseSpeed));
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(v->Use(nullptr, nullptr, 0));
+        Tick();
+    }
+    EXPECT_FLOAT_EQ(v->m_curValue, -180.0f);
+    EXPECT_FLOAT_EQ(v->GetPoseValue(), 10.0f);  // an empty pose range: its low end
+    EXPECT_FALSE(v->m_used);
 }
 
 }  // namespace
