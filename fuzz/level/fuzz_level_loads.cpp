@@ -12,7 +12,11 @@
 //         back, thought on and drawn; then a tracer is shot from the
 //         first floats of the input;
 //   3 modulo 4: the rest is the joint manager's save block, read with two
-//         joint entities and a box standing, then the joints are made.
+//         joint entities and a box standing, then the joints are made;
+//   5 modulo 8: the next byte picks a mechanism (door, lever, valve, monster
+//         button, generator on "fuzz_machine", a model with OPEN, CLOSE and
+//         IDLE) whose run-time state is the rest after a valid entity block;
+//         it is read back, used, hit, sent its actions and thought on.
 // Classes join by name as their records are filled; nothing may read past
 // the input, hang or crash.
 #include <algorithm>
@@ -37,11 +41,15 @@
 #include "entity/entity_physics.h"
 #include "entity/game_materials.h"
 #include "entity/save_game.h"
+#include "entity/entity_list.h"
 #include "entity/entity_render.h"
+#include "entity/damage_info.h"
+#include "entity/variant.h"
 #include "level/level_classes.h"
 #include "level/tracer.h"
 #include "level/phys_joints.h"
 #include "render/model/render_model.h"
+#include "render/model/sequence.h"
 #include "level/reverb_volumes.h"
 #include "physics/physics_world.h"
 #include "script/script_server.h"
@@ -101,6 +109,11 @@ const char* const kEnvFxClasses[] = {
     "EnvShake", "EnvFade", "PhysPusher", "BloodSplatDecal", "StaticShield", "Vegetation", "Animal",
 };
 
+// The mechanisms: doors, levers, valves, monster buttons, generators.
+const char* const kMechanismClasses[] = {"SimpleDoor", "SwitchLever", "Valve", "MonsterButton", "Generator"};
+const char* const kMechanismActions[] = {"Open",     "Close",    "Toggle",     "Use",        "SetUsable",
+                                         "SetUnusable", "ActivateAndClose", "Activate", "Deactivate"};
+
 // A model of three bones ("b0" to "b2") for the ragdoll's "Bone" nodes.
 rend::RenderModel* BodyModel() {
     static rend::ModelBone bones[3];
@@ -123,6 +136,76 @@ rend::RenderModel* BodyModel() {
     return model;
 }
 
+// Two bones with OPEN (carrying the frame command "open"), CLOSE and IDLE
+// sequences and a hit box on each bone, for the mechanisms.
+rend::RenderModel* MachineModel() {
+    static rend::ModelBone bones[2];
+    static rend::Sequence sequences[3];
+    static rend::RenderModel* model = [] {
+        auto* m = new rend::RenderModel();
+        m->Init(true);
+        m->name = "fuzz_machine";
+        for (int i = 0; i < 2; ++i) {
+            bones[i] = rend::ModelBone{};
+            std::snprintf(bones[i].name, sizeof bones[i].name, "b%d", i);
+            bones[i].parent = i - 1;
+            bones[i].bindRotation[3] = 1.0f;
+            m->hitBoxes[i].bone = i;
+            for (float& h : m->hitBoxes[i].halfExtents) h = 0.5f;
+        }
+        m->hitBoxCount = 2;
+        m->skeleton.bones = bones;
+        const uint32_t count = 2;
+        std::memcpy(m->skeleton.header, &count, 4);
+        const int activities[3] = {7, 8, 1};
+        const char* const names[3] = {"open", "close", "idle"};
+        for (int i = 0; i < 3; ++i) {
+            sequences[i].name = names[i];
+            sequences[i].activity = activities[i];
+            sequences[i].duration = 0.25f;
+            m->sequences.push_back(&sequences[i]);
+        }
+        rend::FrameCommand open;
+        open.position = 0.5f;
+        open.command = 36;
+        sequences[0].frameCommands.push_back(open);
+        m->refCount = 1 << 20;
+        return m;
+    }();
+    return model;
+}
+
+// A mechanism's run-time block from the input, then everything that drives it.
+void RunMechanism(const uint8_t* data, size_t size) {
+    if (size < 1) return;
+    EntityContainer* container = GetEntityContainer();
+    const char* def = kMechanismClasses[data[0] % (sizeof kMechanismClasses / sizeof kMechanismClasses[0])];
+    BaseEntity* e = container->SpawnEntityByDefName(def, "fuzzMechanism");
+    if (!e) return;
+    e->PostSpawn();
+    SaveGame save;
+    save.Begin();
+    e->BaseEntity::SaveRuntime(save);
+    save.Write(data + 1, size - 1);
+    save.SetReadPos(SaveGame::kHeaderSize);
+    e->LoadRuntime(save);
+    e->SetFlag(EntityFlags::kRemoved, false);
+    for (int i = 0; i < 4; ++i) {
+        e->Use(e, e, 0);
+        DamageInfo hit;
+        hit.InitAtPoint(e->GetPos(), 1.0f, e, e, 0x4);
+        e->TakeDamage(hit);
+        e->AcceptEvent(kMechanismActions[(size + i) % (sizeof kMechanismActions / sizeof kMechanismActions[0])], e,
+                       e, Variant{});
+        container->Think(GameClock::delta);
+        GameClock::gameTime += GameClock::delta;
+        ++GameClock::frameCount;
+        GetActionEventQueue()->Update(0.0f);
+    }
+    e->SetFlag(EntityFlags::kRemoved, false);
+    e->Remove();
+}
+
 bool Setup() {
     CreateLogger();
     if (!AreStaticCVarsRegistered()) RegisterStaticCVars();
@@ -136,9 +219,14 @@ bool Setup() {
     for (const char* name : kEnvFxClasses) defs += std::string(" ") + name + " = { class = '" + name + "' },";
     defs += " fuzz_ragdoll = { class = 'RagdollEntity', model = 'fuzz_body' },";
     defs += " fuzz_box = { class = 'BaseEntity', physics = { solid_type = 2 } },";
+    for (const char* name : kMechanismClasses)
+        defs += std::string(" ") + name + " = { class = '" + name +
+                "', model = 'fuzz_machine', work_effect = 'fuzz', effect_joint = 'b1' },";
+    defs += " EffectEntity = { class = 'EffectEntity' },";
     defs += " }";
     g_scriptServer.ExecString(defs.c_str(), "fuzz");
     SetEntityModelLookup([](const char* name) -> rend::RenderModel* {
+        if (name && std::strcmp(name, "fuzz_machine") == 0) return MachineModel();
         return name && std::strcmp(name, "fuzz_body") == 0 ? BodyModel() : nullptr;
     });
     g_scriptServer.ExecString("Materials = { Default = { phys = {} }, Water = { phys = {} } }", "fuzz");
@@ -194,6 +282,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EntityContainer* container = GetEntityContainer();
     if (data[0] % 2 == 0) {
         ReadScene(data + 1, size - 1);
+    } else if (data[0] % 8 == 5) {
+        RunMechanism(data + 1, size - 1);
     } else if (data[0] % 4 == 3) {
         BaseEntity* box = container->SpawnEntityByDefName("fuzz_box", "box");
         if (box) box->CreatePhysics();
@@ -224,6 +314,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         hurt->Remove();
     }
     GetActionEventQueue()->Clear();
+    GetAlwaysThinkList().Clear();
     container->Clear();
     ClearTracerList();
     ReverbVolumeList::Clear();

@@ -94,6 +94,7 @@ constexpr uint16_t kRemoved = 1u << 3;
 constexpr uint16_t kSpawnedByParent = 1u << 4;  // made by its parent's def; not written to levels
 constexpr uint16_t kHidden = 1u << 5;
 constexpr uint16_t kNothingToRender = 1u << 6;
+constexpr uint16_t kUsable = 1u << 7;  // the player's use-target search may pick it
 constexpr uint16_t kUpdating = 1u << 8;
 constexpr uint16_t kAlwaysVisible = 1u << 9;
 constexpr uint16_t kCastShadows = 1u << 10;

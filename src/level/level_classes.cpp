@@ -16,6 +16,7 @@ void RegisterLevelClasses()
     RegisterBlastClasses();
     RegisterWeatherClasses();
     RegisterEnvFxClasses();
+    RegisterMechanismClasses();
 }
 
 }  // namespace vk2::ai

@@ -13,5 +13,6 @@ void RegisterBlastClasses();     // blasts, explosions, breakables, gibs, ragdol
 void RegisterFlareBeamClasses(); // lens flares, beams, tracers
 void RegisterWeatherClasses();   // the sky dome, tornadoes, the snowstorm, lightning; the pre-step pass
 void RegisterEnvFxClasses();     // shakes, fades, pushers, blood decals, shields, plants, animals
+void RegisterMechanismClasses(); // doors, levers, valves, monster buttons, generators
 
 }  // namespace vk2::ai

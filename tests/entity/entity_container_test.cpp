@@ -219,6 +219,27 @@ TEST_F(ContainerTest, AlwaysThinkListThinksDirectly) {
     EXPECT_EQ(log.Errors().size(), 1u);
 }
 
+TEST_F(ContainerTest, AlwaysThinkListRemoveMovesTheLastIntoTheGap) {
+    AlwaysThinkList& list = GetAlwaysThinkList();
+    list.Clear();
+    Crate* a = Spawn("crate", "a");
+    Crate* b = Spawn("crate", "b");
+    Crate* c = Spawn("crate", "c");
+    for (Crate* e : {a, b, c}) list.Add(e);
+    list.Remove(a);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.At(0), c->GetHandle());
+    EXPECT_EQ(list.At(1), b->GetHandle());
+    list.Remove(a);  // not listed: nothing
+    list.Remove(nullptr);
+    EXPECT_EQ(list.Count(), 2);
+    list.Remove(b);
+    list.Remove(c);
+    EXPECT_EQ(list.Count(), 0);
+    Frame();
+    EXPECT_EQ(a->thinks + b->thinks + c->thinks, 0);
+}
+
 TEST_F(ContainerTest, RemovedEntitiesLiveOneMoreFrame) {
     Crate* e = Spawn("crate", "doomed");
     e->SetUpdating(true);

@@ -65,3 +65,10 @@ Def.BloodSplatDecal = { class = "BloodSplatDecal" }
 Def.StaticShield = { class = "StaticShield" }
 Def.Vegetation = { class = "Vegetation" }
 Def.Animal = { class = "Animal" }
+-- Doors, levers and valves, monster buttons and generators. The level file
+-- names their models; the static bodies are boxes of the models' bounds.
+Def.SimpleDoor = { class = "SimpleDoor" }
+Def.SwitchLever = { class = "SwitchLever", physics = { solid_type = 2, static = true } }
+Def.Valve = { class = "Valve", physics = { solid_type = 2, static = true } }
+Def.MonsterButton = { class = "MonsterButton", physics = { solid_type = 2, static = true } }
+Def.Generator = { class = "Generator", physics = { solid_type = 2, static = true } }
