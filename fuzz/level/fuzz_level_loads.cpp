@@ -7,13 +7,13 @@
 //         block saved and read again, and cleared;
 //   1 modulo 8: the rest is the run-time state of a hurt trigger after a
 //         valid entity block, read back by LoadRuntime and thought on;
-//   5 modulo 8: the next byte picks a flare, a beam, a laser or a tracer;
+//   13 modulo 16: the next byte picks a flare, a beam, a laser or a tracer;
 //         the rest is its run-time state after a valid entity block, read
 //         back, thought on and drawn; then a tracer is shot from the
 //         first floats of the input;
 //   3 modulo 4: the rest is the joint manager's save block, read with two
 //         joint entities and a box standing, then the joints are made;
-//   5 modulo 8: the next byte picks a mechanism (door, lever, valve, monster
+//   5 modulo 16: the next byte picks a mechanism (door, lever, valve, monster
 //         button, generator on "fuzz_machine", a model with OPEN, CLOSE and
 //         IDLE) whose run-time state is the rest after a valid entity block;
 //         it is read back, used, hit, sent its actions and thought on.
@@ -282,7 +282,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EntityContainer* container = GetEntityContainer();
     if (data[0] % 2 == 0) {
         ReadScene(data + 1, size - 1);
-    } else if (data[0] % 8 == 5) {
+    } else if (data[0] % 16 == 5) {
         RunMechanism(data + 1, size - 1);
     } else if (data[0] % 4 == 3) {
         BaseEntity* box = container->SpawnEntityByDefName("fuzz_box", "box");
@@ -296,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         save.SetReadPos(SaveGame::kHeaderSize);
         PhysJointManager::Get().Load(save);
         PhysJointManager::Get().CreateJoints();
-    } else if (data[0] % 8 == 5) {
+    } else if (data[0] % 16 == 13) {
         ReadFlareBeamRuntime(data + 1, size - 1);
     } else if (BaseEntity* hurt = container->SpawnEntityByDefName("TriggerHurt", "fuzzHurt")) {
         SaveGame save;
