@@ -13,6 +13,7 @@ void RegisterLevelClasses()
     RegisterPointClasses();
     RegisterPathClasses();
     RegisterBlastClasses();
+    RegisterLightSoundClasses();
 }
 
 }  // namespace vk2::ai

@@ -10,5 +10,6 @@ void RegisterLogicClasses();     // logic entities
 void RegisterPointClasses();     // tag points, spawn spots, the camera entity
 void RegisterPathClasses();      // paths
 void RegisterBlastClasses();     // blasts, explosions, breakables, gibs, ragdolls, joints
+void RegisterLightSoundClasses();  // point lights, projectors, sound entities
 
 }  // namespace vk2::ai

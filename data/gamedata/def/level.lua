@@ -46,3 +46,12 @@ Def.simple_gib = { class = "SimpleGib" }
 Def.RagdollEntity = { class = "RagdollEntity" }
 Def.PhysJointEntity_Base = { class = "PhysJointEntity_Base" }
 Def.PhysSphericalJointEntity = { class = "PhysSphericalJointEntity" }
+
+-- Point lights, projectors and sound entities.
+Def.PointLight = { class = "PointLight" }
+-- The explosions' flash (SpawnExplosionLight sets its radii, colour and play).
+Def.Lights_PointLight = { class = "PointLight" }
+Def.Projector = { class = "Projector" }
+Def.AmbientSound = { class = "AmbientSound" }
+Def.EnvSoundGroupVolume = { class = "EnvSoundGroupVolume" }
+Def.EnvSoundscape = { class = "EnvSoundscape" }
