@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <memory>
 #include <new>
 
 #include "app/clock/game_clock.h"
@@ -34,14 +33,10 @@ ThunderHandler g_thunder = nullptr;
 
 // --- The ambient sounds' pool: its pages go with the container.
 
-std::unique_ptr<PagePool>& AmbientPool() {
-    static std::unique_ptr<PagePool> pool;
-    return pool;
-}
-
+// Made once and never destroyed, so that a container going at exit, after
+// the statics, still finds it; its pages go with each container.
 PagePool& EnsureAmbientPool() {
-    std::unique_ptr<PagePool>& pool = AmbientPool();
-    if (!pool) pool = std::make_unique<PagePool>(sizeof(AmbientSound), kAmbientSoundPage);
+    static PagePool* pool = new PagePool(sizeof(AmbientSound), kAmbientSoundPage);
     return *pool;
 }
 
@@ -66,7 +61,7 @@ void OnContainerCreated(EntityContainer* container) {
 
 void OnContainerDestroyed(EntityContainer* container) {
     if (g_earlierHooks.destroyed) g_earlierHooks.destroyed(container);
-    if (std::unique_ptr<PagePool>& pool = AmbientPool(); pool) pool->FreePages();
+    EnsureAmbientPool().FreePages();
 }
 
 void InstallPoolHooks() {
@@ -397,10 +392,7 @@ void EnvSoundscape::DrawDebug() {
 void SetThunderHandler(ThunderHandler handler) { g_thunder = handler; }
 ThunderHandler GetThunderHandler() { return g_thunder; }
 
-size_t LiveAmbientSounds() {
-    const std::unique_ptr<PagePool>& pool = AmbientPool();
-    return pool ? pool->LiveObjects() : 0;
-}
+size_t LiveAmbientSounds() { return EnsureAmbientPool().LiveObjects(); }
 
 void RegisterSoundEntityClasses() {
     AmbientSound::s_record = FillEntityClassRecord("AmbientSound", sizeof(AmbientSound), &CreateAmbientSound, nullptr);
