@@ -351,7 +351,7 @@ PhysExplosion* SpawnPhysExplosion(const char* defName, const Vec3& position) {
     if (minRadius > 0.0f) {
         const float maxRadius = table.GetFloatDefault("light_maxRadius", 8.0f);
         const float time = table.GetFloatDefault("light_time", 0.3f);
-        uint32_t colour = 0;
+        uint32_t colour = 0xFFC8B496u;  // "200 180 150 255", kept for a text that does not parse
         ParseColor(table.GetStringDefault("light_color", "200 180 150 255"), colour);
         SpawnExplosionLight(position, minRadius, maxRadius, colour, time);
     }

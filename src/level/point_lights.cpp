@@ -154,6 +154,13 @@ void PointLight::TurnOn() {
     if (IsOn()) return;
     m_animTime = 0.0f;
     m_lightIndex = rend::Scene::AddLight(m_light);
+    if (!IsOn()) {
+        // The scene's table is full (logged there): a light that would
+        // play once has nothing to show and goes; another stays off.
+        SetUpdating(false);
+        if (m_killAfterPlay) Remove();
+        return;
+    }
     const bool animated = m_flickerSize + m_expandSize > 0;
     SetUpdating(animated);
     Matrix44 m;
@@ -385,7 +392,8 @@ PointLight* SpawnExplosionLight(const Vec3& position, float innerRadius, float o
     light->m_fps = float(std::strlen(pattern)) / duration;
     light->SetFlicker(pattern);
     light->TurnOn();
-    return light;
+    // A flash without a slot in the scene, or without time to play, is over.
+    return light->IsRemoved() ? nullptr : light;
 }
 
 bool ParseBool(xml::Node node, const char* attribute, bool& out) {

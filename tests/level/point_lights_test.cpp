@@ -193,6 +193,24 @@ TEST_F(PointLightTest, ExplosionLightPlaysThePatternOnceAndGoes) {
     }
     EXPECT_NEAR(lived, 0.5f, 0.03f);
     EXPECT_EQ(rend::Scene::CountLights(), 0u);
+    // No time to play: gone at once.
+    for (float duration : {0.0f, -1.0f, NAN}) {
+        EXPECT_EQ(SpawnExplosionLight({}, 1.0f, 4.0f, 0xFFFFFFFFu, duration), nullptr) << duration;
+        EXPECT_EQ(LiveLights(), 0);
+        EXPECT_EQ(rend::Scene::CountLights(), 0u);
+    }
+}
+
+TEST_F(PointLightTest, AFullLightTableLeavesTheLightOffAndTheFlashGone) {
+    for (uint32_t i = 0; i < rend::kMaxSceneLights; ++i) rend::Scene::AddLight(rend::LightDesc{});
+    LogCapture log;
+    PointLight* lamp = Light("flame");
+    lamp->TurnOn();
+    EXPECT_FALSE(lamp->IsOn());
+    EXPECT_FALSE(lamp->HasFlag(EntityFlags::kUpdating));
+    EXPECT_EQ(SpawnExplosionLight({}, 1.0f, 4.0f, 0xFFFFFFFFu, 0.5f), nullptr);
+    EXPECT_EQ(log.Errors().size(), 2u);  // the scene's, once for each
+    EXPECT_EQ(LiveLights(), 1);
 }
 
 TEST_F(PointLightTest, AnExplosionLightsTheSceneByItsDef) {
