@@ -52,7 +52,9 @@ TEST_F(PointLightTest, AnimationLimitsTakeOrRefuseWithTheMessage) {
         EXPECT_EQ(l->SetFlicker(std::string(size_t(c.flicker), 'k').c_str()), c.flickerTaken) << c.flicker;
         const int f = l->m_flickerSize;
         EXPECT_EQ(f, c.flickerTaken ? c.flicker : 0);
-        if (c.expand) EXPECT_EQ(l->SetExpand(std::string(size_t(c.expand), 'm').c_str()), c.expandTaken);
+        if (c.expand) {
+            EXPECT_EQ(l->SetExpand(std::string(size_t(c.expand), 'm').c_str()), c.expandTaken);
+        }
         if (c.expandTaken && c.expand) {
             EXPECT_EQ(l->Frames()[f + 1], 'm');
             EXPECT_EQ(l->Frames()[f + c.expand + 1], 'm');
