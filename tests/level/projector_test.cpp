@@ -1,13 +1,18 @@
 // Projectors: the def clamps, switching, the frustum handed to the scene,
-// bounds, properties, level nodes and save images.
+// bounds, properties, level nodes and save images; the soft-spot textures.
 #include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "entity/save_game.h"
 #include "level/lights_fixture.h"
 #include "level/projector.h"
+#include "render/texture/dds.h"
 #include "render/texture/texture.h"
 
 namespace vk2::ai::test {
@@ -184,6 +189,51 @@ TEST_F(ProjectorTest, LevelNodeAndSaveImageCarryTheTexture) {
     Vec3 lo, hi;
     copy->GetLocalBounds(lo, hi);
     EXPECT_NEAR(hi.y, 8.0f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace vk2::ai::test
+
+namespace vk2::ai::test {
+namespace {
+
+// The checked-in soft spots (tools/ddswriter --soft-spot): a full mip chain
+// of white whose colour and alpha fall from the centre to black at the rim,
+// so that a clamped projection shows nothing outside its spot.
+TEST(SoftSpotTextures, AreRoundSoftAndBlackAtTheRim) {
+    const std::string data = std::string(VK2_FIXTURES_DIR) + "/../../data/textures/";
+    for (const char* name : {"effects/projectors/gk_spotlight_lg.dds", "star_smooth.dds"}) {
+        std::ifstream in(data + name, std::ios::binary);
+        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_GE(file.size(), rend::kDdsHeaderSize) << name;
+        rend::DdsInfo info;
+        ASSERT_EQ(rend::ParseDdsHeader(file.data(), file.size(), &info), rend::DdsStatus::kOk) << name;
+        const uint32_t size = info.width;
+        ASSERT_EQ(info.height, size);
+        uint32_t levels = 1;
+        while ((size >> (levels - 1)) > 1) ++levels;
+        EXPECT_EQ(info.levels, levels) << name;
+        const rend::DdsLevel& top = info.level[0][0];
+        auto texel = [&](uint32_t x, uint32_t y) {
+            uint32_t v = 0;
+            std::memcpy(&v, file.data() + top.offset + y * top.pitch + x * 4, 4);
+            return v;
+        };
+        const uint32_t c = size / 2;
+        EXPECT_GE(texel(c, c) >> 24, 240u) << name;
+        EXPECT_EQ(texel(c, c) & 0xFFu, texel(c, c) >> 24) << name;  // grey as its alpha
+        for (uint32_t i = 0; i < size; ++i) {
+            EXPECT_EQ(texel(i, 0), 0u) << name;
+            EXPECT_EQ(texel(0, i), 0u) << name;
+            EXPECT_EQ(texel(size - 1, i), 0u) << name;
+        }
+        uint32_t previous = 256;
+        for (uint32_t x = c; x < size; ++x) {
+            const uint32_t a = texel(x, c) >> 24;
+            EXPECT_LE(a, previous) << name << " at " << x;
+            previous = a;
+        }
+    }
 }
 
 }  // namespace
