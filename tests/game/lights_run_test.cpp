@@ -1,10 +1,12 @@
 // Lights and sounds of a level in the running game (SDL off-screen, software
 // GL, sound through OpenAL Soft's wave writer): a room of one box zone whose
 // floor is drawn with the static pattern; a point light that starts off and
-// brightens the floor under it once "TurnOn" reaches it; a projector whose
+// brightens the floor under it once "TurnOn" reaches it; an explosion's
+// flash that lights the scene for its play and goes; a projector whose
 // frustum the scene's projector pass takes onto the floor while it is on and
 // drops at "ToggleLight" and at "DisableDrawing"; and a silent ambient sound
-// that "FadeIn" 1 brings up over a second in the wave output.
+// that "FadeIn" 1 brings up over a second in the wave output; a sound
+// group's volume set at once and faded back.
 #include <AL/alc.h>
 #include <AL/alext.h>
 
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound_system.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
@@ -24,12 +27,14 @@
 #include "game/game_app.h"
 #include "game/shell_hooks.h"
 #include "game_run.h"
+#include "level/blast_wave.h"
 #include "level/point_lights.h"
 #include "level/projector.h"
 #include "render/geometry/vertex_types.h"
 #include "wave_output.h"
 #include "whole_game_helpers.h"
 #include "world/drawing/projectors.h"
+#include "world/drawing/scene_lights.h"
 #include "world/world_fixture.h"
 
 namespace vk2::game_test {
@@ -92,6 +97,8 @@ constexpr const char* kScene = R"(<Scene><EntityContainer>
           diffuse_color="0xFFFFFFFF" specular_color="0xFFFFFFFF"/>
   <Entity Name="spot" Def="Projector" Pos="4 5 6" Rot="1 0 0 0" fov="0.8" near_dist="0.01" far_dist="8"
           width="0.5" height="0.5" enabled="true" base_color="0xFFFFFFFF"/>
+  <Entity Name="quiet" Def="EnvSoundGroupVolume" Pos="0 0 0" sound_groups="1" fade_over_time="0"/>
+  <Entity Name="slow" Def="EnvSoundGroupVolume" Pos="0 0 0" sound_groups="1" fade_over_time="2"/>
   <Entity Name="hum" Def="AmbientSound" Pos="0 1 0" soundname="vd/ambience/board" max_distance="20" volume="1"
           flags="0" start_silent="true"/>
 </EntityContainer></Scene>
@@ -166,6 +173,10 @@ protected:
         UseBundledSettings(kWidth, kHeight);
         fs::copy(BundledData() / "sound", root / "data" / "sound", fs::copy_options::recursive);
         WriteFile(root / "alsoft.conf", "[wave]\nfile = " + Wave() + "\n");
+        WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
+                  ReadFile(root / "data" / "gamedata" / "def" / "main.lua") +
+                      "\nDef.lights_boom = { class = \"PhysExplosion\", light_minRadius = 1, light_maxRadius = 5,"
+                      " light_time = 0.5, light_color = \"255 200 100 255\" }\n");
         WriteFile(root / "data" / "levels" / "work" / "lights.mdl", RoomZoneFile());
         WriteFile(root / "data" / "levels" / "work" / "lights.mdf", kSkin);
         WriteFile(root / "data" / "levels" / "work" / "lights" / "Scene.xml", kScene);
@@ -227,6 +238,24 @@ TEST_F(LightsRun, ALampBrightensTheFloorAProjectorComesAndGoesAndASoundFadesIn)
                              Reportf("PIX lit %d %d %.1f", x, y, lit);
                              Reportf("FLOOR %s", *dark > 0 && lit > *dark * 1.2 ? "brighter" : "not brighter");
                          }),
+                 // An explosion's flash: one more light while it plays, then none.
+                 Do("a flash",
+                    [] {
+                        const uint32_t before = rend::Scene::CountLights();
+                        ai::PhysExplosion* boom = ai::SpawnPhysExplosion("lights_boom", {0, 1, 3});
+                        Reportf("FLASH %s, lights %u more", boom ? "spawned" : "missing",
+                                rend::Scene::CountLights() - before);
+                        if (boom) boom->Remove();
+                    }),
+                 {"the flash over", 400,
+                  [] {
+                      ai::EntityContainer* c = ai::GetEntityContainer();
+                      for (int i = 0; c && i < c->Entities().Count(); ++i)
+                          if (ai::BaseEntity* e = c->Entities().At(i); ai::PointLight::Cast(e) && e != Named("lamp"))
+                              return false;
+                      Reportf("FLASH over, lights %u", rend::Scene::CountLights());
+                      return true;
+                  }},
                  Do("the spot toggled", [] { Send("spot", "ToggleLight"); }),
                  Frames(4),
                  Do("the spot off", [] { Reportf("SPOT toggled: %s", SpotState().c_str()); }),
@@ -243,7 +272,20 @@ TEST_F(LightsRun, ALampBrightensTheFloorAProjectorComesAndGoesAndASoundFadesIn)
                         Send("hum", "FadeIn", "1");
                     }),
                  {"the fade", 100000, hold(2.0)},
-                 Do("the end", [] { Reportf("END %.4f", DeviceTime()); })})();
+                 Do("the end", [] { Reportf("END %.4f", DeviceTime()); }),
+                 // A group's volume: at once without a fade time, over it with one.
+                 Do("a group faded at once",
+                    [] {
+                        Send("quiet", "FadeVolume", "0.25");
+                        Reportf("GROUP at once %.2f", double(SoundSystem::Get()->Group(1).volume));
+                    }),
+                 Do("a group restored slowly",
+                    [] {
+                        Send("slow", "RestoreVolume");
+                        const SoundGroup& g = SoundSystem::Get()->Group(1);
+                        Reportf("GROUP restoring %.2f to %.2f over %.1f", double(g.volume), double(g.targetVolume),
+                                double(g.fadeLeft));
+                    })})();
             GetShellObservers().framePresented = OnPresented;
         },
         300);
@@ -254,8 +296,10 @@ TEST_F(LightsRun, ALampBrightensTheFloorAProjectorComesAndGoesAndASoundFadesIn)
         if (line.rfind("PIX ", 0) != 0 && line.rfind("FADEIN ", 0) != 0 && line.rfind("END ", 0) != 0)
             lines.push_back(line);
     EXPECT_EQ(lines, (std::vector<std::string>{"LAMP off", "SPOT on: SETS 1 PROJECTED 1", "FLOOR brighter",
+                                               "FLASH spawned, lights 1 more", "FLASH over, lights 1",
                                                "SPOT toggled: SETS 0 PROJECTED 0", "SPOT back: SETS 1 PROJECTED 1",
-                                               "SPOT disabled: SETS 0 PROJECTED 0", "DONE"}))
+                                               "SPOT disabled: SETS 0 PROJECTED 0", "GROUP at once 0.25",
+                                               "GROUP restoring 0.25 to 1.00 over 2.0", "DONE"}))
         << ReadFile(out);
 
     // The sound: nothing before "FadeIn", then a rise over its second to a
