@@ -5,12 +5,15 @@
 //         ragdoll of a three-bone model, for its "Bone" nodes): read, bound
 //         (PostSpawn), given bodies and joints, written back, the joint
 //         block saved and read again, and cleared;
-//   1 modulo 8: the rest is the run-time state of a hurt trigger after a
+//   1 modulo 16: the rest is the run-time state of a hurt trigger after a
 //         valid entity block, read back by LoadRuntime and thought on;
 //   13 modulo 16: the next byte picks a flare, a beam, a laser or a tracer;
 //         the rest is its run-time state after a valid entity block, read
 //         back, thought on and drawn; then a tracer is shot from the
 //         first floats of the input;
+//   9 modulo 16: the next byte picks a light or sound class, the rest is its
+//         run-time state after a valid entity block: read back, thought on,
+//         drawn and saved again;
 //   3 modulo 4: the rest is the joint manager's save block, read with two
 //         joint entities and a box standing, then the joints are made;
 //   5 modulo 16: the next byte picks a mechanism (door, lever, valve, monster
@@ -47,6 +50,9 @@
 #include "entity/variant.h"
 #include "level/level_classes.h"
 #include "level/tracer.h"
+#include "level/point_lights.h"
+#include "level/projector.h"
+#include "level/sound_entities.h"
 #include "level/phys_joints.h"
 #include "render/model/render_model.h"
 #include "render/model/sequence.h"
@@ -113,6 +119,11 @@ const char* const kEnvFxClasses[] = {
 const char* const kMechanismClasses[] = {"SimpleDoor", "SwitchLever", "Valve", "MonsterButton", "Generator"};
 const char* const kMechanismActions[] = {"Open",     "Close",    "Toggle",     "Use",        "SetUsable",
                                          "SetUnusable", "ActivateAndClose", "Activate", "Deactivate"};
+
+// The light and sound classes, which run-time blocks are read into too.
+const char* const kLightSoundClasses[] = {
+    "PointLight", "Projector", "AmbientSound", "EnvSoundGroupVolume", "EnvSoundscape",
+};
 
 // A model of three bones ("b0" to "b2") for the ragdoll's "Bone" nodes.
 rend::RenderModel* BodyModel() {
@@ -217,6 +228,8 @@ bool Setup() {
     for (const char* name : kClasses) defs += std::string(" ") + name + " = { class = '" + name + "' },";
     for (const char* name : kWeatherClasses) defs += std::string(" ") + name + " = { class = '" + name + "' },";
     for (const char* name : kEnvFxClasses) defs += std::string(" ") + name + " = { class = '" + name + "' },";
+    for (const char* name : kLightSoundClasses) defs += std::string(" ") + name + " = { class = '" + name + "' },";
+    defs += " Lights_PointLight = { class = 'PointLight', flicker = 'amz', expand = 'zza' },";
     defs += " fuzz_ragdoll = { class = 'RagdollEntity', model = 'fuzz_body' },";
     defs += " fuzz_box = { class = 'BaseEntity', physics = { solid_type = 2 } },";
     for (const char* name : kMechanismClasses)
@@ -274,6 +287,32 @@ void ReadScene(const uint8_t* data, size_t size) {
     }
 }
 
+// A light or sound entity's run-time block after a valid entity block.
+void ReadLightSoundRuntime(const uint8_t* data, size_t size) {
+    if (size < 1) return;
+    const char* def = kLightSoundClasses[data[0] % (sizeof kLightSoundClasses / sizeof kLightSoundClasses[0])];
+    BaseEntity* e = GetEntityContainer()->SpawnEntityByDefName(def, "fuzzLight");
+    if (!e) return;
+    e->PostSpawn();
+    SaveGame save;
+    save.Begin();
+    e->BaseEntity::SaveRuntime(save);
+    save.Write(data + 1, size - 1);
+    save.SetReadPos(SaveGame::kHeaderSize);
+    e->LoadRuntime(save);
+    for (int i = 0; i < 3 && !e->IsRemoved(); ++i) {
+        GameClock::gameTime += GameClock::delta;
+        if (e->HasFlag(EntityFlags::kUpdating)) e->Think();
+        e->PrepareRender();
+        ++GameClock::frameCount;
+    }
+    SaveGame again;
+    again.Begin();
+    e->SaveRuntime(again);
+    if (!e->IsRemoved()) e->Remove();
+    SpawnExplosionLight(Vec3{0, 0, 0}, 1.0f, 4.0f, 0xFFFFFFFFu, float(data[0]) / 64.0f);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -298,6 +337,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         PhysJointManager::Get().CreateJoints();
     } else if (data[0] % 16 == 13) {
         ReadFlareBeamRuntime(data + 1, size - 1);
+    } else if (data[0] % 16 == 9) {
+        ReadLightSoundRuntime(data + 1, size - 1);
     } else if (BaseEntity* hurt = container->SpawnEntityByDefName("TriggerHurt", "fuzzHurt")) {
         SaveGame save;
         save.Begin();

@@ -17,6 +17,7 @@ void RegisterLevelClasses()
     RegisterWeatherClasses();
     RegisterEnvFxClasses();
     RegisterMechanismClasses();
+    RegisterLightSoundClasses();
 }
 
 }  // namespace vk2::ai

@@ -72,3 +72,11 @@ Def.SwitchLever = { class = "SwitchLever", physics = { solid_type = 2, static = 
 Def.Valve = { class = "Valve", physics = { solid_type = 2, static = true } }
 Def.MonsterButton = { class = "MonsterButton", physics = { solid_type = 2, static = true } }
 Def.Generator = { class = "Generator", physics = { solid_type = 2, static = true } }
+-- Point lights, projectors and sound entities.
+Def.PointLight = { class = "PointLight" }
+-- The explosions' flash (SpawnExplosionLight sets its radii, colour and play).
+Def.Lights_PointLight = { class = "PointLight" }
+Def.Projector = { class = "Projector" }
+Def.AmbientSound = { class = "AmbientSound" }
+Def.EnvSoundGroupVolume = { class = "EnvSoundGroupVolume" }
+Def.EnvSoundscape = { class = "EnvSoundscape" }
