@@ -137,6 +137,8 @@ bool BaseEntity::AddObstacleBox(const Vec3&, const Vec3&, int) {
     return false;
 }
 
+int BaseEntity::GetObstacleBoxes(ObstacleBox*, int) const { return 0; }
+
 bool BaseEntity::SetProperty(const char* key, const char* text) {
     if (!key) return false;
     const bool empty = !text || !*text;

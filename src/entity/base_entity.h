@@ -72,6 +72,13 @@ struct EntityNetState {
     Vec3 angularVelocity;
 };
 
+// A box movers avoid, in its entity's frame.
+struct ObstacleBox {
+    Vec3 min;
+    Vec3 max;
+    int32_t id = 0;
+};
+
 // One node of an entity's contact-link list.
 struct ContactLink {
     ContactLink* next;
@@ -87,6 +94,7 @@ constexpr uint16_t kRemoved = 1u << 3;
 constexpr uint16_t kSpawnedByParent = 1u << 4;  // made by its parent's def; not written to levels
 constexpr uint16_t kHidden = 1u << 5;
 constexpr uint16_t kNothingToRender = 1u << 6;
+constexpr uint16_t kUsable = 1u << 7;  // the player's use-target search may pick it
 constexpr uint16_t kUpdating = 1u << 8;
 constexpr uint16_t kAlwaysVisible = 1u << 9;
 constexpr uint16_t kCastShadows = 1u << 10;
@@ -328,6 +336,9 @@ public:
     // --- Obstacles: a box {min, max, id} in the entity's frame that movers
     // avoid. False while no obstacle registry takes the entity.
     bool AddObstacleBox(const Vec3& min, const Vec3& max, int id);
+    // The entity's obstacle boxes (in its frame, under GetWorldTransform)
+    // into out, at most capacity; their count, 0 while no registry holds it.
+    int GetObstacleBoxes(ObstacleBox* out, int capacity) const;
 
     // --- Health.
     float GetHealth() const { return m_health; }

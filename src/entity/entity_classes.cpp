@@ -1,5 +1,9 @@
 #include "entity/entity_classes.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "core/kernel/logger.h"
 #include "core/registry/class_registry.h"
 #include "core/text/string_util.h"
 #include "entity/animated_entity.h"
@@ -304,13 +308,40 @@ const ClassInfo* const kNetworkExcluded[] = {
     &BaseZombie, &Elevator, &BaseCharacter, &Animal,
 };
 
+// The records appended after the fixed ones, in their order.
+std::vector<ClassInfo*>& AppendedRecords() {
+    static std::vector<ClassInfo*> records;
+    return records;
+}
+
+bool IsRegistered(const ClassInfo& record) {
+    return record.classIndex >= 0 && ClassRegistryAt(record.classIndex) == &record;
+}
+
+bool RegisterAppended(ClassInfo& record) {
+    if (IsRegistered(record)) return true;
+    if (!record.parent || !IsRegistered(*record.parent)) {
+        VK2_ERROR("Entity class '%s': parent class is not registered", record.name ? record.name : "");
+        return false;
+    }
+    return RegisterClassInfo(record);
+}
+
 }  // namespace
 
 void RegisterEntityClasses() {
     // Registered once; resetting the class registry unregisters every record,
     // which makes the next call register them again.
-    if (kEntityClasses[kEntityClassCount - 1]->classIndex >= 0) return;
-    for (ClassInfo* record : kEntityClasses) RegisterClassInfo(*record);
+    if (kEntityClasses[kEntityClassCount - 1]->classIndex < 0)
+        for (ClassInfo* record : kEntityClasses) RegisterClassInfo(*record);
+    for (ClassInfo* record : AppendedRecords()) RegisterAppended(*record);
+}
+
+bool AppendEntityClassRecord(ClassInfo& record) {
+    if (!RegisterAppended(record)) return false;
+    std::vector<ClassInfo*>& records = AppendedRecords();
+    if (std::find(records.begin(), records.end(), &record) == records.end()) records.push_back(&record);
+    return true;
 }
 
 const ClassInfo* EntityClassAt(int index) {

@@ -21,6 +21,13 @@ const ClassInfo* EntityClassAt(int index);
 // that is not an entity class.
 ClassInfo* FillEntityClassRecord(const char* name, uint32_t instanceSize, ClassCreateFn create,
                                  const ScriptMethod* methods);
+// Registers the record of a class that the fixed table lacks, after the
+// fixed records (no index of theirs moves), and keeps it: registering the
+// entity classes again after a registry reset registers it again. A record
+// already registered stays as it is. False (ERROR) for a record whose parent
+// is not registered, or when the registry is full; a refused record is not
+// kept.
+bool AppendEntityClassRecord(ClassInfo& record);
 // Whether the def's class keeps its entities out of network games.
 bool IsNetworkExcludedClass(const EntityDef* def);
 

@@ -98,10 +98,24 @@ constinit ClassInfo EntityContainer::s_classInfo("EntityContainer", sizeof(Entit
 void SetNetworkRole(NetworkRole role) { g_networkRole = role; }
 namespace {
 EntityRemovedHook g_removedHook = nullptr;
-EntityContainerLifeHooks g_lifeHooks;
+EntityContainerLifeHooks g_lifeHooks[kMaxContainerLifeHooks];
+int g_lifeHookCount = 0;
 }
-void SetEntityContainerLifeHooks(const EntityContainerLifeHooks& hooks) { g_lifeHooks = hooks; }
-const EntityContainerLifeHooks& GetEntityContainerLifeHooks() { return g_lifeHooks; }
+bool HasEntityContainerLifeHooks(const EntityContainerLifeHooks& hooks) {
+    for (int i = 0; i < g_lifeHookCount; ++i)
+        if (g_lifeHooks[i].created == hooks.created && g_lifeHooks[i].destroyed == hooks.destroyed) return true;
+    return false;
+}
+
+bool AddEntityContainerLifeHooks(const EntityContainerLifeHooks& hooks) {
+    if (HasEntityContainerLifeHooks(hooks)) return true;
+    if (g_lifeHookCount >= kMaxContainerLifeHooks) {
+        VK2_ERROR("AddEntityContainerLifeHooks: the table of %d is full", kMaxContainerLifeHooks);
+        return false;
+    }
+    g_lifeHooks[g_lifeHookCount++] = hooks;
+    return true;
+}
 void SetEntityRemovedHook(EntityRemovedHook hook) { g_removedHook = hook; }
 EntityRemovedHook GetEntityRemovedHook() { return g_removedHook; }
 NetworkRole GetNetworkRole() { return g_networkRole; }
@@ -118,7 +132,8 @@ EntityContainer::EntityContainer() {
     GetAlwaysThinkList().Clear();
     GetAutoFadeRemoveList().Clear();
     BindEntitiesToScene();
-    if (g_lifeHooks.created) g_lifeHooks.created(this);
+    for (int i = 0; i < g_lifeHookCount; ++i)
+        if (g_lifeHooks[i].created) g_lifeHooks[i].created(this);
 }
 
 EntityContainer::~EntityContainer() {
@@ -127,7 +142,8 @@ EntityContainer::~EntityContainer() {
     g_container = this;
     Clear();
     FreeEntityRenderPools();
-    if (g_lifeHooks.destroyed) g_lifeHooks.destroyed(this);
+    for (int i = 0; i < g_lifeHookCount; ++i)
+        if (g_lifeHooks[i].destroyed) g_lifeHooks[i].destroyed(this);
     g_container = previous;
 }
 

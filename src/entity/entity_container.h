@@ -111,8 +111,12 @@ struct EntityContainerLifeHooks {
     void (*created)(EntityContainer* container) = nullptr;
     void (*destroyed)(EntityContainer* container) = nullptr;
 };
-void SetEntityContainerLifeHooks(const EntityContainerLifeHooks& hooks);
-const EntityContainerLifeHooks& GetEntityContainerLifeHooks();
+// Adds a pair to the hooks run, in the order added; a pair already added is
+// not added again (registrations run again in tests). False when the table
+// of kMaxContainerLifeHooks is full.
+inline constexpr int kMaxContainerLifeHooks = 16;
+bool AddEntityContainerLifeHooks(const EntityContainerLifeHooks& hooks);
+bool HasEntityContainerLifeHooks(const EntityContainerLifeHooks& hooks);
 
 // The one container: created, published under "EntityContainer" and
 // destroyed by the game logic.

@@ -90,6 +90,15 @@ void AlwaysThinkList::Add(BaseEntity* entity) {
     m_handles[m_count++] = handle;
 }
 
+void AlwaysThinkList::Remove(const BaseEntity* entity) {
+    const EntityHandle handle = entity ? entity->GetHandle() : kNoEntity;
+    for (uint32_t i = 0; i < m_count; ++i)
+        if (m_handles[i] == handle) {
+            m_handles[i] = m_handles[--m_count];
+            return;
+        }
+}
+
 void AlwaysThinkList::Run() {
     EntityHandle copy[kCapacity];
     const uint32_t n = m_count;

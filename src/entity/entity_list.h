@@ -60,6 +60,9 @@ public:
     // Appends the entity's handle (-1 for null) unless it is listed; a full
     // list refuses with an ERROR.
     void Add(BaseEntity* entity);
+    // Takes the entity's handle off: the last entry moves into its place.
+    // Nothing when it is not listed.
+    void Remove(const BaseEntity* entity);
     // Thinks every listed entity that still resolves, on a copy of the list.
     void Run();
     void Clear() { m_count = 0; }

@@ -195,8 +195,50 @@ Plane PlaneFromPoints(const Vec3& a, const Vec3& b, const Vec3& c) {
     return p;
 }
 
-void PhysicsPreStep() {}
-void PhysicsPostStep() {}
+namespace {
+
+struct StepPasses {
+    PhysicsStepPass passes[kMaxPhysicsStepPasses] = {};
+    int count = 0;
+};
+
+StepPasses& Passes(bool before) {
+    static StepPasses pre, post;
+    return before ? pre : post;
+}
+
+void RunPasses(const StepPasses& list) {
+    for (int i = 0; i < list.count; ++i) list.passes[i]();
+}
+
+}  // namespace
+
+bool AddPhysicsStepPass(bool before, PhysicsStepPass pass) {
+    if (!pass) return false;
+    StepPasses& list = Passes(before);
+    for (int i = 0; i < list.count; ++i)
+        if (list.passes[i] == pass) return true;
+    if (list.count >= kMaxPhysicsStepPasses) {
+        VK2_ERROR("Too many physics %s-step passes (maximum allowed '%d')", before ? "pre" : "post",
+                  kMaxPhysicsStepPasses);
+        return false;
+    }
+    list.passes[list.count++] = pass;
+    return true;
+}
+
+void RemovePhysicsStepPass(bool before, PhysicsStepPass pass) {
+    StepPasses& list = Passes(before);
+    for (int i = 0; i < list.count; ++i) {
+        if (list.passes[i] != pass) continue;
+        for (int j = i + 1; j < list.count; ++j) list.passes[j - 1] = list.passes[j];
+        list.passes[--list.count] = nullptr;
+        return;
+    }
+}
+
+void PhysicsPreStep() { RunPasses(Passes(true)); }
+void PhysicsPostStep() { RunPasses(Passes(false)); }
 
 void UpdateEntitiesFromPhysics() {
     ProcessTouchEvents();

@@ -69,10 +69,18 @@ Plane PlaneFromPoints(const Vec3& a, const Vec3& b, const Vec3& c);
 void UpdateEntitiesFromPhysics();
 
 // The world's hooks before and after each fixed sub-step (set by the game
-// logic). Their work (vehicles, tornadoes, the snowstorm) joins with those
-// entities.
+// logic): each runs its list of passes in the order they were added (the
+// level's weather forces, the vehicles).
 void PhysicsPreStep();
 void PhysicsPostStep();
+
+// A pass run before (or after) every fixed sub-step. The lists are small and
+// fixed; adding a pass already listed does nothing and gives true; a full
+// list logs an ERROR and gives false.
+using PhysicsStepPass = void (*)();
+constexpr int kMaxPhysicsStepPasses = 4;
+bool AddPhysicsStepPass(bool before, PhysicsStepPass pass);
+void RemovePhysicsStepPass(bool before, PhysicsStepPass pass);
 
 // The physics material a builder hands the factories for these parameters.
 PhysicsMaterial* PhysicsMaterialOf(const PhysicsShared* params);

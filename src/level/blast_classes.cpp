@@ -12,28 +12,16 @@ namespace vk2::ai {
 namespace {
 
 LevelHooks g_levelHooks;
-// The life hooks installed before ours; ours run them first.
-EntityContainerLifeHooks g_earlierHooks;
-
-void OnContainerCreated(EntityContainer* container) {
-    if (g_earlierHooks.created) g_earlierHooks.created(container);
-}
-
 // The breakables and gibs went with the container: their pages go too.
-void OnContainerDestroyed(EntityContainer* container) {
-    if (g_earlierHooks.destroyed) g_earlierHooks.destroyed(container);
+void OnContainerDestroyed(EntityContainer*) {
     FreeBreakablePool();
     FreeGibPool();
 }
 
 void InstallPoolHooks() {
-    const EntityContainerLifeHooks& current = GetEntityContainerLifeHooks();
-    if (current.destroyed == &OnContainerDestroyed) return;
-    g_earlierHooks = current;
     EntityContainerLifeHooks hooks;
-    hooks.created = &OnContainerCreated;
     hooks.destroyed = &OnContainerDestroyed;
-    SetEntityContainerLifeHooks(hooks);
+    AddEntityContainerLifeHooks(hooks);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "entity/game_materials.h"
 #include "entity/physics_overlaps.h"
 #include "entity/traces.h"
+#include "level/point_lights.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "script/script_dict.h"
@@ -343,8 +344,17 @@ PhysExplosion* SpawnPhysExplosion(const char* defName, const Vec3& position) {
         entity->Remove();
         return nullptr;
     }
-    // The light flash joins once the explosion light exists.
     entity->SetPosition(position);
+    const EntityDef* def = entity->GetDef();
+    const ScriptDict table = def ? def->table : ScriptDict{};
+    const float minRadius = table.IsValid() ? table.GetFloatDefault("light_minRadius", 0.0f) : 0.0f;
+    if (minRadius > 0.0f) {
+        const float maxRadius = table.GetFloatDefault("light_maxRadius", 8.0f);
+        const float time = table.GetFloatDefault("light_time", 0.3f);
+        uint32_t colour = 0xFFC8B496u;  // "200 180 150 255", kept for a text that does not parse
+        ParseColor(table.GetStringDefault("light_color", "200 180 150 255"), colour);
+        SpawnExplosionLight(position, minRadius, maxRadius, colour, time);
+    }
     return static_cast<PhysExplosion*>(entity);
 }
 

@@ -12,7 +12,12 @@ void RegisterLevelClasses()
     RegisterLogicClasses();
     RegisterPointClasses();
     RegisterPathClasses();
+    RegisterFlareBeamClasses();
     RegisterBlastClasses();
+    RegisterWeatherClasses();
+    RegisterEnvFxClasses();
+    RegisterMechanismClasses();
+    RegisterLightSoundClasses();
 }
 
 }  // namespace vk2::ai

@@ -298,7 +298,7 @@ void InstallTagPointPoolHooks() {
     EntityContainerLifeHooks hooks;
     hooks.created = &OnContainerCreated;
     hooks.destroyed = &OnContainerDestroyed;
-    SetEntityContainerLifeHooks(hooks);
+    AddEntityContainerLifeHooks(hooks);
 }
 
 size_t LiveTagPoints() {

@@ -30,6 +30,26 @@ TEST_F(ContainerTest, SpawningStopsAtHalfTheList) {
     EXPECT_EQ(m_container->GetNumEntities(), 2048);
 }
 
+// Life hooks run in the order added, each pair once however often added.
+std::vector<std::string> g_hookCalls;
+void FirstCreated(EntityContainer*) { g_hookCalls.push_back("first+"); }
+void FirstDestroyed(EntityContainer*) { g_hookCalls.push_back("first-"); }
+void SecondDestroyed(EntityContainer* c) { g_hookCalls.push_back(c ? "second-" : "?"); }
+
+TEST_F(ContainerTest, LifeHooksRunInTheOrderAddedAndOnce) {
+    EntityContainerLifeHooks first{&FirstCreated, &FirstDestroyed};
+    EntityContainerLifeHooks second{nullptr, &SecondDestroyed};
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(AddEntityContainerLifeHooks(first));
+        EXPECT_TRUE(AddEntityContainerLifeHooks(second));
+    }
+    EXPECT_TRUE(HasEntityContainerLifeHooks(second));
+    g_hookCalls.clear();
+    DestroyEntityContainer();
+    m_container = CreateEntityContainer();
+    EXPECT_EQ(g_hookCalls, (std::vector<std::string>{"first-", "second-", "first+"}));
+}
+
 TEST_F(ContainerTest, RefusedObjectsAreDestroyed) {
     LogCapture log(static_cast<uint32_t>(LogLevel::ERROR));
     EntityDef odd;
@@ -197,6 +217,27 @@ TEST_F(ContainerTest, AlwaysThinkListThinksDirectly) {
     list.Add(Spawn("crate", "one too many"));
     EXPECT_EQ(list.Count(), AlwaysThinkList::kCapacity);
     EXPECT_EQ(log.Errors().size(), 1u);
+}
+
+TEST_F(ContainerTest, AlwaysThinkListRemoveMovesTheLastIntoTheGap) {
+    AlwaysThinkList& list = GetAlwaysThinkList();
+    list.Clear();
+    Crate* a = Spawn("crate", "a");
+    Crate* b = Spawn("crate", "b");
+    Crate* c = Spawn("crate", "c");
+    for (Crate* e : {a, b, c}) list.Add(e);
+    list.Remove(a);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.At(0), c->GetHandle());
+    EXPECT_EQ(list.At(1), b->GetHandle());
+    list.Remove(a);  // not listed: nothing
+    list.Remove(nullptr);
+    EXPECT_EQ(list.Count(), 2);
+    list.Remove(b);
+    list.Remove(c);
+    EXPECT_EQ(list.Count(), 0);
+    Frame();
+    EXPECT_EQ(a->thinks + b->thinks + c->thinks, 0);
 }
 
 TEST_F(ContainerTest, RemovedEntitiesLiveOneMoreFrame) {

@@ -66,9 +66,6 @@ TEST_F(PointsTest, ListAppendsUntilSortedThenKeepsByteOrderStably) {
 }
 
 TEST_F(PointsTest, TheTagPointPoolLivesWithTheContainer) {
-    const EntityContainerLifeHooks& hooks = GetEntityContainerLifeHooks();
-    EXPECT_NE(hooks.created, nullptr);
-    EXPECT_NE(hooks.destroyed, nullptr);
     Tag("a");
     Tag("b");
     EXPECT_EQ(LiveTagPoints(), 2u);

@@ -19,11 +19,18 @@
 // A soft round glow, one level: warm white whose alpha falls from the
 // centre to nothing at the edge (the status panel's thinking light).
 //
+//   ddswriter --soft-spot <output.dds> <size> [power]
+// A soft white spot with its full mip chain: colour and alpha both fall
+// from 1 at the centre to 0 at the rim, as (1 - r^2)^power (default 2), and
+// the outermost texels are black so a wrapping or clamping sampler shows
+// nothing outside the spot (the projectors' spot, the flares' star).
+//
 //   ddswriter --orb <output.dds> <size> <colour>
 //   ddswriter --key <output.dds> <size> <down|right|left|up>
 //   ddswriter --button <output.dds> <size> <colour>
 // The quick-time overlay's glass orbs, arrow keycaps and pad face buttons
 // (hud_art.cpp), one level each.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -85,6 +92,30 @@ int WriteGlow(const char* path, uint32_t size) {
     return WriteFile(path, file) ? 0 : 1;
 }
 
+// One level of the soft spot: each texel the falloff at its centre.
+void AppendSoftSpotLevel(std::vector<uint8_t>& file, uint32_t side, float power) {
+    const float half = float(side) * 0.5f;
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
+            const float r2 = dx * dx + dy * dy;
+            const bool rim = x == 0 || y == 0 || x + 1 == side || y + 1 == side;
+            float f = (rim && side > 2) || r2 >= 1.0f ? 0.0f : std::pow(1.0f - r2, power);
+            if (side <= 2) f = 0.25f;  // the last levels: the spot's average, about a quarter
+            const uint32_t v = uint32_t(f * 255.0f + 0.5f);
+            const uint32_t c = (v << 24) | (v << 16) | (v << 8) | v;
+            for (int i = 0; i < 4; ++i) file.push_back(uint8_t(c >> (8 * i)));
+        }
+}
+
+int WriteSoftSpot(const char* path, uint32_t size, float power) {
+    uint32_t levels = 1;
+    while ((size >> (levels - 1)) > 1) ++levels;
+    std::vector<uint8_t> file = vk2::rend::BuildDdsHeader(vk2::plat::FMT_A8R8G8B8, size, size, 1, levels, false);
+    for (uint32_t l = 0; l < levels; ++l) AppendSoftSpotLevel(file, size >> l, power);
+    return WriteFile(path, file) ? 0 : 1;
+}
+
 int WriteMips(const char* path, uint32_t size) {
     static constexpr uint32_t kColours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu,
                                             0xFFFF00FFu, 0xFFFFFFFFu, 0xFF808080u};
@@ -140,6 +171,17 @@ int main(int argc, char** argv) {
             return 2;
         }
         return WriteMips(argv[2], size);
+    }
+    if (argc >= 2 && std::string(argv[1]) == "--soft-spot") {
+        const uint32_t size = argc >= 4 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 0;
+        const float power = argc == 5 ? std::strtof(argv[4], nullptr) : 2.0f;
+        if (argc > 5 || size < 4 || size > 1024 || (size & (size - 1)) || !(power > 0.0f && power <= 16.0f)) {
+            std::fprintf(stderr,
+                         "usage: ddswriter --soft-spot <output.dds> <size, a power of two from 4 to 1024> "
+                         "[power, above 0 up to 16]\n");
+            return 2;
+        }
+        return WriteSoftSpot(argv[2], size, power);
     }
     if (argc >= 2 && std::string(argv[1]) == "--glow") {
         const uint32_t size = argc == 4 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 0;

@@ -46,3 +46,37 @@ Def.simple_gib = { class = "SimpleGib" }
 Def.RagdollEntity = { class = "RagdollEntity" }
 Def.PhysJointEntity_Base = { class = "PhysJointEntity_Base" }
 Def.PhysSphericalJointEntity = { class = "PhysSphericalJointEntity" }
+
+-- Lens flares, beams and tracers.
+Def.Flare = { class = "Flare" }
+Def.BeamEntity = { class = "BeamEntity" }
+Def.EnvBeam = { class = "EnvBeam" }
+Def.Tracer = { class = "Tracer", model = "models/effects/tracer", shadowCaster = false }
+-- The sky dome and the weather.
+Def.SkyDome = { class = "SkyDome" }
+Def.Tornado = { class = "Tornado" }
+Def.Snowstorm = { class = "Snowstorm" }
+Def.Lightning = { class = "Lightning" }
+-- Environment effects, vegetation and animals.
+Def.EnvShake = { class = "EnvShake" }
+Def.EnvFade = { class = "EnvFade" }
+Def.PhysPusher = { class = "PhysPusher" }
+Def.BloodSplatDecal = { class = "BloodSplatDecal" }
+Def.StaticShield = { class = "StaticShield" }
+Def.Vegetation = { class = "Vegetation" }
+Def.Animal = { class = "Animal" }
+-- Doors, levers and valves, monster buttons and generators. The level file
+-- names their models; the static bodies are boxes of the models' bounds.
+Def.SimpleDoor = { class = "SimpleDoor" }
+Def.SwitchLever = { class = "SwitchLever", physics = { solid_type = 2, static = true } }
+Def.Valve = { class = "Valve", physics = { solid_type = 2, static = true } }
+Def.MonsterButton = { class = "MonsterButton", physics = { solid_type = 2, static = true } }
+Def.Generator = { class = "Generator", physics = { solid_type = 2, static = true } }
+-- Point lights, projectors and sound entities.
+Def.PointLight = { class = "PointLight" }
+-- The explosions' flash (SpawnExplosionLight sets its radii, colour and play).
+Def.Lights_PointLight = { class = "PointLight" }
+Def.Projector = { class = "Projector" }
+Def.AmbientSound = { class = "AmbientSound" }
+Def.EnvSoundGroupVolume = { class = "EnvSoundGroupVolume" }
+Def.EnvSoundscape = { class = "EnvSoundscape" }

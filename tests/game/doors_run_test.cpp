@@ -1,0 +1,203 @@
+// Doors, levers, buttons and generators in the running game: on a level
+// the test writes, "Use" on a lever opens a door through the lever's
+// "OnUsed", and the door's "OnFullyOpen" (the frame command of its OPEN
+// animation) shows a HUD message; a hit on a monster button switches a
+// generator on, which runs its start-up into its working state.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/clock/game_clock.h"
+#include "core/console/cvar_table.h"
+#include "core/kernel/message_bus.h"
+#include "entity/base_entity.h"
+#include "entity/damage_info.h"
+#include "entity/entity_container.h"
+#include "entity/game_logic.h"
+#include "game/game_app.h"
+#include "game_run.h"
+#include "level/doors.h"
+#include "level/generators.h"
+#include "level/levers.h"
+#include "level/logic_entities.h"
+#include "render/model/model_writer.h"
+#include "whole_game_helpers.h"
+
+namespace vk2::game_test {
+namespace {
+
+namespace writer = rend::writer;
+
+// The lever's use opens the door; the door's full opening shows the HUD
+// message; the button's press switches the generator on.
+const char* const kScene = R"(<Scene><EntityContainer>
+  <Entity Name="lever" Def="doors_run_lever" Pos="2 0 0">
+    <ActionList Name="m_usedEvent"><FireAction Target="door" Action="Open"/></ActionList>
+  </Entity>
+  <Entity Name="door" Def="doors_run_door" Pos="0 0 -3">
+    <ActionList Name="m_fullyOpen"><FireAction Target="hud" Action="ShowMessage"/></ActionList>
+  </Entity>
+  <Entity Name="hud" Def="LogicHudMessage" Pos="0 0 0" message="The door is open"/>
+  <Entity Name="button" Def="doors_run_button" Pos="-2 1 0">
+    <ActionList Name="m_activatedEvent"><FireAction Target="generator" Action="Activate"/></ActionList>
+  </Entity>
+  <Entity Name="generator" Def="doors_run_generator" Pos="0 0 3" usable="1"/>
+</EntityContainer></Scene>
+)";
+
+ai::BaseEntity* Named(const char* name)
+{
+    ai::EntityContainer* c = ai::GetEntityContainer();
+    return c ? c->GetEntityByName(name) : nullptr;
+}
+
+// A two-bone box model whose second bone slides along x over OPEN and back
+// over CLOSE; the door's OPEN reports "open" at 0.9 of its length.
+void WriteModel(const fs::path& folder, const std::string& name, bool openCommand)
+{
+    writer::Model model;
+    model.meshes.push_back(writer::MakeSkinnedBoxMesh({0.5f, 1.0f, 0.1f}, {0, 1, 0}, 1));
+    model.bones = {{"root", -1, {}, {}}, {"leaf", 0, {0, 1, 0}, {}}};
+    WriteFile(folder / (name + ".mdl"), std::string());
+    writer::WriteFile((folder / (name + ".mdl")).string(), writer::BuildModelFile(model));
+    // The chess pieces' skinned pattern and one of their textures.
+    WriteFile(folder / (name + ".mdf"),
+              "materials\n{\n\tmaterial \"chess/skinned\"\n\t{\n"
+              "\t\tparam DiffuseSampler { sampler { texture \"textures/chess/light\" } }\n\t}\n}\n");
+    const auto slide = [](float from, float to) {
+        writer::Animation a;
+        a.length = 0.5f;
+        a.tracks = {{1, 1, {{0.0f, {from, 0, 0}, {}}, {1.0f, {to, 0, 0}, {}}}}};
+        return writer::BuildAnimationFile(a);
+    };
+    writer::WriteFile((folder / (name + "_open.anim")).string(), slide(0, 1));
+    writer::WriteFile((folder / (name + "_close.anim")).string(), slide(1, 0));
+    writer::WriteFile((folder / (name + "_idle.anim")).string(), slide(0, 0));
+    std::string description = "mesh " + name + "\nskin default " + name + "\n";
+    description += "anim open\n{\n  file " + name + "_open\n  activity OPEN\n";
+    if (openCommand) description += "  fc\n  {\n    locTime 0.9 open\n  }\n";
+    description += "}\n";
+    description += "anim close " + name + "_close CLOSE\n";
+    description += "anim idle " + name + "_idle IDLE\n";
+    WriteFile(folder / (name + ".model"), description);
+}
+
+class DoorsRun : public GameRunTest {
+protected:
+    void SetUp() override
+    {
+        GameRunTest::SetUp();
+        UseBundledSettings(320, 240);
+        const fs::path models = root / "data" / "models" / "work";
+        WriteModel(models, "door", true);
+        WriteModel(models, "machine", false);
+        WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
+                  ReadFile(root / "data" / "gamedata" / "def" / "main.lua") +
+                      "\nDef.doors_run_door = { class = \"SimpleDoor\", model = \"models/work/door\" }\n"
+                      "Def.doors_run_lever = { class = \"SwitchLever\", model = \"models/work/machine\","
+                      " physics = { solid_type = 2, static = true } }\n"
+                      "Def.doors_run_button = { class = \"MonsterButton\", model = \"models/work/machine\" }\n"
+                      "Def.doors_run_generator = { class = \"Generator\", model = \"models/work/machine\" }\n");
+        WriteFile(root / "data" / "levels" / "work" / "doors.map", "");
+        WriteFile(root / "data" / "levels" / "work" / "doors" / "Scene.xml", kScene);
+    }
+    std::string OutPath() const { return (root / "out.txt").string(); }
+};
+
+struct Seen {
+    int hudMessages = 0;
+    std::string hudText;
+    float usedAt = -1.0f, shownAt = -1.0f;
+};
+
+TEST_F(DoorsRun, UsingTheLeverOpensTheDoorAndAButtonPressStartsTheGenerator)
+{
+    const std::string out = OutPath();
+    ChildResult r = Run(
+        "-multiCopies -logFull -ds \"" + Sources() + "\" -concmd \"wait 1; map levels/work/doors\"",
+        [out]() {
+            auto seen = std::make_shared<Seen>();
+            const int slot = ListenToBus([seen](const BusMessage& m) {
+                if (m.id != ai::LogicHudMessage::kMsgHudMessage) return;
+                ++seen->hudMessages;
+                seen->shownAt = GameClock::gameTime;
+                ai::EntityContainer* c = ai::GetEntityContainer();
+                auto* hud = c ? dynamic_cast<ai::LogicHudMessage*>(c->GetEntity(ai::EntityHandle(m.a))) : nullptr;
+                seen->hudText = hud ? hud->m_message : "?";
+            });
+            GetMessageBus()->Subscribe(slot, ai::LogicHudMessage::kMsgHudMessage);
+            StartSteps(
+                out,
+                {{"the level", 3000,
+                  [] {
+                      ai::GameLogic* logic = ai::GetGameLogic();
+                      if (!logic || !logic->levelRunning || !Named("lever")) return false;
+                      cvars::timer_fixedstep.SetInt(1);
+                      cvars::timer_fixedvalue.SetFloat(0.05f);
+                      return true;
+                  }},
+                 {"use the lever", 1,
+                  [seen] {
+                      auto* lever = dynamic_cast<ai::SwitchLever*>(Named("lever"));
+                      auto* door = dynamic_cast<ai::SimpleDoor*>(Named("door"));
+                      Reportf("LEVER usable %s, DOOR state %d", lever && lever->HasFlag(ai::EntityFlags::kUsable)
+                                                                    ? "yes" : "no",
+                              door ? door->GetState() : -1);
+                      seen->usedAt = GameClock::gameTime;
+                      return lever && lever->AcceptEvent("Use", nullptr, nullptr, ai::Variant{});
+                  }},
+                 {"the door open", 600,
+                  [seen] {
+                      auto* door = dynamic_cast<ai::SimpleDoor*>(Named("door"));
+                      return seen->hudMessages > 0 && door && door->GetState() == ai::SimpleDoor::kOpen;
+                  }},
+                 {"report the door", 1,
+                  [seen] {
+                      auto* lever = dynamic_cast<ai::SwitchLever*>(Named("lever"));
+                      Reportf("HUD %d '%s'", seen->hudMessages, seen->hudText.c_str());
+                      // OPEN of the lever (0.5 s), then the door's to 0.9 of
+                      // its 0.5 s, with a few frames of hand-over.
+                      const float took = seen->shownAt - seen->usedAt;
+                      Reportf("SHOWN %s", took > 0.9f && took < 1.3f ? "after both animations" : "off time");
+                      if (!(took > 0.9f && took < 1.3f)) Reportf("TOOK %.2f", double(took));
+                      Reportf("LEVER used %s", lever && lever->m_used ? "yes" : "no");
+                      return true;
+                  }},
+                 {"press the button", 1,
+                  [] {
+                      ai::BaseEntity* button = Named("button");
+                      if (!button) return false;
+                      ai::DamageInfo hit;
+                      hit.InitAtPoint(button->GetPos(), 5.0f, nullptr, nullptr, 0x4);
+                      button->TakeDamage(hit);
+                      return true;
+                  }},
+                 {"the generator working", 600,
+                  [] {
+                      auto* g = dynamic_cast<ai::Generator*>(Named("generator"));
+                      return g && g->CurrentStateId() == ai::Generator::kStateActive && g->GetGlow() == 2.0f;
+                  }},
+                 {"report the generator", 1, [] {
+                      auto* g = dynamic_cast<ai::Generator*>(Named("generator"));
+                      auto* b = dynamic_cast<ai::MonsterButton*>(Named("button"));
+                      Reportf("GENERATOR active %s, usable %s", g->m_active ? "yes" : "no",
+                              g->HasFlag(ai::EntityFlags::kUsable) ? "yes" : "no");
+                      Reportf("BUTTON closed %s", b && b->IsDisabled() ? "yes" : "no");
+                      return true;
+                  }}})();
+        },
+        300);
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r) << log;
+    EXPECT_EQ(Lines(ReadFile(out)),
+              (std::vector<std::string>{"LEVER usable yes, DOOR state 3", "HUD 1 'The door is open'",
+                                        "SHOWN after both animations", "LEVER used yes",
+                                        "GENERATOR active yes, usable yes", "BUTTON closed yes", "DONE"}))
+        << log;
+    for (const std::string& line : Lines(r.output + log))
+        EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace vk2::game_test
