@@ -1,5 +1,8 @@
 #include "entity/entity_classes.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/registry/class_registry.h"
 #include "core/text/string_util.h"
 #include "entity/animated_entity.h"
@@ -304,6 +307,12 @@ const ClassInfo* const kNetworkExcluded[] = {
     &BaseZombie, &Elevator, &BaseCharacter, &Animal,
 };
 
+// The records appended after the fixed ones, in the order they came.
+std::vector<ClassInfo*>& AppendedRecords() {
+    static std::vector<ClassInfo*> records;
+    return records;
+}
+
 }  // namespace
 
 void RegisterEntityClasses() {
@@ -311,6 +320,15 @@ void RegisterEntityClasses() {
     // which makes the next call register them again.
     if (kEntityClasses[kEntityClassCount - 1]->classIndex >= 0) return;
     for (ClassInfo* record : kEntityClasses) RegisterClassInfo(*record);
+    for (ClassInfo* record : AppendedRecords()) RegisterClassInfo(*record);
+}
+
+bool AppendEntityClassRecord(ClassInfo& record) {
+    std::vector<ClassInfo*>& records = AppendedRecords();
+    if (std::find(records.begin(), records.end(), &record) == records.end()) records.push_back(&record);
+    RegisterEntityClasses();
+    if (record.classIndex >= 0) return true;
+    return RegisterClassInfo(record);
 }
 
 const ClassInfo* EntityClassAt(int index) {
