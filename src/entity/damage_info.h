@@ -6,6 +6,10 @@
 #include "core/math/vec3.h"
 #include "entity/class_desc.h"
 
+namespace vk2 {
+class PhysicsObject;
+}
+
 namespace vk2::ai {
 
 class BaseEntity;
@@ -41,6 +45,8 @@ struct DamageInfo {
     float amount = 0.0f;
     uint32_t type = 0;
     int32_t extra = 0;
+    // The body struck, when the hit knows it (a hit box); not saved.
+    PhysicsObject* body = nullptr;
 
     DamageInfo() = default;
     void Init(BaseEntity* inflictor, BaseEntity* attacker, float amount, uint32_t type);

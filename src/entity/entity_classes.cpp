@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/kernel/logger.h"
 #include "core/registry/class_registry.h"
 #include "core/text/string_util.h"
 #include "entity/animated_entity.h"
@@ -307,10 +308,23 @@ const ClassInfo* const kNetworkExcluded[] = {
     &BaseZombie, &Elevator, &BaseCharacter, &Animal,
 };
 
-// The records appended after the fixed ones, in the order they came.
+// The records appended after the fixed ones, in their order.
 std::vector<ClassInfo*>& AppendedRecords() {
     static std::vector<ClassInfo*> records;
     return records;
+}
+
+bool IsRegistered(const ClassInfo& record) {
+    return record.classIndex >= 0 && ClassRegistryAt(record.classIndex) == &record;
+}
+
+bool RegisterAppended(ClassInfo& record) {
+    if (IsRegistered(record)) return true;
+    if (!record.parent || !IsRegistered(*record.parent)) {
+        VK2_ERROR("Entity class '%s': parent class is not registered", record.name ? record.name : "");
+        return false;
+    }
+    return RegisterClassInfo(record);
 }
 
 }  // namespace
@@ -318,17 +332,15 @@ std::vector<ClassInfo*>& AppendedRecords() {
 void RegisterEntityClasses() {
     // Registered once; resetting the class registry unregisters every record,
     // which makes the next call register them again.
-    if (kEntityClasses[kEntityClassCount - 1]->classIndex >= 0) return;
-    for (ClassInfo* record : kEntityClasses) RegisterClassInfo(*record);
-    for (ClassInfo* record : AppendedRecords()) RegisterClassInfo(*record);
+    if (kEntityClasses[kEntityClassCount - 1]->classIndex < 0)
+        for (ClassInfo* record : kEntityClasses) RegisterClassInfo(*record);
+    for (ClassInfo* record : AppendedRecords()) RegisterAppended(*record);
 }
 
 bool AppendEntityClassRecord(ClassInfo& record) {
     std::vector<ClassInfo*>& records = AppendedRecords();
     if (std::find(records.begin(), records.end(), &record) == records.end()) records.push_back(&record);
-    RegisterEntityClasses();
-    if (record.classIndex >= 0) return true;
-    return RegisterClassInfo(record);
+    return RegisterAppended(record);
 }
 
 const ClassInfo* EntityClassAt(int index) {

@@ -21,10 +21,11 @@ const ClassInfo* EntityClassAt(int index);
 // that is not an entity class.
 ClassInfo* FillEntityClassRecord(const char* name, uint32_t instanceSize, ClassCreateFn create,
                                  const ScriptMethod* methods);
-// Registers a record of a class that has no place among the fixed ones
-// (its index follows theirs and every record appended before it), now and
-// again whenever the records are registered anew. The same record twice is
-// kept once. False when the registry refuses it.
+// Registers the record of a class that the fixed table lacks, after the
+// fixed records (no index of theirs moves), and keeps it: registering the
+// entity classes again after a registry reset registers it again. A record
+// already registered stays as it is. False (ERROR) for a record whose parent
+// is not registered, or when the registry is full.
 bool AppendEntityClassRecord(ClassInfo& record);
 // Whether the def's class keeps its entities out of network games.
 bool IsNetworkExcludedClass(const EntityDef* def);

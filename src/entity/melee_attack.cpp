@@ -10,6 +10,7 @@
 #include "entity/damage_info.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
+#include "entity/game_commands.h"
 #include "entity/game_materials.h"
 #include "entity/physics_overlaps.h"
 #include "entity/save_game.h"
@@ -45,8 +46,12 @@ bool IsSolid(PhysicsObject* object, BaseEntity* entity)
     return (object->GetFlags() & ObjectFlags::kDynamic) == 0 || IsClass(entity, "StaticShield");
 }
 
-// No player character exists in this game yet: nothing is the player.
-BaseEntity* CurrentPlayerCharacter() { return nullptr; }
+// The player character, through the hooks its side sets; null without one.
+BaseEntity* CurrentPlayerCharacter()
+{
+    PlayerCharacterHooks* hooks = GetPlayerCharacterHooks();
+    return hooks ? hooks->Entity() : nullptr;
+}
 
 void DrawBox(const Matrix44& m, const Vec3& mn, const Vec3& mx, uint32_t colour)
 {
@@ -209,6 +214,7 @@ bool MeleeAttack::StrikeTest(const Matrix44& m, float damageAmount, uint32_t dam
         for (int i = 0; i < strikeCount; ++i) {
             DamageInfo info;
             info.InitWithDirection(sweepDirection, strikes[i].point, damageAmount, owner, attacker, damageType);
+            info.body = strikes[i].body;
             strikes[i].entity->TakeDamage(info);
         }
     }

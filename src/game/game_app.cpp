@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actors/actor_classes.h"
 #include "app/cameras/cameras.h"
 #include "app/cameras/player_view.h"
 #include "app/clock/game_clock.h"
@@ -384,6 +385,7 @@ void GameApp::Init()
     ai::RegisterChessPieceClasses();
     ai::RegisterAnimSequencerClass();
     ai::RegisterRuneRunnerClasses();
+    ai::RegisterActorClasses();
     ai::RegisterLevelClasses();
     ai::SetGameLogicLevelHooks({[] { ai::ReverbVolumeList::Update(); }, [] { ai::ReverbVolumeList::Clear(); },
                                 [] { return ai::PhysJointManager::Get().CreateJoints(); },

@@ -1,0 +1,18 @@
+#include "actors/actor_classes.h"
+
+#include "actors/base_character.h"
+#include "entity/entity_classes.h"
+#include "level/level_hooks.h"
+
+namespace vk2::ai {
+
+void RegisterActorClasses()
+{
+    BaseCharacter::s_record = FillEntityClassRecord("BaseCharacter", sizeof(BaseCharacter),
+                                                    &CreateClassInstance<BaseCharacter>, nullptr);
+    LevelHooks hooks = GetLevelHooks();
+    hooks.characterType = &GetCharacterType;
+    SetLevelHooks(hooks);
+}
+
+}  // namespace vk2::ai

@@ -1,0 +1,28 @@
+#pragma once
+// Debug boxes that stay on screen for a while (the hit boxes struck, for
+// one): each is drawn every frame until its game time runs out.
+#include <cstdint>
+
+#include "core/math/matrix44.h"
+#include "core/math/vec3.h"
+
+namespace vk2::ai {
+
+struct TimedDebugBox {
+    Matrix44 transform;
+    Vec3 min;
+    Vec3 max;
+    uint32_t colour = 0;
+    float until = 0.0f;  // game time at which it goes
+};
+
+// Draws the box now and keeps it for `seconds` of game time. At most 64 are
+// kept; past that the oldest goes.
+void AddTimedDebugBox(const Matrix44& transform, const Vec3& min, const Vec3& max, uint32_t colour, float seconds);
+// Drops the expired boxes and draws the rest; once a frame.
+void DrawTimedDebugBoxes();
+int TimedDebugBoxCount();
+const TimedDebugBox* TimedDebugBoxAt(int index);
+void ClearTimedDebugBoxes();
+
+}  // namespace vk2::ai
