@@ -94,6 +94,19 @@ protected:
         at.SetTranslation({0, y - 0.5f, 0});
         ASSERT_NE(PhysicsWorld::CreateStaticBox(PhysicsWorld::DefaultMaterial(), {50, 0.5f, 50}, at, 0), nullptr);
     }
+    // Reads level entities; PostSpawn for each when asked (false when one fails).
+    bool ReadLevel(const std::string& entities, bool postSpawn = true) {
+        m_doc.reset();
+        if (!m_doc.load_string(("<EntityContainer>" + entities + "</EntityContainer>").c_str())) return false;
+        if (!m_container->ReadEntities(m_doc.document_element())) return false;
+        bool ok = true;
+        if (postSpawn)
+            for (int i = 0; i < m_container->Entities().Count(); ++i)
+                ok = m_container->Entities().At(i)->PostSpawn() && ok;
+        return ok;
+    }
+    // The queued level events delivered.
+    void Deliver() { GetActionEventQueue()->Update(0.0f); }
     // The whole run-time image of an entity, ready to be read.
     static SaveGame Image(BaseEntity* e) {
         SaveGame save;
@@ -107,6 +120,7 @@ protected:
     MessageBus* m_bus = nullptr;
     bool m_hadBus = false;
     PostedProbe m_probe;
+    pugi::xml_document m_doc;
     int m_probeSlot = -1;
 };
 
