@@ -355,17 +355,23 @@ void PlayerCharacter::LoadRuntime(SaveGame& save) {
     m_using = false;
 }
 
-// --- Physics: one kinematic capsule of the hull on bone 0.
+// --- Physics: one kinematic body of the hull on bone 0, from the feet up.
+// The world's capsule factory makes only static capsules, which cannot
+// follow the player: the body is a dynamic upright cylinder of the hull's
+// radius and height made kinematic, which the player moves each frame.
+
+namespace {
+constexpr float kPlayerBodyHeight = 1.8f;
+Matrix44 BodyOffset() { return Matrix44::FromTranslation({0.0f, 0.5f * kPlayerBodyHeight, 0.0f}); }
+}  // namespace
 
 bool PlayerCharacter::CreatePhysics() {
     DestroyPhysics();
     const float radius = GetHullRadius();
-    // The human hull stands 1.8 units: a capsule from the feet up.
-    const float height = std::max(0.0f, 1.8f - 2.0f * radius);
-    Matrix44 at = GetWorldTransform();
-    at.SetTranslation(GetPos() + Vec3{0.0f, radius + 0.5f * height, 0.0f});
+    const Matrix44 offset = BodyOffset();
     const PhysicsShared* params = GetDef() ? &GetDef()->physics : nullptr;
-    PhysicsObject* body = CreateCapsuleBody(params, kPlayerBodyGroup, radius, height, at);
+    PhysicsObject* body = CreateCylinderBody(&offset, params, radius, 0.5f * kPlayerBodyHeight, GetWorldTransform(),
+                                             false, kPlayerBodyGroup, 1);
     if (!body) {
         VK2_ERROR("PlayerCharacter '%s': the physics body could not be made", GetName());
         return false;
@@ -425,28 +431,15 @@ void PlayerCharacter::UpdateFromPhysics() {
 
 void PlayerCharacter::TeleportPhysics() {
     if (!m_multiBodyInUse) return BaseCharacter::TeleportPhysics();
-    const float radius = GetHullRadius();
-    const float height = std::max(0.0f, 1.8f - 2.0f * radius);
-    for (int i = 0; i < m_physicsBodyCount && i < kPlayerMaxBodies; ++i) {
-        PhysicsObject* body = m_physicsBodies[i].object;
-        if (!body) continue;
-        Matrix44 m = GetBoneTransform(m_physicsBodyBones[i]);
-        if (m_physicsBodyBones[i] == 0) m.SetTranslation(m.GetTranslation() + Vec3{0.0f, radius + 0.5f * height, 0.0f});
-        body->Teleport(m);
-    }
+    for (int i = 0; i < m_physicsBodyCount && i < kPlayerMaxBodies; ++i)
+        if (PhysicsObject* body = m_physicsBodies[i].object) body->Teleport(GetBoneTransform(m_physicsBodyBones[i]));
 }
 
 void PlayerCharacter::MovePhysicsKinematic() {
     if (!m_multiBodyInUse) return BaseCharacter::MovePhysicsKinematic();
-    const float radius = GetHullRadius();
-    const float height = std::max(0.0f, 1.8f - 2.0f * radius);
-    for (int i = 0; i < m_physicsBodyCount && i < kPlayerMaxBodies; ++i) {
-        PhysicsObject* body = m_physicsBodies[i].object;
-        if (!body) continue;
-        Matrix44 m = GetBoneTransform(m_physicsBodyBones[i]);
-        if (m_physicsBodyBones[i] == 0) m.SetTranslation(m.GetTranslation() + Vec3{0.0f, radius + 0.5f * height, 0.0f});
-        body->MoveKinematic(m);
-    }
+    for (int i = 0; i < m_physicsBodyCount && i < kPlayerMaxBodies; ++i)
+        if (PhysicsObject* body = m_physicsBodies[i].object)
+            body->MoveKinematic(GetBoneTransform(m_physicsBodyBones[i]));
 }
 
 void PlayerCharacter::SavePhysicsState(SaveGame& save) {

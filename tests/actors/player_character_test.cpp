@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "entity/game_commands.h"
 #include "player_fixture.h"
 
 namespace vk2::ai::test {
@@ -191,6 +192,74 @@ TEST_F(PlayerDataTest, EnableDrawingInMeleeModeKeepsTheRangedWeaponHidden) {
     EXPECT_EQ(p->RangedWeapon(), nullptr);
     p->m_meleeMode = true;
     p->AcceptEvent("EnableDrawing", nullptr, nullptr, Variant());
+}
+
+TEST_F(PlayerDataTest, OneKinematicBodyAndItsPhysicsState) {
+    ASSERT_TRUE(PlayerDefs());
+    PlayerCharacter* p = SpawnPlayer();
+    // Without bodies: the record byte 0 and the controller byte, both read back.
+    SaveGame bare;
+    p->SavePhysicsState(bare);
+    ASSERT_EQ(bare.Size(), 2u);
+    EXPECT_EQ(bare.Bytes()[0], 0);
+    bare.SetReadPos(0);
+    p->LoadPhysicsState(bare);
+    EXPECT_EQ(bare.Remaining(), 0u);
+
+    ASSERT_TRUE(p->CreatePhysics());
+    PhysicsObject* body = p->GetPhysicsObject();
+    ASSERT_NE(body, nullptr);
+    EXPECT_TRUE(body->IsKinematic());
+    PhysicsObject* list[4] = {};
+    EXPECT_EQ(p->GetPhysicsObjects(list, 4), 1);
+    EXPECT_EQ(list[0], body);
+    EXPECT_EQ(p->GetBoneForBody(body), 0);
+    Matrix44 at;
+    PhysicsObject* other = PhysicsWorld::CreateStaticBox(PhysicsWorld::DefaultMaterial(), {1, 1, 1}, at, 0);
+    EXPECT_EQ(p->GetBoneForBody(other), -1);
+    SaveGame used;
+    p->SavePhysicsState(used);
+    ASSERT_EQ(used.Size(), 1u);
+    EXPECT_EQ(used.Bytes()[0], 1);
+    used.SetReadPos(0);
+    p->LoadPhysicsState(used);
+    EXPECT_EQ(p->GetPhysicsObject(), body);
+    // The body follows the player, standing on its feet, the hull's height tall.
+    p->SetPosition({3, 0, 0});
+    p->TeleportPhysics();
+    const PhysicsAabb box = body->GetWorldAabb();
+    EXPECT_NEAR(0.5f * (box.min.x + box.max.x), 3.0f, 1e-3f);
+    EXPECT_NEAR(box.min.y, 0.0f, 0.1f);
+    EXPECT_NEAR(box.max.y, 1.8f, 0.1f);
+    p->DestroyPhysics();
+    EXPECT_EQ(p->GetPhysicsObject(), nullptr);
+    EXPECT_EQ(p->GetPhysicsObjects(list, 4), 0);
+}
+
+TEST_F(PlayerDataTest, TheHooksAnswerForTheCurrentPlayer) {
+    ASSERT_TRUE(PlayerDefs());
+    PlayerCharacterHooks* hooks = GetPlayerCharacterHooks();
+    ASSERT_NE(hooks, nullptr);
+    EXPECT_EQ(hooks->Entity(), nullptr);
+    hooks->SetMoveKey(0, 1, true);  // nothing to drive: no effect
+    PlayerCharacter* p = SpawnPlayer();
+    EXPECT_EQ(hooks->Entity(), p);
+    hooks->SetMoveKey(0, 1, true);
+    EXPECT_TRUE(p->m_moveInput.IsActive());
+    hooks->SetMoveKey(0, 1, false);
+    hooks->SetMoveStick(0.0f, 1.0f);
+    EXPECT_TRUE(p->m_moveInput.IsActive());
+    hooks->SetMoveStick(0.0f, 0.0f);
+    hooks->RequestJump();
+    EXPECT_TRUE(p->m_wantJump);
+    EXPECT_FALSE(hooks->IsControlBlocked());
+    BaseEntity* turret = m_container->SpawnEntityByDefName("Weapon", "turret");
+    p->m_turret = turret->GetHandle();
+    EXPECT_TRUE(hooks->IsControlBlocked());
+    p->m_turret = kNoEntity;
+    p->SetFlag(EntityFlags::kDead, true);
+    EXPECT_TRUE(hooks->IsControlBlocked());
+    EXPECT_TRUE(hooks->IsDead());
 }
 
 // --- Spawn.
