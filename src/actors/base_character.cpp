@@ -249,7 +249,7 @@ void BaseCharacter::UpdateElevatorVelocity() {
     EntityContainer* container = GetEntityContainer();
     BaseEntity* elevator = container && m_elevator != kNoEntity ? container->GetEntity(m_elevator) : nullptr;
     const ClassInfo* record = ElevatorClass();
-    if (!elevator || !record || !vk2::IsKindOf(elevator->GetClassInfo(), record) || !g_elevatorVelocity) return;
+    if (!elevator || elevator->IsRemoved() || !record || !vk2::IsKindOf(elevator->GetClassInfo(), record) || !g_elevatorVelocity) return;
     const Vec3 v = g_elevatorVelocity(elevator);
     if (IsFinite(v)) m_elevMemory = v;
 }

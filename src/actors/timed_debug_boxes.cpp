@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/clock/game_clock.h"
-#include "render/commands/debug_draw.h"
+#include "app/devtools/debug_draw_queue.h"
 
 namespace vk2::ai {
 
@@ -16,11 +16,8 @@ std::vector<TimedDebugBox>& Boxes() {
     return boxes;
 }
 
-void Draw(const TimedDebugBox& box) {
-    rend::DebugBox shape;
-    shape.min = box.min;
-    shape.max = box.max;
-    rend::DebugDrawBox(shape, box.transform, box.colour);
+void Draw(const TimedDebugBox& box, float now) {
+    DebugDraw::AddTransformedBox(box.transform, box.min, box.max, box.colour, box.until - now);
 }
 
 }  // namespace
@@ -35,7 +32,6 @@ void AddTimedDebugBox(const Matrix44& transform, const Vec3& min, const Vec3& ma
     box.colour = colour;
     box.until = GameClock::gameTime + seconds;
     boxes.push_back(box);
-    Draw(box);
 }
 
 void DrawTimedDebugBoxes() {
@@ -45,7 +41,7 @@ void DrawTimedDebugBoxes() {
     for (size_t i = 0; i < boxes.size(); ++i)
         if (boxes[i].until > now) boxes[kept++] = boxes[i];
     boxes.resize(kept);
-    for (const TimedDebugBox& box : boxes) Draw(box);
+    for (const TimedDebugBox& box : boxes) Draw(box, now);
 }
 
 int TimedDebugBoxCount() { return static_cast<int>(Boxes().size()); }

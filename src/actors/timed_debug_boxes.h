@@ -1,6 +1,7 @@
 #pragma once
 // Debug boxes that stay on screen for a while (the hit boxes struck, for
-// one): each is drawn every frame until its game time runs out.
+// one): each goes to the debug draw queue every frame until its game time
+// runs out.
 #include <cstdint>
 
 #include "core/math/matrix44.h"
@@ -16,10 +17,11 @@ struct TimedDebugBox {
     float until = 0.0f;  // game time at which it goes
 };
 
-// Draws the box now and keeps it for `seconds` of game time. At most 64 are
-// kept; past that the oldest goes.
+// Keeps the box for `seconds` of game time from now. At most 64 are kept;
+// past that the oldest goes.
 void AddTimedDebugBox(const Matrix44& transform, const Vec3& min, const Vec3& max, uint32_t colour, float seconds);
-// Drops the expired boxes and draws the rest; once a frame.
+// Drops the expired boxes and queues the rest; once a frame, before the
+// frame records the queue.
 void DrawTimedDebugBoxes();
 int TimedDebugBoxCount();
 const TimedDebugBox* TimedDebugBoxAt(int index);

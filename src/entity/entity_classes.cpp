@@ -338,9 +338,10 @@ void RegisterEntityClasses() {
 }
 
 bool AppendEntityClassRecord(ClassInfo& record) {
+    if (!RegisterAppended(record)) return false;
     std::vector<ClassInfo*>& records = AppendedRecords();
     if (std::find(records.begin(), records.end(), &record) == records.end()) records.push_back(&record);
-    return RegisterAppended(record);
+    return true;
 }
 
 const ClassInfo* EntityClassAt(int index) {

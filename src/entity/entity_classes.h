@@ -25,7 +25,8 @@ ClassInfo* FillEntityClassRecord(const char* name, uint32_t instanceSize, ClassC
 // fixed records (no index of theirs moves), and keeps it: registering the
 // entity classes again after a registry reset registers it again. A record
 // already registered stays as it is. False (ERROR) for a record whose parent
-// is not registered, or when the registry is full.
+// is not registered, or when the registry is full; a refused record is not
+// kept.
 bool AppendEntityClassRecord(ClassInfo& record);
 // Whether the def's class keeps its entities out of network games.
 bool IsNetworkExcludedClass(const EntityDef* def);

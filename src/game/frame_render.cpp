@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "actors/timed_debug_boxes.h"
 #include "app/cameras/cameras.h"
 #include "app/cameras/cinematics.h"
 #include "app/cameras/player_view.h"
@@ -194,6 +195,7 @@ void PrepareFrame(GameApp& game)
         beams->Draw();
     }
     // What the game queued for debug drawing this frame.
+    ai::DrawTimedDebugBoxes();
     RecordDebugDrawQueue();
     if (game.screenshot.state == 8 && game.screenshot.texture)
         rend::CmdCopyRenderTarget(ShotTexture(game));
