@@ -145,6 +145,26 @@ public:
         return ability >= 0 && ability < kPlayerAbilityCount && (m_alowedAbilities & (1 << ability)) != 0;
     }
 
+    // --- The per-frame update (player_think.cpp).
+    // Multiplies the global frame time by the player's slow-motion factor;
+    // returns the unscaled time, which Think puts back at its end.
+    float UpdateTimeScale();
+    void UpdateUseTarget();
+    void UpdateUsing();
+    void UpdatePoseParameters(float frameTime);
+    void UpdateHeadLook();
+    void ApplyAirControl();
+    // Turns toward the direction by the wrapped yaw difference times
+    // min(frame time x char_cameraSmothInert, 1).
+    void RotateTowards(const Vec3& direction);
+    // The point of the camera's view ray nearest the player, at or ahead of
+    // the eye.
+    Vec3 GetCameraAimPoint();
+    // The camera's horizontal view direction and yaw change, the aim yaw
+    // the view wants and the turn on the spot it asks for.
+    void UpdateCameraInput(const Vec3& eye, const Vec3& viewDirection);
+    bool IsRunningActivity() const;
+
     // --- State machine.
     // Switches to a state from outside the state machine (see the rules in
     // player_character.cpp); false when the current state keeps running.
@@ -202,6 +222,9 @@ public:
     // flag and value).
     bool m_modelBlendEnabled = false;
     float m_modelBlend = 0.0f;
+    // The camera's yaw of the last frame (degrees), none before the first.
+    float m_lastCameraYaw = 0.0f;
+    bool m_hasCameraYaw = false;
 
     // --- The descriptor's properties (saved, in this order).
     bool godMode = false;

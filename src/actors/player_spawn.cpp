@@ -1,8 +1,7 @@
 // The player character's spawn and life cycle: precaching its def, Spawn
 // and PostSpawn, the form change between the human and the mutant model,
 // the typed spawning of weapons, shield and grenades, the placement on the
-// ground when a level starts, the replacement by a fresh player, and the
-// per-frame update's frame.
+// ground when a level starts and the replacement by a fresh player.
 #include <algorithm>
 #include <cmath>
 
@@ -262,38 +261,6 @@ bool PlayerCharacter::ReplacePlayer(const char* defName) {
     old->Remove();
     if (MessageBus* bus = GetMessageBus()) bus->Post(BusMessage{kMsgPlayerReplaced, 0, 0});
     return true;
-}
-
-// --- The per-frame update's frame: the form change, the state machine,
-// the animation and the movement through the level.
-
-void PlayerCharacter::Think() {
-    const float dt = GameClock::delta;
-    if (dt < 0.000001f) return;
-    UpdateModelChange();
-
-    m_stateThread.RunStates();
-    if (IsDead()) return;
-    if (!m_stateThread.QueueHead() && !m_stateThread.PendingHead()) m_stateThread.SwitchState(PlayerState::kIdle);
-
-    // The animation's root motion moves the character through the mover,
-    // horizontally; the vertical part comes from the mover's gravity.
-    const Vec3 before = GetPos();
-    BaseCharacter::Think();
-    const Vec3 moved = GetPos() - before;
-    if (moved.x != 0.0f || moved.y != 0.0f || moved.z != 0.0f) SetPosition(before);
-    MoveCharacter(Vec3{moved.x, 0.0f, moved.z} + m_addDisplacement, dt);
-
-    m_addDisplacement = Vec3{};
-    m_wantJump = false;
-    if (m_standingOnCollision)
-        m_fallTime = 0.3f;
-    else if (m_fallTime > 0.0f)
-        m_fallTime -= dt;
-    if (!m_standingOnCollision && IsSliding())
-        m_slideTime += dt;
-    else
-        m_slideTime = 0.0f;
 }
 
 }  // namespace vk2::ai
