@@ -376,6 +376,29 @@ TEST_F(PlayerPlaceTest, DropToGroundStandsJustAboveTheFloorBelow) {
     EXPECT_TRUE(NearVec(p->GetPos(), {0, 1.05f, 0}, 1e-3f));
 }
 
+TEST_F(PlayerPlaceTest, TheGameLogicDropsThePlayerAtTheStartAndAsksWhetherItCanBeControlled) {
+    ASSERT_TRUE(PlayerDefs());
+    Floor(2.0f);
+    const bool own = GetGameLogic() == nullptr;
+    GameLogic* logic = own ? CreateGameLogic() : GetGameLogic();
+    ASSERT_NE(logic, nullptr);
+    EXPECT_TRUE(logic->CanControlPlayer());  // no player character
+    PlayerCharacter* p = SpawnPlayer();
+    p->SetPosition({1, 6, 1});
+    logic->StartLevel(true);  // restored from a save: it stays where it was
+    EXPECT_TRUE(NearVec(p->GetPos(), {1, 6, 1}));
+    logic->StartLevel(false);
+    EXPECT_TRUE(NearVec(p->GetPos(), {1, 2.05f, 1}, 1e-3f));
+    EXPECT_TRUE(logic->CanControlPlayer());
+    p->SetFlag(EntityFlags::kDead, true);
+    EXPECT_FALSE(logic->CanControlPlayer());
+    p->SetFlag(EntityFlags::kDead, false);
+    p->m_turret = m_container->SpawnEntityByDefName("Weapon", "turret")->GetHandle();
+    EXPECT_FALSE(logic->CanControlPlayer());
+    logic->levelRunning = false;
+    if (own) DestroyGameLogic();
+}
+
 TEST_F(PlayerPlaceTest, ReplacePlayerCarriesTheStateOver) {
     ASSERT_TRUE(PlayerDefs());
     PlayerCharacter* old = SpawnPlayer();
