@@ -254,6 +254,14 @@ void BaseCharacter::UpdateElevatorVelocity() {
     if (IsFinite(v)) m_elevMemory = v;
 }
 
+bool BaseCharacter::LookDirection(const Vec3& from, const Vec3& to, Vec3& out) {
+    const Vec3 d = to - from;
+    const float lengthSq = d.LengthSq();
+    if (!IsFinite(d) || !std::isfinite(lengthSq) || lengthSq < 1e-12f) return false;
+    out = d * (1.0f / std::sqrt(lengthSq));
+    return true;
+}
+
 void BaseCharacter::FaceDirection(const Vec3& direction) {
     // A zero or broken direction would put NaN into the matrix: keep facing.
     if (!IsFinite(direction) || direction.LengthSq() < 1e-12f) return;

@@ -88,6 +88,11 @@ public:
     // m_elevMemory from the elevator in m_elevator (zero without one).
     void UpdateElevatorVelocity();
 
+    // The unit direction from one point to another for a head or aim look;
+    // false (out untouched) when the points coincide or either is not
+    // finite, so that the caller keeps its old angles.
+    static bool LookDirection(const Vec3& from, const Vec3& to, Vec3& out);
+
     // --- Turning about the vertical axis. A zero or non-finite direction
     // keeps the facing.
     void FaceDirection(const Vec3& direction);

@@ -10,6 +10,8 @@
 #include "app/devtools/debug_draw_queue.h"
 #include "character_fixture.h"
 #include "core/console/cvar_table.h"
+#include "entity/game_commands.h"
+#include "entity/melee_attack.h"
 #include "entity/save_game.h"
 #include "level/level_hooks.h"
 
@@ -120,6 +122,14 @@ TEST_F(BaseCharacterTest, DirectionsWithoutAHeadingKeepTheFacing) {
     const Matrix44& after = hero->GetWorldTransform();
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(after.m[r][c], before.m[r][c]) << r << "," << c;
+
+    // A look from the eye at the eye itself has no direction either.
+    Vec3 look{7, 7, 7};
+    EXPECT_FALSE(BaseCharacter::LookDirection({1, 2, 3}, {1, 2, 3}, look));
+    EXPECT_FALSE(BaseCharacter::LookDirection({1, 2, 3}, {NAN, 2, 3}, look));
+    EXPECT_FLOAT_EQ(look.x, 7.0f);
+    ASSERT_TRUE(BaseCharacter::LookDirection({1, 2, 3}, {1, 2, 7}, look));
+    EXPECT_FLOAT_EQ(look.z, 1.0f);
 }
 
 TEST_F(BaseCharacterTest, DieKillsOnceAlongTheBackAxis) {
@@ -262,6 +272,7 @@ TEST_F(HitBoxTest, TheDebugSwitchPrintsAndShowsTheBoxForAFifthOfASecond) {
 
 // Set by the pre-step hook below: the character whose boxes it switches.
 BaseCharacter* g_switchedInStep = nullptr;
+int g_preSteps = 0;
 
 TEST_F(HitBoxTest, SwitchingGroupsKeepsGravityAndWaitsOutTheStep) {
     bodies[1]->GetBody()->setGravity(btVector3(0, -3, 0));
@@ -278,11 +289,15 @@ TEST_F(HitBoxTest, SwitchingGroupsKeepsGravityAndWaitsOutTheStep) {
     // Inside the simulation step the call does nothing.
     g_switchedInStep = hero;
     PhysicsWorldHooks hooks = PhysicsWorld::Hooks();
-    hooks.preStep = [] { g_switchedInStep->SetHitBoxesEnabled(false); };
+    hooks.preStep = [] {
+        ++g_preSteps;
+        g_switchedInStep->SetHitBoxesEnabled(false);
+    };
     PhysicsWorld::SetHooks(hooks);
     PhysicsWorld::Step(PhysicsWorld::kSubStep);
     PhysicsWorld::FetchResult();
     PhysicsWorld::SetHooks(PhysicsWorldHooks{});
+    EXPECT_GT(g_preSteps, 0);
     for (PhysicsObject* body : bodies) EXPECT_EQ(body->GetGroup(), 1u << 7);
 
     // Removed, the boxes leave the count.
@@ -290,6 +305,56 @@ TEST_F(HitBoxTest, SwitchingGroupsKeepsGravityAndWaitsOutTheStep) {
     EXPECT_EQ(hero->GetHitBoxCount(), 0u);
     DamageInfo head = Hit(bodies[1]);
     EXPECT_EQ(hero->ScaleDamageByHitBox(head), -1);
+}
+
+// The player character as the melee code reaches it.
+class PlayerHooks : public PlayerCharacterHooks {
+public:
+    explicit PlayerHooks(BaseEntity* player) : m_player(player) {}
+    BaseEntity* Entity() override { return m_player; }
+    bool IsDead() override { return false; }
+    bool HasMeleeWeapon() override { return false; }
+    bool HasRangedWeapon() override { return false; }
+    void GiveWeapon(const char*) override {}
+    void FillAmmo() override {}
+    float Energy() override { return 0.0f; }
+    float MaxEnergy() override { return 0.0f; }
+    void SetEnergy(float) override {}
+    void AddGrenades(int) override {}
+    void SetAbility(int, bool) override {}
+
+private:
+    BaseEntity* m_player;
+};
+
+TEST_F(HitBoxTest, AMeleeStrikeNamesTheBodyItStruck) {
+    hero->SetHealth(100.0f);
+    hero->SetFlag(EntityFlags::kDamageable, true);
+    bodies[1]->m_owner = hero;
+    BaseEntity* attacker = Place("floor", {0, -5, 0});
+    MeleeAttack swing;
+    swing.owner = attacker;
+    swing.damage = 4.0f;
+    swing.SetBox({{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}});
+    swing.Start(1.0f, Matrix44::FromTranslation({3, 5, 2}));
+    EXPECT_EQ(swing.Update(Matrix44::FromTranslation({3, 5, 0}), 0.05f, DamageType::kSword, "sword", 1.0f, attacker),
+              1);
+    ASSERT_EQ(hero->damage.size(), 1u);
+    EXPECT_EQ(hero->damage[0].body, bodies[1]);
+    DamageInfo scaled = hero->damage[0];
+    EXPECT_EQ(hero->ScaleDamageByHitBox(scaled), 1);
+    EXPECT_FLOAT_EQ(scaled.amount, 10.0f);
+
+    // The player is whom the player's hooks name: struck once a swing,
+    // whatever the hit list holds.
+    MeleeAttack other;
+    other.playerStruck = true;
+    EXPECT_FALSE(other.WasHit(hero));
+    PlayerHooks player(hero);
+    SetPlayerCharacterHooks(&player);
+    EXPECT_TRUE(other.WasHit(hero));
+    SetPlayerCharacterHooks(nullptr);
+    bodies[1]->m_owner = nullptr;
 }
 
 TEST_F(BaseCharacterTest, WithoutAControllerThePhysicsStateIsOneZeroByte) {

@@ -25,6 +25,10 @@ public:
         kills.push_back(info);
         BaseCharacter::Killed(info);
     }
+    void TakeDamage(const DamageInfo& info) override {
+        damage.push_back(info);
+        BaseCharacter::TakeDamage(info);
+    }
     void PickUpItem(BaseEntity* item) override { pickedUp.push_back(item); }
     void OnBumpEntity(BaseEntity* entity, const Vec3& velocity) override {
         bumped.push_back(entity);
@@ -33,6 +37,7 @@ public:
     void OnSteppedOn(BaseEntity* entity) override { steppedOnBy.push_back(entity); }
 
     std::vector<DamageInfo> kills;
+    std::vector<DamageInfo> damage;
     std::vector<BaseEntity*> pickedUp;
     std::vector<BaseEntity*> bumped;
     std::vector<BaseEntity*> steppedOnBy;
