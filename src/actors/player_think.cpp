@@ -184,8 +184,8 @@ void PlayerCharacter::UpdateHeadLook() {
     rend::Camera* camera = rend::GetActiveCamera();
     if (!camera) return;
     // The eye-to-target direction; none when they coincide: the angles stay.
-    Vec3 d = Normalised(camera->target - camera->position);
-    if (d.Length() == 0.0f) return;
+    Vec3 d;
+    if (!LookDirection(camera->position, camera->target, d)) return;
     const Matrix44& world = GetWorldTransform();
     const Vec3 back{world.m[2][0], world.m[2][1], world.m[2][2]};
     float speed = 1.0f;
