@@ -320,8 +320,9 @@ TEST_F(PlayerSpawnTest, TheFormChangeBlendsThroughTheTransitionModel) {
     ASSERT_TRUE(PlayerDefs());
     PlayerCharacter* p = SpawnPlayer("MutantPlayer", "p");
     const float saved = cvars::game_mutantChangeTime.GetFloat();
-    cvars::game_mutantChangeTime.SetFloat(1.0f);
-    GameClock::delta = 0.1f;
+    // Each frame moves the change on by dt / game_mutantChangeTime: 0.05 / 0.5.
+    cvars::game_mutantChangeTime.SetFloat(0.5f);
+    GameClock::delta = 0.05f;
     p->StartFormChange(false);
     EXPECT_TRUE(p->m_mutantChanging);
     EXPECT_EQ(p->m_mutantChangeTime, -1.0f);
