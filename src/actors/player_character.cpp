@@ -388,14 +388,19 @@ bool PlayerCharacter::CreatePhysics() {
 
 void PlayerCharacter::DestroyPhysics() {
     if (m_multiBodyInUse) {
+        // The main body goes through the entity's own release (its touches
+        // and contacts end with it); the record's other bodies here.
         for (int i = 0; i < m_physicsBodyCount && i < kPlayerMaxBodies; ++i) {
             PhysicsObject* body = m_physicsBodies[i].object;
-            if (body && PhysicsWorld::HasWorld()) PhysicsWorld::RemoveObject(body);
+            if (body && body != m_physicsObject) {
+                body->m_owner = nullptr;
+                if (PhysicsWorld::HasWorld()) PhysicsWorld::RemoveObject(body);
+            }
             m_physicsBodies[i] = PlayerBody{};
         }
-        if (m_physicsObject == m_physicsBodies[0].object || m_physicsBodyCount > 0) m_physicsObject = nullptr;
         m_physicsBodyCount = 0;
         m_multiBodyInUse = false;
+        BaseEntity::DestroyPhysics();
     }
     BaseCharacter::DestroyPhysics();
 }

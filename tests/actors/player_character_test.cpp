@@ -137,6 +137,42 @@ TEST_F(PlayerDataTest, AShortImageKeepsTheUnreadFieldsAndLevelsClamp) {
     EXPECT_EQ(c->m_abilityLevels2[4], 3);
 }
 
+TEST_F(PlayerDataTest, EveryCutOrScrambledImageLoadsWithinItsRules) {
+    ASSERT_TRUE(PlayerDefs());
+    PlayerCharacter* a = SpawnPlayer("Player", "a");
+    a->m_meleeSlots[1].joint = 2;
+    SaveGame full = Image(a);
+    const std::vector<uint8_t> bytes = full.Bytes();
+    PlayerCharacter* b = SpawnPlayer("Player", "b");
+    LogCapture log;
+    uint32_t seed = 7;
+    for (size_t cut = SaveGame::kHeaderSize; cut <= bytes.size(); cut += 7) {
+        for (int scramble = 0; scramble < 2; ++scramble) {
+            std::vector<uint8_t> image(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+            if (scramble)
+                for (size_t i = SaveGame::kHeaderSize; i < image.size(); i += 13) {
+                    seed = seed * 1103515245u + 12345u;
+                    image[i] = static_cast<uint8_t>(seed >> 16);
+                }
+            SaveGame save;
+            save.Assign(image.data(), image.size());
+            save.SetReadPos(SaveGame::kHeaderSize);
+            b->LoadRuntime(save);
+            for (int i = 0; i < kPlayerAbilityCount; ++i) {
+                ASSERT_GE(b->m_abilityLevels1[i], 0);
+                ASSERT_LE(b->m_abilityLevels2[i], 5);
+            }
+            ASSERT_GE(b->m_curWeaponIdx, 0);
+            ASSERT_LE(b->m_curWeaponIdx, 2);
+            ASSERT_GE(b->m_jumpStage, 0);
+            ASSERT_LE(b->m_jumpStage, 4);
+            for (const PlayerMeleeSlot& slot : b->m_meleeSlots) ASSERT_LT(slot.joint, int32_t(b->GetBoneCount()));
+            b->SetFlag(EntityFlags::kRemoved, false);
+            b->SetFlag(EntityFlags::kDead, false);
+        }
+    }
+}
+
 TEST_F(PlayerDataTest, ALoadedPlayerResumesNoRequestAndRefusesBadIndices) {
     ASSERT_TRUE(PlayerDefs());
     PlayerCharacter* a = SpawnPlayer("Player", "a");
