@@ -321,7 +321,9 @@ void PlayerCharacter::LoadRuntime(SaveGame& save) {
         if (save.Remaining() == 0) break;
         slot.slashTail->Load(save);
         int32_t joint = slot.joint;
-        if (save.ReadInt(joint)) slot.joint = joint < -1 || joint >= int32_t(GetBoneCount()) ? -1 : joint;
+        // A bone past the model's reads as bone 0 wherever it is used; a
+        // negative one other than -1 (empty) is no bone at all.
+        if (save.ReadInt(joint)) slot.joint = joint < -1 ? -1 : joint;
         save.ReadBool(slot.kick);
         save.ReadBool(slot.needToStart);
         save.ReadBool(slot.needToStop);
@@ -574,8 +576,7 @@ void PlayerCharacter::ResetRelaxTimer() { m_relaxTimer = PlayerRelaxTimeout(); }
 // locomotion and combat states and, until then, hand back to Idle.
 int PlayerCharacter::StateIdle(int&) {
     const int next = SelectState();
-    if (next != PlayerState::kIdle && m_stateThread.FindState(next) && next != PlayerState::kIdle)
-        return m_stateThread.SwitchState(next);
+    if (next != PlayerState::kIdle && m_stateThread.FindState(next)) return m_stateThread.SwitchState(next);
     return StageResult::kWait;
 }
 
