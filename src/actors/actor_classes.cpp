@@ -1,6 +1,7 @@
 #include "actors/actor_classes.h"
 
 #include "actors/base_character.h"
+#include "actors/player_hooks.h"
 #include "entity/entity_classes.h"
 #include "level/level_hooks.h"
 
@@ -10,6 +11,7 @@ void RegisterActorClasses()
 {
     BaseCharacter::s_record = FillEntityClassRecord("BaseCharacter", sizeof(BaseCharacter),
                                                     &CreateClassInstance<BaseCharacter>, nullptr);
+    RegisterPlayerCharacterClasses();
     LevelHooks hooks = GetLevelHooks();
     hooks.characterType = &GetCharacterType;
     SetLevelHooks(hooks);

@@ -338,7 +338,10 @@ void RegisterEntityClasses() {
 }
 
 bool AppendEntityClassRecord(ClassInfo& record) {
-    if (!RegisterAppended(record)) return false;
+    // Before the fixed records are registered (the start-up fills records
+    // first) the record waits for them: RegisterEntityClasses registers it.
+    const bool fixedRegistered = IsRegistered(*kEntityClasses[kEntityClassCount - 1]);
+    if (fixedRegistered && !RegisterAppended(record)) return false;
     std::vector<ClassInfo*>& records = AppendedRecords();
     if (std::find(records.begin(), records.end(), &record) == records.end()) records.push_back(&record);
     return true;

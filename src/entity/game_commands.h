@@ -54,6 +54,17 @@ public:
     virtual void SetEnergy(float energy) = 0;
     virtual void AddGrenades(int count) = 0;
     virtual void SetAbility(int index, bool enabled) = 0;
+    // Movement input and requests (the character-control commands and the
+    // pad): a key of an axis (axis 0 forward 1 / back 2, axis 1 left 3 /
+    // right 4), the stick, a jump.
+    virtual void SetMoveKey(int /*axis*/, int /*key*/, bool /*pressed*/) {}
+    virtual void SetMoveStick(float /*x*/, float /*y*/) {}
+    virtual void RequestJump() {}
+    // Puts the player on the ground below where it stands (a level start).
+    virtual void DropToGround() {}
+    // True while the player cannot be controlled: dead, or using the linked
+    // entity (a turret).
+    virtual bool IsControlBlocked() { return false; }
 };
 void SetPlayerCharacterHooks(PlayerCharacterHooks* hooks);
 PlayerCharacterHooks* GetPlayerCharacterHooks();

@@ -480,6 +480,8 @@ void GameLogic::StartLevel(bool restoredFromSave) {
             else rules->StartGame();
         }
         if (rend::PostEffects::IsInitialised()) rend::PostEffects::Reset();
+        // The player character stands on the ground it was placed above.
+        if (PlayerCharacterHooks* player = GetPlayerCharacterHooks()) player->DropToGround();
     }
     levelRunning = true;
 }
@@ -641,7 +643,9 @@ BaseEntity* GameLogic::GetPlayerEntity(int which) const {
 bool GameLogic::CanControlPlayer() const {
     Cinematics* c = GetCinematics();
     if (c && c->IsPlaying()) return false;
-    // The player character's checks join with the characters.
+    // A dead player, or one using a linked entity (a turret), cannot be controlled.
+    PlayerCharacterHooks* player = GetPlayerCharacterHooks();
+    if (player && player->Entity() && player->IsControlBlocked()) return false;
     return true;
 }
 

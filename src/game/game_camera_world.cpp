@@ -12,6 +12,7 @@
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
+#include "entity/game_commands.h"
 #include "entity/player_input.h"
 #include "entity/game_logic.h"
 #include "entity/traces.h"
@@ -43,8 +44,12 @@ EntityId GameCameraWorld::GetPlayerCharacter(int index) const {
     const ai::GameLogic* logic = ai::GetGameLogic();
     if (!logic || (index != 0 && index != 1))
         return kNoEntityId;
-    // No player character exists in this game: the slot's battle piece
-    // stands in for it (the battle camera frames it).
+    // The action game's player character first; without one the slot's
+    // battle piece stands in for it (the battle camera frames it).
+    if (index == 0)
+        if (ai::PlayerCharacterHooks* hooks = ai::GetPlayerCharacterHooks())
+            if (ai::BaseEntity* character = hooks->Entity())
+                return HandleOf(character);
     if (ai::BaseEntity* player = logic->GetPlayerEntity(index))
         return HandleOf(player);
     return HandleOf(ai::GetControlledBattlePiece(index));
@@ -55,6 +60,10 @@ void GameCameraWorld::SetBattlePieceInput(int player, float moveX, float moveY, 
         return;
     if (ai::ChessBattlePiece* piece = ai::GetControlledBattlePiece(player))
         piece->SetMoveInput(moveX, moveY, leapX, leapY);
+    // Player 0's stick also steers the action game's player character.
+    if (player == 0)
+        if (ai::PlayerCharacterHooks* hooks = ai::GetPlayerCharacterHooks())
+            hooks->SetMoveStick(moveX, moveY);
 }
 
 void GameCameraWorld::SetRunnerPieceInput(int player, float x, float y) {

@@ -137,3 +137,5 @@ end
 
 -- The level entities.
 dofile("GameData/def/level.lua")
+-- The characters.
+dofile("GameData/def/actors.lua")

@@ -7,6 +7,7 @@
 #include "core/console/cvar_table.h"
 #include "core/kernel/message_bus.h"
 #include "entity/entity_container.h"
+#include "entity/game_commands.h"
 #include "chess/battle/qte_system.h"
 #include "core/console/console_commands.h"
 #include "core/text/fixed_string.h"
@@ -74,6 +75,9 @@ void CmdMoveKey(const CommandArgs& args)
         piece->moveInput.SetKey(Axis, Key, Press);
     if (RuneRunnerPiece* runner = CommandRunner(args))
         runner->moveInput.SetKey(Axis, Key, Press);
+    // The action game's player character takes the same keys.
+    if (PlayerCharacterHooks* player = GetPlayerCharacterHooks())
+        player->SetMoveKey(Axis, Key, Press);
 }
 
 template <bool Press>
@@ -106,6 +110,8 @@ void CmdLeap(const CommandArgs& args)
         piece->leapRequested = true;
         piece->leapDir = {};
     }
+    if (PlayerCharacterHooks* player = GetPlayerCharacterHooks())
+        player->RequestJump();
 }
 
 // Where the developer commands place a piece of a relationship group.

@@ -1,0 +1,255 @@
+// The player character's per-frame update: the fixed order of its timers,
+// the state machine, the animation and the movement, its own time scale
+// under slow motion, the use target, the pose parameters, the head look,
+// air control and turning toward the camera.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "actors/player_character.h"
+#include "app/clock/game_clock.h"
+#include "core/console/cvar_table.h"
+#include "core/kernel/message_bus.h"
+#include "render/camera/active_camera.h"
+#include "render/camera/camera.h"
+#include "render/model/anim_names.h"
+
+namespace vk2::ai {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kDegrees = 57.29578f;
+constexpr int32_t kMsgUseTarget = 50019;
+// Pose parameter ids.
+constexpr int kMoveYaw = 0, kMoveRoll = 2, kAimYaw = 4, kAimPitch = 5, kHeadYaw = 6, kHeadPitch = 7;
+
+float Wrap180(float degrees) {
+    if (!std::isfinite(degrees)) return 0.0f;
+    degrees = std::fmod(degrees + 180.0f, 360.0f);
+    if (degrees < 0.0f) degrees += 360.0f;
+    return degrees - 180.0f;
+}
+
+// The heading of a direction: atan2(x, -z) in degrees.
+float Heading(const Vec3& d) { return std::atan2(d.x, -d.z) * kDegrees; }
+
+Vec3 Normalised(const Vec3& v) {
+    const float len = v.Length();
+    return len > 1e-6f && std::isfinite(len) ? v * (1.0f / len) : Vec3{};
+}
+
+// The vector turned about the vertical axis by degrees (positive toward +x
+// from -z, as headings grow).
+Vec3 TurnAboutY(const Vec3& v, float degrees) {
+    const float a = degrees / kDegrees, c = std::cos(a), s = std::sin(a);
+    return {v.x * c - v.z * s, v.y, v.x * s + v.z * c};
+}
+
+}  // namespace
+
+bool PlayerCharacter::IsRunningActivity() const {
+    static const char* const kRunning[] = {"RUN", "RUN_FIRE", "RUN_AIM", "RUN_AIM_FIRE", "RUN_AIM_FIRE_CYCLE",
+                                           "RUN_AG", "RUN_AIM_AG", "RUN_AIM_FIRE_AG", "RUN_AIM_FIRE_CYCLE_AG",
+                                           "RUN_SHOTGUN", "RUN_AIM_SHOTGUN", "RUN_AIM_FIRE_SHOTGUN",
+                                           "RUN_HIP_SHOTGUN", "RUN_HIP_FIRE_SHOTGUN"};
+    const char* current = rend::GetActivityName(m_currentActivity);
+    if (!current) return false;
+    for (const char* name : kRunning)
+        if (std::strcmp(current, name) == 0) return true;
+    return false;
+}
+
+float PlayerCharacter::UpdateTimeScale() {
+    const float real = GameClock::delta;
+    if (GameClock::timeFactor != 1.0f) {
+        if (rageMode)
+            GameClock::delta *= cvars::game_playerSlomoScaleRage.GetFloat();
+        else if (m_doSwarmIsolate)
+            GameClock::delta *= cvars::game_playerSlomoSwarmIsolate.GetFloat();
+    }
+    return real;
+}
+
+void PlayerCharacter::Think() {
+    if (GameClock::delta < 0.000001f) return;
+
+    // Ear ringing after a near explosion wears off by itself.
+    if (m_explosionRing && GameClock::gameTime - m_explosionRingStarted > cvars::game_explosionRingDuration.GetFloat()) {
+        m_explosionRing = false;
+        m_explosionRingStarted = -1.0f;
+    }
+    UpdateModelChange();
+
+    if (Resolve(m_turret)) {
+        m_turretUsingDelay -= GameClock::delta;
+        return;
+    }
+
+    // The camera steers the movement and the aim.
+    if (rend::Camera* camera = rend::GetActiveCamera())
+        UpdateCameraInput(camera->position, camera->GetViewDirection());
+
+    const float unscaled = UpdateTimeScale();
+    const float dt = GameClock::delta;
+
+    if (m_stateTimer > 0.0f) m_stateTimer -= dt;
+    m_turretUsingDelay -= dt;
+    m_reloadDelay -= dt;
+    m_fireOnceDelay -= dt;
+
+    if (CurrentStateId() == PlayerState::kIdle && m_rotDir == 0 && !m_mutantChanging)
+        m_relaxTimer -= dt;
+    else
+        ResetRelaxTimer();
+
+    UpdateUseTarget();
+    if (m_using) UpdateUsing();
+
+    m_stateThread.RunStates();
+    if (IsDead()) {
+        GameClock::delta = unscaled;
+        return;
+    }
+    if (!m_stateThread.QueueHead() && !m_stateThread.PendingHead()) m_stateThread.SwitchState(PlayerState::kIdle);
+
+    UpdatePoseParameters(dt);
+
+    // The animation's root motion moves the character through the mover,
+    // horizontally; the vertical part is the mover's gravity.
+    const Vec3 before = GetPos();
+    BaseCharacter::Think();
+    const Vec3 moved = GetPos() - before;
+    if (moved.x != 0.0f || moved.y != 0.0f || moved.z != 0.0f) SetPosition(before);
+    MoveCharacter(Vec3{moved.x, 0.0f, moved.z} + m_addDisplacement, dt);
+
+    m_addDisplacement = Vec3{};
+    m_wantJump = false;
+
+    if (m_standingOnCollision)
+        m_fallTime = 0.3f;
+    else if (m_fallTime > 0.0f)
+        m_fallTime -= dt;
+    if (!m_standingOnCollision && IsSliding())
+        m_slideTime += dt;
+    else
+        m_slideTime = 0.0f;
+
+    GameClock::delta = unscaled;
+}
+
+void PlayerCharacter::UpdateUseTarget() {
+    const bool blocked = rageMode || m_fatalityMode || m_isHarvesting || IsDead() || IsJumping() || m_isCastedAway;
+    // The usable-entity search finds nothing yet: no class offers a use.
+    const EntityHandle found = kNoEntity;
+    (void)blocked;
+    if (m_wouldBeUsedEntity != found) {
+        m_wouldBeUsedEntity = found;
+        if (MessageBus* bus = GetMessageBus()) bus->Post(BusMessage{kMsgUseTarget, -1, 0});
+    }
+}
+
+void PlayerCharacter::UpdateUsing() {
+    BaseEntity* used = Resolve(m_usingEntity);
+    if (used && m_wouldBeUsedEntity == m_usingEntity && used->Use(this, nullptr, 1)) return;
+    m_usingEntity = kNoEntity;
+    m_using = false;
+}
+
+void PlayerCharacter::UpdatePoseParameters(float frameTime) {
+    UpdateHeadLook();
+    if (m_jumpStage == 0 || m_jumpStage == 4) {
+        const int index = m_moveInput.GetDirIndex();
+        if (index != 0) m_moveInput.lastMoveAngle = m_moveInput.GetAngle();
+        m_poseParameters[kMoveYaw] = m_moveInput.lastMoveAngle;
+        m_moveInput.lastDirIndex = index;
+    }
+    m_poseParameters[kAimYaw] = m_desiredAimYaw;
+    m_poseParameters[kAimPitch] = m_currentAimPitch;
+    if (m_currentActivity != rend::GetActivityId("RUN") || frameTime <= 0.0f) {
+        m_currentMoveRoll = 0.0f;
+        m_poseParameters[kMoveRoll] = 0.0f;
+        return;
+    }
+    const float h = m_cameraDeltaYaw / frameTime;
+    const float k = std::clamp(frameTime * 10.0f < std::fabs(h) ? frameTime * 7.0f : frameTime * 30.0f, 0.0f, 1.0f);
+    m_desiredMoveRoll += (h - m_desiredMoveRoll) * k;
+    const float step = 40.0f * frameTime;
+    m_currentMoveRoll += std::clamp(m_desiredMoveRoll - m_currentMoveRoll, -step, step);
+    m_poseParameters[kMoveRoll] =
+        std::fabs(m_moveInput.lastMoveAngle) > 90.0f ? -0.5f * m_currentMoveRoll : m_currentMoveRoll;
+}
+
+void PlayerCharacter::UpdateHeadLook() {
+    rend::Camera* camera = rend::GetActiveCamera();
+    if (!camera) return;
+    // The eye-to-target direction; none when they coincide: the angles stay.
+    Vec3 d;
+    if (!LookDirection(camera->position, camera->target, d)) return;
+    const Matrix44& world = GetWorldTransform();
+    const Vec3 back{world.m[2][0], world.m[2][1], world.m[2][2]};
+    float speed = 1.0f;
+    if (back.Dot(d) < -0.5f) {
+        d = GetDirection();
+        speed = 0.5f;
+    }
+    // No head targets are kept yet: the weight is 0.
+    const float weight = 0.0f;
+    d = Normalised(d);
+    if (d.Length() == 0.0f) return;
+    // Into the character's frame: rows 0 (right), 1 (up), 2 (back).
+    const Vec3 right{world.m[0][0], world.m[0][1], world.m[0][2]};
+    const Vec3 up{world.m[1][0], world.m[1][1], world.m[1][2]};
+    const Vec3 local{d.Dot(right), d.Dot(up), d.Dot(back)};
+    const float pitch = std::asin(std::clamp(local.y, -1.0f, 1.0f)) * kDegrees;
+    const float yaw = -std::atan2(local.x, -local.z) * kDegrees;
+    const float k = std::clamp(cvars::char_headAimSpeed.GetFloat() * GameClock::delta * (weight >= 0.1f ? 1.5f : speed),
+                               0.0f, 1.0f);
+    float& headYaw = m_poseParameters[kHeadYaw];
+    float& headPitch = m_poseParameters[kHeadPitch];
+    if (std::isfinite(yaw)) headYaw += (yaw - headYaw) * k;
+    if (std::isfinite(pitch)) headPitch += (pitch - headPitch) * k;
+}
+
+void PlayerCharacter::ApplyAirControl() {
+    if (!m_moveInput.IsActive()) return;
+    m_addDisplacement = m_addDisplacement + TurnAboutY(m_cameraDir, m_moveInput.GetAngle()) *
+                                                (GameClock::delta * m_airControlSpeed);
+}
+
+void PlayerCharacter::RotateTowards(const Vec3& direction) {
+    const Vec3 flat{direction.x, 0.0f, direction.z};
+    if (flat.Length() < 1e-6f || !std::isfinite(flat.Length())) return;
+    const float diff = Wrap180(Heading(flat) - Heading(GetDirection()));
+    const float k = std::clamp(GameClock::delta * cvars::char_cameraSmothInert.GetFloat(), 0.0f, 1.0f);
+    const Vec3 facing = TurnAboutY(GetDirection(), diff * k);
+    FaceDirection(facing);
+}
+
+Vec3 PlayerCharacter::GetCameraAimPoint() {
+    rend::Camera* camera = rend::GetActiveCamera();
+    if (!camera) return GetPos();
+    const Vec3 eye = camera->position;
+    const Vec3 v = Normalised(camera->GetViewDirection());
+    if (v.Length() == 0.0f) return eye;
+    return eye + v * std::max(0.0f, (GetPos() - eye).Dot(v));
+}
+
+void PlayerCharacter::UpdateCameraInput(const Vec3& eye, const Vec3& viewDirection) {
+    (void)eye;
+    const Vec3 flat = Normalised(Vec3{viewDirection.x, 0.0f, viewDirection.z});
+    // A camera looking straight down or up keeps the last direction.
+    if (flat.Length() > 0.0f) m_cameraDir = flat;
+    const float yaw = Heading(m_cameraDir);
+    m_cameraDeltaYaw = m_hasCameraYaw ? Wrap180(yaw - m_lastCameraYaw) : 0.0f;
+    m_lastCameraYaw = yaw;
+    m_hasCameraYaw = true;
+    m_desiredAimYaw = Wrap180(yaw - Heading(GetDirection()));
+    const float off = std::fabs(m_desiredAimYaw);
+    if (off > m_startRotationAngle)
+        m_rotDir = m_desiredAimYaw < 0.0f ? 1 : 2;
+    else if (off < m_stopRotationAngle)
+        m_rotDir = 0;
+}
+
+}  // namespace vk2::ai
