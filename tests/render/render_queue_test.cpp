@@ -466,7 +466,8 @@ TEST_F(QueueTest, SceneTargetSizes) {
         GetTextureSize(SceneTexture(i), &w, &h);
         EXPECT_EQ(w, 768u);
         EXPECT_EQ(h, 768u);
-        EXPECT_EQ(SceneTexture(i)->texMap->desc.format, RenderTargetFormat(5));  // dynamic type 2
+        // Two 16-bit channels (dynamic type 3) hold the two moments.
+        EXPECT_EQ(SceneTexture(i)->texMap->desc.format, RenderTargetFormat(6));
     }
     cvars::g_drawShadows.SetInt(0);
     GetTextureSize(SceneTexture(kSceneShadowMap1), &w, &h);
