@@ -477,6 +477,30 @@ TEST_F(QueueTest, SceneTargetSizes) {
     cvars::r_height.SetInt(240);
 }
 
+TEST_F(QueueTest, ShadowMapsTakeFourChannelsOnlyWhereTwoCannotBeDrawn) {
+    ReadGlobalParamSection();
+    cvars::r_shadowTexResolution.SetInt(256);
+    m_system->Config().refusedFormats.push_back(plat::FMT_G16R16);
+    cvars::g_drawShadows.SetInt(1);
+    cvars::g_drawShadows.SetInt(2);
+    uint32_t w = 0, h = 0;
+    for (int i : {kSceneShadowMap1, kSceneShadowMap2}) {
+        GetTextureSize(SceneTexture(i), &w, &h);
+        EXPECT_EQ(w, 256u);
+        EXPECT_EQ(SceneTexture(i)->texMap->desc.format, RenderTargetFormat(5));  // four 16-bit channels
+    }
+    EXPECT_EQ(cvars::g_drawShadows.GetInt(), 2);
+    // The lowest shadow level asks for two channels alone: without them the
+    // shadow is switched off, with an error.
+    cvars::g_drawShadows.SetInt(1);
+    EXPECT_EQ(cvars::g_drawShadows.GetInt(), 0);
+    EXPECT_EQ(m_log.Count(LogLevel::ERROR, "Shadow maps of 256 x 256 could not be created"), 1) << m_log.All();
+    m_system->Config().refusedFormats.clear();
+    cvars::g_drawShadows.SetInt(2);
+    EXPECT_EQ(SceneTexture(kSceneShadowMap1)->texMap->desc.format, RenderTargetFormat(6));
+    cvars::r_shadowTexResolution.SetInt(768);
+}
+
 TEST_F(QueueTest, OptionCallbacks) {
     MaterialManager* mm = GetMaterialManager();
     cvars::r_debugShading.SetInt(1);  // not ready: nothing happens
