@@ -3,10 +3,10 @@
 // floor is drawn with the static pattern; a point light that starts off and
 // brightens the floor under it once "TurnOn" reaches it; an explosion's
 // flash that lights the scene for its play and goes; a projector whose
-// frustum the scene's projector pass takes onto the floor while it is on and
-// drops at "ToggleLight" and at "DisableDrawing"; and a silent ambient sound
-// that "FadeIn" 1 brings up over a second in the wave output; a sound
-// group's volume set at once and faded back.
+// frustum the scene's projector pass takes onto the floor, where its spot
+// shows, while it is on, and drops at "ToggleLight" and at "DisableDrawing";
+// and a silent ambient sound that "FadeIn" 1 brings up over a second in the
+// wave output; a sound group's volume set at once and faded back.
 #include <AL/alc.h>
 #include <AL/alext.h>
 
@@ -164,6 +164,7 @@ std::string SpotState()
 }
 
 const Vec3 kUnderLamp{0, 0, 6};
+const Vec3 kUnderSpot{4, 0, 6};
 
 class LightsRun : public GameRunTest {
 protected:
@@ -202,6 +203,7 @@ TEST_F(LightsRun, ALampBrightensTheFloorAProjectorComesAndGoesAndASoundFadesIn)
             setenv("ALSOFT_CONF", conf.c_str(), 1);
             setenv("ALSOFT_DRIVERS", "wave", 1);
             auto dark = std::make_shared<double>(-1);
+            auto spotLit = std::make_shared<double>(-1);
             auto until = std::make_shared<double>(-1);
             auto hold = [until](double seconds) {
                 return [until, seconds] {
@@ -221,10 +223,12 @@ TEST_F(LightsRun, ALampBrightensTheFloorAProjectorComesAndGoesAndASoundFadesIn)
                   }},
                  Frames(20),
                  Capture(g_capture, "the floor unlit",
-                         [dark] {
+                         [dark, spotLit] {
                              int x = 0, y = 0;
                              *dark = FloorBrightness(kUnderLamp, x, y);
                              Reportf("PIX dark %d %d %.1f", x, y, *dark);
+                             *spotLit = FloorBrightness(kUnderSpot, x, y);
+                             Reportf("PIX spot %d %d %.1f", x, y, *spotLit);
                              auto* lamp = ai::PointLight::Cast(Named("lamp"));
                              Reportf("LAMP %s", lamp && !lamp->IsOn() ? "off" : "on");
                              Reportf("SPOT on: %s", SpotState().c_str());
@@ -258,7 +262,14 @@ TEST_F(LightsRun, ALampBrightensTheFloorAProjectorComesAndGoesAndASoundFadesIn)
                   }},
                  Do("the spot toggled", [] { Send("spot", "ToggleLight"); }),
                  Frames(4),
-                 Do("the spot off", [] { Reportf("SPOT toggled: %s", SpotState().c_str()); }),
+                 Capture(g_capture, "the spot off",
+                         [spotLit] {
+                             Reportf("SPOT toggled: %s", SpotState().c_str());
+                             int x = 0, y = 0;
+                             const double off = FloorBrightness(kUnderSpot, x, y);
+                             Reportf("PIX spot off %d %d %.1f", x, y, off);
+                             Reportf("SPOT light %s", off > 0 && *spotLit > off * 1.2 ? "gone" : "kept");
+                         }),
                  Do("the spot toggled back", [] { Send("spot", "ToggleLight"); }),
                  Frames(4),
                  Do("the spot back", [] { Reportf("SPOT back: %s", SpotState().c_str()); }),
@@ -297,7 +308,7 @@ TEST_F(LightsRun, ALampBrightensTheFloorAProjectorComesAndGoesAndASoundFadesIn)
             lines.push_back(line);
     EXPECT_EQ(lines, (std::vector<std::string>{"LAMP off", "SPOT on: SETS 1 PROJECTED 1", "FLOOR brighter",
                                                "FLASH spawned, lights 1 more", "FLASH over, lights 1",
-                                               "SPOT toggled: SETS 0 PROJECTED 0", "SPOT back: SETS 1 PROJECTED 1",
+                                               "SPOT toggled: SETS 0 PROJECTED 0", "SPOT light gone", "SPOT back: SETS 1 PROJECTED 1",
                                                "SPOT disabled: SETS 0 PROJECTED 0", "GROUP at once 0.25",
                                                "GROUP restoring 0.25 to 1.00 over 2.0", "DONE"}))
         << ReadFile(out);
