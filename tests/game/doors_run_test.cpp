@@ -17,17 +17,15 @@
 #include "entity/game_logic.h"
 #include "game/game_app.h"
 #include "game_run.h"
+#include "level_run_helpers.h"
 #include "level/doors.h"
 #include "level/generators.h"
 #include "level/levers.h"
 #include "level/logic_entities.h"
-#include "render/model/model_writer.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
 namespace {
-
-namespace writer = rend::writer;
 
 // The lever's use opens the door; the door's full opening shows the HUD
 // message; the button's press switches the generator on.
@@ -52,37 +50,6 @@ ai::BaseEntity* Named(const char* name)
     return c ? c->GetEntityByName(name) : nullptr;
 }
 
-// A two-bone box model whose second bone slides along x over OPEN and back
-// over CLOSE; the door's OPEN reports "open" at 0.9 of its length.
-void WriteModel(const fs::path& folder, const std::string& name, bool openCommand)
-{
-    writer::Model model;
-    model.meshes.push_back(writer::MakeSkinnedBoxMesh({0.5f, 1.0f, 0.1f}, {0, 1, 0}, 1));
-    model.bones = {{"root", -1, {}, {}}, {"leaf", 0, {0, 1, 0}, {}}};
-    WriteFile(folder / (name + ".mdl"), std::string());
-    writer::WriteFile((folder / (name + ".mdl")).string(), writer::BuildModelFile(model));
-    // The chess pieces' skinned pattern and one of their textures.
-    WriteFile(folder / (name + ".mdf"),
-              "materials\n{\n\tmaterial \"chess/skinned\"\n\t{\n"
-              "\t\tparam DiffuseSampler { sampler { texture \"textures/chess/light\" } }\n\t}\n}\n");
-    const auto slide = [](float from, float to) {
-        writer::Animation a;
-        a.length = 0.5f;
-        a.tracks = {{1, 1, {{0.0f, {from, 0, 0}, {}}, {1.0f, {to, 0, 0}, {}}}}};
-        return writer::BuildAnimationFile(a);
-    };
-    writer::WriteFile((folder / (name + "_open.anim")).string(), slide(0, 1));
-    writer::WriteFile((folder / (name + "_close.anim")).string(), slide(1, 0));
-    writer::WriteFile((folder / (name + "_idle.anim")).string(), slide(0, 0));
-    std::string description = "mesh " + name + "\nskin default " + name + "\n";
-    description += "anim open\n{\n  file " + name + "_open\n  activity OPEN\n";
-    if (openCommand) description += "  fc\n  {\n    locTime 0.9 open\n  }\n";
-    description += "}\n";
-    description += "anim close " + name + "_close CLOSE\n";
-    description += "anim idle " + name + "_idle IDLE\n";
-    WriteFile(folder / (name + ".model"), description);
-}
-
 class DoorsRun : public GameRunTest {
 protected:
     void SetUp() override
@@ -90,8 +57,8 @@ protected:
         GameRunTest::SetUp();
         UseBundledSettings(320, 240);
         const fs::path models = root / "data" / "models" / "work";
-        WriteModel(models, "door", true);
-        WriteModel(models, "machine", false);
+        WriteSlidingBoxModel(models, "door", true);
+        WriteSlidingBoxModel(models, "machine", false);
         WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
                   ReadFile(root / "data" / "gamedata" / "def" / "main.lua") +
                       "\nDef.doors_run_door = { class = \"SimpleDoor\", model = \"models/work/door\" }\n"
