@@ -190,15 +190,15 @@ TEST_F(EnvEffectsRun, ACarBendsThePlantThenTheViewShakesAndFadesToRed) {
                  Frames(3),
                  Capture(g_capture, "the red frame",
                          [] {
-                             // The grid away from the plant in the middle: the fade's red
-                             // saturates the red channel over what the level shows.
+                             // The grid away from the plant in the middle: the opaque red
+                             // fade covers what the level shows (about ff0000).
                              int samples = 0, red = 0;
                              for (int y = 20; y < kHeight; y += 40)
                                  for (int x = 20; x < kWidth; x += 40) {
                                      if (std::abs(x - kWidth / 2) < 60) continue;
                                      const uint32_t p = g_capture.At(x, y);
                                      ++samples;
-                                     if (((p >> 16) & 255) >= 250 && ((p >> 8) & 255) <= 160 && (p & 255) <= 160) ++red;
+                                     if (((p >> 16) & 255) >= 250 && ((p >> 8) & 255) <= 8 && (p & 255) <= 8) ++red;
                                  }
                              Reportf("RED %s", red == samples ? "all" : "not all");
                              if (red != samples)
