@@ -44,12 +44,6 @@ const char* const kScene = R"(<Scene><EntityContainer>
 </EntityContainer></Scene>
 )";
 
-ai::BaseEntity* Named(const char* name)
-{
-    ai::EntityContainer* c = ai::GetEntityContainer();
-    return c ? c->GetEntityByName(name) : nullptr;
-}
-
 class DoorsRun : public GameRunTest {
 protected:
     void SetUp() override
@@ -99,15 +93,15 @@ TEST_F(DoorsRun, UsingTheLeverOpensTheDoorAndAButtonPressStartsTheGenerator)
                 {{"the level", 3000,
                   [] {
                       ai::GameLogic* logic = ai::GetGameLogic();
-                      if (!logic || !logic->levelRunning || !Named("lever")) return false;
+                      if (!logic || !logic->levelRunning || !LevelEntity("lever")) return false;
                       cvars::timer_fixedstep.SetInt(1);
                       cvars::timer_fixedvalue.SetFloat(0.05f);
                       return true;
                   }},
                  {"use the lever", 1,
                   [seen] {
-                      auto* lever = dynamic_cast<ai::SwitchLever*>(Named("lever"));
-                      auto* door = dynamic_cast<ai::SimpleDoor*>(Named("door"));
+                      auto* lever = dynamic_cast<ai::SwitchLever*>(LevelEntity("lever"));
+                      auto* door = dynamic_cast<ai::SimpleDoor*>(LevelEntity("door"));
                       Reportf("LEVER usable %s, DOOR state %d", lever && lever->HasFlag(ai::EntityFlags::kUsable)
                                                                     ? "yes" : "no",
                               door ? door->GetState() : -1);
@@ -116,12 +110,12 @@ TEST_F(DoorsRun, UsingTheLeverOpensTheDoorAndAButtonPressStartsTheGenerator)
                   }},
                  {"the door open", 600,
                   [seen] {
-                      auto* door = dynamic_cast<ai::SimpleDoor*>(Named("door"));
+                      auto* door = dynamic_cast<ai::SimpleDoor*>(LevelEntity("door"));
                       return seen->hudMessages > 0 && door && door->GetState() == ai::SimpleDoor::kOpen;
                   }},
                  {"report the door", 1,
                   [seen] {
-                      auto* lever = dynamic_cast<ai::SwitchLever*>(Named("lever"));
+                      auto* lever = dynamic_cast<ai::SwitchLever*>(LevelEntity("lever"));
                       Reportf("HUD %d '%s'", seen->hudMessages, seen->hudText.c_str());
                       // OPEN of the lever (0.5 s), then the door's to 0.9 of
                       // its 0.5 s, with a few frames of hand-over.
@@ -133,7 +127,7 @@ TEST_F(DoorsRun, UsingTheLeverOpensTheDoorAndAButtonPressStartsTheGenerator)
                   }},
                  {"press the button", 1,
                   [] {
-                      ai::BaseEntity* button = Named("button");
+                      ai::BaseEntity* button = LevelEntity("button");
                       if (!button) return false;
                       ai::DamageInfo hit;
                       hit.InitAtPoint(button->GetPos(), 5.0f, nullptr, nullptr, 0x4);
@@ -142,12 +136,12 @@ TEST_F(DoorsRun, UsingTheLeverOpensTheDoorAndAButtonPressStartsTheGenerator)
                   }},
                  {"the generator working", 600,
                   [] {
-                      auto* g = dynamic_cast<ai::Generator*>(Named("generator"));
+                      auto* g = dynamic_cast<ai::Generator*>(LevelEntity("generator"));
                       return g && g->CurrentStateId() == ai::Generator::kStateActive && g->GetGlow() == 2.0f;
                   }},
                  {"report the generator", 1, [] {
-                      auto* g = dynamic_cast<ai::Generator*>(Named("generator"));
-                      auto* b = dynamic_cast<ai::MonsterButton*>(Named("button"));
+                      auto* g = dynamic_cast<ai::Generator*>(LevelEntity("generator"));
+                      auto* b = dynamic_cast<ai::MonsterButton*>(LevelEntity("button"));
                       Reportf("GENERATOR active %s, usable %s", g->m_active ? "yes" : "no",
                               g->HasFlag(ai::EntityFlags::kUsable) ? "yes" : "no");
                       Reportf("BUTTON closed %s", b && b->IsDisabled() ? "yes" : "no");
