@@ -146,6 +146,7 @@ protected:
     }
 
     CountingParticles m_particles;
+    ShotImpactRecord m_impact;
     int m_savedFlash = 1;
 };
 
