@@ -201,6 +201,45 @@ TEST_F(HitscanTest, TracersFromEvenBulletsAtMostSpeed100) {
     EXPECT_EQ(seen, 2);
 }
 
+TEST_F(HitscanTest, ShotgunPelletsByHolder) {
+    ASSERT_TRUE(WeaponDefs("tight = { class = 'WeaponShotgun', model = 'gun', bullet_damage = 24 },"));
+    BaseEntity* player = m_container->SpawnEntityByDefName("Player", "player");
+    auto* monster = SpawnAs<TestMonster>("monster");
+    monster->ApplyRelationshipGroup(5);
+    // Its eyes (the shot's origin) behind the muzzle, on the line.
+    monster->SetPosition({0, 50, 5});
+    struct Case {
+        BaseEntity* owner;
+        size_t pellets;
+        size_t sweeps;
+    };
+    for (const Case& c : {Case{player, 8, 4}, Case{monster, 6, 0}}) {
+        SCOPED_TRACE(c.pellets);
+        auto* gun = Weapon<WeaponShotgun>("tight", {0, 50, 0});
+        WeaponBase::SetOwner(c.owner, gun);
+        gun->m_npcAimingPoint = Vec3{0, 50, -40};
+        QueryRecorder::Install();
+        ASSERT_TRUE(gun->SetFire(true));
+        size_t sweeps = 0;
+        for (const auto& q : QueryRecorder::Queries()) sweeps += q.sweep ? 1 : 0;
+        EXPECT_EQ(QueryRecorder::Queries().size(), c.pellets);
+        EXPECT_EQ(sweeps, c.sweeps);
+        EXPECT_EQ(gun->m_ammoLeft, 9);
+        SetTraceQueryHooks(nullptr);
+    }
+    // Spread 0 into a target: one damage of the whole shot.
+    ShotTarget* t = Target({0, 50, -10});
+    auto* gun = Weapon<WeaponShotgun>("tight", {0, 50, 0});
+    WeaponBase::SetOwner(monster, gun);
+    gun->m_npcAimingPoint = Vec3{0, 50, -40};
+    ASSERT_TRUE(gun->SetFire(true));
+    ASSERT_EQ(t->damage.size(), 1u);
+    EXPECT_FLOAT_EQ(t->damage[0].amount, 24.0f);
+    EXPECT_EQ(t->damage[0].type, DamageType::kExplosiveBullet | DamageType::kCastTargetAway);
+    EXPECT_EQ(t->damage[0].inflictor, gun);
+    EXPECT_EQ(t->damage[0].attacker, monster);
+}
+
 TEST_F(HitscanTest, NoHitsNoEffects) {
     ASSERT_TRUE(WeaponDefs());
     ShotTarget* t = Target({0, 0, -10});
