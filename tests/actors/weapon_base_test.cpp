@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "actors/weapon_fixture.h"
 #include "app/clock/game_clock.h"
 #include "core/console/cvar_table.h"
+#include "entity/entity_render.h"
 #include "entity/save_game.h"
 #include "render/model/anim_names.h"
 
@@ -376,6 +378,53 @@ TEST_F(WeaponBaseTest, SavedBlockKeepsTheDescriptorOrder) {
     EXPECT_EQ(copy->m_owner, 77);
     EXPECT_TRUE(copy->m_fire);
     EXPECT_TRUE(NearVec(copy->m_npcAimingPoint, {1, 2, 3}));
+}
+
+TEST_F(WeaponBaseTest, DamagedSavedBlockIsBroughtIntoRange) {
+    ASSERT_TRUE(WeaponDefs());
+    WeaponBase* w = Weapon("plain");
+    w->m_timeBetweenShots = 0.0f;  // would fire every frame
+    w->m_timeFromLastShot = std::numeric_limits<float>::quiet_NaN();
+    w->m_clipSize = -5;            // a clip SetFire drains for ever
+    w->m_ammoLeft = -3;
+    w->m_fireRange = std::numeric_limits<float>::infinity();
+    w->m_fireMode = 7;
+    w->m_barrelJointIdx = -40;
+    SaveGame save;
+    w->SaveProperties(save);
+    WeaponBase* copy = Weapon("plain");
+    save.SetReadPos(0);
+    copy->LoadProperties(save);
+    EXPECT_EQ(copy->m_timeBetweenShots, 1.0f);
+    EXPECT_EQ(copy->m_timeFromLastShot, 1.0f);
+    EXPECT_EQ(copy->m_clipSize, 0);
+    EXPECT_EQ(copy->m_ammoLeft, 0);
+    EXPECT_EQ(copy->m_fireRange, 300.0f);
+    EXPECT_EQ(copy->m_fireMode, kFireModeAuto);
+    EXPECT_EQ(copy->m_barrelJointIdx, -1);
+    EXPECT_FALSE(copy->SetFire(true));
+}
+
+TEST_F(WeaponBaseTest, PinFlagAndShotgunFlicker) {
+    ASSERT_TRUE(WeaponDefs());
+    WeaponBase* w = Weapon("pistol");
+    EntityRenderInstance* instance = w->GetRenderInstance();
+    ASSERT_NE(instance, nullptr);
+    w->SetPinFlag(1);
+    EXPECT_TRUE(instance->pinWord & (1u << 28));
+    EXPECT_TRUE(instance->pinMask & (1u << 28));
+    w->SetPinFlag(0);
+    EXPECT_FALSE(instance->pinWord & (1u << 28));
+    // The shotgun's light lives for one flicker after its shot.
+    auto* shotgun = Weapon<WeaponShotgun>("shotgun", {0, 50, 0});
+    QueryRecorder::Install();
+    ASSERT_TRUE(shotgun->SetFire(true));
+    EXPECT_NE(shotgun->GetMuzzleFlash().light, rend::kNoLight);
+    shotgun->Update();
+    EXPECT_NE(shotgun->GetMuzzleFlash().light, rend::kNoLight);
+    GameClock::gameTime = shotgun->GetMuzzleFlash().nextFlickerTime + 0.01f;
+    shotgun->Update();
+    EXPECT_EQ(shotgun->GetMuzzleFlash().light, rend::kNoLight);
 }
 
 }  // namespace
