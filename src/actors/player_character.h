@@ -170,7 +170,18 @@ public:
     // Switches to a state from outside the state machine (see the rules in
     // player_character.cpp); false when the current state keeps running.
     bool ForceState(int stateId);
+    // The state the requests and flags ask for, first match of eleven.
     int SelectState();
+    // The weapon at rest: no aim or fire request and its lower timer run
+    // out, or aiming at a friend, or blocked by a wall.
+    bool IsWeaponLowered() const;
+    bool HasFireEnergy() const;
+    // Damage by the height fallen since m_fallStartHeight (every landing
+    // rumbles the pad); true when damage was dealt.
+    bool ApplyFallDamage();
+    // The weapon's variant of an activity, when it has one.
+    int TranslateActivity(int activity);
+    bool HasSequenceFor(int activity) const;
     // The id of the first queued state, 0 when none.
     int CurrentStateId() const;
     void ResetRelaxTimer();
@@ -371,6 +382,22 @@ public:
     float m_explosionRingStarted = -1.0f;
 
 private:
+    // The activity choice of the locomotion states (player_locomotion.cpp).
+    int IdleActivity();
+    int RunActivity();
+    int JumpActivity();
+    int FallActivity(bool loop);
+    int LandingActivity(bool hurt);
+    int TurnActivity(bool left);
+    // The camera's view turned by m_moveJumpYaw, and the turns toward it.
+    Vec3 JumpDirection() const;
+    void TurnInAir();
+    void TurnWhileLanding();
+    // m_addDisplacement grows by the frame's part of m_jumpSpeed's horizontal.
+    void CarryJumpSpeed();
+    // A jump request in the air, honoured after enough sliding.
+    bool WantsAirJump() const;
+
     // The name of the def's model under key, null when the def names none.
     const char* DefModel(const char* key) const;
     void SetModelKeepingTransform(const char* modelName);

@@ -98,7 +98,7 @@ void PlayerCharacter::Think() {
     m_reloadDelay -= dt;
     m_fireOnceDelay -= dt;
 
-    if (CurrentStateId() == PlayerState::kIdle && m_rotDir == 0 && !m_mutantChanging)
+    if (CurrentStateId() == PlayerState::kIdle && IsWeaponLowered() && m_rotDir == 0 && !m_mutantChanging)
         m_relaxTimer -= dt;
     else
         ResetRelaxTimer();
@@ -116,12 +116,13 @@ void PlayerCharacter::Think() {
     UpdatePoseParameters(dt);
 
     // The animation's root motion moves the character through the mover,
-    // horizontally; the vertical part is the mover's gravity.
+    // horizontally; the vertical part is the mover's gravity, and the
+    // animation's own only while gravity is off (a jump's take-off).
     const Vec3 before = GetPos();
     BaseCharacter::Think();
     const Vec3 moved = GetPos() - before;
     if (moved.x != 0.0f || moved.y != 0.0f || moved.z != 0.0f) SetPosition(before);
-    MoveCharacter(Vec3{moved.x, 0.0f, moved.z} + m_addDisplacement, dt);
+    MoveCharacter(Vec3{moved.x, m_gravityEnabled ? 0.0f : moved.y, moved.z} + m_addDisplacement, dt);
 
     m_addDisplacement = Vec3{};
     m_wantJump = false;
