@@ -13,6 +13,7 @@
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
 #include "render/model/anim_names.h"
+#include "render/model/render_model.h"
 
 namespace vk2::ai {
 
@@ -118,10 +119,24 @@ void PlayerCharacter::Think() {
     // The animation's root motion moves the character through the mover,
     // horizontally; the vertical part is the mover's gravity, and the
     // animation's own only while gravity is off (a jump's take-off).
+    // The model's mover bone carries the root motion: its step (in the
+    // entity's frame before the animation) is the move; the bone goes back
+    // to its bind place, and a mover on bone 0, which moved the entity
+    // itself, has that step undone so that only the mover moves it.
     const Vec3 before = GetPos();
+    const Matrix44 frame = GetWorldTransform();
     BaseCharacter::Think();
-    const Vec3 moved = GetPos() - before;
-    if (moved.x != 0.0f || moved.y != 0.0f || moved.z != 0.0f) SetPosition(before);
+    Vec3 moved = frame.TransformVector(m_moverDelta);
+    if (!std::isfinite(moved.x) || !std::isfinite(moved.y) || !std::isfinite(moved.z)) moved = Vec3{};
+    if (const rend::RenderModel* model = GetModel()) {
+        const int mover = model->moverBone;
+        if (mover == 0) {
+            SetPosition(before);
+        } else if (mover > 0 && static_cast<uint32_t>(mover) < model->skeleton.BoneCount() &&
+                   model->skeleton.bones) {
+            SetBoneLocalTransform(mover, model->skeleton.bones[mover].localBind);
+        }
+    }
     MoveCharacter(Vec3{moved.x, m_gravityEnabled ? 0.0f : moved.y, moved.z} + m_addDisplacement, dt);
 
     m_addDisplacement = Vec3{};
