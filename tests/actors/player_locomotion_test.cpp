@@ -35,7 +35,14 @@ protected:
                 model.Add({activity, Act(activity), 0.5f, held});
             if (std::string(name) == "walker") model.Add({"relax", Act("RELAX"), 1.0f, held});
         }
+        // A runner whose bone 1 is the mover: RUN walks 3 units forward (-z)
+        // a second.
+        AnimModel& runner = MakeModel({{-1, {}, {}}, {0, {}, {}}, {0, {0, 0.9f, 0}, {}}}, "runner");
+        runner.model.moverBone = 1;
+        runner.Add({"idle", Act("IDLE"), 0.5f, held});
+        runner.Add({"run", Act("RUN"), 1.0f, {Slide(1, {0, 0, 0}, {0, 0, -3})}});
         ASSERT_TRUE(PlayerDefs(R"(
+            Runner = { class = 'PlayerCharacter', model = 'runner', health = 100, damageable = true },
             Walker = { class = 'PlayerCharacter', model = 'walker', health = 100, damageable = true },
             Stiff = { class = 'PlayerCharacter', model = 'stiff', health = 100, damageable = true },)"));
         Floor(0.0f);
@@ -321,6 +328,30 @@ TEST_F(PlayerLocomotionTest, AStandingJumpPlaysItsTakeOffAndLandsBackInIdle) {
     EXPECT_TRUE(m_player->m_gravityEnabled);
     EXPECT_EQ(m_player->m_jumpStage, 0);
     EXPECT_FLOAT_EQ(m_player->GetHealth(), 100.0f);
+}
+
+TEST_F(PlayerLocomotionTest, TheRunsRootMotionOnTheMoverBoneMovesThePlayerAlongTheView) {
+    Spawn("Runner");
+    m_player->FaceDirection({0, 0, -1});
+    m_player->m_cameraDir = {0, 0, -1};
+    Frames(3);
+    m_player->SetMoveKey(0, 1, true);
+    Frames(1);
+    ASSERT_EQ(State(), PlayerState::kMove);
+    const Vec3 start = m_player->GetPos();
+    Frames(10);  // 0.5 s at 3 units a second
+    const Vec3 moved = m_player->GetPos() - start;
+    EXPECT_NEAR(moved.z, -1.5f, 0.2f);
+    EXPECT_NEAR(moved.x, 0.0f, 1e-3f);
+    EXPECT_TRUE(m_player->m_standingOnCollision);
+    // The mover bone stays at its bind place under the entity.
+    EXPECT_TRUE(NearVec(m_player->GetBoneLocalTransform(1).GetTranslation(), {}, 1e-4f));
+    m_player->SetMoveKey(0, 1, false);
+    Frames(2);
+    EXPECT_EQ(State(), PlayerState::kIdle);
+    const Vec3 stopped = m_player->GetPos();
+    Frames(4);
+    EXPECT_TRUE(NearVec(m_player->GetPos(), stopped, 1e-3f));
 }
 
 }  // namespace
