@@ -104,6 +104,9 @@ public:
     void SavePhysicsState(SaveGame& save) override;
     void LoadPhysicsState(SaveGame& save) override;
     int GetCharacterType() override { return 2; }
+    // The character's debug drawing, then its state queue (state and stage
+    // a line) under it.
+    void DrawDebug() override;
     void SetElevator(BaseEntity* entity, const Vec3& normal, int materialId) override;
 
     // --- Spawn and life cycle.
@@ -165,6 +168,9 @@ public:
     // the view wants and the turn on the spot it asks for.
     void UpdateCameraInput(const Vec3& eye, const Vec3& viewDirection);
     bool IsRunningActivity() const;
+    // mover_debug: the sweep of hull wg_hullType 5 units along the camera's
+    // view.
+    void DrawMoveSweep();
 
     // --- State machine.
     // Switches to a state from outside the state machine (see the rules in

@@ -8,8 +8,10 @@
 
 #include "actors/player_character.h"
 #include "app/clock/game_clock.h"
+#include "app/devtools/debug_draw_queue.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/message_bus.h"
+#include "entity/navigation_hulls.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
 #include "render/model/anim_names.h"
@@ -87,6 +89,8 @@ void PlayerCharacter::Think() {
         return;
     }
 
+    if (cvars::mover_debug.GetInt() != 0) DrawMoveSweep();
+
     // The camera steers the movement and the aim.
     if (rend::Camera* camera = rend::GetActiveCamera())
         UpdateCameraInput(camera->position, camera->GetViewDirection());
@@ -154,11 +158,34 @@ void PlayerCharacter::Think() {
     GameClock::delta = unscaled;
 }
 
+void PlayerCharacter::DrawMoveSweep() {
+    const int hull = std::clamp(cvars::wg_hullType.GetInt(), 0, kNavigationHullCount - 1);
+    const NavigationHull& shape = GetNavigationHull(hull);
+    const Vec3 up{0.0f, shape.radius, 0.0f};
+    const Vec3 from = GetPos() + up, to = GetPos() + m_cameraDir * 5.0f + up;
+    constexpr uint32_t kColour = 0xff00ffffu;
+    DebugDraw::AddSphere(from, shape.radius, 0.0f, kColour);
+    DebugDraw::AddSphere(to, shape.radius, 0.0f, kColour);
+    DebugDraw::AddLine(from, to, 0.0f, kColour);
+}
+
+void PlayerCharacter::DrawDebug() {
+    BaseCharacter::DrawDebug();
+    // The state queue, a line a state, below a point 0.3 above the player
+    // while that point is within 15 units in front of the camera.
+    const Vec3 point = GetPos() + Vec3{0.0f, 0.3f, 0.0f};
+    Vec3 screen;
+    if (!WorldToScreen(point, screen) || !(screen.z > 0.0f && screen.z < 15.0f)) return;
+    int line = 1;
+    for (const auto* node = m_stateThread.QueueHead(); node; node = node->next, ++line)
+        DebugDraw::TextAt3D(point, 0xffffffffu, line, "%s %d", StateName(node->stateId), node->stage);
+}
+
 void PlayerCharacter::UpdateUseTarget() {
     const bool blocked = rageMode || m_fatalityMode || m_isHarvesting || IsDead() || IsJumping() || m_isCastedAway;
     // The usable-entity search finds nothing yet: no class offers a use.
     const EntityHandle found = kNoEntity;
-    (void)blocked;
+    if (!blocked && cvars::cl_debugUse.GetInt() != 0) DebugDraw::AddSphere(GetPos(), 0.9f, 0.0f, 0xffffff00u);
     if (m_wouldBeUsedEntity != found) {
         m_wouldBeUsedEntity = found;
         if (MessageBus* bus = GetMessageBus()) bus->Post(BusMessage{kMsgUseTarget, -1, 0});

@@ -6,10 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "app/devtools/debug_draw_queue.h"
 #include "app/input/controller_rumble.h"
 #include "app/input/input_devices.h"
 #include "core/console/cvar_table.h"
 #include "entity/damage_info.h"
+#include "entity/navigation_hulls.h"
 #include "player_fixture.h"
 #include "render/camera/active_camera.h"
 #include "support/log_capture.h"
@@ -352,6 +354,32 @@ TEST_F(PlayerLocomotionTest, TheRunsRootMotionOnTheMoverBoneMovesThePlayerAlongT
     const Vec3 stopped = m_player->GetPos();
     Frames(4);
     EXPECT_TRUE(NearVec(m_player->GetPos(), stopped, 1e-3f));
+}
+
+TEST_F(PlayerLocomotionTest, TheDebugSwitchesDrawTheMoveSweepAndTheUseSearch) {
+    DebugDraw queue;
+    DebugDraw* had = DebugDraw::Get();
+    DebugDraw::Set(&queue);
+    m_player->m_cameraDir = {1, 0, 0};
+    Frames(1);
+    EXPECT_EQ(queue.Count(), 0);
+    cvars::mover_debug.SetInt(1);
+    cvars::cl_debugUse.SetInt(1);
+    Frames(1);
+    cvars::mover_debug.SetInt(0);
+    cvars::cl_debugUse.SetInt(0);
+    DebugDraw::Set(had);
+    // The sweep's two ends and its line, then the use sphere at the feet.
+    ASSERT_EQ(queue.Count(), 4);
+    const float radius = GetNavigationHull(0).radius;
+    const Vec3 p = m_player->GetPos();
+    EXPECT_EQ(queue.At(0).kind, kDebugSphere);
+    EXPECT_NEAR(queue.At(0).shape[3], radius, 1e-5f);
+    EXPECT_NEAR(queue.At(1).shape[0] - queue.At(0).shape[0], 5.0f, 1e-3f);
+    EXPECT_EQ(queue.At(2).kind, kDebugLine);
+    EXPECT_EQ(queue.At(3).kind, kDebugSphere);
+    EXPECT_TRUE(NearVec({queue.At(3).shape[0], queue.At(3).shape[1], queue.At(3).shape[2]}, p, 0.05f));
+    EXPECT_FLOAT_EQ(queue.At(3).shape[3], 0.9f);
 }
 
 }  // namespace
