@@ -16,6 +16,7 @@
 #include "render/camera/camera.h"
 #include "render/model/anim_names.h"
 #include "render/model/render_model.h"
+#include "render/model/sequence.h"
 
 namespace vk2::ai {
 
@@ -250,8 +251,17 @@ void PlayerCharacter::UpdateHeadLook() {
                                0.0f, 1.0f);
     float& headYaw = m_poseParameters[kHeadYaw];
     float& headPitch = m_poseParameters[kHeadPitch];
-    if (std::isfinite(yaw)) headYaw += (yaw - headYaw) * k;
-    if (std::isfinite(pitch)) headPitch += (pitch - headPitch) * k;
+    float low = 0.0f, high = 0.0f;
+    if (std::isfinite(yaw)) {
+        headYaw += (yaw - headYaw) * k;
+        if (m_sequence && m_sequence->GetPoseParameterRange(kHeadYaw, &low, &high))
+            headYaw = std::clamp(headYaw, std::min(low, high), std::max(low, high));
+    }
+    if (std::isfinite(pitch)) {
+        headPitch += (pitch - headPitch) * k;
+        if (m_sequence && m_sequence->GetPoseParameterRange(kHeadPitch, &low, &high))
+            headPitch = std::clamp(headPitch, std::min(low, high), std::max(low, high));
+    }
 }
 
 void PlayerCharacter::ApplyAirControl() {

@@ -14,6 +14,8 @@
 #include "entity/navigation_hulls.h"
 #include "player_fixture.h"
 #include "render/camera/active_camera.h"
+#include "render/camera/camera.h"
+#include "render/model/sequence.h"
 #include "support/log_capture.h"
 
 namespace vk2::ai::test {
@@ -380,6 +382,28 @@ TEST_F(PlayerLocomotionTest, TheDebugSwitchesDrawTheMoveSweepAndTheUseSearch) {
     EXPECT_EQ(queue.At(3).kind, kDebugSphere);
     EXPECT_TRUE(NearVec({queue.At(3).shape[0], queue.At(3).shape[1], queue.At(3).shape[2]}, p, 0.05f));
     EXPECT_FLOAT_EQ(queue.At(3).shape[3], 0.9f);
+}
+
+TEST_F(PlayerLocomotionTest, TheHeadLookKeepsToTheSequencesRange) {
+    Frames(1);
+    ASSERT_EQ(m_player->GetCurrentActivity(), Act("IDLE"));
+    rend::Sequence* idle = nullptr;
+    for (rend::Sequence* s : Models()["walker"]->model.sequences)
+        if (s->activity == Act("IDLE")) idle = s;
+    ASSERT_NE(idle, nullptr);
+    idle->poseX = 6;  // HeadYaw
+    idle->xMin = -20.0f;
+    idle->xMax = 20.0f;
+    // The camera looks 90 degrees to the side: 0.4 of the way is 36, held at 20.
+    rend::Camera camera;
+    camera.position = {0, 1.5f, 4};
+    camera.target = {8, 1.5f, 4};
+    rend::PublishActiveCamera(&camera);
+    m_player->m_poseParameters[6] = 0.0f;
+    m_player->UpdateHeadLook();
+    rend::PublishActiveCamera(nullptr);
+    idle->poseX = rend::kPoseParameterCount;
+    EXPECT_NEAR(std::fabs(m_player->m_poseParameters[6]), 20.0f, 1e-4f);
 }
 
 }  // namespace
