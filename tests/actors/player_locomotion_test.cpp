@@ -334,6 +334,36 @@ TEST_F(PlayerLocomotionTest, AStandingJumpPlaysItsTakeOffAndLandsBackInIdle) {
     EXPECT_FLOAT_EQ(m_player->GetHealth(), 100.0f);
 }
 
+TEST_F(PlayerLocomotionTest, ARunningLandingTurnsTowardTheMovementDirectionUntilItEnds) {
+    // Forward and right held: the movement angle is 45 degrees.
+    m_player->SetMoveKey(0, 1, true);
+    m_player->SetMoveKey(1, 4, true);
+    Frames(2);
+    ASSERT_EQ(State(), PlayerState::kMove);
+    m_player->RequestJump();
+    Frames(1);
+    ASSERT_EQ(State(), PlayerState::kJump);
+    EXPECT_EQ(m_player->GetCurrentActivity(), Act("RUN_JUMP"));
+    int frames = 0;
+    while (m_player->m_jumpStage != 4 && frames++ < 40) Frames(1);
+    ASSERT_EQ(m_player->m_jumpStage, 4);
+    EXPECT_EQ(m_player->GetCurrentActivity(), Act("RUN_LANDING"));
+    // The view turns to +x: the landing turns the facing toward +x turned
+    // by 45 degrees, reaching it as the animation ends.
+    m_player->m_cameraDir = {1, 0, 0};
+    const Vec3 wanted = Vec3{1, 0, 1} * (1.0f / std::sqrt(2.0f));
+    Frames(3);
+    EXPECT_FALSE(NearVec(m_player->GetDirection(), wanted, 1e-2f));
+    while (State() == PlayerState::kJump && frames++ < 80) {
+        const Vec3 facing = m_player->GetDirection();
+        Frames(1);
+        if (State() != PlayerState::kJump) {
+            EXPECT_TRUE(NearVec(facing, wanted, 1e-2f));
+        }
+    }
+    EXPECT_EQ(State(), PlayerState::kMove);
+}
+
 TEST_F(PlayerLocomotionTest, TheRunsRootMotionOnTheMoverBoneMovesThePlayerAlongTheView) {
     Spawn("Runner");
     m_player->FaceDirection({0, 0, -1});
