@@ -112,7 +112,10 @@ void PlayerCharacter::Think() {
     UpdateUseTarget();
     if (m_using) UpdateUsing();
 
-    m_stateThread.RunStates();
+    // A state that failed (a stage out of its range, from a damaged save)
+    // has been logged by the thread; the player goes back to Idle rather
+    // than failing it again every frame.
+    if (m_stateThread.RunStates() == StageResult::kFailed) m_stateThread.SwitchState(PlayerState::kIdle);
     if (IsDead()) {
         GameClock::delta = unscaled;
         return;

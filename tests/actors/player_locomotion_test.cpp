@@ -12,6 +12,7 @@
 #include "core/console/cvar_table.h"
 #include "entity/damage_info.h"
 #include "entity/navigation_hulls.h"
+#include "entity/save_game.h"
 #include "player_fixture.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
@@ -362,6 +363,29 @@ TEST_F(PlayerLocomotionTest, ARunningLandingTurnsTowardTheMovementDirectionUntil
         }
     }
     EXPECT_EQ(State(), PlayerState::kMove);
+}
+
+TEST_F(PlayerLocomotionTest, AStageOutOfRangeFromASaveFailsOnceAndThePlayerIdles) {
+    using namespace PlayerState;
+    for (int state : {kIdle, kRelax, kMove, kJump, kFall, kCastedAway, kThreat}) {
+        // A thread image: the state at stage 9, nothing pending.
+        SaveGame save;
+        save.Begin();
+        save.WriteByte(0);
+        save.WriteUInt(1);
+        for (uint32_t field : {uint32_t(state), 9u, 0u, 0u, 0u}) save.WriteUInt(field);
+        save.WriteUInt(0);
+        save.Finish();
+        ASSERT_TRUE(save.CheckHeader());
+        m_player->m_stateThread.Load(save);
+        ASSERT_EQ(State(), state);
+        LogCapture log;
+        Frames(3);
+        // Idle and Move take no stages: they run as ever.
+        const bool staged = state != kIdle && state != kMove;
+        EXPECT_EQ(log.Errors().size(), staged ? 1u : 0u) << state;
+        EXPECT_EQ(State(), kIdle) << state;
+    }
 }
 
 TEST_F(PlayerLocomotionTest, TheRunsRootMotionOnTheMoverBoneMovesThePlayerAlongTheView) {
