@@ -37,11 +37,11 @@ Def.player_run_state = { class = "EnvPlayerState" }
 Def.player_run_change = { class = "LogicChangePlayer" }
 )";
 
-// The ground's top at 0; the ledge a box from y 0 to 6 and z -1 to 7, the
-// player on it at z 0 facing -z, 1 unit from its edge.
+// The ground's top at 0; the ledge a box from y 0 to 6 and z -3 to 13, the
+// player on it at z 0 facing -z, 3 units from its edge.
 constexpr const char* kScene = R"(<Scene><EntityContainer>
   <Entity Name="ground" Def="BaseClip" Pos="0 -1 0" clip_type="2" box_size="60 2 60"/>
-  <Entity Name="ledge" Def="BaseClip" Pos="0 3 3" clip_type="2" box_size="6 6 8"/>
+  <Entity Name="ledge" Def="BaseClip" Pos="0 3 5" clip_type="2" box_size="6 6 16"/>
   <Entity Name="Player" Def="Player" Pos="0 6.05 0"/>
   <Entity Name="state" Def="player_run_state" Pos="0 0 0"/>
   <Entity Name="change" Def="player_run_change" Pos="0 0 0" new_player_def="Player"/>
@@ -57,7 +57,7 @@ int StateOf() { return Player() ? Player()->CurrentStateId() : -1; }
 // What the steps carry from one to the next.
 struct Seen {
     Vec3 runStart, view;
-    float leftAt = -1.0f, idleAt = -1.0f, health = 0.0f, share = 0.0f, base = 0.0f, highest = 0.0f;
+    float runAt = -1.0f, leftAt = -1.0f, idleAt = -1.0f, health = 0.0f, share = 0.0f, base = 0.0f, highest = 0.0f;
     ai::PlayerCharacter* old = nullptr;
     Vec3 oldPos;
 };
@@ -118,6 +118,7 @@ TEST_F(PlayerRun, RunsOffTheLedgeFallsLandsRelaxesJumpsAndIsReplaced) {
                       rend::Camera* camera = rend::GetActiveCamera();
                       if (!camera) return false;
                       g_seen.runStart = Player()->GetPos();
+                      g_seen.runAt = GameClock::gameTime;
                       g_seen.view = Flat(camera->GetViewDirection());
                       return true;
                   }},
@@ -125,6 +126,10 @@ TEST_F(PlayerRun, RunsOffTheLedgeFallsLandsRelaxesJumpsAndIsReplaced) {
                   [] {
                       if (Player()->m_standingOnCollision) return false;
                       g_seen.leftAt = GameClock::gameTime;
+                      const Vec3 ran = Player()->GetPos() - g_seen.runStart;
+                      const float speed = Vec3{ran.x, 0.0f, ran.z}.Length() / (g_seen.leftAt - g_seen.runAt);
+                      Reportf("SPEED %s", speed > 2.7f && speed < 3.3f ? "3 units a second" : "other");
+                      if (!(speed > 2.7f && speed < 3.3f)) Reportf("RATE %.3f", double(speed));
                       return true;
                   }},
                  {"falling", 100,
@@ -229,7 +234,7 @@ TEST_F(PlayerRun, RunsOffTheLedgeFallsLandsRelaxesJumpsAndIsReplaced) {
     for (const std::string& line : Lines(ReadFile(out)))
         if (line.rfind("PIX ", 0) != 0) lines.push_back(line);
     EXPECT_EQ(lines, (std::vector<std::string>{"PLAYER 'Player' on the ledge yes",
-                                               "FALL 0.3 s after leaving the ledge", "RAN along the camera's view",
+                                               "SPEED 3 units a second", "FALL 0.3 s after leaving the ledge", "RAN along the camera's view",
                                                "LANDING cost (h - 2) x 12.5", "IDLE after the landing",
                                                "RELAX 10 s later", "JUMP", "JUMPED up and back",
                                                "NEW 'Player' in place, same share yes", "CENTRE the model's colour",
