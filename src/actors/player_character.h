@@ -5,8 +5,9 @@
 // file holds the class, its members with their defaults, the descriptor,
 // the melee slots, the current-player reference, the save image, spawn,
 // the form change, the placement on the ground and the replacement by a
-// fresh player (player_character.cpp, player_spawn.cpp), and the per-frame
-// update (player_think.cpp).
+// fresh player (player_character.cpp, player_spawn.cpp), the per-frame
+// update (player_think.cpp), and the state choice with the locomotion
+// states (player_locomotion.cpp).
 #include <cstdint>
 #include <memory>
 

@@ -58,6 +58,11 @@ protected:
     }
     void TearDown() override {
         cvars::game_playerRelaxTimeout.SetString(cvars::game_playerRelaxTimeout.DefaultText());
+        cvars::cl_debugDamage.SetInt(0);
+        cvars::mover_debug.SetInt(0);
+        cvars::cl_debugUse.SetInt(0);
+        ResetControllerRumble();
+        if (m_madeDevices) DestroyInputDevices();
         PlayerTest::TearDown();
     }
     void Spawn(const char* def) {
@@ -77,6 +82,7 @@ protected:
     int State() const { return m_player->CurrentStateId(); }
 
     PlayerCharacter* m_player = nullptr;
+    bool m_madeDevices = false;
 };
 
 TEST_F(PlayerLocomotionTest, SelectStateTakesTheFirstOfElevenRequests) {
@@ -237,7 +243,10 @@ TEST_F(PlayerLocomotionTest, CastedAwayFacesByThePushAndEasesItsDisplacementOut)
 }
 
 TEST_F(PlayerLocomotionTest, FallDamageGrowsWithTheHeightBetweenTheSafeAndTheFatal) {
-    if (!GetInputDevices()) CreateInputDevices();
+    if (!GetInputDevices()) {
+        CreateInputDevices();
+        m_madeDevices = true;
+    }
     GetInputDevices()->primaryPad = 0;
     struct Case {
         float safe, fatal, height, damage;
@@ -270,9 +279,6 @@ TEST_F(PlayerLocomotionTest, FallDamageGrowsWithTheHeightBetweenTheSafeAndTheFat
         }
         m_player->SetFlag(EntityFlags::kDead, false);
     }
-    cvars::cl_debugDamage.SetInt(0);
-    ResetControllerRumble();
-    DestroyInputDevices();
 }
 
 TEST_F(PlayerLocomotionTest, AJumpInTheAirNeedsMoreThanThreeSecondsOfSliding) {
@@ -422,8 +428,6 @@ TEST_F(PlayerLocomotionTest, TheDebugSwitchesDrawTheMoveSweepAndTheUseSearch) {
     cvars::mover_debug.SetInt(1);
     cvars::cl_debugUse.SetInt(1);
     Frames(1);
-    cvars::mover_debug.SetInt(0);
-    cvars::cl_debugUse.SetInt(0);
     DebugDraw::Set(had);
     // The sweep's two ends and its line, then the use sphere at the feet.
     ASSERT_EQ(queue.Count(), 4);
