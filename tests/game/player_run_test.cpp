@@ -241,9 +241,11 @@ TEST_F(PlayerRun, RunsOffTheLedgeFallsLandsRelaxesJumpsAndIsReplaced) {
                                                "DONE"}))
         << ReadFile(out) << log;
     const bool noShield = Count(ReadFile(out), "PIX SHIELD missing") == 1;
-    for (const std::string& line : Lines(r.output + log))
-        if (!noShield || line.find("Can't spawn player shield") == std::string::npos)
+    for (const std::string& line : Lines(r.output + log)) {
+        if (!noShield || line.find("Can't spawn player shield") == std::string::npos) {
             EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
+        }
+    }
 }
 
 }  // namespace
