@@ -150,7 +150,7 @@ TEST_F(PlayerLocomotionTest, SelectStateTakesTheFirstOfElevenRequests) {
     EXPECT_EQ(p.SelectState(), kRangeAttack);
 }
 
-TEST_F(PlayerLocomotionTest, ForcedStatesRespectWhatRuns) {
+TEST_F(PlayerLocomotionTest, ForcedStatesDependOnWhatRuns) {
     using namespace PlayerState;
     struct Case {
         int current, forced;
