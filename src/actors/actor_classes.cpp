@@ -1,6 +1,7 @@
 #include "actors/actor_classes.h"
 
 #include "actors/base_character.h"
+#include "actors/hud_previews.h"
 #include "actors/player_hooks.h"
 #include "entity/entity_classes.h"
 #include "level/level_hooks.h"
@@ -12,6 +13,7 @@ void RegisterActorClasses()
     BaseCharacter::s_record = FillEntityClassRecord("BaseCharacter", sizeof(BaseCharacter),
                                                     &CreateClassInstance<BaseCharacter>, nullptr);
     RegisterPlayerCharacterClasses();
+    RegisterHudPreviewClasses();
     LevelHooks hooks = GetLevelHooks();
     hooks.characterType = &GetCharacterType;
     SetLevelHooks(hooks);
