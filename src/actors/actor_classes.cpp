@@ -1,8 +1,9 @@
 #include "actors/actor_classes.h"
 
 #include "actors/base_character.h"
-#include "actors/hud_previews.h"
 #include "actors/player_hooks.h"
+#include "actors/weapons/turret.h"
+#include "actors/weapons/weapon_base.h"
 #include "entity/entity_classes.h"
 #include "level/level_hooks.h"
 
@@ -13,7 +14,9 @@ void RegisterActorClasses()
     BaseCharacter::s_record = FillEntityClassRecord("BaseCharacter", sizeof(BaseCharacter),
                                                     &CreateClassInstance<BaseCharacter>, nullptr);
     RegisterPlayerCharacterClasses();
-    RegisterHudPreviewClasses();
+    // The weapon families, each registering its own records.
+    RegisterWeaponClasses();
+    RegisterTurretLauncherAndPreviewClasses();
     LevelHooks hooks = GetLevelHooks();
     hooks.characterType = &GetCharacterType;
     SetLevelHooks(hooks);
