@@ -25,6 +25,7 @@
 #include "entity/state_thread.h"
 #include "entity/traces.h"
 #include "level/tracer.h"
+#include "physics/physics_object.h"
 #include "script/script_dict.h"
 #include "script/script_method_args.h"
 
