@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "actors/player_character.h"
+#include "actors/weapons/weapon_base.h"
 #include "app/clock/game_clock.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
@@ -49,8 +50,8 @@ void* RenderEntityOf(BaseEntity* e) {
 
 // IDLE, or the held ranged weapon's form of it.
 int IdleActivityFor(PlayerCharacter* player) {
-    (void)player;
-    return kActivityIdle;
+    WeaponBase* gun = player->m_curWeaponIdx == 1 ? WeaponBase::Cast(player->RangedWeapon()) : nullptr;
+    return gun ? gun->TranslateActivity(kActivityIdle, false) : kActivityIdle;
 }
 
 }  // namespace
