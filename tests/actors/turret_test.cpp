@@ -301,6 +301,20 @@ TEST_F(TurretTest, SaveImageRoundTripsAndBadIndicesAreBroughtIntoRange) {
     EXPECT_GE(copy->m_curBarrel, 0);
     EXPECT_LT(copy->m_curBarrel, 2);
     EXPECT_EQ(copy->m_curQuadrant, 0);
+
+    // Counts above 4 keep 4; bones the model lacks and a cut image are dropped.
+    SaveGame cut;
+    cut.Begin();
+    gun->AnimatedEntity::SaveRuntime(cut);
+    cut.WriteUInt(1000000);
+    for (uint32_t bone : {3u, 4u, 3u, 4u, 3u, 77u}) cut.WriteUInt(bone);
+    cut.Finish();
+    ASSERT_TRUE(cut.CheckHeader());
+    copy->LoadRuntime(cut);
+    EXPECT_EQ(copy->BarrelCount(), 4u);
+    EXPECT_EQ(copy->EffectCount(), 0u);
+    EXPECT_EQ(copy->Effect(0), kNoEntity);
+    copy->FireShell();
 }
 
 }  // namespace
