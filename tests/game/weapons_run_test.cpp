@@ -1,0 +1,209 @@
+// The weapons in the running game (SDL off-screen, software GL, 320 x 240)
+// on a room of one box zone: a bullet launcher ("fire_rate" 120, no spread,
+// damage 10) switched on by "StartFire" for 2.1 s takes a target from 100
+// health to 50, and its tracers light pixels along the line from it to the
+// target (and the line is clear again once it stops). No ERROR is logged.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/clock/game_clock.h"
+#include "entity/base_entity.h"
+#include "entity/entity_container.h"
+#include "entity/game_logic.h"
+#include "entity/variant.h"
+#include "game/shell_hooks.h"
+#include "game_run.h"
+#include "render/geometry/vertex_types.h"
+#include "whole_game_helpers.h"
+#include "world/world_fixture.h"
+
+namespace vk2::game_test {
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240;
+
+// The floor: a square of half edge 12 at y = 0, facing up, in the static
+// pattern's vertex layout.
+rend::writer::Mesh FloorMesh()
+{
+    constexpr float kHalf = 12.0f;
+    rend::writer::Mesh m;
+    m.vertexType = rend::FindVertexType("XNpTn");
+    rend::writer::MeshStream stream;
+    stream.typeId = m.vertexType;
+    const float corners[4][2] = {{-kHalf, -kHalf}, {kHalf, -kHalf}, {kHalf, kHalf}, {-kHalf, kHalf}};
+    for (const auto& c : corners) {
+        const float pos[3] = {c[0], 0.0f, c[1]};
+        const auto* p = reinterpret_cast<const uint8_t*>(pos);
+        stream.bytes.insert(stream.bytes.end(), p, p + 12);
+        const uint8_t normal[4] = {128, 255, 128, 0};
+        stream.bytes.insert(stream.bytes.end(), normal, normal + 4);
+        const int16_t uv[2] = {int16_t(c[0] > 0 ? 32767 : 0), int16_t(c[1] > 0 ? 32767 : 0)};
+        const auto* t = reinterpret_cast<const uint8_t*>(uv);
+        stream.bytes.insert(stream.bytes.end(), t, t + 4);
+    }
+    m.vertexCount = 4;
+    m.streams.push_back(std::move(stream));
+    m.indices = {0, 1, 3, 1, 2, 3};
+    return m;
+}
+
+std::string RoomZoneFile()
+{
+    using namespace rend::test;
+    rend::writer::Model model;
+    model.meshes.push_back(FloorMesh());
+    const TestZone room = TestZone::Room(1, Box(-14, -2, -14, 14, 12, 14));
+    const std::vector<uint8_t> file =
+        rend::zone_writer::BuildZoneModelFile(model, {{rend::zone_writer::kQuadTreeChunk, QuadTreeChunk(room)}});
+    return std::string(file.begin(), file.end());
+}
+
+constexpr const char* kSkin =
+    "materials\n{\n\tmaterial \"chess/static\"\n\t{\n"
+    "\t\tparam DiffuseSampler { sampler { texture \"textures/chess/table\" } }\n\t}\n}\n";
+
+// A slow bullet, so that its tracer stays in flight for a good part of a
+// second (10 units a second over the 5.5 units to the target).
+constexpr const char* kDefs = R"(
+Def.wr_launcher = { class = "BulletLauncherEntity", fire_rate = 120, shot_dispersion = 0, bullet_damage = 10,
+                    bullet_speed = 10 }
+Def.wr_target = { class = "BaseEntity", damageable = true, health = 100, model = "models/chess/pawn",
+                  skin = "white", physics = { solid_type = 2, static = true } }
+)";
+
+// The camera looks along +z across the line the launcher fires along.
+constexpr const char* kScene = R"(<Scene><EntityContainer>
+  <Entity Name="view" Def="CameraEntity" Pos="0 2 -9"/>
+  <Entity Name="start" Def="LogicMapLoad" Pos="0 0 0">
+    <ActionList Name="m_onLoad"><FireAction Target="cmd" Action="ExecCommand" Params="set cam_mode 3; cam_set view"/></ActionList>
+  </Entity>
+  <Entity Name="cmd" Def="LogicConsoleCommand" Pos="0 0 0"/>
+  <Entity Name="gun" Def="wr_launcher" Pos="-3 1 4"/>
+  <Entity Name="target" Def="wr_target" Pos="3 0 4"/>
+</EntityContainer></Scene>
+)";
+
+const Vec3 kMuzzle{-3, 1, 4};
+
+FrameCapture g_capture{kWidth, kHeight};
+void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
+
+ai::BaseEntity* Named(const char* name)
+{
+    ai::EntityContainer* c = ai::GetEntityContainer();
+    ai::BaseEntity* e = c ? c->GetEntityByName(name) : nullptr;
+    return e && !e->IsRemoved() ? e : nullptr;
+}
+
+void Send(const char* target, const char* action)
+{
+    if (ai::BaseEntity* e = Named(target)) e->AcceptEvent(action, nullptr, nullptr, ai::Variant{});
+}
+
+// The pixels of a band along the line from the muzzle to just before the
+// target that differ from the frame before the fire; -1 off screen.
+int LitAlongTheLine(const std::vector<uint32_t>& before)
+{
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0, lit = 0;
+    if (before.size() != g_capture.pixels.size() || !PointOnScreen(kMuzzle, kWidth, kHeight, x0, y0) ||
+        !PointOnScreen(Vec3{2.5f, 1, 4}, kWidth, kHeight, x1, y1))
+        return -1;
+    for (int x = std::min(x0, x1); x <= std::max(x0, x1); ++x) {
+        const float t = x1 == x0 ? 0.0f : float(x - x0) / float(x1 - x0);
+        const int y = int(std::lround(float(y0) + t * float(y1 - y0)));
+        for (int dy = -3; dy <= 3; ++dy) {
+            const size_t i = size_t(std::clamp(y + dy, 0, kHeight - 1)) * kWidth + size_t(x);
+            lit += MaxChannelDifference(g_capture.pixels[i], before[i]) > 24 ? 1 : 0;
+        }
+    }
+    return lit;
+}
+
+class WeaponsRun : public GameRunTest {
+protected:
+    void SetUp() override
+    {
+        GameRunTest::SetUp();
+        UseBundledSettings(kWidth, kHeight);
+        WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
+                  ReadFile(root / "data" / "gamedata" / "def" / "main.lua") + kDefs);
+        WriteFile(root / "data" / "levels" / "work" / "weapons_room.mdl", RoomZoneFile());
+        WriteFile(root / "data" / "levels" / "work" / "weapons_room.mdf", kSkin);
+        WriteFile(root / "data" / "levels" / "work" / "weapons.map", "zone \"levels/work/weapons_room\"\n");
+        WriteFile(root / "data" / "levels" / "work" / "weapons" / "Scene.xml", kScene);
+    }
+    std::string OutPath() const { return (root / "weapons.txt").string(); }
+};
+
+TEST_F(WeaponsRun, LauncherHalvesATargetWithTracersAlongItsLine)
+{
+    const std::string out = OutPath();
+    ChildResult r = Run(
+        "-multiCopies -logFull -ds \"" + Sources() +
+            "\" -concmd \"set timer_fixedstep 1; set timer_fixedvalue 0.05; wait 1; map levels/work/weapons\"",
+        [out]() {
+            auto before = std::make_shared<std::vector<uint32_t>>();
+            auto started = std::make_shared<float>(-1.0f);
+            StartSteps(
+                out,
+                {{"the level", 3000,
+                  [] {
+                      ai::GameLogic* logic = ai::GetGameLogic();
+                      return logic && logic->levelRunning && Named("gun") && Named("target");
+                  }},
+                 Frames(20),
+                 Capture(g_capture, "before firing", [before] { *before = g_capture.pixels; }),
+                 Do("fire",
+                    [started] {
+                        ai::BaseEntity* gun = Named("gun");
+                        // Aimed at the target, in a group of its own (its own is friendly).
+                        gun->SetPositionDirection({1, 0, 0}, kMuzzle);
+                        gun->ApplyRelationshipGroup(1);
+                        Reportf("HEALTH before %.0f", Named("target")->GetHealth());
+                        Send("gun", "StartFire");
+                        *started = GameClock::gameTime;
+                    }),
+                 Frames(2),
+                 Capture(g_capture, "a tracer in flight",
+                         [before] {
+                             const int lit = LitAlongTheLine(*before);
+                             Reportf("PIX lit in flight %d", lit);
+                             Reportf("TRACER %s", lit > 0 ? "lit" : "dark");
+                         }),
+                 {"2.1 s of fire", 400,
+                  [started] {
+                      if (GameClock::gameTime < *started + 2.1f) return false;
+                      Send("gun", "StopFire");
+                      Reportf("HEALTH after %.0f", Named("target")->GetHealth());
+                      return true;
+                  }},
+                 Frames(20),
+                 Capture(g_capture, "stopped",
+                         [before] {
+                             Reportf("HEALTH stopped %.0f", Named("target")->GetHealth());
+                             const int lit = LitAlongTheLine(*before);
+                             Reportf("PIX lit stopped %d", lit);
+                             Reportf("LINE %s", lit == 0 ? "clear" : "still lit");
+                         })})();
+            GetShellObservers().framePresented = OnPresented;
+        },
+        240);
+    ASSERT_EQ(r.exitCode, 0) << ReadFile(OutPath()) << OutputTail(r);
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(ReadFile(OutPath())))
+        if (line.rfind("PIX ", 0) != 0) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"HEALTH before 100", "TRACER lit", "HEALTH after 50",
+                                               "HEALTH stopped 50", "LINE clear", "DONE"}))
+        << ReadFile(OutPath());
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    EXPECT_EQ(Count(log, "[ERROR]"), 0) << log;
+}
+
+}  // namespace
+}  // namespace vk2::game_test
