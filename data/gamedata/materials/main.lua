@@ -1,11 +1,10 @@
 -- Game materials: one table per surface kind; "phys" describes its physics.
 -- Grass, Rock and Sand are the landscape surfaces' materials.
 Materials = {
+    -- common_bullet: what a bullet's impact plays (sparks, a scorch mark).
     Default = {
         phys = { friction = 0.5, restitution = 0.0 },
-        -- A bullet's impact (every hitscan shooter plays this entry): sparks
-        -- and a small scorch.
-        common_bullet = { particle_effect = "particles/hit_sparks", decal = "decal1", decal_size = 0.3 },
+        common_bullet = { particle_effect = "particles/hit_sparks", decal = "decal1" },
     },
     Grass = { phys = { friction = 0.7, restitution = 0.0 } },
     Rock = { phys = { friction = 0.6, restitution = 0.1 } },
