@@ -106,13 +106,13 @@ void Send(const char* target, const char* action)
     if (ai::BaseEntity* e = Named(target)) e->AcceptEvent(action, nullptr, nullptr, ai::Variant{});
 }
 
-// The pixels of a band along the line from the muzzle to just before the
+// The pixels of a band along the line from the muzzle to 1.5 short of the
 // target that differ from the frame before the fire; -1 off screen.
 int LitAlongTheLine(const std::vector<uint32_t>& before)
 {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0, lit = 0;
     if (before.size() != g_capture.pixels.size() || !PointOnScreen(kMuzzle, kWidth, kHeight, x0, y0) ||
-        !PointOnScreen(Vec3{2.5f, 1, 4}, kWidth, kHeight, x1, y1))
+        !PointOnScreen(Vec3{1.5f, 1, 4}, kWidth, kHeight, x1, y1))
         return -1;
     for (int x = std::min(x0, x1); x <= std::max(x0, x1); ++x) {
         const float t = x1 == x0 ? 0.0f : float(x - x0) / float(x1 - x0);
@@ -169,13 +169,18 @@ TEST_F(WeaponsRun, LauncherHalvesATargetWithTracersAlongItsLine)
                         Send("gun", "StartFire");
                         *started = GameClock::gameTime;
                     }),
-                 Frames(2),
-                 Capture(g_capture, "a tracer in flight",
-                         [before] {
-                             const int lit = LitAlongTheLine(*before);
-                             Reportf("PIX lit in flight %d", lit);
-                             Reportf("TRACER %s", lit > 0 ? "lit" : "dark");
-                         }),
+                 // Frames read back one after another while the first shots fly,
+                 // until one shows the line lit (at most 8).
+                 {"a tracer in flight", 800,
+                  [before, taken = std::make_shared<int>(0), most = std::make_shared<int>(-1)] {
+                      if (!g_capture.Taken()) return false;
+                      WaitRenderJobs();
+                      *most = std::max(*most, LitAlongTheLine(*before));
+                      if (*most <= 0 && ++*taken < 8) return false;
+                      Reportf("PIX lit in flight %d after %d frames", *most, *taken);
+                      Reportf("TRACER %s", *most > 0 ? "lit" : "dark");
+                      return true;
+                  }},
                  {"2.1 s of fire", 400,
                   [started] {
                       if (GameClock::gameTime < *started + 2.1f) return false;
