@@ -203,6 +203,15 @@ TEST_F(TurretTest, ShellsCarryTheirDamageTypeAndSpareFriends) {
     gun->m_curBarrel = 1;
     gun->FireShell();
     EXPECT_EQ(victim->damage.size(), 1u);
+    // Without "impact_type" the hit is reported and still does its damage.
+    Turret* plain = Spawn("one_joint");
+    ASSERT_NE(plain, nullptr);
+    plain->ApplyRelationshipGroup(2);
+    plain->SetPosition({0.2f, 0.2f, 0});  // its barrel at the victim's height
+    LogCapture log;
+    plain->FireShell();
+    EXPECT_TRUE(log.Has(LogLevel::ERROR, "'one_joint': no impact_type"));
+    EXPECT_EQ(victim->damage.size(), 2u);
 }
 
 TEST_F(TurretTest, QuadrantMethodsWrapAndClamp) {
