@@ -19,7 +19,9 @@ namespace vk2::ai {
 namespace {
 
 constexpr size_t kHeaderBytes = 40;
-constexpr size_t kNodeBytes = 52;
+// x, y, z, links, firstLink, zone, type, accepted_hulls, offset[7]: 15
+// little-endian words.
+constexpr size_t kNodeBytes = 60;
 constexpr size_t kLinkBytes = 40;
 
 void Appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -374,8 +376,12 @@ bool WorldGraph::LoadText(const char* fileName) {
         return false;
     }
     g_scriptServer.Globals().SetNil("WorldGraph");
-    if (!g_scriptServer.ExecFile(fileName)) {
+    if (!FileServer::FileExists(fileName)) {
         VK2_ERROR("Can not open file '%s' ", fileName);
+        return false;
+    }
+    if (!g_scriptServer.ExecFile(fileName)) {
+        VK2_ERROR("World Graph '%s' does not run: %s", fileName, g_scriptServer.GetLastError());
         return false;
     }
     ScriptDict table;
