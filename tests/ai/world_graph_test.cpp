@@ -114,8 +114,11 @@ TEST_F(WorldGraphTest, OtherZonesOrAnIsolatedNodeGiveNoRoute) {
     EXPECT_EQ(graph.maxZoneSize, 2u);
     NavPath path;
     StopLongWalks(walker, 3.0f);
+    // No search runs: the search scratch stays as it was.
+    for (WorldGraphNode& n : graph.nodes) n.g = -7.0f;
     EXPECT_FALSE(graph.FindGraphRoute(agent, {0, 0, 0.5f}, {20, 0, 0.5f}, path, 0.0f, -1, nullptr));
     EXPECT_FALSE(graph.FindGraphRoute(agent, {0, 0, 0.5f}, {0, 0, 0.5f}, path, 0.0f, 4, nullptr));
+    for (const WorldGraphNode& n : graph.nodes) EXPECT_EQ(n.g, -7.0f);
     EXPECT_FALSE(graph.FindWanderRoute(agent, {40, 0, 0.5f}, 10.0f, path, {}));
 }
 
