@@ -2,6 +2,7 @@
 
 #include "actors/base_character.h"
 #include "actors/player_hooks.h"
+#include "actors/weapons/melee_weapon.h"
 #include "entity/entity_classes.h"
 #include "level/level_hooks.h"
 
@@ -12,6 +13,7 @@ void RegisterActorClasses()
     BaseCharacter::s_record = FillEntityClassRecord("BaseCharacter", sizeof(BaseCharacter),
                                                     &CreateClassInstance<BaseCharacter>, nullptr);
     RegisterPlayerCharacterClasses();
+    RegisterMeleeShieldGrenadeClasses();
     LevelHooks hooks = GetLevelHooks();
     hooks.characterType = &GetCharacterType;
     SetLevelHooks(hooks);
