@@ -94,12 +94,12 @@ protected:
         CharacterTest::TearDown();
     }
 
-    // Advances the game clock and thinks every updating entity once.
-    void Frame(float dt) {
+    // Advances the game clock, thinks every updating entity once and
+    // deletes what was removed.
+    void Step(float dt) {
         GameClock::delta = dt;
         GameClock::gameTime += dt;
-        ++GameClock::frameCount;
-        m_container->Think(dt);
+        Frame(dt);
     }
 
     PlayingBackend m_particles;
