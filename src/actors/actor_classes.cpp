@@ -3,6 +3,7 @@
 #include "actors/base_character.h"
 #include "actors/player_hooks.h"
 #include "actors/weapons/melee_weapon.h"
+#include "actors/weapons/weapon_base.h"
 #include "entity/entity_classes.h"
 #include "level/level_hooks.h"
 
@@ -13,6 +14,8 @@ void RegisterActorClasses()
     BaseCharacter::s_record = FillEntityClassRecord("BaseCharacter", sizeof(BaseCharacter),
                                                     &CreateClassInstance<BaseCharacter>, nullptr);
     RegisterPlayerCharacterClasses();
+    // The weapon families, each registering its own records.
+    RegisterWeaponClasses();
     RegisterMeleeShieldGrenadeClasses();
     LevelHooks hooks = GetLevelHooks();
     hooks.characterType = &GetCharacterType;
