@@ -3,6 +3,7 @@
 #include "actors/weapons/melee_weapon.h"
 
 #include "actors/weapons/grenades.h"
+#include "actors/weapons/shield.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -277,6 +278,7 @@ void RegisterMeleeWeaponClass() {
 
 void RegisterMeleeShieldGrenadeClasses() {
     RegisterMeleeWeaponClass();
+    RegisterShieldClass();
     RegisterGrenadeClasses();
 }
 
