@@ -19,7 +19,8 @@
 // The skeleton: "root" (0), "body" (1, the hips), "mover" (2), "spine",
 // "head", "arm_l", "arm_r", "leg_l", "leg_r", and the weapon bones
 // "LP_right" (right hand), "LP_left" (left hand) and "Fire_01" (muzzle,
-// ahead of the right hand). The same bytes come out on every run.
+// ahead of the right hand). The same bytes come out on every run. The
+// weapons' models: weapons.h.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include "render/model/model_writer.h"
 #include "render/texture/dds.h"
 #include "rig_check.h"
+#include "weapons.h"
 #include "winding.h"
 
 namespace fs = std::filesystem;
@@ -409,5 +411,6 @@ int main(int argc, char** argv) {
     Save(models / "player.model", Description({"human", "mutant", "change"}));
     Save(models / "player_mutant.model", Description({"mutant", "human", "change"}));
     Save(models / "player_change.model", Description({"change", "human", "mutant"}));
+    if (!actordata::WriteWeaponModels(models, textures)) g_failed = true;
     return g_failed ? 1 : 0;
 }

@@ -1,7 +1,11 @@
 -- Game materials: one table per surface kind; "phys" describes its physics.
 -- Grass, Rock and Sand are the landscape surfaces' materials.
 Materials = {
-    Default = { phys = { friction = 0.5, restitution = 0.0 } },
+    -- common_bullet: what a bullet's impact plays (sparks, a scorch mark).
+    Default = {
+        phys = { friction = 0.5, restitution = 0.0 },
+        common_bullet = { particle_effect = "particles/hit_sparks", decal = "decal1" },
+    },
     Grass = { phys = { friction = 0.7, restitution = 0.0 } },
     Rock = { phys = { friction = 0.6, restitution = 0.1 } },
     Sand = { phys = { friction = 0.8, restitution = 0.0 } },

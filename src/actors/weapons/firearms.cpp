@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <iterator>
 
 #include "actors/player_character.h"
 #include "app/clock/game_clock.h"
@@ -126,10 +127,17 @@ const ActivityPair kShotgunAimPairs[] = {
 #undef VK2_SHOTGUN_ROWS
 #undef VK2_AG_ROWS
 
-template <size_t N>
-const ActivityMap& MapOf(const ActivityPair (&pairs)[N]) {
-    // One map per table, built on first use.
-    static const ActivityMap map = BuildActivityMap(pairs, N);
+// Each map built on first use.
+const ActivityMap& RifleMap() {
+    static const ActivityMap map = BuildActivityMap(kRiflePairs, std::size(kRiflePairs));
+    return map;
+}
+const ActivityMap& ShotgunHipMap() {
+    static const ActivityMap map = BuildActivityMap(kShotgunHipPairs, std::size(kShotgunHipPairs));
+    return map;
+}
+const ActivityMap& ShotgunAimMap() {
+    static const ActivityMap map = BuildActivityMap(kShotgunAimPairs, std::size(kShotgunAimPairs));
     return map;
 }
 
@@ -164,7 +172,7 @@ bool WeaponAKM::SetFire(bool on) {
 
 int WeaponAKM::TranslateActivity(int activity, bool aiming) {
     (void)aiming;
-    return Translate(MapOf(kRiflePairs), activity);
+    return Translate(RifleMap(), activity);
 }
 
 void WeaponAKM::OnShot() {
@@ -204,7 +212,7 @@ int WeaponShotgun::AddAmmo(int count) {
 }
 
 int WeaponShotgun::TranslateActivity(int activity, bool aiming) {
-    return Translate(aiming ? MapOf(kShotgunAimPairs) : MapOf(kShotgunHipPairs), activity);
+    return Translate(aiming ? ShotgunAimMap() : ShotgunHipMap(), activity);
 }
 
 void WeaponShotgun::OnShot() {

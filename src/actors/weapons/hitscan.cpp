@@ -114,6 +114,11 @@ void FireBullets(ShotImpactRecord& record, const VolleyParams& params) {
         count = kMaxVolleyBullets;
     }
     if (count == 0) return;
+    if (!IsFiniteVec(params.origin) || !IsFiniteVec(params.direction) || !IsFiniteVec(params.tracerStart) ||
+        !std::isfinite(params.range)) {
+        VK2_ERROR("FireBullets: origin, direction or range is not a number, nothing fired");
+        return;
+    }
     BaseEntity* attacker = params.attacker;
     EntityContainer* container = GetEntityContainer();
     const SpreadAxes axes = SpreadBasis(params.direction);

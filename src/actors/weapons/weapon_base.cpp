@@ -201,6 +201,23 @@ bool WeaponBase::CreatePhysics() {
     return true;
 }
 
+void WeaponBase::LoadProperties(SaveGame& save) {
+    AnimatedEntity::LoadProperties(save);
+    if (!(m_timeBetweenShots > 0.0f) || !std::isfinite(m_timeBetweenShots)) m_timeBetweenShots = 1.0f;
+    if (!std::isfinite(m_timeFromLastShot))
+        m_timeFromLastShot = m_timeBetweenShots;
+    else
+        m_timeFromLastShot = std::clamp(m_timeFromLastShot, 0.0f, m_timeBetweenShots);
+    m_fireRange = std::isfinite(m_fireRange) ? std::clamp(m_fireRange, 0.0f, kMaxFireRange) : kMaxFireRange;
+    if (!std::isfinite(m_shotDispersion)) m_shotDispersion = 0.0f;
+    m_clipSize = std::max(m_clipSize, 0);
+    m_ammoLeft = std::clamp(m_ammoLeft, 0, m_clipSize);
+    if (m_fireMode != kFireModeSingle) m_fireMode = kFireModeAuto;
+    if (m_shotsFired < 0) m_shotsFired = 0;
+    if (m_barrelJointIdx < -1) m_barrelJointIdx = -1;
+    if (m_sightJoint < -1) m_sightJoint = -1;
+}
+
 void WeaponBase::Update() {
     AnimatedEntity::Think();
     if (m_timeFromLastShot < m_timeBetweenShots) m_timeFromLastShot += GameClock::delta;

@@ -68,6 +68,9 @@ public:
     // Owned: no body (true). Loose: a body in group 4; false when none can
     // be built.
     bool CreatePhysics() override;
+    // The saved block, then its values brought into range (a damaged image
+    // must not give endless fire or a clip below 0).
+    void LoadProperties(SaveGame& save) override;
 
     // --- Operations added by this class, in this order.
     // Once per frame from the holder: animation, the rate timer, automatic
