@@ -71,7 +71,7 @@ protected:
         const float bounds[6] = {-0.1f, -0.1f, -1.0f, 0.1f, 0.1f, 0.2f};
         std::copy(bounds, bounds + 6, blade.model.bounds);
         // The grenade: a 0.2 box with its collision model; a twin without one.
-        AnimModel& grenade = MakeModel({{-1, {}}}, "grenade");
+        AnimModel& grenade = SkinnedModel("grenade");
         const float g[6] = {-0.1f, -0.1f, -0.1f, 0.1f, 0.1f, 0.1f};
         std::copy(g, g + 6, grenade.model.bounds);
         CollisionWriter image;
@@ -81,7 +81,7 @@ protected:
         m_grenadePhysics = LoadModelPhysics(bytes.data(), static_cast<uint32_t>(bytes.size()));
         ASSERT_NE(m_grenadePhysics, nullptr);
         grenade.model.physics = m_grenadePhysics;
-        AnimModel& bare = MakeModel({{-1, {}}}, "bare_grenade");
+        AnimModel& bare = SkinnedModel("bare_grenade");
         std::copy(g, g + 6, bare.model.bounds);
     }
     void TearDown() override {
@@ -94,6 +94,12 @@ protected:
         CharacterTest::TearDown();
     }
 
+    // A model of one bone and one skin.
+    AnimModel& SkinnedModel(const char* name) {
+        auto& slot = Models()[name];
+        slot = std::make_unique<AnimModel>(name, std::vector<BoneShape>{{-1, {}}}, 1);
+        return *slot;
+    }
     // Advances the game clock, thinks every updating entity once and
     // deletes what was removed.
     void Step(float dt) {
