@@ -18,6 +18,7 @@
 #include "level/mechanism_shared.h"
 #include "physics/physics_object.h"
 #include "platform/random.h"
+#include "render/model/model_manager.h"
 #include "script/script_dict.h"
 #include "world/drawing/scene_lights.h"
 
@@ -131,7 +132,8 @@ bool Shield::Precache() {
         char key[8];
         ModelKey(level, key);
         const char* model = nullptr;
-        if (def.GetString(key, model) && model && *model) SetModelByName(nullptr, model);
+        if (def.GetString(key, model) && model && *model)
+            if (rend::ModelManager* models = rend::GetModelManager()) models->Precache(model, false);
     }
     return BaseEntity::Precache();
 }
