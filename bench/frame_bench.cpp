@@ -1,7 +1,8 @@
 // The frame benchmark: starts the game on the bundled data as `make play`
-// does, headless (SDL's off-screen driver), at 1024 x 768 on the first
-// level's board with its start camera and white to move (the computer does
-// not think), renders a number of frames after a warm-up and prints the
+// does, headless (SDL's off-screen driver), at 1024 x 768 on the title menu
+// over its slowly turning board (or, with --board, on the chess level's
+// board with its start camera and white to move, so the computer does not
+// think), renders a number of frames after a warm-up and prints the
 // median and 90th-percentile frame time, the CPU time of the frame's own
 // steps and the GPU time of every render-queue pass, post effect and other
 // named group of the frame, measured with timer queries, with what each
@@ -10,7 +11,7 @@
 // groups are timed over as many frames again right after.
 //
 //   frame_bench [--frames N] [--warmup N] [--width W] [--height H]
-//               [--set "name value"]... [--late "name value"]... [--quiet]
+//               [--set "name value"]... [--late "name value"]... [--board] [--quiet]
 //
 // --set runs a console line after the configuration files (repeatable), so
 // that settings can be compared; --late runs one halfway through the warm-up,
@@ -53,6 +54,7 @@ struct Options {
     std::vector<std::string> lines;
     std::vector<std::string> lateLines;
     bool quiet = false;
+    bool board = false;
 };
 
 // What the render job reports, read by the main thread at the end.
@@ -166,6 +168,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             (a == "--set" ? o.lines : o.lateLines).push_back(argv[++i]);
         } else if (a == "--quiet") {
             o.quiet = true;
+        } else if (a == "--board") {
+            o.board = true;
         } else if (a.rfind("--", 0) == 0 && a != "--frames" && a != "--warmup" && a != "--width" &&
                    a != "--height") {
             return false;
@@ -263,7 +267,7 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, g_options)) {
         std::fprintf(stderr,
                      "usage: frame_bench [--frames N] [--warmup N] [--width W] [--height H] [--set \"name value\"]... "
-                     "[--late \"name value\"]... [--quiet]\n");
+                     "[--late \"name value\"]... [--board] [--quiet]\n");
         return 2;
     }
     const Options& o = g_options;
@@ -284,8 +288,9 @@ int main(int argc, char** argv)
                            std::to_string(o.height);
     for (const std::string& line : o.lines)
         commands += "; " + line;
-    const std::string commandLine = "-multiCopies -ds \"" + (scratch / "sources.txt").string() + "\" -concmd \"" +
-                                    commands + "\"";
+    // The logo slides are left out: they hold no frame of the game.
+    const std::string commandLine = "-multiCopies -skiplogos -ds \"" + (scratch / "sources.txt").string() +
+                                    "\" -concmd \"" + commands + "\"" + (o.board ? " -s levels/work/chess" : "");
 
     vk2::GetShellObservers().framePresented = OnPresented;
     vk2::GetShellObservers().frameSteps = OnSteps;

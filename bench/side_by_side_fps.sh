@@ -126,7 +126,9 @@ measure() {
       printf "%.1f\n", n % 2 ? v[(n - 1) / 2] : (v[n / 2 - 1] + v[n / 2]) / 2 }' "$hud/fps"
 }
 
-ours_args=(-multiCopies)
+# Without the logo slides: the count would start inside them, or inside the
+# title level's load after them, on a busy machine.
+ours_args=(-multiCopies -skiplogos)
 [ "$scene" = board ] && ours_args+=(-s levels/work/chess)
 
 median() {

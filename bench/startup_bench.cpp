@@ -4,13 +4,18 @@
 // start to the first frame presented with the title menu showing, and to each
 // start-up step, then the median over the starts.
 //
-//   startup_bench [--starts 10] [--steps] [--presents]
+//   startup_bench [--starts 10] [--steps] [--presents] [--cold] [--logos]
 //
 // --steps prints every start-up step's median time from the process start;
 // --presents adds the first presents (the black frame, the loading frames,
 // the game's frames) to the steps.
-// Each start runs in a scratch user folder removed afterwards. It asserts
-// nothing about the times.
+// Each start runs in a scratch user folder removed afterwards. The driver's
+// own shader cache (Mesa's, under XDG_CACHE_HOME) is kept from start to
+// start, filled by one start that is not counted, as a user's second start
+// finds it; --cold gives every start an empty one, as the first start after
+// an installation or a driver update. The logo slides (a fixed show that any
+// key skips) are left out with "-skiplogos" unless --logos is given. It
+// asserts nothing about the times.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,7 +111,7 @@ void OnPresented(const char* kind)
     g_reported = true;
 }
 
-int Child(const char* reportPath, const fs::path& scratch)
+int Child(const char* reportPath, const fs::path& scratch, bool logos)
 {
     g_report = std::fopen(reportPath, "w");
     if (!g_report)
@@ -115,7 +120,9 @@ int Child(const char* reportPath, const fs::path& scratch)
         std::ofstream sources(scratch / "sources.txt");
         sources << "\"" << VK2_BENCH_DATA_DIR << "\"\n\"" << VK2_BENCH_CHESS_DATA_DIR << "\"\n";
     }
-    const std::string commandLine = "-multiCopies -ds \"" + (scratch / "sources.txt").string() + "\"";
+    std::string commandLine = "-multiCopies -ds \"" + (scratch / "sources.txt").string() + "\"";
+    if (!logos)
+        commandLine += " -skiplogos";
     vk2::GetShellObservers().startupStep = OnStep;
     vk2::GetShellObservers().framePresented = OnPresented;
     vk2::KernelHooks().runApplication = vk2::RunApplication;
@@ -137,20 +144,26 @@ double Median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
-        return Child(argv[2], argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
+        return Child(argv[2], argv[3], std::strcmp(argv[4], "logos") == 0);
     int starts = 10;
     bool steps = false;
+    bool cold = false;
+    bool logos = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--starts") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
             starts = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--steps") == 0) {
             steps = true;
+        } else if (std::strcmp(argv[i], "--cold") == 0) {
+            cold = true;
+        } else if (std::strcmp(argv[i], "--logos") == 0) {
+            logos = true;
         } else if (std::strcmp(argv[i], "--presents") == 0) {
             steps = true;
             setenv("VK2_STARTUP_BENCH_PRESENTS", "1", 1);
         } else {
-            std::fprintf(stderr, "usage: startup_bench [--starts N] [--steps] [--presents]\n");
+            std::fprintf(stderr, "usage: startup_bench [--starts N] [--steps] [--presents] [--cold] [--logos]\n");
             return 2;
         }
     }
@@ -158,7 +171,13 @@ int main(int argc, char** argv)
     std::vector<std::string> order;
     std::map<std::string, std::vector<double>> stepTimes;
     const std::string self = fs::read_symlink("/proc/self/exe").string();
-    for (int k = 0; k < starts; ++k) {
+    // The driver's cache, shared by the starts unless --cold.
+    const fs::path cache = fs::temp_directory_path() / ("vk2_startup_bench_cache_" + std::to_string(getpid()));
+    fs::remove_all(cache);
+    std::printf("%s driver shader cache, logo slides %s\n", cold ? "an empty" : "a filled",
+                logos ? "shown" : "left out");
+    // Start -1 fills the shared cache and is not counted.
+    for (int k = cold ? 0 : -1; k < starts; ++k) {
         const fs::path scratch = fs::temp_directory_path() / ("vk2_startup_bench_" + std::to_string(getpid()));
         fs::remove_all(scratch);
         fs::create_directories(scratch / "run");
@@ -166,10 +185,10 @@ int main(int argc, char** argv)
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         setenv("XDG_DATA_HOME", scratch.c_str(), 1);
-        setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (cold ? scratch / "cache" : cache).c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (scratch / "run").c_str(), 1);
-        std::string a0 = self, a1 = "--child", a2 = report, a3 = scratch.string();
-        char* args[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+        std::string a0 = self, a1 = "--child", a2 = report, a3 = scratch.string(), a4 = logos ? "logos" : "-";
+        char* args[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
         pid_t pid = 0;
         const double start = Now();
         if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, args, environ) != 0) {
@@ -188,7 +207,7 @@ int main(int argc, char** argv)
             const double t = std::atof(line.c_str() + tab + 1) - start;
             if (line.rfind("title", 0) == 0) {
                 title = t;
-            } else if (line.rfind("step ", 0) == 0) {
+            } else if (line.rfind("step ", 0) == 0 && k >= 0) {
                 const std::string name = line.substr(5, tab - 5);
                 if (!stepTimes.count(name))
                     order.push_back(name);
@@ -198,12 +217,18 @@ int main(int argc, char** argv)
         fs::remove_all(scratch);
         if (title < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             std::fprintf(stderr, "startup_bench: start %d did not reach the title menu (status %d)\n", k + 1, status);
+            fs::remove_all(cache);
             return 1;
+        }
+        if (k < 0) {
+            std::printf("start to fill the cache: title menu after %.3f s\n", title);
+            continue;
         }
         std::printf("start %d: title menu after %.3f s\n", k + 1, title);
         std::fflush(stdout);
         titles.push_back(title);
     }
+    fs::remove_all(cache);
     if (steps)
         for (const std::string& name : order)
             std::printf("  %-24s median %.3f s after the start\n", name.c_str(), Median(stepTimes[name]));

@@ -3,6 +3,7 @@
 #include "actors/base_character.h"
 #include "actors/player_hooks.h"
 #include "actors/weapons/melee_weapon.h"
+#include "actors/weapons/turret.h"
 #include "actors/weapons/weapon_base.h"
 #include "entity/entity_classes.h"
 #include "level/level_hooks.h"
@@ -17,6 +18,7 @@ void RegisterActorClasses()
     // The weapon families, each registering its own records.
     RegisterWeaponClasses();
     RegisterMeleeShieldGrenadeClasses();
+    RegisterTurretLauncherAndPreviewClasses();
     LevelHooks hooks = GetLevelHooks();
     hooks.characterType = &GetCharacterType;
     SetLevelHooks(hooks);

@@ -67,6 +67,8 @@ void BaseCharacter::MoveCharacter(const Vec3& displacement, float dt) {
 
     if (m_gravityEnabled) m_verticalSpeed += PhysicsWorld::Gravity().y * dt;
     Vec3 move = wanted + m_elevMemory * dt + Vec3{0.0f, m_verticalSpeed * dt, 0.0f};
+    // A move that rises (a jump's take-off) leaves the ground it started on.
+    const bool rising = move.y > kMinMove;
     const Vec3 velocity = dt > 0.0f ? move * (1.0f / dt) : Vec3{};
     Vec3 position = GetPos();
 
@@ -126,7 +128,7 @@ void BaseCharacter::MoveCharacter(const Vec3& displacement, float dt) {
     SweepSphere(&filter, position + lift, radius, down, ground, mask, QueryKinds::kAll);
     const bool touching = ground.count > 0 && ground.fraction < 1.0f && IsFinite(ground.normal);
     const Vec3 groundNormal = touching ? ground.normal.GetNormalized() : Vec3{};
-    if (touching && groundNormal.y >= kWalkableNormalY && m_verticalSpeed <= 0.0f) {
+    if (touching && groundNormal.y >= kWalkableNormalY && m_verticalSpeed <= 0.0f && !rising) {
         // Stand on it: down to the ground, no more falling.
         position.y -= std::fmax(0.0f, ground.fraction * -down.y - kContactGap);
         m_standingOnCollision = true;

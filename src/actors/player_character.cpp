@@ -507,25 +507,6 @@ int PlayerCharacter::CurrentStateId() const {
     return head ? head->stateId : 0;
 }
 
-int PlayerCharacter::SelectState() {
-    using namespace PlayerState;
-    if (m_fallTime < 0.0f) return kFall;
-    if (m_wantJump) return kJump;
-    if (m_wantThrowGrenade) return m_rollGrenade ? kRollGrenade : kThrow;
-    if (m_wantHarvest) return kHarvest;
-    if (m_isPickingUpMelee || m_isPickingUpRanged) return kPickingUpWeapon;
-    if (m_isHitting) return Resolve(m_fatalityTarget) ? kMeleeAttack2 : kMeleeAttack;
-    if (m_wantReload && !m_meleeMode) return kReload;
-    if (m_wantFire && !m_meleeMode && !m_aimingToFriendly && !m_weaponBlockedByWall) {
-        const bool hasEnergy = energizer || m_useRangedWeapon ||
-                               m_weaponEnergy >= (m_wantAim ? m_fireOnceEnergy : m_fireAutoEnergy);
-        if (hasEnergy) return kRangeAttack;
-    }
-    if (m_wantBlocking) return kBlock;
-    if (m_moveInput.IsActive()) return kMove;
-    return kIdle;
-}
-
 bool PlayerCharacter::ForceState(int stateId) {
     using namespace PlayerState;
     const int current = CurrentStateId();
@@ -572,31 +553,12 @@ bool PlayerCharacter::ForceState(int stateId) {
 
 void PlayerCharacter::ResetRelaxTimer() { m_relaxTimer = PlayerRelaxTimeout(); }
 
-// The states: Idle falls back on itself; the others join with the
-// locomotion and combat states and, until then, hand back to Idle.
-int PlayerCharacter::StateIdle(int&) {
-    const int next = SelectState();
-    if (next != PlayerState::kIdle && m_stateThread.FindState(next)) return m_stateThread.SwitchState(next);
-    return StageResult::kWait;
-}
-
+// The combat states, for now, hand back to Idle; the locomotion states are
+// in player_locomotion.cpp.
 namespace {
 int BackToIdle(EntityStateThread& thread) { return thread.SwitchState(PlayerState::kIdle); }
 }  // namespace
 
-int PlayerCharacter::StateRelax(int&) { return BackToIdle(m_stateThread); }
-int PlayerCharacter::StateMove(int&) {
-    if (m_moveInput.IsActive()) return StageResult::kWait;
-    return BackToIdle(m_stateThread);
-}
-int PlayerCharacter::StateJump(int&) {
-    m_wantJump = false;
-    return BackToIdle(m_stateThread);
-}
-int PlayerCharacter::StateFall(int&) {
-    if (!m_standingOnCollision) return StageResult::kWait;
-    return BackToIdle(m_stateThread);
-}
 int PlayerCharacter::StateFire(int&) { return BackToIdle(m_stateThread); }
 int PlayerCharacter::StateHit(int&) {
     m_isHitting = false;
@@ -619,11 +581,6 @@ int PlayerCharacter::StateHarvest(int&) {
     m_wantHarvest = false;
     return BackToIdle(m_stateThread);
 }
-int PlayerCharacter::StateCastedAway(int&) {
-    m_isCastedAway = false;
-    return BackToIdle(m_stateThread);
-}
-int PlayerCharacter::StateThreat(int&) { return BackToIdle(m_stateThread); }
 int PlayerCharacter::StateInfravision(int&) { return BackToIdle(m_stateThread); }
 int PlayerCharacter::StateSwarmIsolate(int&) { return BackToIdle(m_stateThread); }
 int PlayerCharacter::StatePickingUpWeapon(int&) {

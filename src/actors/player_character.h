@@ -5,8 +5,9 @@
 // file holds the class, its members with their defaults, the descriptor,
 // the melee slots, the current-player reference, the save image, spawn,
 // the form change, the placement on the ground and the replacement by a
-// fresh player (player_character.cpp, player_spawn.cpp), and the per-frame
-// update (player_think.cpp).
+// fresh player (player_character.cpp, player_spawn.cpp), the per-frame
+// update (player_think.cpp), and the state choice with the locomotion
+// states (player_locomotion.cpp).
 #include <cstdint>
 #include <memory>
 
@@ -104,6 +105,9 @@ public:
     void SavePhysicsState(SaveGame& save) override;
     void LoadPhysicsState(SaveGame& save) override;
     int GetCharacterType() override { return 2; }
+    // The character's debug drawing, then its state queue (state and stage
+    // a line) under it.
+    void DrawDebug() override;
     void SetElevator(BaseEntity* entity, const Vec3& normal, int materialId) override;
 
     // --- Spawn and life cycle.
@@ -165,12 +169,26 @@ public:
     // the view wants and the turn on the spot it asks for.
     void UpdateCameraInput(const Vec3& eye, const Vec3& viewDirection);
     bool IsRunningActivity() const;
+    // mover_debug: the sweep of hull wg_hullType 5 units along the camera's
+    // view.
+    void DrawMoveSweep();
 
     // --- State machine.
     // Switches to a state from outside the state machine (see the rules in
     // player_character.cpp); false when the current state keeps running.
     bool ForceState(int stateId);
+    // The state the requests and flags ask for, first match of eleven.
     int SelectState();
+    // The weapon at rest: no aim or fire request and its lower timer run
+    // out, or aiming at a friend, or blocked by a wall.
+    bool IsWeaponLowered() const;
+    bool HasFireEnergy() const;
+    // Damage by the height fallen since m_fallStartHeight (every landing
+    // rumbles the pad); true when damage was dealt.
+    bool ApplyFallDamage();
+    // The weapon's variant of an activity, when it has one.
+    int TranslateActivity(int activity);
+    bool HasSequenceFor(int activity) const;
     // The id of the first queued state, 0 when none.
     int CurrentStateId() const;
     void ResetRelaxTimer();
@@ -371,6 +389,22 @@ public:
     float m_explosionRingStarted = -1.0f;
 
 private:
+    // The activity choice of the locomotion states (player_locomotion.cpp).
+    int IdleActivity();
+    int RunActivity();
+    int JumpActivity();
+    int FallActivity(bool loop);
+    int LandingActivity(bool hurt);
+    int TurnActivity(bool left);
+    // The camera's view turned by m_moveJumpYaw, and the turns toward it.
+    Vec3 JumpDirection() const;
+    void TurnInAir();
+    void TurnWhileLanding();
+    // m_addDisplacement grows by the frame's part of m_jumpSpeed's horizontal.
+    void CarryJumpSpeed();
+    // A jump request in the air, honoured after enough sliding.
+    bool WantsAirJump() const;
+
     // The name of the def's model under key, null when the def names none.
     const char* DefModel(const char* key) const;
     void SetModelKeepingTransform(const char* modelName);

@@ -8,11 +8,15 @@
 
 #include "actors/player_character.h"
 #include "app/clock/game_clock.h"
+#include "app/devtools/debug_draw_queue.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/message_bus.h"
+#include "entity/navigation_hulls.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
 #include "render/model/anim_names.h"
+#include "render/model/render_model.h"
+#include "render/model/sequence.h"
 
 namespace vk2::ai {
 
@@ -86,6 +90,8 @@ void PlayerCharacter::Think() {
         return;
     }
 
+    if (cvars::mover_debug.GetInt() != 0) DrawMoveSweep();
+
     // The camera steers the movement and the aim.
     if (rend::Camera* camera = rend::GetActiveCamera())
         UpdateCameraInput(camera->position, camera->GetViewDirection());
@@ -98,7 +104,7 @@ void PlayerCharacter::Think() {
     m_reloadDelay -= dt;
     m_fireOnceDelay -= dt;
 
-    if (CurrentStateId() == PlayerState::kIdle && m_rotDir == 0 && !m_mutantChanging)
+    if (CurrentStateId() == PlayerState::kIdle && IsWeaponLowered() && m_rotDir == 0 && !m_mutantChanging)
         m_relaxTimer -= dt;
     else
         ResetRelaxTimer();
@@ -106,7 +112,10 @@ void PlayerCharacter::Think() {
     UpdateUseTarget();
     if (m_using) UpdateUsing();
 
-    m_stateThread.RunStates();
+    // A state that failed (a stage out of its range, from a damaged save)
+    // has been logged by the thread; the player goes back to Idle rather
+    // than failing it again every frame.
+    if (m_stateThread.RunStates() == StageResult::kFailed) m_stateThread.SwitchState(PlayerState::kIdle);
     if (IsDead()) {
         GameClock::delta = unscaled;
         return;
@@ -116,12 +125,27 @@ void PlayerCharacter::Think() {
     UpdatePoseParameters(dt);
 
     // The animation's root motion moves the character through the mover,
-    // horizontally; the vertical part is the mover's gravity.
+    // horizontally; the vertical part is the mover's gravity, and the
+    // animation's own only while gravity is off (a jump's take-off).
+    // The model's mover bone carries the root motion: its step (in the
+    // entity's frame before the animation) is the move; the bone goes back
+    // to its bind place, and a mover on bone 0, which moved the entity
+    // itself, has that step undone so that only the mover moves it.
     const Vec3 before = GetPos();
+    const Matrix44 frame = GetWorldTransform();
     BaseCharacter::Think();
-    const Vec3 moved = GetPos() - before;
-    if (moved.x != 0.0f || moved.y != 0.0f || moved.z != 0.0f) SetPosition(before);
-    MoveCharacter(Vec3{moved.x, 0.0f, moved.z} + m_addDisplacement, dt);
+    Vec3 moved = frame.TransformVector(m_moverDelta);
+    if (!std::isfinite(moved.x) || !std::isfinite(moved.y) || !std::isfinite(moved.z)) moved = Vec3{};
+    if (const rend::RenderModel* model = GetModel()) {
+        const int mover = model->moverBone;
+        if (mover == 0) {
+            SetPosition(before);
+        } else if (mover > 0 && static_cast<uint32_t>(mover) < model->skeleton.BoneCount() &&
+                   model->skeleton.bones) {
+            SetBoneLocalTransform(mover, model->skeleton.bones[mover].localBind);
+        }
+    }
+    MoveCharacter(Vec3{moved.x, m_gravityEnabled ? 0.0f : moved.y, moved.z} + m_addDisplacement, dt);
 
     m_addDisplacement = Vec3{};
     m_wantJump = false;
@@ -138,11 +162,34 @@ void PlayerCharacter::Think() {
     GameClock::delta = unscaled;
 }
 
+void PlayerCharacter::DrawMoveSweep() {
+    const int hull = std::clamp(cvars::wg_hullType.GetInt(), 0, kNavigationHullCount - 1);
+    const NavigationHull& shape = GetNavigationHull(hull);
+    const Vec3 up{0.0f, shape.radius, 0.0f};
+    const Vec3 from = GetPos() + up, to = GetPos() + m_cameraDir * 5.0f + up;
+    constexpr uint32_t kColour = 0xff00ffffu;
+    DebugDraw::AddSphere(from, shape.radius, 0.0f, kColour);
+    DebugDraw::AddSphere(to, shape.radius, 0.0f, kColour);
+    DebugDraw::AddLine(from, to, 0.0f, kColour);
+}
+
+void PlayerCharacter::DrawDebug() {
+    BaseCharacter::DrawDebug();
+    // The state queue, a line a state, below a point 0.3 above the player
+    // while that point is within 15 units in front of the camera.
+    const Vec3 point = GetPos() + Vec3{0.0f, 0.3f, 0.0f};
+    Vec3 screen;
+    if (!WorldToScreen(point, screen) || !(screen.z > 0.0f && screen.z < 15.0f)) return;
+    int line = 1;
+    for (const auto* node = m_stateThread.QueueHead(); node; node = node->next, ++line)
+        DebugDraw::TextAt3D(point, 0xffffffffu, line, "%s %d", StateName(node->stateId), node->stage);
+}
+
 void PlayerCharacter::UpdateUseTarget() {
     const bool blocked = rageMode || m_fatalityMode || m_isHarvesting || IsDead() || IsJumping() || m_isCastedAway;
     // The usable-entity search finds nothing yet: no class offers a use.
     const EntityHandle found = kNoEntity;
-    (void)blocked;
+    if (!blocked && cvars::cl_debugUse.GetInt() != 0) DebugDraw::AddSphere(GetPos(), 0.9f, 0.0f, 0xffffff00u);
     if (m_wouldBeUsedEntity != found) {
         m_wouldBeUsedEntity = found;
         if (MessageBus* bus = GetMessageBus()) bus->Post(BusMessage{kMsgUseTarget, -1, 0});
@@ -207,8 +254,17 @@ void PlayerCharacter::UpdateHeadLook() {
                                0.0f, 1.0f);
     float& headYaw = m_poseParameters[kHeadYaw];
     float& headPitch = m_poseParameters[kHeadPitch];
-    if (std::isfinite(yaw)) headYaw += (yaw - headYaw) * k;
-    if (std::isfinite(pitch)) headPitch += (pitch - headPitch) * k;
+    float low = 0.0f, high = 0.0f;
+    if (std::isfinite(yaw)) {
+        headYaw += (yaw - headYaw) * k;
+        if (m_sequence && m_sequence->GetPoseParameterRange(kHeadYaw, &low, &high))
+            headYaw = std::clamp(headYaw, std::min(low, high), std::max(low, high));
+    }
+    if (std::isfinite(pitch)) {
+        headPitch += (pitch - headPitch) * k;
+        if (m_sequence && m_sequence->GetPoseParameterRange(kHeadPitch, &low, &high))
+            headPitch = std::clamp(headPitch, std::min(low, high), std::max(low, high));
+    }
 }
 
 void PlayerCharacter::ApplyAirControl() {

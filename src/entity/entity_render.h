@@ -56,6 +56,16 @@ struct EntityRenderHooks {
     // appended); the load reads from *readPosition and moves it on.
     void (*saveRuntime)(const void* renderEntity, std::vector<uint8_t>* image) = nullptr;
     void (*loadRuntime)(void* renderEntity, const std::vector<uint8_t>& image, size_t* readPosition) = nullptr;
+    // A render pin for the current engine frame only.
+    void (*setFramePin)(void* renderEntity, int pin, uint32_t value) = nullptr;
+    // The lights the instance is lit by (at most 4 indices of the scene's
+    // light table), in place of the scene's assignment.
+    void (*setLights)(void* renderEntity, int count, const uint8_t* indices) = nullptr;
+    // The instance's irradiance (7 coefficient vectors of 4 floats).
+    void (*blendIrradiance)(void* renderEntity, const float coefficients[28]) = nullptr;
+    // Records the draw into the render command list, under the view and
+    // projection pushed before it (drawing from an interface layer).
+    void (*recordDraw)(void* renderEntity, const Matrix44* boneWorld) = nullptr;
 };
 
 // The size of that state: wanted skin, pin word, pin mask, transparency (4

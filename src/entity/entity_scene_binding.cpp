@@ -70,6 +70,12 @@ void BindEntitiesToScene() {
     render.loadRuntime = [](void* p, const std::vector<uint8_t>& image, size_t* at) {
         AsRenderEntity(p)->LoadRuntime(image, at);
     };
+    render.setFramePin = [](void* p, int pin, uint32_t value) { AsRenderEntity(p)->SetFramePin(pin, value); };
+    render.setLights = [](void* p, int count, const uint8_t* indices) {
+        AsRenderEntity(p)->SetLights(count, indices);
+    };
+    render.blendIrradiance = [](void* p, const float c[28]) { AsRenderEntity(p)->BlendIrradiance(c); };
+    render.recordDraw = [](void* p, const Matrix44* bones) { AsRenderEntity(p)->RecordDraw(bones); };
     SetEntityRenderHooks(render);
 
     EntitySceneHooks scene;

@@ -196,3 +196,29 @@ TEST_F(CharacterMoverTest, BrokenInputAndDisabledCollisionDoNoHarm) {
 
 }  // namespace
 }  // namespace vk2::ai::test
+
+namespace vk2::ai::test {
+namespace {
+
+// A rise with gravity off (a jump's take-off) leaves the floor; the probe
+// does not pull the character back onto it.
+TEST_F(CharacterMoverTest, ARisingMoveLeavesTheFloor) {
+    Floor();
+    TestCharacter* hero = Hero({0, 0.05f, 0});
+    Run(hero, {0, 0, 0}, 0.06f);
+    ASSERT_TRUE(hero->m_standingOnCollision);
+    hero->m_gravityEnabled = false;
+    for (int i = 0; i < 5; ++i) hero->MoveCharacter({0, 0.05f, 0}, kDt);
+    EXPECT_FALSE(hero->m_standingOnCollision);
+    EXPECT_NEAR(hero->GetPos().y, 0.25f, 0.05f);
+    // Held in the air without a move, it floats; gravity brings it down.
+    hero->MoveCharacter({}, kDt);
+    EXPECT_FALSE(hero->m_standingOnCollision);
+    hero->m_gravityEnabled = true;
+    Run(hero, {0, 0, 0}, 0.5f);
+    EXPECT_TRUE(hero->m_standingOnCollision);
+    EXPECT_NEAR(hero->GetPos().y, 0.0f, 0.03f);
+}
+
+}  // namespace
+}  // namespace vk2::ai::test

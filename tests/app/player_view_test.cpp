@@ -62,18 +62,18 @@ TEST_F(PlayerViewTest, FadeToBlackHoldsThenFadesBackIdle) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(Frame(0.5f), -1.0f) << "frame " << i;  // transparent, not advancing
     EXPECT_NEAR(Frame(0.5f), 0.25f, 0.003f);
     EXPECT_NEAR(Frame(0.5f), 0.5f, 0.003f);
-    // One screen-wide rectangle in pixels under blend mode 1.
+    // One screen-wide rectangle in pixels, blended by its alpha (code 2).
     const rend::Float4* rect = rend::RecordingFloat4(uint32_t(m_lastRect.c));
     EXPECT_EQ(rect->v[0], 0.0f);
     EXPECT_EQ(rect->v[1], 0.0f);
     EXPECT_EQ(rect->v[2], 800.0f);
     EXPECT_EQ(rect->v[3], 600.0f);
-    EXPECT_EQ(m_lastRect.d, 1u);
+    EXPECT_EQ(m_lastRect.d, 2u);
     EXPECT_EQ(uint32_t(m_lastRect.b) & 0xFFFFFF, 0u);
     const rend::RenderCommand* all = rend::RecordingCommands();
     const uint32_t n = rend::RecordingCommandCount();
     EXPECT_EQ(all[n - 3].opcode, rend::kOpPushState);
-    EXPECT_EQ(all[n - 3].b, 1u);
+    EXPECT_EQ(all[n - 3].b, 2u);
     EXPECT_EQ(all[n - 1].opcode, rend::kOpPopState);
     EXPECT_NEAR(Frame(0.5f), 0.75f, 0.003f);
     EXPECT_EQ(Frame(0.6f), 1.0f);

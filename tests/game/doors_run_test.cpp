@@ -17,17 +17,15 @@
 #include "entity/game_logic.h"
 #include "game/game_app.h"
 #include "game_run.h"
+#include "level_run_helpers.h"
 #include "level/doors.h"
 #include "level/generators.h"
 #include "level/levers.h"
 #include "level/logic_entities.h"
-#include "render/model/model_writer.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
 namespace {
-
-namespace writer = rend::writer;
 
 // The lever's use opens the door; the door's full opening shows the HUD
 // message; the button's press switches the generator on.
@@ -46,43 +44,6 @@ const char* const kScene = R"(<Scene><EntityContainer>
 </EntityContainer></Scene>
 )";
 
-ai::BaseEntity* Named(const char* name)
-{
-    ai::EntityContainer* c = ai::GetEntityContainer();
-    return c ? c->GetEntityByName(name) : nullptr;
-}
-
-// A two-bone box model whose second bone slides along x over OPEN and back
-// over CLOSE; the door's OPEN reports "open" at 0.9 of its length.
-void WriteModel(const fs::path& folder, const std::string& name, bool openCommand)
-{
-    writer::Model model;
-    model.meshes.push_back(writer::MakeSkinnedBoxMesh({0.5f, 1.0f, 0.1f}, {0, 1, 0}, 1));
-    model.bones = {{"root", -1, {}, {}}, {"leaf", 0, {0, 1, 0}, {}}};
-    WriteFile(folder / (name + ".mdl"), std::string());
-    writer::WriteFile((folder / (name + ".mdl")).string(), writer::BuildModelFile(model));
-    // The chess pieces' skinned pattern and one of their textures.
-    WriteFile(folder / (name + ".mdf"),
-              "materials\n{\n\tmaterial \"chess/skinned\"\n\t{\n"
-              "\t\tparam DiffuseSampler { sampler { texture \"textures/chess/light\" } }\n\t}\n}\n");
-    const auto slide = [](float from, float to) {
-        writer::Animation a;
-        a.length = 0.5f;
-        a.tracks = {{1, 1, {{0.0f, {from, 0, 0}, {}}, {1.0f, {to, 0, 0}, {}}}}};
-        return writer::BuildAnimationFile(a);
-    };
-    writer::WriteFile((folder / (name + "_open.anim")).string(), slide(0, 1));
-    writer::WriteFile((folder / (name + "_close.anim")).string(), slide(1, 0));
-    writer::WriteFile((folder / (name + "_idle.anim")).string(), slide(0, 0));
-    std::string description = "mesh " + name + "\nskin default " + name + "\n";
-    description += "anim open\n{\n  file " + name + "_open\n  activity OPEN\n";
-    if (openCommand) description += "  fc\n  {\n    locTime 0.9 open\n  }\n";
-    description += "}\n";
-    description += "anim close " + name + "_close CLOSE\n";
-    description += "anim idle " + name + "_idle IDLE\n";
-    WriteFile(folder / (name + ".model"), description);
-}
-
 class DoorsRun : public GameRunTest {
 protected:
     void SetUp() override
@@ -90,8 +51,8 @@ protected:
         GameRunTest::SetUp();
         UseBundledSettings(320, 240);
         const fs::path models = root / "data" / "models" / "work";
-        WriteModel(models, "door", true);
-        WriteModel(models, "machine", false);
+        WriteSlidingBoxModel(models, "door", true);
+        WriteSlidingBoxModel(models, "machine", false);
         WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
                   ReadFile(root / "data" / "gamedata" / "def" / "main.lua") +
                       "\nDef.doors_run_door = { class = \"SimpleDoor\", model = \"models/work/door\" }\n"
@@ -132,15 +93,15 @@ TEST_F(DoorsRun, UsingTheLeverOpensTheDoorAndAButtonPressStartsTheGenerator)
                 {{"the level", 3000,
                   [] {
                       ai::GameLogic* logic = ai::GetGameLogic();
-                      if (!logic || !logic->levelRunning || !Named("lever")) return false;
+                      if (!logic || !logic->levelRunning || !LevelEntity("lever")) return false;
                       cvars::timer_fixedstep.SetInt(1);
                       cvars::timer_fixedvalue.SetFloat(0.05f);
                       return true;
                   }},
                  {"use the lever", 1,
                   [seen] {
-                      auto* lever = dynamic_cast<ai::SwitchLever*>(Named("lever"));
-                      auto* door = dynamic_cast<ai::SimpleDoor*>(Named("door"));
+                      auto* lever = dynamic_cast<ai::SwitchLever*>(LevelEntity("lever"));
+                      auto* door = dynamic_cast<ai::SimpleDoor*>(LevelEntity("door"));
                       Reportf("LEVER usable %s, DOOR state %d", lever && lever->HasFlag(ai::EntityFlags::kUsable)
                                                                     ? "yes" : "no",
                               door ? door->GetState() : -1);
@@ -149,12 +110,12 @@ TEST_F(DoorsRun, UsingTheLeverOpensTheDoorAndAButtonPressStartsTheGenerator)
                   }},
                  {"the door open", 600,
                   [seen] {
-                      auto* door = dynamic_cast<ai::SimpleDoor*>(Named("door"));
+                      auto* door = dynamic_cast<ai::SimpleDoor*>(LevelEntity("door"));
                       return seen->hudMessages > 0 && door && door->GetState() == ai::SimpleDoor::kOpen;
                   }},
                  {"report the door", 1,
                   [seen] {
-                      auto* lever = dynamic_cast<ai::SwitchLever*>(Named("lever"));
+                      auto* lever = dynamic_cast<ai::SwitchLever*>(LevelEntity("lever"));
                       Reportf("HUD %d '%s'", seen->hudMessages, seen->hudText.c_str());
                       // OPEN of the lever (0.5 s), then the door's to 0.9 of
                       // its 0.5 s, with a few frames of hand-over.
@@ -166,7 +127,7 @@ TEST_F(DoorsRun, UsingTheLeverOpensTheDoorAndAButtonPressStartsTheGenerator)
                   }},
                  {"press the button", 1,
                   [] {
-                      ai::BaseEntity* button = Named("button");
+                      ai::BaseEntity* button = LevelEntity("button");
                       if (!button) return false;
                       ai::DamageInfo hit;
                       hit.InitAtPoint(button->GetPos(), 5.0f, nullptr, nullptr, 0x4);
@@ -175,12 +136,12 @@ TEST_F(DoorsRun, UsingTheLeverOpensTheDoorAndAButtonPressStartsTheGenerator)
                   }},
                  {"the generator working", 600,
                   [] {
-                      auto* g = dynamic_cast<ai::Generator*>(Named("generator"));
+                      auto* g = dynamic_cast<ai::Generator*>(LevelEntity("generator"));
                       return g && g->CurrentStateId() == ai::Generator::kStateActive && g->GetGlow() == 2.0f;
                   }},
                  {"report the generator", 1, [] {
-                      auto* g = dynamic_cast<ai::Generator*>(Named("generator"));
-                      auto* b = dynamic_cast<ai::MonsterButton*>(Named("button"));
+                      auto* g = dynamic_cast<ai::Generator*>(LevelEntity("generator"));
+                      auto* b = dynamic_cast<ai::MonsterButton*>(LevelEntity("button"));
                       Reportf("GENERATOR active %s, usable %s", g->m_active ? "yes" : "no",
                               g->HasFlag(ai::EntityFlags::kUsable) ? "yes" : "no");
                       Reportf("BUTTON closed %s", b && b->IsDisabled() ? "yes" : "no");

@@ -17,6 +17,7 @@
 #include "entity/game_logic.h"
 #include "game/shell_hooks.h"
 #include "game_run.h"
+#include "level_run_helpers.h"
 #include "level/env_effects.h"
 #include "level/vegetation.h"
 #include "physics/physics_object.h"
@@ -69,12 +70,6 @@ constexpr const char* kScene = R"(<Scene><EntityContainer>
 </EntityContainer></Scene>
 )";
 
-ai::BaseEntity* Named(const char* name) {
-    ai::EntityContainer* c = ai::GetEntityContainer();
-    ai::BaseEntity* e = c ? c->GetEntityByName(name) : nullptr;
-    return e && !e->IsRemoved() ? e : nullptr;
-}
-
 constexpr int kWidth = 320, kHeight = 240;
 FrameCapture g_capture{kWidth, kHeight};
 void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
@@ -124,16 +119,16 @@ TEST_F(EnvEffectsRun, ACarBendsThePlantThenTheViewShakesAndFadesToRed) {
                 {{"the level", 3000,
                   [] {
                       ai::GameLogic* logic = ai::GetGameLogic();
-                      if (!logic || !logic->levelRunning || !Named("plant") || !Named("car")) return false;
+                      if (!logic || !logic->levelRunning || !LevelEntity("plant") || !LevelEntity("car")) return false;
                       started = GameClock::gameTime;
-                      auto* plant = static_cast<ai::Vegetation*>(Named("plant"));
+                      auto* plant = static_cast<ai::Vegetation*>(LevelEntity("plant"));
                       Reportf("PLANT flexible %s", plant->IsFlexible() ? "yes" : "no");
                       return true;
                   }},
                  {"the hum", 100,
                   [] {
-                      ai::BaseEntity* nearShield = Named("near_shield");
-                      ai::BaseEntity* farShield = Named("far_shield");
+                      ai::BaseEntity* nearShield = LevelEntity("near_shield");
+                      ai::BaseEntity* farShield = LevelEntity("far_shield");
                       if (!nearShield || !farShield || !nearShield->IsSoundPlaying(ai::StaticShield::kHumCue))
                           return false;
                       Reportf("HUM near %s, far %s", "plays",
@@ -143,14 +138,14 @@ TEST_F(EnvEffectsRun, ACarBendsThePlantThenTheViewShakesAndFadesToRed) {
                  {"the near shield at full glow, switched off", 100,
                   [] {
                       // A loaded active shield glows up from 0 over 2 s.
-                      auto* shield = static_cast<ai::StaticShield*>(Named("near_shield"));
+                      auto* shield = static_cast<ai::StaticShield*>(LevelEntity("near_shield"));
                       if (!shield || shield->m_renderValue < 1.0f) return false;
                       offAt = GameClock::gameTime;
                       return shield->AcceptEvent("Deactivate", nullptr, nullptr, ai::Variant{});
                   }},
                  {"its hum stops", 100,
                   [] {
-                      auto* shield = static_cast<ai::StaticShield*>(Named("near_shield"));
+                      auto* shield = static_cast<ai::StaticShield*>(LevelEntity("near_shield"));
                       if (!shield || shield->IsSoundPlaying(ai::StaticShield::kHumCue)) return false;
                       const float took = GameClock::gameTime - offAt;
                       Reportf("HUM stops %s", shield->m_renderValue == 0.0f && took > 1.8f && took < 2.2f
@@ -160,7 +155,7 @@ TEST_F(EnvEffectsRun, ACarBendsThePlantThenTheViewShakesAndFadesToRed) {
                   }},
                  {"the car drives through the plant", 200,
                   [] {
-                      ai::BaseEntity* car = Named("car");
+                      ai::BaseEntity* car = LevelEntity("car");
                       PhysicsObject* body = car ? car->GetPhysicsObject() : nullptr;
                       if (!body) return false;
                       if (car->GetPos().x > 6.0f) return true;
@@ -171,7 +166,7 @@ TEST_F(EnvEffectsRun, ACarBendsThePlantThenTheViewShakesAndFadesToRed) {
                   }},
                  {"the plant is bent", 200,
                   [] {
-                      auto* plant = static_cast<ai::Vegetation*>(Named("plant"));
+                      auto* plant = static_cast<ai::Vegetation*>(LevelEntity("plant"));
                       if (!plant || !plant->IsBent() || plant->HasFlag(ai::EntityFlags::kUpdating)) return false;
                       Reportf("PLANT bent, activity %s, done %s",
                               plant->GetCurrentActivity() == ai::Vegetation::kActivityFall ? "FALL" : "other",
@@ -190,15 +185,15 @@ TEST_F(EnvEffectsRun, ACarBendsThePlantThenTheViewShakesAndFadesToRed) {
                  Frames(3),
                  Capture(g_capture, "the red frame",
                          [] {
-                             // The grid away from the plant in the middle: the fade's red
-                             // saturates the red channel over what the level shows.
+                             // The grid away from the plant in the middle: the opaque red
+                             // fade covers what the level shows (about ff0000).
                              int samples = 0, red = 0;
                              for (int y = 20; y < kHeight; y += 40)
                                  for (int x = 20; x < kWidth; x += 40) {
                                      if (std::abs(x - kWidth / 2) < 60) continue;
                                      const uint32_t p = g_capture.At(x, y);
                                      ++samples;
-                                     if (((p >> 16) & 255) >= 250 && ((p >> 8) & 255) <= 160 && (p & 255) <= 160) ++red;
+                                     if (((p >> 16) & 255) >= 250 && ((p >> 8) & 255) <= 8 && (p & 255) <= 8) ++red;
                                  }
                              Reportf("RED %s", red == samples ? "all" : "not all");
                              if (red != samples)

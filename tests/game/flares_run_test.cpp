@@ -13,6 +13,7 @@
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
 #include "game_run.h"
+#include "level_run_helpers.h"
 #include "level/flare.h"
 #include "level/logic_entities.h"
 #include "level/tracer.h"
@@ -59,19 +60,13 @@ protected:
     std::string OutPath() const { return (root / "flares.txt").string(); }
 };
 
-ai::BaseEntity* Named(const char* name) {
-    ai::EntityContainer* c = ai::GetEntityContainer();
-    ai::BaseEntity* e = c ? c->GetEntityByName(name) : nullptr;
-    return e && !e->IsRemoved() ? e : nullptr;
-}
-
 float FlareVisibility() {
-    ai::Flare* f = ai::Flare::Cast(Named("flare"));
+    ai::Flare* f = ai::Flare::Cast(LevelEntity("flare"));
     return f ? f->m_flares[0].visibility : -1.0f;
 }
 
 float Touches() {
-    auto* c = dynamic_cast<ai::LogicCounter*>(Named("touches"));
+    auto* c = dynamic_cast<ai::LogicCounter*>(LevelEntity("touches"));
     return c ? c->m_curValue : -1.0f;
 }
 
@@ -95,7 +90,7 @@ TEST_F(FlaresRun, ABoxThroughTheLaserIsCountedAndAWallFadesTheFlare) {
                        {{"the level", 3000,
                          [] {
                              ai::GameLogic* logic = ai::GetGameLogic();
-                             return logic && logic->levelRunning && Named("flare") && Named("laser");
+                             return logic && logic->levelRunning && LevelEntity("flare") && LevelEntity("laser");
                          }},
                         {"the box crosses the laser", 400,
                          [] {

@@ -3,13 +3,10 @@
 // floor is drawn with the static pattern; a point light that starts off and
 // brightens the floor under it once "TurnOn" reaches it; an explosion's
 // flash that lights the scene for its play and goes; a projector whose
-// frustum the scene's projector pass takes onto the floor while it is on and
-// drops at "ToggleLight" and at "DisableDrawing"; and a silent ambient sound
-// that "FadeIn" 1 brings up over a second in the wave output; a sound
-// group's volume set at once and faded back.
-#include <AL/alc.h>
-#include <AL/alext.h>
-
+// frustum the scene's projector pass takes onto the floor, where its spot
+// shows, while it is on, and drops at "ToggleLight" and at "DisableDrawing";
+// and a silent ambient sound that "FadeIn" 1 brings up over a second in the
+// wave output; a sound group's volume set at once and faded back.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -27,63 +24,19 @@
 #include "game/game_app.h"
 #include "game/shell_hooks.h"
 #include "game_run.h"
+#include "level_run_helpers.h"
 #include "level/blast_wave.h"
 #include "level/point_lights.h"
 #include "level/projector.h"
-#include "render/geometry/vertex_types.h"
 #include "wave_output.h"
 #include "whole_game_helpers.h"
 #include "world/drawing/projectors.h"
 #include "world/drawing/scene_lights.h"
-#include "world/world_fixture.h"
 
 namespace vk2::game_test {
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
-
-// The floor: a square of half edge 12 at y = 0, facing up, with the vertex
-// layout of the static pattern (position, packed normal, packed texture
-// coordinates).
-rend::writer::Mesh FloorMesh()
-{
-    constexpr float kHalf = 12.0f;
-    rend::writer::Mesh m;
-    m.vertexType = rend::FindVertexType("XNpTn");
-    rend::writer::MeshStream stream;
-    stream.typeId = m.vertexType;
-    const float corners[4][2] = {{-kHalf, -kHalf}, {kHalf, -kHalf}, {kHalf, kHalf}, {-kHalf, kHalf}};
-    for (const auto& c : corners) {
-        const float pos[3] = {c[0], 0.0f, c[1]};
-        const auto* p = reinterpret_cast<const uint8_t*>(pos);
-        stream.bytes.insert(stream.bytes.end(), p, p + 12);
-        const uint8_t normal[4] = {128, 255, 128, 0};
-        stream.bytes.insert(stream.bytes.end(), normal, normal + 4);
-        const int16_t uv[2] = {int16_t(c[0] > 0 ? 32767 : 0), int16_t(c[1] > 0 ? 32767 : 0)};
-        const auto* t = reinterpret_cast<const uint8_t*>(uv);
-        stream.bytes.insert(stream.bytes.end(), t, t + 4);
-    }
-    m.vertexCount = 4;
-    m.streams.push_back(std::move(stream));
-    m.indices = {0, 1, 3, 1, 2, 3};
-    return m;
-}
-
-// The room's zone file: one box zone, one leaf carrying the floor.
-std::string RoomZoneFile()
-{
-    using namespace rend::test;
-    rend::writer::Model model;
-    model.meshes.push_back(FloorMesh());
-    const TestZone room = TestZone::Room(1, Box(-14, -2, -14, 14, 12, 14));
-    const std::vector<uint8_t> file =
-        rend::zone_writer::BuildZoneModelFile(model, {{rend::zone_writer::kQuadTreeChunk, QuadTreeChunk(room)}});
-    return std::string(file.begin(), file.end());
-}
-
-constexpr const char* kSkin =
-    "materials\n{\n\tmaterial \"chess/static\"\n\t{\n"
-    "\t\tparam DiffuseSampler { sampler { texture \"textures/chess/table\" } }\n\t}\n}\n";
 
 // The camera entity looks along +z from behind and above the lamp's spot;
 // the projector hangs turned over (its +Y down) beside it.
@@ -107,53 +60,6 @@ constexpr const char* kScene = R"(<Scene><EntityContainer>
 FrameCapture g_capture{kWidth, kHeight};
 void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
 
-ai::BaseEntity* Named(const char* name)
-{
-    ai::EntityContainer* c = ai::GetEntityContainer();
-    ai::BaseEntity* e = c ? c->GetEntityByName(name) : nullptr;
-    return e && !e->IsRemoved() ? e : nullptr;
-}
-
-bool Send(const char* target, const char* action, const char* param = nullptr)
-{
-    ai::BaseEntity* e = Named(target);
-    ai::Variant v;
-    if (param) v.SetString(param);
-    return e && e->AcceptEvent(action, nullptr, nullptr, v);
-}
-
-// The audio device's clock in seconds: the wave file's time line.
-double DeviceTime()
-{
-    static LPALCGETINTEGER64VSOFT get = nullptr;
-    ALCcontext* context = alcGetCurrentContext();
-    ALCdevice* device = context ? alcGetContextsDevice(context) : nullptr;
-    if (!device) return 0;
-    if (!get) {
-        if (!alcIsExtensionPresent(device, "ALC_SOFT_device_clock")) return 0;
-        get = reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device, "alcGetInteger64vSOFT"));
-        if (!get) return 0;
-    }
-    ALCint64SOFT ns = 0;
-    get(device, ALC_DEVICE_CLOCK_SOFT, 1, &ns);
-    return double(ns) * 1e-9;
-}
-
-// The mean of the pixels' channels in a 7 x 7 patch round the floor point.
-double FloorBrightness(const Vec3& point, int& x, int& y)
-{
-    if (!PointOnScreen(point, kWidth, kHeight, x, y)) return -1;
-    double sum = 0;
-    int n = 0;
-    for (int dy = -3; dy <= 3; ++dy)
-        for (int dx = -3; dx <= 3; ++dx) {
-            const uint32_t p = g_capture.At(x + dx, y + dy);
-            sum += double((p >> 16) & 255) + double((p >> 8) & 255) + double(p & 255);
-            n += 3;
-        }
-    return sum / n;
-}
-
 // "SPOT <sets> <projectors in them>" of the scene's last projector pass.
 std::string SpotState()
 {
@@ -164,6 +70,7 @@ std::string SpotState()
 }
 
 const Vec3 kUnderLamp{0, 0, 6};
+const Vec3 kUnderSpot{4, 0, 6};
 
 class LightsRun : public GameRunTest {
 protected:
@@ -171,15 +78,12 @@ protected:
     {
         GameRunTest::SetUp();
         UseBundledSettings(kWidth, kHeight);
-        fs::copy(BundledData() / "sound", root / "data" / "sound", fs::copy_options::recursive);
-        WriteFile(root / "alsoft.conf", "[wave]\nfile = " + Wave() + "\n");
+        UseWaveOutput(root, BundledData(), Wave());
         WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
                   ReadFile(root / "data" / "gamedata" / "def" / "main.lua") +
                       "\nDef.lights_boom = { class = \"PhysExplosion\", light_minRadius = 1, light_maxRadius = 5,"
                       " light_time = 0.5, light_color = \"255 200 100 255\" }\n");
-        WriteFile(root / "data" / "levels" / "work" / "lights.mdl", RoomZoneFile());
-        WriteFile(root / "data" / "levels" / "work" / "lights.mdf", kSkin);
-        WriteFile(root / "data" / "levels" / "work" / "lights" / "Scene.xml", kScene);
+        WriteFloorRoomLevel(root / "data", "lights", kScene);
     }
     std::string OutPath() const { return (root / "lights.txt").string(); }
     std::string Wave() const { return (root / "out.wav").string(); }
@@ -202,11 +106,12 @@ TEST_F(LightsRun, ALampBrightensTheFloorAProjectorComesAndGoesAndASoundFadesIn)
             setenv("ALSOFT_CONF", conf.c_str(), 1);
             setenv("ALSOFT_DRIVERS", "wave", 1);
             auto dark = std::make_shared<double>(-1);
+            auto spotLit = std::make_shared<double>(-1);
             auto until = std::make_shared<double>(-1);
             auto hold = [until](double seconds) {
                 return [until, seconds] {
-                    if (*until < 0) *until = DeviceTime() + seconds;
-                    if (DeviceTime() < *until) return false;
+                    if (*until < 0) *until = AudioDeviceTime() + seconds;
+                    if (AudioDeviceTime() < *until) return false;
                     *until = -1;
                     return true;
                 };
@@ -216,25 +121,27 @@ TEST_F(LightsRun, ALampBrightensTheFloorAProjectorComesAndGoesAndASoundFadesIn)
                 {{"the level", 3000,
                   [] {
                       ai::GameLogic* logic = ai::GetGameLogic();
-                      return logic && logic->levelRunning && Named("lamp") && Named("spot") && Named("hum") &&
-                             DeviceTime() > 0;
+                      return logic && logic->levelRunning && LevelEntity("lamp") && LevelEntity("spot") && LevelEntity("hum") &&
+                             AudioDeviceTime() > 0;
                   }},
                  Frames(20),
                  Capture(g_capture, "the floor unlit",
-                         [dark] {
+                         [dark, spotLit] {
                              int x = 0, y = 0;
-                             *dark = FloorBrightness(kUnderLamp, x, y);
+                             *dark = PatchBrightness(g_capture, kUnderLamp, x, y);
                              Reportf("PIX dark %d %d %.1f", x, y, *dark);
-                             auto* lamp = ai::PointLight::Cast(Named("lamp"));
+                             *spotLit = PatchBrightness(g_capture, kUnderSpot, x, y);
+                             Reportf("PIX spot %d %d %.1f", x, y, *spotLit);
+                             auto* lamp = ai::PointLight::Cast(LevelEntity("lamp"));
                              Reportf("LAMP %s", lamp && !lamp->IsOn() ? "off" : "on");
                              Reportf("SPOT on: %s", SpotState().c_str());
                          }),
-                 Do("the lamp on", [] { Send("lamp", "TurnOn"); }),
+                 Do("the lamp on", [] { SendToEntity("lamp", "TurnOn"); }),
                  Frames(5),
                  Capture(g_capture, "the floor lit",
                          [dark] {
                              int x = 0, y = 0;
-                             const double lit = FloorBrightness(kUnderLamp, x, y);
+                             const double lit = PatchBrightness(g_capture, kUnderLamp, x, y);
                              Reportf("PIX lit %d %d %.1f", x, y, lit);
                              Reportf("FLOOR %s", *dark > 0 && lit > *dark * 1.2 ? "brighter" : "not brighter");
                          }),
@@ -251,37 +158,44 @@ TEST_F(LightsRun, ALampBrightensTheFloorAProjectorComesAndGoesAndASoundFadesIn)
                   [] {
                       ai::EntityContainer* c = ai::GetEntityContainer();
                       for (int i = 0; c && i < c->Entities().Count(); ++i)
-                          if (ai::BaseEntity* e = c->Entities().At(i); ai::PointLight::Cast(e) && e != Named("lamp"))
+                          if (ai::BaseEntity* e = c->Entities().At(i); ai::PointLight::Cast(e) && e != LevelEntity("lamp"))
                               return false;
                       Reportf("FLASH over, lights %u", rend::Scene::CountLights());
                       return true;
                   }},
-                 Do("the spot toggled", [] { Send("spot", "ToggleLight"); }),
+                 Do("the spot toggled", [] { SendToEntity("spot", "ToggleLight"); }),
                  Frames(4),
-                 Do("the spot off", [] { Reportf("SPOT toggled: %s", SpotState().c_str()); }),
-                 Do("the spot toggled back", [] { Send("spot", "ToggleLight"); }),
+                 Capture(g_capture, "the spot off",
+                         [spotLit] {
+                             Reportf("SPOT toggled: %s", SpotState().c_str());
+                             int x = 0, y = 0;
+                             const double off = PatchBrightness(g_capture, kUnderSpot, x, y);
+                             Reportf("PIX spot off %d %d %.1f", x, y, off);
+                             Reportf("SPOT light %s", off > 0 && *spotLit > off * 1.2 ? "gone" : "kept");
+                         }),
+                 Do("the spot toggled back", [] { SendToEntity("spot", "ToggleLight"); }),
                  Frames(4),
                  Do("the spot back", [] { Reportf("SPOT back: %s", SpotState().c_str()); }),
-                 Do("the spot undrawn", [] { Send("spot", "DisableDrawing"); }),
+                 Do("the spot undrawn", [] { SendToEntity("spot", "DisableDrawing"); }),
                  Frames(4),
                  Do("the spot gone", [] { Reportf("SPOT disabled: %s", SpotState().c_str()); }),
                  {"quiet before the fade", 100000, hold(0.5)},
                  Do("fade in",
                     [] {
-                        Reportf("FADEIN %.4f", DeviceTime());
-                        Send("hum", "FadeIn", "1");
+                        Reportf("FADEIN %.4f", AudioDeviceTime());
+                        SendToEntity("hum", "FadeIn", "1");
                     }),
                  {"the fade", 100000, hold(2.0)},
-                 Do("the end", [] { Reportf("END %.4f", DeviceTime()); }),
+                 Do("the end", [] { Reportf("END %.4f", AudioDeviceTime()); }),
                  // A group's volume: at once without a fade time, over it with one.
                  Do("a group faded at once",
                     [] {
-                        Send("quiet", "FadeVolume", "0.25");
+                        SendToEntity("quiet", "FadeVolume", "0.25");
                         Reportf("GROUP at once %.2f", double(SoundSystem::Get()->Group(1).volume));
                     }),
                  Do("a group restored slowly",
                     [] {
-                        Send("slow", "RestoreVolume");
+                        SendToEntity("slow", "RestoreVolume");
                         const SoundGroup& g = SoundSystem::Get()->Group(1);
                         Reportf("GROUP restoring %.2f to %.2f over %.1f", double(g.volume), double(g.targetVolume),
                                 double(g.fadeLeft));
@@ -297,7 +211,7 @@ TEST_F(LightsRun, ALampBrightensTheFloorAProjectorComesAndGoesAndASoundFadesIn)
             lines.push_back(line);
     EXPECT_EQ(lines, (std::vector<std::string>{"LAMP off", "SPOT on: SETS 1 PROJECTED 1", "FLOOR brighter",
                                                "FLASH spawned, lights 1 more", "FLASH over, lights 1",
-                                               "SPOT toggled: SETS 0 PROJECTED 0", "SPOT back: SETS 1 PROJECTED 1",
+                                               "SPOT toggled: SETS 0 PROJECTED 0", "SPOT light gone", "SPOT back: SETS 1 PROJECTED 1",
                                                "SPOT disabled: SETS 0 PROJECTED 0", "GROUP at once 0.25",
                                                "GROUP restoring 0.25 to 1.00 over 2.0", "DONE"}))
         << ReadFile(out);

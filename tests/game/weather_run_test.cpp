@@ -19,6 +19,7 @@
 #include "entity/entity_render.h"
 #include "entity/game_logic.h"
 #include "game_run.h"
+#include "level_run_helpers.h"
 #include "level/sky_dome.h"
 #include "level/weather.h"
 #include "physics/physics_object.h"
@@ -95,13 +96,6 @@ constexpr const char* kScene = R"(<Scene><EntityContainer>
 </EntityContainer></Scene>
 )";
 
-ai::BaseEntity* Named(const char* name)
-{
-    ai::EntityContainer* c = ai::GetEntityContainer();
-    ai::BaseEntity* e = c ? c->GetEntityByName(name) : nullptr;
-    return e && !e->IsRemoved() ? e : nullptr;
-}
-
 // Material parameter 2 of the entity's render instance, -1 without one.
 float SkyParam2(ai::BaseEntity* e)
 {
@@ -126,10 +120,10 @@ struct Seen {
 
 void Watch(Seen& seen)
 {
-    auto* t = ai::Tornado::Cast(Named("twister"));
+    auto* t = ai::Tornado::Cast(LevelEntity("twister"));
     for (int i = 0; i < 6; ++i) {
         const std::string name = "box" + std::to_string(i);
-        ai::BaseEntity* b = Named(name.c_str());
+        ai::BaseEntity* b = LevelEntity(name.c_str());
         if (!b) continue;
         seen.highest[i] = std::max(seen.highest[i], b->GetPos().y);
         for (int k = 0; t && k < t->CaughtCount(); ++k)
@@ -180,7 +174,7 @@ TEST_F(WeatherRun, TornadoLightningAndTheSky)
                 {{"the level", 3000,
                   [] {
                       ai::GameLogic* logic = ai::GetGameLogic();
-                      if (!logic || !logic->levelRunning || !Named("twister") || !Named("car")) return false;
+                      if (!logic || !logic->levelRunning || !LevelEntity("twister") || !LevelEntity("car")) return false;
                       plat::SeedRandom(1);
                       return true;
                   }},
@@ -188,7 +182,7 @@ TEST_F(WeatherRun, TornadoLightningAndTheSky)
                   [seen] {
                       for (int i = 0; i < 6; ++i)
                           if (seen->highest[i] <= 5.0f || !seen->thrown[i]) return false;
-                      ai::BaseEntity* t = Named("twister");
+                      ai::BaseEntity* t = LevelEntity("twister");
                       Reportf("BOXES rose above 5 and thrown out: 6");
                       Reportf("TORNADO announced %d, its own handle %s", seen->announced,
                               t && seen->announcedHandle == int32_t(t->GetHandle()) ? "yes" : "no");
@@ -196,7 +190,7 @@ TEST_F(WeatherRun, TornadoLightningAndTheSky)
                   }},
                  {"the vehicle is struck", 200,
                   [] {
-                      auto* car = dynamic_cast<WeatherRunVehicle*>(Named("car"));
+                      auto* car = dynamic_cast<WeatherRunVehicle*>(LevelEntity("car"));
                       if (!car || car->shocks == 0) return false;
                       Reportf("VEHICLE paralysed %s, damaged %s",
                               car->paralyzeUntil > GameClock::gameTime ? "yes" : "no",
@@ -213,7 +207,7 @@ TEST_F(WeatherRun, TornadoLightningAndTheSky)
                   }},
                  {"the flash on the dome", 10,
                   [seen] {
-                      const float value = SkyParam2(Named("sky"));
+                      const float value = SkyParam2(LevelEntity("sky"));
                       if (value <= 0.0f) return false;
                       Reportf("SKY parameter 2 = %.2f after %.2f s", double(value),
                               double(GameClock::gameTime - seen->flashAt));

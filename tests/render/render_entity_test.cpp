@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "model_fixture.h"
+#include "render/commands/render_commands.h"
 #include "render/geometry/buffers_manager.h"
 #include "render/geometry/geometry.h"
 #include "render/geometry/vertex_types.h"
@@ -295,6 +296,39 @@ TEST_F(EntityTest, ViewsLevelsOfDetailAndHiddenMeshes) {
         DrawAt({0, 0, 0}, {0, 0, c.z});
         EXPECT_EQ(Queued(), (Queue{{c.mesh, 0}})) << c.z;
     }
+}
+
+TEST_F(EntityTest, RecordedDrawPutsTheOpaqueMeshesIntoTheCommandList) {
+    RenderModel* model = ThreeMeshes();
+    m_entity.SetModel(model, 0);
+    m_entity.SetSkin(1);  // hides mesh 2
+    InitRenderCommandLists();
+    m_bones[0] = Matrix44::FromTranslation({0, 1000, 0});
+    m_entity.RecordDraw(m_bones);
+    EXPECT_TRUE(Queued().empty());  // nothing into the scene's queue
+    ASSERT_EQ(RecordingCommandCount(), 2u);
+    const uint32_t mask = PinMask(kPinShadowCast) | PinMask(kPinTransparent) | PinMask(kPinCubepass) |
+                          PinMask(kPinNotDraw);
+    for (uint32_t i = 0; i < 2; ++i) {
+        const RenderCommand& c = RecordingCommands()[i];
+        EXPECT_EQ(c.opcode, uint32_t(kOpDrawGeometryPins));
+        EXPECT_EQ(reinterpret_cast<const Geometry*>(c.a), m_entity.MeshGeometry(int(i)));
+        EXPECT_EQ(reinterpret_cast<MaterialInstance*>(c.b), m_entity.Instance(int(i)));
+        uint32_t words[4];
+        std::memcpy(words, RecordingFloat4(uint32_t(c.c))->v, sizeof words);
+        EXPECT_EQ(words[0], 0u);  // the whole mesh
+        EXPECT_EQ(words[1], 0u);
+        EXPECT_EQ(words[2], 0u);  // no shadow, transparent, cube-face or hidden variant
+        EXPECT_EQ(words[3], mask);
+    }
+    // Bound as for a queued draw: the position and the palette.
+    EXPECT_EQ(m_entity.Position()[1], 1000.0f);
+    EXPECT_EQ(m_entity.Instance(0)->GetParam(18)->data, m_entity.Palette());
+    // The near technique (opaque, not transparent) is what the pins select.
+    uint16_t picked[kMaxSelectedTechniques];
+    EXPECT_EQ(m_entity.Instance(0)->SelectTechniquesMasked(mask, 0, picked), 1);
+    EXPECT_EQ(picked[0], 0);
+    ShutdownRenderCommandLists();
 }
 
 TEST_F(EntityTest, DistanceFade) {

@@ -466,7 +466,8 @@ TEST_F(QueueTest, SceneTargetSizes) {
         GetTextureSize(SceneTexture(i), &w, &h);
         EXPECT_EQ(w, 768u);
         EXPECT_EQ(h, 768u);
-        EXPECT_EQ(SceneTexture(i)->texMap->desc.format, RenderTargetFormat(5));  // dynamic type 2
+        // Two 16-bit channels (dynamic type 3) hold the two moments.
+        EXPECT_EQ(SceneTexture(i)->texMap->desc.format, RenderTargetFormat(6));
     }
     cvars::g_drawShadows.SetInt(0);
     GetTextureSize(SceneTexture(kSceneShadowMap1), &w, &h);
@@ -474,6 +475,30 @@ TEST_F(QueueTest, SceneTargetSizes) {
     cvars::g_drawShadows.SetInt(2);
     cvars::r_width.SetInt(320);
     cvars::r_height.SetInt(240);
+}
+
+TEST_F(QueueTest, ShadowMapsTakeFourChannelsOnlyWhereTwoCannotBeDrawn) {
+    ReadGlobalParamSection();
+    cvars::r_shadowTexResolution.SetInt(256);
+    m_system->Config().refusedFormats.push_back(plat::FMT_G16R16);
+    cvars::g_drawShadows.SetInt(1);
+    cvars::g_drawShadows.SetInt(2);
+    uint32_t w = 0, h = 0;
+    for (int i : {kSceneShadowMap1, kSceneShadowMap2}) {
+        GetTextureSize(SceneTexture(i), &w, &h);
+        EXPECT_EQ(w, 256u);
+        EXPECT_EQ(SceneTexture(i)->texMap->desc.format, RenderTargetFormat(5));  // four 16-bit channels
+    }
+    EXPECT_EQ(cvars::g_drawShadows.GetInt(), 2);
+    // The lowest shadow level asks for two channels alone: without them the
+    // shadow is switched off, with an error.
+    cvars::g_drawShadows.SetInt(1);
+    EXPECT_EQ(cvars::g_drawShadows.GetInt(), 0);
+    EXPECT_EQ(m_log.Count(LogLevel::ERROR, "Shadow maps of 256 x 256 could not be created"), 1) << m_log.All();
+    m_system->Config().refusedFormats.clear();
+    cvars::g_drawShadows.SetInt(2);
+    EXPECT_EQ(SceneTexture(kSceneShadowMap1)->texMap->desc.format, RenderTargetFormat(6));
+    cvars::r_shadowTexResolution.SetInt(768);
 }
 
 TEST_F(QueueTest, OptionCallbacks) {

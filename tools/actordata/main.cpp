@@ -16,6 +16,7 @@
 //                                     forward, the jumps rise and travel
 //   models/actors/*.mdf               the skins
 //   textures/actors/*.dds             one solid colour each
+//   models/actors/turret.*            the mounted gun (turret_model.h)
 // The skeleton: "root" (0), "body" (1, the hips), "mover" (2), "spine",
 // "head", "arm_l", "arm_r", "leg_l", "leg_r", and the weapon bones
 // "LP_right" (right hand), "LP_left" (left hand) and "Fire_01" (muzzle,
@@ -370,6 +371,8 @@ bool Fail(const std::string& why) {
 
 }  // namespace
 
+#include "turret_model.h"
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: actordata <output folder>\n");
@@ -414,5 +417,6 @@ int main(int argc, char** argv) {
     Save(models / "player_change.model", Description({"change", "human", "mutant"}));
     if (!actordata::WriteWeaponModels(models, textures)) g_failed = true;
     if (!actordata::WriteHandWeaponModels(models, textures)) g_failed = true;
+    if (!turret::Write(models, textures)) g_failed = true;
     return g_failed ? 1 : 0;
 }

@@ -20,6 +20,11 @@ Def.Player = {
     melee_weapon_lp = "LP_right",
 }
 
+-- The level's player-state entity and the player-change entity (logic
+-- entities placed in levels).
+Def.EnvPlayerState = { class = "EnvPlayerState" }
+Def.LogicChangePlayer = { class = "LogicChangePlayer" }
+
 -- The player's firearms (models written by the actordata tool: the muzzle
 -- bone "Fire_01", the sight "Sight"). Rates are shots a minute, spreads
 -- degrees; "bullet_damage" counts for the player, "bullet_damage_npc" for

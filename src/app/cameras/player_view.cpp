@@ -207,11 +207,13 @@ void PlayerView::DrawFade() {
     const uint32_t colour = (uint32_t(uint8_t(int(fadeCurrent.r * 255.0f))) << 16) |
                             (uint32_t(uint8_t(int(fadeCurrent.g * 255.0f))) << 8) |
                             uint32_t(uint8_t(int(fadeCurrent.b * 255.0f)));
-    // The 2D recorders take pixels: the whole screen.
+    // The 2D recorders take pixels: the whole screen. The colour covers the
+    // frame by its alpha (blend code 2): a fade to black darkens it and an
+    // opaque colour hides it; adding (code 1) would leave black invisible.
     const Vec2 a{0.0f, 0.0f};
     const Vec2 b{float(cvars::r_width.GetInt()), float(cvars::r_height.GetInt())};
-    rend::CmdPushBlendMode(1);
-    rend::DrawRect2D(a, b, 1, fadeCurrent.a, colour);
+    rend::CmdPushBlendMode(2);
+    rend::DrawRect2D(a, b, 2, fadeCurrent.a, colour);
     rend::CmdPopBlendMode();
 }
 

@@ -90,6 +90,7 @@ struct Entry<R (*)(A...)> {
     X(PFNGLCOMPRESSEDTEXIMAGE2DPROC, CompressedTexImage2D)                                    \
     X(PFNGLCOMPRESSEDTEXSUBIMAGE2DPROC, CompressedTexSubImage2D)                              \
     X(PFNGLGETTEXIMAGEPROC, GetTexImage)                                                      \
+    X(PFNGLGETTEXLEVELPARAMETERIVPROC, GetTexLevelParameteriv)                                \
     X(PFNGLGETCOMPRESSEDTEXIMAGEPROC, GetCompressedTexImage)                                  \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                                  \
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                                                      \

@@ -526,6 +526,22 @@ GpuResult GlDevice::NewTexture(GpuObjectKind kind, uint32_t w, uint32_t h, uint3
     m_boundTargets[0] = 0;
     m_dirtyTextures |= 1;
     api.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // An 8-bit target of B, G, R, A bytes asked for by its base format with
+    // data in that order: Mesa then stores it in that byte order, the
+    // window's own, so the present's copy to the window is a plain copy
+    // instead of a converting draw. Sized again if the driver chose other
+    // than eight bits a channel.
+    GLint internal = GLint(fmt->internal);
+    if ((usage & USAGE_RENDERTARGET) && !fmt->compressed && fmt->internal == GL_RGBA8 &&
+        fmt->dataFormat == GL_BGRA && fmt->dataType == GL_UNSIGNED_BYTE && kind == GpuObjectKind::Texture) {
+        api.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(w), GLsizei(h), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        GLint bits[4] = {};
+        api.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_RED_SIZE, &bits[0]);
+        api.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_GREEN_SIZE, &bits[1]);
+        api.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_BLUE_SIZE, &bits[2]);
+        api.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &bits[3]);
+        if (bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && bits[3] == 8) internal = GL_RGBA;
+    }
     std::vector<uint8_t> zeros;
     for (uint32_t f = 0; f < o->faces; ++f) {
         for (uint32_t l = 0; l < levels; ++l) {
@@ -535,7 +551,7 @@ GpuResult GlDevice::NewTexture(GpuObjectKind kind, uint32_t w, uint32_t h, uint3
                 zeros.assign(LevelBytes(format, uint32_t(lw), uint32_t(lh)), 0);
                 api.CompressedTexImage2D(t, GLint(l), fmt->internal, lw, lh, 0, GLsizei(zeros.size()), zeros.data());
             } else {
-                api.TexImage2D(t, GLint(l), GLint(fmt->internal), lw, lh, 0, fmt->dataFormat, fmt->dataType, nullptr);
+                api.TexImage2D(t, GLint(l), internal, lw, lh, 0, fmt->dataFormat, fmt->dataType, nullptr);
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "core/kernel/heap.h"
 #include "core/kernel/kernel_clock.h"
 #include "core/kernel/logger.h"
+#include "render/commands/render_commands.h"
 #include "render/geometry/geometry.h"
 #include "render/geometry/vertex_types.h"
 #include "render/material/material_instance.h"
@@ -458,6 +459,63 @@ void RenderEntity::Draw(const Matrix44* bones, int renderSlot, bool collect) {
                                   faded ? &transparentValue : nullptr, 0, uint32_t(c), uint32_t(v));
             }
         }
+    }
+}
+
+void RenderEntity::PrepareRecordedDraw(const Matrix44* bones) {
+    if (m_wantedSkin != m_appliedSkin) ApplySkin();
+    const Vec3 pos = bones[0].GetTranslation();
+    m_position[0] = pos.x;
+    m_position[1] = pos.y;
+    m_position[2] = pos.z;
+    const ModelSkeleton& skeleton = m_model->skeleton;
+    const uint32_t boneCount = skeleton.BoneCount();
+    for (uint32_t i = 0; i < (boneCount ? boneCount : 1); ++i) {
+        const Matrix44 m = boneCount ? Matrix44::Multiply(skeleton.bones[i].inverseBind, bones[i]) : bones[0];
+        float* row = m_palette + size_t(i) * 12;
+        for (int c = 0; c < 3; ++c) {
+            row[4 * c + 0] = m.m[0][c];
+            row[4 * c + 1] = m.m[1][c];
+            row[4 * c + 2] = m.m[2][c];
+            row[4 * c + 3] = m.m[3][c] - pos[c];
+        }
+    }
+    if (m_lightsDirty) UpdateLights();
+    if (m_frameStamp != int32_t(CurrentFrame()) && m_frameStamp != 0) {
+        m_framePinWord = m_framePinMask = 0;
+        m_frameStamp = 0;
+        m_pinsDirty = true;
+    }
+    if (m_pinsDirty) UpdatePins();
+    m_transparency[0] = m_transparency[3];
+    m_transparency[1] = 0.0f;
+    m_transparency[2] = 1.0f;
+    if (m_paramsDirty) BindUserParams();
+    for (; m_extraApplied < m_extra.size(); ++m_extraApplied) {
+        const ExtraBinding& e = m_extra[m_extraApplied];
+        BindInAll(e.paramId, e.value, 1);
+    }
+    std::memcpy(m_userParams, m_requestedUserParams, sizeof m_userParams);
+}
+
+void RenderEntity::RecordDraw(const Matrix44* bones) {
+    if (!m_model || !bones || !m_palette) return;
+    PrepareRecordedDraw(bones);
+    const uint32_t hidden = m_model->skins && m_appliedSkin >= 0 ? m_model->skins[m_appliedSkin].hiddenMask : 0;
+    const int meshes = m_instanceCount < m_model->meshCount ? m_instanceCount : m_model->meshCount;
+    const int begin = m_model->lodBoundaries[0] < meshes ? m_model->lodBoundaries[0] : meshes;
+    const uint32_t mask = ::vk2::rend::PinMask(kPinShadowCast) | ::vk2::rend::PinMask(kPinTransparent) |
+                          ::vk2::rend::PinMask(kPinCubepass) | ::vk2::rend::PinMask(kPinNotDraw);
+    for (int i = begin < 0 ? 0 : begin; i < meshes; ++i) {
+        if (hidden && i < 32 && ((hidden >> i) & 1u)) continue;
+        const Geometry* geometry = MeshGeometry(i);
+        if (!geometry || !m_instances[i]) continue;
+        const uint32_t words[4] = {0, 0, 0, mask};
+        const uint32_t entry = AllocFloat4(1);
+        Float4* slot = RecordingFloat4(entry);
+        if (!slot) return;
+        std::memcpy(slot->v, words, sizeof words);
+        AppendRenderCommand(kOpDrawGeometryPins, CommandWord(geometry), CommandWord(m_instances[i]), entry);
     }
 }
 

@@ -75,6 +75,14 @@ public:
     // scene's draw list). boneMatrices: one world matrix per bone of the model.
     void Draw(const Matrix44* boneMatrices, int renderSlot, bool collect);
     void DrawIntoCubeMap();
+    // Records the meshes of the first level of detail into the render
+    // command list (one geometry draw each, with the pins that pick the
+    // opaque techniques: no shadow, cube-face, transparent or not-drawn
+    // variant), with the bones and parameters bound as Draw binds them. For
+    // drawing that must keep its place among other render commands, under
+    // the view and projection pushed before it (the interface's model
+    // previews). The entity must outlive the frame's command execution.
+    void RecordDraw(const Matrix44* boneMatrices);
     // Records a decal hit (at most 3 per frame) on an entity whose model
     // allows decals: a world point, the falloff's radius, the strength and
     // the kind (0 dent, 1 scratch, 2 blood, 3 spare; others, non-finite
@@ -119,6 +127,8 @@ private:
     bool ValidSkin(int skin) const;
     void PaintPendingHits(const Matrix44* bones);
     bool MakeMarkedCopies();
+    // The palette, lights, pins and parameters for one draw at the bones.
+    void PrepareRecordedDraw(const Matrix44* bones);
 
     RenderModel* m_model = nullptr;
     MaterialInstance** m_instances = nullptr;

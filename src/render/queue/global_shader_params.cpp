@@ -235,10 +235,17 @@ void CreateSceneTargets(bool screen, bool shadows) {
             Recreate(kSceneShadowMap1, 4, 4, 3, kFilterAnisotropic);
             Recreate(kSceneShadowMap2, 4, 4, 3, kFilterAnisotropic);
         } else {
+            // The maps hold two moments (1 - depth and its square): two
+            // 16-bit channels (type 3) keep them as exactly as four do, at
+            // half the memory the clear, the draw, the blur and every lit
+            // pixel go through. Four channels (type 2) only where the
+            // device cannot draw into two.
             uint32_t r = uint32_t(cvars::r_shadowTexResolution.GetInt());
-            uint32_t type = mode == 1 ? 3 : 2;
-            if (!Recreate(kSceneShadowMap1, r, r, type, kFilterAnisotropic) ||
-                !Recreate(kSceneShadowMap2, r, r, type, kFilterAnisotropic)) {
+            auto make = [r](uint32_t type) {
+                return Recreate(kSceneShadowMap1, r, r, type, kFilterAnisotropic) &&
+                       Recreate(kSceneShadowMap2, r, r, type, kFilterAnisotropic);
+            };
+            if (!make(3) && (mode == 1 || !make(2))) {
                 VK2_ERROR("Shadow maps of %u x %u could not be created; shadows are switched off", r, r);
                 cvars::g_drawShadows.SetInt(0);
             }

@@ -1,0 +1,169 @@
+#pragma once
+// What the level-entity runs share: entities looked up by name and sent
+// events, a room whose floor the static pattern draws (written as a level's
+// zone file with its skin), small animated box models for doors and levers,
+// the brightness of a floor patch in a captured frame, and the audio
+// device's clock (the wave output's time line).
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "entity/base_entity.h"
+#include "entity/entity_container.h"
+#include "entity/variant.h"
+#include "game_run.h"
+#include "render/geometry/vertex_types.h"
+#include "render/model/model_writer.h"
+#include "whole_game_helpers.h"
+#include "world/world_fixture.h"
+
+namespace vk2::game_test {
+
+// The level's entity of that name; null when missing or removed.
+inline ai::BaseEntity* LevelEntity(const char* name)
+{
+    ai::EntityContainer* c = ai::GetEntityContainer();
+    ai::BaseEntity* e = c ? c->GetEntityByName(name) : nullptr;
+    return e && !e->IsRemoved() ? e : nullptr;
+}
+
+// The event, with an optional text parameter, sent to the named entity.
+inline bool SendToEntity(const char* target, const char* action, const char* param = nullptr)
+{
+    ai::BaseEntity* e = LevelEntity(target);
+    ai::Variant v;
+    if (param) v.SetString(param);
+    return e && e->AcceptEvent(action, nullptr, nullptr, v);
+}
+
+// A floor square of the given half edge at y = 0, facing up, with the
+// vertex layout of the static pattern (position, packed normal, packed
+// texture coordinates).
+inline rend::writer::Mesh FloorMesh(float half)
+{
+    rend::writer::Mesh m;
+    m.vertexType = rend::FindVertexType("XNpTn");
+    rend::writer::MeshStream stream;
+    stream.typeId = m.vertexType;
+    const float corners[4][2] = {{-half, -half}, {half, -half}, {half, half}, {-half, half}};
+    for (const auto& c : corners) {
+        const float pos[3] = {c[0], 0.0f, c[1]};
+        const auto* p = reinterpret_cast<const uint8_t*>(pos);
+        stream.bytes.insert(stream.bytes.end(), p, p + 12);
+        const uint8_t normal[4] = {128, 255, 128, 0};
+        stream.bytes.insert(stream.bytes.end(), normal, normal + 4);
+        const int16_t uv[2] = {int16_t(c[0] > 0 ? 32767 : 0), int16_t(c[1] > 0 ? 32767 : 0)};
+        const auto* t = reinterpret_cast<const uint8_t*>(uv);
+        stream.bytes.insert(stream.bytes.end(), t, t + 4);
+    }
+    m.vertexCount = 4;
+    m.streams.push_back(std::move(stream));
+    m.indices = {0, 1, 3, 1, 2, 3};
+    return m;
+}
+
+// A zone file of one box zone (x and z -14..14, y -2..12) whose one leaf
+// carries a floor of half edge 12.
+inline std::string FloorRoomZoneFile()
+{
+    using namespace rend::test;
+    rend::writer::Model model;
+    model.meshes.push_back(FloorMesh(12.0f));
+    const TestZone room = TestZone::Room(1, Box(-14, -2, -14, 14, 12, 14));
+    const std::vector<uint8_t> file =
+        rend::zone_writer::BuildZoneModelFile(model, {{rend::zone_writer::kQuadTreeChunk, QuadTreeChunk(room)}});
+    return std::string(file.begin(), file.end());
+}
+
+// The level levels/work/<name> under data: the floor room as its zone,
+// drawn with the static pattern and the chess table's texture, and the
+// scene; opened with "-s levels/work/<name>".
+inline void WriteFloorRoomLevel(const fs::path& data, const std::string& name, const std::string& scene)
+{
+    const fs::path folder = data / "levels" / "work";
+    WriteFile(folder / (name + ".mdl"), FloorRoomZoneFile());
+    WriteFile(folder / (name + ".mdf"),
+              "materials\n{\n\tmaterial \"chess/static\"\n\t{\n"
+              "\t\tparam DiffuseSampler { sampler { texture \"textures/chess/table\" } }\n\t}\n}\n");
+    WriteFile(folder / name / "Scene.xml", scene);
+}
+
+// A two-bone box model (models are written into folder as <name>.*) whose
+// second bone slides along x over OPEN and back over CLOSE, drawn with the
+// chess pieces' skinned pattern; with openCommand OPEN reports "open" at
+// 0.9 of its 0.5 s.
+inline void WriteSlidingBoxModel(const fs::path& folder, const std::string& name, bool openCommand)
+{
+    namespace writer = rend::writer;
+    writer::Model model;
+    model.meshes.push_back(writer::MakeSkinnedBoxMesh({0.5f, 1.0f, 0.1f}, {0, 1, 0}, 1));
+    model.bones = {{"root", -1, {}, {}}, {"leaf", 0, {0, 1, 0}, {}}};
+    WriteFile(folder / (name + ".mdl"), std::string());
+    writer::WriteFile((folder / (name + ".mdl")).string(), writer::BuildModelFile(model));
+    WriteFile(folder / (name + ".mdf"),
+              "materials\n{\n\tmaterial \"chess/skinned\"\n\t{\n"
+              "\t\tparam DiffuseSampler { sampler { texture \"textures/chess/light\" } }\n\t}\n}\n");
+    const auto slide = [](float from, float to) {
+        writer::Animation a;
+        a.length = 0.5f;
+        a.tracks = {{1, 1, {{0.0f, {from, 0, 0}, {}}, {1.0f, {to, 0, 0}, {}}}}};
+        return writer::BuildAnimationFile(a);
+    };
+    writer::WriteFile((folder / (name + "_open.anim")).string(), slide(0, 1));
+    writer::WriteFile((folder / (name + "_close.anim")).string(), slide(1, 0));
+    writer::WriteFile((folder / (name + "_idle.anim")).string(), slide(0, 0));
+    std::string description = "mesh " + name + "\nskin default " + name + "\n";
+    description += "anim open\n{\n  file " + name + "_open\n  activity OPEN\n";
+    if (openCommand) description += "  fc\n  {\n    locTime 0.9 open\n  }\n";
+    description += "}\n";
+    description += "anim close " + name + "_close CLOSE\n";
+    description += "anim idle " + name + "_idle IDLE\n";
+    WriteFile(folder / (name + ".model"), description);
+}
+
+// The mean of the channels in a 7 x 7 patch round the world point in the
+// captured frame (x, y its pixel); -1 when the point is off the screen.
+inline double PatchBrightness(const FrameCapture& capture, const Vec3& point, int& x, int& y)
+{
+    if (!PointOnScreen(point, capture.width, capture.height, x, y)) return -1;
+    double sum = 0;
+    int n = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const uint32_t p = capture.At(x + dx, y + dy);
+            sum += double((p >> 16) & 255) + double((p >> 8) & 255) + double(p & 255);
+            n += 3;
+        }
+    return sum / n;
+}
+
+// The audio device's clock in seconds: the wave file's time line (0 while
+// there is no device or no clock).
+inline double AudioDeviceTime()
+{
+    static LPALCGETINTEGER64VSOFT get = nullptr;
+    ALCcontext* context = alcGetCurrentContext();
+    ALCdevice* device = context ? alcGetContextsDevice(context) : nullptr;
+    if (!device) return 0;
+    if (!get) {
+        if (!alcIsExtensionPresent(device, "ALC_SOFT_device_clock")) return 0;
+        get = reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device, "alcGetInteger64vSOFT"));
+        if (!get) return 0;
+    }
+    ALCint64SOFT ns = 0;
+    get(device, ALC_DEVICE_CLOCK_SOFT, 1, &ns);
+    return double(ns) * 1e-9;
+}
+
+// The sound set-up of a wave-output run: the bundled sounds, and OpenAL
+// Soft's wave writer into wave (ALSOFT_CONF names conf in the child).
+inline void UseWaveOutput(const fs::path& root, const fs::path& bundled, const std::string& wave)
+{
+    fs::copy(bundled / "sound", root / "data" / "sound", fs::copy_options::recursive);
+    WriteFile(root / "alsoft.conf", "[wave]\nfile = " + wave + "\n");
+}
+
+}  // namespace vk2::game_test
