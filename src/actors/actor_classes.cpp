@@ -2,6 +2,7 @@
 
 #include "actors/base_character.h"
 #include "actors/player_hooks.h"
+#include "actors/weapons/melee_weapon.h"
 #include "actors/weapons/turret.h"
 #include "actors/weapons/weapon_base.h"
 #include "entity/entity_classes.h"
@@ -16,6 +17,7 @@ void RegisterActorClasses()
     RegisterPlayerCharacterClasses();
     // The weapon families, each registering its own records.
     RegisterWeaponClasses();
+    RegisterMeleeShieldGrenadeClasses();
     RegisterTurretLauncherAndPreviewClasses();
     LevelHooks hooks = GetLevelHooks();
     hooks.characterType = &GetCharacterType;

@@ -21,7 +21,7 @@
 // "head", "arm_l", "arm_r", "leg_l", "leg_r", and the weapon bones
 // "LP_right" (right hand), "LP_left" (left hand) and "Fire_01" (muzzle,
 // ahead of the right hand). The same bytes come out on every run. The
-// weapons' models: weapons.h.
+// weapons' models: weapons.h and hand_weapons.h.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +32,7 @@
 #include "render/geometry/vertex_types.h"
 #include "render/model/model_writer.h"
 #include "render/texture/dds.h"
+#include "hand_weapons.h"
 #include "rig_check.h"
 #include "weapons.h"
 #include "winding.h"
@@ -415,6 +416,7 @@ int main(int argc, char** argv) {
     Save(models / "player_mutant.model", Description({"mutant", "human", "change"}));
     Save(models / "player_change.model", Description({"change", "human", "mutant"}));
     if (!actordata::WriteWeaponModels(models, textures)) g_failed = true;
+    if (!actordata::WriteHandWeaponModels(models, textures)) g_failed = true;
     if (!turret::Write(models, textures)) g_failed = true;
     return g_failed ? 1 : 0;
 }

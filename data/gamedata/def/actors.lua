@@ -65,3 +65,67 @@ Def.Weapons_Shotgun = {
     apply_shake = true,
     shake = { radius = 2, amplitude = 0.08, frequency = 0.05, duration = 0.2, rate = 0.5 },
 }
+
+-- The hand weapons (models written by the actordata tool). The sword strikes
+-- with the box around its blade; its trail runs from "blade_base" to
+-- "blade_tip", and it turns to its "bloody" skin at the first blood.
+Def.Weapons_Sword = {
+    class = "MeleeWeaponBase",
+    model = "models/actors/weapons/sword",
+    physics = { solid_type = 2, mass = 3 },
+    hit_bone = "blade_tip",
+    tail_bone = "blade_base",
+    box_scale = Vec3(1.5, 1.5, 1),
+    damage = 40,
+}
+
+-- The player's shield: a share of bullet and melee damage passes to the
+-- bearer (by the damage level), part of a blow goes back at the attacker,
+-- bullets return to the aiming point; spreads are degrees. Every look level
+-- has its model.
+Def.PlayerShield = {
+    class = "Shield",
+    model = "models/actors/weapons/shield",
+    model1 = "models/actors/weapons/shield",
+    model2 = "models/actors/weapons/shield",
+    model3 = "models/actors/weapons/shield",
+    model4 = "models/actors/weapons/shield",
+    model5 = "models/actors/weapons/shield",
+    physics = { solid_type = 1, kinematic = true },
+    damage_scale = { 0.1, 0.08, 0.06, 0.04, 0.02, 0.0 },
+    return_damage_scale = { 0.5, 0.6, 0.7, 0.8, 0.9, 1.0 },
+    return_melee_scale = 0.5,
+    shot_dispertion = 2,
+}
+
+-- The grenades' blast.
+Def.GrenadeExplosion = {
+    class = "PhysExplosion",
+    blast_radius = 6,
+    intensity = 400,
+    damage_intensity = 120,
+    apply_shake = false,
+}
+
+-- The hand grenade: its own body at the throw, 3 s to the blast, going off
+-- at once on a character or a shield it flies into; a kick does not hurt
+-- it, anything else sets it off.
+Def.HandGrenade = {
+    class = "HandGrenade",
+    model = "models/actors/weapons/hand_grenade",
+    physics = { solid_type = 1, mass = 7 },
+    damageable = true,
+    health = 1,
+    countdown = 3,
+    explosion = "GrenadeExplosion",
+}
+
+-- The rolling grenade: lit while it rolls; its blast harms living monsters
+-- only (and pushes everything).
+Def.RollingGrenade = {
+    class = "RollingGrenade",
+    model = "models/actors/weapons/rolling_grenade",
+    physics = { solid_type = 1, mass = 7 },
+    countdown = 2,
+    explosion = "GrenadeExplosion",
+}

@@ -1,0 +1,217 @@
+// The shield and the hand grenade in the running game (SDL off-screen,
+// software GL) on a room of one box zone, with the bundled defs and the
+// actordata models: a raised "PlayerShield" that a bullet strikes returns
+// it into the target its bearer aims at; a "HandGrenade" thrown against a
+// crate's wall goes off beside it and pushes the crate. No ERROR is logged.
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "actors/weapons/grenades.h"
+#include "actors/weapons/hitscan.h"
+#include "actors/weapons/shield.h"
+#include "app/clock/game_clock.h"
+#include "entity/base_entity.h"
+#include "entity/entity_container.h"
+#include "entity/game_logic.h"
+#include "game/shell_hooks.h"
+#include "game_run.h"
+#include "render/geometry/vertex_types.h"
+#include "whole_game_helpers.h"
+#include "world/world_fixture.h"
+
+namespace vk2::game_test {
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240;
+
+rend::writer::Mesh FloorMesh()
+{
+    constexpr float kHalf = 12.0f;
+    rend::writer::Mesh m;
+    m.vertexType = rend::FindVertexType("XNpTn");
+    rend::writer::MeshStream stream;
+    stream.typeId = m.vertexType;
+    const float corners[4][2] = {{-kHalf, -kHalf}, {kHalf, -kHalf}, {kHalf, kHalf}, {-kHalf, kHalf}};
+    for (const auto& c : corners) {
+        const float pos[3] = {c[0], 0.0f, c[1]};
+        const auto* p = reinterpret_cast<const uint8_t*>(pos);
+        stream.bytes.insert(stream.bytes.end(), p, p + 12);
+        const uint8_t normal[4] = {128, 255, 128, 0};
+        stream.bytes.insert(stream.bytes.end(), normal, normal + 4);
+        const int16_t uv[2] = {int16_t(c[0] > 0 ? 32767 : 0), int16_t(c[1] > 0 ? 32767 : 0)};
+        const auto* t = reinterpret_cast<const uint8_t*>(uv);
+        stream.bytes.insert(stream.bytes.end(), t, t + 4);
+    }
+    m.vertexCount = 4;
+    m.streams.push_back(std::move(stream));
+    m.indices = {0, 1, 3, 1, 2, 3};
+    return m;
+}
+
+std::string RoomZoneFile()
+{
+    using namespace rend::test;
+    rend::writer::Model model;
+    model.meshes.push_back(FloorMesh());
+    const TestZone room = TestZone::Room(1, Box(-14, -2, -14, 14, 12, 14));
+    const std::vector<uint8_t> file =
+        rend::zone_writer::BuildZoneModelFile(model, {{rend::zone_writer::kQuadTreeChunk, QuadTreeChunk(room)}});
+    return std::string(file.begin(), file.end());
+}
+
+constexpr const char* kSkin =
+    "materials\n{\n\tmaterial \"chess/static\"\n\t{\n"
+    "\t\tparam DiffuseSampler { sampler { texture \"textures/chess/table\" } }\n\t}\n}\n";
+
+// The floor's and the crate's boxes are given their bounds by the test.
+constexpr const char* kDefs = R"(
+Def.wr_bearer = { class = "BaseEntity" }
+Def.wr_target = { class = "BaseEntity", damageable = true, health = 100, physics = { solid_type = 2, static = true } }
+Def.wr_floor = { class = "BaseEntity", physics = { solid_type = 2, static = true } }
+Def.wr_crate = { class = "BaseEntity", physics = { solid_type = 2, mass = 10 } }
+)";
+
+constexpr const char* kScene = R"(<Scene><EntityContainer>
+  <Entity Name="view" Def="CameraEntity" Pos="0 3 -10"/>
+  <Entity Name="start" Def="LogicMapLoad" Pos="0 0 0">
+    <ActionList Name="m_onLoad"><FireAction Target="cmd" Action="ExecCommand" Params="set cam_mode 3; cam_set view"/></ActionList>
+  </Entity>
+  <Entity Name="cmd" Def="LogicConsoleCommand" Pos="0 0 0"/>
+</EntityContainer></Scene>
+)";
+
+FrameCapture g_capture{kWidth, kHeight};
+void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
+
+ai::EntityContainer* Container() { return ai::GetEntityContainer(); }
+
+ai::BaseEntity* Named(const char* name)
+{
+    ai::EntityContainer* c = Container();
+    ai::BaseEntity* e = c ? c->GetEntityByName(name) : nullptr;
+    return e && !e->IsRemoved() ? e : nullptr;
+}
+
+// An entity of the def at the place with a box of the half extents and its body.
+ai::BaseEntity* Box(const char* def, const char* name, const Vec3& at, const Vec3& half)
+{
+    ai::BaseEntity* e = Container()->SpawnEntityByDefName(def, name);
+    if (!e) return nullptr;
+    e->SetPosition(at);
+    e->SetLocalBounds(-half, half);
+    e->CreatePhysics();
+    return e;
+}
+
+class WeaponsMeleeRun : public GameRunTest {
+protected:
+    void SetUp() override
+    {
+        GameRunTest::SetUp();
+        UseBundledSettings(kWidth, kHeight);
+        WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
+                  ReadFile(root / "data" / "gamedata" / "def" / "main.lua") + kDefs);
+        WriteFile(root / "data" / "levels" / "work" / "hand_room.mdl", RoomZoneFile());
+        WriteFile(root / "data" / "levels" / "work" / "hand_room.mdf", kSkin);
+        WriteFile(root / "data" / "levels" / "work" / "hand.map", "zone \"levels/work/hand_room\"\n");
+        WriteFile(root / "data" / "levels" / "work" / "hand" / "Scene.xml", kScene);
+    }
+    std::string OutPath() const { return (root / "hand_weapons.txt").string(); }
+};
+
+TEST_F(WeaponsMeleeRun, AShieldReturnsABulletAndAGrenadePushesACrate)
+{
+    const std::string out = OutPath();
+    ChildResult r = Run(
+        "-multiCopies -logFull -ds \"" + Sources() +
+            "\" -concmd \"set timer_fixedstep 1; set timer_fixedvalue 0.05; wait 1; map levels/work/hand\"",
+        [out]() {
+            auto crateStart = std::make_shared<Vec3>();
+            auto thrown = std::make_shared<float>(0.0f);
+            StartSteps(
+                out,
+                {{"the level", 3000,
+                  [] {
+                      ai::GameLogic* logic = ai::GetGameLogic();
+                      return logic && logic->levelRunning && Container();
+                  }},
+                 Frames(10),
+                 Do("the shield",
+                    [] {
+                        // The bearer at x = -4 holds the shield facing -x; the
+                        // target stands 6 units behind the line of fire.
+                        ai::BaseEntity* bearer = Container()->SpawnEntityByDefName("wr_bearer", "bearer");
+                        bearer->SetPosition({-4, 1, 4});
+                        bearer->ApplyRelationshipGroup(1);
+                        Box("wr_target", "target", {-4, 1, 10}, {0.5f, 0.5f, 0.5f});
+                        auto* shield = ai::Shield::Cast(Container()->SpawnEntityByDefName("PlayerShield", "shield"));
+                        if (!shield) return Reportf("SHIELD missing");
+                        ai::BaseEntity::BindToBone(0, shield, bearer);
+                        shield->SetPositionDirection({0, 0, 1}, {-4, 1, 4});
+                        shield->Activate();
+                        shield->SetAimingPoint({-4, 1, 10});
+                        Reportf("SHIELD %s", shield->GetPhysicsObject() ? "raised with a body" : "without a body");
+                    }),
+                 Frames(5),
+                 Do("a bullet at the shield",
+                    [] {
+                        ai::ShotImpactRecord record;
+                        ai::VolleyParams p;
+                        p.origin = {-4, 1, -2};
+                        p.direction = {0, 0, 1};
+                        p.range = 100.0f;
+                        p.speed = 250.0f;
+                        p.mass = 0.03f;
+                        p.damage = 10.0f;
+                        p.tracerStart = p.origin;
+                        ai::FireBullets(record, p);
+                        auto* shield = ai::Shield::Cast(Named("shield"));
+                        Reportf("PENDING %u", shield ? shield->GetReturnShotCount() : 99u);
+                    }),
+                 {"the return shot", 200,
+                  [] {
+                      ai::BaseEntity* target = Named("target");
+                      if (!target || target->GetHealth() >= 100.0f) return false;
+                      Reportf("TARGET %.0f", target->GetHealth());
+                      return true;
+                  }},
+                 Do("a grenade at the crate",
+                    [crateStart, thrown] {
+                        Box("wr_floor", "floor", {5, -0.5f, 0}, {6, 0.5f, 6});
+                        ai::BaseEntity* crate = Box("wr_crate", "crate", {6, 0.5f, 0}, {0.5f, 0.5f, 0.5f});
+                        auto* grenade =
+                            static_cast<ai::HandGrenade*>(Container()->SpawnEntityByDefName("HandGrenade", "grenade"));
+                        if (!crate || !grenade) return Reportf("CRATE or GRENADE missing");
+                        *crateStart = crate->GetPos();
+                        grenade->SetPosition({4.5f, 0.3f, 0});
+                        grenade->Throw({4, 0, 0}, nullptr);
+                        *thrown = GameClock::gameTime;
+                        Reportf("THROWN %s", grenade->HasFlag(ai::EntityFlags::kUpdating) ? "counting" : "not");
+                    }),
+                 {"the blast", 200,
+                  [crateStart, thrown] {
+                      if (GameClock::gameTime < *thrown + 3.5f) return false;
+                      ai::BaseEntity* crate = Named("crate");
+                      const Vec3 d = crate ? crate->GetPos() - *crateStart : Vec3{};
+                      Reportf("GRENADE %s", Named("grenade") ? "still there" : "gone");
+                      Reportf("CRATE %s", d.Length() > 0.2f ? "pushed" : "still");
+                      return true;
+                  }}})();
+            GetShellObservers().framePresented = OnPresented;
+        },
+        240);
+    ASSERT_EQ(r.exitCode, 0) << ReadFile(OutPath()) << OutputTail(r);
+    EXPECT_EQ(Lines(ReadFile(OutPath())),
+              (std::vector<std::string>{"SHIELD raised with a body", "PENDING 1", "TARGET 95", "THROWN counting",
+                                        "GRENADE gone", "CRATE pushed", "DONE"}))
+        << ReadFile(OutPath());
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    EXPECT_EQ(Count(log, "[ERROR]"), 0) << log;
+}
+
+}  // namespace
+}  // namespace vk2::game_test
