@@ -109,13 +109,29 @@ void BaseEntity::Think() {
     if (m_pfnThink) (this->*m_pfnThink)();
 }
 
+namespace {
+// More children than the container can hold means a chain that loops.
+constexpr int kMaxChildWalk = 2 * EntityContainer::kMaxSpawned;
+}  // namespace
+
 void BaseEntity::Remove() {
     if (IsRemoved()) return;
-    // The whole subtree goes with the entity.
-    while (BaseEntity* child = GetFirstChild()) {
+    // The whole subtree goes with the entity. A listed child that names
+    // another parent (a save read into a bound entity) is only dropped from
+    // the list, and the walk is bounded: a broken sibling chain cannot hold
+    // the removal for ever.
+    for (int walked = 0; walked < kMaxChildWalk; ++walked) {
+        BaseEntity* child = GetFirstChild();
+        if (!child) break;
+        if (child->m_parent != m_handle) {
+            m_firstChild = child->m_nextSibling;
+            continue;
+        }
         RemoveChild(child);
         child->Remove();
     }
+    m_firstChild = m_lastChild = kNoEntity;
+    m_childCount = 0;
     if (BaseEntity* parent = GetParent()) parent->RemoveChild(this);
     m_flags = static_cast<uint16_t>((m_flags | EntityFlags::kDead | EntityFlags::kRemoved |
                                      EntityFlags::kNothingToRender) &

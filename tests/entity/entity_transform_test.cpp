@@ -145,6 +145,20 @@ TEST_F(TransformTest, ChildListKeepsItsLinks) {
     EXPECT_EQ(parent->GetFirstChild(), kids[1]);
 }
 
+// A child whose saved parent is another entity, read while it was bound here,
+// is dropped from this list when this one goes: the removal ends.
+TEST_F(TransformTest, RemovalEndsWhenAListedChildNamesAnotherParent) {
+    Door* parent = SpawnDoor("parent");
+    Door* other = SpawnDoor("other");
+    Door* child = SpawnDoor("child");
+    parent->AddChild(child);
+    child->ForceParentHandle(other->GetHandle());
+    parent->Remove();
+    EXPECT_TRUE(parent->IsRemoved());
+    EXPECT_EQ(parent->GetFirstChild(), nullptr);
+    EXPECT_FALSE(child->IsRemoved());
+}
+
 TEST_F(TransformTest, DefChildren) {
     LogCapture log(static_cast<uint32_t>(LogLevel::ERROR));
     Door* loop = SpawnDoor("loop", "loop");

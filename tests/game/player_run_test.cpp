@@ -97,11 +97,6 @@ TEST_F(PlayerRun, RunsOffTheLedgeFallsLandsRelaxesJumpsAndIsReplaced) {
                       if (!logic || !logic->levelRunning || !Player() || !Player()->m_standingOnCollision)
                           return false;
                       cvars::cam_mode.SetInt(6);
-                      // Until the shield's class and def exist, the player's
-                      // spawn says it has none.
-                      ai::EntityDefs* defs = ai::GetEntityDefs();
-                      Reportf("PIX SHIELD %s",
-                              FindClassInfo("Shield") && defs && defs->Find("PlayerShield") ? "ready" : "missing");
                       Reportf("PLAYER '%s' on the ledge %s", Player()->GetName(),
                               std::fabs(Player()->GetPos().y - 6.0f) < 0.1f ? "yes" : "no");
                       return true;
@@ -240,12 +235,7 @@ TEST_F(PlayerRun, RunsOffTheLedgeFallsLandsRelaxesJumpsAndIsReplaced) {
                                                "NEW 'Player' in place, same share yes", "CENTRE the model's colour",
                                                "DONE"}))
         << ReadFile(out) << log;
-    const bool noShield = Count(ReadFile(out), "PIX SHIELD missing") == 1;
-    for (const std::string& line : Lines(r.output + log)) {
-        if (!noShield || line.find("Can't spawn player shield") == std::string::npos) {
-            EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
-        }
-    }
+    for (const std::string& line : Lines(r.output + log)) EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
 }
 
 }  // namespace

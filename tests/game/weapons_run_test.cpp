@@ -331,10 +331,8 @@ TEST_F(WeaponsRun, PlayerPreviewShowsInItsLayerAndTurnsOnADrag)
     EXPECT_EQ(lines, (std::vector<std::string>{"WINDOW made", "LAYER true", "PLAYER shown", "OUTSIDE unchanged", "TURNED yes",
                                                "DONE"}))
         << ReadFile(OutPath());
-    // The player's shield comes with the shield class; until its record can
-    // make one the player's spawn reports it, and nothing else may.
     const std::string log = ReadFile(UserFolder() / "game.log");
-    EXPECT_EQ(Count(log, "[ERROR]") - Count(log, "[ERROR] Can't spawn player shield"), 0) << log;
+    EXPECT_EQ(Count(log, "[ERROR]"), 0) << log;
 }
 
 }  // namespace
