@@ -2,7 +2,8 @@
 // on a room of one box zone: a bullet launcher ("fire_rate" 120, no spread,
 // damage 10) switched on by "StartFire" for 2.1 s takes a target from 100
 // health to 50, and its tracers light pixels along the line from it to the
-// target (and the line is clear again once it stops); a player preview
+// target (and the line is clear again once it stops); one shot at the floor
+// leaves an impact mark where it strikes; a player preview
 // drawn from an interface window's owner-drawn layer ("F_DrawLayer") shows
 // the player in its rectangle, and a drag turns it. No ERROR is logged.
 #include <algorithm>
@@ -18,9 +19,11 @@
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
+#include "entity/traces.h"
 #include "entity/variant.h"
 #include "game/shell_hooks.h"
 #include "game_run.h"
+#include "physics/collision_writer.h"
 #include "render/geometry/vertex_types.h"
 #include "script/script_server.h"
 #include "whole_game_helpers.h"
@@ -65,6 +68,21 @@ std::string RoomZoneFile()
     const TestZone room = TestZone::Room(1, Box(-14, -2, -14, 14, 12, 14));
     const std::vector<uint8_t> file =
         rend::zone_writer::BuildZoneModelFile(model, {{rend::zone_writer::kQuadTreeChunk, QuadTreeChunk(room)}});
+    return std::string(file.begin(), file.end());
+}
+
+// The floor's collision: a box whose top is the floor, so that a shot at
+// the floor strikes the zone where it is drawn.
+std::string RoomPhysicsFile()
+{
+    CollisionWriter image;
+    CollisionWriter::Body body;
+    body.transform[10] = -0.5f;
+    image.bodies.push_back(body);
+    CollisionWriter::Shape floor = CollisionWriter::Box(12.0f, 0.5f, 12.0f);
+    floor.material = "Default";
+    image.shapes.push_back(floor);
+    const std::vector<uint8_t> file = BuildModelPhysicsFile(image.Build());
     return std::string(file.begin(), file.end());
 }
 
@@ -141,6 +159,23 @@ int LitAlongTheLine(const std::vector<uint32_t>& before)
     return lit;
 }
 
+// Where the shot at the floor is aimed.
+const Vec3 kFloorAim{-1, 0, 2};
+
+// The pixels within r of the point's place on screen that differ from the
+// frame given; -1 off screen.
+int ChangedAbout(const std::vector<uint32_t>& before, const Vec3& point, int r)
+{
+    int cx = 0, cy = 0, n = 0;
+    if (before.size() != g_capture.pixels.size() || !PointOnScreen(point, kWidth, kHeight, cx, cy)) return -1;
+    for (int y = std::max(0, cy - r); y <= std::min(kHeight - 1, cy + r); ++y)
+        for (int x = std::max(0, cx - r); x <= std::min(kWidth - 1, cx + r); ++x) {
+            const size_t i = size_t(y) * kWidth + size_t(x);
+            n += MaxChannelDifference(g_capture.pixels[i], before[i]) > 24 ? 1 : 0;
+        }
+    return n;
+}
+
 class WeaponsRun : public GameRunTest {
 protected:
     void SetUp() override
@@ -151,6 +186,7 @@ protected:
                   ReadFile(root / "data" / "gamedata" / "def" / "main.lua") + kDefs);
         WriteFile(root / "data" / "levels" / "work" / "weapons_room.mdl", RoomZoneFile());
         WriteFile(root / "data" / "levels" / "work" / "weapons_room.mdf", kSkin);
+        WriteFile(root / "data" / "levels" / "work" / "weapons_room.mdp", RoomPhysicsFile());
         WriteFile(root / "data" / "levels" / "work" / "weapons.map", "zone \"levels/work/weapons_room\"\n");
         WriteFile(root / "data" / "levels" / "work" / "weapons" / "Scene.xml", kScene);
         WriteFile(root / "data" / "levels" / "work" / "weapons_hud.map", "zone \"levels/work/weapons_room\"\n");
@@ -168,6 +204,7 @@ TEST_F(WeaponsRun, LauncherHalvesATargetWithTracersAlongItsLine)
         [out]() {
             auto before = std::make_shared<std::vector<uint32_t>>();
             auto started = std::make_shared<float>(-1.0f);
+            auto impact = std::make_shared<Vec3>();
             StartSteps(
                 out,
                 {{"the level", 3000,
@@ -213,6 +250,28 @@ TEST_F(WeaponsRun, LauncherHalvesATargetWithTracersAlongItsLine)
                              const int lit = LitAlongTheLine(*before);
                              Reportf("PIX lit stopped %d", lit);
                              Reportf("LINE %s", lit == 0 ? "clear" : "still lit");
+                             *before = g_capture.pixels;
+                         }),
+                 Do("a shot at the floor",
+                    [impact] {
+                        // Down at the floor between the muzzle and the camera's
+                        // axis, clear of the target.
+                        const Vec3 d = (kFloorAim - kMuzzle).GetNormalized();
+                        Named("gun")->SetPositionDirection(d, kMuzzle);
+                        ai::TraceResult hit;
+                        ai::TraceLine(nullptr, kMuzzle, kMuzzle + d * 10.0f, hit, 3, 0x10B3);
+                        Reportf("PIX floor hit %d at %.2f %.2f %.2f by %s", hit.count, hit.point.x, hit.point.y,
+                                hit.point.z, hit.entity ? hit.entity->GetName() : "none");
+                        *impact = hit.count > 0 ? hit.point : kFloorAim;
+                        Send("gun", "FireOnce");
+                    }),
+                 // The tracer and the sparks die out; the mark stays.
+                 Frames(60),
+                 Capture(g_capture, "the mark",
+                         [before, impact] {
+                             const int n = ChangedAbout(*before, *impact, 6);
+                             Reportf("PIX decal %d", n);
+                             Reportf("DECAL %s", n > 8 ? "shown" : "missing");
                          })})();
             GetShellObservers().framePresented = OnPresented;
         },
@@ -222,7 +281,7 @@ TEST_F(WeaponsRun, LauncherHalvesATargetWithTracersAlongItsLine)
     for (const std::string& line : Lines(ReadFile(OutPath())))
         if (line.rfind("PIX ", 0) != 0) lines.push_back(line);
     EXPECT_EQ(lines, (std::vector<std::string>{"HEALTH before 100", "TRACER lit", "HEALTH after 50",
-                                               "HEALTH stopped 50", "LINE clear", "DONE"}))
+                                               "HEALTH stopped 50", "LINE clear", "DECAL shown", "DONE"}))
         << ReadFile(OutPath());
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(Count(log, "[ERROR]"), 0) << log;
