@@ -2,7 +2,9 @@
 // software GL) on a room of one box zone, with the bundled defs and the
 // actordata models: a raised "PlayerShield" that a bullet strikes returns
 // it into the target its bearer aims at; a "HandGrenade" thrown against a
-// crate's wall goes off beside it and pushes the crate. No ERROR is logged.
+// crate's wall knocks it, stays there (its contact sweep strikes only
+// moving hit-box bodies), then goes off at the end of its countdown and
+// pushes the crate. No ERROR is logged.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -192,6 +194,23 @@ TEST_F(WeaponsMeleeRun, AShieldReturnsABulletAndAGrenadePushesACrate)
                         *thrown = GameClock::gameTime;
                         Reportf("THROWN %s", grenade->HasFlag(ai::EntityFlags::kUpdating) ? "counting" : "not");
                     }),
+                 // The contact sweep strikes moving bodies of the hit-box
+                 // groups only: the grenade meets the crate's wall (group 0)
+                 // and waits there for its countdown.
+                 {"the contact", 200,
+                  [crateStart, thrown] {
+                      if (GameClock::gameTime < *thrown + 1.0f) return false;
+                      ai::BaseEntity* crate = Named("crate");
+                      ai::BaseEntity* grenade = Named("grenade");
+                      if (!crate || !grenade) return Reportf("GRENADE gone early"), true;
+                      Reportf("POS grenade %.2f %.2f %.2f crate %.2f %.2f %.2f", grenade->GetPos().x,
+                              grenade->GetPos().y, grenade->GetPos().z, crate->GetPos().x, crate->GetPos().y,
+                              crate->GetPos().z);
+                      // Where the blast starts from: the crate after the grenade's knock.
+                      *crateStart = crate->GetPos();
+                      Reportf("GRENADE %s", crate->GetPos().x - grenade->GetPos().x < 1.0f ? "at the crate" : "away");
+                      return true;
+                  }},
                  {"the blast", 200,
                   [crateStart, thrown] {
                       if (GameClock::gameTime < *thrown + 3.5f) return false;
@@ -205,9 +224,12 @@ TEST_F(WeaponsMeleeRun, AShieldReturnsABulletAndAGrenadePushesACrate)
         },
         240);
     ASSERT_EQ(r.exitCode, 0) << ReadFile(OutPath()) << OutputTail(r);
-    EXPECT_EQ(Lines(ReadFile(OutPath())),
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(ReadFile(OutPath())))
+        if (line.rfind("POS ", 0) != 0) lines.push_back(line);
+    EXPECT_EQ(lines,
               (std::vector<std::string>{"SHIELD raised with a body", "PENDING 1", "TARGET 95", "THROWN counting",
-                                        "GRENADE gone", "CRATE pushed", "DONE"}))
+                                        "GRENADE at the crate", "GRENADE gone", "CRATE pushed", "DONE"}))
         << ReadFile(OutPath());
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(Count(log, "[ERROR]"), 0) << log;
