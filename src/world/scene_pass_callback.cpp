@@ -83,13 +83,14 @@ bool g_blurWhole = true;
 // that lags its caster by that much cannot be told from one drawn this
 // frame.
 constexpr float kStillTexels = 0.25f;
-// The idle breathing of the pieces moves them by about a quarter texel a
-// frame: a map is kept while its casters stay within two texels of it (the
-// blur spreads every texel over two and more either side) for at most
-// kBreathFrames frames, so that a breathing shadow is drawn at a fraction
-// of the frame rate and one that moves further follows at once.
+// The idle breathing of the pieces moves them by a sixth to a quarter of a
+// texel a frame: a map is kept while its casters stay within two texels of
+// it (the blur spreads every texel over two and more either side) for at
+// most kBreathFrames frames (a fifth of a second at 60 frames a second), so
+// that a breathing shadow is drawn at a fraction of the frame rate, once
+// its drift reaches two texels, and one that moves further follows at once.
 constexpr float kBreathTexels = 2.0f;
-constexpr uint32_t kBreathFrames = 6;
+constexpr uint32_t kBreathFrames = 12;
 // A new fit (the camera turned or moved) keeps the map for at most this many
 // frames: the old fit still covers nearly all of the view. A camera that
 // has turned less than a degree and moved less than kNearFitDistance since

@@ -415,12 +415,12 @@ TEST_F(PassCallbackTest, AnUnchangedShadowKeepsItsMapAndAnyChangeRedrawsIt) {
     EXPECT_TRUE(frame());
     EXPECT_FALSE(frame());
     // A camera that turned a tenth of a degree and moved 0.3 (the title's
-    // slow orbit) keeps the map as long as breathing does: up to five frames
-    // after it was drawn.
+    // slow orbit) keeps the map as long as breathing does: up to eleven
+    // frames after it was drawn.
     shadow.cameraPosition.x += 0.3f;
     shadow.cameraDirection = Vec3(0.0017f, 0.0f, 0.9999986f);
     shadow.textureMatrix.m[0][0] = 0.8f;
-    for (int i = 2; i <= 5; ++i) {
+    for (int i = 2; i <= 11; ++i) {
         EXPECT_FALSE(frame()) << i;
         EXPECT_FLOAT_EQ(receiverMatrix(), 0.75f);
     }
@@ -443,10 +443,10 @@ TEST_F(PassCallbackTest, AnUnchangedShadowKeepsItsMapAndAnyChangeRedrawsIt) {
 // vertex can have moved a quarter of the map's finest texel (at 510 texels
 // and 0.25 of the map a world unit, a texel is 0.0157 and its quarter
 // 0.0039; a rotation's change counts 32 a unit for a caster that was not
-// bounded), and for at most five frames while none moved two texels
-// (0.0314): a breathing caster's shadow is drawn every sixth frame, one that
-// moves further at once. The drift adds up from the drawn palette, not from
-// the last frame's.
+// bounded), and for at most eleven frames while none moved two texels
+// (0.0314): a breathing caster's shadow is drawn at most every twelfth
+// frame, one that moves further at once. The drift adds up from the drawn
+// palette, not from the last frame's.
 TEST_F(PassCallbackTest, BonesThatBarelyMovedKeepTheMapUntilTheirDriftShows) {
     CasterMaterial caster;
     ASSERT_TRUE(caster.Make());
@@ -497,14 +497,22 @@ TEST_F(PassCallbackTest, BonesThatBarelyMovedKeepTheMapUntilTheirDriftShows) {
         {1, 3, 0.0035f, false},
         {1, 3, 0.0035f, false},
         {1, 3, 0.0035f, false},
-        {1, 3, 0.0035f, false},  // nine frames since it was drawn
+        {1, 3, 0.0035f, false},
+        {1, 3, 0.0035f, false},
+        {1, 3, 0.0035f, false},  // eleven frames since it was drawn
         {1, 3, 0.0045f, true},   // past 0.0039, and the map is old: drawn again
         {1, 3, 0.02f, false},    // breathing: 0.0155 from the map drawn last
         {1, 3, 0.03f, false},    // 0.0255
         {1, 3, 0.0045f, false},  // and back
         {1, 3, 0.01f, false},
         {1, 3, 0.02f, false},    // the fifth frame kept
-        {1, 3, 0.02f, true},     // a sixth is not: drawn again
+        {1, 3, 0.025f, false},
+        {1, 3, 0.03f, false},
+        {1, 3, 0.035f, false},
+        {1, 3, 0.03f, false},
+        {1, 3, 0.025f, false},
+        {1, 3, 0.02f, false},    // the eleventh frame kept
+        {1, 3, 0.02f, true},     // a twelfth is not: drawn again
         {1, 3, 0.06f, true},     // 0.04 is past two texels: at once
         {0, 1, 0.0001f, false},  // a turn: 0.0032 at the models' reach
         {0, 1, 0.0012f, true},   // 0.038
