@@ -83,21 +83,35 @@ bool g_blurWhole = true;
 // that lags its caster by that much cannot be told from one drawn this
 // frame.
 constexpr float kStillTexels = 0.25f;
-// The idle breathing of the pieces moves them by about a quarter texel a
-// frame: a map is kept while its casters stay within two texels of it (the
-// blur spreads every texel over two and more either side) for at most
-// kBreathFrames frames, so that a breathing shadow is drawn at a fraction
-// of the frame rate and one that moves further follows at once.
+// The idle breathing of the pieces moves them by a sixth to a quarter of a
+// texel a frame: a map is kept while its casters stay within two texels of
+// it (the blur spreads every texel over two and more either side) for at
+// most kBreathFrames frames (a fifth of a second at 60 frames a second), so
+// that a breathing shadow is drawn at a fraction of the frame rate, once
+// its drift reaches two texels, and one that moves further follows at once.
 constexpr float kBreathTexels = 2.0f;
-constexpr uint32_t kBreathFrames = 6;
+constexpr uint32_t kBreathFrames = 12;
 // A new fit (the camera turned or moved) keeps the map for at most this many
 // frames: the old fit still covers nearly all of the view. A camera that
 // has turned less than a degree and moved less than kNearFitDistance since
-// the map was drawn (the title's slow turn) keeps it as long as breathing
-// does.
+// the map was drawn keeps it as long as breathing does.
 constexpr uint32_t kFitFrames = 3;
 constexpr float kNearFitCosine = 0.99985f;
 constexpr float kNearFitDistance = 1.5f;
+// A map whose fit still holds every point this frame's fit covers (the
+// casters' faces in the caster volume) shows every shadow a new map would:
+// it is kept as a map of the same fit is, while the points still span
+// kCoverFill of it along both axes (so their shadows keep nearly all of
+// their texels: a camera turning slowly round a board wholly in view) and
+// the camera has not turned or moved as far as a cut. The points may lie a
+// tenth of a texel past its edge (the fit's own rounding).
+constexpr float kCoverFill = 0.9f;
+constexpr float kCoverSlackTexels = 0.1f;
+// A camera that turned more than this or moved further than kCutDistance
+// since the map was drawn (a cut into another view, or a turn far enough
+// for the fit to spread its texels otherwise) redraws it at once.
+constexpr float kCutCosine = 0.9962f;  // 5 degrees
+constexpr float kCutDistance = 8.0f;
 // The farthest a vertex may lie from its model's origin when the caster's
 // own model did not say (a draw not bounded): the bundled models stay within
 // 26 (the board's frame corners).
@@ -202,6 +216,41 @@ bool NearFit(const SunShadowData& now, const SunShadowData& drawn) {
            moved.LengthSq() <= kNearFitDistance * kNearFitDistance;
 }
 
+// The camera of `now` turned or moved as far as a cut from the one `drawn`
+// was fitted for.
+bool CutFit(const SunShadowData& now, const SunShadowData& drawn) {
+    const Vec3 moved = now.cameraPosition - drawn.cameraPosition;
+    return !(now.cameraDirection.Dot(drawn.cameraDirection) >= kCutCosine) ||
+           !(moved.LengthSq() <= kCutDistance * kCutDistance);
+}
+
+// Every point `now`'s fit covers lies in the map of `drawn`'s fit (inside
+// its square and depth range), and together they span kCoverFill of it
+// along both axes.
+bool FitCovers(const SunShadowData& now, const SunShadowData& drawn) {
+    if (now.fitPoints.empty()) return false;
+    const int32_t size = std::max(cvars::r_shadowTexResolution.GetInt() - 2, 1);
+    const float edge = 1.0f + 2.0f * kCoverSlackTexels / float(size);
+    const Matrix44& m = drawn.shadowMatrix;
+    float loX = 2.0f, hiX = -2.0f, loY = 2.0f, hiY = -2.0f;
+    for (const Vec3& p : now.fitPoints) {
+        const float x = p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0];
+        const float y = p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1];
+        const float z = p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2];
+        const float w = p.x * m.m[0][3] + p.y * m.m[1][3] + p.z * m.m[2][3] + m.m[3][3];
+        if (!(w > 0.0f)) return false;
+        const float px = x / w, py = y / w, pz = z / w;
+        // Written so that a value that is not a number fails.
+        if (!(std::fabs(px) <= edge) || !(std::fabs(py) <= edge) || !(pz >= 1.0f - edge) || !(pz <= edge))
+            return false;
+        loX = std::min(loX, px);
+        hiX = std::max(hiX, px);
+        loY = std::min(loY, py);
+        hiY = std::max(hiY, py);
+    }
+    return hiX - loX >= 2.0f * kCoverFill && hiY - loY >= 2.0f * kCoverFill;
+}
+
 // The fit's matrix and properties for the receivers.
 void PublishFit(const SunShadowData& fit, const SunShadowData& now) {
     SetShadowMatrix(&fit.textureMatrix.m[0][0]);
@@ -298,8 +347,10 @@ bool ShadowMapBegin(SceneState& s, int instance, int recordCount) {
         const float texel = TexelDistance(kept.fit);
         const bool sameFit = SameFit(shadow, kept.fit);
         const uint32_t age = kept.age + 1;
-        const bool still = sameFit && move <= kStillTexels * texel;
-        const bool fitHolds = sameFit || age < kFitFrames || NearFit(shadow, kept.fit);
+        const bool cut = !sameFit && CutFit(shadow, kept.fit);
+        const bool covers = !sameFit && !cut && FitCovers(shadow, kept.fit);
+        const bool still = (sameFit || covers) && move <= kStillTexels * texel;
+        const bool fitHolds = sameFit || covers || (!cut && (age < kFitFrames || NearFit(shadow, kept.fit)));
         const bool breathing = age < kBreathFrames && move <= kBreathTexels * texel && fitHolds;
         if (still || breathing) {
             // The map already holds this shadow, blurred, in the fit it was

@@ -3,6 +3,7 @@
 // table, portals, the occluder work records, irradiance grids, the ranked set
 // of zone indices and the per-frame view set.
 #include <cstdint>
+#include <vector>
 
 #include "core/math/frustum.h"
 #include "core/math/matrix44.h"
@@ -213,6 +214,10 @@ struct SunShadowData {
     // Where this frame's casters can have drawn into the map (whole unless
     // the frame's casters were bounded after they drew).
     ShadowBlurRegion blurRegion = ShadowBlurRegion::Whole();
+    // The points the fit covers (the casters' faces clipped to the caster
+    // volume): a map drawn in another fit still shows every caster this
+    // frame's would when its fit holds all of them.
+    std::vector<Vec3> fitPoints;
 };
 
 // What the scene update hands to the render passes.

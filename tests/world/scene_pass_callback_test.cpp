@@ -69,6 +69,7 @@ protected:
         d.shadowMatrix.m[3][0] = 4.0f;
         d.shadowMatrix.m[3][1] = -2.0f;
         d.cameraPosition = Vec3(10, 20, 30);
+        d.cameraDirection = Vec3(0, 0, 1);
         d.textureMatrix = d.shadowMatrix;
         d.textureMatrix.m[0][0] = 0.5f;
         d.deltaX = 0.25f;
@@ -395,10 +396,11 @@ TEST_F(PassCallbackTest, AnUnchangedShadowKeepsItsMapAndAnyChangeRedrawsIt) {
 
     palette[3] = 0.05f;  // a bone moved three texels
     EXPECT_TRUE(frame());
-    // A new fit right after: kept twice in the old one (the map is two frames
-    // old then), then drawn in the new.
+    // A new fit right after (the camera turned two degrees): kept twice in
+    // the old one (the map is two frames old then), then drawn in the new.
     SunShadowData& shadow = GetSceneState().publishedViews.shadow;
     shadow.cameraPosition.x += 0.5f;
+    shadow.cameraDirection = Vec3(0.0349f, 0.0f, 0.99939f);
     shadow.textureMatrix.m[0][0] = 0.75f;
     EXPECT_FALSE(frame());
     EXPECT_FLOAT_EQ(receiverMatrix(), 0.5f);
@@ -413,12 +415,12 @@ TEST_F(PassCallbackTest, AnUnchangedShadowKeepsItsMapAndAnyChangeRedrawsIt) {
     EXPECT_TRUE(frame());
     EXPECT_FALSE(frame());
     // A camera that turned a tenth of a degree and moved 0.3 (the title's
-    // slow orbit) keeps the map as long as breathing does: up to five frames
-    // after it was drawn.
+    // slow orbit) keeps the map as long as breathing does: up to eleven
+    // frames after it was drawn.
     shadow.cameraPosition.x += 0.3f;
     shadow.cameraDirection = Vec3(0.0017f, 0.0f, 0.9999986f);
     shadow.textureMatrix.m[0][0] = 0.8f;
-    for (int i = 2; i <= 5; ++i) {
+    for (int i = 2; i <= 11; ++i) {
         EXPECT_FALSE(frame()) << i;
         EXPECT_FLOAT_EQ(receiverMatrix(), 0.75f);
     }
@@ -441,10 +443,10 @@ TEST_F(PassCallbackTest, AnUnchangedShadowKeepsItsMapAndAnyChangeRedrawsIt) {
 // vertex can have moved a quarter of the map's finest texel (at 510 texels
 // and 0.25 of the map a world unit, a texel is 0.0157 and its quarter
 // 0.0039; a rotation's change counts 32 a unit for a caster that was not
-// bounded), and for at most five frames while none moved two texels
-// (0.0314): a breathing caster's shadow is drawn every sixth frame, one that
-// moves further at once. The drift adds up from the drawn palette, not from
-// the last frame's.
+// bounded), and for at most eleven frames while none moved two texels
+// (0.0314): a breathing caster's shadow is drawn at most every twelfth
+// frame, one that moves further at once. The drift adds up from the drawn
+// palette, not from the last frame's.
 TEST_F(PassCallbackTest, BonesThatBarelyMovedKeepTheMapUntilTheirDriftShows) {
     CasterMaterial caster;
     ASSERT_TRUE(caster.Make());
@@ -495,14 +497,22 @@ TEST_F(PassCallbackTest, BonesThatBarelyMovedKeepTheMapUntilTheirDriftShows) {
         {1, 3, 0.0035f, false},
         {1, 3, 0.0035f, false},
         {1, 3, 0.0035f, false},
-        {1, 3, 0.0035f, false},  // nine frames since it was drawn
+        {1, 3, 0.0035f, false},
+        {1, 3, 0.0035f, false},
+        {1, 3, 0.0035f, false},  // eleven frames since it was drawn
         {1, 3, 0.0045f, true},   // past 0.0039, and the map is old: drawn again
         {1, 3, 0.02f, false},    // breathing: 0.0155 from the map drawn last
         {1, 3, 0.03f, false},    // 0.0255
         {1, 3, 0.0045f, false},  // and back
         {1, 3, 0.01f, false},
         {1, 3, 0.02f, false},    // the fifth frame kept
-        {1, 3, 0.02f, true},     // a sixth is not: drawn again
+        {1, 3, 0.025f, false},
+        {1, 3, 0.03f, false},
+        {1, 3, 0.035f, false},
+        {1, 3, 0.03f, false},
+        {1, 3, 0.025f, false},
+        {1, 3, 0.02f, false},    // the eleventh frame kept
+        {1, 3, 0.02f, true},     // a twelfth is not: drawn again
         {1, 3, 0.06f, true},     // 0.04 is past two texels: at once
         {0, 1, 0.0001f, false},  // a turn: 0.0032 at the models' reach
         {0, 1, 0.0012f, true},   // 0.038
@@ -563,6 +573,94 @@ TEST_F(PassCallbackTest, ABoundedCastersTurnCountsAtItsOwnModelsReach) {
         EXPECT_FALSE(frame());
     }
     GetSceneState().publishedViews.shadow.blurRegion = ShadowBlurRegion::Whole();
+    EmptyRenderQueue();
+}
+
+// A camera turning round casters wholly in view: while the fit the map was
+// drawn in holds every point the new fit covers and they span nine tenths
+// of it, the map is kept however long the casters stand still, the
+// receivers reading it through its own fit. A caster that walks, a point
+// past the map's edge, points that shrank within it, or a turn as far as a
+// cut draw it again.
+TEST_F(PassCallbackTest, ATurningCameraKeepsTheMapWhileItsFitHoldsTheCasters) {
+    CasterMaterial caster;
+    ASSERT_TRUE(caster.Make());
+    MaterialInstance* instance = caster.instance;
+    float palette[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    BorrowMaterialParamFloat4Array(instance->GetParam(kParamBonesTransform), palette, 3);
+    Geometry mesh;
+    const uint32_t mask = PinMask(kPinShadowCast), value = SetPin(1, kPinShadowCast, 0);
+    cvars::g_drawShadows.SetInt(2);
+    cvars::r_shadowTexResolution.SetInt(512);
+    CreateSceneTargets(false, true);
+    PublishShadow();
+    SunShadowData& shadow = GetSceneState().publishedViews.shadow;
+    // The view `degrees` round the y axis: a fit that maps world units to a
+    // tenth of the map across and a twentieth of its depth (turning a
+    // little with the view), over the corners of a box of half size `half`,
+    // one of them moved out to `outside` on x.
+    int views = 0;
+    auto view = [&](float degrees, float half, float outside = 0.0f) {
+        const float a = degrees * 0.017453292f;
+        shadow.cameraDirection = Vec3(std::sin(a), 0.0f, std::cos(a));
+        shadow.cameraPosition = Vec3(-20.0f * std::sin(a), 5.0f, -20.0f * std::cos(a));
+        shadow.shadowMatrix.SetRotationY(a * 0.01f);
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k) shadow.shadowMatrix.m[r][k] *= k == 2 ? 0.05f : 0.1f;
+        shadow.shadowMatrix.m[3][2] = 0.5f;
+        shadow.textureMatrix = shadow.shadowMatrix;
+        shadow.textureMatrix.m[0][0] = float(++views);
+        shadow.fitPoints.clear();
+        for (int k = 0; k < 8; ++k)
+            shadow.fitPoints.emplace_back(k & 1 ? half : -half, k & 2 ? half : -half, k & 4 ? half : -half);
+        if (outside != 0.0f) shadow.fitPoints[0].x = outside;
+    };
+    auto frame = [&] {
+        EmptyRenderQueue();
+        QueueGeometryDraw(&mask, &mesh, instance, 0, 0, 0.0f, &value, 0, 0, 0);
+        const bool drawn = Call(kPassShadowMap, true, 1);
+        if (drawn) Call(kPassShadowMap, false, 1);
+        if (Call(kPassShadowBlur, true, 1)) Call(kPassShadowBlur, false, 1);
+        return drawn;
+    };
+    auto receiverMatrix = [] {
+        const auto* rows = static_cast<const float*>(GlobalParamRecord(kParamShadowMatrix).data);
+        return rows ? rows[0] : -1.0f;
+    };
+    view(0.0f, 9.4f);
+    ASSERT_TRUE(frame());
+    // Twenty frames of a turn of 0.2 degrees each: past the breathing and
+    // new-fit frames, far past the degree.
+    for (int i = 1; i <= 20; ++i) {
+        view(0.2f * float(i), 9.4f);
+        EXPECT_FALSE(frame()) << i;
+        EXPECT_FLOAT_EQ(receiverMatrix(), 1.0f) << i;
+    }
+    // A caster that walks three texels: drawn at once, in this frame's fit.
+    palette[3] = 0.05f;
+    EXPECT_TRUE(frame());
+    EXPECT_FLOAT_EQ(receiverMatrix(), float(views));
+    struct Step {
+        float degrees, half, outside;
+        bool drawn;
+    };
+    const Step steps[] = {
+        {4.5f, 9.4f, 0.0f, false},   // turning on
+        {5.0f, 9.4f, 0.0f, false},
+        {5.5f, 9.4f, 0.0f, false},
+        {6.0f, 9.4f, 11.0f, true},   // a point past the map's edge (1.1)
+        {6.5f, 9.4f, 0.0f, false},
+        {7.0f, 9.4f, 0.0f, false},
+        {7.5f, 9.4f, 0.0f, false},
+        {8.0f, 5.0f, 0.0f, true},    // the points span half of the map
+        {8.5f, 5.0f, 0.0f, false},
+        {40.0f, 5.0f, 0.0f, true},   // a cut, the points held as before
+        {40.5f, 5.0f, 0.0f, false},
+    };
+    for (const Step& st : steps) {
+        view(st.degrees, st.half, st.outside);
+        EXPECT_EQ(frame(), st.drawn) << st.degrees;
+    }
     EmptyRenderQueue();
 }
 

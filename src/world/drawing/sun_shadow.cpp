@@ -352,6 +352,7 @@ void SetupSunShadow() {
     out.inverseDepthRange = inverseRange;
     out.inverseDistanceSq = distance != 0.0f ? 1.0f / (distance * distance) : 0.0f;
     out.maxHeight = cvars::g_shadowMaxHeight.GetFloat();
+    out.fitPoints.assign(w.points, w.points + w.pointCount);
     out.valid = 1;
 }
 
