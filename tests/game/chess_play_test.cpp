@@ -416,8 +416,9 @@ void PictureFrame(Driver& d)
         LuaString("RuleConsole('camShowTop')");
         return;
     }
-    // A capture is asked for every 10 frames, once the one before is read.
-    if (f % 10 == 5 && g_capture.state.load() == 0) g_capture.state.store(1);
+    // A capture is asked for every 10 frames, once the one before is read
+    // and the hidden end screen has slid out.
+    if (f % 10 == 5 && g_capture.state.load() == 0 && NoMenuClosing()) g_capture.state.store(1);
     if (g_capture.state.load() != 2) {
         if (f > 400) Fail("no frame was read back");
         return;

@@ -113,11 +113,7 @@ void Finish(const std::string& line)
 // The board stands, and no menu of the start is still sliding out over it.
 bool BoardReady()
 {
-    return LuaString("Mission and Mission:HumanMayAct()") == "true" && rend::GetActiveCamera() &&
-           LuaString("(function() local m = SystemGetGlobalObject('UiManager') "
-                     "for _, menu in pairs(UiMenu.menus) do local t = UI[menu.path] "
-                     "if t and t.w and menu ~= UiMenu.current and m:IsWindowOnScreen(t.w:GetUiHandle()) "
-                     "then return 'closing' end end return 'settled' end)()") == "settled";
+    return LuaString("Mission and Mission:HumanMayAct()") == "true" && rend::GetActiveCamera() && NoMenuClosing();
 }
 
 // The first phase of a run: true once the board stands; the run fails when

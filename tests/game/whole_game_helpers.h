@@ -69,6 +69,16 @@ inline std::string LuaString(const std::string& expression)
     return out;
 }
 
+// No menu but the current one is on screen: a hidden menu slides out for a
+// moment, drawn over the board, before it goes.
+inline bool NoMenuClosing()
+{
+    return LuaString("(function() local m = SystemGetGlobalObject('UiManager') "
+                     "for _, menu in pairs(UiMenu.menus) do local t = UI[menu.path] "
+                     "if t and t.w and menu ~= UiMenu.current and m:IsWindowOnScreen(t.w:GetUiHandle()) "
+                     "then return 'closing' end end return 'settled' end)()") == "settled";
+}
+
 // The placement, the side to move and the castling rights of a FEN.
 inline std::string FenHead(const std::string& fen)
 {
