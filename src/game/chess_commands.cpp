@@ -166,6 +166,9 @@ void CmdSetCameraAngles(const CommandArgs& args)
     }
     camera->horizontalAngle = horizontal;
     camera->verticalAngle = vertical;
+    // The board controller builds the orbit only while it has the control
+    // (not under the title's menu): the angles take effect here as well.
+    camera->UpdateOrbit();
 }
 
 // Zoom directions of the controller: 1 closer, 2 farther.
