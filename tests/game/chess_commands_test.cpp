@@ -3,6 +3,7 @@
 // and a key binding driving them through the binding store.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +160,9 @@ TEST_F(ChessCommands, BoardCamera)
     ExecuteCommandLine("chess_setCameraAngles 1.5 0.25");
     EXPECT_FLOAT_EQ(cam.horizontalAngle, 1.5f);
     EXPECT_FLOAT_EQ(cam.verticalAngle, 0.25f);
+    // The orbit follows at once, the board controller driving it or not.
+    const Vec3 look = cam.target - Vec3{0, 1, 0};
+    EXPECT_NEAR(std::atan2(cam.position.z - look.z, cam.position.x - look.x), 1.5f, 1e-3f);
     for (const char* bad : {"chess_setCameraAngles 1", "chess_setCameraAngles 1e999 0",
                             "chess_setCameraAngles 0 -1e39"}) {
         log.Clear();
