@@ -21,6 +21,7 @@
 #include "entity/game_logic.h"
 #include "game/shell_hooks.h"
 #include "game_run.h"
+#include "level_run_helpers.h"
 #include "render/geometry/vertex_types.h"
 #include "whole_game_helpers.h"
 #include "world/world_fixture.h"
@@ -29,41 +30,6 @@ namespace vk2::game_test {
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
-
-rend::writer::Mesh FloorMesh()
-{
-    constexpr float kHalf = 12.0f;
-    rend::writer::Mesh m;
-    m.vertexType = rend::FindVertexType("XNpTn");
-    rend::writer::MeshStream stream;
-    stream.typeId = m.vertexType;
-    const float corners[4][2] = {{-kHalf, -kHalf}, {kHalf, -kHalf}, {kHalf, kHalf}, {-kHalf, kHalf}};
-    for (const auto& c : corners) {
-        const float pos[3] = {c[0], 0.0f, c[1]};
-        const auto* p = reinterpret_cast<const uint8_t*>(pos);
-        stream.bytes.insert(stream.bytes.end(), p, p + 12);
-        const uint8_t normal[4] = {128, 255, 128, 0};
-        stream.bytes.insert(stream.bytes.end(), normal, normal + 4);
-        const int16_t uv[2] = {int16_t(c[0] > 0 ? 32767 : 0), int16_t(c[1] > 0 ? 32767 : 0)};
-        const auto* t = reinterpret_cast<const uint8_t*>(uv);
-        stream.bytes.insert(stream.bytes.end(), t, t + 4);
-    }
-    m.vertexCount = 4;
-    m.streams.push_back(std::move(stream));
-    m.indices = {0, 1, 3, 1, 2, 3};
-    return m;
-}
-
-std::string RoomZoneFile()
-{
-    using namespace rend::test;
-    rend::writer::Model model;
-    model.meshes.push_back(FloorMesh());
-    const TestZone room = TestZone::Room(1, Box(-14, -2, -14, 14, 12, 14));
-    const std::vector<uint8_t> file =
-        rend::zone_writer::BuildZoneModelFile(model, {{rend::zone_writer::kQuadTreeChunk, QuadTreeChunk(room)}});
-    return std::string(file.begin(), file.end());
-}
 
 constexpr const char* kSkin =
     "materials\n{\n\tmaterial \"chess/static\"\n\t{\n"
@@ -91,13 +57,6 @@ void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
 
 ai::EntityContainer* Container() { return ai::GetEntityContainer(); }
 
-ai::BaseEntity* Named(const char* name)
-{
-    ai::EntityContainer* c = Container();
-    ai::BaseEntity* e = c ? c->GetEntityByName(name) : nullptr;
-    return e && !e->IsRemoved() ? e : nullptr;
-}
-
 // An entity of the def at the place with a box of the half extents and its body.
 ai::BaseEntity* Box(const char* def, const char* name, const Vec3& at, const Vec3& half)
 {
@@ -117,7 +76,7 @@ protected:
         UseBundledSettings(kWidth, kHeight);
         WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
                   ReadFile(root / "data" / "gamedata" / "def" / "main.lua") + kDefs);
-        WriteFile(root / "data" / "levels" / "work" / "hand_room.mdl", RoomZoneFile());
+        WriteFile(root / "data" / "levels" / "work" / "hand_room.mdl", FloorRoomZoneFile());
         WriteFile(root / "data" / "levels" / "work" / "hand_room.mdf", kSkin);
         WriteFile(root / "data" / "levels" / "work" / "hand.map", "zone \"levels/work/hand_room\"\n");
         WriteFile(root / "data" / "levels" / "work" / "hand" / "Scene.xml", kScene);
@@ -171,12 +130,12 @@ TEST_F(WeaponsMeleeRun, AShieldReturnsABulletAndAGrenadePushesACrate)
                         p.damage = 10.0f;
                         p.tracerStart = p.origin;
                         ai::FireBullets(record, p);
-                        auto* shield = ai::Shield::Cast(Named("shield"));
+                        auto* shield = ai::Shield::Cast(LevelEntity("shield"));
                         Reportf("PENDING %u", shield ? shield->GetReturnShotCount() : 99u);
                     }),
                  {"the return shot", 200,
                   [] {
-                      ai::BaseEntity* target = Named("target");
+                      ai::BaseEntity* target = LevelEntity("target");
                       if (!target || target->GetHealth() >= 100.0f) return false;
                       Reportf("TARGET %.0f", target->GetHealth());
                       return true;
@@ -200,8 +159,8 @@ TEST_F(WeaponsMeleeRun, AShieldReturnsABulletAndAGrenadePushesACrate)
                  {"the contact", 200,
                   [crateStart, thrown] {
                       if (GameClock::gameTime < *thrown + 1.0f) return false;
-                      ai::BaseEntity* crate = Named("crate");
-                      ai::BaseEntity* grenade = Named("grenade");
+                      ai::BaseEntity* crate = LevelEntity("crate");
+                      ai::BaseEntity* grenade = LevelEntity("grenade");
                       if (!crate || !grenade) return Reportf("GRENADE gone early"), true;
                       Reportf("POS grenade %.2f %.2f %.2f crate %.2f %.2f %.2f", grenade->GetPos().x,
                               grenade->GetPos().y, grenade->GetPos().z, crate->GetPos().x, crate->GetPos().y,
@@ -214,9 +173,9 @@ TEST_F(WeaponsMeleeRun, AShieldReturnsABulletAndAGrenadePushesACrate)
                  {"the blast", 200,
                   [crateStart, thrown] {
                       if (GameClock::gameTime < *thrown + 3.5f) return false;
-                      ai::BaseEntity* crate = Named("crate");
+                      ai::BaseEntity* crate = LevelEntity("crate");
                       const Vec3 d = crate ? crate->GetPos() - *crateStart : Vec3{};
-                      Reportf("GRENADE %s", Named("grenade") ? "still there" : "gone");
+                      Reportf("GRENADE %s", LevelEntity("grenade") ? "still there" : "gone");
                       Reportf("CRATE %s", d.Length() > 0.2f ? "pushed" : "still");
                       return true;
                   }}})();

@@ -23,6 +23,7 @@
 #include "entity/variant.h"
 #include "game/shell_hooks.h"
 #include "game_run.h"
+#include "level_run_helpers.h"
 #include "physics/collision_writer.h"
 #include "render/geometry/vertex_types.h"
 #include "script/script_server.h"
@@ -33,43 +34,6 @@ namespace vk2::game_test {
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
-
-// The floor: a square of half edge 12 at y = 0, facing up, in the static
-// pattern's vertex layout.
-rend::writer::Mesh FloorMesh()
-{
-    constexpr float kHalf = 12.0f;
-    rend::writer::Mesh m;
-    m.vertexType = rend::FindVertexType("XNpTn");
-    rend::writer::MeshStream stream;
-    stream.typeId = m.vertexType;
-    const float corners[4][2] = {{-kHalf, -kHalf}, {kHalf, -kHalf}, {kHalf, kHalf}, {-kHalf, kHalf}};
-    for (const auto& c : corners) {
-        const float pos[3] = {c[0], 0.0f, c[1]};
-        const auto* p = reinterpret_cast<const uint8_t*>(pos);
-        stream.bytes.insert(stream.bytes.end(), p, p + 12);
-        const uint8_t normal[4] = {128, 255, 128, 0};
-        stream.bytes.insert(stream.bytes.end(), normal, normal + 4);
-        const int16_t uv[2] = {int16_t(c[0] > 0 ? 32767 : 0), int16_t(c[1] > 0 ? 32767 : 0)};
-        const auto* t = reinterpret_cast<const uint8_t*>(uv);
-        stream.bytes.insert(stream.bytes.end(), t, t + 4);
-    }
-    m.vertexCount = 4;
-    m.streams.push_back(std::move(stream));
-    m.indices = {0, 1, 3, 1, 2, 3};
-    return m;
-}
-
-std::string RoomZoneFile()
-{
-    using namespace rend::test;
-    rend::writer::Model model;
-    model.meshes.push_back(FloorMesh());
-    const TestZone room = TestZone::Room(1, Box(-14, -2, -14, 14, 12, 14));
-    const std::vector<uint8_t> file =
-        rend::zone_writer::BuildZoneModelFile(model, {{rend::zone_writer::kQuadTreeChunk, QuadTreeChunk(room)}});
-    return std::string(file.begin(), file.end());
-}
 
 // The floor's collision: a box whose top is the floor, so that a shot at
 // the floor strikes the zone where it is drawn.
@@ -128,18 +92,6 @@ const Vec3 kMuzzle{-3, 1, 4};
 FrameCapture g_capture{kWidth, kHeight};
 void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
 
-ai::BaseEntity* Named(const char* name)
-{
-    ai::EntityContainer* c = ai::GetEntityContainer();
-    ai::BaseEntity* e = c ? c->GetEntityByName(name) : nullptr;
-    return e && !e->IsRemoved() ? e : nullptr;
-}
-
-void Send(const char* target, const char* action)
-{
-    if (ai::BaseEntity* e = Named(target)) e->AcceptEvent(action, nullptr, nullptr, ai::Variant{});
-}
-
 // The pixels of a band along the line from the muzzle to 1.5 short of the
 // target that differ from the frame before the fire; -1 off screen.
 int LitAlongTheLine(const std::vector<uint32_t>& before)
@@ -184,7 +136,7 @@ protected:
         UseBundledSettings(kWidth, kHeight);
         WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
                   ReadFile(root / "data" / "gamedata" / "def" / "main.lua") + kDefs);
-        WriteFile(root / "data" / "levels" / "work" / "weapons_room.mdl", RoomZoneFile());
+        WriteFile(root / "data" / "levels" / "work" / "weapons_room.mdl", FloorRoomZoneFile());
         WriteFile(root / "data" / "levels" / "work" / "weapons_room.mdf", kSkin);
         WriteFile(root / "data" / "levels" / "work" / "weapons_room.mdp", RoomPhysicsFile());
         WriteFile(root / "data" / "levels" / "work" / "weapons.map", "zone \"levels/work/weapons_room\"\n");
@@ -210,18 +162,18 @@ TEST_F(WeaponsRun, LauncherHalvesATargetWithTracersAlongItsLine)
                 {{"the level", 3000,
                   [] {
                       ai::GameLogic* logic = ai::GetGameLogic();
-                      return logic && logic->levelRunning && Named("gun") && Named("target");
+                      return logic && logic->levelRunning && LevelEntity("gun") && LevelEntity("target");
                   }},
                  Frames(20),
                  Capture(g_capture, "before firing", [before] { *before = g_capture.pixels; }),
                  Do("fire",
                     [started] {
-                        ai::BaseEntity* gun = Named("gun");
+                        ai::BaseEntity* gun = LevelEntity("gun");
                         // Aimed at the target, in a group of its own (its own is friendly).
                         gun->SetPositionDirection({1, 0, 0}, kMuzzle);
                         gun->ApplyRelationshipGroup(1);
-                        Reportf("HEALTH before %.0f", Named("target")->GetHealth());
-                        Send("gun", "StartFire");
+                        Reportf("HEALTH before %.0f", LevelEntity("target")->GetHealth());
+                        SendToEntity("gun", "StartFire");
                         *started = GameClock::gameTime;
                     }),
                  // Frames read back one after another while the first shots fly,
@@ -239,14 +191,14 @@ TEST_F(WeaponsRun, LauncherHalvesATargetWithTracersAlongItsLine)
                  {"2.1 s of fire", 400,
                   [started] {
                       if (GameClock::gameTime < *started + 2.1f) return false;
-                      Send("gun", "StopFire");
-                      Reportf("HEALTH after %.0f", Named("target")->GetHealth());
+                      SendToEntity("gun", "StopFire");
+                      Reportf("HEALTH after %.0f", LevelEntity("target")->GetHealth());
                       return true;
                   }},
                  Frames(20),
                  Capture(g_capture, "stopped",
                          [before] {
-                             Reportf("HEALTH stopped %.0f", Named("target")->GetHealth());
+                             Reportf("HEALTH stopped %.0f", LevelEntity("target")->GetHealth());
                              const int lit = LitAlongTheLine(*before);
                              Reportf("PIX lit stopped %d", lit);
                              Reportf("LINE %s", lit == 0 ? "clear" : "still lit");
@@ -257,13 +209,13 @@ TEST_F(WeaponsRun, LauncherHalvesATargetWithTracersAlongItsLine)
                         // Down at the floor between the muzzle and the camera's
                         // axis, clear of the target.
                         const Vec3 d = (kFloorAim - kMuzzle).GetNormalized();
-                        Named("gun")->SetPositionDirection(d, kMuzzle);
+                        LevelEntity("gun")->SetPositionDirection(d, kMuzzle);
                         ai::TraceResult hit;
                         ai::TraceLine(nullptr, kMuzzle, kMuzzle + d * 10.0f, hit, 3, 0x10B3);
                         Reportf("PIX floor hit %d at %.2f %.2f %.2f by %s", hit.count, hit.point.x, hit.point.y,
                                 hit.point.z, hit.entity ? hit.entity->GetName() : "none");
                         *impact = hit.count > 0 ? hit.point : kFloorAim;
-                        Send("gun", "FireOnce");
+                        SendToEntity("gun", "FireOnce");
                     }),
                  // The tracer and the sparks die out; the mark stays.
                  Frames(60),
