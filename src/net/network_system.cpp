@@ -188,18 +188,26 @@ bool NetworkSystem::Startup()
     return true;
 }
 
+uint32_t NetworkSystem::ExecutableHash()
+{
+    static const uint32_t hash = [] {
+        uint32_t value = 0;
+        if (std::FILE* f = std::fopen("/proc/self/exe", "rb")) {
+            MurmurHash2State state{kNetHashSeed, 0};
+            std::vector<uint8_t> block(65536);
+            size_t n;
+            while ((n = std::fread(block.data(), 1, block.size(), f)) > 0)
+                MurmurHash2Update(state, block.data(), n);
+            std::fclose(f);
+            value = MurmurHash2Finish(state);
+        }
+        return value;
+    }();
+    return hash;
+}
+
 void NetworkSystem::ComputeVersionValues()
 {
-    executableHash = 0;
-    if (std::FILE* f = std::fopen("/proc/self/exe", "rb")) {
-        MurmurHash2State state{kNetHashSeed, 0};
-        std::vector<uint8_t> block(65536);
-        size_t n;
-        while ((n = std::fread(block.data(), 1, block.size(), f)) > 0)
-            MurmurHash2Update(state, block.data(), n);
-        std::fclose(f);
-        executableHash = MurmurHash2Finish(state);
-    }
     definitionCount = 0;
     definitionHash = 0;
     if (ai::EntityDefs* defs = ai::GetEntityDefs()) {
@@ -651,7 +659,7 @@ void NetworkSystem::ServerReceive(int slot, BitStream& in)
                 return;
             }
             uint32_t hash = 0, count = 0, defHash = 0;
-            const bool sameExe = in.ReadInt32(hash) && hash == executableHash;
+            const bool sameExe = in.ReadInt32(hash) && hash == ExecutableHash();
             in.ReadInt32(count);
             in.ReadInt32(defHash);
             if (versionCheck && cvars::net_checkVersion.GetInt() == 1 && !sameExe) {
@@ -764,7 +772,7 @@ void NetworkSystem::ClientReceive(BitStream& in)
             BuildHeader(s, kNetMsgHelloReply);
             s.WriteInt16(kNetProtocolVersion);
             s.WriteByte(uint8_t(platform));
-            s.WriteInt32(executableHash);
+            s.WriteInt32(ExecutableHash());
             s.WriteInt32(definitionCount);
             s.WriteInt32(definitionHash);
             const bool content = ai::ContentManager::HasLoadedContent();

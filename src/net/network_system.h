@@ -177,7 +177,9 @@ public:
     int32_t maxPlayers = 0;
     int32_t platform = 0;
     float connectTimer = 0.0f;
-    uint32_t executableHash = 0;
+    // The running executable's hash, read once at the first use: hashing
+    // the whole file costs tens of milliseconds that the start need not pay.
+    static uint32_t ExecutableHash();
     uint32_t definitionCount = 0;
     uint32_t definitionHash = 0;
     bool applyingServerValue = false;

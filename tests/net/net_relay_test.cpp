@@ -119,7 +119,7 @@ TEST_F(RelayTest, EveryMessageArrivesOnceAndInOrder)
     reply.WriteByte(kNetMsgHelloReply);
     reply.WriteInt16(kNetProtocolVersion);
     reply.WriteByte(0);
-    reply.WriteInt32(system->executableHash);
+    reply.WriteInt32(system->ExecutableHash());
     reply.WriteInt32(0);
     reply.WriteInt32(0);
     reply.Write0();

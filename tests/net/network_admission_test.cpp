@@ -110,7 +110,7 @@ protected:
         hello.WriteByte(kNetMsgHelloReply);
         hello.WriteInt16(kNetProtocolVersion);
         hello.WriteByte(0);
-        hello.WriteInt32(system->executableHash);
+        hello.WriteInt32(system->ExecutableHash());
         hello.WriteInt32(0);
         hello.WriteInt32(0);
         hello.Write0();

@@ -114,7 +114,7 @@ protected:
     void Admit(ScriptedPeer& peer)
     {
         Join(peer);
-        SendHelloReply(peer, kNetProtocolVersion, system->executableHash);
+        SendHelloReply(peer, kNetProtocolVersion, system->ExecutableHash());
         ASSERT_TRUE(Pump(peer, [&] { return !peer.WithId(kNetMsgSettingIndices).empty(); }));
         BitStream reply;
         reply.WriteByte(kNetMsgSettingIndicesReply);
@@ -197,7 +197,7 @@ TEST_F(NetworkSystemTest, ServerAdmissionByteForByte)
     Join(peer);
     EXPECT_EQ(peer.WithId(kNetMsgHello)[0].bytes.size(), 26u);
     cvars::sv_chessGameTime.SetInt(300);
-    SendHelloReply(peer, kNetProtocolVersion, system->executableHash);
+    SendHelloReply(peer, kNetProtocolVersion, system->ExecutableHash());
     ASSERT_TRUE(Pump(peer, [&] { return !peer.WithId(kNetMsgSettingIndices).empty(); }));
     EXPECT_TRUE(log.Contains("Client has no leaderboard info"));
     EXPECT_EQ(peer.WithId(kNetMsgSettingIndices)[0].bytes.size(), 13u);
@@ -251,7 +251,7 @@ TEST_F(NetworkSystemTest, RefusalsCarryTheirCodes)
         cvars::net_checkVersion.SetInt(c.checkVersion);
         ScriptedPeer peer;
         Join(peer);
-        SendHelloReply(peer, c.version, system->executableHash + (c.otherExe ? 1 : 0));
+        SendHelloReply(peer, c.version, system->ExecutableHash() + (c.otherExe ? 1 : 0));
         if (c.code < 0) {
             EXPECT_TRUE(Pump(peer, [&] { return system->slots[1].state == kSlotSettingsSent; })) << c.what;
         } else {
@@ -370,7 +370,7 @@ TEST_F(NetworkSystemTest, SettingIndicesOutOfRangeRefuseTheAdmission)
         {
             ScriptedPeer peer;
             Join(peer);
-            SendHelloReply(peer, kNetProtocolVersion, system->executableHash);
+            SendHelloReply(peer, kNetProtocolVersion, system->ExecutableHash());
             ASSERT_TRUE(Pump(peer, [&] { return !peer.WithId(kNetMsgSettingIndices).empty(); })) << c.what;
             peer.Send(indices);
             if (c.admitted) {
@@ -424,7 +424,7 @@ TEST_F(NetworkSystemTest, ALevelChangeDropsAClientStillLoading)
     ASSERT_TRUE(system->StartServer());
     ScriptedPeer peer;
     Join(peer);
-    SendHelloReply(peer, kNetProtocolVersion, system->executableHash);
+    SendHelloReply(peer, kNetProtocolVersion, system->ExecutableHash());
     ASSERT_TRUE(Pump(peer, [&] { return system->slots[1].state == kSlotSettingsSent; }));
     BitStream reply;
     reply.WriteByte(kNetMsgSettingIndicesReply);
