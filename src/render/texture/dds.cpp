@@ -264,34 +264,70 @@ bool DecodeToArgb(uint32_t format, const uint8_t* bits, uint32_t pitch, uint32_t
     return true;
 }
 
-bool EncodeFromArgb(uint32_t format, const uint32_t* argb, uint32_t w, uint32_t h, uint8_t* bits, uint32_t pitch) {
-    if (!CanEncodeFormat(format)) return false;
+namespace {
+
+// One row loop per format: the format is chosen once, not per pixel.
+template <typename Pixel>
+void EncodeRows(const uint32_t* argb, uint32_t w, uint32_t h, uint8_t* bits, uint32_t pitch, Pixel pixel) {
     for (uint32_t y = 0; y < h; ++y) {
         uint8_t* row = bits + size_t(y) * pitch;
-        for (uint32_t x = 0; x < w; ++x) {
-            uint32_t p = argb[size_t(y) * w + x];
-            uint32_t a = p >> 24, r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-            uint16_t s = 0;
-            switch (format) {
-                case FMT_A8R8G8B8:
-                case FMT_X8R8G8B8: std::memcpy(row + 4 * x, &p, 4); continue;
-                case FMT_R8G8B8:
-                    row[3 * x] = uint8_t(b), row[3 * x + 1] = uint8_t(g), row[3 * x + 2] = uint8_t(r);
-                    continue;
-                case FMT_L8: row[x] = uint8_t((r * 77 + g * 150 + b * 29) >> 8); continue;
-                case FMT_A8: row[x] = uint8_t(a); continue;
-                case FMT_A8L8:
-                    row[2 * x] = uint8_t((r * 77 + g * 150 + b * 29) >> 8), row[2 * x + 1] = uint8_t(a);
-                    continue;
-                case FMT_R5G6B5: s = uint16_t(Top(r, 5) << 11 | Top(g, 6) << 5 | Top(b, 5)); break;
-                case FMT_X1R5G5B5:
-                case FMT_A1R5G5B5: s = uint16_t(Top(a, 1) << 15 | Top(r, 5) << 10 | Top(g, 5) << 5 | Top(b, 5)); break;
-                default: s = uint16_t(Top(a, 4) << 12 | Top(r, 4) << 8 | Top(g, 4) << 4 | Top(b, 4)); break;
-            }
-            row[2 * x] = uint8_t(s), row[2 * x + 1] = uint8_t(s >> 8);
-        }
+        const uint32_t* in = argb + size_t(y) * w;
+        for (uint32_t x = 0; x < w; ++x) pixel(row, x, in[x]);
     }
-    return true;
+}
+
+template <typename Pack>
+void EncodeRows16(const uint32_t* argb, uint32_t w, uint32_t h, uint8_t* bits, uint32_t pitch, Pack pack) {
+    EncodeRows(argb, w, h, bits, pitch, [&](uint8_t* row, uint32_t x, uint32_t p) {
+        const uint16_t s = pack(p >> 24, (p >> 16) & 255, (p >> 8) & 255, p & 255);
+        row[2 * x] = uint8_t(s), row[2 * x + 1] = uint8_t(s >> 8);
+    });
+}
+
+uint32_t Luminance(uint32_t p) { return ((((p >> 16) & 255) * 77 + ((p >> 8) & 255) * 150 + (p & 255) * 29) >> 8); }
+
+}  // namespace
+
+bool EncodeFromArgb(uint32_t format, const uint32_t* argb, uint32_t w, uint32_t h, uint8_t* bits, uint32_t pitch) {
+    if (!CanEncodeFormat(format)) return false;
+    switch (format) {
+        case FMT_A8R8G8B8:
+        case FMT_X8R8G8B8:
+            for (uint32_t y = 0; y < h; ++y) std::memcpy(bits + size_t(y) * pitch, argb + size_t(y) * w, size_t(w) * 4);
+            return true;
+        case FMT_R8G8B8:
+            EncodeRows(argb, w, h, bits, pitch, [](uint8_t* row, uint32_t x, uint32_t p) {
+                row[3 * x] = uint8_t(p), row[3 * x + 1] = uint8_t(p >> 8), row[3 * x + 2] = uint8_t(p >> 16);
+            });
+            return true;
+        case FMT_L8:
+            EncodeRows(argb, w, h, bits, pitch, [](uint8_t* row, uint32_t x, uint32_t p) { row[x] = uint8_t(Luminance(p)); });
+            return true;
+        case FMT_A8:
+            EncodeRows(argb, w, h, bits, pitch, [](uint8_t* row, uint32_t x, uint32_t p) { row[x] = uint8_t(p >> 24); });
+            return true;
+        case FMT_A8L8:
+            EncodeRows(argb, w, h, bits, pitch, [](uint8_t* row, uint32_t x, uint32_t p) {
+                row[2 * x] = uint8_t(Luminance(p)), row[2 * x + 1] = uint8_t(p >> 24);
+            });
+            return true;
+        case FMT_R5G6B5:
+            EncodeRows16(argb, w, h, bits, pitch, [](uint32_t, uint32_t r, uint32_t g, uint32_t b) {
+                return uint16_t(Top(r, 5) << 11 | Top(g, 6) << 5 | Top(b, 5));
+            });
+            return true;
+        case FMT_X1R5G5B5:
+        case FMT_A1R5G5B5:
+            EncodeRows16(argb, w, h, bits, pitch, [](uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+                return uint16_t(Top(a, 1) << 15 | Top(r, 5) << 10 | Top(g, 5) << 5 | Top(b, 5));
+            });
+            return true;
+        default:
+            EncodeRows16(argb, w, h, bits, pitch, [](uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+                return uint16_t(Top(a, 4) << 12 | Top(r, 4) << 8 | Top(g, 4) << 4 | Top(b, 4));
+            });
+            return true;
+    }
 }
 
 void BoxFilterArgb(const uint32_t* src, uint32_t sw, uint32_t sh, uint32_t* dst, uint32_t dw, uint32_t dh) {
