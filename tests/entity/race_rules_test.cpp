@@ -237,6 +237,18 @@ TEST_F(RaceRulesTest, NetStateCostsOneBitPerUnchangedValueAndReadsBack) {
             EXPECT_EQ(logic->playerSlots[i].values[0], saved[i].values[0]);
             EXPECT_EQ(client.GetRaceTimer(i), -1.0f);
         }
+        // The one-bit form against the same base gives the same values.
+        for (PlayerSlot& s : logic->playerSlots) s.kind = 0, s.values[0] = -1.0f;
+        base.SetReadPosition(0);
+        delta.SetReadPosition(0);
+        net::BitStream again;
+        net::BitStreamDelta deltaReader(&base, &again, nullptr, &delta);
+        client.ReadNetState(deltaReader);
+        EXPECT_EQ(delta.BitsLeft(), 0);
+        for (int i = 0; i < GameLogic::kPlayerSlots; ++i) {
+            EXPECT_EQ(logic->playerSlots[i].kind, saved[i].kind);
+            EXPECT_EQ(logic->playerSlots[i].values[0], saved[i].values[0]);
+        }
     }
 }
 
