@@ -38,6 +38,7 @@
 #include "chess/chess_camera_board.h"
 #include "chess/chess_hooks.h"
 #include "chess/mission_gameplay_rules.h"
+#include "ai/monster_classes.h"
 #include "chess/runerunner/rune_runner.h"
 #include "chess/sequencer/anim_sequencer.h"
 #include "entity/base_entity.h"
@@ -385,6 +386,7 @@ void GameApp::Init()
     ai::RegisterChessPieceClasses();
     ai::RegisterAnimSequencerClass();
     ai::RegisterRuneRunnerClasses();
+    ai::RegisterMonsterClasses();
     ai::RegisterActorClasses();
     ai::RegisterLevelClasses();
     ai::SetGameLogicLevelHooks({[] { ai::ReverbVolumeList::Update(); }, [] { ai::ReverbVolumeList::Clear(); },
