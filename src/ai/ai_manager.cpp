@@ -273,6 +273,7 @@ void HookUpdate() {
 
 void HookClear() {
     if (StimulusList* list = StimulusList::Get()) list->Clear();
+    if (AIManager* manager = AIManager::Get()) manager->ClearSightPairs();
 }
 
 // The speech pauses' block: zeros until the speech sentences fill it.

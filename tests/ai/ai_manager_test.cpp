@@ -278,8 +278,10 @@ TEST_F(AIManagerTest, HooksCarryTheStimulusListThroughTheSaveBody) {
     ASSERT_TRUE(hooks.load(save));
     EXPECT_EQ(list.ActiveCount(), 1);
     EXPECT_EQ(save.Remaining(), 0u);
+    m_manager->StoreSight(1, 2, true, 51.0f);
     hooks.clear();
     EXPECT_EQ(list.ActiveCount(), 0);
+    EXPECT_EQ(m_manager->SightPairCount(), 0);
     // A broken list refuses the body.
     std::vector<uint8_t> bytes = save.Bytes();
     const int32_t loop = 0;
