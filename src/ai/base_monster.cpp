@@ -198,7 +198,7 @@ const ClassDesc& BaseMonster::StaticClassDesc() {
         P(m_bestSoundLocked, PROP_BOOL),
         SER(m_goal, MoveOrderSerializer::Instance()),
         SER(m_route, NavPathSerializer()),
-        P(m_facingTargets, PROP_INT),
+        SER(m_facingTargets, FacingTargets::Serializer()),
         P(m_timePathRebuildFail, PROP_FLOAT),
         P(m_timePathRebuildNext, PROP_FLOAT),
         P(m_nextSimplifyTime, PROP_FLOAT),
@@ -237,9 +237,11 @@ BaseMonster::BaseMonster() : m_stateThread(this) {
     m_minDotProductToFace = std::cos(m_yawToFace * kDegToRad);
     m_bestSound.source = kNoEntity;
     m_bestSound.target = kNoEntity;
+    // AIMGR if (AIManager* manager = AIManager::Get()) m_listedInManager = manager->AddMonster(this);
 }
 
 BaseMonster::~BaseMonster() {
+    // AIMGR if (AIManager* manager = AIManager::Get()) manager->RemoveMonster(this);
     // The ragdoll's bodies belong to its set: never released here.
     if (!m_ragdollBodies.empty()) {
         m_physicsObject = nullptr;
@@ -307,6 +309,7 @@ bool BaseMonster::PostSpawn() {
 void BaseMonster::Remove() {
     if (!IsDead() && !IsRemoved()) {
         LeaveSquad(false);
+        // AIMGR if (AIManager* manager = AIManager::Get()) manager->DropPairs(GetHandle());
     }
     BaseCharacter::Remove();
 }
@@ -367,6 +370,9 @@ void BaseMonster::SaveRuntime(SaveGame& save) {
     save.WriteByte(m_flagsC);
     save.WriteByte(m_flagsD);
     m_lastDamage.Save(save);
+    m_targetMemory.Save(save);
+    m_soundMemory.Save(save);
+    StimulusList::SaveEntry(m_bestSound, save);
 }
 
 void BaseMonster::LoadRuntime(SaveGame& save) {
@@ -380,8 +386,13 @@ void BaseMonster::LoadRuntime(SaveGame& save) {
     DamageInfo damage;
     damage.Load(save);
     m_lastDamage = damage;
-    // A restored state machine queues nothing that an unforced change could
-    // not leave; the derived flags follow what was saved.
+    if (save.Remaining() == 0) return;
+    if (!m_targetMemory.Load(save)) return;
+    if (save.Remaining() == 0) return;
+    if (!m_soundMemory.Load(save)) return;
+    if (save.Remaining() == 0) return;
+    Stimulus best;
+    if (StimulusList::LoadEntry(best, save)) m_bestSound = best;
 }
 
 // --- Simple operations of the table.

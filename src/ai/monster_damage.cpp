@@ -27,8 +27,13 @@ void BaseMonster::BloodDecalOnDamage(const DamageInfo& info) { (void)info; }
 Vec3 BaseMonster::GetFatalityDisplacement() { return {0.0f, 0.0f, -1.5535f}; }
 int BaseMonster::GetCorpseGenes() { return 0; }
 Vec3 BaseMonster::GetCorpseChestPosition() { return GetBoundsCenter(); }
-void BaseMonster::SetCorpseUser(BaseEntity* user) { m_corpseUser = user ? user->GetHandle() : kNoEntity; }
-BaseEntity* BaseMonster::GetCorpseUser() { return nullptr; }
+bool BaseMonster::GetCorpseChestPosition(Vec3& out) {
+    out = GetCorpseChestPosition();
+    return true;
+}
+void BaseMonster::SetCorpseUser(EntityHandle user) { m_corpseUser = user; }
+EntityHandle BaseMonster::GetCorpseUser() { return m_corpseUser; }
+BaseEntity* BaseMonster::GetCorpseUserEntity() { return nullptr; }
 void BaseMonster::OnHarvested(BaseEntity* harvester) { (void)harvester; }
 void BaseMonster::IsolateFromSwarm() {}
 bool BaseMonster::UpdateSwarmIsolation(float dt) {

@@ -14,7 +14,7 @@ bool BaseMonster::SetState(int stateId, bool force) {
 }
 void BaseMonster::SetActiveState(bool active) { (void)active; }
 void BaseMonster::UpdateDormancy(bool near) { (void)near; }
-int BaseMonster::GetCurrentStateId() const { return 0; }
+int BaseMonster::GetCurrentStateId() { return 0; }
 void BaseMonster::HandleFrameCommand(const rend::FrameCommand& command, float offset) {
     BaseCharacter::HandleFrameCommand(command, offset);
 }
