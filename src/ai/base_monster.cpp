@@ -3,12 +3,14 @@
 // answers, the save image, the simple actions and the debug label.
 #include "ai/base_monster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 
 #include "ai/ai_manager.h"
 #include "app/clock/game_clock.h"
+#include "app/debug_text/debug_text.h"
 #include "app/devtools/debug_draw_queue.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
@@ -479,6 +481,68 @@ void BaseMonster::ActionSetUndamageable(const ActionArgs&) { SetFlag(EntityFlags
 
 // --- Debug label.
 
-void BaseMonster::DrawAIDebugInfo() {}
+void BaseMonster::DrawAIDebugInfo() {
+    const Vec3 eye = GetEyePosition();
+    Vec3 screen;
+    const bool projected = WorldToScreen(eye + Vec3{0.0f, 0.3f, 0.0f}, screen);
+    const float depth = projected ? screen.z : 0.0f;
+    float y = screen.y;
+    const bool printed = projected && depth > 0.0f && depth < 15.0f;
+    if (printed) {
+        DebugText::TextColour() = 0xffffffffu;
+        DebugText::Printf(screen.x, y, "%d:%s", GetHandle(), GetName());
+        y += 10.0f;
+        DebugText::TextColour() = 0xffffff00u;
+        DebugText::Printf(screen.x, y, "%s", IsDormant() ? "Dormant" : StateName(GetCurrentStateId()));
+        y += 10.0f;
+        DebugText::Printf(screen.x, y, "HP: %0.2f / %0.2f", GetHealth(), GetMaxHealth());
+    }
+    if (cvars::npc_dbgHealth.GetBool()) {
+        if (!projected) return;
+        const float max = GetMaxHealth();
+        const float fraction = max > 0.0f ? std::clamp(GetHealth() / max, 0.0f, 1.0f) : 0.0f;
+        const float top = y + 10.0f;
+        const uint32_t red = static_cast<uint32_t>(255.0f * (1.0f - fraction));
+        const uint32_t green = static_cast<uint32_t>(255.0f * fraction);
+        rend::DrawRect2D(Vec2{screen.x - 25.0f, top}, Vec2{screen.x - 25.0f + 50.0f * fraction, top + 5.0f}, 0,
+                         1.0f, 0xff000000u | (red << 16) | (green << 8));
+        return;
+    }
+    EntityContainer* container = GetEntityContainer();
+    BaseEntity* enemy = container && m_enemy != kNoEntity ? container->GetEntity(m_enemy) : nullptr;
+    if (cvars::npc_dbgSquad.GetBool() && depth > 0.0f) {
+        BaseEntity* squad = GetSquadEntity();
+        if (!squad) return;
+        DebugDraw::AddLine(eye, squad->GetPos(), 0.0f, m_squadSlot != -1 ? 0xff00ff00u : 0xff0000ffu);
+        if (enemy) DebugDraw::AddLine(eye, enemy->GetBoundsCenter(), 0.0f, 0xffff0000u);
+        if (printed) {
+            y += 10.0f;
+            DebugText::Printf(screen.x, y, "Squad: %s", squad->GetName());
+            if (m_squadSlot != -1) {
+                y += 10.0f;
+                DebugText::Printf(screen.x, y, "Slot: %d - %d", enemy ? m_enemy : -1, m_squadSlot);
+            }
+        }
+        return;
+    }
+    if (m_goal.kind != MoveOrderKind::kNone && !(m_flagsB & MonsterFlagB::kMoveFailed) && !m_route.Empty()) {
+        DebugDraw::AddLine(GetBoundsCenter(), m_route.Next().Position(), 0.0f, 0xffff0000u);
+        m_route.DebugDraw(0xff0000ffu);
+    }
+    if (cvars::npc_dbgEnemy.GetInt() != GetHandle()) return;
+    if (enemy) DebugDraw::AddLine(eye, enemy->GetBoundsCenter(), 0.0f, 0xffffff00u);
+    const float now = GameClock::gameTime;
+    for (uint32_t i = 0; i < m_targetMemory.Count(); ++i) {
+        const TargetEntry& entry = m_targetMemory.At(i);
+        BaseEntity* target = container ? container->GetEntity(entry.entity) : nullptr;
+        if (!target) continue;
+        uint32_t colour = 0x99000000u;  // alpha 0.6
+        if (entry.investigated) colour |= 0xffu;
+        if (m_soundMemory.Contains(entry.entity, entry.lastKnownPos)) colour |= 0xff0000u;
+        const float green = std::clamp(255.0f - 51.0f * (now - entry.lastSeenTime), 0.0f, 255.0f);
+        colour |= static_cast<uint32_t>(green) << 8;
+        DebugDraw::AddSphere(entry.lastKnownPos, 0.3f, 0.0f, colour);
+    }
+}
 
 }  // namespace vk2::ai
