@@ -239,11 +239,11 @@ BaseMonster::BaseMonster() : m_stateThread(this) {
     m_minDotProductToFace = std::cos(m_yawToFace * kDegToRad);
     m_bestSound.source = kNoEntity;
     m_bestSound.target = kNoEntity;
-    // AIMGR if (AIManager* manager = AIManager::Get()) m_listedInManager = manager->AddMonster(this);
+    if (AIManager* manager = AIManager::Get()) m_listedInManager = manager->AddMonster(this);
 }
 
 BaseMonster::~BaseMonster() {
-    // AIMGR if (AIManager* manager = AIManager::Get()) manager->RemoveMonster(this);
+    if (AIManager* manager = AIManager::Get()) manager->RemoveMonster(this);
     // The ragdoll's bodies belong to its set: never released here.
     if (!m_ragdollBodies.empty()) {
         m_physicsObject = nullptr;
@@ -311,7 +311,7 @@ bool BaseMonster::PostSpawn() {
 void BaseMonster::Remove() {
     if (!IsDead() && !IsRemoved()) {
         LeaveSquad(false);
-        // AIMGR if (AIManager* manager = AIManager::Get()) manager->DropPairs(GetHandle());
+        if (AIManager* manager = AIManager::Get()) manager->DropPairs(GetHandle());
     }
     BaseCharacter::Remove();
 }

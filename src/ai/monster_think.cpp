@@ -19,7 +19,7 @@ namespace {
 constexpr uint32_t kRenderedViewMask = 0xffff;
 
 void RequestManagerRebalance() {
-    // AIMGR if (AIManager* manager = AIManager::Get()) manager->RequestRebalance();
+    if (AIManager* manager = AIManager::Get()) manager->RequestRebalance();
 }
 
 }  // namespace
