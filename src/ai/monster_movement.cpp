@@ -300,7 +300,10 @@ void BaseMonster::ScriptPatrol(const char* tagPointName) {
     if (SetState(MonsterState::kScriptPatrol, false)) m_patrolTarget = nearest->GetHandle();
 }
 
-TagPoint* BaseMonster::GetPatrolTarget() const { return TagPoint::Cast(EntityOf(m_patrolTarget)); }
+TagPoint* BaseMonster::GetPatrolTarget() const {
+    BaseEntity* point = EntityOf(m_patrolTarget);
+    return point && !point->IsRemoved() ? TagPoint::Cast(point) : nullptr;
+}
 
 TagPoint* BaseMonster::GetNextPatrolPoint() {
     TagPoint* current = GetPatrolTarget();
