@@ -39,6 +39,7 @@ public:
     }
     int GetFatalityActivity() override { return fatalityActivity; }
     int GetCharacterType() override { return characterType; }
+    int GetHearingMask() override { return hearingMask; }
 
     int pains = 0;
     int impulses = 0;
@@ -47,6 +48,7 @@ public:
     int deathActivity = 0;
     int fatalityActivity = 0;
     int characterType = 4;
+    int hearingMask = 7;
 };
 // The parent is the BaseMonster record, set at SetUp.
 inline ClassInfo RecordingMonster::s_classInfo("RecordingMonster", sizeof(RecordingMonster),
