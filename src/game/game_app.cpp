@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actors/actor_classes.h"
+#include "ai/ai_manager.h"
 #include "app/cameras/cameras.h"
 #include "app/cameras/player_view.h"
 #include "app/clock/game_clock.h"
@@ -393,6 +394,7 @@ void GameApp::Init()
                                 [] { return ai::PhysJointManager::Get().CreateJoints(); },
                                 [](ai::SaveGame& save) { ai::PhysJointManager::Get().Save(save); },
                                 [](ai::SaveGame& save) { return ai::PhysJointManager::Get().Load(save); }});
+    ai::SetGameLogicAiHooks(ai::AiManagerGameLogicHooks());
     // The pieces' blade trails draw through the "SlashTail" pattern.
     ai::SetSlashTailDrawHook(ai::DrawSlashTail);
     // No game can run without its logic: a failed start quits with its
