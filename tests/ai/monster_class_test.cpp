@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/monster_fixture.h"
+#include "ai/monster_world_fixture.h"
 #include "app/debug_text/debug_text.h"
 #include "core/kernel/message_bus.h"
 #include "entity/save_game.h"
@@ -16,7 +16,7 @@
 namespace vk2::ai::test {
 namespace {
 
-using MonsterClassTest = MonsterTest;
+using MonsterClassTest = MonsterWorldTest;
 
 SaveGame Image(BaseEntity* e) {
     SaveGame save;

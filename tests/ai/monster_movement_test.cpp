@@ -5,13 +5,13 @@
 #include <cmath>
 #include <string>
 
-#include "ai/monster_fixture.h"
+#include "ai/monster_world_fixture.h"
 #include "level/tag_point.h"
 
 namespace vk2::ai::test {
 namespace {
 
-using MonsterMovementTest = MonsterTest;
+using MonsterMovementTest = MonsterWorldTest;
 
 float Yaw(BaseEntity* e) {
     const Vec3 d = e->GetDirection();

@@ -5,13 +5,13 @@
 
 #include <cmath>
 
-#include "ai/monster_fixture.h"
+#include "ai/monster_world_fixture.h"
 #include "render/model/sequence.h"
 
 namespace vk2::ai::test {
 namespace {
 
-using MonsterThinkTest = MonsterTest;
+using MonsterThinkTest = MonsterWorldTest;
 
 TEST_F(MonsterThinkTest, FarFromTheCameraAMonsterSleepsFiveSecondsAfterItWasNearAndWakesAtOnce) {
     ASSERT_TRUE(MonsterDefs());
