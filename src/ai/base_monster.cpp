@@ -23,6 +23,7 @@
 #include "entity/save_game.h"
 #include "level/gibs.h"
 #include "render/commands/debug_draw.h"
+#include "render/model/anim_names.h"
 #include "render/model/model_manager.h"
 #include "render/model/render_model.h"
 #include "script/script_method_args.h"
@@ -77,6 +78,8 @@ const ScriptMethod kMethods[] = {
     {"IsStunned", &ScriptIsStunned},
     {nullptr, nullptr},
 };
+
+bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 const ScriptDict* DefTableOf(const BaseEntity* e) {
     const EntityDef* def = e->GetDef();
@@ -379,6 +382,7 @@ void BaseMonster::SaveRuntime(SaveGame& save) {
 
 void BaseMonster::LoadRuntime(SaveGame& save) {
     AnimatedEntity::LoadRuntime(save);
+    RepairLoadedValues();
     // Each field only while the image holds it.
     save.ReadByte(m_flagsA);
     save.ReadByte(m_flagsB);
@@ -395,6 +399,45 @@ void BaseMonster::LoadRuntime(SaveGame& save) {
     if (save.Remaining() == 0) return;
     Stimulus best;
     if (StimulusList::LoadEntry(best, save)) m_bestSound = best;
+}
+
+// Saved members that index or measure: values no monster could hold are
+// put back to their defaults (logged), so that nothing later shifts by a
+// slot past the mask or probes along a broken distance.
+void BaseMonster::RepairLoadedValues() {
+    bool repaired = false;
+    auto finite = [&](float& v, float fallback) {
+        if (std::isfinite(v)) return;
+        v = fallback;
+        repaired = true;
+    };
+    if (m_squadSlot < -1 || m_squadSlot > 31) {
+        m_squadSlot = -1;
+        repaired = true;
+    }
+    if (m_goal.kind < MoveOrderKind::kNone || m_goal.kind > MoveOrderKind::kPosition) {
+        m_goal = MoveOrder(MoveOrderKind::kNone);
+        repaired = true;
+    }
+    if (m_goal.activity < 0 || m_goal.activity >= rend::kActivityCount) {
+        m_goal.activity = 0;
+        repaired = true;
+    }
+    if (!IsFinite(m_goal.point)) {
+        m_goal.point = Vec3{};
+        repaired = true;
+    }
+    finite(m_goal.distance1, -1.0f);
+    finite(m_goal.distance2, -1.0f);
+    finite(m_distToAttack, 15.0f);
+    finite(m_distToFlee, 10.0f);
+    finite(m_distToAware, 30.0f);
+    finite(m_distToFeel, 6.0f);
+    finite(m_yawToFace, 45.0f);
+    finite(m_minDotProductToFace, std::cos(m_yawToFace * kDegToRad));
+    finite(m_idealYaw, 0.0f);
+    finite(m_hearingSensitivity, 1.0f);
+    if (repaired) VK2_ERROR("BaseMonster '%s': the saved state held values out of range; defaults used", GetName());
 }
 
 // --- Simple operations of the table.

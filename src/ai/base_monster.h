@@ -171,6 +171,8 @@ public:
     void SavePhysicsState(SaveGame& save) override;
     void LoadPhysicsState(SaveGame& save) override;
     void HandleFrameCommand(const rend::FrameCommand& command, float offset) override;  // monster_think.cpp
+    // After a load: saved members out of their range back to defaults.
+    void RepairLoadedValues();
 
     // --- Operations added by this class, in table order.
     // The debug label (handle and name, state, health) and the first

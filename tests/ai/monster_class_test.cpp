@@ -131,6 +131,26 @@ TEST_F(MonsterClassTest, ASaveWithoutRagdollOrControllerReadsBackAligned) {
     EXPECT_EQ(order.Size(), MoveOrder::kSaveSize);
 }
 
+TEST_F(MonsterClassTest, SavedSlotsOrdersAndDistancesOutOfRangeLoadAsDefaults) {
+    ASSERT_TRUE(MonsterDefs());
+    TestMonster* a = Monster({0, 0, 0}, "a");
+    ASSERT_NE(a, nullptr);
+    a->m_squadSlot = 40;
+    a->m_goal.kind = 9;
+    a->m_distToAware = std::nanf("");
+    SaveGame image = Image(a);
+    TestMonster* b = Monster({0, 0, 0}, "b");
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(image.CheckHeader());
+    LogCapture log;
+    b->LoadRuntime(image);
+    EXPECT_TRUE(log.Contains(LogLevel::ERROR, "BaseMonster 'b': the saved state held values out of range")) << log.All();
+    EXPECT_EQ(b->m_squadSlot, -1);
+    EXPECT_EQ(b->m_goal.kind, MoveOrderKind::kNone);
+    EXPECT_FLOAT_EQ(b->m_distToAware, 30.0f);
+    EXPECT_EQ(image.Remaining(), 0u);
+}
+
 TEST_F(MonsterClassTest, ACorpseTakesSetDamageableButNotThreat) {
     ASSERT_TRUE(MonsterDefs());
     TestMonster* m = Monster({0, 0, 0});
