@@ -3,12 +3,14 @@
 // answers, the save image, the simple actions and the debug label.
 #include "ai/base_monster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 
 #include "ai/ai_manager.h"
 #include "app/clock/game_clock.h"
+#include "app/debug_text/debug_text.h"
 #include "app/devtools/debug_draw_queue.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
@@ -21,6 +23,7 @@
 #include "entity/save_game.h"
 #include "level/gibs.h"
 #include "render/commands/debug_draw.h"
+#include "render/model/anim_names.h"
 #include "render/model/model_manager.h"
 #include "render/model/render_model.h"
 #include "script/script_method_args.h"
@@ -75,6 +78,8 @@ const ScriptMethod kMethods[] = {
     {"IsStunned", &ScriptIsStunned},
     {nullptr, nullptr},
 };
+
+bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 const ScriptDict* DefTableOf(const BaseEntity* e) {
     const EntityDef* def = e->GetDef();
@@ -198,7 +203,7 @@ const ClassDesc& BaseMonster::StaticClassDesc() {
         P(m_bestSoundLocked, PROP_BOOL),
         SER(m_goal, MoveOrderSerializer::Instance()),
         SER(m_route, NavPathSerializer()),
-        P(m_facingTargets, PROP_INT),
+        SER(m_facingTargets, FacingTargets::Serializer()),
         P(m_timePathRebuildFail, PROP_FLOAT),
         P(m_timePathRebuildNext, PROP_FLOAT),
         P(m_nextSimplifyTime, PROP_FLOAT),
@@ -237,9 +242,11 @@ BaseMonster::BaseMonster() : m_stateThread(this) {
     m_minDotProductToFace = std::cos(m_yawToFace * kDegToRad);
     m_bestSound.source = kNoEntity;
     m_bestSound.target = kNoEntity;
+    if (AIManager* manager = AIManager::Get()) m_listedInManager = manager->AddMonster(this);
 }
 
 BaseMonster::~BaseMonster() {
+    if (AIManager* manager = AIManager::Get()) manager->RemoveMonster(this);
     // The ragdoll's bodies belong to its set: never released here.
     if (!m_ragdollBodies.empty()) {
         m_physicsObject = nullptr;
@@ -307,6 +314,7 @@ bool BaseMonster::PostSpawn() {
 void BaseMonster::Remove() {
     if (!IsDead() && !IsRemoved()) {
         LeaveSquad(false);
+        if (AIManager* manager = AIManager::Get()) manager->DropPairs(GetHandle());
     }
     BaseCharacter::Remove();
 }
@@ -367,10 +375,14 @@ void BaseMonster::SaveRuntime(SaveGame& save) {
     save.WriteByte(m_flagsC);
     save.WriteByte(m_flagsD);
     m_lastDamage.Save(save);
+    m_targetMemory.Save(save);
+    m_soundMemory.Save(save);
+    StimulusList::SaveEntry(m_bestSound, save);
 }
 
 void BaseMonster::LoadRuntime(SaveGame& save) {
     AnimatedEntity::LoadRuntime(save);
+    RepairLoadedValues();
     // Each field only while the image holds it.
     save.ReadByte(m_flagsA);
     save.ReadByte(m_flagsB);
@@ -380,8 +392,52 @@ void BaseMonster::LoadRuntime(SaveGame& save) {
     DamageInfo damage;
     damage.Load(save);
     m_lastDamage = damage;
-    // A restored state machine queues nothing that an unforced change could
-    // not leave; the derived flags follow what was saved.
+    if (save.Remaining() == 0) return;
+    if (!m_targetMemory.Load(save)) return;
+    if (save.Remaining() == 0) return;
+    if (!m_soundMemory.Load(save)) return;
+    if (save.Remaining() == 0) return;
+    Stimulus best;
+    if (StimulusList::LoadEntry(best, save)) m_bestSound = best;
+}
+
+// Saved members that index or measure: values no monster could hold are
+// put back to their defaults (logged), so that nothing later shifts by a
+// slot past the mask or probes along a broken distance.
+void BaseMonster::RepairLoadedValues() {
+    bool repaired = false;
+    auto finite = [&](float& v, float fallback) {
+        if (std::isfinite(v)) return;
+        v = fallback;
+        repaired = true;
+    };
+    if (m_squadSlot < -1 || m_squadSlot > 31) {
+        m_squadSlot = -1;
+        repaired = true;
+    }
+    if (m_goal.kind < MoveOrderKind::kNone || m_goal.kind > MoveOrderKind::kPosition) {
+        m_goal = MoveOrder(MoveOrderKind::kNone);
+        repaired = true;
+    }
+    if (m_goal.activity < 0 || m_goal.activity >= rend::kActivityCount) {
+        m_goal.activity = 0;
+        repaired = true;
+    }
+    if (!IsFinite(m_goal.point)) {
+        m_goal.point = Vec3{};
+        repaired = true;
+    }
+    finite(m_goal.distance1, -1.0f);
+    finite(m_goal.distance2, -1.0f);
+    finite(m_distToAttack, 15.0f);
+    finite(m_distToFlee, 10.0f);
+    finite(m_distToAware, 30.0f);
+    finite(m_distToFeel, 6.0f);
+    finite(m_yawToFace, 45.0f);
+    finite(m_minDotProductToFace, std::cos(m_yawToFace * kDegToRad));
+    finite(m_idealYaw, 0.0f);
+    finite(m_hearingSensitivity, 1.0f);
+    if (repaired) VK2_ERROR("BaseMonster '%s': the saved state held values out of range; defaults used", GetName());
 }
 
 // --- Simple operations of the table.
@@ -468,6 +524,68 @@ void BaseMonster::ActionSetUndamageable(const ActionArgs&) { SetFlag(EntityFlags
 
 // --- Debug label.
 
-void BaseMonster::DrawAIDebugInfo() {}
+void BaseMonster::DrawAIDebugInfo() {
+    const Vec3 eye = GetEyePosition();
+    Vec3 screen;
+    const bool projected = WorldToScreen(eye + Vec3{0.0f, 0.3f, 0.0f}, screen);
+    const float depth = projected ? screen.z : 0.0f;
+    float y = screen.y;
+    const bool printed = projected && depth > 0.0f && depth < 15.0f;
+    if (printed) {
+        DebugText::TextColour() = 0xffffffffu;
+        DebugText::Printf(screen.x, y, "%d:%s", GetHandle(), GetName());
+        y += 10.0f;
+        DebugText::TextColour() = 0xffffff00u;
+        DebugText::Printf(screen.x, y, "%s", IsDormant() ? "Dormant" : StateName(GetCurrentStateId()));
+        y += 10.0f;
+        DebugText::Printf(screen.x, y, "HP: %0.2f / %0.2f", GetHealth(), GetMaxHealth());
+    }
+    if (cvars::npc_dbgHealth.GetBool()) {
+        if (!projected) return;
+        const float max = GetMaxHealth();
+        const float fraction = max > 0.0f ? std::clamp(GetHealth() / max, 0.0f, 1.0f) : 0.0f;
+        const float top = y + 10.0f;
+        const uint32_t red = static_cast<uint32_t>(255.0f * (1.0f - fraction));
+        const uint32_t green = static_cast<uint32_t>(255.0f * fraction);
+        rend::DrawRect2D(Vec2{screen.x - 25.0f, top}, Vec2{screen.x - 25.0f + 50.0f * fraction, top + 5.0f}, 0,
+                         1.0f, 0xff000000u | (red << 16) | (green << 8));
+        return;
+    }
+    EntityContainer* container = GetEntityContainer();
+    BaseEntity* enemy = container && m_enemy != kNoEntity ? container->GetEntity(m_enemy) : nullptr;
+    if (cvars::npc_dbgSquad.GetBool() && depth > 0.0f) {
+        BaseEntity* squad = GetSquadEntity();
+        if (!squad) return;
+        DebugDraw::AddLine(eye, squad->GetPos(), 0.0f, m_squadSlot != -1 ? 0xff00ff00u : 0xff0000ffu);
+        if (enemy) DebugDraw::AddLine(eye, enemy->GetBoundsCenter(), 0.0f, 0xffff0000u);
+        if (printed) {
+            y += 10.0f;
+            DebugText::Printf(screen.x, y, "Squad: %s", squad->GetName());
+            if (m_squadSlot != -1) {
+                y += 10.0f;
+                DebugText::Printf(screen.x, y, "Slot: %d - %d", enemy ? m_enemy : -1, m_squadSlot);
+            }
+        }
+        return;
+    }
+    if (m_goal.kind != MoveOrderKind::kNone && !(m_flagsB & MonsterFlagB::kMoveFailed) && !m_route.Empty()) {
+        DebugDraw::AddLine(GetBoundsCenter(), m_route.Next().Position(), 0.0f, 0xffff0000u);
+        m_route.DebugDraw(0xff0000ffu);
+    }
+    if (cvars::npc_dbgEnemy.GetInt() != GetHandle()) return;
+    if (enemy) DebugDraw::AddLine(eye, enemy->GetBoundsCenter(), 0.0f, 0xffffff00u);
+    const float now = GameClock::gameTime;
+    for (uint32_t i = 0; i < m_targetMemory.Count(); ++i) {
+        const TargetEntry& entry = m_targetMemory.At(i);
+        BaseEntity* target = container ? container->GetEntity(entry.entity) : nullptr;
+        if (!target) continue;
+        uint32_t colour = 0x99000000u;  // alpha 0.6
+        if (entry.investigated) colour |= 0xffu;
+        if (m_soundMemory.Contains(entry.entity, entry.lastKnownPos)) colour |= 0xff0000u;
+        const float green = std::clamp(255.0f - 51.0f * (now - entry.lastSeenTime), 0.0f, 255.0f);
+        colour |= static_cast<uint32_t>(green) << 8;
+        DebugDraw::AddSphere(entry.lastKnownPos, 0.3f, 0.0f, colour);
+    }
+}
 
 }  // namespace vk2::ai

@@ -171,6 +171,8 @@ public:
     void SavePhysicsState(SaveGame& save) override;
     void LoadPhysicsState(SaveGame& save) override;
     void HandleFrameCommand(const rend::FrameCommand& command, float offset) override;  // monster_think.cpp
+    // After a load: saved members out of their range back to defaults.
+    void RepairLoadedValues();
 
     // --- Operations added by this class, in table order.
     // The debug label (handle and name, state, health) and the first
@@ -181,10 +183,10 @@ public:
     virtual void OnSquadMemberDied();
     // Sets render pin bit 28 on the render instance (the level is unused).
     virtual void SetPinFlag(int level);
-    virtual bool CanDoFatality(BaseEntity* attacker);  // monster_damage.cpp
-    virtual int GetFatalityActivity();
-    virtual void OnFatalityStart(BaseEntity* player);
-    virtual void OnFatalityEnd(BaseEntity* player);
+    bool CanDoFatality(BaseEntity* attacker) override;  // monster_damage.cpp
+    int GetFatalityActivity() override;
+    void OnFatalityStart(BaseEntity* player) override;
+    void OnFatalityEnd(BaseEntity* player) override;
     float GetShotAccuracy(int shots) override;
     virtual bool IsStunned();
     virtual void UpdateCorpse();  // monster_damage.cpp
@@ -238,7 +240,7 @@ public:
     bool IsScripted() const { return (m_flagsA & MonsterFlagA::kScripted) != 0; }
     bool IsDead() const { return HasFlag(EntityFlags::kDead); }
     // The id of the first queued state, 0 when none.
-    int GetCurrentStateId() const;
+    int GetCurrentStateId() override;
 
     // --- Movement, turning and scripted orders (monster_movement.cpp).
     // Copies the order into m_goal, fills its defaults and starts it (flags
@@ -281,14 +283,18 @@ public:
     // The hit decal of a damage (the gates of low violence, the mask, the
     // corpse count and the 0.7 s interval).
     void BloodDecalOnDamage(const DamageInfo& info);
-    Vec3 GetFatalityDisplacement();
-    int GetCorpseGenes();
-    float GetCorpseCharge() { return m_corpseCharge; }
-    float GetAutoFatalityProb() { return m_autoFatalityProb; }
+    // The MonsterLink answers a harvester and the player's fatality ask.
+    Vec3 GetFatalityDisplacement() override;
+    int GetCorpseGenes() override;
+    float GetCorpseCharge() override { return m_corpseCharge; }
+    float GetAutoFatalityProb() override { return m_autoFatalityProb; }
     Vec3 GetCorpseChestPosition();
-    void SetCorpseUser(BaseEntity* user);
-    BaseEntity* GetCorpseUser();
-    void OnHarvested(BaseEntity* harvester);
+    bool GetCorpseChestPosition(Vec3& out) override;
+    void SetCorpseUser(EntityHandle user) override;
+    EntityHandle GetCorpseUser() override;
+    // The corpse user as an entity, null when none or gone.
+    BaseEntity* GetCorpseUserEntity();
+    void OnHarvested(BaseEntity* harvester) override;
     void IsolateFromSwarm();
     // The isolation countdown of one think; true when it ended the monster.
     bool UpdateSwarmIsolation(float dt);
