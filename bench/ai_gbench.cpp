@@ -82,6 +82,9 @@ struct World {
             auto* m = BaseMonster::Cast(container->SpawnEntityByDefName("monster", nullptr));
             if (!m) return;
             m->SetPosition({float(i % 20) * 2.0f - 19.0f, 0.0f, float(i / 20) * 2.0f - 10.0f});
+            // Awake wherever the camera is, and on the think list.
+            m->m_ignoreDormant = true;
+            if (!m->HasFlag(EntityFlags::kUpdating)) m->SetUpdating(true);
             bool listed = false;
             for (int j = 0; j < manager->MonsterCount() && !listed; ++j) listed = manager->Monster(j) == m;
             if (!listed) manager->AddMonster(m);
@@ -133,6 +136,7 @@ void BM_MonstersFrame(benchmark::State& state) {
         if (StimulusList::Get()->ActiveCount() < StimulusList::kCapacity) world.RefreshStimuli();
         GameClock::delta = dt;
         GameClock::gameTime += dt;
+        ++GameClock::frameCount;  // each entity thinks once a frame
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         world.container->Think(dt);
@@ -145,6 +149,9 @@ void BM_MonstersFrame(benchmark::State& state) {
     }
     state.counters["median_ms"] = Median(times);
     state.counters["monsters"] = double(world.manager->MonsterCount());
+    int awake = 0;
+    for (BaseMonster* m : world.monsters) awake += m->IsDormant() || m->IsDead() ? 0 : 1;
+    state.counters["awake"] = double(awake);
 }
 BENCHMARK(BM_MonstersFrame)->Unit(benchmark::kMicrosecond);
 
