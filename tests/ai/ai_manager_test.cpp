@@ -258,6 +258,33 @@ TEST_F(AIManagerTest, OverlayListsThirtyTwoScheduledThenTheTotals) {
                                                 "10,620 ^2Empty Squads        : 0"}));
 }
 
+// A monster that counts its debug drawings.
+class DrawnMonster : public BaseMonster {
+public:
+    void DrawAIDebugInfo() override { ++drawn; }
+    int drawn = 0;
+};
+
+TEST_F(AIManagerTest, MonsterLinesOnlyForActiveLivingMonstersWhileThinking) {
+    std::vector<std::unique_ptr<DrawnMonster>> monsters;
+    for (int i = 0; i < 3; ++i) {
+        monsters.push_back(std::make_unique<DrawnMonster>());
+        bool listed = false;
+        for (int j = 0; j < m_manager->MonsterCount(); ++j) listed = listed || m_manager->Monster(j) == monsters.back().get();
+        if (!listed) m_manager->AddMonster(monsters.back().get());
+    }
+    monsters[1]->m_flagsA |= MonsterFlagA::kDeactivated;
+    monsters[2]->SetFlag(EntityFlags::kDead, true);
+    m_manager->DrawMonsterDebugInfo();
+    EXPECT_EQ(monsters[0]->drawn, 1);
+    EXPECT_EQ(monsters[1]->drawn, 0);
+    EXPECT_EQ(monsters[2]->drawn, 0);
+    cvars::npc_think.SetInt(0);
+    m_manager->DrawMonsterDebugInfo();
+    EXPECT_EQ(monsters[0]->drawn, 1);
+    for (auto& m : monsters) m_manager->RemoveMonster(m.get());
+}
+
 TEST_F(AIManagerTest, HooksCarryTheStimulusListThroughTheSaveBody) {
     const GameLogicAiHooks hooks = AiManagerGameLogicHooks();
     AIManager::Destroy();
