@@ -56,7 +56,9 @@ protected:
         if (!m) return nullptr;
         bool listed = false;
         for (int i = 0; i < m_manager->MonsterCount(); ++i) listed = listed || m_manager->Monster(i) == m;
-        if (!listed) EXPECT_TRUE(m_manager->AddMonster(m));
+        if (!listed) {
+            EXPECT_TRUE(m_manager->AddMonster(m));
+        }
         m->m_perceptionTimer = countdown;
         m->SetPosition(at);
         return m;
@@ -121,8 +123,9 @@ TEST_F(AIManagerTest, TicksPerPeriodFollowTheClampedFrameTime) {
         EXPECT_EQ(m_manager->TicksPerPeriod(), c.ticks) << c.what;
         EXPECT_EQ(m_manager->ThinkingCount(), 20) << c.what;
         EXPECT_FLOAT_EQ(m_manager->LastRebalanceTime(), 50.0f) << c.what;
-        if (c.ticks == 0)
+        if (c.ticks == 0) {
             for (BaseMonster* m : all) EXPECT_EQ(m->m_perceptionTimer, 0.0f) << c.what;
+        }
     }
 }
 
