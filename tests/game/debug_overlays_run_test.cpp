@@ -2,8 +2,9 @@
 // bundled data (SDL off-screen, software GL, 640 x 480): the pad, sound,
 // cinematics, trace and chess overlays draw their text over the board, the
 // chess board overlay reaches the screen, the entities' debug drawing labels
-// their bones and bodies, the heat-haze target reaches the post-effect
-// script, and a failing chess command script reaches the console. In a -dev
+// their bones and bodies, the AI manager's page lists its totals, the
+// heat-haze target reaches the post-effect script, and a failing chess
+// command script reaches the console. In a -dev
 // run, "help" typed into the console window prints its usage, and the remote
 // console's screenshot does not show the open console.
 #include <atomic>
@@ -215,6 +216,8 @@ void OverlaySteps(Driver& d)
         // The post-effect script's heat-haze target.
         Report("HEATHAZE " + LuaString("(function() local t = GetHeatHazeRt(); local n = GetTextureName(t);"
                                        " DestroyTexture(t); return n end)()"));
+        // The AI manager's schedule page (the chess game has no monsters).
+        Set("npc_stat", 1);
         // A chess command whose script fails.
         g_scriptServer.ExecString("control.Cancel = function() error('the cancel broke') end", "overlay_test");
         AppendCommandText("chess_cancel 0\n");
@@ -224,6 +227,9 @@ void OverlaySteps(Driver& d)
     }
     case 5:
         if (d.frame < 3) return;
+        Report(std::string("NPC ") +
+               (Seen("10,210 ^2Active NPC:") && Seen("10,240 ^2Total NPC           : 0") ? "yes" : "no"));
+        Set("npc_stat", 0);
         Finish(std::string("SCRIPT ERROR ") +
                (ConsoleHas("Script error:") && ConsoleHas("the cancel broke") ? "on the console" : "missing"));
         return;
@@ -404,7 +410,7 @@ protected:
 TEST_F(OverlaysRun, TheDeveloperOverlaysDrawOverTheBoard)
 {
     std::vector<std::string> lines = Play("", OverlaySteps);
-    ASSERT_EQ(lines.size(), 9u) << ReadFile(outPath);
+    ASSERT_EQ(lines.size(), 10u) << ReadFile(outPath);
     EXPECT_EQ(lines[0], "PAD yes");
     EXPECT_EQ(lines[1], "SOUND yes");
     EXPECT_EQ(lines[2], "TRACES yes");
@@ -419,7 +425,8 @@ TEST_F(OverlaysRun, TheDeveloperOverlaysDrawOverTheBoard)
     // Thirteen bones a piece (the fighters' skeleton).
     EXPECT_EQ(lines[6].compare(0, 39, "DEBUG pieces 32 labels 416 masses 0 fir"), 0) << lines[6];
     EXPECT_EQ(lines[7], "HEATHAZE dyntexture_HeatHaze");
-    EXPECT_EQ(lines[8], "SCRIPT ERROR on the console");
+    EXPECT_EQ(lines[8], "NPC yes");
+    EXPECT_EQ(lines[9], "SCRIPT ERROR on the console");
 }
 
 TEST_F(OverlaysRun, HelpTypedInTheConsolePrintsItsUsageAndScreenshotsLeaveTheConsoleOut)
