@@ -47,7 +47,10 @@ const char* MonsterActorTargets::MonsterName(int monster) const {
 float MonsterActorTargets::HullHeightOffset(int monster) const {
     ai::BaseMonster* m = MonsterAt(monster);
     if (!m || m->m_hullType < 0 || m->m_hullType >= ai::kNavigationHullCount) return 0.0f;
-    return ai::GetNavigationHull(m->m_hullType).offset;
+    // The descriptor's offset runs from the hull's centre down to its feet:
+    // a point raised by its size keeps the monster clear of the ground it
+    // then settles on.
+    return -ai::GetNavigationHull(m->m_hullType).offset;
 }
 
 void MonsterActorTargets::GoTo(int monster, const Vec3& point) {

@@ -46,7 +46,8 @@ TEST_F(MonsterTargetsTest, TheToolsSendMovePutAndSwitchTheManagersMonsters) {
     EXPECT_EQ(targets.FindMonsterByName("nobody"), -1);
     EXPECT_STREQ(targets.MonsterName(1), "scout");
     EXPECT_EQ(targets.MonsterName(2), nullptr);
-    const float offset = GetNavigationHull(0).offset;
+    const float offset = -GetNavigationHull(0).offset;
+    EXPECT_GT(offset, 0.0f);
     EXPECT_FLOAT_EQ(targets.HullHeightOffset(0), offset);
 
     ExecuteCommandLine("npc_go scout");
