@@ -344,7 +344,11 @@ int BaseMonster::GetPhysicsObjects(PhysicsObject** objects, int capacity) {
 
 int BaseMonster::GetBoneForBody(PhysicsObject* object) {
     for (uint32_t i = 0; i < m_hitBoxCount; ++i)
-        if (object && m_hitBoxes[i].body == object) return m_hitBoxes[i].index;
+        if (object && m_hitBoxes[i].body == object) {
+            const rend::RenderModel* model = GetModel();
+            const int index = m_hitBoxes[i].index;
+            return model && index >= 0 && index < model->hitBoxCount ? model->hitBoxes[index].bone : 0;
+        }
     return 0;
 }
 
