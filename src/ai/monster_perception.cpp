@@ -202,7 +202,7 @@ void BaseMonster::UpdateSight() {
         }
     }
     BaseEntity* scripted = Resolve(m_scriptedEnemy);
-    if (scripted && !AsCharacter(scripted) && SightPasses(this, scripted, 1.0f)) {
+    if (IsTargetable(scripted) && !AsCharacter(scripted) && SightPasses(this, scripted, 1.0f)) {
         RememberTarget(scripted, scripted->GetPos(), this, true, true);
         m_ambush = false;
     }

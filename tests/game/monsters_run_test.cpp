@@ -172,7 +172,7 @@ TEST_F(MonstersRun, SightDormancyOverlaysDeathAndASavedMemory) {
                   [] {
                       ai::BaseMonster* near = MonsterNamed("near");
                       const std::string label = std::to_string(near->GetHandle()) + ":near";
-                      if (!TextSeen(label) || !TextSeen("Total NPC           : 2")) return false;
+                      if (!TextSeen(label) || !TextSeen("^2Total NPC           : 2")) return false;
                       Reportf("LABEL and TOTAL drawn");
                       return true;
                   }},
