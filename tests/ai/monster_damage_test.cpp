@@ -141,10 +141,18 @@ TEST_F(MonsterDamageTest, AMonsterWithoutADeathActivityIsRemovedOnTheFrameItDies
     PlayerCharacter* player = PlayerAt({0, 0, -3});
     auto* counter = SpawnAs<EventCounter>("counter", "witness");
     Wire(m->m_diedEvent, "witness", "Died");
+    ASSERT_EQ(m->GetSoundEmitter(), nullptr);
     m->TakeDamage(Hit(150, DamageType::kBullet, player));
     EXPECT_TRUE(m->IsDead());
     EXPECT_TRUE(m->IsRemoved());
     EXPECT_FALSE(m->m_bDeathPose);
+    // The death sound started on the monster (its emitter is made then);
+    // a def without one plays none.
+    EXPECT_NE(m->GetSoundEmitter(), nullptr);
+    RecordingMonster* mute = Monster({0, 0, 0}, "dry_monster");
+    mute->TakeDamage(Hit(150, DamageType::kBullet, player));
+    EXPECT_TRUE(mute->IsRemoved());
+    EXPECT_EQ(mute->GetSoundEmitter(), nullptr);
     Deliver();
     ASSERT_EQ(counter->actions.size(), 1u);
     EXPECT_EQ(counter->lastActivator, player);
