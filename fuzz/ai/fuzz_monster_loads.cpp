@@ -1,8 +1,8 @@
-// libFuzzer target for the monster's save image: the input follows a valid
-// block of the monster's parents (AnimatedEntity's run-time state, which
-// holds the descriptor's saved members) and is read by
-// BaseMonster::LoadRuntime: the flag bytes, the last damage, the target
-// memory, the sound memory and the best sound. Then the monster thinks a
+// libFuzzer target for the monster's save image, read by
+// BaseMonster::LoadRuntime: either the whole image (the parents' run-time
+// state with the descriptor's saved members, then the flag bytes, the last
+// damage, the target memory, the sound memory and the best sound) or only
+// the monster's own part after a valid block of the parents. Then the monster thinks a
 // few frames awake and asleep, takes an attack slot, turns, probes, starts
 // a move order, draws its label and saves itself again. Nothing may read
 // past the input, hang or crash, whatever counts, slots and handles the
@@ -75,10 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BaseMonster* monster = BaseMonster::Cast(container->SpawnEntityByDefName("fuzz_monster", "fuzzMonster"));
     BaseEntity* point = container->SpawnEntityByDefName("fuzz_squad_point", "wp1");
     if (monster) {
+        // An odd first byte: the rest is the whole image, the descriptor's
+        // members (slots, orders, distances, the state thread) among it;
+        // else the rest follows a valid block of the parents.
+        const bool whole = size > 0 && (data[0] & 1) != 0;
         SaveGame save;
         save.Begin();
-        monster->AnimatedEntity::SaveRuntime(save);
-        save.Write(data, size);
+        if (!whole) monster->AnimatedEntity::SaveRuntime(save);
+        if (size > 1) save.Write(data + 1, size - 1);
         save.SetReadPos(SaveGame::kHeaderSize);
         monster->LoadRuntime(save);
         monster->SetFlag(EntityFlags::kRemoved, false);

@@ -20,6 +20,7 @@
 #include "entity/entity_defs.h"
 #include "entity/entity_render.h"
 #include "entity/entity_view_world.h"
+#include "entity/game_materials.h"
 #include "entity/save_game.h"
 #include "level/gibs.h"
 #include "render/commands/debug_draw.h"
@@ -236,8 +237,9 @@ BaseMonster::BaseMonster() : m_stateThread(this) {
     if (s_record) SetClassInfo(s_record);
     SetFlag(EntityFlags::kDamageable, true);
     m_hullType = 0;
-    // 0 to 0.1: the monsters' perception ticks fall on different frames.
-    m_perceptionTimer = static_cast<float>(std::rand()) * 3.051851e-6f;
+    // 0 to 0.1: the monsters' perception ticks fall on different frames
+    // (the game's 15-bit rand: the C library's reaches 2^31 here).
+    m_perceptionTimer = static_cast<float>(GameRand()) * 3.051851e-6f;
     m_dormantTimer = GameClock::gameTime + kDormantDelay;
     m_minDotProductToFace = std::cos(m_yawToFace * kDegToRad);
     m_bestSound.source = kNoEntity;
@@ -342,7 +344,11 @@ int BaseMonster::GetPhysicsObjects(PhysicsObject** objects, int capacity) {
 
 int BaseMonster::GetBoneForBody(PhysicsObject* object) {
     for (uint32_t i = 0; i < m_hitBoxCount; ++i)
-        if (object && m_hitBoxes[i].body == object) return m_hitBoxes[i].index;
+        if (object && m_hitBoxes[i].body == object) {
+            const rend::RenderModel* model = GetModel();
+            const int index = m_hitBoxes[i].index;
+            return model && index >= 0 && index < model->hitBoxCount ? model->hitBoxes[index].bone : 0;
+        }
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "actors/weapons/turret.h"
 #include "ai/ai_manager.h"
 #include "ai/base_monster.h"
+#include "ai/monster_math.h"
 #include "ai/squad_link.h"
 #include "app/clock/game_clock.h"
 #include "core/console/cvar_table.h"
@@ -33,7 +34,6 @@ constexpr uint32_t kSightMask = 3;
 // Dead, not to be targeted, hidden.
 constexpr uint16_t kUntargetable = EntityFlags::kDead | EntityFlags::kNoTarget | EntityFlags::kHidden;
 constexpr int32_t kEnemyKindBits = MonsterMemory::kEnemyIsOther | MonsterMemory::kEnemyIsPlayer;
-constexpr float kRadToDeg = 57.29578f;
 
 BaseEntity* Resolve(EntityHandle handle) {
     EntityContainer* c = GetEntityContainer();
@@ -47,15 +47,6 @@ BaseCharacter* AsCharacter(BaseEntity* e) {
 }
 
 bool IsTargetable(const BaseEntity* e) { return e && !(e->GetFlags() & kUntargetable); }
-
-float Heading(const Vec3& v) { return std::atan2(v.x, -v.z) * kRadToDeg; }
-
-float WrapDegrees(float a) {
-    a = std::fmod(a, 360.0f);
-    if (a > 180.0f) a -= 360.0f;
-    if (a < -180.0f) a += 360.0f;
-    return a;
-}
 
 // The turret the player rides, null when none.
 BaseEntity* PlayerTurret(PlayerCharacter* player) {
@@ -146,7 +137,7 @@ void BaseMonster::RememberTarget(BaseEntity* target, const Vec3& position, BaseE
 }
 
 float BaseMonster::GetYawTo(const Vec3& point) {
-    return WrapDegrees(Heading(GetDirection()) - Heading(point - GetPos()));
+    return monster_math::Wrap180(monster_math::Heading(GetDirection()) - monster_math::Heading(point - GetPos()));
 }
 
 // --- The senses.
@@ -211,7 +202,7 @@ void BaseMonster::UpdateSight() {
         }
     }
     BaseEntity* scripted = Resolve(m_scriptedEnemy);
-    if (scripted && !AsCharacter(scripted) && SightPasses(this, scripted, 1.0f)) {
+    if (IsTargetable(scripted) && !AsCharacter(scripted) && SightPasses(this, scripted, 1.0f)) {
         RememberTarget(scripted, scripted->GetPos(), this, true, true);
         m_ambush = false;
     }

@@ -19,9 +19,9 @@ public:
     static constexpr int kMaxEnemies = 16;
 
     // Joins the monster: it leaves its previous squad first (not as a
-    // death); a 17th member is refused (logged, m_squad stays -1); the new
-    // member learns the first member's targets. Joining again changes
-    // nothing. False when refused.
+    // death); a 17th member is refused (logged, m_squad stays -1); else the
+    // squad sets the monster's m_squad and the new member learns the first
+    // member's targets. Joining again changes nothing. False when refused.
     virtual bool AddMember(BaseMonster* monster) = 0;
     // The monster leaves; as a death, the squad's member-death events fire
     // and the other members hear of it (OnSquadMemberDied).

@@ -40,6 +40,7 @@
 #include "chess/chess_hooks.h"
 #include "chess/mission_gameplay_rules.h"
 #include "ai/monster_classes.h"
+#include "game/monster_targets.h"
 #include "chess/runerunner/rune_runner.h"
 #include "chess/sequencer/anim_sequencer.h"
 #include "entity/base_entity.h"
@@ -388,6 +389,8 @@ void GameApp::Init()
     ai::RegisterAnimSequencerClass();
     ai::RegisterRuneRunnerClasses();
     ai::RegisterMonsterClasses();
+    // npc_go and the other actor tools work on the AI manager's monsters.
+    SetActorTargets(&GetMonsterActorTargets());
     ai::RegisterActorClasses();
     ai::RegisterLevelClasses();
     ai::SetGameLogicLevelHooks({[] { ai::ReverbVolumeList::Update(); }, [] { ai::ReverbVolumeList::Clear(); },

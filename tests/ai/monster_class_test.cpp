@@ -262,6 +262,19 @@ TEST_F(MonsterClassTest, TheDebugLabelPrintsNameStateAndHealthOnlyBetweenDepthZe
     EXPECT_EQ(label({0, 0, -5})[1], "Dormant");
     EXPECT_TRUE(label({0, 0, -20}).empty());  // too far
     EXPECT_TRUE(label({0, 0, 5}).empty());    // behind the camera
+
+    // With npc_dbgSquad a squad member adds its squad and slot lines.
+    auto* squad = static_cast<TestSquad*>(Named("squad", "pack", {0, 0, 0}));
+    ASSERT_NE(squad, nullptr);
+    ASSERT_TRUE(squad->AddMember(m));
+    BaseEntity* enemy = Named("target", "enemy", {0, 0, -30});
+    m->m_enemy = enemy->GetHandle();
+    ASSERT_TRUE(m->OccupySquadSlot(4));
+    cvars::npc_dbgSquad.SetInt(1);
+    std::vector<std::string> lines = label({0, 0, -5});
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[3], "Squad: pack");
+    EXPECT_EQ(lines[4], "Slot: " + std::to_string(enemy->GetHandle()) + " - 4");
     DebugText::SetTextObserver(nullptr);
 }
 

@@ -141,10 +141,18 @@ TEST_F(MonsterDamageTest, AMonsterWithoutADeathActivityIsRemovedOnTheFrameItDies
     PlayerCharacter* player = PlayerAt({0, 0, -3});
     auto* counter = SpawnAs<EventCounter>("counter", "witness");
     Wire(m->m_diedEvent, "witness", "Died");
+    ASSERT_EQ(m->GetSoundEmitter(), nullptr);
     m->TakeDamage(Hit(150, DamageType::kBullet, player));
     EXPECT_TRUE(m->IsDead());
     EXPECT_TRUE(m->IsRemoved());
     EXPECT_FALSE(m->m_bDeathPose);
+    // The death sound started on the monster (its emitter is made then);
+    // a def without one plays none.
+    EXPECT_NE(m->GetSoundEmitter(), nullptr);
+    RecordingMonster* mute = Monster({0, 0, 0}, "dry_monster");
+    mute->TakeDamage(Hit(150, DamageType::kBullet, player));
+    EXPECT_TRUE(mute->IsRemoved());
+    EXPECT_EQ(mute->GetSoundEmitter(), nullptr);
     Deliver();
     ASSERT_EQ(counter->actions.size(), 1u);
     EXPECT_EQ(counter->lastActivator, player);
@@ -177,6 +185,54 @@ TEST_F(MonsterDamageTest, GibsOrTheDeathActivityByViolenceAndDamageKind) {
         EXPECT_EQ(m->m_bDeathPose, !c.gibs) << c.name;
         if (!c.gibs) EXPECT_EQ(m->GetCurrentActivity(), die) << c.name;
         for (BaseEntity* gib : OfDef("simple_gib")) gib->Remove();
+    }
+}
+
+TEST_F(MonsterDamageTest, ACorpseOutsideTheDissolveStateIsReportedAndRemoved) {
+    BaseEntity* box = Place("box", {5, 1, 5});
+    ASSERT_NE(box->GetPhysicsObject(), nullptr);
+    struct Case {
+        const char* name;
+        bool ragdoll;
+        int state;
+        bool reported, removed;
+    } cases[] = {
+        {"dissolving ragdoll", true, MonsterState::kDissolve, false, false},
+        {"dissolving without a ragdoll", false, MonsterState::kDissolve, false, true},
+        {"idle ragdoll", true, MonsterState::kIdle, true, true},
+    };
+    for (const Case& c : cases) {
+        RecordingMonster* m = Monster({0, 0, 0});
+        m->SetFlag(EntityFlags::kDead, true);
+        if (c.ragdoll) m->m_ragdollBodies.push_back(box->GetPhysicsObject());
+        m->SetState(c.state, true);
+        LogCapture log;
+        m->UpdateCorpse();
+        EXPECT_EQ(log.Count(LogLevel::FATAL, "Monster Corpse in inaceptable state '1'"), c.reported ? 1 : 0)
+            << c.name;
+        EXPECT_EQ(m->IsRemoved(), c.removed) << c.name;
+        // The bodies are the box's: the corpse only lets go of them.
+        m->m_ragdollBodies.clear();
+        if (!m->IsRemoved()) m->Remove();
+    }
+}
+
+TEST_F(MonsterDamageTest, ARagdollCorpseTornByAHeavyHitGibsUnlessItMustNotDissolve) {
+    BaseEntity* box = Place("box", {5, 1, 5});
+    for (bool keep : {false, true}) {
+        RecordingMonster* m = Monster({0, 0, 0});
+        m->gibs = true;
+        m->m_notNeedDissolve = keep;
+        m->SetFlag(EntityFlags::kDead, true);
+        m->m_ragdollBodies.push_back(box->GetPhysicsObject());
+        const size_t gibsBefore = LiveGibs();
+        m->TakeDamage(Hit(10, DamageType::kBullet));
+        EXPECT_FALSE(m->IsRemoved()) << keep;  // bullets do not tear
+        m->TakeDamage(Hit(10, DamageType::kClub));
+        EXPECT_EQ(m->IsRemoved(), !keep) << keep;
+        EXPECT_EQ(LiveGibs() > gibsBefore, !keep) << keep;
+        m->m_ragdollBodies.clear();
+        if (!m->IsRemoved()) m->Remove();
     }
 }
 

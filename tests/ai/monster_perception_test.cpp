@@ -203,6 +203,23 @@ TEST_F(MonsterPerceptionTest, HearingKeepsTheMostPressingSoundAndALockedOneIgnor
     EXPECT_FALSE(m->m_flagsD & (MonsterFlagD::kHeardDanger | MonsterFlagD::kHeardFootsteps));
 }
 
+TEST_F(MonsterPerceptionTest, ASightAnswerBetweenCharactersIsKeptHalfASecond) {
+    PlayerCharacter* player = PlayerAt({0, 0, -8});
+    RecordingMonster* m = Monster({0, 0, 0});
+    BaseEntity* post = SpawnAs<BaseEntity>("counter", "post");
+    post->SetPosition({0, 1, -8});
+    EXPECT_TRUE(m->HasLineOfSight(player));
+    EXPECT_TRUE(m->HasLineOfSight(post));
+    BaseEntity* wall = Place("wall", {0, 1, -4}, {3, 3, 0.2f});
+    // The pair's answer serves both sides; other entities are traced anew.
+    EXPECT_TRUE(m->HasLineOfSight(player));
+    EXPECT_FALSE(m->HasLineOfSight(post));
+    EXPECT_FALSE(m->HasLineOfSightTo({0, 1, -8}));
+    Advance(0.6f);
+    EXPECT_FALSE(m->HasLineOfSight(player));
+    wall->Remove();
+}
+
 TEST_F(MonsterPerceptionTest, TheFirstSightOfThePlayerFiresOnceAndMakesItTheEnemy) {
     PlayerCharacter* player = PlayerAt({0, 0, 10});  // behind the monster
     RecordingMonster* m = Monster({0, 0, 0});
