@@ -96,7 +96,9 @@ void AIManager::Update() {
     m_thinkingCount = n;
     m_scheduleCount = 0;
     const float dt = std::clamp(GameClock::delta, 0.01f, 0.2f);
-    const float periodTicks = kThinkPeriod / dt;
+    // The period over the frame time, rounded to single precision and then
+    // truncated: 1/60 s gives 5.9999998, so 5 ticks.
+    const float periodTicks = static_cast<float>(0.1 / static_cast<double>(dt));
     const int ticks = static_cast<int>(periodTicks);
     m_ticksPerPeriod = static_cast<uint32_t>(ticks);
     auto schedule = [this](const BaseMonster* m, int tick) {
@@ -271,6 +273,7 @@ void HookUpdate() {
 
 void HookClear() {
     if (StimulusList* list = StimulusList::Get()) list->Clear();
+    if (AIManager* manager = AIManager::Get()) manager->ClearSightPairs();
 }
 
 // The speech pauses' block: zeros until the speech sentences fill it.

@@ -81,6 +81,8 @@ public:
     bool FindSight(EntityHandle a, EntityHandle b, float now, bool& visible) const;
     int StoreSight(EntityHandle a, EntityHandle b, bool visible, float now);
     void DropPairs(EntityHandle entity);
+    // Forgets every pair (the world is cleared: handles start again).
+    void ClearSightPairs() { m_sightPairCount = 0; }
     int SightPairCount() const { return m_sightPairCount; }
 
     // --- State, read by the vehicles' physics passes, the tools and tests.
