@@ -6,7 +6,6 @@
 #include "actors/weapons/turret.h"
 #include "ai/ai_manager.h"
 #include "ai/base_monster.h"
-#include "ai/squad_link.h"
 #include "app/clock/game_clock.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
