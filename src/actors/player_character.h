@@ -303,6 +303,34 @@ public:
     // named bone (ai_start_pull).
     void PlayHarvestEffect(const char* boneName);
 
+    // The weapon steps the combat states test (player_combat.cpp): the
+    // fire and reload requests, the aim trace, the melee hit windows, the
+    // grenade in hand.
+    void SetWantFire(bool on);
+    bool CanRefill() const;
+    bool IsClipEmpty() const;
+    void StartReload();
+    void StopFire();
+    void ResetLowerTimer();
+    // The single aimed shot (the ai_attack2 frame command in ranged mode).
+    void FireOnce();
+    bool IsAiming() const;
+    void StopAiming();
+    // The aim trace of each frame: m_aimingEntity, m_aimingPoint,
+    // m_aimingToFriendly and m_weaponBlockedByWall.
+    void UpdateAim();
+    // The ray length of the aim trace.
+    float AimTraceLength() const;
+    // The melee weapon's and the four slots' hit windows of this frame.
+    void UpdateMelee();
+    // Ends the melee weapon's swing and every slot's.
+    void StopMelee();
+    // The "melee" slots of the def (joints, boxes, damage, kick, trails).
+    void ReadMeleeDef(const ScriptDict& defTable);
+    int GetThrowBone();
+    // Releases the grenade in hand (the ai_attack4 frame command).
+    void ThrowGrenade();
+
     // Damage, pain and death.
     void CastAway(const DamageInfo& info);
     void CheckExplosionRing(const DamageInfo& info);
