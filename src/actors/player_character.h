@@ -223,6 +223,81 @@ public:
     // --- Actions.
     void ActionEnableDrawing(const ActionArgs& args);
 
+    // --- Weapon handling, script interface, crosshair (player_weapons.cpp, player_script.cpp, crosshair.cpp)
+    // The def keys of the ranged weapon and the energy shots, and of the
+    // melee weapon and the four melee slots (Spawn reads both).
+    void ReadRangedWeaponDef(const ScriptDict& def);
+    void ReadMeleeDef(const ScriptDict& def);
+    // Mode switching (the form change follows the mode).
+    void EnableRangedMode();
+    void EnableMeleeMode();
+    // 0 melee, 1 and 2 ranged; false (nothing changed) when refused.
+    bool SelectWeapon(int index, bool playSound);
+    void ShowMeleeWeapon();
+    void ShowRangedWeapon();
+    void SetWeaponsHidden(bool hide);
+    // Inventory: false when nothing was added.
+    bool AddAmmo(int type, int count);
+    bool AddGrenades(int count);
+    void GiveSword();
+    void GiveAKM();
+    void GiveShotgun();
+    void EquipRangedWeapon(BaseEntity* weapon);
+    void EquipMeleeWeapon(BaseEntity* weapon);
+    void FinishPickUp();
+    void ApplyCarryState();
+    // Fire and reload requests.
+    void SetWantFire(bool on);
+    bool CanRefill() const;
+    bool IsClipEmpty() const;
+    void StartReload();
+    // The clip refilled at once from the reserve.
+    void QuickReload();
+    bool CanPlayReloadActivity() const;
+    void StopFire();
+    void ResetLowerTimer();
+    void FireOnce();
+    bool IsAiming() const;
+    void StopAiming();
+    // Shield and turret.
+    void ActivateShield();
+    void DeactivateShield();
+    // False when refused (firing, hitting, already on a turret, no turret).
+    bool EnterTurret(BaseEntity* turret);
+    // False while the using delay runs.
+    bool LeaveTurret();
+    void ClearTurretUse();
+    BaseEntity* GetTurret() const;
+    // The per-frame steps: aim trace, melee swing windows, fire, fade-in.
+    void UpdateAim();
+    void UpdateMelee(float frameTime);
+    void StopMelee();
+    void UpdateFire(float frameTime);
+    void UpdateWeaponFade(float frameTime);
+    void FireProjectile(bool single);
+    int GetThrowBone() const;
+    void ThrowGrenade();
+    // The aim trace's length: 1.1 x the weapon's range, at least 100; 300
+    // without a ranged weapon.
+    float AimTraceLength() const;
+    // The attack commands of the battle bindings: melee blows or kicks in
+    // melee mode, a fire request or a reload in ranged mode.
+    void CommandAttack();
+    void CommandAttack2();
+    // A touched pick-up is taken.
+    void PickUpItem(BaseEntity* item) override;
+    // The 21 script methods of the class record (player_script.cpp).
+    static const ScriptMethod* ScriptMethods();
+    // The aim's steadiness factor (larger is steadier).
+    float GetAccuracy() const;
+    void PlayWeaponChangeSound();
+    // The HUD crosshair of the current player (crosshair.cpp).
+    void DrawCrosshair();
+    void DrawTurretCrosshairs();
+    // The crosshair's smoothed accuracy, kept for the whole run (tests reset it).
+    static float s_crosshairAccuracy;
+    static bool s_crosshairAccuracySet;
+
     // --- Run-time members outside the descriptor.
     PlayerMeleeSlot m_meleeSlots[kPlayerMeleeSlots];
     MoveInput m_moveInput;
