@@ -86,6 +86,7 @@ void PlayerCharacter::Think() {
     UpdateModelChange();
 
     if (Resolve(m_turret)) {
+        UpdateAim();
         m_turretUsingDelay -= GameClock::delta;
         return;
     }
@@ -122,6 +123,7 @@ void PlayerCharacter::Think() {
     }
     if (!m_stateThread.QueueHead() && !m_stateThread.PendingHead()) m_stateThread.SwitchState(PlayerState::kIdle);
 
+    UpdateAim();
     UpdatePoseParameters(dt);
 
     // The animation's root motion moves the character through the mover,
@@ -158,6 +160,10 @@ void PlayerCharacter::Think() {
         m_slideTime += dt;
     else
         m_slideTime = 0.0f;
+
+    UpdateMelee(dt);
+    UpdateFire(dt);
+    UpdateWeaponFade(dt);
 
     GameClock::delta = unscaled;
 }
