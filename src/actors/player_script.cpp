@@ -115,7 +115,7 @@ int OnHarvestPuzzleComplete(ScriptMethodArgs* a) {
     return 0;
 }
 
-// The harvest units join with the harvest (its operations take the counts).
+// The harvest units go to the harvest's operations as they land.
 int OnHarvestHealthUnit(ScriptMethodArgs* a) {
     if (PlayerCharacter* p = SelfOf(a)) (void)p;
     return 0;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "actors/items.h"
+#include "actors/launched_projectile.h"
 #include "actors/monster_link.h"
 #include "actors/player_character.h"
 #include "actors/weapons/grenades.h"
@@ -18,13 +18,16 @@
 #include "actors/weapons/turret.h"
 #include "actors/weapons/weapon_base.h"
 #include "app/clock/game_clock.h"
+#include "app/input/controller_rumble.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
 #include "core/registry/class_registry.h"
 #include "entity/damage_info.h"
+#include "entity/effect_entity.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
+#include "entity/stimulus_list.h"
 #include "entity/traces.h"
 #include "physics/physics_object.h"
 #include "render/camera/active_camera.h"
@@ -97,7 +100,7 @@ void PlayerCharacter::ReadMeleeDef(const ScriptDict& def) {
         PlayerMeleeSlot& slot = m_meleeSlots[i];
         slot.joint = -1;
         ScriptDict entry;
-        if (!list.GetDictAt(entry, i + 1)) continue;
+        if (!list.GetDictAt(entry, i)) continue;
         const char* joint = nullptr;
         if (!entry.GetString("joint", joint) || !joint || !*joint) {
             VK2_ERROR("'%s' Not seted joint in melee[ %d ]", me, i);
@@ -353,7 +356,7 @@ bool PlayerCharacter::IsClipEmpty() const {
     return weapon && weapon->m_ammoLeft == 0;
 }
 
-bool PlayerCharacter::CanPlayReloadActivity() const {
+bool PlayerCharacter::CanPlayReloadActivity() {
     const int reload = Activity("RELOAD");
     return reload > 0 && HasSequenceFor(reload);
 }
@@ -541,9 +544,11 @@ SwingSpan SpanOf(float frameTime, float restTime, bool started, float startExcee
 // A kick that struck a monster already knocked away waits game_kickTimeout
 // before it knocks away again.
 void KickTimeoutAfterStrike(PlayerCharacter& player, const MeleeAttack& attack, int struck) {
-    (void)player;
-    (void)attack;
-    (void)struck;
+    for (int i = 0; i < struck; ++i) {
+        MonsterLink* monster = AsMonsterLink(attack.GetNewHit(i));
+        if (monster && monster->GetCurrentStateId() == kCastedAwayStateId)
+            player.m_kickTimeout = cvars::game_kickTimeout.GetFloat();
+    }
 }
 
 }  // namespace
@@ -666,18 +671,18 @@ void PlayerCharacter::UpdateWeaponFade(float frameTime) {
     if (weapon) weapon->ApplyTransparency(std::clamp(m_weaponTransparencyVal, 0.0f, 1.0f));
 }
 
-// The energy shot: the projectile class lands with the monsters; a def
-// that gives no projectile fires nothing.
+// The energy shot: a projectile of the def's class that launches itself
+// (the monsters' bolt); another entity is removed and nothing is fired.
 void PlayerCharacter::FireProjectile(bool single) {
     if (m_fireJoint < 0) return;
     const char* defName = DefString(this, single ? "fire_once_def" : "fire_auto_def", "DisrupterProjectile");
     EntityContainer* container = GetEntityContainer();
-    if (!container) return;
-    BaseEntity* projectile = container->SpawnEntityByDefName(defName, nullptr);
+    BaseEntity* entity = container ? container->SpawnEntityByDefName(defName, nullptr) : nullptr;
+    if (!entity) return;
     const ClassInfo* record = FindClassInfo("DisrupterProjectile");
-    if (!projectile) return;
-    if (!record || !projectile->IsKindOf(*record)) {
-        projectile->Remove();
+    LaunchedProjectile* projectile = dynamic_cast<LaunchedProjectile*>(entity);
+    if (!record || !entity->IsKindOf(*record) || !projectile) {
+        entity->Remove();
         return;
     }
     const Matrix44 joint = GetBoneTransform(m_fireJoint);
@@ -686,9 +691,20 @@ void PlayerCharacter::FireProjectile(bool single) {
     Vec3 direction = (m_aimingPoint - start).GetNormalized();
     if (direction.Dot(forward) < 0.0f) direction = forward;
     const float accuracy = GetAccuracy();
-    direction = RandomSpreadDirection(direction, m_shotDispersion / std::max(std::isfinite(accuracy) ? accuracy : 1.0f, 0.1f));
-    projectile->ApplyRelationshipGroup(GetRelationshipGroup());
-    projectile->SetPositionDirection(direction, start);
+    direction = RandomSpreadDirection(direction,
+                                      m_shotDispersion / std::max(std::isfinite(accuracy) ? accuracy : 1.0f, 0.1f));
+    entity->ApplyRelationshipGroup(GetRelationshipGroup());
+    entity->SetPositionDirection(direction, start);
+    projectile->Launch(GetHandle(), m_rangeDamageScale);
+
+    const char* sound = DefString(this, single ? "fire_once_sound" : "fire_auto_sound", nullptr);
+    if (sound) {
+        PlaySound(this, 0, sound, 3);
+    }
+    if (EffectEntity* effect = CreateDefEffect(this, single ? "fire_once_effect" : "fire_auto_effect", true))
+        BindToBone(m_fireJoint, effect, this);
+    AddPrimaryControllerRumble2(-1, 0.3f, 0.2f, 0.3f);
+    if (StimulusList* stimuli = StimulusList::Get()) stimuli->Add(this, start, 1, 20.0f, 0.5f, 2);
 }
 
 int PlayerCharacter::GetThrowBone() const { return FindBone(DefString(this, "throw_bone", "LP_right")); }
@@ -733,10 +749,6 @@ void PlayerCharacter::CommandAttack2() {
     if (IsDead()) return;
     if (m_meleeMode) m_meleeHitKick = true;
     else StartReload();
-}
-
-void PlayerCharacter::PickUpItem(BaseEntity* item) {
-    if (ItemBase* pickUp = ItemBase::Cast(item)) ItemBase::Take(this, pickUp);
 }
 
 }  // namespace vk2::ai
