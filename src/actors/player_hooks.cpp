@@ -43,12 +43,7 @@ public:
         if (PlayerCharacter* p = P()) p->AddGrenades(count);
     }
     void SetAbility(int index, bool enabled) override {
-        PlayerCharacter* p = P();
-        if (!p || index < 0 || index >= kPlayerAbilityCount || p->IsAbilityAllowed(index) == enabled) return;
-        if (enabled) p->m_alowedAbilities |= 1 << index;
-        else p->m_alowedAbilities &= ~(1 << index);
-        p->SetAbilityLevels(index, CallPuzzleGetNumActiveGenes(index, 1), CallPuzzleGetNumActiveGenes(index, 2),
-                            true);
+        if (PlayerCharacter* p = P()) p->SetAbilityAllowed(index, enabled);
     }
     void SetMoveKey(int axis, int key, bool pressed) override {
         if (PlayerCharacter* p = P()) p->SetMoveKey(axis, key, pressed);
@@ -67,6 +62,9 @@ public:
     }
     void Attack2() override {
         if (PlayerCharacter* p = P()) p->CommandAttack2();
+    }
+    void Block(bool on) override {
+        if (PlayerCharacter* p = P()) p->CmdBlock(on);
     }
     bool IsControlBlocked() override {
         PlayerCharacter* p = P();

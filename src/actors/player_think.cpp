@@ -78,12 +78,10 @@ float PlayerCharacter::UpdateTimeScale() {
 void PlayerCharacter::Think() {
     if (GameClock::delta < 0.000001f) return;
 
-    // Ear ringing after a near explosion wears off by itself.
-    if (m_explosionRing && GameClock::gameTime - m_explosionRingStarted > cvars::game_explosionRingDuration.GetFloat()) {
-        m_explosionRing = false;
-        m_explosionRingStarted = -1.0f;
-    }
+    UpdateExplosionRing();
+    UpdateSoulTransfer();
     UpdateModelChange();
+    UpdateRegeneration();
 
     if (Resolve(m_turret)) {
         UpdateAim();
@@ -164,6 +162,8 @@ void PlayerCharacter::Think() {
     UpdateMelee(dt);
     UpdateFire(dt);
     UpdateWeaponFade(dt);
+    UpdateRageMode();
+    UpdateAlienView();
 
     GameClock::delta = unscaled;
 }

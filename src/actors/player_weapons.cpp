@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "actors/items.h"
 #include "actors/launched_projectile.h"
 #include "actors/monster_link.h"
 #include "actors/player_character.h"
@@ -319,7 +320,7 @@ void PlayerCharacter::SetWantFire(bool on) {
     }
     if (m_meleeMode || m_isHitting || m_isCastedAway || m_isHarvesting) return;
     if (m_aimingToFriendly) {
-        PlayDefSound("allies_attack_failed_sound", this, 0, 3);
+        PlayAlliesAttackFailedSound();
         return;
     }
     if (RangedWeapon() && IsClipEmpty()) {
@@ -356,8 +357,8 @@ bool PlayerCharacter::IsClipEmpty() const {
     return weapon && weapon->m_ammoLeft == 0;
 }
 
-bool PlayerCharacter::CanPlayReloadActivity() {
-    const int reload = Activity("RELOAD");
+bool PlayerCharacter::CanPlayReloadActivity() const {
+    const int reload = const_cast<PlayerCharacter*>(this)->TranslateActivity(Activity("RUN_RELOAD_AG"));
     return reload > 0 && HasSequenceFor(reload);
 }
 
@@ -371,19 +372,21 @@ void PlayerCharacter::StartReload() {
     m_wantReload = true;
     m_usingEntity = kNoEntity;
     m_using = false;
-    m_doSwarmIsolate = false;
+    StopSwarmIsolate();
 }
 
 void PlayerCharacter::QuickReload() {
     WeaponBase* weapon = WeaponBase::Cast(RangedWeapon());
     if (!weapon) return;
     const int type = weapon->GetAmmoType();
-    if (type < 0 || type >= kPlayerAmmoTypes || type == kAmmoNone) return;
-    const int room = std::max(weapon->m_clipSize - weapon->m_ammoLeft, 0);
-    const int moved = std::min(room, m_ammo[type]);
-    if (moved <= 0) return;
-    const int left = weapon->AddAmmo(moved);
-    m_ammo[type] -= moved - std::max(left, 0);
+    if (type < 0 || type >= kPlayerAmmoTypes) return;
+    // The weapon loads from the reserve; the reserve keeps what it leaves.
+    for (int guard = 0; guard < 64 && weapon->m_ammoLeft < weapon->m_clipSize && m_ammo[type] >= 1; ++guard) {
+        const int before = weapon->m_ammoLeft;
+        m_ammo[type] = std::max(weapon->AddAmmo(m_ammo[type]), 0);
+        if (weapon->m_ammoLeft == before) break;
+    }
+    PlayDefSound("quick_weapon_reload_sound", this, 0, 3);
 }
 
 void PlayerCharacter::StopFire() {
@@ -400,7 +403,7 @@ void PlayerCharacter::FireOnce() {
         FireProjectile(true);
         m_timeFromLastShot = 0.0f;
     } else {
-        PlayDefSound("ability_failed_sound", this, 0, 3);
+        PlayAbilityFailedSound();
     }
     ResetLowerTimer();
 }
@@ -727,6 +730,12 @@ void PlayerCharacter::ThrowGrenade() {
         m_grenadeCount -= 1;
     }
     m_grenade = kNoEntity;
+}
+
+// --- Pick-ups touched by the mover.
+
+void PlayerCharacter::PickUpItem(BaseEntity* item) {
+    if (ItemBase* pickUp = ItemBase::Cast(item)) ItemBase::Take(this, pickUp);
 }
 
 // --- The attack commands.

@@ -18,6 +18,34 @@ Def.Player = {
     safe_fall_height = 2,
     fatal_fall_height = 10,
     melee_weapon_lp = "LP_right",
+    -- Combat, abilities, harvest and death. An ability's list holds its
+    -- value at each level 0..5 (level 0 while the ability is forbidden).
+    -- No sounds or harvest effect are named yet: none play.
+    melee = {
+        { joint = "LP_right", box_min = { -0.1, -0.1, -0.1 }, box_max = { 0.1, 0.1, 0.1 }, damage = 15 },
+        { joint = "LP_left", box_min = { -0.1, -0.1, -0.1 }, box_max = { 0.1, 0.1, 0.1 }, damage = 15 },
+        { joint = "LP_right", box_min = { -0.15, -0.15, -0.15 }, box_max = { 0.15, 0.15, 0.15 }, damage = 25 },
+        { joint = "leg_r", box_min = { -0.15, -0.9, -0.15 }, box_max = { 0.15, 0, 0.15 }, damage = 10, kick = true },
+    },
+    harvest_soul_scale = { 1, 1.2, 1.4, 1.6, 1.8, 2 },
+    harvest_gene_prob = { 0.1, 0.15, 0.2, 0.25, 0.3, 0.35 },
+    energy_rage_activate = { 10, 10, 10, 10, 10, 10 },
+    energy_rage_cost = { 50, 45, 40, 35, 30, 25 },
+    rage_health_absorb = { 0.2, 0.3, 0.4, 0.5, 0.6, 0.7 },
+    rage_obtained_damage_scale = { 0, 0, 0, 0, 0, 0 },
+    energy_alienview_activate = { 10, 9, 8, 7, 6, 5 },
+    energy_alienview_cost = { 5, 4.5, 4, 3.5, 3, 2.5 },
+    energy_shield_activate = { 10, 9, 8, 7, 6, 5 },
+    energy_shield_cost = { 0.2, 0.18, 0.16, 0.14, 0.12, 0.1 },
+    energy_swarm_isolate_activate = { 100, 90, 80, 70, 60, 50 },
+    swarm_isolate_time = { 10, 12, 14, 16, 18, 20 },
+    -- No regeneration until the ability's genes are found.
+    health_regenerate_rate = { 0, 2, 4, 6, 8, 10 },
+    max_energy = { 100, 120, 140, 160, 180, 200 },
+    melee_damage_scale = { 1, 1.1, 1.2, 1.3, 1.4, 1.5 },
+    range_damage_scale = { 1, 1.1, 1.2, 1.3, 1.4, 1.5 },
+    max_weapon_energy = { 100, 120, 140, 160, 180, 200 },
+    weapon_energy_regenerate_rate = { 20, 24, 28, 32, 36, 40 },
 }
 
 -- The level's player-state entity and the player-change entity (logic
