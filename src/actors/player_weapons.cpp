@@ -73,6 +73,18 @@ bool DefNameIs(const BaseEntity* e, const char* name) {
 
 int Activity(const char* name) { return rend::GetActivityId(name); }
 
+// A vector key written as Vec3(x, y, z) or as a list of three numbers.
+bool ReadVector(const ScriptDict& table, const char* key, Vec3& out) {
+    if (table.GetVec3(key, out)) return true;
+    ScriptDict list;
+    float v[3];
+    if (!table.GetDict(list, key) || list.GetLength() != 3) return false;
+    for (int i = 0; i < 3; ++i)
+        if (!list.GetFloatAt(i, v[i]) || !std::isfinite(v[i])) return false;
+    out = Vec3{v[0], v[1], v[2]};
+    return true;
+}
+
 }  // namespace
 
 // --- Def keys.
@@ -114,8 +126,8 @@ void PlayerCharacter::ReadMeleeDef(const ScriptDict& def) {
         }
         slot.joint = bone;
         Vec3 boxMin{-0.1f, -0.1f, -0.1f}, boxMax{0.1f, 0.1f, 0.1f};
-        entry.GetVec3("box_min", boxMin);
-        entry.GetVec3("box_max", boxMax);
+        ReadVector(entry, "box_min", boxMin);
+        ReadVector(entry, "box_max", boxMax);
         slot.attack.SetBox(MeleeBox{boxMin, boxMax});
         slot.attack.owner = this;
         slot.attack.damage = entry.GetFloatDefault("damage", 0.0f);
@@ -129,7 +141,7 @@ void PlayerCharacter::ReadMeleeDef(const ScriptDict& def) {
             slot.slashTail->Setup(nullptr, nullptr, kSlotTailColour, slot.slashTail->lifetime);
         }
         slot.tailOffset = boxMin.Length() > boxMax.Length() ? boxMin : boxMax;
-        entry.GetVec3("tail_offset", slot.tailOffset);
+        ReadVector(entry, "tail_offset", slot.tailOffset);
     }
 }
 

@@ -26,9 +26,9 @@ protected:
         Limits = { class = 'PlayerCharacter', model = 'human', ammo_max_akm = 40, max_grenade = 3 },
         Slots = { class = 'PlayerCharacter', model = 'human', melee = {
             { joint = 'b1', box_min = Vec3(-0.1, -0.6, -0.1), box_max = Vec3(0.1, 0.2, 0.1), damage = 5 },
-            { box_min = Vec3(0, 0, 0) },
+            { box_min = { 0, 0, 0 } },
             { joint = 'nope' },
-            { joint = 'b2', kick = true, damage = 3 } } },
+            { joint = 'b2', kick = true, damage = 3, box_max = { 0.2, 0.3, 0.4 } } } },
     )";
 
     void SetUp() override {
@@ -225,6 +225,7 @@ TEST_F(PlayerWeaponsTest, MeleeSlotsReadTheirJointsAndBoxes) {
     EXPECT_EQ(p->m_meleeSlots[2].joint, -1);
     EXPECT_TRUE(p->m_meleeSlots[3].kick);
     EXPECT_NE(p->m_meleeSlots[3].attack.flags & 0x20u, 0u);
+    EXPECT_TRUE(NearVec(p->m_meleeSlots[3].attack.boxMax, {0.2f, 0.3f, 0.4f})) << "a list of three numbers";
     EXPECT_TRUE(log.Contains("Not seted joint in melee[ 1 ]"));
     EXPECT_TRUE(log.Contains("Wrong joint name 'nope' in melee[ 2 ]"));
 }
