@@ -111,21 +111,20 @@ int IsAlreadyHadGrenade(ScriptMethodArgs* a) {
 }
 
 int OnHarvestPuzzleComplete(ScriptMethodArgs* a) {
-    if (PlayerCharacter* p = SelfOf(a)) p->m_harvestPuzzleComplete = a->GetBool(2);
+    if (PlayerCharacter* p = SelfOf(a)) p->OnHarvestPuzzleComplete(a->GetInt(1), a->GetBool(2));
     return 0;
 }
 
-// The harvest units join with the harvest (its operations take the counts).
 int OnHarvestHealthUnit(ScriptMethodArgs* a) {
-    if (PlayerCharacter* p = SelfOf(a)) (void)p;
+    if (PlayerCharacter* p = SelfOf(a)) p->OnHarvestHealthUnit(a->GetInt(1), a->GetInt(2));
     return 0;
 }
 int OnHarvestEnergyUnit(ScriptMethodArgs* a) {
-    if (PlayerCharacter* p = SelfOf(a)) (void)p;
+    if (PlayerCharacter* p = SelfOf(a)) p->OnHarvestEnergyUnit(a->GetInt(1), a->GetInt(2));
     return 0;
 }
 int OnHarvestGeneUnit(ScriptMethodArgs* a) {
-    if (PlayerCharacter* p = SelfOf(a)) (void)p;
+    if (PlayerCharacter* p = SelfOf(a)) p->OnHarvestGeneUnit(a->GetInt(1), a->GetInt(2));
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "actors/items.h"
+#include "actors/launched_projectile.h"
 #include "actors/monster_link.h"
 #include "actors/player_character.h"
 #include "actors/weapons/grenades.h"
@@ -18,13 +19,16 @@
 #include "actors/weapons/turret.h"
 #include "actors/weapons/weapon_base.h"
 #include "app/clock/game_clock.h"
+#include "app/input/controller_rumble.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
 #include "core/registry/class_registry.h"
 #include "entity/damage_info.h"
+#include "entity/effect_entity.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
+#include "entity/stimulus_list.h"
 #include "entity/traces.h"
 #include "physics/physics_object.h"
 #include "render/camera/active_camera.h"
@@ -69,6 +73,18 @@ bool DefNameIs(const BaseEntity* e, const char* name) {
 
 int Activity(const char* name) { return rend::GetActivityId(name); }
 
+// A vector key written as Vec3(x, y, z) or as a list of three numbers.
+bool ReadVector(const ScriptDict& table, const char* key, Vec3& out) {
+    if (table.GetVec3(key, out)) return true;
+    ScriptDict list;
+    float v[3];
+    if (!table.GetDict(list, key) || list.GetLength() != 3) return false;
+    for (int i = 0; i < 3; ++i)
+        if (!list.GetFloatAt(i, v[i]) || !std::isfinite(v[i])) return false;
+    out = Vec3{v[0], v[1], v[2]};
+    return true;
+}
+
 }  // namespace
 
 // --- Def keys.
@@ -97,7 +113,7 @@ void PlayerCharacter::ReadMeleeDef(const ScriptDict& def) {
         PlayerMeleeSlot& slot = m_meleeSlots[i];
         slot.joint = -1;
         ScriptDict entry;
-        if (!list.GetDictAt(entry, i + 1)) continue;
+        if (!list.GetDictAt(entry, i)) continue;
         const char* joint = nullptr;
         if (!entry.GetString("joint", joint) || !joint || !*joint) {
             VK2_ERROR("'%s' Not seted joint in melee[ %d ]", me, i);
@@ -110,8 +126,8 @@ void PlayerCharacter::ReadMeleeDef(const ScriptDict& def) {
         }
         slot.joint = bone;
         Vec3 boxMin{-0.1f, -0.1f, -0.1f}, boxMax{0.1f, 0.1f, 0.1f};
-        entry.GetVec3("box_min", boxMin);
-        entry.GetVec3("box_max", boxMax);
+        ReadVector(entry, "box_min", boxMin);
+        ReadVector(entry, "box_max", boxMax);
         slot.attack.SetBox(MeleeBox{boxMin, boxMax});
         slot.attack.owner = this;
         slot.attack.damage = entry.GetFloatDefault("damage", 0.0f);
@@ -125,7 +141,7 @@ void PlayerCharacter::ReadMeleeDef(const ScriptDict& def) {
             slot.slashTail->Setup(nullptr, nullptr, kSlotTailColour, slot.slashTail->lifetime);
         }
         slot.tailOffset = boxMin.Length() > boxMax.Length() ? boxMin : boxMax;
-        entry.GetVec3("tail_offset", slot.tailOffset);
+        ReadVector(entry, "tail_offset", slot.tailOffset);
     }
 }
 
@@ -316,7 +332,7 @@ void PlayerCharacter::SetWantFire(bool on) {
     }
     if (m_meleeMode || m_isHitting || m_isCastedAway || m_isHarvesting) return;
     if (m_aimingToFriendly) {
-        PlayDefSound("allies_attack_failed_sound", this, 0, 3);
+        PlayAlliesAttackFailedSound();
         return;
     }
     if (RangedWeapon() && IsClipEmpty()) {
@@ -354,7 +370,7 @@ bool PlayerCharacter::IsClipEmpty() const {
 }
 
 bool PlayerCharacter::CanPlayReloadActivity() const {
-    const int reload = Activity("RELOAD");
+    const int reload = const_cast<PlayerCharacter*>(this)->TranslateActivity(Activity("RUN_RELOAD_AG"));
     return reload > 0 && HasSequenceFor(reload);
 }
 
@@ -368,19 +384,21 @@ void PlayerCharacter::StartReload() {
     m_wantReload = true;
     m_usingEntity = kNoEntity;
     m_using = false;
-    m_doSwarmIsolate = false;
+    StopSwarmIsolate();
 }
 
 void PlayerCharacter::QuickReload() {
     WeaponBase* weapon = WeaponBase::Cast(RangedWeapon());
     if (!weapon) return;
     const int type = weapon->GetAmmoType();
-    if (type < 0 || type >= kPlayerAmmoTypes || type == kAmmoNone) return;
-    const int room = std::max(weapon->m_clipSize - weapon->m_ammoLeft, 0);
-    const int moved = std::min(room, m_ammo[type]);
-    if (moved <= 0) return;
-    const int left = weapon->AddAmmo(moved);
-    m_ammo[type] -= moved - std::max(left, 0);
+    if (type < 0 || type >= kPlayerAmmoTypes) return;
+    // The weapon loads from the reserve; the reserve keeps what it leaves.
+    for (int guard = 0; guard < 64 && weapon->m_ammoLeft < weapon->m_clipSize && m_ammo[type] >= 1; ++guard) {
+        const int before = weapon->m_ammoLeft;
+        m_ammo[type] = std::max(weapon->AddAmmo(m_ammo[type]), 0);
+        if (weapon->m_ammoLeft == before) break;
+    }
+    PlayDefSound("quick_weapon_reload_sound", this, 0, 3);
 }
 
 void PlayerCharacter::StopFire() {
@@ -397,7 +415,7 @@ void PlayerCharacter::FireOnce() {
         FireProjectile(true);
         m_timeFromLastShot = 0.0f;
     } else {
-        PlayDefSound("ability_failed_sound", this, 0, 3);
+        PlayAbilityFailedSound();
     }
     ResetLowerTimer();
 }
@@ -541,9 +559,11 @@ SwingSpan SpanOf(float frameTime, float restTime, bool started, float startExcee
 // A kick that struck a monster already knocked away waits game_kickTimeout
 // before it knocks away again.
 void KickTimeoutAfterStrike(PlayerCharacter& player, const MeleeAttack& attack, int struck) {
-    (void)player;
-    (void)attack;
-    (void)struck;
+    for (int i = 0; i < struck; ++i) {
+        MonsterLink* monster = AsMonsterLink(attack.GetNewHit(i));
+        if (monster && monster->GetCurrentStateId() == kCastedAwayStateId)
+            player.m_kickTimeout = cvars::game_kickTimeout.GetFloat();
+    }
 }
 
 }  // namespace
@@ -666,18 +686,18 @@ void PlayerCharacter::UpdateWeaponFade(float frameTime) {
     if (weapon) weapon->ApplyTransparency(std::clamp(m_weaponTransparencyVal, 0.0f, 1.0f));
 }
 
-// The energy shot: the projectile class lands with the monsters; a def
-// that gives no projectile fires nothing.
+// The energy shot: a projectile of the def's class that launches itself
+// (the monsters' bolt); another entity is removed and nothing is fired.
 void PlayerCharacter::FireProjectile(bool single) {
     if (m_fireJoint < 0) return;
     const char* defName = DefString(this, single ? "fire_once_def" : "fire_auto_def", "DisrupterProjectile");
     EntityContainer* container = GetEntityContainer();
-    if (!container) return;
-    BaseEntity* projectile = container->SpawnEntityByDefName(defName, nullptr);
+    BaseEntity* entity = container ? container->SpawnEntityByDefName(defName, nullptr) : nullptr;
+    if (!entity) return;
     const ClassInfo* record = FindClassInfo("DisrupterProjectile");
-    if (!projectile) return;
-    if (!record || !projectile->IsKindOf(*record)) {
-        projectile->Remove();
+    LaunchedProjectile* projectile = dynamic_cast<LaunchedProjectile*>(entity);
+    if (!record || !entity->IsKindOf(*record) || !projectile) {
+        entity->Remove();
         return;
     }
     const Matrix44 joint = GetBoneTransform(m_fireJoint);
@@ -686,9 +706,20 @@ void PlayerCharacter::FireProjectile(bool single) {
     Vec3 direction = (m_aimingPoint - start).GetNormalized();
     if (direction.Dot(forward) < 0.0f) direction = forward;
     const float accuracy = GetAccuracy();
-    direction = RandomSpreadDirection(direction, m_shotDispersion / std::max(std::isfinite(accuracy) ? accuracy : 1.0f, 0.1f));
-    projectile->ApplyRelationshipGroup(GetRelationshipGroup());
-    projectile->SetPositionDirection(direction, start);
+    direction = RandomSpreadDirection(direction,
+                                      m_shotDispersion / std::max(std::isfinite(accuracy) ? accuracy : 1.0f, 0.1f));
+    entity->ApplyRelationshipGroup(GetRelationshipGroup());
+    entity->SetPositionDirection(direction, start);
+    projectile->Launch(GetHandle(), m_rangeDamageScale);
+
+    const char* sound = DefString(this, single ? "fire_once_sound" : "fire_auto_sound", nullptr);
+    if (sound) {
+        PlaySound(this, 0, sound, 3);
+    }
+    if (EffectEntity* effect = CreateDefEffect(this, single ? "fire_once_effect" : "fire_auto_effect", true))
+        BindToBone(m_fireJoint, effect, this);
+    AddPrimaryControllerRumble2(-1, 0.3f, 0.2f, 0.3f);
+    if (StimulusList* stimuli = StimulusList::Get()) stimuli->Add(this, start, 1, 20.0f, 0.5f, 2);
 }
 
 int PlayerCharacter::GetThrowBone() const { return FindBone(DefString(this, "throw_bone", "LP_right")); }
@@ -713,6 +744,12 @@ void PlayerCharacter::ThrowGrenade() {
     m_grenade = kNoEntity;
 }
 
+// --- Pick-ups touched by the mover.
+
+void PlayerCharacter::PickUpItem(BaseEntity* item) {
+    if (ItemBase* pickUp = ItemBase::Cast(item)) ItemBase::Take(this, pickUp);
+}
+
 // --- The attack commands.
 
 void PlayerCharacter::CommandAttack() {
@@ -733,10 +770,6 @@ void PlayerCharacter::CommandAttack2() {
     if (IsDead()) return;
     if (m_meleeMode) m_meleeHitKick = true;
     else StartReload();
-}
-
-void PlayerCharacter::PickUpItem(BaseEntity* item) {
-    if (ItemBase* pickUp = ItemBase::Cast(item)) ItemBase::Take(this, pickUp);
 }
 
 }  // namespace vk2::ai

@@ -41,7 +41,8 @@ bool PrecacheItemDef(const char* defName) {
 
 void PrecacheDefList(const ScriptDict& list) {
     if (!list.IsValid()) return;
-    for (int i = 1; i <= kListEntries; ++i) {
+    // Entries 1 to 26 of the list (indices from 0 here).
+    for (int i = 0; i < kListEntries; ++i) {
         const char* name = nullptr;
         if (list.GetStringAt(i, name) && name && *name) BaseEntity::PrecacheDef(name);
     }

@@ -17,6 +17,7 @@
 //   models/actors/*.mdf               the skins
 //   textures/actors/*.dds             one solid colour each
 //   models/actors/turret.*            the mounted gun (turret_model.h)
+//   models/objects/...                the pick-ups and the cocoon (pickups.h)
 // The skeleton: "root" (0), "body" (1, the hips), "mover" (2), "spine",
 // "head", "arm_l", "arm_r", "leg_l", "leg_r", and the weapon bones
 // "LP_right" (right hand), "LP_left" (left hand) and "Fire_01" (muzzle,
@@ -30,6 +31,7 @@
 
 #include "box_mesh.h"
 #include "hand_weapons.h"
+#include "pickups.h"
 #include "rig_check.h"
 #include "weapons.h"
 
@@ -187,6 +189,13 @@ Pose Aim() {
     return p;
 }
 
+// The weapon handling's clips: the reload of a held gun.
+std::vector<Clip> WeaponHandlingClips() {
+    Pose lowered = Aim();
+    lowered.Turn(kArmR, -40).Turn(kArmL, -70, 10).Turn(kHead, 15);
+    return {{"reload", 1.2f, {{0, Aim()}, {0.3f, lowered}, {0.7f, lowered}, {1, Aim()}}}};
+}
+
 std::vector<Clip> Clips() {
     std::vector<Clip> c;
     const Pose stand = Stand();
@@ -220,12 +229,22 @@ std::vector<Clip> Clips() {
     threat.Turn(kArmL, -100, -60).Turn(kArmR, -100, 60).Turn(kHead, -20);
     c.push_back({"threat", 1.2f, {{0, stand}, {0.4f, threat}, {0.8f, threat}, {1, stand}}});
     c.push_back({"aim", 1.0f, {{0, Aim()}, {1, Aim()}}});
+    for (Clip& clip : WeaponHandlingClips()) c.push_back(clip);
     return c;
 }
 
 struct Sequence {
     const char* clip;
     const char* activity;
+};
+
+// The weapon handling's sequences (clips: WeaponHandlingClips): the reload
+// of a held gun and its aim, standing and running.
+const Sequence kWeaponHandlingSequences[] = {
+    {"reload", "STAND_RELOAD_AG"},
+    {"reload", "RUN_RELOAD_AG"},
+    {"aim", "STAND_AIM_AG"},
+    {"run", "RUN_AIM_AG"},
 };
 
 // A sequence per locomotion activity (the state selection and the
@@ -353,7 +372,9 @@ std::string Description(const std::vector<std::string>& skins) {
     std::string out = "mesh player\n";
     for (const std::string& s : skins) out += "skin " + s + " player_" + s + "\n";
     out += "moverBone mover\n";
-    for (const Sequence& s : kSequences) {
+    std::vector<Sequence> all(std::begin(kSequences), std::end(kSequences));
+    all.insert(all.end(), std::begin(kWeaponHandlingSequences), std::end(kWeaponHandlingSequences));
+    for (const Sequence& s : all) {
         std::string name = s.activity;
         for (char& ch : name) ch = char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
         out += "anim " + name + "\n{\n\tfile player_" + s.clip + "\n\tactivity " + s.activity + "\n}\n";
@@ -425,5 +446,6 @@ int main(int argc, char** argv) {
     if (!actordata::WriteWeaponModels(models, textures)) g_failed = true;
     if (!actordata::WriteHandWeaponModels(models, textures)) g_failed = true;
     if (!turret::Write(models, textures)) g_failed = true;
+    if (!actordata::WritePickupModels(models, textures)) g_failed = true;
     return g_failed ? 1 : 0;
 }

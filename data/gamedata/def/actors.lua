@@ -157,3 +157,73 @@ Def.RollingGrenade = {
     countdown = 2,
     explosion = "GrenadeExplosion",
 }
+
+-- The player's aim: the crosshair's and the energy shots' steadiness while
+-- walking, hurt and aiming (larger is steadier; 1 standing at rest).
+Def.Player.walk_accuracy = 0.6
+Def.Player.pain_accuracy = 0.6
+Def.Player.walk_aim_accuracy = 1.3
+Def.Player.aim_accuracy = 2.0
+-- The reserves: rifle and shotgun ammunition, grenades, the rolling
+-- grenade's energy.
+Def.Player.ammo_max_akm = 300
+Def.Player.ammo_max_shotgun = 60
+Def.Player.max_grenade = 10
+Def.Player.roll_grenade_energy = 50
+Def.Player.throw_bone = "LP_right"
+
+-- Pick-ups (models written by the actordata tool). A health kit heals,
+-- an ammunition box fills a reserve (type 1 rifle, 2 shotgun), the dynamic
+-- box takes the type of the weapon in the player's hand when it spawns, a
+-- grenade box adds grenades.
+Def.ItemHealthkit = {
+    class = "ItemHealthkit",
+    model = "models/objects/items/healthkit",
+    physics = { solid_type = 2, mass = 2 },
+    amount = 10,
+}
+Def.ItemAmmoBox = {
+    class = "ItemAmmoBox",
+    model = "models/objects/ammo_box/ammo_box",
+    physics = { solid_type = 2, mass = 3 },
+    ammo_type = 1,
+    amount = 30,
+}
+Def.ItemAmmoBoxShotgun = {
+    class = "ItemAmmoBox",
+    model = "models/objects/weapons/ammo/ammo_shotgun",
+    physics = { solid_type = 2, mass = 3 },
+    ammo_type = 2,
+    amount = 16,
+}
+Def.ItemAmmoBoxDynamic = {
+    class = "ItemAmmoBoxDynamic",
+    physics = { solid_type = 2, mass = 3 },
+    amount_akm = 30,
+    amount_shotgun = 16,
+}
+Def.ItemGrenadeBox = {
+    class = "ItemGrenadeBox",
+    model = "models/objects/items/grenade_box",
+    physics = { solid_type = 2, mass = 3 },
+    amount = 2,
+}
+
+-- Cocoons the player harvests: health, soul and genes; a plain one grows
+-- back, a guard cocoon holds a puzzle and never does.
+Def.Cocoon = {
+    class = "Cocoon",
+    model = "models/objects/cocoon/cocoon",
+    physics = { solid_type = 2, static = true },
+    health_charge = 20,
+    soul_charge = 30,
+    gene_count = 1,
+}
+Def.GuardCocoon = {
+    class = "GuardCocoon",
+    model = "models/objects/cocoon/cocoon",
+    physics = { solid_type = 2, static = true },
+    health_charge = 40,
+    soul_charge = 40,
+    gene_count = 2,
+}
