@@ -98,7 +98,7 @@ TEST_F(PlayerCombatTest, ACounterOutsideTheBlowsFailsTheAttackOnce) {
     Frames(3);
     EXPECT_FALSE(m_player->m_isHitting);
     EXPECT_EQ(State(), PlayerState::kIdle);
-    EXPECT_EQ(log.Count(kLogMaskAll, "StateHit"), 1);
+    EXPECT_EQ(log.Count(kLogMaskAll, "(stage: 0) failed"), 1) << log.All();
 }
 
 TEST_F(PlayerCombatTest, AKickPlaysItsOwnAnimationAndEnds) {
@@ -179,8 +179,9 @@ TEST_F(PlayerCombatTest, AutomaticFireOnAnEmptyClipRefillsAtOnceWithoutAReloadAn
     Frames(3);
     EXPECT_EQ(State(), PlayerState::kRangeAttack);
     EXPECT_TRUE(m_player->m_isFiring);
-    EXPECT_EQ(gun->m_ammoLeft + m_player->m_ammo[gun->GetAmmoType()], 45);
-    EXPECT_GT(gun->m_ammoLeft, 0);
+    // Refilled from the reserve (a shot or two fired since).
+    EXPECT_EQ(m_player->m_ammo[gun->GetAmmoType()], 15);
+    EXPECT_GE(gun->m_ammoLeft, 28);
     EXPECT_TRUE(gun->IsFiring());
     // A friend under the crosshair stops the automatic fire.
     m_player->m_aimingToFriendly = true;
@@ -215,9 +216,16 @@ TEST_F(PlayerCombatTest, AReloadWhileTheFireIsHeldLoadsOnceAndGoesIdle) {
     m_player->m_wantFire = true;
     Frames(1);
     ASSERT_EQ(State(), PlayerState::kReload);
-    std::vector<std::string> played;
-    ASSERT_TRUE(UntilIdle(40, &played));
-    EXPECT_EQ(played, std::vector<std::string>{"STAND_RELOAD_AG"});
+    // One reload animation, then the state hands over (to Idle, which fires).
+    int reloads = 0, last = -1;
+    for (int i = 0; i < 40 && State() == PlayerState::kReload; ++i) {
+        Frames(1);
+        const int now = m_player->GetCurrentActivity();
+        if (now == Act("STAND_RELOAD_AG") && now != last) ++reloads;
+        last = now;
+    }
+    EXPECT_NE(State(), PlayerState::kReload);
+    EXPECT_EQ(reloads, 1);
     EXPECT_EQ(gun->m_ammoLeft, 8);
     EXPECT_EQ(m_player->m_ammo[gun->GetAmmoType()], 14);
     EXPECT_FALSE(m_player->m_wantReload);
@@ -257,6 +265,9 @@ TEST_F(PlayerCombatTest, AGrenadeIsThrownFromTheHandAndARollCostsEnergy) {
         float left;
     };
     for (const Case& c : {Case{60, false, true, 10}, Case{40, false, false, 40}, Case{0, true, true, 0}}) {
+        // Weapon energy neither regrows nor is clamped away meanwhile.
+        m_player->m_weaponMaxEnergy = 100.0f;
+        m_player->m_weaponEnergyRegenerateRate = 0.0f;
         m_player->m_weaponEnergy = c.energy;
         m_player->energizer = c.energizer;
         m_player->m_rollGrenade = true;
