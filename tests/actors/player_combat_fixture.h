@@ -121,7 +121,12 @@ protected:
     }
     CombatMonster* Monster(const Vec3& at) {
         auto* m = static_cast<CombatMonster*>(m_container->SpawnEntityByDefName("CombatMonster", nullptr));
-        if (m) m->SetPosition(at);
+        if (!m) return nullptr;
+        m->SetPosition(at);
+        // An enemy of the player's.
+        m->ApplyRelationshipGroup(3);
+        m_table->Set(m_player->GetRelationshipGroup(), 3, 2);
+        m_table->Set(3, m_player->GetRelationshipGroup(), 2);
         return m;
     }
     int State() const { return m_player->CurrentStateId(); }

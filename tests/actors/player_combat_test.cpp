@@ -113,7 +113,7 @@ TEST_F(PlayerCombatTest, AMeleeAttackOnAFriendIsRefused) {
     CombatMonster* friendly = Monster({0, 0, -2});
     ASSERT_NE(friendly, nullptr);
     friendly->ApplyRelationshipGroup(m_player->GetRelationshipGroup());
-    if (!BaseEntity::IsFriend(m_player, friendly)) GTEST_SKIP() << "the relationship table has no friends";
+    ASSERT_TRUE(BaseEntity::IsFriend(m_player, friendly));
     m_player->m_aimingEntity = friendly->GetHandle();
     m_player->m_isHitting = true;
     m_player->m_hitInCombo = 1;
