@@ -9,6 +9,7 @@
 #include "actors/weapons/grenades.h"
 #include "app/input/controller_rumble.h"
 #include "app/input/input_devices.h"
+#include "entity/stimulus_list.h"
 #include "player_combat_fixture.h"
 #include "render/model/sequence.h"
 #include "support/log_capture.h"
@@ -342,6 +343,35 @@ TEST_F(PlayerCombatTest, AHandGrenadeLeavesAboveTheFacingAndARolledOneAlongIt) {
     // Nothing in hand: nothing thrown.
     m_player->ThrowGrenade();
     EXPECT_EQ(m_player->m_grenadeCount, 2);
+}
+
+TEST_F(PlayerCombatTest, AFootstepOnKnownGroundIsHeardNearby) {
+    const bool made = StimulusList::Get() == nullptr;
+    StimulusList* list = made ? StimulusList::Create() : StimulusList::Get();
+    ASSERT_NE(list, nullptr);
+    list->Clear();
+    rend::FrameCommand step;
+    step.command = static_cast<uint32_t>(rend::GetFrameCommandId("footstep_left"));
+    struct Case {
+        int material;
+        bool standing, heard;
+    };
+    for (const Case& c : {Case{0, true, false}, Case{3, false, false}, Case{3, true, true}}) {
+        list->Clear();
+        m_player->m_groundMaterial = c.material;
+        m_player->m_standingOnCollision = c.standing;
+        m_player->HandleFrameCommand(step, 0.0f);
+        ASSERT_EQ(list->ActiveCount(), c.heard ? 1 : 0) << c.material << c.standing;
+        if (!c.heard) continue;
+        const Stimulus& s = list->Entry(list->ActiveHead());
+        EXPECT_EQ(s.source, m_player->GetHandle());
+        EXPECT_EQ(s.kind, StimulusKind::kFootsteps);
+        EXPECT_EQ(s.key, StimulusKey::kFootstep);
+        EXPECT_FLOAT_EQ(s.radius, 4.0f);
+        EXPECT_NEAR(s.expiry, GameClock::gameTime + 0.4f, 1e-4f);
+        EXPECT_EQ(s.target, kNoEntity);
+    }
+    if (made) StimulusList::Destroy();
 }
 
 }  // namespace
