@@ -42,7 +42,8 @@ Vec3 TurnAboutY(const Vec3& v, float degrees) {
     return {v.x * c - v.z * s, v.y, v.x * s + v.z * c};
 }
 
-float Random01() { return static_cast<float>(std::rand()) / 32767.0f; }
+// A random number in 0..1.
+float Random01() { return static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX); }
 
 float DefFloat(const BaseEntity* e, const char* key, float fallback) {
     const EntityDef* def = e ? e->GetDef() : nullptr;
@@ -348,8 +349,10 @@ bool PlayerCharacter::CanStartFatality(BaseEntity* monster) {
     const int activity = link->GetFatalityActivity();
     if (activity == kActivityNone || !HasSequenceFor(activity) || !link->CanDoFatality(this)) return false;
     const Vec3 place = monster->GetWorldTransform().TransformPoint(link->GetFatalityDisplacement());
+    // The hull swept a little above the ground, so that the floor it stands
+    // on is no obstacle.
     const float radius = GetHullRadius();
-    const Vec3 lift{0.0f, radius, 0.0f};
+    const Vec3 lift{0.0f, radius + 0.1f, 0.0f};
     SweepResult hit;
     SweepSphereIgnoring(this, GetPos() + lift, radius, place - GetPos(), hit, static_cast<uint32_t>(m_clipMask),
                         QueryKinds::kAll);

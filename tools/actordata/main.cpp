@@ -277,6 +277,97 @@ const Sequence kSequences[] = {
     {"threat", "THREAT"},
 };
 
+// The combat, harvest and fatality animations: the five blows and the
+// kick with their hit windows (frame commands ai_attack1_start/stop of the
+// "melee" slots), block, the grenade throw and roll (the release at
+// ai_attack4), the shots (a single shot at ai_attack2), the harvest.
+Pose Swing(float arm, float spine, uint8_t side) {
+    Pose p;
+    p.Turn(side, arm, side == kArmR ? 40 : -40).Turn(kSpine, spine, side == kArmR ? -15 : 15);
+    return p;
+}
+Pose Kick(float leg) {
+    Pose p;
+    p.Turn(kLegR, -leg).Turn(kSpine, 10).Turn(kArmL, -30, -30);
+    return p;
+}
+Pose Guard() {
+    Pose p;
+    p.Turn(kArmL, -90, -60).Turn(kArmR, -90, 60).Turn(kSpine, 10);
+    return p;
+}
+Pose Bend(float degrees) {
+    Pose p;
+    p.Turn(kSpine, degrees).Turn(kHead, degrees * 0.3f).Turn(kArmL, -degrees, -10).Turn(kArmR, -degrees, 10);
+    p.body.y = -0.01f * degrees * 0.5f;
+    return p;
+}
+
+std::vector<Clip> CombatClips() {
+    std::vector<Clip> c;
+    const Pose stand = Stand();
+    c.push_back({"attack_step1", 0.5f, {{0, stand}, {0.4f, Swing(-110, 10, kArmR)}, {1, stand}}});
+    c.push_back({"attack_step2", 0.5f, {{0, stand}, {0.4f, Swing(-110, 10, kArmL)}, {1, stand}}});
+    c.push_back({"attack_step3", 0.6f, {{0, stand}, {0.4f, Swing(-150, 20, kArmR)}, {1, stand}}});
+    c.push_back({"attack_step4", 0.6f, {{0, stand}, {0.4f, Swing(-150, 20, kArmL)}, {1, stand}}});
+    c.push_back({"attack_step5", 0.8f, {{0, stand}, {0.5f, Swing(-170, 30, kArmR)}, {1, stand}}});
+    c.push_back({"attack_kick", 0.6f, {{0, stand}, {0.4f, Kick(80)}, {1, stand}}});
+    c.push_back({"block", 1.0f, {{0, Guard()}, {1, Guard()}}});
+    Pose throwUp = stand;
+    throwUp.Turn(kArmR, -160, 20);
+    Pose throwOut = stand;
+    throwOut.Turn(kArmR, -70, 10).Turn(kSpine, 15);
+    c.push_back({"throw", 0.8f, {{0, stand}, {0.4f, throwUp}, {0.6f, throwOut}, {1, stand}}});
+    c.push_back({"roll", 0.8f, {{0, stand}, {0.5f, Bend(40)}, {1, stand}}});
+    Pose recoil = Aim();
+    recoil.Turn(kSpine, -4);
+    c.push_back({"aim_fire", 0.3f, {{0, Aim()}, {0.3f, recoil}, {1, Aim()}}});
+    c.push_back({"harvest_start", 0.5f, {{0, stand}, {1, Bend(45)}}});
+    c.push_back({"harvest_wait", 1.0f, {{0, Bend(45)}, {0.5f, Bend(50)}, {1, Bend(45)}}});
+    c.push_back({"harvest_leave", 0.5f, {{0, Bend(45)}, {1, stand}}});
+    return c;
+}
+
+// The combat sequences; fc is the frame-command block (times in seconds).
+struct CombatSequence {
+    const char* clip;
+    const char* activity;
+    const char* fc;
+};
+const CombatSequence kCombatSequences[] = {
+    {"attack_step1", "ATTACK_STEP1", "time 0.1 ai_attack1_start 1\n\t\ttime 0.3 ai_attack1_stop 1"},
+    {"attack_step2", "ATTACK_STEP2", "time 0.1 ai_attack1_start 2\n\t\ttime 0.3 ai_attack1_stop 2"},
+    {"attack_step3", "ATTACK_STEP3", "time 0.1 ai_attack1_start 1\n\t\ttime 0.35 ai_attack1_stop 1"},
+    {"attack_step4", "ATTACK_STEP4", "time 0.1 ai_attack1_start 2\n\t\ttime 0.35 ai_attack1_stop 2"},
+    {"attack_step5", "ATTACK_STEP5", "time 0.15 ai_attack1_start 3\n\t\ttime 0.5 ai_attack1_stop 3"},
+    {"attack_kick", "ATTACK_KICK", "time 0.15 ai_attack1_start 4\n\t\ttime 0.35 ai_attack1_stop 4"},
+    {"block", "STAND_BLOCK", nullptr},
+    {"block", "WALK_BLOCK", nullptr},
+    {"block", "BLOCK_ROT_LEFT", nullptr},
+    {"block", "BLOCK_ROT_RIGHT", nullptr},
+    {"throw", "THROW", "time 0.45 ai_attack4"},
+    {"roll", "ROLL", "time 0.4 ai_attack4"},
+    {"aim_fire", "STAND_AIM_FIRE", "time 0.05 ai_attack2"},
+    {"aim_fire", "STAND_AIM_FIRE_CYCLE", nullptr},
+    {"aim_fire", "RUN_AIM_FIRE", "time 0.05 ai_attack2"},
+    {"aim_fire", "RUN_AIM_FIRE_CYCLE", nullptr},
+    {"harvest_start", "HARVEST_START", nullptr},
+    {"harvest_wait", "HARVEST_WAIT", "time 0.1 ai_start_pull"},
+    {"harvest_leave", "HARVEST_LEAVE", nullptr},
+};
+
+std::string CombatDescription() {
+    std::string out;
+    for (const CombatSequence& s : kCombatSequences) {
+        std::string name = s.activity;
+        for (char& ch : name) ch = char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+        out += "anim " + name + "\n{\n\tfile player_" + s.clip + "\n\tactivity " + s.activity + "\n";
+        if (s.fc) out += std::string("\tfc\n\t{\n\t\t") + s.fc + "\n\t}\n";
+        out += "}\n";
+    }
+    return out;
+}
+
 std::string Description(const std::vector<std::string>& skins) {
     std::string out = "mesh player\n";
     for (const std::string& s : skins) out += "skin " + s + " player_" + s + "\n";
@@ -288,6 +379,7 @@ std::string Description(const std::vector<std::string>& skins) {
         for (char& ch : name) ch = char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
         out += "anim " + name + "\n{\n\tfile player_" + s.clip + "\n\tactivity " + s.activity + "\n}\n";
     }
+    out += CombatDescription();
     return out;
 }
 
@@ -328,7 +420,9 @@ int main(int argc, char** argv) {
     const std::vector<w::Bone> bones = Skeleton();
     std::string fault = vk2::tools::CheckSkeleton(bones);
     if (!fault.empty()) return Fail(fault), 1;
-    for (const Clip& c : Clips()) {
+    std::vector<Clip> clips = Clips();
+    for (Clip& c : CombatClips()) clips.push_back(std::move(c));
+    for (const Clip& c : clips) {
         const w::Animation a = ClipAnimation(c);
         fault = vk2::tools::CheckAnimation(a, bones.size(), c.name);
         if (!fault.empty()) return Fail(fault), 1;
