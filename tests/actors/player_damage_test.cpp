@@ -76,7 +76,9 @@ TEST_F(PlayerDamageTest, ABigBlastKnocksBackExceptOnATurret) {
         m_player->m_turret = kNoEntity;
         Frames(1);
         EXPECT_EQ(State() == PlayerState::kCastedAway, c.knocked) << c.amount << " " << c.type;
-        if (c.knocked) EXPECT_TRUE(NearVec(m_player->m_castedAwayDir, {1, 0, 0}));
+        if (c.knocked) {
+            EXPECT_TRUE(NearVec(m_player->m_castedAwayDir, {1, 0, 0}));
+        }
         m_player->m_stateThread.SwitchState(PlayerState::kIdle);
         m_player->m_isCastedAway = false;
     }

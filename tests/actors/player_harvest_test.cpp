@@ -118,7 +118,9 @@ TEST_F(PlayerHarvestTest, TheGeneRollOfACorpseFollowsTheChance) {
             m_player->EndHarvest();
             const auto genes = Posted(kMsgGenes);
             found += static_cast<int>(genes.size());
-            if (!genes.empty()) EXPECT_EQ(genes[0].a, 3);
+            if (!genes.empty()) {
+                EXPECT_EQ(genes[0].a, 3);
+            }
         }
         EXPECT_EQ(found, chance > 0.5f ? 20 : 0) << chance;
         // A corpse without genes gives none even at chance 1.
