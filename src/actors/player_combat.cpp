@@ -128,7 +128,7 @@ int PlayerCharacter::StateFire(int& stage) {
                 return ContinueAt(moving ? 2 : 1);
             }
             if (!m_wantFire) return m_stateThread.SwitchState(PlayerState::kIdle);
-            UpdateActivity(TranslateActivity(Activity(moving ? "RUN_AIM" : "STAND_AIM")), true, true);
+            UpdateActivity(moving ? RunActivity() : IdleActivity(), true, true);
             return StageResult::kWait;
         case 1:
         case 2: {
