@@ -1,6 +1,8 @@
 #include "actors/actor_classes.h"
 
 #include "actors/base_character.h"
+#include "actors/cocoons.h"
+#include "actors/items.h"
 #include "actors/player_hooks.h"
 #include "actors/weapons/melee_weapon.h"
 #include "actors/weapons/turret.h"
@@ -19,6 +21,8 @@ void RegisterActorClasses()
     RegisterWeaponClasses();
     RegisterMeleeShieldGrenadeClasses();
     RegisterTurretLauncherAndPreviewClasses();
+    RegisterItemClasses();
+    RegisterCocoonClasses();
     LevelHooks hooks = GetLevelHooks();
     hooks.characterType = &GetCharacterType;
     SetLevelHooks(hooks);

@@ -37,7 +37,6 @@ constexpr uint32_t kSaved = DescFlags::kSaved;
 constexpr int32_t kMaxWeaponIndex = 2;
 // The collision group of the player's capsule (the characters' group).
 constexpr int kPlayerBodyGroup = 7;
-constexpr int32_t kMsgRageMode = 50014;
 
 float PlayerRelaxTimeout() { return cvars::game_playerRelaxTimeout.GetFloat(); }
 
@@ -500,6 +499,7 @@ bool PlayerCharacter::ForceState(int stateId) {
                 return false;
             case kMeleeAttack:
                 m_isHitting = false;
+                m_meleeHitKick = false;
                 break;
             case kThrow:
             case kRollGrenade:
@@ -530,88 +530,5 @@ bool PlayerCharacter::ForceState(int stateId) {
 }
 
 void PlayerCharacter::ResetRelaxTimer() { m_relaxTimer = PlayerRelaxTimeout(); }
-
-// The combat states, for now, hand back to Idle; the locomotion states are
-// in player_locomotion.cpp.
-namespace {
-int BackToIdle(EntityStateThread& thread) { return thread.SwitchState(PlayerState::kIdle); }
-}  // namespace
-
-int PlayerCharacter::StateFire(int&) { return BackToIdle(m_stateThread); }
-int PlayerCharacter::StateHit(int&) {
-    m_isHitting = false;
-    return BackToIdle(m_stateThread);
-}
-int PlayerCharacter::StateFatality(int&) { return BackToIdle(m_stateThread); }
-int PlayerCharacter::StateThrow(int&) {
-    m_wantThrowGrenade = false;
-    return BackToIdle(m_stateThread);
-}
-int PlayerCharacter::StateRoll(int&) {
-    m_wantThrowGrenade = false;
-    return BackToIdle(m_stateThread);
-}
-int PlayerCharacter::StateBlock(int&) {
-    if (m_wantBlocking) return StageResult::kWait;
-    return BackToIdle(m_stateThread);
-}
-int PlayerCharacter::StateHarvest(int&) {
-    m_wantHarvest = false;
-    return BackToIdle(m_stateThread);
-}
-int PlayerCharacter::StateInfravision(int&) { return BackToIdle(m_stateThread); }
-int PlayerCharacter::StateSwarmIsolate(int&) { return BackToIdle(m_stateThread); }
-int PlayerCharacter::StatePickingUpWeapon(int&) {
-    m_isPickingUpMelee = m_isPickingUpRanged = false;
-    return BackToIdle(m_stateThread);
-}
-int PlayerCharacter::StateReload(int&) {
-    m_wantReload = false;
-    return BackToIdle(m_stateThread);
-}
-
-// --- Abilities.
-
-void PlayerCharacter::SetAbilityLevels(int ability, int level1, int level2, bool forced) {
-    if (ability < 0 || ability >= kPlayerAbilityCount) return;
-    if (IsAbilityAllowed(ability)) {
-        level1 = std::clamp(level1, 0, kMaxAbilityLevel);
-        level2 = std::clamp(level2, 0, kMaxAbilityLevel);
-    } else {
-        level1 = level2 = 0;
-    }
-    const bool changed = m_abilityLevels2[ability] != level2 || m_abilityLevels1[ability] != level1;
-    m_abilityLevels2[ability] = level2;
-    m_abilityLevels1[ability] = level1;
-    (void)changed;
-    (void)forced;
-}
-
-void PlayerCharacter::UpdateAbilities() {
-    for (int i = 0; i < kPlayerAbilityCount; ++i)
-        SetAbilityLevels(i, CallPuzzleGetNumActiveGenes(i, 1), CallPuzzleGetNumActiveGenes(i, 2), true);
-}
-
-void PlayerCharacter::OnLeaveRageMode() {
-    rageMode = false;
-    CallPostEffect("StopRageMode");
-    if (MessageBus* bus = GetMessageBus()) bus->Post(BusMessage{kMsgRageMode, 0, 0});
-    GameClock::timeFactor = 1.0f;
-}
-
-void PlayerCharacter::ResetAbilities() {
-    if (rageMode) OnLeaveRageMode();
-    if (m_alienView) {
-        m_alienView = false;
-        CallPostEffect("EndAlienView");
-        EnvPlayerState::FireOnDeactivateAlienView(this);
-    }
-    if (m_doSwarmIsolate) {
-        m_doSwarmIsolate = false;
-        GameClock::timeFactor = 1.0f;
-    }
-    m_explosionRing = false;
-    m_explosionRingStarted = -1.0f;
-}
 
 }  // namespace vk2::ai

@@ -228,6 +228,81 @@ public:
     // --- Actions.
     void ActionEnableDrawing(const ActionArgs& args);
 
+    // --- Weapon handling, script interface, crosshair (player_weapons.cpp, player_script.cpp, crosshair.cpp)
+    // The def keys of the ranged weapon and the energy shots, and of the
+    // melee weapon and the four melee slots (Spawn reads both).
+    void ReadRangedWeaponDef(const ScriptDict& def);
+    void ReadMeleeDef(const ScriptDict& def);
+    // Mode switching (the form change follows the mode).
+    void EnableRangedMode();
+    void EnableMeleeMode();
+    // 0 melee, 1 and 2 ranged; false (nothing changed) when refused.
+    bool SelectWeapon(int index, bool playSound);
+    void ShowMeleeWeapon();
+    void ShowRangedWeapon();
+    void SetWeaponsHidden(bool hide);
+    // Inventory: false when nothing was added.
+    bool AddAmmo(int type, int count);
+    bool AddGrenades(int count);
+    void GiveSword();
+    void GiveAKM();
+    void GiveShotgun();
+    void EquipRangedWeapon(BaseEntity* weapon);
+    void EquipMeleeWeapon(BaseEntity* weapon);
+    void FinishPickUp();
+    void ApplyCarryState();
+    // Fire and reload requests.
+    void SetWantFire(bool on);
+    bool CanRefill() const;
+    bool IsClipEmpty() const;
+    void StartReload();
+    // The clip refilled at once from the reserve.
+    void QuickReload();
+    bool CanPlayReloadActivity() const;
+    void StopFire();
+    void ResetLowerTimer();
+    void FireOnce();
+    bool IsAiming() const;
+    void StopAiming();
+    // Shield and turret.
+    void ActivateShield();
+    void DeactivateShield();
+    // False when refused (firing, hitting, already on a turret, no turret).
+    bool EnterTurret(BaseEntity* turret);
+    // False while the using delay runs.
+    bool LeaveTurret();
+    void ClearTurretUse();
+    BaseEntity* GetTurret() const;
+    // The per-frame steps: aim trace, melee swing windows, fire, fade-in.
+    void UpdateAim();
+    void UpdateMelee(float frameTime);
+    void StopMelee();
+    void UpdateFire(float frameTime);
+    void UpdateWeaponFade(float frameTime);
+    void FireProjectile(bool single);
+    int GetThrowBone() const;
+    void ThrowGrenade();
+    // The aim trace's length: 1.1 x the weapon's range, at least 100; 300
+    // without a ranged weapon.
+    float AimTraceLength() const;
+    // The attack commands of the battle bindings: melee blows or kicks in
+    // melee mode, a fire request or a reload in ranged mode.
+    void CommandAttack();
+    void CommandAttack2();
+    // A touched pick-up is taken.
+    void PickUpItem(BaseEntity* item) override;
+    // The 21 script methods of the class record (player_script.cpp).
+    static const ScriptMethod* ScriptMethods();
+    // The aim's steadiness factor (larger is steadier).
+    float GetAccuracy() const;
+    void PlayWeaponChangeSound();
+    // The HUD crosshair of the current player (crosshair.cpp).
+    void DrawCrosshair();
+    void DrawTurretCrosshairs();
+    // The crosshair's smoothed accuracy, kept for the whole run (tests reset it).
+    static float s_crosshairAccuracy;
+    static bool s_crosshairAccuracySet;
+
     // --- Combat, abilities, harvest and fatality, damage (player_combat.cpp, player_abilities.cpp, player_harvest.cpp, player_damage.cpp)
     // Frame commands of the player's animations (grenade release, hit
     // windows, footsteps, the harvest and fatality commands).
@@ -238,7 +313,6 @@ public:
     // The player as attacker: the flesh hit time, and in rage mode health
     // from sword and club hits and the kill slow motion.
     void OnHitOther(BaseEntity* victim, const DamageInfo& info, float& amount) override;
-    void PickUpItem(BaseEntity* item) override;
     // While rising or falling the body bumped into takes the jump's speed
     // as physics damage that knocks it away.
     void OnBumpEntity(BaseEntity* entity, const Vec3& velocity) override;
@@ -253,9 +327,6 @@ public:
     // spot) and the moving one, translated.
     int StandFireActivity();
     int MoveFireActivity();
-    // Fills the ranged weapon from the reserve without an animation.
-    void QuickReload();
-    bool CanPlayReloadActivity();
     void PlayAlliesAttackFailedSound();
     // The melee attack's start asks the aimed-at monster: false (the attack
     // refused) for a friend; a fatality candidate becomes m_fatalityTarget.

@@ -3,6 +3,7 @@
 #include "actors/player_hooks.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "actors/player_character.h"
 #include "actors/player_state.h"
@@ -22,8 +23,13 @@ public:
     bool IsDead() override { return !PlayerCharacter::s_player || PlayerCharacter::s_player->IsDead(); }
     bool HasMeleeWeapon() override { return P() && P()->MeleeWeapon(); }
     bool HasRangedWeapon() override { return P() && P()->RangedWeapon(); }
-    // Weapons join with the weapon classes: none can be given yet.
-    void GiveWeapon(const char*) override {}
+    void GiveWeapon(const char* defName) override {
+        PlayerCharacter* p = P();
+        if (!p || !defName) return;
+        if (std::strcmp(defName, "Weapons_Sword") == 0) p->GiveSword();
+        else if (std::strcmp(defName, "Weapons_AKM") == 0) p->GiveAKM();
+        else if (std::strcmp(defName, "Weapons_Shotgun") == 0) p->GiveShotgun();
+    }
     void FillAmmo() override {
         if (PlayerCharacter* p = P())
             for (int i = 0; i < kPlayerAmmoTypes; ++i) p->m_ammo[i] = p->m_maxAmmo[i];
@@ -34,18 +40,10 @@ public:
         if (PlayerCharacter* p = P()) p->m_energy = energy;
     }
     void AddGrenades(int count) override {
-        if (PlayerCharacter* p = P()) {
-            p->m_grenadeCount = std::clamp(p->m_grenadeCount + count, 0, p->m_maxGrenadeCount);
-            if (count > 0) p->m_alreadyHadGrenades = true;
-        }
+        if (PlayerCharacter* p = P()) p->AddGrenades(count);
     }
     void SetAbility(int index, bool enabled) override {
-        PlayerCharacter* p = P();
-        if (!p || index < 0 || index >= kPlayerAbilityCount || p->IsAbilityAllowed(index) == enabled) return;
-        if (enabled) p->m_alowedAbilities |= 1 << index;
-        else p->m_alowedAbilities &= ~(1 << index);
-        p->SetAbilityLevels(index, CallPuzzleGetNumActiveGenes(index, 1), CallPuzzleGetNumActiveGenes(index, 2),
-                            true);
+        if (PlayerCharacter* p = P()) p->SetAbilityAllowed(index, enabled);
     }
     void SetMoveKey(int axis, int key, bool pressed) override {
         if (PlayerCharacter* p = P()) p->SetMoveKey(axis, key, pressed);
@@ -58,6 +56,15 @@ public:
     }
     void DropToGround() override {
         if (PlayerCharacter* p = P()) PlayerCharacter::DropToGround(p->GetPos(), p, p->GetDirection());
+    }
+    void Attack() override {
+        if (PlayerCharacter* p = P()) p->CommandAttack();
+    }
+    void Attack2() override {
+        if (PlayerCharacter* p = P()) p->CommandAttack2();
+    }
+    void Block(bool on) override {
+        if (PlayerCharacter* p = P()) p->CmdBlock(on);
     }
     bool IsControlBlocked() override {
         PlayerCharacter* p = P();
@@ -72,7 +79,8 @@ private:
 
 void RegisterPlayerCharacterClasses() {
     PlayerCharacter::s_record = FillEntityClassRecord("PlayerCharacter", sizeof(PlayerCharacter),
-                                                      &CreateClassInstance<PlayerCharacter>, nullptr);
+                                                      &CreateClassInstance<PlayerCharacter>,
+                                                      PlayerCharacter::ScriptMethods());
     RegisterPlayerStateClasses();
     static PlayerHooks hooks;
     SetPlayerCharacterHooks(&hooks);

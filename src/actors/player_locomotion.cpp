@@ -67,7 +67,8 @@ int PlayerCharacter::SelectState() {
     if (m_wantThrowGrenade) return m_rollGrenade ? kRollGrenade : kThrow;
     if (m_wantHarvest) return kHarvest;
     if (m_isPickingUpMelee || m_isPickingUpRanged) return kPickingUpWeapon;
-    if (m_isHitting) return Resolve(m_fatalityTarget) ? kMeleeAttack2 : kMeleeAttack;
+    // A kick is a melee attack of its own, with or without a blow running.
+    if (m_isHitting || m_meleeHitKick) return Resolve(m_fatalityTarget) ? kMeleeAttack2 : kMeleeAttack;
     if (m_wantReload && !m_meleeMode) return kReload;
     if (m_wantFire && !m_meleeMode && !m_aimingToFriendly && !m_weaponBlockedByWall && HasFireEnergy())
         return kRangeAttack;

@@ -139,6 +139,9 @@ void PlayerCharacter::Spawn(const ScriptDict& defTable) {
         if (const char* mutant = DefModel("mutantModel")) SetModelKeepingTransform(mutant);
     }
 
+    ReadRangedWeaponDef(defTable);
+    ReadMeleeDef(defTable);
+
     if (EntityRenderInstance* instance = GetRenderInstance()) {
         instance->pinWord |= kCharacterPinBit;
         instance->pinMask |= kCharacterPinBit;
@@ -149,6 +152,7 @@ void PlayerCharacter::Spawn(const ScriptDict& defTable) {
 bool PlayerCharacter::PostSpawn() {
     if (!BaseCharacter::PostSpawn()) return false;
     if (EntityContainer* container = GetEntityContainer()) container->RenameEntity(GetHandle(), kPlayerName);
+    ApplyCarryState();
     return true;
 }
 

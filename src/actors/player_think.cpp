@@ -78,14 +78,13 @@ float PlayerCharacter::UpdateTimeScale() {
 void PlayerCharacter::Think() {
     if (GameClock::delta < 0.000001f) return;
 
-    // Ear ringing after a near explosion wears off by itself.
-    if (m_explosionRing && GameClock::gameTime - m_explosionRingStarted > cvars::game_explosionRingDuration.GetFloat()) {
-        m_explosionRing = false;
-        m_explosionRingStarted = -1.0f;
-    }
+    UpdateExplosionRing();
+    UpdateSoulTransfer();
     UpdateModelChange();
+    UpdateRegeneration();
 
     if (Resolve(m_turret)) {
+        UpdateAim();
         m_turretUsingDelay -= GameClock::delta;
         return;
     }
@@ -122,6 +121,7 @@ void PlayerCharacter::Think() {
     }
     if (!m_stateThread.QueueHead() && !m_stateThread.PendingHead()) m_stateThread.SwitchState(PlayerState::kIdle);
 
+    UpdateAim();
     UpdatePoseParameters(dt);
 
     // The animation's root motion moves the character through the mover,
@@ -158,6 +158,12 @@ void PlayerCharacter::Think() {
         m_slideTime += dt;
     else
         m_slideTime = 0.0f;
+
+    UpdateMelee(dt);
+    UpdateFire(dt);
+    UpdateWeaponFade(dt);
+    UpdateRageMode();
+    UpdateAlienView();
 
     GameClock::delta = unscaled;
 }

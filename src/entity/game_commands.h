@@ -60,6 +60,11 @@ public:
     virtual void SetMoveKey(int /*axis*/, int /*key*/, bool /*pressed*/) {}
     virtual void SetMoveStick(float /*x*/, float /*y*/) {}
     virtual void RequestJump() {}
+    // The attack commands of the battle bindings (char_attack, char_attack2)
+    // and the block (+char_block / -char_block).
+    virtual void Attack() {}
+    virtual void Attack2() {}
+    virtual void Block(bool /*on*/) {}
     // Puts the player on the ground below where it stands (a level start).
     virtual void DropToGround() {}
     // True while the player cannot be controlled: dead, or using the linked

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "actors/player_character.h"
 #include "actors/timed_debug_boxes.h"
 #include "ai/ai_manager.h"
 #include "app/cameras/cameras.h"
@@ -21,6 +22,7 @@
 #include "app/devtools/var_adjuster.h"
 #include "app/debug_text/quad2d_buffer.h"
 #include "app/input/input_devices.h"
+#include "app/input/impulse_manager.h"
 #include "app/input/input_glue.h"
 #include "audio/sound_system.h"
 #include "chess/battle/qte_system.h"
@@ -131,6 +133,17 @@ bool Export(GameApp& game, const char* path)
 
 // The scene's colour target over the whole screen, as it is (nothing to
 // copy when the scene was drawn straight into the back buffer).
+// The player character's view drawing (its crosshair) while the player
+// camera (mode 6) frames it, outside the menus' control mode.
+void DrawCameraModeOverlay()
+{
+    ai::PlayerCharacter* player = ai::PlayerCharacter::s_player;
+    if (!player || GetControlMode() == 2 || player->HasFlag(ai::EntityFlags::kHidden) ||
+        cvars::cam_mode.GetInt() != 6)
+        return;
+    player->DrawCrosshair();
+}
+
 void DrawSceneColourTarget()
 {
     rend::DrawScenePresentation(Vec2(float(cvars::r_width.GetInt()), float(cvars::r_height.GetInt())));
@@ -212,6 +225,7 @@ void PrepareFrame(GameApp& game)
     }
     rend::MoveLaterCommandsToFront();
 
+    DrawCameraModeOverlay();
     BeginSection(u"Draw user interface", 0x8080FFu);
     if (g_uiManager)
         g_uiManager->Render(game.frameTime);

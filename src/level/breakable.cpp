@@ -1,4 +1,5 @@
 #include "level/breakable.h"
+#include "level/item_precache.h"
 
 #include <cstring>
 #include <new>
@@ -104,7 +105,7 @@ bool PrecacheBreakable(const char* defName, std::vector<const EntityDef*>& seen)
         while (at < names.size()) {
             const size_t end = names.find_first_of(" \t", at);
             const std::string one = names.substr(at, end == std::string::npos ? std::string::npos : end - at);
-            if (!one.empty()) BaseEntity::PrecacheDef(one.c_str());
+            if (!one.empty()) PrecacheItemDef(one.c_str());
             if (end == std::string::npos) break;
             at = end + 1;
         }

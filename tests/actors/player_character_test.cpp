@@ -123,7 +123,7 @@ TEST_F(PlayerDataTest, AShortImageKeepsTheUnreadFieldsAndLevelsClamp) {
     EXPECT_EQ(b->m_maxAmmo[2], 300);
     EXPECT_EQ(b->m_meleeSlots[3].startTime, 0.75f);
 
-    // Cut inside the ammunition: what follows keeps the constructor values.
+    // Cut inside the ammunition: what follows keeps the values of the spawn.
     const uint32_t cut = full.Size() - 3 * 4 - 2;
     SaveGame shorter;
     shorter.Assign(full.Bytes().data(), cut);
@@ -133,7 +133,7 @@ TEST_F(PlayerDataTest, AShortImageKeepsTheUnreadFieldsAndLevelsClamp) {
     c->LoadRuntime(shorter);
     EXPECT_EQ(c->m_ammo[1], 42);
     EXPECT_EQ(c->m_maxAmmo[0], 100);
-    EXPECT_EQ(c->m_maxAmmo[2], 100);
+    EXPECT_EQ(c->m_maxAmmo[2], 60);  // as Spawn read it ("ammo_max_shotgun")
     EXPECT_EQ(c->m_abilityLevels2[4], 3);
 }
 

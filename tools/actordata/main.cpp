@@ -17,6 +17,7 @@
 //   models/actors/*.mdf               the skins
 //   textures/actors/*.dds             one solid colour each
 //   models/actors/turret.*            the mounted gun (turret_model.h)
+//   models/objects/...                the pick-ups and the cocoon (pickups.h)
 // The skeleton: "root" (0), "body" (1, the hips), "mover" (2), "spine",
 // "head", "arm_l", "arm_r", "leg_l", "leg_r", and the weapon bones
 // "LP_right" (right hand), "LP_left" (left hand) and "Fire_01" (muzzle,
@@ -31,6 +32,7 @@
 #include "box_mesh.h"
 #include "hand_weapons.h"
 #include "monster_model.h"
+#include "pickups.h"
 #include "rig_check.h"
 #include "weapons.h"
 
@@ -188,6 +190,13 @@ Pose Aim() {
     return p;
 }
 
+// The weapon handling's clips: the reload of a held gun.
+std::vector<Clip> WeaponHandlingClips() {
+    Pose lowered = Aim();
+    lowered.Turn(kArmR, -40).Turn(kArmL, -70, 10).Turn(kHead, 15);
+    return {{"reload", 1.2f, {{0, Aim()}, {0.3f, lowered}, {0.7f, lowered}, {1, Aim()}}}};
+}
+
 std::vector<Clip> Clips() {
     std::vector<Clip> c;
     const Pose stand = Stand();
@@ -221,12 +230,22 @@ std::vector<Clip> Clips() {
     threat.Turn(kArmL, -100, -60).Turn(kArmR, -100, 60).Turn(kHead, -20);
     c.push_back({"threat", 1.2f, {{0, stand}, {0.4f, threat}, {0.8f, threat}, {1, stand}}});
     c.push_back({"aim", 1.0f, {{0, Aim()}, {1, Aim()}}});
+    for (Clip& clip : WeaponHandlingClips()) c.push_back(clip);
     return c;
 }
 
 struct Sequence {
     const char* clip;
     const char* activity;
+};
+
+// The weapon handling's sequences (clips: WeaponHandlingClips): the reload
+// of a held gun and its aim, standing and running.
+const Sequence kWeaponHandlingSequences[] = {
+    {"reload", "STAND_RELOAD_AG"},
+    {"reload", "RUN_RELOAD_AG"},
+    {"aim", "STAND_AIM_AG"},
+    {"run", "RUN_AIM_AG"},
 };
 
 // A sequence per locomotion activity (the state selection and the
@@ -259,15 +278,128 @@ const Sequence kSequences[] = {
     {"threat", "THREAT"},
 };
 
+// The combat, harvest and fatality animations: the five blows and the
+// kick with their hit windows (frame commands ai_attack1_start/stop of the
+// "melee" slots), block, the grenade throw and roll (the release at
+// ai_attack4), the shots (a single shot at ai_attack2), the harvest.
+Pose Swing(float arm, float spine, uint8_t side) {
+    Pose p;
+    p.Turn(side, arm, side == kArmR ? 40 : -40).Turn(kSpine, spine, side == kArmR ? -15 : 15);
+    return p;
+}
+Pose Kick(float leg) {
+    Pose p;
+    p.Turn(kLegR, -leg).Turn(kSpine, 10).Turn(kArmL, -30, -30);
+    return p;
+}
+Pose Guard() {
+    Pose p;
+    p.Turn(kArmL, -90, -60).Turn(kArmR, -90, 60).Turn(kSpine, 10);
+    return p;
+}
+Pose Bend(float degrees) {
+    Pose p;
+    p.Turn(kSpine, degrees).Turn(kHead, degrees * 0.3f).Turn(kArmL, -degrees, -10).Turn(kArmR, -degrees, 10);
+    p.body.y = -0.01f * degrees * 0.5f;
+    return p;
+}
+
+std::vector<Clip> CombatClips() {
+    std::vector<Clip> c;
+    const Pose stand = Stand();
+    c.push_back({"attack_step1", 0.5f, {{0, stand}, {0.4f, Swing(-110, 10, kArmR)}, {1, stand}}});
+    c.push_back({"attack_step2", 0.5f, {{0, stand}, {0.4f, Swing(-110, 10, kArmL)}, {1, stand}}});
+    c.push_back({"attack_step3", 0.6f, {{0, stand}, {0.4f, Swing(-150, 20, kArmR)}, {1, stand}}});
+    c.push_back({"attack_step4", 0.6f, {{0, stand}, {0.4f, Swing(-150, 20, kArmL)}, {1, stand}}});
+    c.push_back({"attack_step5", 0.8f, {{0, stand}, {0.5f, Swing(-170, 30, kArmR)}, {1, stand}}});
+    c.push_back({"attack_kick", 0.6f, {{0, stand}, {0.4f, Kick(80)}, {1, stand}}});
+    c.push_back({"block", 1.0f, {{0, Guard()}, {1, Guard()}}});
+    Pose throwUp = stand;
+    throwUp.Turn(kArmR, -160, 20);
+    Pose throwOut = stand;
+    throwOut.Turn(kArmR, -70, 10).Turn(kSpine, 15);
+    c.push_back({"throw", 0.8f, {{0, stand}, {0.4f, throwUp}, {0.6f, throwOut}, {1, stand}}});
+    c.push_back({"roll", 0.8f, {{0, stand}, {0.5f, Bend(40)}, {1, stand}}});
+    Pose recoil = Aim();
+    recoil.Turn(kSpine, -4);
+    c.push_back({"aim_fire", 0.3f, {{0, Aim()}, {0.3f, recoil}, {1, Aim()}}});
+    c.push_back({"harvest_start", 0.5f, {{0, stand}, {1, Bend(45)}}});
+    c.push_back({"harvest_wait", 1.0f, {{0, Bend(45)}, {0.5f, Bend(50)}, {1, Bend(45)}}});
+    c.push_back({"harvest_leave", 0.5f, {{0, Bend(45)}, {1, stand}}});
+    // A finisher: the blow, the soul drawn out, the victim let go.
+    c.push_back({"fatality", 1.5f,
+                 {{0, stand}, {0.3f, Swing(-150, 20, kArmR)}, {0.6f, Bend(30)}, {0.8f, Bend(30)}, {1, stand}}});
+    Pose look = stand;
+    look.Turn(kHead, -25).Turn(kArmR, -60, 30);
+    c.push_back({"headlight", 0.8f, {{0, stand}, {0.5f, look}, {1, stand}}});
+    return c;
+}
+
+// The combat sequences; fc is the frame-command block (times in seconds).
+struct CombatSequence {
+    const char* clip;
+    const char* activity;
+    const char* fc;
+};
+constexpr const char* kFatalityCommands = "time 0.45 fatality_harvest\n\t\ttime 1.2 fatality_ragdoll";
+const CombatSequence kCombatSequences[] = {
+    {"attack_step1", "ATTACK_STEP1", "time 0.1 ai_attack1_start 1\n\t\ttime 0.3 ai_attack1_stop 1"},
+    {"attack_step2", "ATTACK_STEP2", "time 0.1 ai_attack1_start 2\n\t\ttime 0.3 ai_attack1_stop 2"},
+    {"attack_step3", "ATTACK_STEP3", "time 0.1 ai_attack1_start 1\n\t\ttime 0.35 ai_attack1_stop 1"},
+    {"attack_step4", "ATTACK_STEP4", "time 0.1 ai_attack1_start 2\n\t\ttime 0.35 ai_attack1_stop 2"},
+    {"attack_step5", "ATTACK_STEP5", "time 0.15 ai_attack1_start 3\n\t\ttime 0.5 ai_attack1_stop 3"},
+    {"attack_kick", "ATTACK_KICK", "time 0.15 ai_attack1_start 4\n\t\ttime 0.35 ai_attack1_stop 4"},
+    {"block", "STAND_BLOCK", nullptr},
+    {"block", "WALK_BLOCK", nullptr},
+    {"block", "BLOCK_ROT_LEFT", nullptr},
+    {"block", "BLOCK_ROT_RIGHT", nullptr},
+    {"throw", "THROW", "time 0.45 ai_attack4"},
+    {"roll", "ROLL", "time 0.4 ai_attack4"},
+    {"aim_fire", "STAND_AIM_FIRE", "time 0.05 ai_attack2"},
+    {"aim_fire", "STAND_AIM_FIRE_CYCLE", nullptr},
+    {"aim_fire", "RUN_AIM_FIRE", "time 0.05 ai_attack2"},
+    {"aim_fire", "RUN_AIM_FIRE_CYCLE", nullptr},
+    {"harvest_start", "HARVEST_START", nullptr},
+    {"harvest_wait", "HARVEST_WAIT", "time 0.1 ai_start_pull"},
+    {"harvest_leave", "HARVEST_LEAVE", nullptr},
+    {"headlight", "HEADLIGHT", nullptr},
+    {"idle", "SWARM_ISOLATE_STAND", nullptr},
+    {"run", "SWARM_ISOLATE_WALK", nullptr},
+    // The monsters name these finishers; the soul flows for the rest of the
+    // animation after the blow.
+    {"fatality", "HUNTER_FATALITY", kFatalityCommands},
+    {"fatality", "SOLDIER_FATALITY", kFatalityCommands},
+    {"fatality", "SOLDIER_FATALITY2", kFatalityCommands},
+    {"fatality", "TERMINATOR_FATALITY", kFatalityCommands},
+    {"fatality", "SPARG_FATALITY", kFatalityCommands},
+    {"fatality", "EXPLORER_FATALITY", kFatalityCommands},
+    {"fatality", "GUNNER_FATALITY", kFatalityCommands},
+};
+
+std::string CombatDescription() {
+    std::string out;
+    for (const CombatSequence& s : kCombatSequences) {
+        std::string name = s.activity;
+        for (char& ch : name) ch = char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+        out += "anim " + name + "\n{\n\tfile player_" + s.clip + "\n\tactivity " + s.activity + "\n";
+        if (s.fc) out += std::string("\tfc\n\t{\n\t\t") + s.fc + "\n\t}\n";
+        out += "}\n";
+    }
+    return out;
+}
+
 std::string Description(const std::vector<std::string>& skins) {
     std::string out = "mesh player\n";
     for (const std::string& s : skins) out += "skin " + s + " player_" + s + "\n";
     out += "moverBone mover\n";
-    for (const Sequence& s : kSequences) {
+    std::vector<Sequence> all(std::begin(kSequences), std::end(kSequences));
+    all.insert(all.end(), std::begin(kWeaponHandlingSequences), std::end(kWeaponHandlingSequences));
+    for (const Sequence& s : all) {
         std::string name = s.activity;
         for (char& ch : name) ch = char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
         out += "anim " + name + "\n{\n\tfile player_" + s.clip + "\n\tactivity " + s.activity + "\n}\n";
     }
+    out += CombatDescription();
     return out;
 }
 
@@ -308,7 +440,9 @@ int main(int argc, char** argv) {
     const std::vector<w::Bone> bones = Skeleton();
     std::string fault = vk2::tools::CheckSkeleton(bones);
     if (!fault.empty()) return Fail(fault), 1;
-    for (const Clip& c : Clips()) {
+    std::vector<Clip> clips = Clips();
+    for (Clip& c : CombatClips()) clips.push_back(std::move(c));
+    for (const Clip& c : clips) {
         const w::Animation a = ClipAnimation(c);
         fault = vk2::tools::CheckAnimation(a, bones.size(), c.name);
         if (!fault.empty()) return Fail(fault), 1;
@@ -333,5 +467,6 @@ int main(int argc, char** argv) {
     if (!actordata::WriteHandWeaponModels(models, textures)) g_failed = true;
     if (!turret::Write(models, textures)) g_failed = true;
     if (!actordata::WriteMonsterModel(models, textures)) g_failed = true;
+    if (!actordata::WritePickupModels(models, textures)) g_failed = true;
     return g_failed ? 1 : 0;
 }

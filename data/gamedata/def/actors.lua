@@ -18,6 +18,34 @@ Def.Player = {
     safe_fall_height = 2,
     fatal_fall_height = 10,
     melee_weapon_lp = "LP_right",
+    -- Combat, abilities, harvest and death. An ability's list holds its
+    -- value at each level 0..5 (level 0 while the ability is forbidden).
+    -- No sounds or harvest effect are named yet: none play.
+    melee = {
+        { joint = "LP_right", box_min = { -0.1, -0.1, -0.1 }, box_max = { 0.1, 0.1, 0.1 }, damage = 15 },
+        { joint = "LP_left", box_min = { -0.1, -0.1, -0.1 }, box_max = { 0.1, 0.1, 0.1 }, damage = 15 },
+        { joint = "LP_right", box_min = { -0.15, -0.15, -0.15 }, box_max = { 0.15, 0.15, 0.15 }, damage = 25 },
+        { joint = "leg_r", box_min = { -0.15, -0.9, -0.15 }, box_max = { 0.15, 0, 0.15 }, damage = 10, kick = true },
+    },
+    harvest_soul_scale = { 1, 1.2, 1.4, 1.6, 1.8, 2 },
+    harvest_gene_prob = { 0.1, 0.15, 0.2, 0.25, 0.3, 0.35 },
+    energy_rage_activate = { 10, 10, 10, 10, 10, 10 },
+    energy_rage_cost = { 50, 45, 40, 35, 30, 25 },
+    rage_health_absorb = { 0.2, 0.3, 0.4, 0.5, 0.6, 0.7 },
+    rage_obtained_damage_scale = { 0, 0, 0, 0, 0, 0 },
+    energy_alienview_activate = { 10, 9, 8, 7, 6, 5 },
+    energy_alienview_cost = { 5, 4.5, 4, 3.5, 3, 2.5 },
+    energy_shield_activate = { 10, 9, 8, 7, 6, 5 },
+    energy_shield_cost = { 0.2, 0.18, 0.16, 0.14, 0.12, 0.1 },
+    energy_swarm_isolate_activate = { 100, 90, 80, 70, 60, 50 },
+    swarm_isolate_time = { 10, 12, 14, 16, 18, 20 },
+    -- No regeneration until the ability's genes are found.
+    health_regenerate_rate = { 0, 2, 4, 6, 8, 10 },
+    max_energy = { 100, 120, 140, 160, 180, 200 },
+    melee_damage_scale = { 1, 1.1, 1.2, 1.3, 1.4, 1.5 },
+    range_damage_scale = { 1, 1.1, 1.2, 1.3, 1.4, 1.5 },
+    max_weapon_energy = { 100, 120, 140, 160, 180, 200 },
+    weapon_energy_regenerate_rate = { 20, 24, 28, 32, 36, 40 },
 }
 
 -- The level's player-state entity and the player-change entity (logic
@@ -128,4 +156,74 @@ Def.RollingGrenade = {
     physics = { solid_type = 1, mass = 7 },
     countdown = 2,
     explosion = "GrenadeExplosion",
+}
+
+-- The player's aim: the crosshair's and the energy shots' steadiness while
+-- walking, hurt and aiming (larger is steadier; 1 standing at rest).
+Def.Player.walk_accuracy = 0.6
+Def.Player.pain_accuracy = 0.6
+Def.Player.walk_aim_accuracy = 1.3
+Def.Player.aim_accuracy = 2.0
+-- The reserves: rifle and shotgun ammunition, grenades, the rolling
+-- grenade's energy.
+Def.Player.ammo_max_akm = 300
+Def.Player.ammo_max_shotgun = 60
+Def.Player.max_grenade = 10
+Def.Player.roll_grenade_energy = 50
+Def.Player.throw_bone = "LP_right"
+
+-- Pick-ups (models written by the actordata tool). A health kit heals,
+-- an ammunition box fills a reserve (type 1 rifle, 2 shotgun), the dynamic
+-- box takes the type of the weapon in the player's hand when it spawns, a
+-- grenade box adds grenades.
+Def.ItemHealthkit = {
+    class = "ItemHealthkit",
+    model = "models/objects/items/healthkit",
+    physics = { solid_type = 2, mass = 2 },
+    amount = 10,
+}
+Def.ItemAmmoBox = {
+    class = "ItemAmmoBox",
+    model = "models/objects/ammo_box/ammo_box",
+    physics = { solid_type = 2, mass = 3 },
+    ammo_type = 1,
+    amount = 30,
+}
+Def.ItemAmmoBoxShotgun = {
+    class = "ItemAmmoBox",
+    model = "models/objects/weapons/ammo/ammo_shotgun",
+    physics = { solid_type = 2, mass = 3 },
+    ammo_type = 2,
+    amount = 16,
+}
+Def.ItemAmmoBoxDynamic = {
+    class = "ItemAmmoBoxDynamic",
+    physics = { solid_type = 2, mass = 3 },
+    amount_akm = 30,
+    amount_shotgun = 16,
+}
+Def.ItemGrenadeBox = {
+    class = "ItemGrenadeBox",
+    model = "models/objects/items/grenade_box",
+    physics = { solid_type = 2, mass = 3 },
+    amount = 2,
+}
+
+-- Cocoons the player harvests: health, soul and genes; a plain one grows
+-- back, a guard cocoon holds a puzzle and never does.
+Def.Cocoon = {
+    class = "Cocoon",
+    model = "models/objects/cocoon/cocoon",
+    physics = { solid_type = 2, static = true },
+    health_charge = 20,
+    soul_charge = 30,
+    gene_count = 1,
+}
+Def.GuardCocoon = {
+    class = "GuardCocoon",
+    model = "models/objects/cocoon/cocoon",
+    physics = { solid_type = 2, static = true },
+    health_charge = 40,
+    soul_charge = 40,
+    gene_count = 2,
 }

@@ -88,6 +88,8 @@ void CmdBlock(const CommandArgs& args)
     if (!Press)
         if (RuneRunnerPiece* runner = CommandRunner(args))
             runner->DropRune();
+    if (PlayerCharacterHooks* player = GetPlayerCharacterHooks())
+        player->Block(Press);
 }
 
 void CmdAttack(const CommandArgs& args)
@@ -96,12 +98,16 @@ void CmdAttack(const CommandArgs& args)
         piece->RequestQuickAttack();
     if (RuneRunnerPiece* runner = CommandRunner(args))
         runner->DropRune();
+    if (PlayerCharacterHooks* player = GetPlayerCharacterHooks())
+        player->Attack();
 }
 
 void CmdAttack2(const CommandArgs& args)
 {
     if (ChessBattlePiece* piece = CommandPiece(args))
         piece->RequestStrongAttack();
+    if (PlayerCharacterHooks* player = GetPlayerCharacterHooks())
+        player->Attack2();
 }
 
 void CmdLeap(const CommandArgs& args)
