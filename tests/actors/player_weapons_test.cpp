@@ -190,6 +190,7 @@ TEST_F(PlayerWeaponsTest, TheTurretIsRefusedWhileFiringAndLeftAfterItsDelay) {
     EXPECT_EQ(use[0].a, -1);
     EXPECT_EQ(use[0].b, 0);
     EXPECT_FALSE(p->EnterTurret(turret)) << "already on it";
+    EXPECT_FALSE(turret->Use(p, nullptr, 1));
     EXPECT_FALSE(p->LeaveTurret()) << "within 0.2 s";
     EXPECT_EQ(p->GetTurret(), turret);
     p->m_turretUsingDelay -= 0.2f;
@@ -200,6 +201,9 @@ TEST_F(PlayerWeaponsTest, TheTurretIsRefusedWhileFiringAndLeftAfterItsDelay) {
     EXPECT_FALSE(Turret::Cast(turret)->m_equiped);
     EXPECT_FLOAT_EQ(p->m_turretUsingDelay, 0.2f);
     EXPECT_FALSE(p->HasFlag(EntityFlags::kHidden));
+    // The turret's use mounts it again.
+    EXPECT_FALSE(turret->Use(p, nullptr, 1));
+    EXPECT_EQ(p->GetTurret(), turret);
 }
 
 TEST_F(PlayerWeaponsTest, TheAimTraceReachesPastTheWeaponsRange) {
