@@ -279,6 +279,20 @@ TEST_F(PlayerWeaponsTest, AnOpenSlotStrikesWhatItsBoxMeetsOnceASwing) {
     p->rageMode = false;
 }
 
+TEST_F(PlayerWeaponsTest, EveryThirdSubStepOfASwingsFrameSweeps) {
+    PlayerCharacter* p = SpawnPlayer("Slots");
+    ASSERT_NE(p, nullptr);
+    p->PlayActivity(kActivityIdle, true);
+    p->UpdateMelee(0.05f);  // the animation's rest time is known from here on
+    PlayerMeleeSlot& slot = p->m_meleeSlots[0];
+    slot.slashTail->Start(GameClock::gameTime);
+    slot.attack.Start(1.0f, p->GetBoneTransform(slot.joint));
+    p->UpdateMelee(0.05f);
+    // ceil(0.05 x 333.33) = 17 sub-steps; k = 15, 12, 9, 6, 3, 0 sweep with
+    // 3 x 0.05 / 17 each.
+    EXPECT_NEAR(slot.attack.timeLeft, 1.0f - 6.0f * 3.0f * 0.05f / 17.0f, 1e-5f);
+}
+
 TEST_F(PlayerWeaponsTest, StoppingMeleeEndsEverySlotsSwing) {
     PlayerCharacter* p = SpawnPlayer("Slots");
     ASSERT_NE(p, nullptr);
