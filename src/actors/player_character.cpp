@@ -499,6 +499,7 @@ bool PlayerCharacter::ForceState(int stateId) {
                 return false;
             case kMeleeAttack:
                 m_isHitting = false;
+                m_meleeHitKick = false;
                 break;
             case kThrow:
             case kRollGrenade:

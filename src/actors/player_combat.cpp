@@ -22,10 +22,8 @@ namespace vk2::ai {
 namespace {
 
 // The footsteps' stimulus: heard within 4 units for 0.4 s.
-constexpr uint32_t kFootstepStimulusKind = 2;
 constexpr float kFootstepStimulusRadius = 4.0f;
 constexpr float kFootstepStimulusLifetime = 0.4f;
-constexpr int32_t kFootstepStimulusKey = 6;
 // The blows' pad rumble: 0.2 plus up to 0.1, for 0.2 s.
 constexpr float kBlowRumble = 0.2f;
 constexpr float kBlowRumbleSpread = 0.1f;
@@ -130,7 +128,7 @@ int PlayerCharacter::StateFire(int& stage) {
                 return ContinueAt(moving ? 2 : 1);
             }
             if (!m_wantFire) return m_stateThread.SwitchState(PlayerState::kIdle);
-            UpdateActivity(TranslateActivity(Activity(moving ? "RUN_AIM" : "STAND_AIM")), true, true);
+            UpdateActivity(moving ? RunActivity() : IdleActivity(), true, true);
             return StageResult::kWait;
         case 1:
         case 2: {
@@ -435,8 +433,8 @@ void PlayerCharacter::HandleFrameCommand(const rend::FrameCommand& command, floa
     if (Is(kind, "footstep_left") || Is(kind, "footstep_right")) {
         StimulusList* stimuli = StimulusList::Get();
         if (m_groundMaterial != 0 && m_standingOnCollision && stimuli)
-            stimuli->Add(this, GetPos(), kFootstepStimulusKind, kFootstepStimulusRadius, kFootstepStimulusLifetime,
-                         kFootstepStimulusKey);
+            stimuli->Add(this, GetPos(), StimulusKind::kFootsteps, kFootstepStimulusRadius, kFootstepStimulusLifetime,
+                         StimulusKey::kFootstep);
         return;
     }
     if (Is(kind, "ai_start_pull")) return PlayHarvestEffect(text);

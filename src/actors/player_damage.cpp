@@ -20,9 +20,11 @@ namespace {
 
 constexpr int32_t kMsgPlayerDied = 50016;
 constexpr int32_t kMsgUseTarget = 50019;
-// The damage kinds rage mode scales: sword, bullet, club, heat, explosive
-// bullet.
-constexpr uint32_t kRageScaledTypes = 0x48e;
+// The damage kinds rage mode scales: sword, bullet, club, plasma and
+// explosive bullet (0x48e).
+constexpr uint32_t kRageScaledTypes = DamageType::kSword | DamageType::kBullet | DamageType::kClub |
+                                      DamageType::kPlasma | DamageType::kExplosiveBullet;
+static_assert(kRageScaledTypes == 0x48e);
 constexpr float kMinHealth = -9999.0f;
 
 bool CinematicPlaying() {

@@ -295,7 +295,8 @@ int PlayerCharacter::StateFatality(int& stage) {
 void PlayerCharacter::OnFatalityHarvest(float time) {
     MonsterLink* victim = AsMonsterLink(Resolve(m_fatalityTarget));
     const float charge = victim ? victim->GetCorpseCharge() : 0.0f;
-    if (time < 0.0f) time = GetTimeLeft();
+    // A negative or unreadable time: the rest of the animation.
+    if (!std::isfinite(time) || time < 0.0f) time = GetTimeLeft();
     if (time == 0.0f) {
         m_energy = ClampedEnergy(m_energy + charge * m_harvestSoulScale, m_maxEnergy);
         return;

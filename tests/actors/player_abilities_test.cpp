@@ -1,8 +1,13 @@
 // The player's abilities and energy: the levels and what forbidding does,
 // healing and regeneration, rage mode with its drain and the kill slow
 // motion, and the activation costs of alien view and block.
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
 #include "entity/damage_info.h"
 #include "player_combat_fixture.h"
+#include "support/log_capture.h"
 
 namespace vk2::ai::test {
 namespace {
@@ -192,6 +197,59 @@ TEST_F(PlayerAbilitiesTest, AlienViewAndBlockCostTheirActivationEnergy) {
     m_player->m_energy = 100.0f;
     m_player->CmdBlock(true);
     EXPECT_FALSE(m_player->m_wantBlocking);
+}
+
+}  // namespace
+}  // namespace vk2::ai::test
+
+namespace vk2::ai::test {
+namespace {
+
+// The bundled player def on a model of the tests' own with its bone names.
+class PlayerBundledDefTest : public PlayerTest {
+protected:
+    void SetUp() override {
+        PlayerTest::SetUp();
+        std::ifstream in(std::string(VK2_SOURCE_DATA_DIR) + "/gamedata/def/actors.lua");
+        std::stringstream text;
+        text << in.rdbuf();
+        ASSERT_FALSE(text.str().empty());
+        // The forms' three models, each with its three skins.
+        for (const char* form : {"models/actors/player", "models/actors/player_mutant", "models/actors/player_change"}) {
+            auto model = std::make_unique<AnimModel>(
+                form,
+                std::vector<BoneShape>{{-1, {}, {}}, {0, {0, 0.9f, 0}, {}}, {1, {0.3f, 0.5f, 0}, {}},
+                                       {1, {-0.3f, 0.5f, 0}, {}}, {1, {0.1f, 0, 0}, {}}},
+                3);
+            const char* names[] = {"root", "body", "LP_right", "LP_left", "leg_r"};
+            for (int i = 0; i < 5; ++i) std::strcpy(model->model.skeleton.bones[i].name, names[i]);
+            Models()[form] = std::move(model);
+        }
+        ASSERT_TRUE(LoadDefs(std::string("Def = {") + kBaseDefs + "}\n" + text.str()));
+    }
+};
+
+TEST_F(PlayerBundledDefTest, TheAbilityListsAndMeleeSlotsRead) {
+    LogCapture log;
+    PlayerCharacter* p = SpawnPlayer("Player");
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(log.Errors().empty()) << log.All();
+    for (int i = 0; i < kPlayerMeleeSlots; ++i) EXPECT_GE(p->m_meleeSlots[i].joint, 0) << i;
+    EXPECT_TRUE(p->m_meleeSlots[3].kick);
+    EXPECT_FALSE(p->m_meleeSlots[0].kick);
+    // Nothing allowed: level 0 everywhere, no regeneration, no energy pool.
+    p->m_alowedAbilities = 0;
+    p->UpdateAbilities();
+    EXPECT_FLOAT_EQ(p->m_healthRegenerateRate, 0.0f);
+    EXPECT_FLOAT_EQ(p->m_maxEnergy, 0.0f);
+    EXPECT_FLOAT_EQ(p->m_harvestSoulScale, 1.0f);
+    EXPECT_FLOAT_EQ(p->m_rageEnergyCost, 50.0f);
+    // The pool allowed at level 2 of row 1, regeneration at level 3 of row 2.
+    p->m_alowedAbilities = 1 << 5;
+    p->SetAbilityLevels(5, 2, 3, true);
+    EXPECT_FLOAT_EQ(p->m_maxEnergy, 140.0f);
+    EXPECT_FLOAT_EQ(p->m_energy, 140.0f);
+    EXPECT_FLOAT_EQ(p->m_healthRegenerateRate, 6.0f);
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ protected:
         PlayerTest::SetUp();
         CombatMonster::s_classInfo.parent = FindClassInfo("BaseMonster");
         RegisterClassInfo(CombatMonster::s_classInfo);
+        RegisterOwnClasses();
         // Bones b0 (root), b1 (hips), b2 (right hand), b3 (left hand).
         const std::vector<BoneShape> bones = {
             {-1, {}, {}}, {0, {0, 0.9f, 0}, {}}, {1, {0.3f, 0.5f, 0}, {}}, {1, {-0.3f, 0.5f, 0}, {}}};
@@ -93,6 +94,8 @@ protected:
         m_player->SetPosition({0, 0.05f, 0});
         ASSERT_TRUE(m_player->CreatePhysics());
     }
+    // Classes of a test's own, registered before the defs load.
+    virtual void RegisterOwnClasses() {}
     void TearDown() override {
         GameClock::timeFactor = 1.0f;
         m_container->Clear();

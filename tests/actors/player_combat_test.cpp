@@ -2,12 +2,14 @@
 // the hit-window frame commands, automatic fire on an empty clip, the
 // friend under the crosshair, reloading while the fire is held, and the
 // grenade throw and roll with their energy.
+#include <cmath>
 #include <cstdlib>
 
 #include "actors/weapons/firearms.h"
 #include "actors/weapons/grenades.h"
 #include "app/input/controller_rumble.h"
 #include "app/input/input_devices.h"
+#include "entity/stimulus_list.h"
 #include "player_combat_fixture.h"
 #include "render/model/sequence.h"
 #include "support/log_capture.h"
@@ -15,8 +17,37 @@
 namespace vk2::ai::test {
 namespace {
 
+// Grenades that keep the velocity they are thrown with.
+class HandProbe : public HandGrenade {
+public:
+    static ClassInfo s_classInfo;
+    HandProbe() { SetClassInfo(&s_classInfo); }
+    void Throw(const Vec3& v, BaseEntity*) override { velocity = v, thrown = true; }
+    Vec3 velocity;
+    bool thrown = false;
+};
+ClassInfo HandProbe::s_classInfo("HandProbe", sizeof(HandProbe), &CreateClassInstance<HandProbe>,
+                                 &DestroyClassInstance, nullptr);
+class RollProbe : public RollingGrenade {
+public:
+    static ClassInfo s_classInfo;
+    RollProbe() { SetClassInfo(&s_classInfo); }
+    void Throw(const Vec3& v, BaseEntity*) override { velocity = v, thrown = true; }
+    Vec3 velocity;
+    bool thrown = false;
+};
+ClassInfo RollProbe::s_classInfo("RollProbe", sizeof(RollProbe), &CreateClassInstance<RollProbe>,
+                                 &DestroyClassInstance, nullptr);
+
 class PlayerCombatTest : public CombatTest {
 protected:
+    void RegisterOwnClasses() override {
+        HandProbe::s_classInfo.parent = HandGrenade::s_record;
+        RollProbe::s_classInfo.parent = RollingGrenade::s_record;
+        RegisterClassInfo(HandProbe::s_classInfo);
+        RegisterClassInfo(RollProbe::s_classInfo);
+        m_ownDefs = "hand_probe = { class = 'HandProbe' }, roll_probe = { class = 'RollProbe' },";
+    }
     void TearDown() override {
         ResetControllerRumble();
         if (m_madeDevices) DestroyInputDevices();
@@ -283,6 +314,64 @@ TEST_F(PlayerCombatTest, AGrenadeIsThrownFromTheHandAndARollCostsEnergy) {
         ASSERT_TRUE(UntilIdle(20));
         EXPECT_FALSE(m_player->m_wantThrowGrenade);
     }
+}
+
+TEST_F(PlayerCombatTest, AHandGrenadeLeavesAboveTheFacingAndARolledOneAlongIt) {
+    m_player->FaceDirection({0, 0, -1});
+    m_player->m_currentAimPitch = 0.0f;
+    m_player->m_grenadeCount = 3;
+    auto* hand = static_cast<HandProbe*>(PlayerCharacter::SpawnHandGrenade("hand_probe"));
+    ASSERT_NE(hand, nullptr);
+    m_player->m_grenade = hand->GetHandle();
+    m_player->ThrowGrenade();
+    ASSERT_TRUE(hand->thrown);
+    // 15 units a second, 15 degrees above the forward axis.
+    EXPECT_NEAR(hand->velocity.Length(), 15.0f, 1e-3f);
+    EXPECT_NEAR(std::asin(hand->velocity.y / 15.0f) * 57.29578f, 15.0f, 0.01f);
+    EXPECT_NEAR(hand->velocity.x, 0.0f, 1e-4f);
+    EXPECT_LT(hand->velocity.z, 0.0f);
+    EXPECT_EQ(m_player->m_grenadeCount, 2);
+    EXPECT_EQ(m_player->m_grenade, kNoEntity);
+
+    auto* roll = static_cast<RollProbe*>(PlayerCharacter::SpawnRollingGrenade("roll_probe"));
+    ASSERT_NE(roll, nullptr);
+    m_player->m_grenade = roll->GetHandle();
+    m_player->ThrowGrenade();
+    ASSERT_TRUE(roll->thrown);
+    EXPECT_TRUE(NearVec(roll->velocity, {0, 0, -10}, 1e-3f));
+    EXPECT_EQ(m_player->m_grenadeCount, 2) << "a roll is paid with energy";
+    // Nothing in hand: nothing thrown.
+    m_player->ThrowGrenade();
+    EXPECT_EQ(m_player->m_grenadeCount, 2);
+}
+
+TEST_F(PlayerCombatTest, AFootstepOnKnownGroundIsHeardNearby) {
+    const bool made = StimulusList::Get() == nullptr;
+    StimulusList* list = made ? StimulusList::Create() : StimulusList::Get();
+    ASSERT_NE(list, nullptr);
+    list->Clear();
+    rend::FrameCommand step;
+    step.command = static_cast<uint32_t>(rend::GetFrameCommandId("footstep_left"));
+    struct Case {
+        int material;
+        bool standing, heard;
+    };
+    for (const Case& c : {Case{0, true, false}, Case{3, false, false}, Case{3, true, true}}) {
+        list->Clear();
+        m_player->m_groundMaterial = c.material;
+        m_player->m_standingOnCollision = c.standing;
+        m_player->HandleFrameCommand(step, 0.0f);
+        ASSERT_EQ(list->ActiveCount(), c.heard ? 1 : 0) << c.material << c.standing;
+        if (!c.heard) continue;
+        const Stimulus& s = list->Entry(list->ActiveHead());
+        EXPECT_EQ(s.source, m_player->GetHandle());
+        EXPECT_EQ(s.kind, StimulusKind::kFootsteps);
+        EXPECT_EQ(s.key, StimulusKey::kFootstep);
+        EXPECT_FLOAT_EQ(s.radius, 4.0f);
+        EXPECT_NEAR(s.expiry, GameClock::gameTime + 0.4f, 1e-4f);
+        EXPECT_EQ(s.target, kNoEntity);
+    }
+    if (made) StimulusList::Destroy();
 }
 
 }  // namespace

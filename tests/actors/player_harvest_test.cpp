@@ -118,7 +118,9 @@ TEST_F(PlayerHarvestTest, TheGeneRollOfACorpseFollowsTheChance) {
             m_player->EndHarvest();
             const auto genes = Posted(kMsgGenes);
             found += static_cast<int>(genes.size());
-            if (!genes.empty()) EXPECT_EQ(genes[0].a, 3);
+            if (!genes.empty()) {
+                EXPECT_EQ(genes[0].a, 3);
+            }
         }
         EXPECT_EQ(found, chance > 0.5f ? 20 : 0) << chance;
         // A corpse without genes gives none even at chance 1.
@@ -244,6 +246,14 @@ TEST_F(PlayerHarvestTest, AFatalityNeedsAnActivityTheModelHasAndAWillingVictim) 
     EXPECT_FALSE(m_player->RollFatality(victim));
     victim->autoProb = 1.0f;
     EXPECT_TRUE(m_player->RollFatality(victim));
+    // A blow at the aimed-at candidate becomes its finisher.
+    m_player->m_aimingEntity = victim->GetHandle();
+    m_player->m_isHitting = true;
+    m_player->m_hitInCombo = 1;
+    Frames(1);
+    EXPECT_EQ(m_player->m_fatalityTarget, victim->GetHandle());
+    EXPECT_EQ(State(), PlayerState::kMeleeAttack2);
+    EXPECT_EQ(victim->fatalityStarts, 1);
 }
 
 }  // namespace

@@ -325,6 +325,12 @@ std::vector<Clip> CombatClips() {
     c.push_back({"harvest_start", 0.5f, {{0, stand}, {1, Bend(45)}}});
     c.push_back({"harvest_wait", 1.0f, {{0, Bend(45)}, {0.5f, Bend(50)}, {1, Bend(45)}}});
     c.push_back({"harvest_leave", 0.5f, {{0, Bend(45)}, {1, stand}}});
+    // A finisher: the blow, the soul drawn out, the victim let go.
+    c.push_back({"fatality", 1.5f,
+                 {{0, stand}, {0.3f, Swing(-150, 20, kArmR)}, {0.6f, Bend(30)}, {0.8f, Bend(30)}, {1, stand}}});
+    Pose look = stand;
+    look.Turn(kHead, -25).Turn(kArmR, -60, 30);
+    c.push_back({"headlight", 0.8f, {{0, stand}, {0.5f, look}, {1, stand}}});
     return c;
 }
 
@@ -334,6 +340,7 @@ struct CombatSequence {
     const char* activity;
     const char* fc;
 };
+constexpr const char* kFatalityCommands = "time 0.45 fatality_harvest\n\t\ttime 1.2 fatality_ragdoll";
 const CombatSequence kCombatSequences[] = {
     {"attack_step1", "ATTACK_STEP1", "time 0.1 ai_attack1_start 1\n\t\ttime 0.3 ai_attack1_stop 1"},
     {"attack_step2", "ATTACK_STEP2", "time 0.1 ai_attack1_start 2\n\t\ttime 0.3 ai_attack1_stop 2"},
@@ -354,6 +361,18 @@ const CombatSequence kCombatSequences[] = {
     {"harvest_start", "HARVEST_START", nullptr},
     {"harvest_wait", "HARVEST_WAIT", "time 0.1 ai_start_pull"},
     {"harvest_leave", "HARVEST_LEAVE", nullptr},
+    {"headlight", "HEADLIGHT", nullptr},
+    {"idle", "SWARM_ISOLATE_STAND", nullptr},
+    {"run", "SWARM_ISOLATE_WALK", nullptr},
+    // The monsters name these finishers; the soul flows for the rest of the
+    // animation after the blow.
+    {"fatality", "HUNTER_FATALITY", kFatalityCommands},
+    {"fatality", "SOLDIER_FATALITY", kFatalityCommands},
+    {"fatality", "SOLDIER_FATALITY2", kFatalityCommands},
+    {"fatality", "TERMINATOR_FATALITY", kFatalityCommands},
+    {"fatality", "SPARG_FATALITY", kFatalityCommands},
+    {"fatality", "EXPLORER_FATALITY", kFatalityCommands},
+    {"fatality", "GUNNER_FATALITY", kFatalityCommands},
 };
 
 std::string CombatDescription() {
