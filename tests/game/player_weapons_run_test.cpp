@@ -39,7 +39,7 @@ constexpr int kWidth = 320, kHeight = 240;
 constexpr const char* kDefs = R"(
 Def.pw_dummy = { class = "BaseEntity", damageable = true, health = 100,
                  model = "models/objects/cocoon/cocoon",
-                 physics = { solid_type = 2, mass = 500 } }
+                 physics = { solid_type = 2, mass = 500, material = "Body" } }
 )";
 
 // The death's post effect, as the bundled script would run it.
@@ -234,6 +234,8 @@ TEST_F(PlayerWeaponsRun, PicksUpHealsTakesARifleFiresRefillsAndDies)
                                                "RIFLE held clip 30 mode ranged", "TICKS bright", "FIRED",
                                                "RESERVE before 0", "RESERVE after 30", "DEATH true", "DONE"}))
         << ReadFile(OutPath());
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    EXPECT_EQ(Count(log, "[ERROR]"), 0) << log;
 }
 
 }  // namespace
