@@ -28,6 +28,7 @@
 #include "entity/effect_entity.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
+#include "entity/entity_render.h"
 #include "entity/stimulus_list.h"
 #include "entity/traces.h"
 #include "physics/physics_object.h"
@@ -730,6 +731,11 @@ void PlayerCharacter::ThrowGrenade() {
     const Vec3 facing = GetDirection();
     if (RollingGrenade::s_record && held->IsKindOf(*RollingGrenade::s_record)) {
         held->SetPositionDirection(-facing, held->GetPos());
+        // The rolling look of its material.
+        if (EntityRenderInstance* instance = held->GetRenderInstance()) {
+            const EntityRenderHooks& hooks = GetEntityRenderHooks();
+            if (instance->renderEntity && hooks.setMaterialParam) hooks.setMaterialParam(instance->renderEntity, 0, 2.0f);
+        }
         RemoveChild(held);
         static_cast<BaseGrenade*>(held)->Throw(facing * 10.0f, this);
     } else {

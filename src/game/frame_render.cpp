@@ -134,12 +134,15 @@ bool Export(GameApp& game, const char* path)
 // The scene's colour target over the whole screen, as it is (nothing to
 // copy when the scene was drawn straight into the back buffer).
 // The player character's view drawing (its crosshair) while the player
-// camera (mode 6) frames it, outside the menus' control mode.
+// camera (mode 6) frames it, outside the menus' control mode. On a turret
+// the turret is the local player entity (the player's own drawing is off).
 void DrawCameraModeOverlay()
 {
     ai::PlayerCharacter* player = ai::PlayerCharacter::s_player;
-    if (!player || GetControlMode() == 2 || player->HasFlag(ai::EntityFlags::kHidden) ||
-        cvars::cam_mode.GetInt() != 6)
+    if (!player || GetControlMode() == 2 || cvars::cam_mode.GetInt() != 6)
+        return;
+    ai::BaseEntity* local = player->GetTurret() ? player->GetTurret() : player;
+    if (local->HasFlag(ai::EntityFlags::kHidden))
         return;
     player->DrawCrosshair();
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "actors/player_character.h"
 #include "audio/sound_system.h"
 #include "chess/battle/chess_battle_piece.h"
 #include "chess/battle/qte_system.h"
@@ -48,8 +49,13 @@ EntityId GameCameraWorld::GetPlayerCharacter(int index) const {
     // battle piece stands in for it (the battle camera frames it).
     if (index == 0)
         if (ai::PlayerCharacterHooks* hooks = ai::GetPlayerCharacterHooks())
-            if (ai::BaseEntity* character = hooks->Entity())
+            if (ai::BaseEntity* character = hooks->Entity()) {
+                // On a turret the player camera frames the turret.
+                if (ai::PlayerCharacter* pc = ai::PlayerCharacter::Cast(character))
+                    if (ai::BaseEntity* turret = pc->GetTurret())
+                        return HandleOf(turret);
                 return HandleOf(character);
+            }
     if (ai::BaseEntity* player = logic->GetPlayerEntity(index))
         return HandleOf(player);
     return HandleOf(ai::GetControlledBattlePiece(index));

@@ -220,3 +220,55 @@ TEST_F(ItemsTest, AGuardCocoonRefusesTheHarvestUntilItsPuzzleIsSolved) {
 
 }  // namespace
 }  // namespace vk2::ai::test
+
+namespace vk2::ai::test {
+namespace {
+
+int MethodCount(const ClassInfo* record) {
+    int n = 0;
+    for (const ScriptMethod* m = record ? record->methods : nullptr; m && m->name; ++m) ++n;
+    return n;
+}
+
+TEST_F(ItemsTest, TheRecordsCarryTheirSizesFactoriesAndMethods) {
+    struct Case {
+        const char* name;
+        uint32_t size;
+        int methods;
+    };
+    for (const Case& c : {Case{"ItemBase", sizeof(ItemBase), 0}, Case{"ItemHealthkit", sizeof(ItemHealthkit), 0},
+                          Case{"ItemAmmoBox", sizeof(ItemAmmoBox), 0},
+                          Case{"ItemAmmoBoxDynamic", sizeof(ItemAmmoBoxDynamic), 0},
+                          Case{"ItemGrenadeBox", sizeof(ItemGrenadeBox), 0}, Case{"Cocoon", sizeof(Cocoon), 5},
+                          Case{"GuardCocoon", sizeof(GuardCocoon), 5},
+                          Case{"PlayerCharacter", sizeof(PlayerCharacter), 21}}) {
+        const ClassInfo* record = FindClassInfo(c.name);
+        ASSERT_NE(record, nullptr) << c.name;
+        EXPECT_EQ(record->instanceSize, c.size) << c.name;
+        EXPECT_NE(record->create, nullptr) << c.name;
+        EXPECT_EQ(MethodCount(record), c.methods) << c.name;
+    }
+}
+
+TEST_F(ItemsTest, TheCocoonsScriptMethodsReadItsUnits) {
+    PlayerCharacter* p = SpawnPlayer();
+    ASSERT_NE(p, nullptr);
+    p->m_abilityLevels2[0] = 1;
+    auto* c = static_cast<Cocoon*>(m_container->SpawnEntityByDefName("gene_cocoon", "pod"));
+    auto* g = static_cast<GuardCocoon*>(m_container->SpawnEntityByDefName("reactor", "guard"));
+    ASSERT_TRUE(c && g);
+    g->m_harvestPuzzleId = 7;
+    Cocoon::StartHarvest(c);
+    ASSERT_TRUE(Run("C = SystemGetGlobalObject('EntityContainer'):FindEntityByName('pod')"
+                    " G = SystemGetGlobalObject('EntityContainer'):FindEntityByName('guard')"));
+    EXPECT_EQ(Show("C:GetGeneUnits()"), "2");
+    EXPECT_EQ(Show("C:GetHealthUnits()"), "0");
+    EXPECT_EQ(Show("C:GetEnergyUnits()"), "0");
+    EXPECT_EQ(Show("C:GetPuzzleType()"), "0");
+    EXPECT_EQ(Show("C:GetHarvestPuzzleId()"), "0");
+    EXPECT_EQ(Show("G:GetPuzzleType()"), "2");
+    EXPECT_EQ(Show("G:GetHarvestPuzzleId()"), "7");
+}
+
+}  // namespace
+}  // namespace vk2::ai::test

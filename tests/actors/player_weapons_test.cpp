@@ -7,6 +7,7 @@
 #include "actors/weapon_fixture.h"
 #include "actors/weapons/melee_weapon.h"
 #include "actors/weapons/turret.h"
+#include "app/clock/game_clock.h"
 #include "core/console/cvar_table.h"
 #include "entity/game_commands.h"
 #include "support/log_capture.h"
@@ -189,6 +190,7 @@ TEST_F(PlayerWeaponsTest, TheTurretIsRefusedWhileFiringAndLeftAfterItsDelay) {
     EXPECT_EQ(use[0].a, -1);
     EXPECT_EQ(use[0].b, 0);
     EXPECT_FALSE(p->EnterTurret(turret)) << "already on it";
+    EXPECT_FALSE(turret->Use(p, nullptr, 1));
     EXPECT_FALSE(p->LeaveTurret()) << "within 0.2 s";
     EXPECT_EQ(p->GetTurret(), turret);
     p->m_turretUsingDelay -= 0.2f;
@@ -199,6 +201,9 @@ TEST_F(PlayerWeaponsTest, TheTurretIsRefusedWhileFiringAndLeftAfterItsDelay) {
     EXPECT_FALSE(Turret::Cast(turret)->m_equiped);
     EXPECT_FLOAT_EQ(p->m_turretUsingDelay, 0.2f);
     EXPECT_FALSE(p->HasFlag(EntityFlags::kHidden));
+    // The turret's use mounts it again.
+    EXPECT_FALSE(turret->Use(p, nullptr, 1));
+    EXPECT_EQ(p->GetTurret(), turret);
 }
 
 TEST_F(PlayerWeaponsTest, TheAimTraceReachesPastTheWeaponsRange) {
@@ -228,6 +233,64 @@ TEST_F(PlayerWeaponsTest, MeleeSlotsReadTheirJointsAndBoxes) {
     EXPECT_TRUE(NearVec(p->m_meleeSlots[3].attack.boxMax, {0.2f, 0.3f, 0.4f})) << "a list of three numbers";
     EXPECT_TRUE(log.Contains("Not seted joint in melee[ 1 ]"));
     EXPECT_TRUE(log.Contains("Wrong joint name 'nope' in melee[ 2 ]"));
+}
+
+TEST_F(PlayerWeaponsTest, AnOpenSlotStrikesWhatItsBoxMeetsOnceASwing) {
+    PlayerCharacter* p = SpawnPlayer("Slots");
+    ASSERT_NE(p, nullptr);
+    p->UpdateBoneTransforms();
+    const Vec3 joint = p->GetBoneTransform(p->m_meleeSlots[0].joint).GetTranslation();
+    ShotTarget* target = Target(joint, {0.3f, 0.3f, 0.3f}, "shot_box");
+    ASSERT_NE(target, nullptr);
+    target->ApplyRelationshipGroup(2);  // not the player's own (a friend)
+    GameClock::gameTime = 20.0f;
+    // The joint moves 5 cm a frame (the player slides along x): the box
+    // sweeps over the target.
+    float x = 0.0f;
+    auto frame = [&] {
+        x += 0.05f;
+        p->SetPosition({x, 0, 0});
+        p->UpdateBoneTransforms();
+        p->UpdateMelee(0.05f);
+    };
+    p->PlayActivity(kActivityIdle, true);
+    p->m_meleeSlots[0].needToStart = true;
+    p->m_meleeSlots[0].startTime = 0.02f;
+    frame();
+    EXPECT_TRUE(p->m_meleeSlots[0].attack.IsActive());
+    EXPECT_FALSE(p->m_meleeSlots[0].needToStart) << "the window flags are cleared";
+    frame();
+    ASSERT_EQ(target->damage.size(), 1u);
+    EXPECT_FLOAT_EQ(target->damage[0].amount, 5.0f);
+    EXPECT_NE(target->damage[0].type & DamageType::kSword, 0u);
+    frame();
+    EXPECT_EQ(target->damage.size(), 1u) << "struck once in a swing";
+    // In rage mode the damage scale multiplies and ignores the target's scale.
+    p->StopMelee();
+    EXPECT_FALSE(p->m_meleeSlots[0].attack.IsActive());
+    p->rageMode = true;
+    p->m_rageGibProbability = 0.0f;
+    p->m_meleeSlots[0].needToStart = true;
+    frame();
+    frame();
+    ASSERT_EQ(target->damage.size(), 2u);
+    EXPECT_FLOAT_EQ(target->damage[1].amount, 5.0f * p->m_rageDamageScale);
+    EXPECT_NE(target->damage[1].type & DamageType::kIgnoreDamageScale, 0u);
+    p->rageMode = false;
+}
+
+TEST_F(PlayerWeaponsTest, EveryThirdSubStepOfASwingsFrameSweeps) {
+    PlayerCharacter* p = SpawnPlayer("Slots");
+    ASSERT_NE(p, nullptr);
+    p->PlayActivity(kActivityIdle, true);
+    p->UpdateMelee(0.05f);  // the animation's rest time is known from here on
+    PlayerMeleeSlot& slot = p->m_meleeSlots[0];
+    slot.slashTail->Start(GameClock::gameTime);
+    slot.attack.Start(1.0f, p->GetBoneTransform(slot.joint));
+    p->UpdateMelee(0.05f);
+    // ceil(0.05 x 333.33) = 17 sub-steps; k = 15, 12, 9, 6, 3, 0 sweep with
+    // 3 x 0.05 / 17 each.
+    EXPECT_NEAR(slot.attack.timeLeft, 1.0f - 6.0f * 3.0f * 0.05f / 17.0f, 1e-5f);
 }
 
 TEST_F(PlayerWeaponsTest, StoppingMeleeEndsEverySlotsSwing) {

@@ -1,7 +1,8 @@
 // The player character's pick-ups, weapon and crosshair in the running game
 // (SDL off-screen, software GL, 320 x 240, 0.05 s steps), on a level the
-// test writes: the bundled "Player", a damageable dummy beside it, a
-// health kit 3 units ahead and an ammunition box 6 units ahead. Lowered by
+// test writes: the bundled "Player", a damageable dummy before it, a
+// health kit 3 units ahead and an ammunition box 7 units ahead. Its blows
+// ("char_attack") take health from the dummy, which then goes. Lowered by
 // the script method SetHealth to 50, the player walks over the kit and has
 // 60, the kit gone; "give akm" puts a rifle with a full clip in its hand
 // and ranged mode on; in ranged mode the crosshair's ticks brighten the
@@ -36,8 +37,9 @@ namespace {
 constexpr int kWidth = 320, kHeight = 240;
 
 constexpr const char* kDefs = R"(
-Def.pw_dummy = { class = "BaseEntity", damageable = true, health = 100, model = "models/chess/pawn",
-                 skin = "white", physics = { solid_type = 2, static = true } }
+Def.pw_dummy = { class = "BaseEntity", damageable = true, health = 100,
+                 model = "models/objects/cocoon/cocoon",
+                 physics = { solid_type = 2, mass = 500, material = "Body" } }
 )";
 
 // The death's post effect, as the bundled script would run it.
@@ -49,14 +51,20 @@ end
 )";
 
 // The player at the origin facing -z (the player camera looks that way);
-// the kit and the box lie on its way.
+// the kit and the box lie on its way. The dummy stands at its right
+// shoulder, where the right hand's blows pass (the figure's swings reach
+// up and back over the shoulder).
 constexpr const char* kScene = R"(<Scene><EntityContainer>
   <Entity Name="ground" Def="BaseClip" Pos="0 -1 0" clip_type="2" box_size="60 2 60"/>
   <Entity Name="Player" Def="Player" Pos="0 0.05 0"/>
-  <Entity Name="dummy" Def="pw_dummy" Pos="1.2 0 -0.5"/>
+  <Entity Name="dummy" Def="pw_dummy" Pos="0.7 0 0.9"/>
   <Entity Name="kit" Def="ItemHealthkit" Pos="0 0.2 -3"/>
   <Entity Name="box" Def="ItemAmmoBox" Pos="0 0.2 -7"/>
-</EntityContainer></Scene>
+</EntityContainer>
+<RelationshipTable>
+  <Relationship entryIdx="2" entryVal="2"/>
+  <Relationship entryIdx="64" entryVal="2"/>
+</RelationshipTable></Scene>
 )";
 
 FrameCapture g_capture{kWidth, kHeight};
@@ -113,9 +121,32 @@ TEST_F(PlayerWeaponsRun, PicksUpHealsTakesARifleFiresRefillsAndDies)
                           !LevelEntity("kit"))
                           return false;
                       cvars::cam_mode.SetInt(6);
+                      // The dummy is of a side the player's hates (the level's table).
+                      LevelEntity("dummy")->ApplyRelationshipGroup(2);
                       return true;
                   }},
                  Frames(10),
+                 // Blows, one request every few frames, until the dummy has lost
+                 // what the slots' damage takes (at most 4 s).
+                 {"blows", 80,
+                  [n = std::make_shared<int>(0)] {
+                      ai::BaseEntity* dummy = LevelEntity("dummy");
+                      if (!dummy) return false;
+                      if (dummy->GetHealth() < 100.0f && !Player()->m_isHitting) {
+                          Reportf("PIX dummy %.0f after %d requests", dummy->GetHealth(), *n);
+                          Reportf("DUMMY struck");
+                          dummy->Remove();
+                          return true;
+                      }
+                      if (++*n % 4 == 1) ExecuteCommandLine("char_attack");
+                      if (*n % 10 == 0)
+                          Reportf("PIX blows %d state %d combo %d hitting %d activity %d health %.0f at %.2f %.2f", *n,
+                                  Player()->CurrentStateId(), Player()->m_hitInCombo, Player()->m_isHitting ? 1 : 0,
+                                  Player()->GetCurrentActivity(), dummy->GetHealth(), Player()->GetPos().x,
+                                  Player()->GetPos().z);
+                      return false;
+                  }},
+                 Frames(5),
                  Do("lowered by the script",
                     [] {
                         LuaString("SystemGetGlobalObject('EntityContainer'):FindEntityByName('Player'):SetHealth(50)");
@@ -199,10 +230,12 @@ TEST_F(PlayerWeaponsRun, PicksUpHealsTakesARifleFiresRefillsAndDies)
     std::vector<std::string> lines;
     for (const std::string& line : Lines(ReadFile(OutPath())))
         if (line.rfind("PIX ", 0) != 0) lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{"HEALTH lowered 50", "HEALTH healed 60", "KIT gone",
+    EXPECT_EQ(lines, (std::vector<std::string>{"DUMMY struck", "HEALTH lowered 50", "HEALTH healed 60", "KIT gone",
                                                "RIFLE held clip 30 mode ranged", "TICKS bright", "FIRED",
                                                "RESERVE before 0", "RESERVE after 30", "DEATH true", "DONE"}))
         << ReadFile(OutPath());
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    EXPECT_EQ(Count(log, "[ERROR]"), 0) << log;
 }
 
 }  // namespace

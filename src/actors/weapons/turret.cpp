@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "actors/hud_previews.h"
+#include "actors/player_character.h"
 #include "actors/weapons/bullet_launcher.h"
 #include "actors/weapons/hitscan.h"
 #include "app/cameras/player_view.h"
@@ -233,7 +234,12 @@ void Turret::Remove() {
     AnimatedEntity::Remove();
 }
 
-bool Turret::Use(BaseEntity*, BaseEntity*, int) { return false; }
+// The current player, when not already on a turret, mounts this one.
+bool Turret::Use(BaseEntity* user, BaseEntity*, int) {
+    PlayerCharacter* player = PlayerCharacter::Cast(user);
+    if (player && IsCurrentPlayer(player) && !player->GetTurret()) player->EnterTurret(this);
+    return false;
+}
 
 void Turret::SetOwner(BaseEntity* owner) {
     if (owner) {
