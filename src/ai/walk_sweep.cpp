@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "app/devtools/debug_draw_queue.h"
 #include "core/console/cvar_table.h"
 #include "core/math/matrix44.h"
 #include "core/math/shared_math.h"
@@ -84,6 +85,24 @@ bool FindFloor(const Vec3& target, float startHeight, const TravelFrame& f, cons
 }
 
 uint32_t g_walks = 0;
+
+// Debug colours of a walk's result kind.
+uint32_t KindColour(int kind) {
+    if (kind == WalkKind::kClear) return 0xFF00FF00u;
+    if (kind == WalkKind::kNoGround) return 0xFFAA0000u;
+    return 0xFFFF0000u;
+}
+
+// With ai_visualizeMoves on, the step's box at the reference point.
+void DrawStep(const TravelFrame& f, const NavigationHull& hull, const Vec3& floorPoint, int kind) {
+    if (!cvars::ai_visualizeMoves.GetBool()) return;
+    Matrix44 world;
+    world.SetRow(0, f.side, 0.0f);
+    world.SetRow(1, Vec3{0.0f, 1.0f, 0.0f}, 0.0f);
+    world.SetRow(2, f.forward, 0.0f);
+    world.SetTranslation(floorPoint + Vec3{0.0f, cvars::char_skinWidth.GetFloat(), 0.0f});
+    DebugDraw::AddBox(MakeOrientedBox(hull.boxMin, hull.boxMax, world), 0.0f, KindColour(kind));
+}
 
 class SweepWalker : public WorldGraphWalker {
 public:
@@ -171,10 +190,12 @@ void WalkSweep(const Vec3& start, WalkResult& result, const Vec3& goal, const Wa
         if (!FindFloor(target, reference.y, f, hull, filter, agent.collisionMask, floor)) {
             result.kind = WalkKind::kNoGround;
             result.entity = SceneEntity();
+            DrawStep(f, hull, target - Vec3{0.0f, f.lift, 0.0f}, result.kind);
             break;
         }
         travelled += step;
         reference = {target.x, floor + f.lift, target.z};
+        DrawStep(f, hull, reference - Vec3{0.0f, f.lift, 0.0f}, WalkKind::kClear);
     }
     result.travelled = travelled;
     result.end = reference - Vec3{0.0f, f.lift, 0.0f};
@@ -191,10 +212,15 @@ bool WalkViaPoint(WalkResult& result, const WalkAgent& agent, const Vec3& start,
         if (r.kind == WalkKind::kClear) return true;
         return target && r.entity == target && r.kind >= WalkKind::kEntity && r.kind <= WalkKind::kCharacter;
     };
+    const auto drawLeg = [](const Vec3& a, const WalkResult& r) {
+        if (cvars::ai_debugTriangulation.GetBool()) DebugDraw::AddLine(a, r.end, 0.2f, KindColour(r.kind));
+    };
     WalkSweep(start, result, middle, agent);
+    drawLeg(start, result);
     if (!legPasses(result)) return false;
     const Vec3 from = result.end;
     WalkSweep(from, result, end, agent);
+    drawLeg(from, result);
     return legPasses(result);
 }
 

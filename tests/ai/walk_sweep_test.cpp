@@ -10,6 +10,7 @@
 
 #include "../physics/physics_test_support.h"
 #include "ai/walk_sweep.h"
+#include "app/devtools/debug_draw_queue.h"
 #include "core/console/cvar_table.h"
 #include "entity/base_entity.h"
 
@@ -177,6 +178,33 @@ TEST_F(WalkSweepTest, SideStepTriesAtMostSixCandidates) {
     // A waypoint on the spot is its own side step.
     EXPECT_TRUE(FindSideStep({0, 0, 0.0005f}, {0, 0, 0}, monster, 0.0f, side, nullptr));
     EXPECT_EQ(side.z, 0.0005f);
+}
+
+TEST_F(WalkSweepTest, VisualisedStepsAndLegsGoToTheDebugQueue) {
+    Floor(-50, 2.0f, -50, 50);
+    DebugDraw queue;
+    DebugDraw::Set(&queue);
+    cvars::ai_visualizeMoves.SetInt(1);
+    // Steps of 0.4 to x = 1.2 stand; the next finds no ground under its front.
+    const WalkResult r = Walk({0, 0, 0}, {4, 0, 0}, monster);
+    cvars::ai_visualizeMoves.SetInt(0);
+    EXPECT_EQ(r.kind, WalkKind::kNoGround);
+    ASSERT_GE(queue.Count(), 2);
+    for (int i = 0; i + 1 < queue.Count(); ++i) {
+        EXPECT_EQ(queue.At(i).kind, kDebugBox);
+        EXPECT_EQ(queue.At(i).colour, 0xFF00FF00u);
+    }
+    EXPECT_EQ(queue.At(queue.Count() - 1).colour, 0xFFAA0000u);
+    queue.Clear();
+    cvars::ai_debugTriangulation.SetInt(1);
+    WalkResult via;
+    EXPECT_FALSE(WalkViaPoint(via, monster, {0, 0, 0}, {1, 0, 0}, {4, 0, 0}, nullptr));
+    cvars::ai_debugTriangulation.SetInt(0);
+    ASSERT_EQ(queue.Count(), 2);
+    EXPECT_EQ(queue.At(0).kind, kDebugLine);
+    EXPECT_EQ(queue.At(0).colour, 0xFF00FF00u);
+    EXPECT_EQ(queue.At(1).colour, 0xFFAA0000u);
+    DebugDraw::Set(nullptr);
 }
 
 TEST_F(WalkSweepTest, TheInstalledWalkerServesTheGraph) {
