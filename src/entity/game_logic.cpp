@@ -48,6 +48,7 @@ namespace vk2::ai {
 namespace {
 GameLogicChessHooks g_chessHooks;
 GameLogicLevelHooks g_levelHooks;
+GameLogicAiHooks g_aiHooks;
 // Whether this game logic's start made the chess game manager (a start that
 // failed earlier never did, and leaves any other manager alone).
 bool g_chessCreated = false;
@@ -164,6 +165,8 @@ GameLogic* GetGameLogic() { return g_gameLogic; }
 
 void SetGameLogicChessHooks(const GameLogicChessHooks& hooks) { g_chessHooks = hooks; }
 void SetGameLogicLevelHooks(const GameLogicLevelHooks& hooks) { g_levelHooks = hooks; }
+void SetGameLogicAiHooks(const GameLogicAiHooks& hooks) { g_aiHooks = hooks; }
+const GameLogicAiHooks& GetGameLogicAiHooks() { return g_aiHooks; }
 
 GameLogic::GameLogic() { ResetPlayerSlots(true); }
 
