@@ -15,6 +15,7 @@ namespace vk2::ai {
 
 class BaseEntity;
 class BaseMonster;
+struct GameLogicAiHooks;
 // The vehicles library sits above this one: the list keeps references only.
 class Vehicle;
 
@@ -110,5 +111,11 @@ private:
     int m_sightPairCount = 0;
     SightPair m_sightPairs[kMaxSightPairs];
 };
+
+// What the game logic runs of the AI: the manager and the stimulus list
+// made and freed with it, the rebalance and the stimulus expiry each frame,
+// the list emptied between levels, and the save body's stimulus list and
+// speech blocks. The application installs them.
+GameLogicAiHooks AiManagerGameLogicHooks();
 
 }  // namespace vk2::ai

@@ -89,7 +89,7 @@ public:
 
     void Clear() { m_count = 0; }
     // Follows the entity's bounding-box centre for lifetime seconds.
-    void AddEntity(const BaseEntity* entity, float weight, float lifetime);
+    void AddEntity(BaseEntity* entity, float weight, float lifetime);
     // A point for one evaluation (the entity keys the entry; may be null).
     void AddPoint(const BaseEntity* entity, const Vec3& point, float weight);
     // The blended direction from a position and the combined weight
