@@ -44,6 +44,7 @@
 #include "chess/sequencer/anim_sequencer.h"
 #include "entity/base_entity.h"
 #include "level/level_classes.h"
+#include "vehicles/vehicle.h"
 #include "level/phys_joints.h"
 #include "level/reverb_volumes.h"
 #include "entity/entity_container.h"
@@ -388,6 +389,7 @@ void GameApp::Init()
     ai::RegisterAnimSequencerClass();
     ai::RegisterRuneRunnerClasses();
     ai::RegisterMonsterClasses();
+    ai::RegisterVehicleClasses();
     ai::RegisterActorClasses();
     ai::RegisterLevelClasses();
     ai::SetGameLogicLevelHooks({[] { ai::ReverbVolumeList::Update(); }, [] { ai::ReverbVolumeList::Clear(); },
