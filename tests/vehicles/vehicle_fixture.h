@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,8 +61,12 @@ using TestDriver = TestChild<2>;
 // Records the bus messages it is subscribed to, in order.
 class VehicleBusRecorder : public BusListener {
 public:
-    void OnMessage(const BusMessage& m) override { messages.push_back(m); }
+    void OnMessage(const BusMessage& m) override {
+        messages.push_back(m);
+        if (hook) hook(m);
+    }
     std::vector<BusMessage> messages;
+    std::function<void(const BusMessage&)> hook;
 };
 
 // What the render hooks bound.
@@ -177,6 +182,7 @@ protected:
         m_container->Clear();
         PhysicsWorld::DeletePendingObjects();
         SetEntityRenderHooks(EntityRenderHooks{});
+        m_bus.hook = nullptr;
         if (GetMessageBus()) GetMessageBus()->RemoveListener(m_slot);
         if (m_ownBus) DestroyMessageBus();
         DestroyGameLogic();

@@ -45,9 +45,19 @@ TEST_F(VehicleEntityTest, ConstructionDefaults) {
     }
 }
 
+// A vehicle that records the sound ids it stops.
+class SoundRecordingVehicle : public Vehicle {
+public:
+    void StopSoundsWithId(int id) override {
+        stopped.push_back(id);
+        Vehicle::StopSoundsWithId(id);
+    }
+    std::vector<int> stopped;
+};
+
 TEST_F(VehicleEntityTest, ReleasingControlClearsTheInputsOnlyWhenThePlayerHeldThem) {
-    Vehicle* v = SpawnVehicle("bare_car");
-    ASSERT_NE(v, nullptr);
+    auto owned = std::make_unique<SoundRecordingVehicle>();
+    SoundRecordingVehicle* v = owned.get();
     auto press = [v] {
         v->throttle = 1.0f, v->steering = -0.5f, v->handbrake = v->horn = v->flipping = v->boostRequested = true;
     };
@@ -59,7 +69,9 @@ TEST_F(VehicleEntityTest, ReleasingControlClearsTheInputsOnlyWhenThePlayerHeldTh
     EXPECT_TRUE(v->IsControlledByPlayer());
     v->SetControlledByPlayer(true);
     EXPECT_FLOAT_EQ(v->steering, -0.5f);
+    EXPECT_TRUE(v->stopped.empty());
     v->SetControlledByPlayer(false);
+    EXPECT_EQ(v->stopped, (std::vector<int>{kTireSoundId, kVehicleHornSoundId}));
     EXPECT_FALSE(v->controlledByPlayer);
     EXPECT_FLOAT_EQ(v->throttle, 0.0f);
     EXPECT_FLOAT_EQ(v->steering, 0.0f);
@@ -145,7 +157,13 @@ TEST_F(VehicleEntityTest, RestoreAnnouncesThePartsBeforeTheFirstIsMadeAgain) {
     v->fullyBroken = true;
     v->dustClean = 0.2f;
     v->lastGroundColor = 7;
+    bool emptyAtAnnouncement = false;
+    m_bus.hook = [&](const BusMessage& m) {
+        if (m.id == static_cast<int32_t>(kMsgVehiclePartsChanging))
+            emptyAtAnnouncement = !v->GetPart(0) && !v->GetPart(2);
+    };
     v->Restore();
+    EXPECT_TRUE(emptyAtAnnouncement);
     EXPECT_EQ(Count(kMsgVehiclePartsChanging), 1);
     ASSERT_NE(v->GetPart(0), nullptr);
     ASSERT_NE(v->GetPart(2), nullptr);
@@ -185,19 +203,27 @@ TEST_F(VehicleEntityTest, HidingReachesTheChildrenAndShowingBringsTheCabinBack) 
 }
 
 TEST_F(VehicleEntityTest, ALightningStrikeParalysesItAndPushesItsBody) {
-    Vehicle* v = SpawnVehicle("bare_car");
+    AddDefs("Def.bolt = { class = 'Lightning', shock_damage = 30, paralyze_time = 5, shock_radius = 10,"
+            " warp_force = 2000 }");
+    GameClock::gameTime = 20.0f;
+    Vehicle* v = SpawnVehicle("bare_car", Vec3(2.0f, 1.0f, 0.0f));
     ASSERT_NE(v, nullptr);
     ASSERT_TRUE(v->CreatePhysics());
-    ShockableVehicle* shock = AsShockableVehicle(v);
-    ASSERT_EQ(shock, static_cast<ShockableVehicle*>(v));
-    shock->SetParalyzedUntil(GameClock::gameTime + 5.0f);
+    EXPECT_EQ(AsShockableVehicle(v), static_cast<ShockableVehicle*>(v));
+    StepPhysics(1);
+    auto* bolt = static_cast<Lightning*>(m_container->SpawnEntityByDefName("bolt", "bolt"));
+    ASSERT_NE(bolt, nullptr);
+    bolt->SetPosition(Vec3(0.0f, 1.0f, 0.0f));
+    bolt->Strike();
+    EXPECT_FLOAT_EQ(v->paralyzeUntil, 25.0f);
     EXPECT_TRUE(v->IsParalyzed());
-    shock->ApplyShockImpulse(v->GetPos() - Vec3(3.0f, 0.0f, 0.0f), 2.0f, 5000.0f);
+    // The vehicle's health does not change through damage records.
+    EXPECT_FLOAT_EQ(v->GetHealth(), 0.0f);
     StepPhysics(1);
     EXPECT_GT(v->GetPhysicsObject()->GetLinearVelocity().x, 0.0f);
     // Paralyze keeps the later end.
     v->Paralyze(1.0f);
-    EXPECT_FLOAT_EQ(v->paralyzeUntil, GameClock::gameTime + 5.0f);
+    EXPECT_FLOAT_EQ(v->paralyzeUntil, 25.0f);
 }
 
 TEST_F(VehicleEntityTest, DamagePartsReachesTheDamageableSlots) {
