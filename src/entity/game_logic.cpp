@@ -3,6 +3,7 @@
 #include "entity/content_manager.h"
 #include "entity/game_commands.h"
 #include "entity/game_logic.h"
+#include "entity/vehicle_settings.h"
 #include "entity/level_document.h"
 #include "app/devtools/debug_draw_queue.h"
 
@@ -181,6 +182,7 @@ bool GameLogic::Init() {
     GameMaterialManager::Create();
     ActionEventQueue::Create();
     CreateEntityContainer();
+    VehicleSettingsRegistry::Create();
     ReservePhysicsEvents();
     {
         PhysicsWorldHooks hooks = PhysicsWorld::Hooks();
@@ -288,6 +290,7 @@ void GameLogic::DestroyManagers() {
     DestroyEntityContainer();
     if (g_aiHooks.destroy) g_aiHooks.destroy();
     FreePhysicsEvents();
+    VehicleSettingsRegistry::Destroy();
     ActionEventQueue::Destroy();
     {
         PhysicsWorldHooks hooks = PhysicsWorld::Hooks();
@@ -548,6 +551,7 @@ void GameLogic::ClearWorld() {
     ResetPhysicsEvents();
     if (PhysicsWorld::HasWorld()) PhysicsWorld::DeletePendingObjects();
     CollisionSoundsList::Clear();
+    VehicleSettingsRegistry::Clear();
     if (g_levelHooks.clear) g_levelHooks.clear();
     if (g_aiHooks.clear) g_aiHooks.clear();
     if (ActionEventQueue* q = GetActionEventQueue()) q->Clear();

@@ -45,6 +45,7 @@
 #include "chess/sequencer/anim_sequencer.h"
 #include "entity/base_entity.h"
 #include "level/level_classes.h"
+#include "vehicles/vehicle.h"
 #include "level/phys_joints.h"
 #include "level/reverb_volumes.h"
 #include "entity/entity_container.h"
@@ -394,6 +395,7 @@ void GameApp::Init()
     ai::RegisterMonsterClasses();
     // npc_go and the other actor tools work on the AI manager's monsters.
     SetActorTargets(&GetMonsterActorTargets());
+    ai::RegisterVehicleClasses();
     ai::RegisterActorClasses();
     ai::RegisterLevelClasses();
     ai::SetGameLogicLevelHooks({[] { ai::ReverbVolumeList::Update(); }, [] { ai::ReverbVolumeList::Clear(); },

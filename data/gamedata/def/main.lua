@@ -141,3 +141,5 @@ dofile("GameData/def/level.lua")
 dofile("GameData/def/actors.lua")
 -- The monsters.
 dofile("GameData/def/monsters.lua")
+-- The vehicles.
+dofile("GameData/def/vehicles.lua")
