@@ -15,6 +15,7 @@
 #include "core/math/vec3.h"
 #include "entity/melee_attack.h"
 #include "entity/move_input.h"
+#include "entity/perception_memory.h"
 #include "entity/slash_tail.h"
 #include "entity/state_thread.h"
 
@@ -381,9 +382,8 @@ public:
     bool m_alienView = false;
     float m_lastPainSoundTime = 0.0f;
     float m_lastPainTime = 0.0f;
-    // The head-look targets: none are kept until the monsters' list lands
-    // (saved as an empty list).
-    uint32_t m_headTargets = 0;
+    // The head-look targets.
+    FacingTargets m_headTargets;
     bool m_doSwarmIsolate = false;
     bool m_explosionRing = false;
     float m_explosionRingStarted = -1.0f;

@@ -45,6 +45,9 @@ public:
     BaseEntity* GetEntityByName(const char* name) const;
     EntityHandle GetIdByName(const char* name) const;
     int GetNumEntities() const { return m_entities.Count(); }
+    // The handle lookups made through GetEntityByHandle (entity_helpers.h).
+    void CountLookup() const { ++m_lookups; }
+    uint32_t LookupCount() const { return m_lookups; }
 
     // --- Creation.
     EntityHandle SpawnEntity(const EntityDef* def, const char* defName, const char* entityName,
@@ -102,6 +105,7 @@ private:
     RemovalBuffer m_pending[2];
     int m_currentPending = 0;
     TagPointList m_tagPoints;
+    mutable uint32_t m_lookups = 0;
 };
 
 // What higher libraries do when a container is made and destroyed (their

@@ -66,6 +66,11 @@ struct EntityRenderHooks {
     // Records the draw into the render command list, under the view and
     // projection pushed before it (drawing from an interface layer).
     void (*recordDraw)(void* renderEntity, const Matrix44* boneWorld) = nullptr;
+    // Binds a vector material parameter to three floats that the entity
+    // keeps alive (later changes reach the material).
+    void (*bindParam)(void* renderEntity, uint32_t paramId, const float* value) = nullptr;
+    // Drops the marks that decal hits left on the render entity's meshes.
+    void (*clearDecals)(void* renderEntity) = nullptr;
 };
 
 // The size of that state: wanted skin, pin word, pin mask, transparency (4

@@ -76,6 +76,8 @@ void BindEntitiesToScene() {
     };
     render.blendIrradiance = [](void* p, const float c[28]) { AsRenderEntity(p)->BlendIrradiance(c); };
     render.recordDraw = [](void* p, const Matrix44* bones) { AsRenderEntity(p)->RecordDraw(bones); };
+    render.bindParam = [](void* p, uint32_t id, const float* value) { AsRenderEntity(p)->AddParamBinding(id, value); };
+    render.clearDecals = [](void* p) { AsRenderEntity(p)->ClearDecals(); };
     SetEntityRenderHooks(render);
 
     EntitySceneHooks scene;

@@ -11,6 +11,7 @@
 #include "core/math/vec3.h"
 #include "core/text/fixed_string.h"
 #include "entity/entity_list.h"
+#include "entity/state_thread.h"
 #include "script/script_dict.h"
 
 namespace vk2::net {
@@ -26,26 +27,42 @@ struct DamageInfo;
 using GameplayType = int32_t;
 constexpr GameplayType kGameplayNone = 0;
 constexpr GameplayType kGameplayMissionScript = 15;
+// The timed modes show and network the racers' race timers.
+bool IsTimedGameplay(GameplayType type);
+
+// The ids of the rules' states.
+namespace GameplayState {
+constexpr int kActive = 13;
+constexpr int kReadyCheck = 89;
+constexpr int kCountDown = 90;
+constexpr int kFinish = 91;
+constexpr int kAutotestWait = 92;
+}  // namespace GameplayState
 
 class GameplayRules {
 public:
     static constexpr int kPlayerSlots = 10;
+
+    using StageHandler = int (GameplayRules::*)(int& stage);
 
     GameplayRules();
     virtual ~GameplayRules();
     GameplayRules(const GameplayRules&) = delete;
     GameplayRules& operator=(const GameplayRules&) = delete;
 
-    // The virtual operations, in their fixed order. The race flow's state
-    // thread and its handlers, the network state and the HUD panels join
-    // with the vehicles.
+    // The virtual operations, in their fixed order. The HUD panels and the
+    // race states other than Active join with the races.
+    // The handler of a state id: Active (13) here, which ends at once (a
+    // rules class that runs a race gives its own); null for other ids.
+    virtual StageHandler GetStateHandler(int stateId);
     virtual bool IsLobby() const { return false; }
     virtual void Init();
     virtual bool OnLevelLoaded() { return true; }
     virtual void Precache() { IsLobby(); }
     virtual void StartGame();
     virtual void OnStart();
-    virtual void UpdateServer() { UpdateClient(); }
+    // The state thread, then UpdateClient.
+    virtual void UpdateServer();
     virtual void UpdateClient() {}
     virtual void LogStatistics() {}
     virtual void DrawHud() {}
@@ -61,11 +78,16 @@ public:
     virtual bool RequestRespawn(int) { return false; }
     virtual bool PlayerWantRespawn(int slot) { return RequestRespawn(slot); }
     virtual void OnTab(int slot, int direction);
-    virtual void UpdatePlaces() {}
-    // The rules' network state through the delta coder (nothing until the
-    // race rules write theirs).
-    virtual void WriteNetState(net::BitStreamDelta&) {}
-    virtual void ReadNetState(net::BitStreamDelta&) {}
+    // Each active racer's place from the scores (higher first) and, on equal
+    // scores, the tie-breaks (lower first); equal pairs share a place, other
+    // slots keep theirs.
+    virtual void UpdatePlaces();
+    // The racers' state: per slot its place (a byte), its score and, in the
+    // timed modes, its race timer, each through the delta coder. The reader
+    // stops at a cut stream (later slots keep their values) and keeps the old
+    // score or timer for one that is not finite.
+    virtual void WriteNetState(net::BitStreamDelta& out);
+    virtual void ReadNetState(net::BitStreamDelta& in);
 
     GameplayType GetGameMode() const { return m_gameMode; }
     // The current rules' mode also sets the container's gameplay mask.
@@ -80,9 +102,14 @@ public:
     float GetRaceTimer(int slot) const { return ValidSlot(slot) ? m_raceTimer[slot] : -1.0f; }
     float GetRespawnCountdown(int slot) const { return ValidSlot(slot) ? m_respawnCountdown[slot] : 0.0f; }
     float GetStartTime() const { return m_startTime; }
+    StateThread<GameplayRules>& States() { return m_stateThread; }
+    // Whether the first queued state of the thread is Active.
+    bool IsActiveStateFirst() const;
 
 protected:
     static bool ValidSlot(int slot) { return slot >= 0 && slot < kPlayerSlots; }
+    // The base Active state: done at once.
+    int StateActive(int& stage);
 
     FixedString<59> m_levelName;
     FixedString<59> m_careerLevelName;
@@ -92,6 +119,7 @@ protected:
     float m_finishTime = 0.0f;
     bool m_started = false;
     bool m_gpsArrowDisabled = false;
+    StateThread<GameplayRules> m_stateThread{this, "Gameplay"};
     float m_respawnCountdown[kPlayerSlots] = {};
     EntityHandle m_gpsArrow = kNoEntity;
     EntityHandle m_gpsTarget = kNoEntity;
@@ -109,9 +137,10 @@ protected:
 using MissionRulesFactory = GameplayRules* (*)();
 void SetMissionRulesFactory(MissionRulesFactory factory);
 
-// Replaces the current rules by the level's: the lobby's for "mp_lobby" (none
-// yet: they come with the multiplayer lobby), the mission rules for any other
-// name. Sets the container's gameplay mask to the new rules' mask.
+// Replaces the current rules by the level's, after loading the racer tables:
+// the lobby's for "mp_lobby" in any case (they load the local racer from the
+// current profile), the mission rules for any other name. Sets the
+// container's gameplay mask to the new rules' mask.
 bool CreateGameplayRules(const char* levelName);
 // Destroys the current rules, if any; the container's mask becomes all bits.
 void DestroyGameplayRules();
@@ -126,5 +155,12 @@ GameplayType GetGameplayTypeByName(const char* name);
 // all bits for none and for the scripted mission. The container's
 // GetGameplayMask answers this for the current rules (all bits when none).
 uint32_t GameplayMaskOf(GameplayType type);
+
+// The player slot 0..9 whose entity handle is this one; -1 for -1 and no
+// match. The form taking the entity is in player_input.h.
+int GetPlayerSlotOfEntity(EntityHandle handle);
+// The local nickname: net_nickname when set, else the current profile's
+// name, else the system user name.
+const char* GetLocalRacerNickname();
 
 }  // namespace vk2::ai

@@ -107,13 +107,8 @@ float TriggerValue(uint8_t t) { return t <= kTriggerDeadZone ? 0.0f : float(t - 
 
 int GetPlayerSlotOfEntity(const BaseEntity* entity)
 {
-    GameLogic* logic = GetGameLogic();
-    if (!logic || !entity)
-        return -1;
-    for (int i = 0; i < GameLogic::kPlayerSlots; ++i)
-        if (logic->playerSlots[i].entity == entity->GetHandle())
-            return i;
-    return -1;
+    // An entity without a handle is no slot's (the handle form answers -1).
+    return entity ? GetPlayerSlotOfEntity(entity->GetHandle()) : -1;
 }
 
 PlayerDrivenVehicle* AsDrivenVehicle(BaseEntity* e)

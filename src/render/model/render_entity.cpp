@@ -110,6 +110,19 @@ bool RenderEntity::ValidSkin(int skin) const {
     return true;
 }
 
+void RenderEntity::ClearDecals() {
+    DecalBlock* decals = m_decals;
+    m_decals = nullptr;
+    if (!decals) return;
+    ReleaseAfterRenderJob([decals] {
+        GlobalHeap().Free(decals->masks);
+        GlobalHeap().Free(decals->workingMasks);
+        for (Geometry* g : decals->copies)
+            if (g) ReleaseGeometry(g);
+        delete decals;
+    });
+}
+
 // The palette and the decal block stay readable by a render job that still
 // draws with them; they go once it has been waited for.
 void RenderEntity::ReleaseModelData() {

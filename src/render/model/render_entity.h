@@ -89,6 +89,9 @@ public:
     // points and radii <= 0 are dropped). A bone outside the skeleton counts
     // as bone 0. The next Draw paints the frame's hits.
     void AddDecal(const float point[3], float radius, float strength, int bone, int kind);
+    // Forgets every mark the hits left (the marked copies go once the
+    // render job that may draw them has been waited for).
+    void ClearDecals();
     // The geometry that draws mesh i: its marked copy once the entity has
     // been hit, else the model's mesh.
     const Geometry* MeshGeometry(int i) const;
