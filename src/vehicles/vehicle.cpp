@@ -84,7 +84,7 @@ Vehicle::Vehicle() {
         partDefs[i] = -1;
     }
     for (EntityHandle& h : obstacles) h = kNoEntity;
-    nextAiThink = Now() + static_cast<float>(std::rand()) / 32767.0f * 0.5f;
+    RandomTimeFromNow(nextAiThink, 0.0f, 0.5f);
     JoinVehicleList(this);
 }
 
@@ -369,7 +369,8 @@ void Vehicle::Restore() {
     drenchTimer = 0.0f;
     bool announced = false;
     for (int slot = 0; slot < kVehiclePartSlots; ++slot) {
-        if (BaseEntity* part = GetEntityByHandle(parts[slot])) {
+        BaseEntity* part = GetEntityByHandle(parts[slot]);
+        if (part && !part->IsRemoved()) {
             RestoreVehiclePart(part);
             continue;
         }

@@ -180,7 +180,13 @@ void Vehicle::Spawn(const ScriptDict& def) {
         AddChild(scratch);
         GameMaterialManager* materials = GameMaterialManager::Get();
         GameMaterial* material = materials ? materials->GetDefault() : nullptr;
-        scratch->SetEffectByName(material ? material->GetName() : "default_effect");
+        // The default material names its scratch effect ("scratch_effect");
+        // without one the particle storage's default effect stands in.
+        const char* name = nullptr;
+        if (!material || !material->GetTable().IsValid() || !material->GetTable().GetString("scratch_effect", name) ||
+            !name || !*name)
+            name = "default_effect";
+        scratch->SetEffectByName(name);
         scratch->StopPlaying();
         scratch->SetFlag(EntityFlags::kSpawnedByParent, true);
     } else {
@@ -351,7 +357,8 @@ void Vehicle::SpawnDefaultParts() {
 }
 
 BaseEntity* Vehicle::GetPart(int slot) const {
-    return slot >= 0 && slot < kVehiclePartSlots ? GetEntityByHandle(parts[slot]) : nullptr;
+    BaseEntity* part = slot >= 0 && slot < kVehiclePartSlots ? GetEntityByHandle(parts[slot]) : nullptr;
+    return part && !part->IsRemoved() ? part : nullptr;
 }
 
 bool Vehicle::SetPart(int slot, const char* defName, bool cascade, bool announce) {
@@ -396,7 +403,9 @@ bool Vehicle::SetPart(int slot, const char* defName, bool cascade, bool announce
         return false;
     }
     const int32_t newIndex = def ? def->index : -1;
+    // A part being removed counts as none (it broke off this frame).
     BaseEntity* current = GetEntityByHandle(parts[slot]);
+    if (current && current->IsRemoved()) current = nullptr;
     const EntityDef* currentDef = current ? current->GetDef() : nullptr;
     const int32_t currentIndex = currentDef ? currentDef->index : -1;
     if (newIndex != currentIndex) {

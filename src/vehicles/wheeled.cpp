@@ -10,6 +10,7 @@
 #include "entity/entity_physics.h"
 #include "entity/physics_shared.h"
 #include "level/breakable.h"
+#include "physics/collision_model.h"
 #include "physics/model_physics.h"
 #include "physics/physics_object.h"
 #include "physics/physics_vehicle.h"
@@ -53,20 +54,39 @@ void PrecacheBrokenDefs(const EntityDef* def) {
     }
 }
 
-void CheckAxle(const Axle& axle, const char* defName) {
-    if (!axle.left || !axle.right || !axle.left->physicsWheel || !axle.right->physicsWheel) {
+// The wheel shapes of the collision model by axle (0 front, at negative z)
+// and side (0 left, at negative x); null where none lies.
+struct AxleShapes {
+    const CollisionShapeRecord* wheel[2][2] = {};
+};
+
+AxleShapes FindWheelShapes(const CollisionModel& model) {
+    AxleShapes out;
+    if (model.BodyCount() < 1) return out;
+    const CollisionBodyRecord& body = model.Body(0);
+    for (int i = 0; i < body.shapeCount; ++i) {
+        const CollisionShapeRecord& shape = body.firstShape[i];
+        if (shape.type != CollisionShapeType::kWheel) continue;
+        out.wheel[shape.transform[11] < 0.0f ? 0 : 1][shape.transform[9] < 0.0f ? 0 : 1] = &shape;
+    }
+    return out;
+}
+
+// The axle's wheels as the collision model gives them: the physics layer
+// takes one radius per axle, so a difference is only seen there.
+void CheckAxle(const Axle& axle, const CollisionShapeRecord* left, const CollisionShapeRecord* right,
+               const char* defName) {
+    if (!axle.left || !axle.right || !axle.left->physicsWheel || !axle.right->physicsWheel || !left || !right) {
         VK2_ERROR("%s: vehicle axle with one wheel (or without wheels)!", defName);
         return;
     }
-    const VehicleWheelInfo& l = *axle.left->physicsWheel;
-    const VehicleWheelInfo& r = *axle.right->physicsWheel;
-    if (std::fabs(l.radius - r.radius) > kAxleTolerance) {
+    if (std::fabs(left->Param(0) - right->Param(0)) > kAxleTolerance) {
         VK2_ERROR("%s: wheel on same axle have diffrrent radius!", defName);
         return;
     }
-    const float offsets[3] = {std::fabs(l.connectionPoint.x + r.connectionPoint.x),
-                              std::fabs(l.connectionPoint.y - r.connectionPoint.y),
-                              std::fabs(l.connectionPoint.z - r.connectionPoint.z)};
+    const float offsets[3] = {std::fabs(left->transform[9] + right->transform[9]),
+                              std::fabs(left->transform[10] - right->transform[10]),
+                              std::fabs(left->transform[11] - right->transform[11])};
     for (float d : offsets)
         if (d > kAxleTolerance) VK2_ERROR("%s: wheel position on same axle non symmetric!", defName);
 }
@@ -182,7 +202,7 @@ bool Wheeled::CreateVehiclePhysics() {
     }
     physicsVehicle = vehicle;
     m_physicsObject = vehicle->chassis;
-    m_physicsObject->m_owner = this;
+    m_physicsObject->m_owner = static_cast<BaseEntity*>(this);
     m_physicsObject->SetCollisionGroup(kVehicleCollisionGroup);
     for (int i = 0; i < kWheelCount; ++i) wheels[i].physicsWheel = &vehicle->wheels[i];
     frontAxle.left = &wheels[kWheelFL];
@@ -193,8 +213,9 @@ bool Wheeled::CreateVehiclePhysics() {
     rearAxle.value = settings->rearAxle;
     wheels[kWheelFL].wheelValue = wheels[kWheelFR].wheelValue = settings->frontWheel;
     wheels[kWheelRL].wheelValue = wheels[kWheelRR].wheelValue = settings->rearWheel;
-    CheckAxle(frontAxle, defName);
-    CheckAxle(rearAxle, defName);
+    const AxleShapes shapes = FindWheelShapes(model->collision);
+    CheckAxle(frontAxle, shapes.wheel[0][0], shapes.wheel[0][1], defName);
+    CheckAxle(rearAxle, shapes.wheel[1][0], shapes.wheel[1][1], defName);
     return true;
 }
 

@@ -139,3 +139,5 @@ end
 dofile("GameData/def/level.lua")
 -- The characters.
 dofile("GameData/def/actors.lua")
+-- The vehicles.
+dofile("GameData/def/vehicles.lua")

@@ -1,0 +1,73 @@
+-- The racing game's vehicles: their entity defs and the global table
+-- VehicleSettings, which the vehicle settings registry reads at its first
+-- look-up after the game logic started or a level was cleared.
+--
+-- VehicleSettings holds the stat ranges and scales (a kit's stat points
+-- spread over statScaleA * statScaleB points per range), the kits that the
+-- body, engine and chassis upgrade grades 0..5, the teams 0..3 and the
+-- award bits 0..4 add, and the named entries: each a base kit {spd, acc,
+-- bst, ofr, drb}, the physics layer's 70 settings words, and the values the
+-- driving reads beside them (ground_damping, handbrake_grip, water_factor,
+-- the axle and wheel values).
+
+local function zeroKits(n)
+    local t = {}
+    for i = 1, n do t[i] = { 0, 0, 0, 0, 0 } end
+    return t
+end
+
+-- The words of the test vehicle: 1000 kg, soft springs, a 7000 rpm engine
+-- with five gears (gears 3 to 5 come from the speed stat).
+local testPhysics = {
+    0, 1000, 0.0, 0.05,                 -- 0 unused, 1 mass, 2 centre of mass height, 3 linear damping
+    0, 0, 0, 0,                         -- 4..6 chassis tuning, 7 chassis value
+    50, 60000, 0, 0, 1.0,               -- 8..11 suspension (travel, force), 12 grip factor
+    0, 0, 0,                            -- 13..15 unused
+    20, 2.0, 0.1, 0.5, 40, 4.0,         -- 16..21 front wheel mass, friction slip, roll, rest length, stiffness, damping
+    0,                                  -- 22 unused
+    20, 0.5, 40, 4.0, 2.0, 0.1,         -- 23 rear wheel mass, 24 rest length, 25 stiffness, 26 damping, 27 friction slip, 28 roll
+    35, 8, 10, 120, 120, 60, 180,       -- 29..35 steering angles, speeds and rates
+    0.1, 8, 7000,                       -- 36 engine friction, 37 torque scale, 38 maximum engine speed (rpm)
+    400, 420, 440, 460, 480, 500, 500, 500, 500, 500,   -- 39..58 torque curve
+    500, 500, 490, 480, 470, 460, 450, 440, 430, 420,
+    5,                                  -- 59 gear count
+    4.0, 2.8, 2.0, 1.5, 1.2, -4.0,      -- 60..64 gear ratios, 65 reverse ratio
+    6000, 2500, 1.0, 50,                -- 66 shift up, 67 shift down (rpm), 68 clutch coupling, 69 brake factor
+}
+
+VehicleSettings = {
+    speedMin = 100, speedMax = 200,
+    accelMin = 6, accelMax = 12,
+    boostMin = 5, boostMax = 15, boostBase = 20,
+    gripMin = 1.5, gripMax = 2.5,
+    gripPercentMin = 0, gripPercentMax = 10,
+    offroadBMin = 0, offroadBMax = 1,
+    offroadCMin = 0, offroadCMax = 1,
+    durabilityMin = 1, durabilityMax = 3,
+    statScaleA = 5, statScaleB = 2,
+    bodyUpgrades = zeroKits(6),
+    engineUpgrades = zeroKits(6),
+    chassisUpgrades = zeroKits(6),
+    teamBonuses = zeroKits(4),
+    awardBonuses = zeroKits(5),
+    entries = {
+        Vehicle_TEST1 = {
+            kit = { 5, 5, 5, 5, 5 },
+            physics = testPhysics,
+            handbrake_grip = 0.6,
+            water_factor = 0.5,
+        },
+    },
+}
+
+Def.Vehicle_TEST1 = {
+    class = "Vehicle",
+    model = "models/vehicles/Vehicle_TEST1",
+    settings = "Vehicle_TEST1",
+    health = 100,
+    damageable = true,
+    boost_accumulate = 10,
+    boost_empty = 15,
+    crush_effect = "default_effect",
+    headlight = { min_dist = 1, max_dist = 50, fov_x = 63, fov_y = 52, side_shift = 1 },
+}
