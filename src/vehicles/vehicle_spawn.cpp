@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
 #include "entity/effect_entity.h"
@@ -302,7 +303,7 @@ void Vehicle::SpawnDriver(const char* defName) {
         return;
     }
     // The system's default view distance stands in for an unset one.
-    const float view = GetMaxViewDist() > 0.0f ? GetMaxViewDist() : 1000.0f;
+    const float view = GetMaxViewDist() > 0.0f ? GetMaxViewDist() : cvars::ai_maxViewDist.GetFloat();
     d->SetMaxViewDist(view * 0.5f);
     d->SetFlag(EntityFlags::kSpawnedByParent, true);
     AddChild(d);

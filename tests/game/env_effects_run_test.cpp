@@ -23,6 +23,7 @@
 #include "physics/physics_object.h"
 #include "platform/random.h"
 #include "render/model/model_writer.h"
+#include "vehicles/vehicle.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -30,16 +31,20 @@ namespace {
 
 namespace w = rend::writer;
 
-// The test's vehicle: a plain box body standing in the "Vehicle" record,
-// which no vehicle class fills in this program.
-ClassInfo* g_vehicleRecord = nullptr;
+// The test's vehicle: a plain box body on a record of its own below the
+// "Vehicle" record (the plant bends for what is a vehicle).
 class TestVehicle : public ai::BaseEntity {
 public:
-    TestVehicle() { SetClassInfo(g_vehicleRecord); }
+    static ClassInfo& Record() {
+        static ClassInfo record("EnvFxTestVehicle", sizeof(TestVehicle), &CreateClassInstance<TestVehicle>,
+                                &DestroyClassInstance, ai::Vehicle::s_record);
+        return record;
+    }
+    TestVehicle() { SetClassInfo(&Record()); }
 };
 
 constexpr const char* kDefs = R"(
-Def.envfx_car = { class = "Vehicle", physics = { solid_type = 2, mass = 100 } }
+Def.envfx_car = { class = "EnvFxTestVehicle", physics = { solid_type = 2, mass = 100 } }
 Def.envfx_shield = { class = "StaticShield", sound = "vd/ambience/board" }
 Def.envfx_plant = { class = "Vegetation", model = "models/chess/envfx_plant", trunk_radius = 0.3, trunk_len = 3 }
 )";
@@ -109,8 +114,10 @@ TEST_F(EnvEffectsRun, ACarBendsThePlantThenTheViewShakesAndFadesToRed) {
             // and cues play as with a device.
             setenv("ALSOFT_CONF", conf.c_str(), 1);
             setenv("ALSOFT_DRIVERS", "wave", 1);
-            g_vehicleRecord = ai::FillEntityClassRecord("Vehicle", sizeof(TestVehicle),
-                                                        &CreateClassInstance<TestVehicle>, nullptr);
+            // The vehicle records as the start-up fills them, then the
+            // test's own below them (registered with the fixed records).
+            ai::RegisterVehicleClasses();
+            ai::AppendEntityClassRecord(TestVehicle::Record());
             plat::SeedRandom(1);
             static float started = 0.0f;
             static float offAt = 0.0f;

@@ -173,7 +173,11 @@ protected:
         SetEntityRenderHooks(hooks);
         MakeCar("car", vehicledata::kWheelRadius, vehicledata::kWheelRadius);
         MakeModel({BoneShape{}}, "plain");
-        Models()["part"] = std::make_unique<AnimModel>("part", std::vector<BoneShape>{BoneShape{}}, 3);
+        // A part 0.5 wide.
+        auto part = std::make_unique<AnimModel>("part", std::vector<BoneShape>{BoneShape{}}, 3);
+        const float bounds[6] = {-0.25f, -0.4f, -0.4f, 0.25f, 0.4f, 0.4f};
+        std::memcpy(part->model.bounds, bounds, sizeof bounds);
+        Models()["part"] = std::move(part);
         ASSERT_TRUE(Defs(kVehicleDefs));
     }
 

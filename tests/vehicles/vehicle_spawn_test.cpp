@@ -41,10 +41,8 @@ TEST_F(VehicleSpawnTest, TheSpawnMakesTheEffectsDefaultPartsAndBindings) {
         EXPECT_EQ(part->GetParentHandle(), v->GetHandle());
         EXPECT_EQ(part->GetBoneIndex(), 1 + s);
         EXPECT_EQ(v->partDefs[s], part->GetDef()->index);
-        // 1.6 times the part's width.
-        Vec3 lo, hi;
-        part->GetLocalBounds(lo, hi);
-        EXPECT_FLOAT_EQ(v->wheels[s].skidWidth, (hi.x - lo.x) * 1.6f);
+        // 1.6 times the part's width of 0.5.
+        EXPECT_FLOAT_EQ(v->wheels[s].skidWidth, 0.8f);
     }
     EXPECT_EQ(v->GetPart(4), nullptr);
     // Parameters 32..34 follow the dirt fields.
@@ -183,6 +181,52 @@ TEST_F(VehicleSpawnTest, UpgradeCases) {
     EXPECT_EQ(v->bodyGrade, 0);
     EXPECT_STREQ(v->GetPart(4)->GetEntityDefName(), "wing");
     EXPECT_TRUE(v->EquipUpgrade(2 - 2, 1));  // the preview's interface
+}
+
+TEST_F(VehicleSpawnTest, LiveExhaustEffectsStayAndDeadOnesComeBackOnTheExhaustPart) {
+    std::vector<BoneShape> bones(3);
+    bones[1].parent = bones[2].parent = 0;
+    auto pipe = std::make_unique<AnimModel>("pipe", bones, 1);
+    std::snprintf(pipe->model.skeleton.bones[1].name, sizeof pipe->model.skeleton.bones[1].name, "Smoke_01");
+    std::snprintf(pipe->model.skeleton.bones[2].name, sizeof pipe->model.skeleton.bones[2].name, "Smoke_02");
+    Models()["pipe"] = std::move(pipe);
+    std::string slots = "{";
+    for (int i = 0; i < 18; ++i) slots += i == 17 ? "'S5'" : "'FL',";
+    slots += "}";
+    AddDefs("Def.smoky_car = { class = 'Vehicle', model = 'car', settings = 'test', crush_effect = 'default_effect',"
+            " exhaust_effect = 'default_effect', boost_effect = 'default_effect', slot_bones = " + slots + " }"
+            " Def.pipe = { class = 'TestVehiclePart', model = 'pipe' }"
+            " Def.pipe2 = { class = 'TestVehiclePart', model = 'pipe' }");
+    Vehicle* v = SpawnVehicle("smoky_car");
+    ASSERT_NE(v, nullptr);
+    const EntityHandle exhaust[2] = {v->exhaustEffects[0], v->exhaustEffects[1]};
+    for (int i = 0; i < 2; ++i) {
+        BaseEntity* fx = GetEntityByHandle(exhaust[i]);
+        ASSERT_NE(fx, nullptr) << i;
+        EXPECT_EQ(fx->GetParent(), v);
+        EXPECT_EQ(fx->GetBoneIndex(), 5 + i);
+        EXPECT_NE(GetEntityByHandle(v->boostEffects[i]), nullptr) << i;
+    }
+    // Alive: the part's mounting keeps them.
+    ASSERT_TRUE(v->SetPart(17, "pipe", false, false));
+    EXPECT_EQ(v->exhaustEffects[0], exhaust[0]);
+    EXPECT_EQ(v->exhaustEffects[1], exhaust[1]);
+    // Gone: the next exhaust part's bones get new ones, the boost effects
+    // with them.
+    for (EntityHandle h : exhaust) GetEntityByHandle(h)->Remove();
+    const EntityHandle oldBoost = v->boostEffects[0];
+    ASSERT_TRUE(v->SetPart(17, "pipe2", false, false));
+    BaseEntity* part = v->GetPart(17);
+    ASSERT_NE(part, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        BaseEntity* fx = GetEntityByHandle(v->exhaustEffects[i]);
+        ASSERT_NE(fx, nullptr) << i;
+        EXPECT_FALSE(fx->IsRemoved());
+        EXPECT_EQ(fx->GetParent(), part);
+        EXPECT_EQ(fx->GetBoneIndex(), 1 + i);
+    }
+    EXPECT_TRUE(GetEntityByHandle(oldBoost) == nullptr || GetEntityByHandle(oldBoost)->IsRemoved());
+    EXPECT_NE(v->boostEffects[0], kNoEntity);
 }
 
 TEST_F(VehicleSpawnTest, GlassAndHeadlightParameters) {
