@@ -189,7 +189,8 @@ public:
     // pedal: negative brakes or reverses.
     void Update(float a, float steering, bool boost);
     void UpdateSteering(float input, bool boost);
-    // After each sub-step: drive force, brake force and skid of each wheel.
+    // After each sub-step: drive force, brake force and skid of each wheel,
+    // and its spin, contact and slip speeds of the step just taken.
     void SyncWheels();
     // A copy of the record; false for an index outside 0..3, and the empty
     // record from another thread during a step.
