@@ -38,6 +38,7 @@
 #include "entity/relationship_table.h"
 #include "entity/save_layouts.h"
 #include "entity/scene_physics_entity.h"
+#include "entity/vehicle_keys.h"
 #include "physics/physics_world.h"
 #include "platform/input/gamepads.h"
 #include "render/post_effects/post_effects.h"
@@ -207,6 +208,7 @@ bool GameLogic::Init() {
     RegisterSaveGameNatives();
     // The game's console commands (once per process).
     RegisterGameCommands();
+    RegisterVehicleKeyCommands();
     // Start-up scripts.
     static const struct {
         const char* path;

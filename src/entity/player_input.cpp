@@ -142,14 +142,20 @@ BaseEntity* GetLocalDrivenVehicle()
 
 void AttachVehicle(PlayerInputRecord& record, BaseEntity* vehicle)
 {
-    if (PlayerDrivenVehicle* old = GetControlledVehicle(record))
-        old->Controls().playerDriven = false;
-    record.vehicle = kNoEntity;
-    if (!vehicle)
+    // The record names its vehicle before the vehicle hears of the change,
+    // so that a vehicle attaching itself from SetPlayerDriven finds it done.
+    PlayerDrivenVehicle* old = GetControlledVehicle(record);
+    const EntityHandle handle = vehicle ? vehicle->GetHandle() : kNoEntity;
+    if (old && record.vehicle == handle) {
+        if (!old->Controls().playerDriven)
+            old->SetPlayerDriven(true);
         return;
-    record.vehicle = vehicle->GetHandle();
+    }
+    record.vehicle = handle;
+    if (old)
+        old->SetPlayerDriven(false);
     if (PlayerDrivenVehicle* v = GetControlledVehicle(record))
-        v->Controls().playerDriven = true;
+        v->SetPlayerDriven(true);
 }
 
 void SamplePad(PlayerInputRecord& r)

@@ -41,6 +41,9 @@ public:
     virtual bool IsControlBlocked() const = 0;
     virtual float ForwardSpeed() = 0;
     virtual void StopSoundsWithId(int id) = 0;
+    // Attaching to (or detaching from) a player's record; a vehicle that
+    // does more on a change of driver overrides it.
+    virtual void SetPlayerDriven(bool driven) { Controls().playerDriven = driven; }
     // What the chase camera follows: the body's linear velocity sampled
     // after the physics step and before it; false when the vehicle keeps no
     // samples (its entity's velocity then stands for both).

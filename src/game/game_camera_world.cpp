@@ -19,6 +19,7 @@
 #include "entity/traces.h"
 #include "level/camera_entity.h"
 #include "physics/physics_world.h"
+#include "vehicles/vehicle.h"
 #include "world/scene.h"
 
 namespace vk2 {
@@ -114,8 +115,18 @@ bool GameCameraWorld::GetVehicle(EntityId id, CameraVehicle* out) const {
     if (def && def->table.IsValid() && def->table.GetString("gameCamera", camera) && camera && *camera)
         v.gameCamera = camera;
     v.hasWheels = vehicle->GetFirstWheels(v.wheels[0], v.wheels[1]);
+    // The cabin view leans with the steering; a dead vehicle has none.
+    if (ai::Vehicle* car = ai::Vehicle::Cast(entity)) {
+        v.steering = std::isfinite(car->steering) ? car->steering : 0.0f;
+        v.cabinAllowed = !car->IsDead();
+    }
     *out = v;
     return true;
+}
+
+void GameCameraWorld::SetCabinView(EntityId id, bool on) {
+    if (ai::Vehicle* car = ai::Vehicle::Cast(Find(id)))
+        car->ShowCabin(on);
 }
 
 bool GameCameraWorld::IsCameraEntity(EntityId id) const { return ai::CameraEntity::Cast(Find(id)) != nullptr; }

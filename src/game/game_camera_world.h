@@ -38,6 +38,7 @@ public:
     // A driven vehicle ("Vehicle" with the control interface) as the chase
     // camera follows it.
     bool GetVehicle(EntityId id, CameraVehicle* vehicle) const override;
+    void SetCabinView(EntityId id, bool on) override;
     // Level camera entities (CameraEntity) and their field of view in radians.
     bool IsCameraEntity(EntityId id) const override;
     bool GetCameraEntityFov(EntityId id, float* fov) const override;

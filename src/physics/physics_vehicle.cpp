@@ -296,6 +296,42 @@ PhysicsVehicle::~PhysicsVehicle()
     DeleteRaycastVehicle(this);
 }
 
+bool PhysicsVehicle::ReadWheelContact(int i)
+{
+    const btWheelInfo& bw = raycastVehicle->getWheelInfo(i);
+    VehicleWheelInfo& w = wheels[i];
+    const btWheelInfo::RaycastInfo& ri = bw.m_raycastInfo;
+    w.inContact = ri.m_isInContact ? 1 : 0;
+    w.forwardSlip = 0.0f;
+    w.sideSlip = 0.0f;
+    if (!w.inContact) {
+        w.groundObject = nullptr;
+        w.contactPoint = Vec3();
+        w.contactNormal = Vec3();
+        w.contactVelocity = Vec3();
+        w.compression = bw.m_suspensionRestLength1;
+        return false;
+    }
+    const btCollisionObject* ground = static_cast<const btCollisionObject*>(ri.m_groundObject);
+    w.groundObject = ground ? static_cast<PhysicsObject*>(ground->getUserPointer()) : nullptr;
+    w.contactPoint = ToVec3(ri.m_contactPointWS);
+    w.contactNormal = ToVec3(ri.m_contactNormalWS);
+    w.contactVelocity = chassis->GetVelocityAtPoint(w.contactPoint);
+    w.compression = bw.m_suspensionRestLength1 - ri.m_suspensionLength;
+    // The steered axle in the world (the wheel frame's right column is the
+    // negated axle) and the rolling direction on the ground under it.
+    btVector3 axle = -bw.m_worldTransform.getBasis().getColumn(0);
+    if (axle.length2() > btScalar(1e-12))
+        axle.normalize();
+    btVector3 forward = ri.m_contactNormalWS.cross(axle);
+    if (forward.length2() > btScalar(1e-12))
+        forward.normalize();
+    const btVector3 velocity = ToBt(w.contactVelocity);
+    w.forwardSlip = static_cast<float>(velocity.dot(forward)) - w.spin * w.radius;
+    w.sideSlip = static_cast<float>(velocity.dot(axle));
+    return true;
+}
+
 void PhysicsVehicle::UpdateSteering(float input, bool boost)
 {
     const btRigidBody* body = raycastVehicle->getRigidBody();
@@ -350,23 +386,8 @@ void PhysicsVehicle::Update(float a, float steeringIn, bool boost)
             w.previousRotation += kTwoPi;
         else if (w.spin <= 0.0f && w.previousRotation > w.rotation)
             w.previousRotation -= kTwoPi;
-        const btWheelInfo::RaycastInfo& ri = bw.m_raycastInfo;
-        w.inContact = ri.m_isInContact ? 1 : 0;
-        if (w.inContact) {
-            const btCollisionObject* ground = static_cast<const btCollisionObject*>(ri.m_groundObject);
-            w.groundObject = ground ? static_cast<PhysicsObject*>(ground->getUserPointer()) : nullptr;
-            w.contactPoint = ToVec3(ri.m_contactPointWS);
-            w.contactNormal = ToVec3(ri.m_contactNormalWS);
-            w.contactVelocity = chassis->GetVelocityAtPoint(w.contactPoint);
-            w.compression = bw.m_suspensionRestLength1 - ri.m_suspensionLength;
+        if (ReadWheelContact(i))
             ++inContact;
-        } else {
-            w.groundObject = nullptr;
-            w.contactPoint = Vec3();
-            w.contactNormal = Vec3();
-            w.contactVelocity = Vec3();
-            w.compression = bw.m_suspensionRestLength1;
-        }
         w.skidInfo = bw.m_skidInfo;
     }
 
@@ -529,6 +550,12 @@ void PhysicsVehicle::SyncWheels()
         wheels[i].driveForce = bw.m_engineForce;
         wheels[i].brakeForce = bw.m_brake;
         wheels[i].skidInfo = bw.m_skidInfo;
+        // The contacts of the step just taken (the next update reads them
+        // again before it drives).
+        if (chassis) {
+            wheels[i].spin = -bw.m_deltaRotation * 64.0f;
+            ReadWheelContact(i);
+        }
     }
 }
 
@@ -568,13 +595,19 @@ void PhysicsVehicle::ApplyTuning()
         return;
     // The first two raycast values are the suspension travel (cm) and the
     // largest suspension force; a value that is not positive keeps Bullet's
-    // default. The others are kept for the vehicle code.
+    // default. The third and fourth are kept for the vehicle code.
     const float* t = raycastVehicle->m_raycastTuning;
     btRaycastVehicle::btVehicleTuning defaults;
+    // The fifth value scales the rear wheels' grip (the vehicle lowers it
+    // for a handbrake turn); one that is not a positive number leaves the
+    // grip as built.
+    const float rearGrip = t[4] > 0.0f && IsFiniteFloat(t[4]) ? t[4] : 1.0f;
     for (int i = 0; i < raycastVehicle->getNumWheels(); ++i) {
         btWheelInfo& bw = raycastVehicle->getWheelInfo(i);
         bw.m_maxSuspensionTravelCm = t[0] > 0.0f ? t[0] : defaults.m_maxSuspensionTravelCm;
         bw.m_maxSuspensionForce = t[1] > 0.0f ? t[1] : defaults.m_maxSuspensionForce;
+        if (i < 4)
+            bw.m_frictionSlip = wheels[i].frictionSlip * (i >= 2 ? rearGrip : 1.0f);
     }
 }
 

@@ -110,6 +110,10 @@ struct VehicleWheelInfo {
     Vec3 contactPoint;
     Vec3 contactNormal;
     Vec3 contactVelocity;
+    // Slip speeds at the contact (m/s, 0 off the ground): along the rolling
+    // direction less the wheel's own rolling speed, and along the axle.
+    float forwardSlip = 0.0f;
+    float sideSlip = 0.0f;
     uint8_t inContact = 0;
     uint8_t blocked = 0;
     uint8_t locked = 0;
@@ -185,14 +189,18 @@ public:
     // pedal: negative brakes or reverses.
     void Update(float a, float steering, bool boost);
     void UpdateSteering(float input, bool boost);
-    // After each sub-step: drive force, brake force and skid of each wheel.
+    // After each sub-step: drive force, brake force and skid of each wheel,
+    // and its spin, contact and slip speeds of the step just taken.
     void SyncWheels();
     // A copy of the record; false for an index outside 0..3, and the empty
     // record from another thread during a step.
     bool GetWheelInfo(int index, VehicleWheelInfo& out) const;
+    // The four suspension values and the fifth, the rear wheels' grip
+    // factor (their built friction slip times it; not positive: times 1).
     void SetTuning(float a, float b, float c, float d);
     void SetTuning5(float e);
-    // Applies the raycast tuning to Bullet's wheels (travel, force).
+    // Applies the raycast tuning to Bullet's wheels (travel, force, rear
+    // grip).
     void ApplyTuning();
 
     PhysicsObject* chassis = nullptr;
@@ -235,6 +243,11 @@ public:
     VehicleWheelInfo wheels[4];
     PhysicsRaycastVehicle* raycastVehicle = nullptr;
     uint8_t pending = 0;
+
+private:
+    // Bullet's contact of wheel i into its record, with the slip speeds;
+    // true when it touches the ground.
+    bool ReadWheelContact(int i);
 };
 
 // A character's kinematic controller with its ghost object and shape.

@@ -222,6 +222,7 @@ void Vehicle::SetControlledByPlayer(bool controlled) {
     }
     const bool taking = controlled && !controlledByPlayer;
     controlledByPlayer = controlled;
+    m_controls.playerDriven = controlled;
     if (taking) AttachToPlayerInput();
 }
 

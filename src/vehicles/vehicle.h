@@ -124,6 +124,8 @@ public:
     void StopSoundsWithId(int id) override;
     bool GetVelocitySamples(Vec3& afterStep, Vec3& beforeStep) override;
     bool GetFirstWheels(Vec3& first, Vec3& second) override;
+    // Attaching to a player's input record takes (or gives up) control.
+    void SetPlayerDriven(bool driven) override;
 
     // --- ShockableVehicle.
     void ApplyShockImpulse(const Vec3& centre, float halfDiagonal, float force) override;
@@ -348,6 +350,9 @@ public:
     bool fullyBroken = false;
     // The player's controls (see PlayerDrivenVehicle).
     VehicleControls m_controls;
+    // The headlight switch as the controls last saw it (a change is the
+    // player's toggle).
+    bool m_switchSeen = false;
     // The dirt vectors bound to material parameters 32..34.
     Vec3 cleanFactors{1.0f, 1.0f, 1.0f};
 

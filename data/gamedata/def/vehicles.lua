@@ -31,7 +31,7 @@ local testPhysics = {
     400, 420, 440, 460, 480, 500, 500, 500, 500, 500,   -- 39..58 torque curve
     500, 500, 490, 480, 470, 460, 450, 440, 430, 420,
     5,                                  -- 59 gear count
-    4.0, 2.8, 2.0, 1.5, 1.2, -4.0,      -- 60..64 gear ratios, 65 reverse ratio
+    5.5, 2.8, 2.0, 1.5, 1.2, -4.0,      -- 60..64 gear ratios, 65 reverse ratio
     6000, 2500, 1.0, 50,                -- 66 shift up, 67 shift down (rpm), 68 clutch coupling, 69 brake factor
 }
 

@@ -32,7 +32,9 @@ struct ConsoleCommand {
     CommandCompleter complete;
 };
 
-constexpr int kMaxCommands = 256;
+// The game's commands with those of the battles, the chess board and the
+// driving keys fill more than 256.
+constexpr int kMaxCommands = 512;
 constexpr int kMaxAliases = 128;
 constexpr int kCommandBufferBytes = 65536;
 constexpr int kMaxCommandLine = 1023;  // characters of one line that are run

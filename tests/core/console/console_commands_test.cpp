@@ -407,8 +407,8 @@ TEST_F(Console, TablesRefuseWhenFullWithAnError)
     EXPECT_EQ(RegisterCommand(names[kMaxCommands].c_str(), CmdRecord), nullptr);
     EXPECT_EQ(CommandCount(), kMaxCommands);
     EXPECT_EQ(log.Errors().size(), 1u);
-    EXPECT_EQ(FindCommand("C255"), GetCommandByIndex(255));
-    EXPECT_EQ(GetCommandByIndex(256), nullptr);
+    EXPECT_EQ(FindCommand(("C" + std::to_string(kMaxCommands - 1)).c_str()), GetCommandByIndex(kMaxCommands - 1));
+    EXPECT_EQ(GetCommandByIndex(kMaxCommands), nullptr);
 
     for (int i = 0; i < kMaxAliases; ++i)
         ASSERT_TRUE(SetAlias(names[i].c_str(), "x"));
