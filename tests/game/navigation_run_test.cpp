@@ -5,7 +5,7 @@
 // two wg_testRoute picks give a route through the gap; wg_save and wg_load
 // of the binary form keep the nodes and links; a run-to order toward
 // "goal" brings the monster through the gap to GoalReached within 20 s,
-// never failing.
+// never failing; a saved and reloaded game keeps the monster's route.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -116,6 +116,7 @@ struct Counts {
     bool beyond = false;
 };
 Counts g_counts;
+ai::NavPath g_route;
 
 bool InGap(const ai::NavPath& path) {
     for (uint32_t i = 0; i < path.count; ++i)
@@ -228,6 +229,30 @@ TEST_F(NavigationRun, AMonsterFindsTheGapOverTheLevelsGraph) {
                                       double(m->m_route.points[i].y), double(m->m_route.points[i].z),
                                       m->m_route.points[i].node, m->m_route.points[i].flags);
                       }
+                      g_route = m->m_route;
+                      return ExecuteCommandLine("testSave nav_run");
+                  }},
+                 Frames(5),
+                 {"load", 1,
+                  [] {
+                      // Forgotten here: only the saved game can bring it back.
+                      Walker()->m_route.Clear();
+                      return ExecuteCommandLine("testLoad nav_run");
+                  }},
+                 {"loaded", 400,
+                  [] {
+                      ai::GameLogic* logic = ai::GetGameLogic();
+                      ai::BaseMonster* m = Walker();
+                      if (!logic || !logic->levelRunning || !m || m->m_route.Empty()) return false;
+                      bool same = m->m_route.count == g_route.count &&
+                                  m->m_route.lastPassedNode == g_route.lastPassedNode;
+                      for (uint32_t i = 0; same && i < g_route.count; ++i) {
+                          const ai::NavPoint& a = m->m_route.points[i];
+                          const ai::NavPoint& b = g_route.points[i];
+                          same = a.Position() == b.Position() && a.node == b.node && a.flags == b.flags &&
+                                 a.distance == b.distance;
+                      }
+                      Reportf("LOADED route %s", same ? "kept" : "changed");
                       return true;
                   }}})();
         },
@@ -237,7 +262,8 @@ TEST_F(NavigationRun, AMonsterFindsTheGapOverTheLevelsGraph) {
     EXPECT_EQ(Lines(ReadFile(out)),
               (std::vector<std::string>{"GRAPH loaded with 8 nodes, valid", "REBUILT valid with links",
                                         "TEST ROUTE through the gap", "RELOADED the same graph",
-                                        "WALKER reached the goal, never failed, beyond the wall", "DONE"}))
+                                        "WALKER reached the goal, never failed, beyond the wall",
+                                        "LOADED route kept", "DONE"}))
         << ReadFile(out) << log;
     for (const std::string& line : Lines(r.output + log)) EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
 }
