@@ -253,6 +253,11 @@ TEST_F(NavigationRun, AMonsterFindsTheGapOverTheLevelsGraph) {
                                  a.distance == b.distance;
                       }
                       Reportf("LOADED route %s", same ? "kept" : "changed");
+                      ai::WorldGraph* graph = ai::GetWorldGraph();
+                      Reportf("LOADED graph %s", graph && graph->valid && graph->nodes.size() == g_counts.nodes &&
+                                                         graph->links.size() == g_counts.links
+                                                     ? "the saved one"
+                                                     : "another");
                       return true;
                   }}})();
         },
@@ -263,7 +268,7 @@ TEST_F(NavigationRun, AMonsterFindsTheGapOverTheLevelsGraph) {
               (std::vector<std::string>{"GRAPH loaded with 8 nodes, valid", "REBUILT valid with links",
                                         "TEST ROUTE through the gap", "RELOADED the same graph",
                                         "WALKER reached the goal, never failed, beyond the wall",
-                                        "LOADED route kept", "DONE"}))
+                                        "LOADED route kept", "LOADED graph the saved one", "DONE"}))
         << ReadFile(out) << log;
     for (const std::string& line : Lines(r.output + log)) EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
 }
