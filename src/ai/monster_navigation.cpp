@@ -460,8 +460,9 @@ void BaseMonster::SteerTowards(const Vec3& direction) {
             blended = l > 0.0f ? blended * (1.0f / l) : direction;
         }
         RotateToYaw(Heading(blended));
-        // The animation runs along the body; the offset turns it onto D.
-        m_bodyYawOffset = Wrap180(yaw - MatrixYaw(GetWorldTransform()));
+        // The movement angle, D off the heading, kept as the body's offset
+        // from the facing (GetMoveDirection turns the facing back by it).
+        m_bodyYawOffset = -Wrap180(yaw - MatrixYaw(GetWorldTransform()));
         return;
     }
     const Vec3 v = m_moverBoneVel;

@@ -147,9 +147,9 @@ void SetGameLogicLevelHooks(const GameLogicLevelHooks& hooks);
 // the think schedule when due and expires stimuli; clearing the world
 // empties the stimulus list; its blocks of the save body (the stimulus
 // list, the speech pauses) go through save and load (a load refuses a
-// broken block with false). levelLoaded runs once a level's entities have
-// spawned (after their PostSpawn), with the level's folder (it loads the
-// level's world graph).
+// broken block with false). levelLoaded runs at the end of a level load,
+// after the entities' PostSpawn and also when a saved game restores the
+// level, with the level's folder (it loads the level's world graph).
 struct GameLogicAiHooks {
     void (*create)() = nullptr;
     void (*update)() = nullptr;

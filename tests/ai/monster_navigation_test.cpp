@@ -304,6 +304,19 @@ TEST_F(MonsterNavigationTest, AggressiveIdleWithinHalfTheWaypointRadius) {
     EXPECT_FALSE(m->IsFacingNextWaypoint());
 }
 
+TEST_F(MonsterNavigationTest, SteeringWithoutMovementPosesTurnsByTheRotationSpeedAndMovesAlongTheDirection) {
+    TestMonster* m = Monster({0, 0, 0});
+    ASSERT_NE(m, nullptr);
+    GameClock::delta = 0.05f;  // 13.5 degrees at 270 per second
+    m->SteerTowards({1, 0, 0});
+    const Vec3 facing = m->GetDirection();
+    EXPECT_NEAR(std::atan2(facing.x, -facing.z) * 57.29578f, 13.5f, 1e-3f);
+    EXPECT_NEAR(m->m_bodyYawOffset, -76.5f, 1e-3f);
+    const Vec3 move = m->GetMoveDirection();
+    EXPECT_NEAR(move.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(move.z, 0.0f, 1e-4f);
+}
+
 TEST_F(MonsterNavigationTest, AWanderMoveStartsAPlannedKindThreeOrderToTheRouteEnd) {
     BuildGraph({{0, 0, -1}, {0, 0, -5}, {0, 0, -9}}, {{0, 1}, {1, 2}});
     TestMonster* m = Monster({0, 0, 0});
