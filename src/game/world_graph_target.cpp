@@ -52,9 +52,13 @@ LevelWorldGraphTarget g_target;
 
 }  // namespace
 
-WorldGraphTarget& GetLevelWorldGraphTarget() { return g_target; }
+WorldGraphTarget& GetLevelWorldGraphTarget()
+{
+    return g_target;
+}
 
-void InstallWorldGraphTarget() {
+void InstallWorldGraphTarget()
+{
     ai::InstallWalkSweep();
     SetWorldGraphTarget(&g_target);
 }

@@ -180,6 +180,30 @@ TEST_F(WalkSweepTest, SideStepTriesAtMostSixCandidates) {
     EXPECT_EQ(side.z, 0.0005f);
 }
 
+TEST_F(WalkSweepTest, SideStepCandidatesOneTwoAndThreeRadiiOffTheLine) {
+    // The waypoint floats 3 above the floor: every second leg ends a full
+    // height below it (kind 2, no hit point), so the candidates move out.
+    // The first legs' lines end at the candidates.
+    Floor(-50, 50, -50, 50);
+    DebugDraw queue;
+    DebugDraw::Set(&queue);
+    cvars::ai_debugTriangulation.SetInt(1);
+    Vec3 side;
+    const bool found = FindSideStep({6, 3, 0}, {0, 0, 0}, monster, 1.0f, side, nullptr);
+    cvars::ai_debugTriangulation.SetInt(0);
+    DebugDraw::Set(nullptr);
+    EXPECT_FALSE(found);
+    ASSERT_EQ(queue.Count(), 12);
+    const float r = GetNavigationHull(0).radius;
+    // Left is -z for a walk along +x.
+    const float expected[6] = {-r, r, -2 * r, 2 * r, -3 * r, 3 * r};
+    for (int i = 0; i < 6; ++i) {
+        const DebugPrimitive& leg1 = queue.At(2 * i);
+        EXPECT_NEAR(leg1.shape[5], expected[i], 1e-4f) << i;
+        EXPECT_EQ(queue.At(2 * i + 1).colour, 0xFFFF0000u);  // the second leg: kind 2
+    }
+}
+
 TEST_F(WalkSweepTest, VisualisedStepsAndLegsGoToTheDebugQueue) {
     Floor(-50, 2.0f, -50, 50);
     DebugDraw queue;

@@ -134,6 +134,23 @@ TEST_F(WorldGraphTargetTest, SavesOnlyAValidGraphAndLoadsByTheExactExtension)
     EXPECT_EQ(graph->NodeCount(), 0);
 }
 
+TEST_F(WorldGraphTargetTest, AFailedSaveKeepsTheOldFiles)
+{
+    ExecuteCommandLine("wg_save graph");
+    ASSERT_TRUE(fs::is_regular_file(Data("graph.wga")));
+    const auto before = fs::file_size(Data("graph.wga"));
+    const auto beforeBinary = fs::file_size(Data("graph.wgb"));
+    // A folder where the temporaries go: neither file can be replaced.
+    fs::create_directories(Data("graph.wga.tmp/x"));
+    fs::create_directories(Data("graph.wgb.tmp/x"));
+    graph->CreateNode({8, 0, 0});
+    graph->valid = true;
+    ExecuteCommandLine("wg_save graph");
+    EXPECT_EQ(log.Count(LogLevel::ERROR, "World Graph save to"), 2) << log.All();
+    EXPECT_EQ(fs::file_size(Data("graph.wga")), before);
+    EXPECT_EQ(fs::file_size(Data("graph.wgb")), beforeBinary);
+}
+
 TEST_F(WorldGraphTargetTest, EditsReachTheGraph)
 {
     cvars::wg_draw.SetInt(1);
