@@ -86,6 +86,9 @@ bool SaveBytes(const char* fileName, const void* data, size_t size) {
         VK2_ERROR("World Graph save to '%s' failed", target.Length() ? target.CStr() : fileName);
         return false;
     }
+    // A file new to this session enters the file table, so that wg_load
+    // finds what wg_save just wrote.
+    FileServer::AddFile(target.CStr());
     return true;
 }
 

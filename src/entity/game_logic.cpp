@@ -441,6 +441,8 @@ bool GameLogic::LoadLevel(const char* path, bool server, bool client, bool keepS
         GameplayRules* rules = GetGameplayRules();
         if (rules && !(isNetworkGame && !isServer) && !rules->OnLevelLoaded()) result = false;
     }
+    // The level's world graph, also when a saved game brings the entities.
+    if (g_aiHooks.levelLoaded) g_aiHooks.levelLoaded(levelPath.CStr());
     if (isNetworkGame) {
         currentSlot = localSlot;
         networkClock = 0.0f;
