@@ -41,28 +41,6 @@ constexpr int32_t kMsgRageMode = 50014;
 
 float PlayerRelaxTimeout() { return cvars::game_playerRelaxTimeout.GetFloat(); }
 
-// The head-look targets' save form: the entry count (0 while the list is a
-// stand-in without entries).
-class HeadTargetsSerializer : public MemberSerializer {
-public:
-    void Save(void* member, SaveGame& save) const override { save.WriteUInt(*static_cast<uint32_t*>(member)); }
-    void Load(void* member, SaveGame& save) const override {
-        uint32_t count = 0;
-        if (!save.ReadUInt(count)) return;
-        if (count != 0) {
-            // Entries of a list this build cannot read: the image is not ours.
-            VK2_ERROR("PlayerCharacter: %u saved head targets, none can be read", count);
-            save.Refuse();
-            return;
-        }
-        *static_cast<uint32_t*>(member) = 0;
-    }
-    static const HeadTargetsSerializer& Instance() {
-        static const HeadTargetsSerializer s;
-        return s;
-    }
-};
-
 ClassDescEntry State(const char* key, const char* member, int id, int (PlayerCharacter::*handler)(int&)) {
     ClassDescEntry e = DescState(member, id, handler);
     e.key = key;
@@ -214,7 +192,7 @@ const ClassDesc& PlayerCharacter::StaticClassDesc() {
         P(m_lastPainSoundTime, PROP_FLOAT),
         P(m_lastPainTime, PROP_FLOAT),
         DescProperty("m_headTargets", offsetof(PlayerCharacter, m_headTargets), PROP_SERIALIZED, kSaved, nullptr,
-                     &HeadTargetsSerializer::Instance()),
+                     &FacingTargets::Serializer()),
         P(m_doSwarmIsolate, PROP_BOOL),
         P(m_explosionRing, PROP_BOOL),
         P(m_explosionRingStarted, PROP_FLOAT),

@@ -15,8 +15,13 @@
 #include "core/math/vec3.h"
 #include "entity/melee_attack.h"
 #include "entity/move_input.h"
+#include "entity/perception_memory.h"
 #include "entity/slash_tail.h"
 #include "entity/state_thread.h"
+
+namespace vk2::rend {
+struct FrameCommand;
+}  // namespace vk2::rend
 
 namespace vk2::ai {
 
@@ -223,6 +228,87 @@ public:
     // --- Actions.
     void ActionEnableDrawing(const ActionArgs& args);
 
+    // --- Combat, abilities, harvest and fatality, damage (player_combat.cpp, player_abilities.cpp, player_harvest.cpp, player_damage.cpp)
+    // Frame commands of the player's animations (grenade release, hit
+    // windows, footsteps, the harvest and fatality commands).
+    void HandleFrameCommand(const rend::FrameCommand& command, float offset) override;
+    void TakeDamage(const DamageInfo& info) override;
+    void OnPain(const DamageInfo& info) override;
+    void Killed(const DamageInfo& info) override;
+    // The player as attacker: the flesh hit time, and in rage mode health
+    // from sword and club hits and the kill slow motion.
+    void OnHitOther(BaseEntity* victim, const DamageInfo& info, float& amount) override;
+    void PickUpItem(BaseEntity* item) override;
+    // While rising or falling the body bumped into takes the jump's speed
+    // as physics damage that knocks it away.
+    void OnBumpEntity(BaseEntity* entity, const Vec3& velocity) override;
+    // Whether the bump of that velocity hurts the entity (rising or falling).
+    bool BumpHurts() const { return m_jumpStage == 2 || m_jumpStage == 3; }
+
+    // Combat states' helpers.
+    // Automatic fire: a ranged weapon entity in automatic mode, or without
+    // one no aim request.
+    bool IsAutomaticFire() const;
+    // The standing fire activity (automatic: the cycle or the turn on the
+    // spot) and the moving one, translated.
+    int StandFireActivity();
+    int MoveFireActivity();
+    // Fills the ranged weapon from the reserve without an animation.
+    void QuickReload();
+    bool CanPlayReloadActivity();
+    void PlayAlliesAttackFailedSound();
+    // The melee attack's start asks the aimed-at monster: false (the attack
+    // refused) for a friend; a fatality candidate becomes m_fatalityTarget.
+    bool ConsultMeleeTarget();
+    // Plays the sound the player def names under key; nothing without one.
+    void PlayDefSoundKey(const char* key);
+
+    // Abilities and energy.
+    void SetAbilityAllowed(int ability, bool allowed);
+    // True with energizer (nothing taken) or when the energy covers the
+    // amount (taken).
+    bool SpendEnergy(float amount);
+    // Health + amount within 0..maximum; true when it grew.
+    bool Heal(float amount, bool playSound);
+    void CmdBlock(bool on);
+    void CmdAlienView(bool on);
+    void OnEnterRageMode();
+    void SetAlienView(bool on);
+    void SetSwarmIsolate(bool on);
+    void StopSwarmIsolate();
+    void UpdateRageMode();
+    void UpdateAlienView();
+    void UpdateRegeneration();
+    void ResetRegenerateTimer();
+    void PlayAbilityFailedSound();
+
+    // Harvest and fatality.
+    bool StartHarvest();
+    void UpdateHarvestApproach();
+    void UpdateHarvest();
+    void EndHarvest();
+    void OnHarvestPuzzleComplete(int ignored, bool completed);
+    void OnHarvestHealthUnit(int ignored, int count);
+    void OnHarvestEnergyUnit(int ignored, int count);
+    void OnHarvestGeneUnit(int ignored, int count);
+    void StartFatality();
+    // time < 0: the rest of the animation.
+    void OnFatalityHarvest(float time);
+    void OnFatalityRagdoll();
+    void UpdateSoulTransfer();
+    void EndFatality();
+    bool CanStartFatality(BaseEntity* monster);
+    bool RollFatality(BaseEntity* monster);
+    // The def's "harvest_effect" at the harvested corpse, cocoon or the
+    // named bone (ai_start_pull).
+    void PlayHarvestEffect(const char* boneName);
+
+    // Damage, pain and death.
+    void CastAway(const DamageInfo& info);
+    void CheckExplosionRing(const DamageInfo& info);
+    void UpdateExplosionRing();
+    void FreezeDeathPose();
+
     // --- Run-time members outside the descriptor.
     PlayerMeleeSlot m_meleeSlots[kPlayerMeleeSlots];
     MoveInput m_moveInput;
@@ -381,9 +467,8 @@ public:
     bool m_alienView = false;
     float m_lastPainSoundTime = 0.0f;
     float m_lastPainTime = 0.0f;
-    // The head-look targets: none are kept until the monsters' list lands
-    // (saved as an empty list).
-    uint32_t m_headTargets = 0;
+    // The head-look targets.
+    FacingTargets m_headTargets;
     bool m_doSwarmIsolate = false;
     bool m_explosionRing = false;
     float m_explosionRingStarted = -1.0f;

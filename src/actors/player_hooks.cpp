@@ -6,6 +6,7 @@
 
 #include "actors/player_character.h"
 #include "actors/player_state.h"
+#include "core/kernel/message_bus.h"
 #include "entity/entity_classes.h"
 #include "entity/entity_container.h"
 #include "script/script_dict.h"
@@ -100,6 +101,22 @@ int CallPuzzleGetNumActiveGenes(int ability, int row) {
     int result = 0;
     if (!ui.CallGetInt(result)) return 0;
     return result;
+}
+
+void CallStartPain(float strength) {
+    if (!g_scriptServer.IsRunning()) return;
+    ScriptDict effects;
+    if (!ScriptDict::GetGlobalTable(effects, "PostEffects")) return;
+    ScriptDict fn;
+    if (!effects.GetFunction(fn, "StartPain")) return;
+    if (!effects.BeginCall("StartPain")) return;
+    effects.PushFloat(strength);
+    effects.Call();
+}
+
+void PostGeneFound(int count) {
+    constexpr int32_t kMsgGeneFound = 50017;
+    if (MessageBus* bus = GetMessageBus()) bus->Post(BusMessage{kMsgGeneFound, count, 0});
 }
 
 }  // namespace vk2::ai

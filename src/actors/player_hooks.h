@@ -17,5 +17,9 @@ bool CallPostEffect(const char* name);
 // UI.PuzzleGetNumActiveGenes(ability, row): its integer result, 0 when the
 // table or the function is missing.
 int CallPuzzleGetNumActiveGenes(int ability, int row);
+// PostEffects.StartPain(strength); nothing when missing.
+void CallStartPain(float strength);
+// Bus message 50017 {count, 0}: genes found for the UI's puzzle.
+void PostGeneFound(int count);
 
 }  // namespace vk2::ai

@@ -48,6 +48,7 @@ namespace vk2::ai {
 namespace {
 GameLogicChessHooks g_chessHooks;
 GameLogicLevelHooks g_levelHooks;
+GameLogicAiHooks g_aiHooks;
 // Whether this game logic's start made the chess game manager (a start that
 // failed earlier never did, and leaves any other manager alone).
 bool g_chessCreated = false;
@@ -164,6 +165,8 @@ GameLogic* GetGameLogic() { return g_gameLogic; }
 
 void SetGameLogicChessHooks(const GameLogicChessHooks& hooks) { g_chessHooks = hooks; }
 void SetGameLogicLevelHooks(const GameLogicLevelHooks& hooks) { g_levelHooks = hooks; }
+void SetGameLogicAiHooks(const GameLogicAiHooks& hooks) { g_aiHooks = hooks; }
+const GameLogicAiHooks& GetGameLogicAiHooks() { return g_aiHooks; }
 
 GameLogic::GameLogic() { ResetPlayerSlots(true); }
 
@@ -189,6 +192,7 @@ bool GameLogic::Init() {
         g_relationships = new RelationshipTable();
         RegisterGlobalObject("RelationshipTable", g_relationships);
     }
+    if (g_aiHooks.create) g_aiHooks.create();
     SetViewWorld(&GetEntityViewWorld());
     GetPlayerView().Init();
     // The debug draw queue and the editor tool textures level volumes use.
@@ -282,6 +286,7 @@ void GameLogic::DestroyManagers() {
     GetPlayerView().Shutdown();
     if (EntityContainer* c = GetEntityContainer()) c->Clear();
     DestroyEntityContainer();
+    if (g_aiHooks.destroy) g_aiHooks.destroy();
     FreePhysicsEvents();
     ActionEventQueue::Destroy();
     {
@@ -503,6 +508,7 @@ void GameLogic::Update() {
         }
     }
     if (EntityContainer* c = GetEntityContainer()) c->Think(dt);
+    if (g_aiHooks.update) g_aiHooks.update();
     UpdateControllerRumble();
     CollisionSoundsList::Update();
     BreakSoundsList::Update();
@@ -543,6 +549,7 @@ void GameLogic::ClearWorld() {
     if (PhysicsWorld::HasWorld()) PhysicsWorld::DeletePendingObjects();
     CollisionSoundsList::Clear();
     if (g_levelHooks.clear) g_levelHooks.clear();
+    if (g_aiHooks.clear) g_aiHooks.clear();
     if (ActionEventQueue* q = GetActionEventQueue()) q->Clear();
     if (GameMaterialManager* m = GameMaterialManager::Get()) m->ReleasePhysics();
     if (g_relationships) g_relationships->Reset();
@@ -695,8 +702,8 @@ bool GameLogic::WriteSaveBody() {
     SaveActionEvents(GetActionEventQueue(), s);
     GetPlayerView().SaveRuntime(&s.Bytes());
     // The free-standing particle effects, the level joints (an empty block
-    // without the level library), then the AI's raw blocks, written as
-    // zeros meanwhile.
+    // without the level library), then the AI's blocks (the stimulus list
+    // and the speech pauses; the pauses as zeros without the AI library).
     if (ParticleBackend* particles = GetParticleBackend())
         particles->SaveRuntime(s);
     else
@@ -705,8 +712,12 @@ bool GameLogic::WriteSaveBody() {
         g_levelHooks.saveJoints(s);
     else
         s.WriteUInt(0);
-    const uint8_t zeros[76] = {};
-    s.Write(zeros, sizeof(zeros));
+    if (g_aiHooks.save) {
+        g_aiHooks.save(s);
+    } else {
+        const uint8_t zeros[76] = {};
+        s.Write(zeros, sizeof(zeros));
+    }
     // The AI manager's byte: the forced-dissolving switch.
     s.WriteByte(forcedDissolving ? 1 : 0);
     GetAlwaysThinkList().Save(s);
@@ -854,7 +865,11 @@ bool GameLogic::ReadSaveBody() {
             return false;
         }
     }
-    if (s.Remaining() >= 76) s.SetReadPos(s.ReadPos() + 76);
+    if (g_aiHooks.load) {
+        if (!g_aiHooks.load(s)) return false;
+    } else if (s.Remaining() >= 76) {
+        s.SetReadPos(s.ReadPos() + 76);
+    }
     uint8_t aiByte = forcedDissolving ? 1 : 0;
     s.ReadByte(aiByte);
     forcedDissolving = aiByte != 0;

@@ -141,6 +141,24 @@ struct GameLogicLevelHooks {
 };
 void SetGameLogicLevelHooks(const GameLogicLevelHooks& hooks);
 
+// The monster AI sits above the entity library too: its managers (the AI
+// manager, the stimulus list) are made after the entity container and
+// freed at shutdown; each frame after the entity think pass it rebalances
+// the think schedule when due and expires stimuli; clearing the world
+// empties the stimulus list; its blocks of the save body (the stimulus
+// list, the speech pauses) go through save and load (a load refuses a
+// broken block with false).
+struct GameLogicAiHooks {
+    void (*create)() = nullptr;
+    void (*update)() = nullptr;
+    void (*clear)() = nullptr;
+    void (*save)(SaveGame& save) = nullptr;
+    bool (*load)(SaveGame& save) = nullptr;
+    void (*destroy)() = nullptr;
+};
+void SetGameLogicAiHooks(const GameLogicAiHooks& hooks);
+const GameLogicAiHooks& GetGameLogicAiHooks();
+
 // What start-up registers beside the entity classes (the game natives);
 // filled by the levels side.
 using RegisterNativesHook = void (*)();

@@ -14,6 +14,7 @@
 #include "entity/game_materials.h"
 #include "entity/physics_overlaps.h"
 #include "entity/save_game.h"
+#include "entity/stimulus_list.h"
 #include "physics/physics_object.h"
 #include "render/commands/debug_draw.h"
 
@@ -150,6 +151,8 @@ bool MeleeAttack::StrikeTest(const Matrix44& m, float damageAmount, uint32_t dam
         mask |= kExtraGroupMask;
     OverlapResults results;
     PhysicsQueryBox(mask, mode, results, box);
+    // The first strike of a swing makes a noise the monsters hear.
+    bool noisePending = (flags & MeleeFlags::kNoise) && hitCount == 0;
 
     struct Strike {
         BaseEntity* entity;
@@ -207,6 +210,13 @@ bool MeleeAttack::StrikeTest(const Matrix44& m, float damageAmount, uint32_t dam
         }
         if ((flags & MeleeFlags::kPush) && !solid)
             body->AddForceAtPos(sweepDirection * MeleePushSpeed(body->GetMass()), contact, 2);
+        if (noisePending)
+            if (StimulusList* stimuli = StimulusList::Get()) {
+                BaseEntity* source = attacker ? attacker : owner;
+                stimuli->Add(owner, source ? source->GetBoundsCenter() : contact, StimulusKind::kNoise, 20.0f, 0.3f,
+                             StimulusKey::kMeleeHit, entity);
+                noisePending = false;
+            }
         if (cvars::cl_debugMelee.GetInt())
             rend::DebugDrawLineBuffered(contact, contact + sweepDirection, 0xff00ff00u);
     }

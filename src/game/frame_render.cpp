@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "actors/timed_debug_boxes.h"
+#include "ai/ai_manager.h"
 #include "app/cameras/cameras.h"
 #include "app/cameras/cinematics.h"
 #include "app/cameras/player_view.h"
@@ -441,6 +442,10 @@ void DrawDebugOverlays(GameApp& game)
     InputDevices* devices = cvars::joy_showState.GetBool() ? GetInputDevices() : nullptr;
     const bool crosshair = cvars::g_showCrosshair.GetBool();
     const bool traces = cvars::cl_showTraceStats.GetBool();
+    ai::AIManager* aiManager = ai::AIManager::Get();
+    const bool aiStats = aiManager && cvars::npc_stat.GetInt() != 0;
+    const bool aiMonsters = aiManager && cvars::npc_drawDebugInfo.GetInt() != 0;
+    ai::EntityContainer* aiEntities = cvars::ai_drawDebugInfo.GetInt() != 0 ? ai::GetEntityContainer() : nullptr;
     rend::ParticlesStorage* particles =
         cvars::g_showParticlesStats.GetBool() && ai::GetEntityContainer() ? rend::GetParticlesStorage() : nullptr;
     Grapher* grapher = cvars::grapher_enable.GetBool() ? Grapher::Get() : nullptr;
@@ -450,7 +455,8 @@ void DrawDebugOverlays(GameApp& game)
                        cvars::r_showStructStats.GetInt() || cvars::g_showGrassStats.GetInt() ||
                        cvars::g_showDecalsStats.GetInt() || cvars::mem_showStats.GetInt() ||
                        cvars::mem_showTags.GetInt() || cvars::mem_showTexMemTags.GetInt();
-    if (!cinematics && !sound && !devices && !crosshair && !traces && !particles && !grapher && !stats) {
+    if (!cinematics && !sound && !devices && !crosshair && !traces && !particles && !grapher && !stats && !aiStats &&
+        !aiMonsters && !aiEntities) {
         SmoothedFps() = 0.1f * (1.0f / (game.frameTime + 1e-9f)) + 0.9f * SmoothedFps();
         return;
     }
@@ -486,6 +492,13 @@ void DrawDebugOverlays(GameApp& game)
         cinematics->DrawDebug();
     if (sound)
         sound->DrawStats();
+    if (aiStats)
+        aiManager->DrawDebug();
+    if (aiMonsters)
+        aiManager->DrawMonsterDebugInfo();
+    if (aiEntities)
+        for (int i = 0; i < aiEntities->Entities().Count(); ++i)
+            aiEntities->Entities().At(i)->DrawDebug();
     if (devices)
         DrawJoystickState(devices->Joystick());
     if (traces) {

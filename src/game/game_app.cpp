@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actors/actor_classes.h"
+#include "ai/ai_manager.h"
 #include "app/cameras/cameras.h"
 #include "app/cameras/player_view.h"
 #include "app/clock/game_clock.h"
@@ -38,6 +39,8 @@
 #include "chess/chess_camera_board.h"
 #include "chess/chess_hooks.h"
 #include "chess/mission_gameplay_rules.h"
+#include "ai/monster_classes.h"
+#include "game/monster_targets.h"
 #include "chess/runerunner/rune_runner.h"
 #include "chess/sequencer/anim_sequencer.h"
 #include "entity/base_entity.h"
@@ -385,12 +388,16 @@ void GameApp::Init()
     ai::RegisterChessPieceClasses();
     ai::RegisterAnimSequencerClass();
     ai::RegisterRuneRunnerClasses();
+    ai::RegisterMonsterClasses();
+    // npc_go and the other actor tools work on the AI manager's monsters.
+    SetActorTargets(&GetMonsterActorTargets());
     ai::RegisterActorClasses();
     ai::RegisterLevelClasses();
     ai::SetGameLogicLevelHooks({[] { ai::ReverbVolumeList::Update(); }, [] { ai::ReverbVolumeList::Clear(); },
                                 [] { return ai::PhysJointManager::Get().CreateJoints(); },
                                 [](ai::SaveGame& save) { ai::PhysJointManager::Get().Save(save); },
                                 [](ai::SaveGame& save) { return ai::PhysJointManager::Get().Load(save); }});
+    ai::SetGameLogicAiHooks(ai::AiManagerGameLogicHooks());
     // The pieces' blade trails draw through the "SlashTail" pattern.
     ai::SetSlashTailDrawHook(ai::DrawSlashTail);
     // No game can run without its logic: a failed start quits with its

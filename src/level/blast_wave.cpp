@@ -17,6 +17,7 @@
 #include "entity/entity_defs.h"
 #include "entity/game_materials.h"
 #include "entity/physics_overlaps.h"
+#include "entity/stimulus_list.h"
 #include "entity/traces.h"
 #include "level/point_lights.h"
 #include "physics/physics_object.h"
@@ -269,6 +270,8 @@ void BlastWave::Blast() {
     }
     if (m_applyShake) GetPlayerView().AddShake(c, m_shakeRadius, m_shakeAmplitude, m_shakeFrequency,
                                                m_shakeDuration, -1);
+    if (StimulusList* stimuli = StimulusList::Get())
+        stimuli->Add(nullptr, c, StimulusKind::kNoise, 40.0f, 1.0f, StimulusKey::kUnkeyed);
     Remove();
 }
 

@@ -19,6 +19,7 @@
 #include "entity/entity_render.h"
 #include "entity/game_materials.h"
 #include "entity/particle_effect.h"
+#include "entity/stimulus_list.h"
 #include "level/blast_wave.h"
 #include "physics/physics_object.h"
 #include "render/model/anim_names.h"
@@ -368,8 +369,10 @@ void BreakableEntity::BurnThink() {
         DamageInfo info;
         info.Init(source, source, m_burnRateSelf * 0.5f, DamageType::kHeat);
         TakeDamage(info);
-        // The fire harms nothing else; the stimulus joins with the AI list.
     }
+    // Monsters keep away from the fire.
+    if (StimulusList* stimuli = StimulusList::Get(); stimuli && !IsRemoved())
+        stimuli->Add(this, GetBoundsCenter(), StimulusKind::kDanger, 6.0f, 0.6f, StimulusKey::kDangerZone);
     if (!IsRemoved()) UpdateSoundPosition();
 }
 

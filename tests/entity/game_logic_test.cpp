@@ -1,10 +1,12 @@
 // The game logic: start-up, level loading, scene physics, the frame, world
 // resets, player slots, and saving and loading the world.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -482,6 +484,72 @@ TEST_F(GameSaveTest, SavedValuesOutOfRangeFailTheLoad) {
         ASSERT_TRUE(logic->LoadLevel("levels\\work\\chess1\\", false, false, false, true));
         EXPECT_EQ(logic->ReadSaveBody(), std::strstr(ui, "error") == nullptr);
     }
+}
+
+// The AI side's hooks: what the game logic calls, when, and how their save
+// block sits in the body.
+struct AiHookJournal {
+    static std::vector<std::string>& Calls() {
+        static std::vector<std::string> calls;
+        return calls;
+    }
+    static inline bool loadResult = true;
+    static GameLogicAiHooks Hooks() {
+        GameLogicAiHooks h;
+        h.create = [] { Calls().push_back(GetEntityContainer() ? "create after container" : "create"); };
+        h.update = [] { Calls().push_back("update"); };
+        h.clear = [] { Calls().push_back("clear"); };
+        h.save = [](SaveGame& save) {
+            Calls().push_back("save");
+            save.WriteUInt(0xA1B2C3D4u);
+        };
+        h.load = [](SaveGame& save) {
+            uint32_t v = 0;
+            save.ReadUInt(v);
+            Calls().push_back(v == 0xA1B2C3D4u ? "load" : "load wrong");
+            return loadResult;
+        };
+        h.destroy = [] { Calls().push_back(GetEntityContainer() ? "destroy" : "destroy after container"); };
+        return h;
+    }
+};
+
+TEST_F(GameSaveTest, AiHooksRunWithTheLogicAndCarryTheirBlock) {
+    AiHookJournal::Calls().clear();
+    AiHookJournal::loadResult = true;
+    SetGameLogicAiHooks(AiHookJournal::Hooks());
+    GameLogic* logic = Start();
+    LoadWorld(logic);
+    logic->StartLevel(false);
+    GameClock::delta = 0.05f;
+    logic->Update();
+    ASSERT_TRUE(logic->WriteSaveHeader());
+    ASSERT_TRUE(logic->WriteSaveBody());
+    SetSaveWriteImage(nullptr);
+    ASSERT_TRUE(logic->saveImage.Finish());
+    const std::vector<uint8_t> image = logic->saveImage.Bytes();
+    ASSERT_TRUE(logic->ResetWorld());
+    for (bool accepted : {true, false}) {
+        AiHookJournal::loadResult = accepted;
+        logic->saveImage.Assign(image.data(), image.size());
+        PathString level;
+        uint8_t levelStart = 1;
+        ASSERT_TRUE(logic->ReadSaveHeader(level, levelStart));
+        ASSERT_TRUE(logic->LoadLevel("levels\\work\\chess1\\", false, false, false, true));
+        EXPECT_EQ(logic->ReadSaveBody(), accepted);
+    }
+    logic->Shutdown();
+    const std::vector<std::string>& calls = AiHookJournal::Calls();
+    auto has = [&calls](const char* c) { return std::find(calls.begin(), calls.end(), c) != calls.end(); };
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "create after container");
+    EXPECT_TRUE(has("update"));
+    EXPECT_TRUE(has("save"));
+    EXPECT_TRUE(has("clear"));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("load")), 2);
+    EXPECT_FALSE(has("load wrong"));
+    EXPECT_EQ(calls.back(), "destroy after container");
+    SetGameLogicAiHooks(GameLogicAiHooks{});
 }
 
 }  // namespace

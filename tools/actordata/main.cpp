@@ -30,6 +30,7 @@
 
 #include "box_mesh.h"
 #include "hand_weapons.h"
+#include "monster_model.h"
 #include "rig_check.h"
 #include "weapons.h"
 
@@ -331,5 +332,6 @@ int main(int argc, char** argv) {
     if (!actordata::WriteWeaponModels(models, textures)) g_failed = true;
     if (!actordata::WriteHandWeaponModels(models, textures)) g_failed = true;
     if (!turret::Write(models, textures)) g_failed = true;
+    if (!actordata::WriteMonsterModel(models, textures)) g_failed = true;
     return g_failed ? 1 : 0;
 }

@@ -139,3 +139,5 @@ end
 dofile("GameData/def/level.lua")
 -- The characters.
 dofile("GameData/def/actors.lua")
+-- The monsters.
+dofile("GameData/def/monsters.lua")

@@ -17,6 +17,7 @@
 #include "entity/entity_defs.h"
 #include "entity/physics_shared.h"
 #include "entity/save_game.h"
+#include "entity/stimulus_list.h"
 #include "entity/traces.h"
 #include "physics/model_physics.h"
 #include "physics/physics_object.h"
@@ -189,8 +190,12 @@ void BaseGrenade::Think() {
             return;
         }
     }
-    // The warning noise for monsters joins the stimulus list once that list
-    // exists.
+    // Monsters hear the danger a little ahead of the grenade.
+    if (StimulusList* stimuli = StimulusList::Get(); stimuli && !IsRemoved() && m_skipOwnerCountdown < 0.0f) {
+        Vec3 u = v;
+        if (u.LengthSq() > 4.0f) u = u.GetNormalized() * 2.0f;
+        stimuli->Add(this, GetPos() + u * 0.5f, StimulusKind::kDanger, 4.0f, 0.3f, StimulusKey::kGrenade);
+    }
 }
 
 // --- HandGrenade.

@@ -14,6 +14,7 @@
 #include "entity/entity_container.h"
 #include "entity/game_materials.h"
 #include "entity/relationship_table.h"
+#include "entity/stimulus_list.h"
 #include "level/tracer.h"
 #include "physics/physics_object.h"
 #include "platform/random.h"
@@ -249,10 +250,10 @@ void FireBullets(ShotImpactRecord& record, const VolleyParams& params) {
         info.body = struck[k].body;
         entity->TakeDamage(info);
     }
-    // The stimulus of the hits (key 3) goes to the monster AI's list once
-    // it exists.
-    (void)hits;
-    (void)hitSum;
+    // The monsters hear the volley where it struck.
+    if (StimulusList* stimuli = StimulusList::Get(); stimuli && hits > 0)
+        stimuli->Add(attacker, hitSum / static_cast<float>(hits), StimulusKind::kNoise, 20.0f, 0.3f,
+                     StimulusKey::kImpacts);
 }
 
 }  // namespace vk2::ai

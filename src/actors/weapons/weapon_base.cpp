@@ -22,6 +22,7 @@
 #include "entity/entity_physics.h"
 #include "entity/entity_render.h"
 #include "entity/save_game.h"
+#include "entity/stimulus_list.h"
 #include "physics/physics_object.h"
 #include "platform/random.h"
 #include "render/model/render_model.h"
@@ -230,7 +231,8 @@ void WeaponBase::Update() {
                 OnShot();
                 ++m_shotsFired;
                 StartShotEffect();
-                // The shot's stimulus (key 2) joins the monster AI's list once it exists.
+                if (StimulusList* stimuli = StimulusList::Get())
+                    stimuli->Add(GetOwner(), GetPos(), StimulusKind::kNoise, 20.0f, 0.5f, StimulusKey::kShot);
             }
         } else {
             m_shotsFired = 0;
@@ -329,7 +331,8 @@ void WeaponBase::FireOnce(WeaponBase* weapon) {
     if (!weapon) return;
     if (weapon->m_ammoLeft > 0) --weapon->m_ammoLeft;
     weapon->OnShot();
-    // The shot's stimulus (key 2) joins the monster AI's list once it exists.
+    if (StimulusList* stimuli = StimulusList::Get())
+        stimuli->Add(weapon->GetOwner(), weapon->GetPos(), StimulusKind::kNoise, 20.0f, 0.5f, StimulusKey::kShot);
     weapon->StartShotEffect();
 }
 

@@ -1,0 +1,31 @@
+-- Monster definitions of the action game.
+Def = Def or {}
+
+-- The generic monster: a BaseMonster on the human hull with the model the
+-- actordata tool writes (IDLE, WALK, RUN, the four turns, THREAT,
+-- CASTED_AWAY_FRONT and DEATH1; the chest bone "chest"). Its distances are
+-- the class's defaults written out; the monster kinds' defs set their own.
+Def.Monster = {
+    class = "BaseMonster",
+    model = "models/actors/monster",
+    health = 100,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 1.45,
+    attack_dist = 15,
+    flee_dist = 10,
+    aware_dist = 30,
+    dist_to_feel = 6,
+    sector_to_face = 90,
+    hearing_sensitivity = 1,
+    auto_fatality_prob = 0,
+    corpse_charge = -1,
+    chest_bone = "chest",
+    time_between_pain = 3,
+    -- The ground probes: length, and the points behind, front left and
+    -- front right in the monster's frame.
+    movePP_length = 1.5,
+    movePP_back = Vec3(0, 0.6, 1.05),
+    movePP_left = Vec3(0.31, 0.6, -0.5),
+    movePP_right = Vec3(-0.31, 0.6, -0.5),
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace vk2::ai {
+
+// Fills the class records of the monsters (BaseMonster: its factory and
+// script methods). Called once at start-up after the entity records exist;
+// again is harmless.
+void RegisterMonsterClasses();
+
+}  // namespace vk2::ai
