@@ -29,3 +29,8 @@ Def.Monster = {
     movePP_left = Vec3(0.31, 0.6, -0.5),
     movePP_right = Vec3(-0.31, 0.6, -0.5),
 }
+
+-- A squad: known by its entity name; it has no keys of its own.
+Def.Squad = {
+    class = "Squad",
+}
