@@ -5,11 +5,9 @@
 // choosing and playing the sentence is the speaker's.
 #include <cstdint>
 
-namespace vk2 {
-class SaveGame;
-}
-
 namespace vk2::ai {
+
+class SaveGame;
 
 namespace SentenceKind {
 constexpr int kCombat = 0;
