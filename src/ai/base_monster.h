@@ -262,6 +262,33 @@ public:
     // The patrol's current tag point, null when none or gone.
     TagPoint* GetPatrolTarget() const;
 
+    // --- Navigation (monster_navigation.cpp): the move order planned into
+    // m_route over the world graph or by a straight walk, kept up while the
+    // goal moves, shortened when a shortcut opens, and followed by steering.
+    // Step 6 of StartMoveOrder: plan now (flags bit 1), leave it to the next
+    // update (bit 0) or run the timed re-plan at once.
+    bool StartPlanning(int flags);
+    // The route from the monster to the goal; false for a kind 1 order
+    // whose target is gone or when no graph route or straight walk exists.
+    bool PlanRoute();
+    // The timed re-plan of a pending route; false when it gives up.
+    bool ReplanRoute();
+    void RefreshMovingGoal();
+    void FollowRoute();
+    void PassReachedWaypoints();
+    // Shortcuts and the corner cut (only while ai_usePathSimplify is on).
+    void SimplifyRoute(bool forced);
+    // A wander route of the length over the graph, started as a kind 3
+    // order to its end.
+    bool StartWanderMove(float length, const Vec3& preferredDirection);
+    Vec3 GetGoalPosition();
+    // The enemy for kind 2, else the order's target; null when gone.
+    BaseEntity* GetGoalEntity();
+    void SteerTowards(const Vec3& direction);
+    bool IsFacingNextWaypoint();
+    // A clear ray (or one hitting the target) and a clear walk to the point.
+    bool IsPointReachable(const Vec3& point, float tolerance, BaseEntity* target);
+
     // --- Squads and attack slots (monster_squads.cpp).
     SquadLink* GetSquad() const;
     BaseEntity* GetSquadEntity() const;
