@@ -9,6 +9,7 @@
 #include "ai/monster_math.h"
 #include "ai/squad_link.h"
 #include "ai/walk_sweep.h"
+#include "ai/world_graph.h"
 #include "app/clock/game_clock.h"
 #include "entity/entity_defs.h"
 #include "entity/entity_render.h"
@@ -667,8 +668,11 @@ int BaseMonster::StateCoverFromBestSound(int& stage) {
         v.y = 0.0f;
         const float length = std::fmax(radius - v.Length(), 2.0f);
         const Vec3 to = GetPos() + FlatUnit(v) * length;
+        // The walk sweep the world graph walks with (none installed: no
+        // ground, no step).
         WalkResult walk;
-        WalkSweep(GetPos(), walk, to, MakeMonsterWalkAgent(this, m_hullType, static_cast<uint32_t>(m_clipMask)));
+        if (WorldGraphWalker* walker = GetWorldGraphWalker())
+            walker->Walk(GetPos(), walk, to, MakeMonsterWalkAgent(this, m_hullType, static_cast<uint32_t>(m_clipMask)));
         if (walk.travelled > 0.1f) {
             GoTo(*this, walk.end);
             return StageResult::kContinueAt + 3;

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "ai/monster_world_fixture.h"
+#include "ai/world_graph.h"
+#include "ai/cover_search.h"
+#include "ai/world_graph_fixture.h"
 #include "core/kernel/logger.h"
 #include "entity/action_events.h"
 #include "entity/entity_render.h"
@@ -893,6 +896,169 @@ TEST_F(MonsterStatesTest, AnUnknownStageAndAMissingStateAreLogged) {
     EXPECT_EQ(StateOf(m), 33);
     EXPECT_EQ(m->m_stateThread.QueueState(60), StageResult::kFailed);
     EXPECT_TRUE(Logged(log, "Could not find state"));
+}
+
+
+// --- Over a world graph: wandering, fleeing and cover.
+
+// Rays from or to a point whose x is listed are blocked.
+inline std::vector<float> g_hiddenX;
+void HidingRays(const Vec3& from, const Vec3& to, RayHitCallback& cb, uint32_t, uint32_t) {
+    for (float x : g_hiddenX)
+        if (std::fabs(to.x - x) < 1e-3f || std::fabs(from.x - x) < 1e-3f) {
+            RayHit hit{};
+            hit.distance = 0.5f;
+            hit.point = from;
+            cb.Report(&hit);
+            return;
+        }
+}
+
+class MonsterStatesGraphTest : public MonsterStatesTest {
+protected:
+    void SetUp() override {
+        MonsterStatesTest::SetUp();
+        graph = CreateWorldGraph();
+        SetWorldGraphWalker(&walker);
+        static const TraceQueryHooks hooks{&HidingRays, nullptr, nullptr};
+        SetTraceQueryHooks(&hooks);
+        g_hiddenX.clear();
+        LastCoverNode() = 0;
+    }
+    void TearDown() override {
+        g_hiddenX.clear();
+        SetTraceQueryHooks(nullptr);
+        SetWorldGraphWalker(nullptr);
+        DestroyWorldGraph();
+        MonsterStatesTest::TearDown();
+    }
+    // A chain of nodes, each linked both ways to the next, for every hull.
+    void Chain(const std::vector<Vec3>& positions) {
+        graph->Destroy();
+        for (const Vec3& p : positions) {
+            WorldGraphNode n;
+            n.x = p.x;
+            n.y = p.y;
+            n.z = p.z;
+            n.acceptedHulls = 0x7F;
+            graph->nodes.push_back(n);
+        }
+        const int count = static_cast<int>(positions.size());
+        for (int src = 0; src < count; ++src) {
+            WorldGraphNode& n = graph->nodes[static_cast<size_t>(src)];
+            for (int dest : {src - 1, src + 1}) {
+                if (dest < 0 || dest >= count) continue;
+                if (n.links == 0) n.firstLink = static_cast<int32_t>(graph->links.size());
+                WorldGraphLink l;
+                l.src = src;
+                l.dest = dest;
+                for (int32_t& mv : l.moves) mv = 1;
+                graph->links.push_back(l);
+                ++n.links;
+            }
+        }
+        graph->ComputeZones();
+        graph->valid = true;
+        graph->PrepareScratch();
+    }
+
+    WorldGraph* graph = nullptr;
+    ScriptedWalker walker;
+};
+
+TEST_F(MonsterStatesGraphTest, FleeingWandersAwayFromTheEnemyAgainAndAgainForFiveSeconds) {
+    Chain({{0, 0, -1}, {0, 0, -5}, {0, 0, -9}, {0, 0, -13}});
+    StateMonster* m = Make();
+    ASSERT_NE(m, nullptr);
+    Enemy(m, {0, 0, 5});
+    Enter(m, 22);
+    const float start = GameClock::gameTime;
+    Run(m);
+    EXPECT_FLOAT_EQ(m->m_stateTimer, start + 5.0f);
+    Run(m);
+    EXPECT_EQ(StageOf(m), 2);
+    EXPECT_EQ(m->m_goal.kind, MoveOrderKind::kPosition);
+    EXPECT_LT(m->m_goal.point.z, -4.0f);
+    m->m_flagsB |= MonsterFlagB::kGoalReached;
+    Run(m);
+    EXPECT_EQ(StageOf(m), 1);
+    Run(m);
+    EXPECT_EQ(StageOf(m), 2);
+    EXPECT_FALSE(m->m_flagsB & MonsterFlagB::kGoalReached);
+    Advance(5.0f);
+    Run(m);
+    EXPECT_NE(StateOf(m), 22);
+}
+
+TEST_F(MonsterStatesGraphTest, RoamWandersSevenUnitsTowardTheRememberedTargetWalking) {
+    Chain({{0, 0, -1}, {0, 0, -4}, {0, 0, -7}, {0, 0, -10}});
+    StateMonster* m = Make();
+    BaseEntity* enemy = Named("tag", "gone", {0, 0, -20});
+    ASSERT_TRUE(m && enemy);
+    m->m_targetMemory.Remember({0, 0, -20}, enemy, true, false);
+    Enter(m, 30);
+    Run(m);
+    EXPECT_EQ(StageOf(m), 3);
+    EXPECT_EQ(m->m_goal.kind, MoveOrderKind::kPosition);
+    EXPECT_EQ(m->m_goal.activity, MonsterActivity::kWalk);
+    EXPECT_LE(m->m_goal.point.z, -4.0f);
+    EXPECT_GE(m->m_goal.point.z, -10.0f);
+}
+
+TEST_F(MonsterStatesGraphTest, CoverFromADangerSoundIsAHiddenNodeHalfToOneAndAHalfRadiiAway) {
+    Chain({{0, 0, 0}, {-3, 0, 0}, {-8, 0, 0}, {-12, 0, 0}, {-16, 0, 0}});
+    g_hiddenX = {-3.0f, -8.0f, -16.0f};
+    StateMonster* m = Make();
+    ASSERT_NE(m, nullptr);
+    Hear(m, {1, 0, 0}, 4, 10.0f);
+    Enter(m, 44);
+    Run(m);
+    EXPECT_EQ(StageOf(m), 3);
+    EXPECT_EQ(m->m_goal.kind, MoveOrderKind::kPosition);
+    EXPECT_FLOAT_EQ(m->m_goal.point.x, -8.0f);
+    EXPECT_EQ(m->m_goal.goalNode, 2);
+    // Reached once the danger is no longer heard (else 48 sends it back).
+    m->m_flagsD = 0;
+    m->m_flagsB |= MonsterFlagB::kGoalReached;
+    Run(m);
+    EXPECT_EQ(StateOf(m), 48);
+
+    // Hit: cover from its own spot, 0 to 15 away: the nearest hidden node.
+    m->m_flagsB = MonsterFlagB::kTookDamage;
+    m->m_flagsD = 0;
+    m->m_bestSound = Stimulus{};
+    Enter(m, 43);
+    Run(m);
+    EXPECT_EQ(StageOf(m), 2);
+    EXPECT_FLOAT_EQ(m->m_goal.point.x, -3.0f);
+    // Only a node 16 away is hidden: no cover.
+    g_hiddenX = {-16.0f};
+    Enter(m, 43);
+    Run(m);
+    EXPECT_EQ(StateOf(m), 16);
+}
+
+TEST_F(MonsterStatesGraphTest, WithoutCoverOrAWanderTheDangerSweepGoesAsFarAsTheWalk) {
+    Chain({{0, 0, 0}});  // one node: no cover, no wander
+    StateMonster* m = Make();
+    ASSERT_NE(m, nullptr);
+    Hear(m, {1, 0, 0}, 4, 10.0f);
+    Enter(m, 44);
+    Run(m);
+    Run(m);
+    EXPECT_EQ(StageOf(m), 2);
+    Run(m);  // the walk goes all the way: 9 away from the sound's side
+    EXPECT_EQ(StageOf(m), 3);
+    EXPECT_NEAR(m->m_goal.point.x, -9.0f, 1e-4f);
+    EXPECT_NEAR(m->m_goal.point.z, 0.0f, 1e-4f);
+
+    // A walk that advances only 0.1 returns to combat.
+    walker.walk = [](const Vec3&, WalkResult& r, const Vec3&) { r.travelled = 0.1f; };
+    Enter(m, 44);
+    SetStage(m, 2);
+    m->m_flagsD = 0;
+    Run(m);
+    EXPECT_NE(StateOf(m), 44);
 }
 
 }  // namespace
