@@ -899,6 +899,26 @@ TEST_F(MonsterStatesTest, AnUnknownStageAndAMissingStateAreLogged) {
 }
 
 
+// --- In the think loop, with the monster's own senses.
+
+TEST_F(MonsterStatesTest, AThinkingMonsterTurnsToANoiseBehindItAndGoesBackToIdleAfterIt) {
+    StateMonster* m = Make();
+    BaseEntity* source = Named("tag", "noisy", {0, 0, 3});
+    ASSERT_TRUE(m && source);
+    Think(m, 5);
+    EXPECT_EQ(StateOf(m), 1);
+    ASSERT_TRUE(StimulusList::Get()->Add(source, {0, 0, 3}, StimulusKind::kNoise, 20.0f, 0.5f, StimulusKey::kShot));
+    std::vector<int> states;
+    for (int i = 0; i < 150; ++i) {
+        Think(m, 1);
+        StimulusList::Get()->Expire(GameClock::gameTime);
+        if (states.empty() || states.back() != StateOf(m)) states.push_back(StateOf(m));
+    }
+    // Idle, then facing the sound (within 4 and in sight) for 1.5 s, then
+    // idle again through the empty hub.
+    EXPECT_EQ(states, (std::vector<int>{19, 1})) << ::testing::PrintToString(states);
+}
+
 // --- Over a world graph: wandering, fleeing and cover.
 
 // Rays from or to a point whose x is listed are blocked.
