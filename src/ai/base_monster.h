@@ -6,7 +6,7 @@
 // save image and debug drawing are in base_monster.cpp; the think loop in
 // monster_think.cpp; movement and scripted orders in monster_movement.cpp;
 // squads in monster_squads.cpp; damage and death in monster_damage.cpp;
-// perception in monster_perception.cpp; the default state handlers in
+// perception in monster_perception.cpp; the shared state handlers in
 // monster_states.cpp.
 #include <cstdint>
 #include <vector>

@@ -334,7 +334,8 @@ int BaseMonster::StateFlee(int& stage) {
     switch (stage) {
     case 0: m_stateTimer = Now() + 5.0f; return StageResult::kContinueAt + 1;
     case 1:
-        if (StartWanderMove(m_distToFlee, FlatUnit(GetPos() - m_enemyLastKnownPos))) return StageResult::kContinueAt + 2;
+        if (StartWanderMove(m_distToFlee, FlatUnit(GetPos() - m_enemyLastKnownPos)))
+            return StageResult::kContinueAt + 2;
         ReturnToCombat(*this);
         return StageResult::kStop;
     case 2:

@@ -161,7 +161,8 @@ protected:
         std::vector<EntityHandle> out;
         ActionEventQueue* q = GetActionEventQueue();
         for (int i = 0; q && i < q->Count(); ++i)
-            if (std::string(static_cast<const char*>(q->At(i)->actionName)) == action) out.push_back(q->At(i)->activator);
+            if (std::string(static_cast<const char*>(q->At(i)->actionName)) == action)
+                out.push_back(q->At(i)->activator);
         return out;
     }
     static float Yaw(BaseMonster* m) {
@@ -182,7 +183,6 @@ TEST_F(MonsterStatesTest, TheCombatChoiceTakesTheFirstRuleThatApplies) {
     BaseEntity* enemy = Enemy(nullptr, {0, 0, -10});
     auto* squad = static_cast<TestSquad*>(Named("squad", "sq", {}));
     ASSERT_TRUE(enemy && squad);
-    const Vec3 sound{3, 0, 0};
     struct Case {
         const char* what;
         void (*setup)(StateMonster* m, BaseEntity* enemy, TestSquad* squad, StateMonster* other);
@@ -263,7 +263,6 @@ TEST_F(MonsterStatesTest, TheCombatChoiceTakesTheFirstRuleThatApplies) {
             EXPECT_EQ(m->m_squadSlot, 5) << c.what;
         }
     }
-    (void)sound;
 }
 
 TEST_F(MonsterStatesTest, IdleGoesToThePatrolOrToCombatOrStands) {
