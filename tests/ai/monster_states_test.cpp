@@ -18,6 +18,7 @@
 #include "entity/action_events.h"
 #include "entity/entity_render.h"
 #include "entity/game_logic.h"
+#include "entity/save_game.h"
 #include "entity/stimulus_list.h"
 #include "level/tag_point.h"
 #include "platform/random.h"
@@ -880,6 +881,33 @@ TEST_F(MonsterStatesTest, WaitingInCoverTakesASecondAndACombatWaitHalfToOneSecon
     m->m_flagsB |= MonsterFlagB::kTookDamage;
     Run(m);
     EXPECT_EQ(StateOf(m), 16);
+}
+
+TEST_F(MonsterStatesTest, ASavedMonsterResumesItsStateAtItsStage) {
+    StateMonster* a = Make("a");
+    BaseEntity* wp = Named("tag", "wp1", {0, 0, -5});
+    ASSERT_TRUE(a && wp);
+    a->m_patrolTarget = wp->GetHandle();
+    Enter(a, 39);
+    Run(a);
+    a->m_flagsB |= MonsterFlagB::kGoalReached;
+    Run(a);
+    ASSERT_EQ(StageOf(a), 2);
+    SaveGame image;
+    image.Begin();
+    a->SaveRuntime(image);
+    image.Finish();
+    StateMonster* b = Make("b");
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(image.CheckHeader());
+    b->LoadRuntime(image);
+    EXPECT_EQ(StateOf(b), 39);
+    EXPECT_EQ(StageOf(b), 2);
+    EXPECT_EQ(b->m_patrolTarget, wp->GetHandle());
+    b->m_flagsB = 0;
+    Run(b);  // facing the point's way: IDLE, then the next point
+    EXPECT_EQ(b->GetCurrentActivity(), kActivityIdle);
+    EXPECT_EQ(StageOf(b), 3);
 }
 
 // --- The state thread's messages.
