@@ -6,7 +6,7 @@
 // save image and debug drawing are in base_monster.cpp; the think loop in
 // monster_think.cpp; movement and scripted orders in monster_movement.cpp;
 // squads in monster_squads.cpp; damage and death in monster_damage.cpp;
-// perception in monster_perception.cpp; the default state handlers in
+// perception in monster_perception.cpp; the shared state handlers in
 // monster_states.cpp.
 #include <cstdint>
 #include <vector>
@@ -66,6 +66,9 @@ constexpr uint8_t kEnemySenses = 0x3f;
 namespace MonsterFlagD {
 constexpr uint8_t kHeardDanger = 0x01;
 constexpr uint8_t kHeardFootsteps = 0x02;
+// The corpse dissolves at once with the "alien_dissolve" sound (set by a
+// kind's fatality end).
+constexpr uint8_t kAlienDissolve = 0x04;
 }  // namespace MonsterFlagD
 
 // m_memory bits.
@@ -214,8 +217,10 @@ public:
     // False when not forced during a scripted run; else the state is queued
     // alone (monster_think.cpp).
     virtual bool SetState(int stateId, bool force);
-    virtual void SelectIdleState();    // monster_states.cpp
-    virtual void SelectCombatState();  // monster_states.cpp
+    // The state to go to from idle, and the combat hub's next state (kinds
+    // add their own states; monster_states.cpp).
+    virtual int SelectIdleState();
+    virtual int SelectCombatState();
     virtual void UpdateSenses();       // monster_perception.cpp
     // Null: the default rule decides.
     virtual BaseEntity* ChooseEnemy(BaseEntity* best, BaseEntity* candidate);
@@ -367,8 +372,8 @@ public:
     void ActionSetDamageable(const ActionArgs& args);
     void ActionSetUndamageable(const ActionArgs& args);
 
-    // --- State handlers (monster_states.cpp; the state issue's kinds
-    // replace them).
+    // --- The shared state handlers (monster_states.cpp); kinds replace a
+    // state by registering their own entry with its id.
     int StateIdle(int& stage);
     int StateCombat(int& stage);
     int StateApproaching(int& stage);
