@@ -1,8 +1,8 @@
 #include "ai/monster_classes.h"
 
 #include "ai/base_monster.h"
-#include "ai/navigation_helper.h"
 #include "ai/disrupter_projectile.h"
+#include "ai/navigation_helper.h"
 #include "ai/squad.h"
 #include "entity/entity_classes.h"
 
