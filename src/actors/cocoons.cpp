@@ -12,6 +12,7 @@
 #include "entity/entity_defs.h"
 #include "entity/entity_render.h"
 #include "entity/variant.h"
+#include "platform/random.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
 #include "render/model/anim_names.h"
@@ -154,9 +155,9 @@ void Cocoon::ComputeUnits() {
     if (def && def->GetFloatDefault("soul_charge", 0.0f) > 0.0f) m_energyUnit = level2 + 1;
     if (def && def->GetIntDefault("gene_count", 0) > 0) m_geneUnit = level2 + 1;
     if (level1 >= 1) {
-        m_healthUnit += std::rand() % level1;
-        m_energyUnit += std::rand() % level1;
-        m_geneUnit += std::rand() % level1;
+        m_healthUnit += plat::Random() % level1;
+        m_energyUnit += plat::Random() % level1;
+        m_geneUnit += plat::Random() % level1;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "core/text/text_parse.h"
 #include "entity/entity_render.h"
 #include "entity/stimulus_list.h"
+#include "platform/random.h"
 #include "render/model/anim_names.h"
 #include "render/model/render_model.h"
 #include "render/model/sequence.h"
@@ -450,7 +451,7 @@ void PlayerCharacter::HandleFrameCommand(const rend::FrameCommand& command, floa
             }
             return;
         }
-        const float strength = kBlowRumble + kBlowRumbleSpread * static_cast<float>(std::rand()) / RAND_MAX;
+        const float strength = kBlowRumble + kBlowRumbleSpread * static_cast<float>(plat::Random()) / plat::kRandMax;
         AddPrimaryControllerRumble(-1, strength, kBlowRumbleTime);
         PlayerMeleeSlot& s = m_meleeSlots[slot - 1];
         if (s.joint >= 0 && (m_isHitting || s.kick)) {

@@ -13,6 +13,7 @@
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
 #include "entity/damage_info.h"
+#include "platform/random.h"
 
 namespace vk2::ai {
 
@@ -106,7 +107,7 @@ void PlayerCharacter::CheckExplosionRing(const DamageInfo& info) {
     if (godMode || rageMode || m_fatalityMode || m_explosionRing || (info.type & DamageType::kBlastNoStun)) return;
     const Vec3 offset = info.point - GetPos();
     if (!(offset.Dot(offset) <= 100.0f)) return;
-    if (std::rand() % 100 > 20) return;
+    if (plat::Random() % 100 > 20) return;
     m_explosionRing = true;
     m_explosionRingStarted = GameClock::gameTime;
 }

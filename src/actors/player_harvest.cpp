@@ -16,6 +16,7 @@
 #include "core/kernel/message_bus.h"
 #include "entity/entity_defs.h"
 #include "entity/traces.h"
+#include "platform/random.h"
 #include "render/model/render_model.h"
 #include "render/model/sequence.h"
 
@@ -43,7 +44,7 @@ Vec3 TurnAboutY(const Vec3& v, float degrees) {
 }
 
 // A random number in 0..1.
-float Random01() { return static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX); }
+float Random01() { return static_cast<float>(plat::Random()) / static_cast<float>(plat::kRandMax); }
 
 float DefFloat(const BaseEntity* e, const char* key, float fallback) {
     const EntityDef* def = e ? e->GetDef() : nullptr;

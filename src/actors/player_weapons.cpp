@@ -32,6 +32,7 @@
 #include "entity/stimulus_list.h"
 #include "entity/traces.h"
 #include "physics/physics_object.h"
+#include "platform/random.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
 #include "render/model/anim_names.h"
@@ -577,7 +578,7 @@ void PlayerCharacter::UpdateMelee(float frameTime) {
         flags |= DamageType::kIgnoreDamageScale;
         if (m_slomoDeadlyStrikeTimeout <= 0.0f) {
             scale *= m_rageDamageScale;
-            if (static_cast<float>(std::rand()) / 32767.0f < m_rageGibProbability) flags |= DamageType::kAlwaysGib;
+            if (static_cast<float>(plat::Random()) / static_cast<float>(plat::kRandMax) < m_rageGibProbability) flags |= DamageType::kAlwaysGib;
         }
     }
     const float now = GameClock::gameTime;

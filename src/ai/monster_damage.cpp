@@ -15,6 +15,7 @@
 #include "entity/game_materials.h"
 #include "level/blast_wave.h"
 #include "level/gibs.h"
+#include "platform/random.h"
 #include "render/model/render_model.h"
 
 namespace vk2::ai {
@@ -48,7 +49,7 @@ const ScriptDict* DefTable(const BaseEntity* e) {
 
 bool LowViolence() { return cvars::lowViolence.GetInt() != 0; }
 
-float RandUnit() { return float(GameRand()) / float(kGameRandMax); }
+float RandUnit() { return float(plat::Random()) / float(plat::kRandMax); }
 
 BaseEntity* Resolve(EntityHandle handle) {
     EntityContainer* c = GetEntityContainer();

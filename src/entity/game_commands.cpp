@@ -27,6 +27,7 @@
 #include "entity/map_file_commands.h"
 #include "entity/save_names.h"
 #include "entity/traces.h"
+#include "platform/random.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
 
@@ -457,11 +458,11 @@ void CmdTestTraceLines(const CommandArgs& args)
     const double start = Seconds();
     const IgnoreEntityFilter filter(nullptr);
     for (int i = 0; i < count; ++i) {
-        Vec3 offset{float(std::rand()) * 9.0f / 32767.0f + 1.0f, float(std::rand()) * 9.0f / 32767.0f + 1.0f,
-                    float(std::rand()) * 9.0f / 32767.0f + 1.0f};
-        if (std::rand() & 1) offset.x = -offset.x;
-        if (std::rand() & 1) offset.y = -offset.y;
-        if (std::rand() & 1) offset.z = -offset.z;
+        Vec3 offset{float(plat::Random()) * 9.0f / float(plat::kRandMax) + 1.0f, float(plat::Random()) * 9.0f / float(plat::kRandMax) + 1.0f,
+                    float(plat::Random()) * 9.0f / float(plat::kRandMax) + 1.0f};
+        if (plat::Random() & 1) offset.x = -offset.x;
+        if (plat::Random() & 1) offset.y = -offset.y;
+        if (plat::Random() & 1) offset.z = -offset.z;
         TraceResult result;
         TraceLine(&filter, origin, origin + offset, result, 1, 3);
     }

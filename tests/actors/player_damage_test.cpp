@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "entity/damage_info.h"
+#include "platform/random.h"
 #include "player_combat_fixture.h"
 #include "support/log_capture.h"
 
@@ -128,7 +129,7 @@ TEST_F(PlayerDamageTest, JumpingIntoAMonsterHurtsItAlongTheJump) {
 }
 
 TEST_F(PlayerDamageTest, ANearBlastSometimesRingsTheEarsForTwoAndAHalfSeconds) {
-    std::srand(7);
+    plat::SeedRandom(7);
     const DamageInfo near = Hit(1.0f, DamageType::kExplosion, m_player->GetPos() + Vec3{6, 0, 0});
     const DamageInfo far = Hit(1.0f, DamageType::kExplosion, m_player->GetPos() + Vec3{11, 0, 0});
     int rang = 0;

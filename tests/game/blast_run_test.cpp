@@ -17,6 +17,7 @@
 #include "game/shell_hooks.h"
 #include "game_run.h"
 #include "level/gibs.h"
+#include "platform/random.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -137,7 +138,7 @@ TEST_F(BlastRun, CrateStackHingeAndBurner) {
             "\" -concmd \"set timer_fixedstep 1; set timer_fixedvalue 0.05; set cl_debugExplosions 1; wait 1; "
             "map levels/work/blast\"",
         [&]() {
-            ai::SeedRandom(1);
+            plat::SeedRandom(1);
             StartSteps(OutPath(),
                        {{"the level", 3000,
                          [] {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/random.h"
 #include "world/grass/grass_wind.h"
 
 namespace vk2::rend {
@@ -98,10 +99,10 @@ TEST(GrassWindTest, GustsFollowTheRandomSequence) {
 
     GrassWind w;
     Configure(w, "GustStrengthFreqDuration 0.8 100 4");
-    std::srand(7);
-    std::rand();  // r1: 100 > r1 always starts a gust
-    const float r2 = float(std::rand() % 32768) / 32767.0f, r3 = float(std::rand() % 32768) / 32767.0f;
-    std::srand(7);
+    plat::SeedRandom(7);
+    plat::Random();  // r1: 100 > r1 always starts a gust
+    const float r2 = float(plat::Random()) / 32767.0f, r3 = float(plat::Random()) / 32767.0f;
+    plat::SeedRandom(7);
     w.Update(1.0f);
     EXPECT_FLOAT_EQ(w.gust, (r2 + 0.25f) * 0.8f);
     EXPECT_FLOAT_EQ(w.gustEndTime, 1.0f + (r3 + 1.0f) * 4.0f * 0.5f);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/lexan/lexan.h"
+#include "platform/random.h"
 
 namespace vk2::rend {
 
@@ -33,9 +34,8 @@ void Multiply(const float a[16], const float b[16], float out[16]) {
     std::memcpy(out, r, sizeof r);
 }
 
-// The C generator's value as a fraction 0..1 of a 15-bit range (glibc's
-// range is 31 bits: its raw value over 32767 would mostly pass 1).
-float Random01() { return float(std::rand() % 32768) / 32767.0f; }
+// The engine generator's value as a fraction 0..1.
+float Random01() { return float(plat::Random()) / float(plat::kRandMax); }
 
 }  // namespace
 
