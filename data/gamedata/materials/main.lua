@@ -1,10 +1,12 @@
 -- Game materials: one table per surface kind; "phys" describes its physics.
 -- Grass, Rock and Sand are the landscape surfaces' materials.
 Materials = {
-    -- common_bullet: what a bullet's impact plays (sparks, a scorch mark).
+    -- common_bullet: what a bullet's impact plays (sparks, a scorch mark);
+    -- sword: a melee blow's cues.
     Default = {
         phys = { friction = 0.5, restitution = 0.0 },
         common_bullet = { particle_effect = "particles/hit_sparks", decal = "decal1" },
+        sword = { hit_sound = "vd/battle/hit", block_sound = "vd/battle/block" },
     },
     Grass = { phys = { friction = 0.7, restitution = 0.0 } },
     Rock = { phys = { friction = 0.6, restitution = 0.1 } },
