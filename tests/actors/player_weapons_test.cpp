@@ -10,6 +10,8 @@
 #include "app/clock/game_clock.h"
 #include "core/console/cvar_table.h"
 #include "entity/game_commands.h"
+#include "render/camera/active_camera.h"
+#include "render/camera/camera.h"
 #include "support/log_capture.h"
 
 namespace vk2::ai::test {
@@ -216,6 +218,27 @@ TEST_F(PlayerWeaponsTest, TheAimTraceReachesPastTheWeaponsRange) {
         gun->m_fireRange = range;
         EXPECT_NEAR(p->AimTraceLength(), length, 1e-3f) << range;
     }
+}
+
+TEST_F(PlayerWeaponsTest, AWallWithinNineTenthsOfTheGunBlocksIt) {
+    PlayerCharacter* p = SpawnPlayer();
+    ASSERT_NE(p, nullptr);
+    p->EquipRangedWeapon(Weapon("Weapons_AKM"));
+    p->m_cameraDir = {0, 0, -1};
+    // The camera behind the player looks along -z at the gun's height; the
+    // gun's test point is 0.35 to the player's right, at (-0.35, 1.4, 0).
+    rend::Camera camera;
+    camera.position = {0, 1.4f, 4};
+    camera.target = {0, 1.4f, -4};
+    rend::PublishActiveCamera(&camera);
+    ASSERT_NE(Target({0, 1.4f, -3.0f}, {2, 2, 0.1f}), nullptr);
+    p->UpdateAim();
+    EXPECT_FALSE(p->m_weaponBlockedByWall) << "a wall 2.9 ahead";
+    EXPECT_NEAR(p->m_aimingPoint.z, -2.9f, 1e-3f);
+    ASSERT_NE(Target({0, 1.4f, -0.8f}, {2, 2, 0.1f}), nullptr);
+    p->UpdateAim();
+    rend::PublishActiveCamera(nullptr);
+    EXPECT_TRUE(p->m_weaponBlockedByWall) << "a wall 0.7 ahead: 0.78 from the gun";
 }
 
 TEST_F(PlayerWeaponsTest, MeleeSlotsReadTheirJointsAndBoxes) {
