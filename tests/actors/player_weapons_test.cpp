@@ -302,6 +302,57 @@ TEST_F(PlayerWeaponsTest, AnOpenSlotStrikesWhatItsBoxMeetsOnceASwing) {
     p->rageMode = false;
 }
 
+// A monster's body for the kick: a box of its own, answering the state id
+// the test gives it.
+class KickedMonster : public ShotTarget, public MonsterLink {
+public:
+    static ClassInfo s_classInfo;
+    KickedMonster() { SetClassInfo(&s_classInfo); }
+    int GetCurrentStateId() override { return stateId; }
+    int stateId = 0;
+};
+ClassInfo KickedMonster::s_classInfo("KickedMonster", sizeof(KickedMonster), &CreateClassInstance<KickedMonster>,
+                                     &DestroyClassInstance, nullptr);
+
+TEST_F(PlayerWeaponsTest, AKickOnAMonsterAlreadyKnockedAwayWaitsBeforeKnockingAwayAgain) {
+    KickedMonster::s_classInfo.parent = FindClassInfo("BaseMonster");
+    RegisterClassInfo(KickedMonster::s_classInfo);
+    ASSERT_TRUE(WeaponDefs(std::string(kOwnDefs) +
+                           "kicked = { class = 'KickedMonster', physics = { solid_type = 2, mass = 10 } },"));
+    PlayerCharacter* p = SpawnPlayer("Slots");
+    ASSERT_NE(p, nullptr);
+    p->UpdateBoneTransforms();
+    PlayerMeleeSlot& kick = p->m_meleeSlots[3];
+    const Vec3 joint = p->GetBoneTransform(kick.joint).GetTranslation();
+    GameClock::gameTime = 20.0f;
+    p->PlayActivity(kActivityIdle, true);
+    struct Case {
+        int state;
+        float timeout;
+    };
+    for (const Case c : {Case{33, -1.0f}, Case{34, 1.5f}}) {
+        auto* monster = static_cast<KickedMonster*>(Place("kicked", joint, {0.3f, 0.3f, 0.3f}));
+        ASSERT_NE(monster, nullptr);
+        monster->ApplyRelationshipGroup(2);
+        monster->stateId = c.state;
+        p->m_kickTimeout = 0.0f;
+        p->StopMelee();
+        // The foot moves 5 cm a frame (the player slides along x) into the box.
+        p->SetPosition({-0.1f, 0, 0});
+        p->UpdateBoneTransforms();
+        kick.needToStart = true;
+        p->UpdateMelee(0.05f);
+        p->SetPosition({-0.05f, 0, 0});
+        p->UpdateBoneTransforms();
+        p->UpdateMelee(0.05f);
+        ASSERT_FALSE(monster->damage.empty()) << c.state;
+        EXPECT_NE(monster->damage[0].type & DamageType::kCastTargetAway, 0u) << c.state;
+        EXPECT_NEAR(p->m_kickTimeout, c.timeout < 0.0f ? -0.1f : c.timeout, 1e-4f) << c.state;
+        monster->Remove();
+        m_container->DeleteRemovedEntities();
+    }
+}
+
 TEST_F(PlayerWeaponsTest, EveryThirdSubStepOfASwingsFrameSweeps) {
     PlayerCharacter* p = SpawnPlayer("Slots");
     ASSERT_NE(p, nullptr);
