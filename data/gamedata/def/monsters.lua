@@ -29,3 +29,20 @@ Def.Monster = {
     movePP_left = Vec3(0.31, 0.6, -0.5),
     movePP_right = Vec3(-0.31, 0.6, -0.5),
 }
+
+-- The elevator: a platform (the actordata tool's lift model, its collision
+-- box the body) that travels 1 unit up at 0.1 units a second unless a def
+-- says otherwise. Its body is made kinematic.
+Def.Elevator = {
+    class = "Elevator",
+    model = "models/objects/lift/lift",
+    physics = { solid_type = 1 },
+    travel_dist = 1.0,
+    travel_axis = 1,
+    travel_speed = 0.1,
+}
+
+-- The monster spawner: all of its settings come from the level.
+Def.MonsterSpawner = {
+    class = "MonsterSpawner",
+}
