@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/base_monster.h"
+#include "ai/speech_sentences.h"
 #include "ai/squad_link.h"
 #include "app/clock/game_clock.h"
 #include "app/debug_text/debug_text.h"
@@ -274,26 +275,18 @@ void HookUpdate() {
 void HookClear() {
     if (StimulusList* list = StimulusList::Get()) list->Clear();
     if (AIManager* manager = AIManager::Get()) manager->ClearSightPairs();
+    ClearSentenceTimeouts();
 }
-
-// The speech pauses' block: zeros until the speech sentences fill it.
-constexpr uint32_t kSpeechBytes = 76;
 
 void HookSave(SaveGame& save) {
     if (StimulusList* list = StimulusList::Get()) list->Save(save);
-    const uint8_t zeros[kSpeechBytes] = {};
-    save.Write(zeros, sizeof(zeros));
+    SaveSentenceTimeouts(save);
 }
 
 bool HookLoad(SaveGame& save) {
     if (StimulusList* list = StimulusList::Get())
         if (!list->Load(save)) return false;
-    if (save.Remaining() < kSpeechBytes) {
-        VK2_ERROR("Save: %u bytes left of the %u-byte speech block", save.Remaining(), kSpeechBytes);
-        return false;
-    }
-    save.SetReadPos(save.ReadPos() + kSpeechBytes);
-    return true;
+    return LoadSentenceTimeouts(save);
 }
 
 void HookDestroy() {

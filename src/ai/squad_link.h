@@ -36,8 +36,9 @@ public:
     virtual bool TakeSlot(EntityHandle enemy, int first, int last, int32_t& slot) = 0;
     // Clears the slot's bit in the enemy's mask.
     virtual void ReleaseSlot(EntityHandle enemy, int slot) = 0;
-    // Whether any slot in [first, last] is taken against the enemy (false
-    // when the squad keeps no entry for it; the entry is not created).
+    // Whether every slot in [first, last] is taken against the enemy (true
+    // for last < first; false when the squad keeps no entry for it, which
+    // is not created).
     virtual bool IsSlotRangeTaken(EntityHandle enemy, int first, int last) = 0;
     // The enemy's mask, 0 when the squad keeps no entry for it.
     virtual uint32_t GetEnemySlotMask(EntityHandle enemy) = 0;

@@ -30,6 +30,25 @@ Def.Monster = {
     movePP_right = Vec3(-0.31, 0.6, -0.5),
 }
 
+-- A squad: known by its entity name; it has no keys of its own.
+Def.Squad = {
+    class = "Squad",
+}
+
+-- The plasma bolt of the player's energy weapon and of the monsters that
+-- shoot plasma: the class's defaults written out (speed is held to 1..300,
+-- the radius to 0..0.5; the flight time is range / speed).
+Def.DisrupterProjectile = {
+    class = "DisrupterProjectile",
+    speed = 80,
+    range = 100,
+    damage = 10,
+    mass = 0,
+    radius = 0.1,
+    light_color = "140 231 255 255",
+    impact_type = "plasma",
+}
+
 -- The elevator: a platform (the actordata tool's lift model, its collision
 -- box the body) that travels 1 unit up at 0.1 units a second unless a def
 -- says otherwise. Its body is made kinematic.
