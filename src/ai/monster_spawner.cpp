@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "ai/base_monster.h"
-#include "ai/squad_link.h"
+#include "ai/squad.h"
 #include "app/clock/game_clock.h"
 #include "core/kernel/logger.h"
 #include "entity/entity_classes.h"
@@ -119,9 +119,9 @@ void MonsterSpawner::ActionDeactivate(const ActionArgs&) {
     SetUpdating(false);
 }
 
-SquadLink* MonsterSpawner::Squad() const {
+Squad* MonsterSpawner::GetSquad() const {
     EntityContainer* container = GetEntityContainer();
-    return container && m_squad != kNoEntity ? CastToSquad(container->GetEntity(m_squad)) : nullptr;
+    return container && m_squad != kNoEntity ? Squad::Cast(container->GetEntity(m_squad)) : nullptr;
 }
 
 bool MonsterSpawner::PostSpawn() {
@@ -172,8 +172,8 @@ bool MonsterSpawner::CheckConfiguration() {
         VK2_ERROR("'%s': max active npc can not be greater then %d", name, kMaxActive);
         m_maxActiveNPC = kMaxActive;
     }
-    BaseEntity* squad = FindNamed(m_squadName.CStr());
-    if (!CastToSquad(squad)) {
+    Squad* squad = Squad::Cast(FindNamed(m_squadName.CStr()));
+    if (!squad) {
         VK2_ERROR("'%s': Can't find squad '%s'", name, m_squadName.CStr());
         return false;
     }
@@ -205,8 +205,8 @@ bool MonsterSpawner::CheckConfiguration() {
 bool MonsterSpawner::CanSpawn() {
     if (!(GameClock::gameTime > m_lastSpawnTime + m_spawnDelay)) return false;
     if (m_maxSpawnNPC >= 0 && m_spawnCount >= m_maxSpawnNPC) return false;
-    SquadLink* squad = Squad();
-    if (!squad || squad->CountActiveMembers() >= m_maxActiveNPC) return false;
+    Squad* squad = GetSquad();
+    if (!squad || squad->MemberCount() >= static_cast<uint32_t>(m_maxActiveNPC < 0 ? 0 : m_maxActiveNPC)) return false;
     // Without a camera nobody looks: the viewer does not block.
     const rend::Camera* camera = rend::GetActiveCamera();
     if (!camera) return true;
@@ -244,7 +244,7 @@ BaseMonster* MonsterSpawner::SpawnCopy() {
     copy->ApplyRelationshipGroup(GetRelationshipGroup());
     if (!copy->HasFlag(EntityFlags::kNoPhysics)) copy->CreatePhysics();
     copy->PostSpawn();
-    if (SquadLink* squad = Squad()) squad->AddMember(copy);
+    if (Squad* squad = GetSquad()) squad->AddMember(copy);
 
     switch (m_commandType) {
         case kRunToTagPoint: {

@@ -14,7 +14,7 @@
 namespace vk2::ai {
 
 class BaseMonster;
-class SquadLink;
+class Squad;
 
 class MonsterSpawner : public BaseEntity {
 public:
@@ -76,7 +76,7 @@ public:
 
 private:
     bool CheckConfiguration();
-    SquadLink* Squad() const;
+    Squad* GetSquad() const;
 };
 
 }  // namespace vk2::ai
