@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "ai/base_monster.h"
 #include "ai/speech_sentences.h"
 #include "ai/squad_link.h"
+#include "ai/world_graph.h"
 #include "app/clock/game_clock.h"
 #include "app/debug_text/debug_text.h"
 #include "core/console/cvar_table.h"
+#include "core/files/file_server.h"
 #include "core/kernel/logger.h"
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
@@ -264,6 +267,7 @@ namespace {
 void HookCreate() {
     AIManager::Create();
     StimulusList::Create();
+    CreateWorldGraph();
 }
 
 void HookUpdate() {
@@ -274,6 +278,7 @@ void HookUpdate() {
 
 void HookClear() {
     if (StimulusList* list = StimulusList::Get()) list->Clear();
+    if (WorldGraph* graph = GetWorldGraph()) graph->Destroy();
     if (AIManager* manager = AIManager::Get()) manager->ClearSightPairs();
     ClearSentenceTimeouts();
 }
@@ -292,6 +297,21 @@ bool HookLoad(SaveGame& save) {
 void HookDestroy() {
     AIManager::Destroy();
     StimulusList::Destroy();
+    DestroyWorldGraph();
+}
+
+// The level's graph: the binary form, else the text form, else none.
+void HookLevelLoaded(const char* levelPath) {
+    WorldGraph* graph = GetWorldGraph();
+    if (!graph) return;
+    graph->Destroy();
+    const std::string folder = levelPath ? levelPath : "";
+    const std::string binary = folder + "worldgraph.wgb";
+    const std::string text = folder + "worldgraph.wga";
+    if (FileServer::FileExists(binary.c_str()))
+        graph->LoadBinary(binary.c_str());
+    else if (FileServer::FileExists(text.c_str()))
+        graph->LoadText(text.c_str());
 }
 
 }  // namespace
@@ -304,6 +324,7 @@ GameLogicAiHooks AiManagerGameLogicHooks() {
     hooks.save = &HookSave;
     hooks.load = &HookLoad;
     hooks.destroy = &HookDestroy;
+    hooks.levelLoaded = &HookLevelLoaded;
     return hooks;
 }
 

@@ -66,6 +66,9 @@ constexpr uint8_t kEnemySenses = 0x3f;
 namespace MonsterFlagD {
 constexpr uint8_t kHeardDanger = 0x01;
 constexpr uint8_t kHeardFootsteps = 0x02;
+// The corpse dissolves at once with the "alien_dissolve" sound (set by a
+// kind's fatality end).
+constexpr uint8_t kAlienDissolve = 0x04;
 }  // namespace MonsterFlagD
 
 // m_memory bits.
@@ -214,8 +217,10 @@ public:
     // False when not forced during a scripted run; else the state is queued
     // alone (monster_think.cpp).
     virtual bool SetState(int stateId, bool force);
-    virtual void SelectIdleState();    // monster_states.cpp
-    virtual void SelectCombatState();  // monster_states.cpp
+    // The state to go to from idle, and the combat hub's next state (kinds
+    // add their own states; monster_states.cpp).
+    virtual int SelectIdleState();
+    virtual int SelectCombatState();
     virtual void UpdateSenses();       // monster_perception.cpp
     // Null: the default rule decides.
     virtual BaseEntity* ChooseEnemy(BaseEntity* best, BaseEntity* candidate);
@@ -261,6 +266,33 @@ public:
     TagPoint* GetNextPatrolPoint();
     // The patrol's current tag point, null when none or gone.
     TagPoint* GetPatrolTarget() const;
+
+    // --- Navigation (monster_navigation.cpp): the move order planned into
+    // m_route over the world graph or by a straight walk, kept up while the
+    // goal moves, shortened when a shortcut opens, and followed by steering.
+    // Step 6 of StartMoveOrder: plan now (flags bit 1), leave it to the next
+    // update (bit 0) or run the timed re-plan at once.
+    bool StartPlanning(int flags);
+    // The route from the monster to the goal; false for a kind 1 order
+    // whose target is gone or when no graph route or straight walk exists.
+    bool PlanRoute();
+    // The timed re-plan of a pending route; false when it gives up.
+    bool ReplanRoute();
+    void RefreshMovingGoal();
+    void FollowRoute();
+    void PassReachedWaypoints();
+    // Shortcuts and the corner cut (only while ai_usePathSimplify is on).
+    void SimplifyRoute(bool forced);
+    // A wander route of the length over the graph, started as a kind 3
+    // order to its end.
+    bool StartWanderMove(float length, const Vec3& preferredDirection);
+    Vec3 GetGoalPosition();
+    // The enemy for kind 2, else the order's target; null when gone.
+    BaseEntity* GetGoalEntity();
+    void SteerTowards(const Vec3& direction);
+    bool IsFacingNextWaypoint();
+    // A clear ray (or one hitting the target) and a clear walk to the point.
+    bool IsPointReachable(const Vec3& point, float tolerance, BaseEntity* target);
 
     // --- Squads and attack slots (monster_squads.cpp).
     SquadLink* GetSquad() const;
@@ -340,8 +372,8 @@ public:
     void ActionSetDamageable(const ActionArgs& args);
     void ActionSetUndamageable(const ActionArgs& args);
 
-    // --- State handlers (monster_states.cpp; the state issue's kinds
-    // replace them).
+    // --- The shared state handlers (monster_states.cpp); kinds replace a
+    // state by registering their own entry with its id.
     int StateIdle(int& stage);
     int StateCombat(int& stage);
     int StateApproaching(int& stage);

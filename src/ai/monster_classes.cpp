@@ -5,6 +5,7 @@
 #include "ai/disrupter_projectile.h"
 #include "ai/elevator.h"
 #include "ai/monster_spawner.h"
+#include "ai/navigation_helper.h"
 #include "ai/squad.h"
 #include "entity/entity_classes.h"
 
@@ -13,6 +14,7 @@ namespace vk2::ai {
 void RegisterMonsterClasses() {
     BaseMonster::s_record = FillEntityClassRecord("BaseMonster", sizeof(BaseMonster),
                                                   &CreateClassInstance<BaseMonster>, BaseMonster::ScriptMethods());
+    RegisterNavigationHelperClass();
     Squad::s_record = FillEntityClassRecord("Squad", sizeof(Squad), &CreateClassInstance<Squad>, nullptr);
     DisrupterProjectile::s_record = FillEntityClassRecord("DisrupterProjectile", sizeof(DisrupterProjectile),
                                                           &CreateClassInstance<DisrupterProjectile>, nullptr);

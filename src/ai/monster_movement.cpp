@@ -89,7 +89,6 @@ void MoveOrder::Load(SaveGame& save) {
 // --- Move orders.
 
 bool BaseMonster::StartMoveOrder(const MoveOrder& order, int flags) {
-    (void)flags;  // planning now or at the next update: the navigation's
     m_goal = order;
     if (m_goal.kind == MoveOrderKind::kNone) return true;
     const float radius = GetHullRadius();
@@ -112,14 +111,8 @@ bool BaseMonster::StartMoveOrder(const MoveOrder& order, int flags) {
     m_memory &= ~(MonsterMemory::kUseGraph | MonsterMemory::kGraphRetry);
     m_flagsB = static_cast<uint8_t>((m_flagsB & ~(MonsterFlagB::kMoveFailed | MonsterFlagB::kGoalReached)) |
                                     MonsterFlagB::kRoutePending);
-    // The route stays pending until the navigation plans it.
-    return true;
+    return StartPlanning(flags);
 }
-
-// Route upkeep and steering belong to the navigation; until it plans
-// routes, an order stays pending and the monster stands.
-void BaseMonster::UpdateRoute() {}
-void BaseMonster::NavigationStep() {}
 
 // --- Turning.
 

@@ -131,6 +131,22 @@ public:
 
     // Empties everything: nodes, links, cache, scratch, test path; invalid.
     void Destroy();
+
+    // --- Construction and editing (world_graph_build.cpp).
+    // Grounds the nodes (dropping deleted and ungrounded ones, so later
+    // indices move down), links each to its visible neighbours per hull,
+    // keeps the links that work both ways, numbers the zones; valid after.
+    bool Rebuild();
+    // A new node at the point taking part in no hull; the graph is invalid.
+    void CreateNode(const Vec3& position);
+    // Flags deleted the node whose box (+-0.2 round its wg_hullType
+    // position) a 50-long ray from the camera crosses first.
+    void DeleteNode(const Vec3& cameraPosition, const Vec3& rayDirection);
+    void FlagNodeDeleted(int32_t node);
+    // The test route command: the first pick stores its start, the second
+    // writes the route (a wander with wg_testRouteType 1) into testPath.
+    void TestRoute(const Vec3& pickedPoint);
+    double lastBuildTime = 0.0;  // seconds of the performance counter
     void ClearCache();
     // Node zones by a flood over the links (1 for a node without links,
     // 3 upwards), and max_zone_size.

@@ -433,6 +433,7 @@ bool GameLogic::LoadLevel(const char* path, bool server, bool client, bool keepS
         }
         for (int i = 0; i < container->Entities().Count(); ++i)
             if (!container->Entities().At(i)->PostSpawn()) result = false;
+        if (g_aiHooks.levelLoaded) g_aiHooks.levelLoaded(levelPath.CStr());
         GameplayRules* rules = GetGameplayRules();
         if (rules && !(isNetworkGame && !isServer) && !rules->OnLevelLoaded()) result = false;
     }

@@ -147,7 +147,9 @@ void SetGameLogicLevelHooks(const GameLogicLevelHooks& hooks);
 // the think schedule when due and expires stimuli; clearing the world
 // empties the stimulus list; its blocks of the save body (the stimulus
 // list, the speech pauses) go through save and load (a load refuses a
-// broken block with false).
+// broken block with false). levelLoaded runs once a level's entities have
+// spawned (after their PostSpawn), with the level's folder (it loads the
+// level's world graph).
 struct GameLogicAiHooks {
     void (*create)() = nullptr;
     void (*update)() = nullptr;
@@ -155,6 +157,7 @@ struct GameLogicAiHooks {
     void (*save)(SaveGame& save) = nullptr;
     bool (*load)(SaveGame& save) = nullptr;
     void (*destroy)() = nullptr;
+    void (*levelLoaded)(const char* levelPath) = nullptr;
 };
 void SetGameLogicAiHooks(const GameLogicAiHooks& hooks);
 const GameLogicAiHooks& GetGameLogicAiHooks();

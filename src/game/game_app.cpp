@@ -66,6 +66,7 @@
 #include "game/main_window.h"
 #include "game/natives/script_natives.h"
 #include "game/remote_console.h"
+#include "game/world_graph_target.h"
 #include "net/network_system.h"
 #include "physics/physics_world.h"
 #include "platform/fs/file_system.h"
@@ -385,6 +386,8 @@ void GameApp::Init()
     // notarget toggles the flag of slot 0's battle piece.
     ai::SetControlledCharacterHook([]() -> ai::BaseEntity* { return ai::GetControlledBattlePiece(0); });
     InstallMissionGameplayRules();
+    // The wg_* commands work on the level's world graph.
+    InstallWorldGraphTarget();
     ai::RegisterChessPieceClasses();
     ai::RegisterAnimSequencerClass();
     ai::RegisterRuneRunnerClasses();
