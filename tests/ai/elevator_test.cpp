@@ -233,6 +233,42 @@ TEST_F(ElevatorTest, ACharacterStandingOnItTakesItsFrameVelocity) {
     EXPECT_EQ(hero->m_elevator, kNoEntity);
 }
 
+TEST_F(ElevatorTest, ACharacterRidesItUpAndDown) {
+    Elevator* lift = Lift("lift_two");
+    ASSERT_NE(lift, nullptr);
+    TestCharacter* hero = Hero({0, 0.02f, 0});
+    ASSERT_NE(hero, nullptr);
+    // The lift thinks first (it was placed first); the character's update
+    // follows in the same frame, then the physics.
+    auto frame = [&]() {
+        GameClock::delta = 0.05f;
+        GameClock::invDelta = 20.0f;
+        GameClock::gameTime += 0.05f;
+        ++GameClock::frameCount;
+        m_container->Think(0.05f);
+        hero->MoveCharacter(Vec3{}, 0.05f);
+        StepPhysics(1);
+    };
+    frame();
+    ASSERT_TRUE(hero->m_standingOnCollision);
+    Toggle(lift);
+    for (int i = 0; i < 60; ++i) {
+        frame();
+        EXPECT_TRUE(hero->m_standingOnCollision) << i;
+        EXPECT_NEAR(hero->GetPos().y, lift->GetPos().y, 0.03f) << i;
+    }
+    EXPECT_NEAR(lift->GetPos().y, 2.0f, 1e-5f);
+    EXPECT_NEAR(hero->GetPos().y, 2.0f, 0.03f);
+    // At rest it carries nothing: the character stays put.
+    for (int i = 0; i < 5; ++i) frame();
+    EXPECT_NEAR(hero->GetPos().y, 2.0f, 0.03f);
+    EXPECT_EQ(hero->m_elevMemory, Vec3());
+    Toggle(lift);
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_NEAR(hero->GetPos().y, 0.0f, 0.03f);
+    EXPECT_TRUE(hero->m_standingOnCollision);
+}
+
 TEST_F(ElevatorTest, DebugInfoDrawsTheFarEndBoxAndALineToIt) {
     Elevator* lift = Lift("lift_two", {1, 0, 0});
     ASSERT_NE(lift, nullptr);
