@@ -168,8 +168,10 @@ void Elevator::Think() {
     m_delta = target.GetTranslation() - GetWorldTransform().GetTranslation();
     // The game clock's reciprocal is 0 for a zero frame time.
     m_frameVelocity = m_delta * GameClock::invDelta;
+    // The physics carries the entity along with its body; one without a
+    // body moves itself.
     if (PhysicsObject* body = GetPhysicsObject()) body->MoveKinematic(target);
-    else SetTransform(target);
+    else SetBoneTransformAndChildren(target, 0);
 }
 
 bool Elevator::CreatePhysics() {

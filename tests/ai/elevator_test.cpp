@@ -21,11 +21,14 @@ protected:
         lift_zero = { class = 'Elevator', travel_dist = 0, travel_speed = 0, physics = { solid_type = 2 } },
         lift_nan = { class = 'Elevator', travel_dist = 0/0, travel_speed = 1/0, physics = { solid_type = 2 } },
         lift_two = { class = 'Elevator', travel_dist = 2, travel_speed = 1, physics = { solid_type = 2 } },
+        lift_model = { class = 'Elevator', model = 'lift_model', travel_dist = 2, travel_speed = 1,
+                       physics = { solid_type = 2, mass = 100 } },
         lift_axis3 = { class = 'Elevator', travel_dist = 2, travel_speed = 1, travel_axis = 3, physics = { solid_type = 2 } },
     )";
 
     void SetUp() override {
         MonsterWorldTest::SetUp();
+        MakeModel({{-1, {}, {}}, {0, {}, {}}}, "lift_model").Add({"open", rend::GetActivityId("OPEN")});
         ASSERT_TRUE(CharacterDefs(kLiftDefs));
     }
     void TearDown() override {
@@ -165,6 +168,15 @@ TEST_F(ElevatorTest, ToggleTravelsTheDistanceAndBackWithTheLastStepCut) {
     }
     EXPECT_NEAR(lift->GetPos().y, 1.0f, 1e-5f);
     EXPECT_FALSE(OnUpdateList(lift));
+}
+
+TEST_F(ElevatorTest, AnAnimatedLiftTravelsItsDistanceToo) {
+    Elevator* lift = Lift("lift_model", {0, 1, 0});
+    ASSERT_NE(lift, nullptr);
+    EXPECT_EQ(lift->GetCurrentActivity(), rend::GetActivityId("OPEN"));
+    Toggle(lift);
+    for (int i = 0; i < 25; ++i) Frame();
+    EXPECT_NEAR(lift->GetPos().y, 3.0f, 1e-5f);
 }
 
 TEST_F(ElevatorTest, AToggleHalfWayTurnsBackAndTwoInOneFrameCancel) {

@@ -51,7 +51,8 @@ Def.DisrupterProjectile = {
 
 -- The elevator: a platform (the actordata tool's lift model, its collision
 -- box the body) that travels 1 unit up at 0.1 units a second unless a def
--- says otherwise. Its body is made kinematic.
+-- says otherwise. Its body is made kinematic. A level names all four keys
+-- of the elevator ("distace", "speed", "axis", "finish").
 Def.Elevator = {
     class = "Elevator",
     model = "models/objects/lift/lift",
