@@ -159,7 +159,8 @@ TEST_F(LiftSpawnerRun, TheSpawnerFillsTheSquadOnceAndTheLiftCarriesItsRider) {
                   [] {
                       ai::BaseMonster* m2 = ai::BaseMonster::Cast(LevelEntity("m2"));
                       if (m2 && !m2->IsDead()) return false;
-                      Reportf("SQUAD %u left", SquadSq()->MemberCount());
+                      Reportf("SQUAD %u left, %s", SquadSq()->MemberCount(),
+                              SquadSq()->IsMember(m2) ? "the dead one among them" : "without the dead one");
                       return true;
                   }}})();
         },
@@ -168,7 +169,7 @@ TEST_F(LiftSpawnerRun, TheSpawnerFillsTheSquadOnceAndTheLiftCarriesItsRider) {
     ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r) << log;
     EXPECT_EQ(Lines(ReadFile(out)),
               (std::vector<std::string>{"LEVEL with 2 in sq", "COPY m1_cpy1 in sq, by 6 s", "COPIES one, 3 in sq",
-                                        "LIFT 2 higher, rider 2 higher, at rest", "SQUAD 2 left", "DONE"}))
+                                        "LIFT 2 higher, rider 2 higher, at rest", "SQUAD 2 left, without the dead one", "DONE"}))
         << ReadFile(out) << log;
     for (const std::string& line : Lines(r.output + log)) EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
 }
