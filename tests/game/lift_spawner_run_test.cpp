@@ -5,8 +5,9 @@
 // the test's own standing on it. "e_event sp Activate" adds "m1_cpy1" to
 // "sq" within 6 s and never a second copy; after "e_event lift Toggle" and
 // 2.1 s the lift and its rider stand 2 higher and the lift is off the
-// update list; a member that dies leaves two in the squad; nothing logs an
-// error.
+// update list; a member that dies leaves two in the squad; a bolt of the
+// player's striking a wall by an idle monster turns it to the sound (18 or
+// 19); nothing logs an error.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/base_monster.h"
+#include "ai/disrupter_projectile.h"
 #include "ai/elevator.h"
 #include "ai/monster_classes.h"
 #include "ai/squad.h"
@@ -63,6 +65,8 @@ constexpr const char* kScene = R"(<Scene>
   <Entity Name="m2" Def="Monster" Pos="-4 0.05 -6" squad_name="sq"/>
   <Entity Name="sp" Def="MonsterSpawner" Pos="0 0 0" prototype_npc="m1" squad_name="sq" command_type="0" is_active="0" spawn_delay="1" max_active_npc="3" max_spawn_npc="1" min_distance="10" max_distance="30" force_runto="0"/>
   <Entity Name="rider" Def="lift_rider" Pos="10 1.05 0"/>
+  <Entity Name="wall" Def="BaseClip" Pos="-20 1 -30" clip_type="2" box_size="10 4 1"/>
+  <Entity Name="listener" Def="Monster" Pos="-18.5 0.05 -27.5" squad_name=""/>
 </EntityContainer></Scene>
 )";
 
@@ -73,6 +77,9 @@ struct Seen {
     float toggledAt = 0.0f;
     float liftY = 0.0f;
     float riderY = 0.0f;
+    float shotAt = 0.0f;
+    bool investigated = false;
+    bool faced = false;
 };
 Seen g_seen;
 
@@ -84,6 +91,10 @@ protected:
         WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
                   ReadFile(root / "data" / "gamedata" / "def" / "main.lua") + kDefs);
         WriteFile(root / "data" / "levels" / "work" / "lift_run.map", "zone \"levels/work/mainmenu/table\"\n");
+        // The bundled surfaces name no plasma impact yet: the wall's gets one.
+        const fs::path materials = root / "data" / "gamedata" / "materials" / "main.lua";
+        WriteFile(materials, ReadFile(materials) +
+                                 "\nMaterials.Default.plasma = { particle_effect = \"particles/hit_sparks\" }\n");
         WriteFile(root / "data" / "levels" / "work" / "lift_run" / "Scene.xml", kScene);
     }
 };
@@ -162,6 +173,36 @@ TEST_F(LiftSpawnerRun, TheSpawnerFillsTheSquadOnceAndTheLiftCarriesItsRider) {
                       Reportf("SQUAD %u left, %s", SquadSq()->MemberCount(),
                               SquadSq()->IsMember(m2) ? "the dead one among them" : "without the dead one");
                       return true;
+                  }},
+                 {"shoot", 1,
+                  [] {
+                      // A bolt of the player's toward the wall behind the idle listener.
+                      ai::EntityContainer* container = ai::GetEntityContainer();
+                      auto* bolt = ai::DisrupterProjectile::Cast(
+                          container->SpawnEntityByDefName("DisrupterProjectile", nullptr));
+                      if (!bolt) {
+                          Reportf("BOLT not made");
+                          return true;
+                      }
+                      bolt->SetPositionDirection(Vec3{0, 0, -1}, Vec3{-20, 1, -20});
+                      bolt->PostSpawn();
+                      ai::BaseEntity* player = LevelEntity("Player");
+                      bolt->Launch(player ? player->GetHandle() : ai::kNoEntity, 1.0f);
+                      g_seen.shotAt = GameClock::gameTime;
+                      return true;
+                  }},
+                 {"heard", 200,
+                  [] {
+                      ai::BaseMonster* m = ai::BaseMonster::Cast(LevelEntity("listener"));
+                      if (!m) return true;
+                      const int state = m->GetCurrentStateId();
+                      if (state == ai::MonsterState::kInvestigateSound) g_seen.investigated = true;
+                      if (state == ai::MonsterState::kFaceBestSound) g_seen.faced = true;
+                      if (!g_seen.investigated && !g_seen.faced && GameClock::gameTime - g_seen.shotAt < 8.0f)
+                          return false;
+                      // Whether it goes (18) or only turns (19) is the combat choice's.
+                      Reportf("LISTENER %s", g_seen.investigated || g_seen.faced ? "turned to the sound" : "deaf");
+                      return true;
                   }}})();
         },
         300);
@@ -169,7 +210,8 @@ TEST_F(LiftSpawnerRun, TheSpawnerFillsTheSquadOnceAndTheLiftCarriesItsRider) {
     ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r) << log;
     EXPECT_EQ(Lines(ReadFile(out)),
               (std::vector<std::string>{"LEVEL with 2 in sq", "COPY m1_cpy1 in sq, by 6 s", "COPIES one, 3 in sq",
-                                        "LIFT 2 higher, rider 2 higher, at rest", "SQUAD 2 left, without the dead one", "DONE"}))
+                                        "LIFT 2 higher, rider 2 higher, at rest", "SQUAD 2 left, without the dead one",
+                                        "LISTENER turned to the sound", "DONE"}))
         << ReadFile(out) << log;
     for (const std::string& line : Lines(r.output + log)) EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
 }
