@@ -146,6 +146,12 @@ void Elevator::ActionToggle(const ActionArgs&) {
 }
 
 void Elevator::Think() {
+    // Values no level writes (a broken saved game): it stays where it is.
+    if (!std::isfinite(m_dist) || !std::isfinite(m_current) || !std::isfinite(m_target) ||
+        !std::isfinite(m_velocity.x) || !std::isfinite(m_velocity.y) || !std::isfinite(m_velocity.z)) {
+        VK2_ERROR("Elevator '%s' has travel values that are not finite; it stops", GetName());
+        m_current = m_target = 0.0f;
+    }
     if (m_current == m_target) {
         m_delta = m_frameVelocity = Vec3{};
         SetUpdating(false);

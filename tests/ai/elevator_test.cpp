@@ -3,6 +3,8 @@
 // the character riding it, and its debug box.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "ai/elevator.h"
@@ -126,6 +128,32 @@ TEST_F(ElevatorTest, AnAxisOfThreeIsReportedAgainAfterTheLevelSetItAndTravelsAlo
     for (int i = 0; i < 25; ++i) Frame(0.5f);
     EXPECT_NEAR(lift->GetPos().x, 1.0f, 1e-5f);
     EXPECT_NEAR(lift->GetPos().y, 0.0f, 1e-5f);
+}
+
+TEST_F(ElevatorTest, SavedValuesThatAreNoFiniteNumbersFallBackToTheDefaults) {
+    Elevator* lift = Lift("lift_two");
+    ASSERT_NE(lift, nullptr);
+    // As a broken save image may leave them.
+    lift->m_speed = std::nanf("");
+    lift->m_dist = std::numeric_limits<float>::infinity();
+    LogCapture log;
+    lift->PostSpawn();
+    EXPECT_EQ(log.Errors().size(), 2u);
+    EXPECT_FLOAT_EQ(lift->m_speed, 0.1f);
+    EXPECT_FLOAT_EQ(lift->m_dist, 1.0f);
+    // A level's small speed is only raised to the least one.
+    ASSERT_TRUE(lift->SetProperty("speed", "0.001"));
+    lift->PostSpawn();
+    EXPECT_FLOAT_EQ(lift->m_speed, 0.01f);
+    EXPECT_EQ(lift->m_velocity, Vec3(0, -0.01f, 0));
+    // Loaded broken while it travels: it stops at once, logged.
+    Toggle(lift);
+    lift->m_current = std::nanf("");
+    LogCapture stop;
+    Frame();
+    EXPECT_EQ(stop.Errors(), std::vector<std::string>{"Elevator 'lift' has travel values that are not finite; it stops"});
+    EXPECT_FALSE(OnUpdateList(lift));
+    EXPECT_EQ(lift->m_frameVelocity, Vec3());
 }
 
 TEST_F(ElevatorTest, ToggleTravelsTheDistanceAndBackWithTheLastStepCut) {
