@@ -10,6 +10,7 @@
 #include "ai/elevator.h"
 #include "ai/monster_world_fixture.h"
 #include "app/devtools/debug_draw_queue.h"
+#include "entity/save_game.h"
 #include "support/log_capture.h"
 
 namespace vk2::ai::test {
@@ -225,6 +226,25 @@ TEST_F(ElevatorTest, AToggleHalfWayTurnsBackAndTwoInOneFrameCancel) {
     for (int i = 0; i < 12; ++i) Frame();
     EXPECT_NEAR(lift->GetPos().y, 0.0f, 1e-5f);
     EXPECT_FALSE(OnUpdateList(lift));
+}
+
+TEST_F(ElevatorTest, ASavedTripGoesOnAfterLoading) {
+    Elevator* lift = Lift("lift_two");
+    ASSERT_NE(lift, nullptr);
+    Toggle(lift);
+    for (int i = 0; i < 5; ++i) Frame();
+    SaveGame save;
+    lift->SaveRuntime(save);
+    auto* copy = Elevator::Cast(m_container->SpawnEntityByDefName("lift_two", "copy"));
+    ASSERT_NE(copy, nullptr);
+    save.SetReadPos(0);
+    copy->LoadRuntime(save);
+    EXPECT_FALSE(save.Refused());
+    EXPECT_FLOAT_EQ(copy->m_current, lift->m_current);
+    EXPECT_EQ(copy->m_target, 2.0f);
+    EXPECT_EQ(copy->m_velocity, Vec3(0, 1, 0));
+    EXPECT_EQ(copy->m_frameVelocity, lift->m_frameVelocity);
+    EXPECT_EQ(copy->m_dist, 2.0f);
 }
 
 TEST_F(ElevatorTest, FinishStartsAtTheFarEndAndTheFirstToggleComesBack) {

@@ -15,6 +15,7 @@
 #include "core/registry/global_objects.h"
 #include "entity/entity_render.h"
 #include "entity/relationship_table.h"
+#include "entity/save_game.h"
 #include "level/tag_point.h"
 #include "support/log_capture.h"
 
@@ -259,6 +260,25 @@ TEST_F(MonsterSpawnerTest, TheSpawnLimitFiresTheLastEventOnceAndStopsTheSpawner)
     none->SetUpdating(true);
     Run(none, 10.0f);
     EXPECT_EQ(none->m_spawnCount, 0);
+}
+
+TEST_F(MonsterSpawnerTest, ASavedSpawnerKeepsItsCountTimeAndSquad) {
+    MonsterSpawner* s = Working({{"max_spawn_npc", "3"}, {"is_active", "1"}});
+    Run(s, 0.1f);
+    ASSERT_EQ(s->m_spawnCount, 1);
+    SaveGame save;
+    s->SaveRuntime(save);
+    MonsterSpawner* copy = Spawner({}, "sp2");
+    save.SetReadPos(0);
+    copy->LoadRuntime(save);
+    EXPECT_FALSE(save.Refused());
+    EXPECT_EQ(copy->m_spawnCount, 1);
+    EXPECT_EQ(copy->m_lastSpawnTime, s->m_lastSpawnTime);
+    EXPECT_EQ(copy->m_squad, m_squad->GetHandle());
+    EXPECT_STREQ(copy->m_prototypeDefName.CStr(), "grunt");
+    EXPECT_STREQ(copy->m_prototypeNpcName.CStr(), "proto_cpy");
+    EXPECT_EQ(copy->m_maxSpawnNPC, 3);
+    EXPECT_TRUE(copy->m_active);
 }
 
 TEST_F(MonsterSpawnerTest, ACopyWhoseNameWouldBeTooLongIsNotMade) {
