@@ -1,5 +1,5 @@
 // The elevator and the monster spawner in the running game, on a level the
-// test writes: a squad "sq" of two bundled generic monsters, a spawner "sp"
+// test writes (with a small world graph): a squad "sq" of two bundled generic monsters, a spawner "sp"
 // of copies of the first (3 active, 1 copy, the camera 40 away), and the
 // bundled elevator "lift" set to 2 units at 1 a second with a monster of
 // the test's own standing on it. "e_event sp Activate" adds "m1_cpy1" to
@@ -19,6 +19,7 @@
 #include "ai/elevator.h"
 #include "ai/monster_classes.h"
 #include "ai/squad.h"
+#include "ai/world_graph.h"
 #include "app/clock/game_clock.h"
 #include "core/console/console_commands.h"
 #include "entity/entity_classes.h"
@@ -70,6 +71,22 @@ constexpr const char* kScene = R"(<Scene>
 </EntityContainer></Scene>
 )";
 
+// The level's graph: a few nodes round the spawner and the squad.
+std::string GraphText() {
+    ai::WorldGraph graph;
+    for (const Vec3& p : {Vec3{0, 0, 0}, Vec3{-5, 0, -5}, Vec3{5, 0, -5}, Vec3{-5, 0, 5}, Vec3{-18, 0, -26}}) {
+        ai::WorldGraphNode n;
+        n.x = p.x;
+        n.y = p.y;
+        n.z = p.z;
+        n.acceptedHulls = 0x7F;
+        graph.nodes.push_back(n);
+    }
+    graph.ComputeZones();
+    graph.valid = true;
+    return graph.WriteText();
+}
+
 ai::Squad* SquadSq() { return ai::Squad::Cast(LevelEntity("sq")); }
 
 struct Seen {
@@ -96,6 +113,7 @@ protected:
         WriteFile(materials, ReadFile(materials) +
                                  "\nMaterials.Default.plasma = { particle_effect = \"particles/hit_sparks\" }\n");
         WriteFile(root / "data" / "levels" / "work" / "lift_run" / "Scene.xml", kScene);
+        WriteFile(root / "data" / "levels" / "work" / "lift_run" / "worldgraph.wga", GraphText());
     }
 };
 
@@ -117,7 +135,9 @@ TEST_F(LiftSpawnerRun, TheSpawnerFillsTheSquadOnceAndTheLiftCarriesItsRider) {
                       if (!logic || !logic->levelRunning || !SquadSq() || !LevelEntity("sp") ||
                           !ai::Elevator::Cast(LevelEntity("lift")) || !LevelEntity("rider"))
                           return false;
-                      Reportf("LEVEL with %u in sq", SquadSq()->MemberCount());
+                      ai::WorldGraph* graph = ai::GetWorldGraph();
+                      Reportf("LEVEL with %u in sq, graph of %d nodes", SquadSq()->MemberCount(),
+                              graph && graph->valid ? graph->NodeCount() : 0);
                       return true;
                   }},
                  Frames(10),
@@ -209,7 +229,7 @@ TEST_F(LiftSpawnerRun, TheSpawnerFillsTheSquadOnceAndTheLiftCarriesItsRider) {
     const std::string log = ReadFile(UserFolder() / "game.log");
     ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r) << log;
     EXPECT_EQ(Lines(ReadFile(out)),
-              (std::vector<std::string>{"LEVEL with 2 in sq", "COPY m1_cpy1 in sq, by 6 s", "COPIES one, 3 in sq",
+              (std::vector<std::string>{"LEVEL with 2 in sq, graph of 5 nodes", "COPY m1_cpy1 in sq, by 6 s", "COPIES one, 3 in sq",
                                         "LIFT 2 higher, rider 2 higher, at rest", "SQUAD 2 left, without the dead one",
                                         "LISTENER turned to the sound", "DONE"}))
         << ReadFile(out) << log;
