@@ -65,15 +65,25 @@ void BaseCharacter::MoveCharacter(const Vec3& displacement, float dt) {
     if (!IsFinite(m_elevMemory)) m_elevMemory = Vec3{};
     const Vec3 wanted = IsFinite(displacement) ? displacement : Vec3{};
 
+    // Standing on an elevator, the character rides it: its velocity of this
+    // frame (zero without an elevator underfoot). In the air the velocity
+    // taken at the take-off stays.
+    const bool riding = m_standingOnCollision && m_elevator != kNoEntity;
+    if (m_standingOnCollision) UpdateElevatorVelocity();
+    const Vec3 carried = m_elevMemory * dt;
     if (m_gravityEnabled) m_verticalSpeed += PhysicsWorld::Gravity().y * dt;
-    Vec3 move = wanted + m_elevMemory * dt + Vec3{0.0f, m_verticalSpeed * dt, 0.0f};
-    // A move that rises (a jump's take-off) leaves the ground it started on.
-    const bool rising = move.y > kMinMove;
+    // The rise of a ridden elevator is added after the ground probe: the
+    // probe finds the platform where its body is now, before it moves on.
+    const float carriedUp = riding ? carried.y : 0.0f;
+    Vec3 move = wanted + carried + Vec3{0.0f, m_verticalSpeed * dt - carriedUp, 0.0f};
+    // A move that rises by the character's own doing (a jump's take-off)
+    // leaves the ground it started on; the elevator's part does not.
+    const bool rising = wanted.y + m_verticalSpeed * dt > kMinMove;
     const Vec3 velocity = dt > 0.0f ? move * (1.0f / dt) : Vec3{};
     Vec3 position = GetPos();
 
     if (!m_collisionEnabled) {
-        SetPosition(position + move);
+        SetPosition(position + move + Vec3{0.0f, carriedUp, 0.0f});
         m_standingOnCollision = false;
         m_sliding = false;
         return;
@@ -135,12 +145,14 @@ void BaseCharacter::MoveCharacter(const Vec3& displacement, float dt) {
         m_sliding = false;
         m_verticalSpeed = 0.0f;
         SetElevator(ground.entity, groundNormal, MaterialId(ground.material));
+        position.y += carriedUp;
         if (BaseCharacter* below = AsCharacter(ground.entity))
             if (steppedOn.Add(below)) below->OnSteppedOn(this);
     } else {
         m_standingOnCollision = false;
         m_sliding = touching && groundNormal.y < kWalkableNormalY && groundNormal.y > 0.0f;
         SetElevator(nullptr, Vec3{}, 0);
+        position.y += carriedUp;
     }
     SetPosition(position);
 

@@ -17,7 +17,8 @@
 //   models/actors/*.mdf               the skins
 //   textures/actors/*.dds             one solid colour each
 //   models/actors/turret.*            the mounted gun (turret_model.h)
-//   models/objects/...                the pick-ups and the cocoon (pickups.h)
+//   models/objects/...                the pick-ups and the cocoon (pickups.h),
+//                                     the elevator's platform (lift_model.h)
 // The skeleton: "root" (0), "body" (1, the hips), "mover" (2), "spine",
 // "head", "arm_l", "arm_r", "leg_l", "leg_r", and the weapon bones
 // "LP_right" (right hand), "LP_left" (left hand) and "Fire_01" (muzzle,
@@ -31,6 +32,7 @@
 
 #include "box_mesh.h"
 #include "hand_weapons.h"
+#include "lift_model.h"
 #include "monster_model.h"
 #include "pickups.h"
 #include "rig_check.h"
@@ -468,5 +470,6 @@ int main(int argc, char** argv) {
     if (!turret::Write(models, textures)) g_failed = true;
     if (!actordata::WriteMonsterModel(models, textures)) g_failed = true;
     if (!actordata::WritePickupModels(models, textures)) g_failed = true;
+    if (!actordata::WriteLiftModel(models, textures)) g_failed = true;
     return g_failed ? 1 : 0;
 }

@@ -48,3 +48,21 @@ Def.DisrupterProjectile = {
     light_color = "140 231 255 255",
     impact_type = "plasma",
 }
+
+-- The elevator: a platform (the actordata tool's lift model, its collision
+-- box the body) that travels 1 unit up at 0.1 units a second unless a def
+-- says otherwise. Its body is made kinematic. A level names all four keys
+-- of the elevator ("distace", "speed", "axis", "finish").
+Def.Elevator = {
+    class = "Elevator",
+    model = "models/objects/lift/lift",
+    physics = { solid_type = 1 },
+    travel_dist = 1.0,
+    travel_axis = 1,
+    travel_speed = 0.1,
+}
+
+-- The monster spawner: all of its settings come from the level.
+Def.MonsterSpawner = {
+    class = "MonsterSpawner",
+}
