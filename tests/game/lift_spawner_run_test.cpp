@@ -108,10 +108,6 @@ protected:
         WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
                   ReadFile(root / "data" / "gamedata" / "def" / "main.lua") + kDefs);
         WriteFile(root / "data" / "levels" / "work" / "lift_run.map", "zone \"levels/work/mainmenu/table\"\n");
-        // The bundled surfaces name no plasma impact yet: the wall's gets one.
-        const fs::path materials = root / "data" / "gamedata" / "materials" / "main.lua";
-        WriteFile(materials, ReadFile(materials) +
-                                 "\nMaterials.Default.plasma = { particle_effect = \"particles/hit_sparks\" }\n");
         WriteFile(root / "data" / "levels" / "work" / "lift_run" / "Scene.xml", kScene);
         WriteFile(root / "data" / "levels" / "work" / "lift_run" / "worldgraph.wga", GraphText());
     }

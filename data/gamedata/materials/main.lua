@@ -2,11 +2,12 @@
 -- Grass, Rock and Sand are the landscape surfaces' materials.
 Materials = {
     -- common_bullet: what a bullet's impact plays (sparks, a scorch mark);
-    -- sword: a melee blow's cues.
+    -- sword: a melee blow's cues; plasma: a disrupter bolt's impact.
     Default = {
         phys = { friction = 0.5, restitution = 0.0 },
         common_bullet = { particle_effect = "particles/hit_sparks", decal = "decal1" },
         sword = { hit_sound = "vd/battle/hit", block_sound = "vd/battle/block" },
+        plasma = { particle_effect = "particles/hit_sparks" },
     },
     Grass = { phys = { friction = 0.7, restitution = 0.0 } },
     Rock = { phys = { friction = 0.6, restitution = 0.1 } },
