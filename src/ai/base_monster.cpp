@@ -23,7 +23,6 @@
 #include "entity/game_materials.h"
 #include "entity/save_game.h"
 #include "level/gibs.h"
-#include "platform/random.h"
 #include "render/commands/debug_draw.h"
 #include "render/model/anim_names.h"
 #include "render/model/model_manager.h"
@@ -240,7 +239,7 @@ BaseMonster::BaseMonster() : m_stateThread(this) {
     m_hullType = 0;
     // 0 to 0.1: the monsters' perception ticks fall on different frames
     // (the game's 15-bit rand: the C library's reaches 2^31 here).
-    m_perceptionTimer = static_cast<float>(plat::Random()) * 3.051851e-6f;
+    m_perceptionTimer = static_cast<float>(GameRand()) * 3.051851e-6f;
     m_dormantTimer = GameClock::gameTime + kDormantDelay;
     m_minDotProductToFace = std::cos(m_yawToFace * kDegToRad);
     m_bestSound.source = kNoEntity;

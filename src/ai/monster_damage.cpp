@@ -15,7 +15,6 @@
 #include "entity/game_materials.h"
 #include "level/blast_wave.h"
 #include "level/gibs.h"
-#include "platform/random.h"
 #include "render/model/render_model.h"
 
 namespace vk2::ai {
@@ -49,7 +48,7 @@ const ScriptDict* DefTable(const BaseEntity* e) {
 
 bool LowViolence() { return cvars::lowViolence.GetInt() != 0; }
 
-float RandUnit() { return float(plat::Random()) / float(plat::kRandMax); }
+float RandUnit() { return float(GameRand()) / float(kGameRandMax); }
 
 BaseEntity* Resolve(EntityHandle handle) {
     EntityContainer* c = GetEntityContainer();

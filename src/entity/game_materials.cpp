@@ -6,22 +6,22 @@
 #include <cstring>
 
 #include "app/cameras/player_view.h"
-#include "app/clock/game_clock.h"
 #include "audio/sound_system.h"
-#include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "entity/base_entity.h"
 #include "entity/collision_sounds.h"
 #include "entity/effect_entity.h"
+#include "app/clock/game_clock.h"
 #include "entity/entity_defs.h"
 #include "physics/physics_world.h"
-#include "platform/random.h"
 #include "script/script_server.h"
+#include "core/console/cvar_table.h"
 
 namespace vk2::ai {
 
 namespace {
 
+uint32_t g_randState = 1;
 GameMaterialManager* g_manager = nullptr;
 
 void DefaultDecalHook(BaseEntity* entity, const ImpactDecal& decal) {
@@ -30,6 +30,13 @@ void DefaultDecalHook(BaseEntity* entity, const ImpactDecal& decal) {
 ImpactDecalHook g_decalHook = DefaultDecalHook;
 
 }  // namespace
+
+void SeedRandom(uint32_t seed) { g_randState = seed; }
+
+int GameRand() {
+    g_randState = g_randState * 214013u + 2531011u;
+    return static_cast<int>((g_randState >> 16) & 0x7FFFu);
+}
 
 void SetImpactDecalHook(ImpactDecalHook hook) { g_decalHook = hook ? hook : DefaultDecalHook; }
 
@@ -87,7 +94,7 @@ static Matrix44 ImpactEffectMatrix(const Vec3& position, const Vec3& normal, int
 
 void GameMaterial::PlayBoundImpactEffect(const Vec3& position, const Vec3& normal, const char* effect,
                                          BaseEntity* entity, int bone) {
-    const Matrix44 placement = ImpactEffectMatrix(position, normal, plat::Random());
+    const Matrix44 placement = ImpactEffectMatrix(position, normal, GameRand());
     EffectEntity* fx = EffectEntity::Create();
     if (!fx) return;
     fx->SetEffectByName(effect);
@@ -111,7 +118,7 @@ void GameMaterial::PlayImpactEffect(const Vec3& position, const Vec3& normal, co
         if (entity && bone != -1 && bind)
             PlayBoundImpactEffect(position, normal, particles, entity, bone);
         else if (ParticleBackend* backend = GetParticleBackend())
-            backend->SpawnEffect(ImpactEffectMatrix(position, normal, plat::Random()), particles, 100.0f);
+            backend->SpawnEffect(ImpactEffectMatrix(position, normal, GameRand()), particles, 100.0f);
     }
     if ((flags & ImpactFlags::kSound) != 0) {
         const char* sound = nullptr;
@@ -136,7 +143,7 @@ void GameMaterial::SpawnImpactDecal(const char* effect, const Vec3& position, co
         if (table.GetDict(list, "decal")) {
             const int count = list.GetLength();
             if (count <= 0) return;
-            list.GetStringAt(plat::Random() % count, name);
+            list.GetStringAt(GameRand() % count, name);
         }
     }
     if (!name) return;
@@ -147,7 +154,7 @@ void GameMaterial::SpawnImpactDecal(const char* effect, const Vec3& position, co
     decal.tangent = Cross(n, Vec3{n.x, n.z, n.y + 0.0001f}).GetNormalized();
     decal.bitangent = Cross(decal.tangent, n).GetNormalized();
     decal.size = table.GetFloatDefault("decal_size", 1.0f) *
-                 (0.75f + 0.25f * static_cast<float>(plat::Random()) / 32767.0f);
+                 (0.75f + 0.25f * static_cast<float>(GameRand()) / 32767.0f);
     decal.bone = bone;
     g_decalHook(entity, decal);
 }

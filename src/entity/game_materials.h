@@ -19,6 +19,12 @@ namespace vk2::ai {
 
 class BaseEntity;
 
+// The game's own rand(): 15-bit values from the classic linear
+// congruential generator, so that effect picks repeat under a seed.
+void SeedRandom(uint32_t seed);
+int GameRand();
+constexpr int kGameRandMax = 32767;
+
 // An impact decal handed to the entity that was hit.
 struct ImpactDecal {
     const char* name = nullptr;

@@ -23,7 +23,6 @@
 #include "entity/stimulus_list.h"
 #include "level/blast_wave.h"
 #include "physics/physics_object.h"
-#include "platform/random.h"
 #include "render/model/anim_names.h"
 #include "render/model/model_manager.h"
 #include "script/script_dict.h"
@@ -40,7 +39,7 @@ PagePool& Pool() {
     return pool;
 }
 
-float Rand01() { return static_cast<float>(plat::Random()) * 3.051851e-5f; }
+float Rand01() { return static_cast<float>(GameRand()) * 3.051851e-5f; }
 
 const char* DefNameOf(const BaseEntity* e) {
     const char* name = e ? e->GetEntityDefName() : nullptr;
@@ -289,11 +288,11 @@ void BreakableEntity::SpawnBrokenDefs() {
         if (debris) {
             piece->SetFlag(EntityFlags::kDead, true);
             SetFlag(EntityFlags::kBlocksSight, false);
-            GetAutoFadeRemoveList().Add(piece, 3.0f + static_cast<float>(plat::Random()) * 0.00012207404f, -1.0f);
+            GetAutoFadeRemoveList().Add(piece, 3.0f + static_cast<float>(GameRand()) * 0.00012207404f, -1.0f);
             if (PhysicsObject* body = piece->GetPhysicsObject()) body->SetCollisionGroup(4);
         }
         Vec3 d = (piece->GetPos() - position) + m_damageDir;
-        for (int a = 0; a < 3; ++a) d[a] += static_cast<float>(plat::Random()) * 6.103702e-5f - 1.0f;
+        for (int a = 0; a < 3; ++a) d[a] += static_cast<float>(GameRand()) * 6.103702e-5f - 1.0f;
         piece->SetVelocity(v + d.GetNormalized() * (4.0f * scale));
         piece->SetAngularVelocity(w);
         const char* effect = nullptr;
@@ -322,7 +321,7 @@ void BreakableEntity::DropItems() {
     }
     // No names: nothing to choose from.
     if (names.empty()) return;
-    const std::string& name = names[static_cast<size_t>(plat::Random()) % names.size()];
+    const std::string& name = names[static_cast<size_t>(GameRand()) % names.size()];
     BaseEntity* item = container->SpawnEntityByDefName(name.c_str(), nullptr);
     if (!item) {
         VK2_ERROR("BreakableEntity::DropItems: failed to drop item '%s'", name.c_str());
@@ -334,15 +333,15 @@ void BreakableEntity::DropItems() {
         local[a] = m_localMin[a] + t * (m_localMax[a] - m_localMin[a]);
     }
     const Vec3 at = GetWorldTransform().TransformPoint(local);
-    const float yaw = static_cast<float>(plat::Random()) * 0.010986663f - 180.0f;
-    const float pitch = static_cast<float>(plat::Random()) * 0.0018311106f - 30.0f;
-    const float roll = static_cast<float>(plat::Random()) * 0.0018311106f - 30.0f;
+    const float yaw = static_cast<float>(GameRand()) * 0.010986663f - 180.0f;
+    const float pitch = static_cast<float>(GameRand()) * 0.0018311106f - 30.0f;
+    const float roll = static_cast<float>(GameRand()) * 0.0018311106f - 30.0f;
     Quat q;
     q.SetEuler(yaw * 0.017453292f, pitch * 0.017453292f, roll * 0.017453292f);
     item->SetPositionRotation(q, at);
     item->CreatePhysics();
     Vec3 velocity;
-    for (int a = 0; a < 3; ++a) velocity[a] = static_cast<float>(plat::Random()) * 3.051851e-4f - 5.0f;
+    for (int a = 0; a < 3; ++a) velocity[a] = static_cast<float>(GameRand()) * 3.051851e-4f - 5.0f;
     item->SetVelocity(velocity);
     item->SetAngularVelocity(m_physicsObject ? m_physicsObject->GetAngularVelocity() : Vec3{});
 }

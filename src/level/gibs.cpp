@@ -21,7 +21,6 @@
 #include "entity/traces.h"
 #include "level/level_hooks.h"
 #include "physics/physics_object.h"
-#include "platform/random.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
 #include "render/model/model_manager.h"
@@ -42,7 +41,7 @@ PagePool& Pool() {
     return pool;
 }
 
-float RandF() { return static_cast<float>(plat::Random()); }
+float RandF() { return static_cast<float>(GameRand()); }
 
 const char* DefNameOf(const BaseEntity* e) {
     const char* name = e ? e->GetEntityDefName() : nullptr;
@@ -282,7 +281,7 @@ void ProjectRandomDecal(const ScriptDict& list, const Vec3& o, const Vec3& d, fl
     const int n = list.IsValid() ? list.GetLength() : 0;
     if (n <= 0) return;
     ScriptDict entry;
-    if (!list.GetDictAt(entry, plat::Random() % n)) return;
+    if (!list.GetDictAt(entry, GameRand() % n)) return;
     const char* decal = entry.GetStringDefault("decal", "");
     float size = entry.GetFloatDefault("size", 1.0f);
     TraceResult hit;

@@ -8,7 +8,6 @@
 #include "entity/collision_sounds.h"
 #include "entity/game_materials.h"
 #include "entity_fixture.h"
-#include "platform/random.h"
 #include "support/log_capture.h"
 
 namespace vk2::ai::test {
@@ -116,7 +115,7 @@ TEST_F(GameMaterialsTest, ImpactEffectsBlobAndDecal) {
         wood->PlayImpactEffect(Vec3{}, Vec3{0, 1, 0}, "nothing", box, -1, 7);
         EXPECT_TRUE(log.Has(LogLevel::ERROR, "Material 'Materials.wood' has no effect 'nothing'"));
     }
-    plat::SeedRandom(1);
+    SeedRandom(1);
     wood->PlayImpactEffect(Vec3{1, 2, 3}, Vec3{0, 1, 0}, "chip", box, 2, ImpactFlags::kDecal);
     ASSERT_EQ(Decals().size(), 1u);
     const ImpactDecal& d = Decals()[0];

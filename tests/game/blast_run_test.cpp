@@ -17,7 +17,6 @@
 #include "game/shell_hooks.h"
 #include "game_run.h"
 #include "level/gibs.h"
-#include "platform/random.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -138,7 +137,7 @@ TEST_F(BlastRun, CrateStackHingeAndBurner) {
             "\" -concmd \"set timer_fixedstep 1; set timer_fixedvalue 0.05; set cl_debugExplosions 1; wait 1; "
             "map levels/work/blast\"",
         [&]() {
-            plat::SeedRandom(1);
+            ai::SeedRandom(1);
             StartSteps(OutPath(),
                        {{"the level", 3000,
                          [] {

@@ -9,15 +9,14 @@
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
-#include "entity/action_events.h"
 #include "entity/animated_entity_fixture.h"
+#include "entity/action_events.h"
 #include "entity/entity_physics.h"
 #include "entity/game_logic.h"
 #include "entity/game_materials.h"
 #include "level/level_classes.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
-#include "platform/random.h"
 
 namespace vk2::ai::test {
 
@@ -60,7 +59,7 @@ protected:
             auto it = Models().find(name ? name : "");
             return it == Models().end() ? nullptr : &it->second->model;
         });
-        plat::SeedRandom(1);
+        SeedRandom(1);
         GameClock::delta = 0.05f;
         GameClock::gameTime = 0.0f;
         PhysicsWorld::Init();
