@@ -130,8 +130,7 @@ TEST_F(VehicleDriveRun, ThePadDrivesTheShippedCarTheKeysSteerAndTheCameraFollows
 {
     const std::string out = OutPath();
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() +
-            "\" -concmd \"set timer_fixedstep 1; set timer_fixedvalue 0.05; wait 1; map levels/work/vdrive\"",
+        FixedStepLevelArgs(Sources(), "vdrive"),
         [out]() {
             plat::SeedRandom(1);
             auto st = std::make_shared<DriveState>();
@@ -219,9 +218,7 @@ TEST_F(VehicleDriveRun, ThePadDrivesTheShippedCarTheKeysSteerAndTheCameraFollows
         },
         240);
     ASSERT_EQ(r.exitCode, 0) << ReadFile(OutPath()) << OutputTail(r);
-    std::vector<std::string> lines;
-    for (const std::string& line : Lines(ReadFile(OutPath())))
-        if (line.rfind("PIX ", 0) != 0) lines.push_back(line);
+    const std::vector<std::string> lines = LinesWithoutPixels(ReadFile(OutPath()));
     EXPECT_EQ(lines, (std::vector<std::string>{"PAD attached", "BONE found", "SPEED above 20", "SPIN turned",
                                                "YAW turned", "HEADLIGHT flipped", "CAMERA near", "FOLLOW yes",
                                                "DONE"}))
