@@ -119,8 +119,7 @@ protected:
         WriteFile(work / "lightmaps" / "landscape.dds", GreyTexture());
         WriteFile(work / "colormap" / "land_colormap_0_0.dds", GreyTexture());
         WriteFile(work / "colormap" / "land_colormap_0_0_lm.dds", GreyTexture());
-        WriteFile(work / "vdrive.map", "zone \"levels/work/vdrive\"\n");
-        WriteFile(work / "vdrive" / "Scene.xml", kScene);
+        WriteWorkLevel(root, "vdrive", "vdrive", kScene);
         WriteFile(work / "vdrive" / "mission.lua", kMission);
     }
     std::string OutPath() const { return (root / "vdrive.txt").string(); }
