@@ -27,6 +27,7 @@
 #include "script/script_server.h"
 
 #include "counting_new.h"
+#include "entity_world.h"
 
 namespace {
 
@@ -38,29 +39,14 @@ struct World {
     EntityContainer* container = nullptr;
 
     World() {
-        if (!AreStaticCVarsRegistered()) RegisterStaticCVars();
-        ResetClassRegistry();
-        RegisterEntityClasses();
-        RegisterLevelClasses();
-        RegisterActorClasses();
-        if (!g_scriptServer.Init()) return;
-        CreateEntityDefs();
         const char* defs =
             "Materials = { Default = { phys = {}, common_bullet = { particle_effect = 'sparks', decal = 'hole' } } }"
             "Def = { target = { class = 'BaseEntity', damageable = true, health = 1e9,"
             "  physics = { solid_type = 2, mass = 10 } },"
             "  wall = { class = 'BaseEntity', physics = { solid_type = 2, static = true } } }";
-        if (!g_scriptServer.ExecString(defs, "bench") || !GetEntityDefs()->Load()) return;
-        container = CreateEntityContainer();
-        PhysicsWorld::Init();
-        if (!PhysicsWorld::CreateWorld()) return;
-        uint32_t masks[32];
-        FillCollisionGroupMasks(masks);
-        for (int g = 0; g < 22; ++g) PhysicsWorld::SetCollisionGroupMask(g, masks[g]);
-        ReservePhysicsEvents();
-        GameMaterialManager::Create();
-        if (!GameMaterialManager::Get()->LoadFromGlobals()) return;
-        GameMaterialManager::Get()->InitPhysics();
+        container = bench::StartEntityDefs({RegisterEntityClasses, RegisterLevelClasses, RegisterActorClasses}, defs);
+        if (!container) return;
+        if (!bench::StartPhysicsAndMaterials()) return;
         // Decals are the decal system's cost, not the volley's.
         SetImpactDecalHook([](BaseEntity*, const ImpactDecal&) {});
         Place("wall", {0, 0, -30}, {10, 10, 0.2f});
@@ -68,25 +54,13 @@ struct World {
         ok = true;
     }
     BaseEntity* Place(const char* def, const Vec3& at, const Vec3& half) {
-        BaseEntity* e = container->SpawnEntityByDefName(def, nullptr);
-        e->SetPosition(at);
-        e->SetLocalBounds(-half, half);
-        e->CreatePhysics();
-        return e;
+        return bench::PlaceBody(container, def, at, half);
     }
     ~World() {
         SetImpactDecalHook(nullptr);
         if (container) container->Clear();
-        FreePhysicsEvents();
-        if (GameMaterialManager::Get()) {
-            GameMaterialManager::Get()->ReleasePhysics();
-            GameMaterialManager::Destroy();
-        }
-        PhysicsWorld::DeletePendingObjects();
-        PhysicsWorld::DestroyWorld();
-        DestroyEntityContainer();
-        DestroyEntityDefs();
-        g_scriptServer.Shutdown();
+        bench::StopPhysicsAndMaterials();
+        bench::StopEntityDefs();
     }
 };
 

@@ -32,6 +32,7 @@
 #include "script/script_server.h"
 
 #include "counting_new.h"
+#include "entity_world.h"
 
 namespace {
 
@@ -46,29 +47,14 @@ struct World {
     GameLogicAiHooks hooks;
 
     explicit World(int count) {
-        if (!AreStaticCVarsRegistered()) RegisterStaticCVars();
-        ResetClassRegistry();
-        RegisterEntityClasses();
-        RegisterLevelClasses();
-        RegisterActorClasses();
-        RegisterMonsterClasses();
-        if (!g_scriptServer.Init()) return;
-        CreateEntityDefs();
         const char* defs =
             "Materials = { Default = { phys = {} } }"
             "Def = { monster = { class = 'BaseMonster', health = 100 },"
             "  Player = { class = 'PlayerCharacter' } }";
-        if (!g_scriptServer.ExecString(defs, "bench") || !GetEntityDefs()->Load()) return;
-        container = CreateEntityContainer();
-        PhysicsWorld::Init();
-        if (!PhysicsWorld::CreateWorld()) return;
-        uint32_t masks[32];
-        FillCollisionGroupMasks(masks);
-        for (int g = 0; g < 22; ++g) PhysicsWorld::SetCollisionGroupMask(g, masks[g]);
-        ReservePhysicsEvents();
-        GameMaterialManager::Create();
-        if (!GameMaterialManager::Get()->LoadFromGlobals()) return;
-        GameMaterialManager::Get()->InitPhysics();
+        container = bench::StartEntityDefs(
+            {RegisterEntityClasses, RegisterLevelClasses, RegisterActorClasses, RegisterMonsterClasses}, defs);
+        if (!container) return;
+        if (!bench::StartPhysicsAndMaterials()) return;
         hooks = AiManagerGameLogicHooks();
         hooks.create();
         manager = AIManager::Get();
@@ -103,16 +89,8 @@ struct World {
     ~World() {
         if (container) container->Clear();
         if (hooks.destroy) hooks.destroy();
-        FreePhysicsEvents();
-        if (GameMaterialManager::Get()) {
-            GameMaterialManager::Get()->ReleasePhysics();
-            GameMaterialManager::Destroy();
-        }
-        PhysicsWorld::DeletePendingObjects();
-        PhysicsWorld::DestroyWorld();
-        DestroyEntityContainer();
-        DestroyEntityDefs();
-        g_scriptServer.Shutdown();
+        bench::StopPhysicsAndMaterials();
+        bench::StopEntityDefs();
     }
 };
 

@@ -28,6 +28,7 @@
 #include "script/script_server.h"
 
 #include "counting_new.h"
+#include "entity_world.h"
 
 namespace {
 
@@ -39,29 +40,15 @@ struct World {
     EntityContainer* container = nullptr;
 
     World() {
-        if (!AreStaticCVarsRegistered()) RegisterStaticCVars();
-        ResetClassRegistry();
-        RegisterEntityClasses();
-        RegisterLevelClasses();
-        if (!g_scriptServer.Init()) return;
-        CreateEntityDefs();
         const char* defs =
             "Materials = { Default = { phys = {} } }"
             "Def = { box = { class = 'BaseEntity', physics = { solid_type = 2, mass = 10 } },"
             "  target = { class = 'BaseEntity', damageable = true, health = 1e9, physics = { solid_type = 2 } },"
             "  wall = { class = 'BaseEntity', physics = { solid_type = 2, static = true } },"
             "  blast = { class = 'BlastWave', apply_shake = false } }";
-        if (!g_scriptServer.ExecString(defs, "bench") || !GetEntityDefs()->Load()) return;
-        container = CreateEntityContainer();
-        PhysicsWorld::Init();
-        if (!PhysicsWorld::CreateWorld()) return;
-        uint32_t masks[32];
-        FillCollisionGroupMasks(masks);
-        for (int g = 0; g < 22; ++g) PhysicsWorld::SetCollisionGroupMask(g, masks[g]);
-        ReservePhysicsEvents();
-        GameMaterialManager::Create();
-        if (!GameMaterialManager::Get()->LoadFromGlobals()) return;
-        GameMaterialManager::Get()->InitPhysics();
+        container = bench::StartEntityDefs({RegisterEntityClasses, RegisterLevelClasses}, defs);
+        if (!container) return;
+        if (!bench::StartPhysicsAndMaterials()) return;
         // A wall across the middle, boxes and targets on both sides.
         Place("wall", {0, 0, 0}, {0.05f, 3, 8})->GetPhysicsObject()->SetCollisionGroup(1);
         for (int i = 0; i < 128; ++i)
@@ -71,24 +58,12 @@ struct World {
         ok = true;
     }
     BaseEntity* Place(const char* def, const Vec3& at, const Vec3& half) {
-        BaseEntity* e = container->SpawnEntityByDefName(def, nullptr);
-        e->SetPosition(at);
-        e->SetLocalBounds(-half, half);
-        e->CreatePhysics();
-        return e;
+        return bench::PlaceBody(container, def, at, half);
     }
     ~World() {
         if (container) container->Clear();
-        FreePhysicsEvents();
-        if (GameMaterialManager::Get()) {
-            GameMaterialManager::Get()->ReleasePhysics();
-            GameMaterialManager::Destroy();
-        }
-        PhysicsWorld::DeletePendingObjects();
-        PhysicsWorld::DestroyWorld();
-        DestroyEntityContainer();
-        DestroyEntityDefs();
-        g_scriptServer.Shutdown();
+        bench::StopPhysicsAndMaterials();
+        bench::StopEntityDefs();
     }
 };
 

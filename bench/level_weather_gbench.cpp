@@ -26,6 +26,7 @@
 #include "script/script_server.h"
 
 #include "counting_new.h"
+#include "entity_world.h"
 
 namespace {
 
@@ -38,28 +39,14 @@ struct World {
     Tornado* tornado = nullptr;
 
     World() {
-        if (!AreStaticCVarsRegistered()) RegisterStaticCVars();
-        ResetClassRegistry();
-        RegisterEntityClasses();
-        RegisterLevelClasses();
-        if (!g_scriptServer.Init()) return;
-        CreateEntityDefs();
         const char* defs =
             "Materials = { Default = { phys = {} } }"
             "Def = { box = { class = 'BaseEntity', physics = { solid_type = 2, mass = 10 } },"
             "  Tornado = { class = 'Tornado' }, Snowstorm = { class = 'Snowstorm' } }";
-        if (!g_scriptServer.ExecString(defs, "bench") || !GetEntityDefs()->Load()) return;
-        container = CreateEntityContainer();
+        container = bench::StartEntityDefs({RegisterEntityClasses, RegisterLevelClasses}, defs);
+        if (!container) return;
         GameLogic* logic = CreateGameLogic();
-        PhysicsWorld::Init();
-        if (!PhysicsWorld::CreateWorld()) return;
-        uint32_t masks[32];
-        FillCollisionGroupMasks(masks);
-        for (int g = 0; g < 22; ++g) PhysicsWorld::SetCollisionGroupMask(g, masks[g]);
-        ReservePhysicsEvents();
-        GameMaterialManager::Create();
-        if (!GameMaterialManager::Get()->LoadFromGlobals()) return;
-        GameMaterialManager::Get()->InitPhysics();
+        if (!bench::StartPhysicsAndMaterials()) return;
         GameClock::delta = 0.05f;
         // 64 boxes round the tornado, half of them inside the whirl.
         tornado = Tornado::Cast(container->SpawnEntityByDefName("Tornado", "twister"));
@@ -78,26 +65,11 @@ struct World {
         if (!container->SpawnEntityByDefName("Snowstorm", "storm")) return;
         ok = tornado->CaughtCount() == 64;
     }
-    BaseEntity* Place(const Vec3& at) {
-        BaseEntity* e = container->SpawnEntityByDefName("box", nullptr);
-        e->SetPosition(at);
-        e->SetLocalBounds(Vec3{-0.4f, -0.4f, -0.4f}, Vec3{0.4f, 0.4f, 0.4f});
-        e->CreatePhysics();
-        return e;
-    }
+    BaseEntity* Place(const Vec3& at) { return bench::PlaceBody(container, "box", at, {0.4f, 0.4f, 0.4f}); }
     ~World() {
         if (container) container->Clear();
-        FreePhysicsEvents();
-        if (GameMaterialManager::Get()) {
-            GameMaterialManager::Get()->ReleasePhysics();
-            GameMaterialManager::Destroy();
-        }
-        PhysicsWorld::DeletePendingObjects();
-        PhysicsWorld::DestroyWorld();
-        DestroyEntityContainer();
-        DestroyGameLogic();
-        DestroyEntityDefs();
-        g_scriptServer.Shutdown();
+        bench::StopPhysicsAndMaterials();
+        bench::StopEntityDefs(DestroyGameLogic);
     }
 };
 

@@ -11,19 +11,14 @@
 #include "actors/actor_classes.h"
 #include "actors/weapons/turret.h"
 #include "app/clock/game_clock.h"
-#include "core/console/cvar.h"
-#include "core/kernel/logger.h"
-#include "core/registry/class_registry.h"
 #include "entity/action_events.h"
 #include "entity/entity_classes.h"
 #include "entity/entity_container.h"
-#include "entity/entity_defs.h"
-#include "entity/entity_physics.h"
-#include "entity/game_materials.h"
 #include "entity/save_game.h"
 #include "level/level_classes.h"
-#include "physics/physics_world.h"
 #include "script/script_server.h"
+
+#include "fuzz_entity_world.h"
 
 namespace {
 
@@ -31,26 +26,11 @@ using namespace vk2;
 using namespace vk2::ai;
 
 bool Setup() {
-    CreateLogger();
-    if (!AreStaticCVarsRegistered()) RegisterStaticCVars();
-    ResetClassRegistry();
-    RegisterEntityClasses();
-    RegisterLevelClasses();
-    RegisterActorClasses();
-    g_scriptServer.Init();
+    fuzz::StartEntityEngine({RegisterEntityClasses, RegisterLevelClasses, RegisterActorClasses});
     g_scriptServer.ExecString("Def = { fuzz_turret = { class = 'Turret', impact_type = 'common_bullet' } }", "fuzz");
-    g_scriptServer.ExecString("Materials = { Default = { phys = {} } }", "fuzz");
-    CreateEntityDefs()->Load();
-    CreateEntityContainer();
-    ActionEventQueue::Create();
-    GameMaterialManager::Create();
-    GameMaterialManager::Get()->LoadFromGlobals();
-    PhysicsWorld::Init();
-    PhysicsWorld::CreateWorld();
-    ReservePhysicsEvents();
+    fuzz::StartEntityWorld("Materials = { Default = { phys = {} } }");
     GameClock::delta = 0.05f;
-    std::atexit([] { DestroyEntityContainer(); });
-    return GetEntityContainer() != nullptr;
+    return fuzz::EntityWorldReady();
 }
 
 }  // namespace

@@ -12,20 +12,15 @@
 #include "actors/actor_classes.h"
 #include "actors/weapons/firearms.h"
 #include "app/clock/game_clock.h"
-#include "core/console/cvar.h"
-#include "core/kernel/logger.h"
-#include "core/registry/class_registry.h"
 #include "entity/action_events.h"
 #include "entity/entity_classes.h"
 #include "entity/entity_container.h"
-#include "entity/entity_defs.h"
-#include "entity/entity_physics.h"
-#include "entity/game_materials.h"
 #include "entity/save_game.h"
 #include "level/level_classes.h"
 #include "level/tracer.h"
-#include "physics/physics_world.h"
 #include "script/script_server.h"
+
+#include "fuzz_entity_world.h"
 
 namespace {
 
@@ -35,30 +30,15 @@ using namespace vk2::ai;
 const char* const kDefs[] = {"fuzz_base", "fuzz_akm", "fuzz_shotgun", "fuzz_pm", "fuzz_chaingun"};
 
 bool Setup() {
-    CreateLogger();
-    if (!AreStaticCVarsRegistered()) RegisterStaticCVars();
-    ResetClassRegistry();
-    RegisterEntityClasses();
-    RegisterLevelClasses();
-    RegisterActorClasses();
-    g_scriptServer.Init();
+    fuzz::StartEntityEngine({RegisterEntityClasses, RegisterLevelClasses, RegisterActorClasses});
     g_scriptServer.ExecString(
         "Def = { fuzz_base = { class = 'WeaponBase' }, fuzz_akm = { class = 'WeaponAKM', fire_rate = 600 },"
         " fuzz_shotgun = { class = 'WeaponShotgun' }, fuzz_pm = { class = 'WeaponPM' },"
         " fuzz_chaingun = { class = 'WeaponChainGun', fire_rate = 600 }, Tracer = { class = 'Tracer' } }",
         "fuzz");
-    g_scriptServer.ExecString("Materials = { Default = { phys = {}, common_bullet = {} } }", "fuzz");
-    CreateEntityDefs()->Load();
-    CreateEntityContainer();
-    ActionEventQueue::Create();
-    GameMaterialManager::Create();
-    GameMaterialManager::Get()->LoadFromGlobals();
-    PhysicsWorld::Init();
-    PhysicsWorld::CreateWorld();
-    ReservePhysicsEvents();
+    fuzz::StartEntityWorld("Materials = { Default = { phys = {}, common_bullet = {} } }");
     GameClock::delta = 0.05f;
-    std::atexit([] { DestroyEntityContainer(); });
-    return GetEntityContainer() != nullptr;
+    return fuzz::EntityWorldReady();
 }
 
 }  // namespace

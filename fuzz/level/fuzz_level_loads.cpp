@@ -33,16 +33,10 @@
 #include <pugixml.hpp>
 
 #include "app/clock/game_clock.h"
-#include "core/console/cvar.h"
-#include "core/kernel/logger.h"
-#include "core/registry/class_registry.h"
 #include "entity/action_events.h"
 #include "entity/base_entity.h"
 #include "entity/entity_classes.h"
 #include "entity/entity_container.h"
-#include "entity/entity_defs.h"
-#include "entity/entity_physics.h"
-#include "entity/game_materials.h"
 #include "entity/save_game.h"
 #include "entity/entity_list.h"
 #include "entity/entity_render.h"
@@ -57,8 +51,9 @@
 #include "render/model/render_model.h"
 #include "render/model/sequence.h"
 #include "level/reverb_volumes.h"
-#include "physics/physics_world.h"
 #include "script/script_server.h"
+
+#include "fuzz_entity_world.h"
 
 namespace {
 
@@ -218,12 +213,7 @@ void RunMechanism(const uint8_t* data, size_t size) {
 }
 
 bool Setup() {
-    CreateLogger();
-    if (!AreStaticCVarsRegistered()) RegisterStaticCVars();
-    ResetClassRegistry();
-    RegisterEntityClasses();
-    RegisterLevelClasses();
-    g_scriptServer.Init();
+    fuzz::StartEntityEngine({RegisterEntityClasses, RegisterLevelClasses});
     std::string defs = "Def = {";
     for (const char* name : kClasses) defs += std::string(" ") + name + " = { class = '" + name + "' },";
     for (const char* name : kWeatherClasses) defs += std::string(" ") + name + " = { class = '" + name + "' },";
@@ -242,20 +232,9 @@ bool Setup() {
         if (name && std::strcmp(name, "fuzz_machine") == 0) return MachineModel();
         return name && std::strcmp(name, "fuzz_body") == 0 ? BodyModel() : nullptr;
     });
-    g_scriptServer.ExecString("Materials = { Default = { phys = {} }, Water = { phys = {} } }", "fuzz");
-    CreateEntityDefs()->Load();
-    CreateEntityContainer();
-    ActionEventQueue::Create();
-    GameMaterialManager::Create();
-    GameMaterialManager::Get()->LoadFromGlobals();
-    PhysicsWorld::Init();
-    PhysicsWorld::CreateWorld();
-    ReservePhysicsEvents();
+    fuzz::StartEntityWorld("Materials = { Default = { phys = {} }, Water = { phys = {} } }");
     GameClock::delta = 0.125f;
-    // The container goes before the statics do: the pools its life hooks
-    // filled are given back through it, not left to the leak check.
-    std::atexit([] { DestroyEntityContainer(); });
-    return GetEntityContainer() != nullptr;
+    return fuzz::EntityWorldReady();
 }
 
 void ReadScene(const uint8_t* data, size_t size) {

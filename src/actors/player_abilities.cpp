@@ -189,9 +189,7 @@ void PlayerCharacter::UpdateRegeneration() {
 
 // --- Rage mode.
 
-void PlayerCharacter::OnEnterRageMode() {
-    rageMode = true;
-    GameClock::timeFactor = cvars::game_slomoScaleRage.GetFloat();
+void PlayerCharacter::TakeUpMeleeForm() {
     m_weaponIdxBeforeRage = m_curWeaponIdx;
     if (!m_useMeleeWeapon || MeleeWeapon()) {
         EnableMeleeMode();
@@ -200,6 +198,12 @@ void PlayerCharacter::OnEnterRageMode() {
             m_curWeaponIdx = 0;
         }
     }
+}
+
+void PlayerCharacter::OnEnterRageMode() {
+    rageMode = true;
+    GameClock::timeFactor = cvars::game_slomoScaleRage.GetFloat();
+    TakeUpMeleeForm();
     PlayDefSoundKey("rage_start_sound");
     CallPostEffect("StartRageMode");
     PostMessage(kMsgRageMode, 1, 0);

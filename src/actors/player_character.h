@@ -566,6 +566,14 @@ private:
     void SetModelKeepingTransform(const char* modelName);
     // Hides or shows the weapon of the other form.
     void HideOtherFormWeapon();
+    // The throw and roll states: the spawned grenade (null: the request is
+    // dropped and the player goes idle) held on the throwing bone while
+    // `activity` plays with the weapons hidden; then let go of.
+    int HoldGrenade(BaseEntity* grenade, const char* activity);
+    int LetGoOfGrenade();
+    // Rage, harvest and fatality: the weapon index is kept to come back to
+    // (m_weaponIdxBeforeRage) and the melee form taken up when it can be.
+    void TakeUpMeleeForm();
 };
 
 // True only when the current player is set and is the entity.

@@ -214,27 +214,33 @@ int PlayerCharacter::StateReload(int& stage) {
 
 // --- Grenades.
 
+int PlayerCharacter::HoldGrenade(BaseEntity* grenade, const char* activity) {
+    if (!grenade) {
+        m_wantThrowGrenade = false;
+        return m_stateThread.SwitchState(PlayerState::kIdle);
+    }
+    PlayActivity(Activity(activity), false, true, false);
+    SetWeaponsHidden(true);
+    m_grenade = grenade->GetHandle();
+    BindToBone(std::max(GetThrowBone(), 0), grenade, this);
+    return ContinueAt(1);
+}
+
+int PlayerCharacter::LetGoOfGrenade() {
+    if (BaseEntity* held = Resolve(m_grenade)) held->Remove();
+    m_grenade = kNoEntity;
+    m_wantThrowGrenade = false;
+    SetWeaponsHidden(false);
+    return m_stateThread.SwitchState(PlayerState::kIdle);
+}
+
 int PlayerCharacter::StateThrow(int& stage) {
     switch (stage) {
-        case 0: {
-            BaseEntity* grenade = SpawnHandGrenade("HandGrenade");
-            if (!grenade) {
-                m_wantThrowGrenade = false;
-                return m_stateThread.SwitchState(PlayerState::kIdle);
-            }
-            PlayActivity(Activity("THROW"), false, true, false);
-            SetWeaponsHidden(true);
-            m_grenade = grenade->GetHandle();
-            BindToBone(std::max(GetThrowBone(), 0), grenade, this);
-            return ContinueAt(1);
-        }
+        case 0:
+            return HoldGrenade(SpawnHandGrenade("HandGrenade"), "THROW");
         case 1:
             if (!IsActivityDone()) return StageResult::kWait;
-            if (BaseEntity* held = Resolve(m_grenade)) held->Remove();
-            m_grenade = kNoEntity;
-            m_wantThrowGrenade = false;
-            SetWeaponsHidden(false);
-            return m_stateThread.SwitchState(PlayerState::kIdle);
+            return LetGoOfGrenade();
         default:
             return StageResult::kFailed;
     }
@@ -250,16 +256,7 @@ int PlayerCharacter::StateRoll(int& stage) {
                 }
                 m_weaponEnergy -= m_rollGrenadeEnergy;
             }
-            BaseEntity* grenade = SpawnRollingGrenade("RollingGrenade");
-            if (!grenade) {
-                m_wantThrowGrenade = false;
-                return m_stateThread.SwitchState(PlayerState::kIdle);
-            }
-            PlayActivity(Activity("ROLL"), false, true, false);
-            SetWeaponsHidden(true);
-            m_grenade = grenade->GetHandle();
-            BindToBone(std::max(GetThrowBone(), 0), grenade, this);
-            return ContinueAt(1);
+            return HoldGrenade(SpawnRollingGrenade("RollingGrenade"), "ROLL");
         }
         case 1:
             if (!IsActivityDone()) {
@@ -272,11 +269,7 @@ int PlayerCharacter::StateRoll(int& stage) {
                 }
                 return StageResult::kWait;
             }
-            if (BaseEntity* held = Resolve(m_grenade)) held->Remove();
-            m_grenade = kNoEntity;
-            m_wantThrowGrenade = false;
-            SetWeaponsHidden(false);
-            return m_stateThread.SwitchState(PlayerState::kIdle);
+            return LetGoOfGrenade();
         default:
             return StageResult::kFailed;
     }

@@ -81,14 +81,7 @@ bool PlayerCharacter::StartHarvest() {
     m_isHarvesting = true;
     CallPostEffect("StartHarvest");
 
-    m_weaponIdxBeforeRage = m_curWeaponIdx;
-    if (!m_useMeleeWeapon || MeleeWeapon()) {
-        EnableMeleeMode();
-        if (m_curWeaponIdx != 0) {
-            m_prevWeaponIdx = m_curWeaponIdx;
-            m_curWeaponIdx = 0;
-        }
-    }
+    TakeUpMeleeForm();
     SetWeaponsHidden(true);
     return true;
 }
@@ -249,14 +242,7 @@ void PlayerCharacter::StartFatality() {
     if (MonsterLink* victim = AsMonsterLink(Resolve(m_fatalityTarget))) victim->OnFatalityStart(this);
     m_fatalityMode = true;
     m_harvestTime = -1.0f;
-    m_weaponIdxBeforeRage = m_curWeaponIdx;
-    if (!m_useMeleeWeapon || MeleeWeapon()) {
-        EnableMeleeMode();
-        if (m_curWeaponIdx != 0) {
-            m_prevWeaponIdx = m_curWeaponIdx;
-            m_curWeaponIdx = 0;
-        }
-    }
+    TakeUpMeleeForm();
     SetWeaponsHidden(true);
 }
 

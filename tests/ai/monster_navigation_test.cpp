@@ -41,38 +41,9 @@ protected:
 
     // Nodes (accepted by every hull) and two-way links walkable by all.
     void BuildGraph(const std::vector<Vec3>& positions, const std::vector<std::pair<int, int>>& oneWay) {
-        graph->Destroy();
-        std::vector<std::pair<int, int>> edges = oneWay;
-        for (const auto& [a, b] : oneWay) edges.push_back({b, a});
-        for (const Vec3& p : positions) {
-            WorldGraphNode n;
-            n.x = p.x;
-            n.y = p.y;
-            n.z = p.z;
-            n.acceptedHulls = 0x7F;
-            graph->nodes.push_back(n);
-        }
-        for (size_t src = 0; src < positions.size(); ++src)
-            for (const auto& [a, b] : edges) {
-                if (a != static_cast<int>(src)) continue;
-                WorldGraphNode& n = graph->nodes[src];
-                if (n.links == 0) n.firstLink = static_cast<int32_t>(graph->links.size());
-                WorldGraphLink l;
-                l.src = a;
-                l.dest = b;
-                for (int32_t& mv : l.moves) mv = 1;
-                graph->links.push_back(l);
-                ++n.links;
-            }
-        graph->ComputeZones();
-        graph->valid = true;
-        graph->PrepareScratch();
+        BuildTestGraph(*graph, positions, oneWay);
     }
-    int LinkOf(int a, int b) const {
-        for (size_t i = 0; i < graph->links.size(); ++i)
-            if (graph->links[i].src == a && graph->links[i].dest == b) return static_cast<int>(i);
-        return -1;
-    }
+    int LinkOf(int a, int b) const { return TestGraphLink(*graph, a, b); }
 
     // A kind 3 order already planned into the given route (goal first).
     void Following(TestMonster* m, std::initializer_list<NavPoint> points, int32_t lastPassed = -1) {

@@ -981,32 +981,12 @@ protected:
     }
     // A chain of nodes, each linked both ways to the next, for every hull.
     void Chain(const std::vector<Vec3>& positions) {
-        graph->Destroy();
-        for (const Vec3& p : positions) {
-            WorldGraphNode n;
-            n.x = p.x;
-            n.y = p.y;
-            n.z = p.z;
-            n.acceptedHulls = 0x7F;
-            graph->nodes.push_back(n);
-        }
+        std::vector<std::pair<int, int>> edges;
         const int count = static_cast<int>(positions.size());
-        for (int src = 0; src < count; ++src) {
-            WorldGraphNode& n = graph->nodes[static_cast<size_t>(src)];
-            for (int dest : {src - 1, src + 1}) {
-                if (dest < 0 || dest >= count) continue;
-                if (n.links == 0) n.firstLink = static_cast<int32_t>(graph->links.size());
-                WorldGraphLink l;
-                l.src = src;
-                l.dest = dest;
-                for (int32_t& mv : l.moves) mv = 1;
-                graph->links.push_back(l);
-                ++n.links;
-            }
-        }
-        graph->ComputeZones();
-        graph->valid = true;
-        graph->PrepareScratch();
+        for (int src = 0; src < count; ++src)
+            for (int dest : {src - 1, src + 1})
+                if (dest >= 0 && dest < count) edges.push_back({src, dest});
+        BuildTestGraph(*graph, positions, edges, false);
     }
 
     WorldGraph* graph = nullptr;

@@ -44,6 +44,50 @@ inline void FakeRayAll(const Vec3& from, const Vec3& to, RayHitCallback& cb, uin
     cb.Report(&hit);
 }
 
+// Fills `graph` afresh: nodes at the positions, accepted by every hull;
+// links as given (src, dest), grouped by src in the given order, walkable by
+// every hull; `both` adds the reverse of each link too. Zones computed,
+// valid, scratch ready.
+inline void BuildTestGraph(WorldGraph& graph, const std::vector<Vec3>& positions,
+                           std::vector<std::pair<int, int>> edges, bool both = true) {
+    graph.Destroy();
+    for (const Vec3& p : positions) {
+        WorldGraphNode n;
+        n.x = p.x;
+        n.y = p.y;
+        n.z = p.z;
+        n.acceptedHulls = 0x7F;
+        graph.nodes.push_back(n);
+    }
+    if (both) {
+        const size_t k = edges.size();
+        for (size_t i = 0; i < k; ++i) edges.push_back({edges[i].second, edges[i].first});
+    }
+    for (size_t src = 0; src < positions.size(); ++src) {
+        WorldGraphNode& n = graph.nodes[src];
+        for (const auto& [a, b] : edges) {
+            if (a != static_cast<int>(src)) continue;
+            if (n.links == 0) n.firstLink = static_cast<int32_t>(graph.links.size());
+            WorldGraphLink l;
+            l.src = a;
+            l.dest = b;
+            for (int32_t& m : l.moves) m = 1;
+            graph.links.push_back(l);
+            ++n.links;
+        }
+    }
+    graph.ComputeZones();
+    graph.valid = true;
+    graph.PrepareScratch();
+}
+
+// The link index of a -> b, -1 none.
+inline int TestGraphLink(const WorldGraph& graph, int a, int b) {
+    for (size_t i = 0; i < graph.links.size(); ++i)
+        if (graph.links[i].src == a && graph.links[i].dest == b) return static_cast<int>(i);
+    return -1;
+}
+
 class WorldGraphTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -61,46 +105,11 @@ protected:
         g_rayBlocked = nullptr;
     }
 
-    // Nodes at the positions, accepted by every hull; links as given (src,
-    // dest), grouped by src in the given order, walkable by every hull;
-    // `both` adds the reverse of each link too. Zones computed, valid.
+    // See BuildTestGraph.
     void Build(const std::vector<Vec3>& positions, std::vector<std::pair<int, int>> edges, bool both = true) {
-        graph.Destroy();
-        for (const Vec3& p : positions) {
-            WorldGraphNode n;
-            n.x = p.x;
-            n.y = p.y;
-            n.z = p.z;
-            n.acceptedHulls = 0x7F;
-            graph.nodes.push_back(n);
-        }
-        if (both) {
-            const size_t k = edges.size();
-            for (size_t i = 0; i < k; ++i) edges.push_back({edges[i].second, edges[i].first});
-        }
-        for (size_t src = 0; src < positions.size(); ++src) {
-            WorldGraphNode& n = graph.nodes[src];
-            for (const auto& [a, b] : edges) {
-                if (a != static_cast<int>(src)) continue;
-                if (n.links == 0) n.firstLink = static_cast<int32_t>(graph.links.size());
-                WorldGraphLink l;
-                l.src = a;
-                l.dest = b;
-                for (int32_t& m : l.moves) m = 1;
-                graph.links.push_back(l);
-                ++n.links;
-            }
-        }
-        graph.ComputeZones();
-        graph.valid = true;
-        graph.PrepareScratch();
+        BuildTestGraph(graph, positions, std::move(edges), both);
     }
-    // The link index of a -> b, -1 none.
-    int LinkOf(int a, int b) const {
-        for (size_t i = 0; i < graph.links.size(); ++i)
-            if (graph.links[i].src == a && graph.links[i].dest == b) return static_cast<int>(i);
-        return -1;
-    }
+    int LinkOf(int a, int b) const { return TestGraphLink(graph, a, b); }
     std::vector<int> Nodes(const NavPath& path) const {
         std::vector<int> out;
         for (uint32_t i = 0; i < path.count; ++i) out.push_back(path.points[i].node);

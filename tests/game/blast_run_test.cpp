@@ -16,6 +16,7 @@
 #include "entity/game_materials.h"
 #include "game/shell_hooks.h"
 #include "game_run.h"
+#include "level_run_helpers.h"
 #include "level/gibs.h"
 #include "whole_game_helpers.h"
 
@@ -126,16 +127,12 @@ bool TrackSwing() {
 }
 
 TEST_F(BlastRun, CrateStackHingeAndBurner) {
-    WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
-              ReadFile(root / "data" / "gamedata" / "def" / "main.lua") + kDefs);
+    AppendToDataFile(root, "gamedata/def/main.lua", kDefs);
     // The table zone gives the scene something to be drawn through.
-    WriteFile(root / "data" / "levels" / "work" / "blast.map", "zone \"levels/work/mainmenu/table\"\n");
-    WriteFile(root / "data" / "levels" / "work" / "blast" / "Scene.xml", kScene);
+    WriteWorkLevel(root, "blast", "mainmenu/table", kScene);
     static std::vector<float> before;
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() +
-            "\" -concmd \"set timer_fixedstep 1; set timer_fixedvalue 0.05; set cl_debugExplosions 1; wait 1; "
-            "map levels/work/blast\"",
+        FixedStepLevelArgs(Sources(), "blast", "set cl_debugExplosions 1; "),
         [&]() {
             ai::SeedRandom(1);
             StartSteps(OutPath(),
@@ -249,9 +246,7 @@ TEST_F(BlastRun, CrateStackHingeAndBurner) {
         240);
     ASSERT_EQ(r.exitCode, 0) << ReadFile(OutPath()) << OutputTail(r);
     // The pixel values themselves ("PIX" lines) are only shown on failure.
-    std::vector<std::string> lines;
-    for (const std::string& line : Lines(ReadFile(OutPath())))
-        if (line.rfind("PIX ", 0) != 0) lines.push_back(line);
+    const std::vector<std::string> lines = LinesWithoutPixels(ReadFile(OutPath()));
     EXPECT_EQ(lines, (std::vector<std::string>{"DEBRIS 2", "NEARER 0 MOVED 4", "SWING within reach", "GIBS 2 LIVE 2",
                                                "DEBRIS GONE", "CRATE SHOWN yes, THEN BACKGROUND yes", "DONE"}))
         << ReadFile(OutPath());

@@ -166,4 +166,51 @@ inline void UseWaveOutput(const fs::path& root, const fs::path& bundled, const s
     WriteFile(root / "alsoft.conf", "[wave]\nfile = " + wave + "\n");
 }
 
+// Appends `text` to the data file at `relative` (below data/) in the test's
+// copy of the game.
+inline void AppendToDataFile(const fs::path& root, const std::string& relative, const std::string& text)
+{
+    const fs::path path = root / "data" / relative;
+    WriteFile(path, ReadFile(path) + text);
+}
+
+// A level below levels/work: "<name>.map" names the zone (a path below
+// levels/work) and "<name>/Scene.xml" holds the scene.
+inline void WriteWorkLevel(const fs::path& root, const std::string& name, const std::string& zone,
+                           const std::string& scene)
+{
+    const fs::path work = root / "data" / "levels" / "work";
+    WriteFile(work / (name + ".map"), "zone \"levels/work/" + zone + "\"\n");
+    WriteFile(work / name / "Scene.xml", scene);
+}
+
+// The floor room (FloorRoomZoneFile) as the zone "<name>" below levels/work,
+// with its skin.
+inline void WriteFloorRoom(const fs::path& root, const std::string& name, const std::string& skin)
+{
+    const fs::path work = root / "data" / "levels" / "work";
+    WriteFile(work / (name + ".mdl"), FloorRoomZoneFile());
+    WriteFile(work / (name + ".mdf"), skin);
+}
+
+// The command line of a run that steps at a fixed 0.05 s, runs `commands`
+// (each ending in "; "), and opens the level below levels/work.
+inline std::string FixedStepLevelArgs(const std::string& sources, const std::string& level,
+                                      const std::string& commands = "")
+{
+    return "-multiCopies -logFull -ds \"" + sources +
+           "\" -concmd \"set timer_fixedstep 1; set timer_fixedvalue 0.05; " + commands + "wait 1; map levels/work/" +
+           level + "\"";
+}
+
+// The lines of a run's report but the "PIX " ones (the measured values, shown
+// only on failure).
+inline std::vector<std::string> LinesWithoutPixels(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(text))
+        if (line.rfind("PIX ", 0) != 0) lines.push_back(line);
+    return lines;
+}
+
 }  // namespace vk2::game_test

@@ -103,10 +103,8 @@ protected:
     void SetUp() override {
         GameRunTest::SetUp();
         UseBundledSettings(kWidth, kHeight);
-        WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
-                  ReadFile(root / "data" / "gamedata" / "def" / "main.lua") + kDefs);
-        WriteFile(root / "data" / "levels" / "work" / "monsters_run.map", "zone \"levels/work/mainmenu/table\"\n");
-        WriteFile(root / "data" / "levels" / "work" / "monsters_run" / "Scene.xml", kScene);
+        AppendToDataFile(root, "gamedata/def/main.lua", kDefs);
+        WriteWorkLevel(root, "monsters_run", "mainmenu/table", kScene);
     }
     std::string OutPath() const { return (root / "monsters_run.txt").string(); }
 };
@@ -114,8 +112,7 @@ protected:
 TEST_F(MonstersRun, SightDormancyOverlaysDeathAndASavedMemory) {
     const std::string out = OutPath();
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() +
-            "\" -concmd \"set timer_fixedstep 1; set timer_fixedvalue 0.05; wait 1; map levels/work/monsters_run\"",
+        FixedStepLevelArgs(Sources(), "monsters_run"),
         [out]() {
             // The class joins the entity records before the start-up
             // registers them (and reads the defs).

@@ -129,10 +129,8 @@ protected:
     void SetUp() override {
         GameRunTest::SetUp();
         UseBundledSettings(320, 240);
-        WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
-                  ReadFile(root / "data" / "gamedata" / "def" / "main.lua") + kDefs);
-        WriteFile(root / "data" / "levels" / "work" / "nav_run.map", "zone \"levels/work/mainmenu/table\"\n");
-        WriteFile(root / "data" / "levels" / "work" / "nav_run" / "Scene.xml", kScene);
+        AppendToDataFile(root, "gamedata/def/main.lua", kDefs);
+        WriteWorkLevel(root, "nav_run", "mainmenu/table", kScene);
         WriteFile(root / "data" / "levels" / "work" / "nav_run" / "worldgraph.wga", GraphText());
     }
 };
@@ -140,9 +138,7 @@ protected:
 TEST_F(NavigationRun, AMonsterFindsTheGapOverTheLevelsGraph) {
     const std::string out = (root / "navigation_run.txt").string();
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() +
-            "\" -concmd \"set timer_fixedstep 1; set timer_fixedvalue 0.05; set npc_ignoreDormant 1; wait 1; "
-            "map levels/work/nav_run\"",
+        FixedStepLevelArgs(Sources(), "nav_run", "set npc_ignoreDormant 1; "),
         [out]() {
             ai::RegisterMonsterClasses();
             NavMonster::s_classInfo.parent = ai::BaseMonster::s_record;

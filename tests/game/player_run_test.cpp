@@ -23,6 +23,7 @@
 #include "entity/game_logic.h"
 #include "game/shell_hooks.h"
 #include "game_run.h"
+#include "level_run_helpers.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
 #include "whole_game_helpers.h"
@@ -74,11 +75,9 @@ protected:
     void SetUp() override {
         GameRunTest::SetUp();
         UseBundledSettings(kWidth, kHeight);
-        WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
-                  ReadFile(root / "data" / "gamedata" / "def" / "main.lua") + kDefs);
+        AppendToDataFile(root, "gamedata/def/main.lua", kDefs);
         // The table zone gives the scene something to be drawn through.
-        WriteFile(root / "data" / "levels" / "work" / "player_run.map", "zone \"levels/work/mainmenu/table\"\n");
-        WriteFile(root / "data" / "levels" / "work" / "player_run" / "Scene.xml", kScene);
+        WriteWorkLevel(root, "player_run", "mainmenu/table", kScene);
     }
     std::string OutPath() const { return (root / "player_run.txt").string(); }
 };
@@ -86,8 +85,7 @@ protected:
 TEST_F(PlayerRun, RunsOffTheLedgeFallsLandsRelaxesJumpsAndIsReplaced) {
     const std::string out = OutPath();
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() +
-            "\" -concmd \"set timer_fixedstep 1; set timer_fixedvalue 0.05; wait 1; map levels/work/player_run\"",
+        FixedStepLevelArgs(Sources(), "player_run"),
         [out]() {
             StartSteps(
                 out,

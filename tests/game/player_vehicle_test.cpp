@@ -29,12 +29,12 @@
 #include "physics/physics_object.h"
 #include "physics/physics_test_support.h"
 #include "physics/physics_vehicle.h"
+#include "physics/small_car.h"
 
 namespace vk2::ai::test {
 namespace {
 
 using World = PhysicsWorld;
-using vk2::test::CollisionImage;
 
 class TestCar : public BaseEntity, public PlayerDrivenVehicle {
 public:
@@ -64,38 +64,6 @@ public:
 };
 TestCar* g_car = nullptr;
 
-void SetWord(std::array<uint32_t, kVehicleSettingsWords>& s, int n, float v) { std::memcpy(&s[n], &v, 4); }
-
-// A small car: 200 kg, soft springs, a flat torque curve.
-std::array<uint32_t, kVehicleSettingsWords> CarSettings()
-{
-    std::array<uint32_t, kVehicleSettingsWords> s{};
-    SetWord(s, 1, 200.0f);
-    SetWord(s, 8, 50.0f);
-    SetWord(s, 9, 60000.0f);
-    for (bool front : {true, false}) {
-        SetWord(s, front ? 16 : 23, 10.0f);
-        SetWord(s, front ? 17 : 27, 2.0f);
-        SetWord(s, front ? 18 : 28, 0.1f);
-        SetWord(s, front ? 19 : 24, 0.5f);
-        SetWord(s, front ? 20 : 25, 20.0f);
-        SetWord(s, front ? 21 : 26, 2.0f);
-    }
-    const float steering[] = {30.0f, 10.0f, 10.0f, 100.0f, 60.0f, 30.0f, 90.0f, 0.1f, 8.0f, 3000.0f};
-    for (int i = 0; i < 10; ++i)
-        SetWord(s, 29 + i, steering[i]);
-    for (int i = 0; i < 20; ++i)
-        SetWord(s, 39 + i, 300.0f);
-    s[59] = 5;
-    const float ratios[6] = {3.0f, 2.0f, 1.5f, 1.2f, 1.0f, -3.0f};
-    for (int i = 0; i < 6; ++i)
-        SetWord(s, 60 + i, ratios[i]);
-    SetWord(s, 66, 2650.0f);
-    SetWord(s, 67, 1000.0f);
-    SetWord(s, 68, 1.0f);
-    SetWord(s, 69, 50.0f);
-    return s;
-}
 
 class PlayerVehicleTest : public EntityTest {
 protected:
@@ -128,19 +96,7 @@ protected:
         World::SetHooks(hooks);
         samples_.assign(33 * 33, 0.0f);
         ASSERT_NE(World::CreateHeightfield(32, 32, 8.0f, 8.0f, samples_.data(), 10.0f, Matrix44{}), nullptr);
-        CollisionImage image;
-        image.bodies.push_back(CollisionImage::Body());
-        image.shapes.push_back(CollisionImage::Box(1.0f, 0.3f, 2.0f));
-        for (const auto& [x, z] : {std::pair{0.8f, -1.3f}, {-0.8f, -1.3f}, {0.8f, 1.3f}, {-0.8f, 1.3f}}) {
-            CollisionImage::Shape wheel;
-            wheel.type = CollisionShapeType::kWheel;
-            wheel.params[0] = CollisionImage::Bits(0.35f);
-            wheel.transform[9] = x;
-            wheel.transform[11] = z;
-            image.shapes.push_back(wheel);
-        }
-        image.bodies[0].count = int32_t(image.shapes.size());
-        bytes_ = image.Build();
+        bytes_ = vk2::test::SmallCarImage().Build();
         ASSERT_TRUE(model_.Load(bytes_.data(), uint32_t(bytes_.size())));
         logic_ = CreateGameLogic();
         record_ = &logic_->controllers[0];
@@ -183,7 +139,7 @@ protected:
             World::RemoveVehicle(g_car->body);
         World::DeletePendingObjects();
         PhysicsVehicleParams params;
-        const auto settings = CarSettings();
+        const auto settings = vk2::test::SmallCarSettings();
         ASSERT_TRUE(BuildVehicleParams(model_, params, settings.data()));
         g_car->body = CreateVehicleBody(model_, nullptr, vk2::test::At(0, 0.9f, 0), params);
         ASSERT_NE(g_car->body, nullptr);

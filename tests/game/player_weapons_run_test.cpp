@@ -93,12 +93,9 @@ protected:
     {
         GameRunTest::SetUp();
         UseBundledSettings(kWidth, kHeight);
-        WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
-                  ReadFile(root / "data" / "gamedata" / "def" / "main.lua") + kDefs);
-        WriteFile(root / "data" / "scripts" / "PostEffects.lua",
-                  ReadFile(root / "data" / "scripts" / "PostEffects.lua") + kPostEffects);
-        WriteFile(root / "data" / "levels" / "work" / "player_weapons.map", "zone \"levels/work/mainmenu/table\"\n");
-        WriteFile(root / "data" / "levels" / "work" / "player_weapons" / "Scene.xml", kScene);
+        AppendToDataFile(root, "gamedata/def/main.lua", kDefs);
+        AppendToDataFile(root, "scripts/PostEffects.lua", kPostEffects);
+        WriteWorkLevel(root, "player_weapons", "mainmenu/table", kScene);
     }
     std::string OutPath() const { return (root / "player_weapons.txt").string(); }
 };
@@ -107,8 +104,7 @@ TEST_F(PlayerWeaponsRun, PicksUpHealsTakesARifleFiresRefillsAndDies)
 {
     const std::string out = OutPath();
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() +
-            "\" -concmd \"set timer_fixedstep 1; set timer_fixedvalue 0.05; wait 1; map levels/work/player_weapons\"",
+        FixedStepLevelArgs(Sources(), "player_weapons"),
         [out]() {
             auto without = std::make_shared<std::vector<uint32_t>>();
             auto clip = std::make_shared<int>(0);
@@ -227,9 +223,7 @@ TEST_F(PlayerWeaponsRun, PicksUpHealsTakesARifleFiresRefillsAndDies)
         },
         240);
     ASSERT_EQ(r.exitCode, 0) << ReadFile(OutPath()) << OutputTail(r);
-    std::vector<std::string> lines;
-    for (const std::string& line : Lines(ReadFile(OutPath())))
-        if (line.rfind("PIX ", 0) != 0) lines.push_back(line);
+    const std::vector<std::string> lines = LinesWithoutPixels(ReadFile(OutPath()));
     EXPECT_EQ(lines, (std::vector<std::string>{"DUMMY struck", "HEALTH lowered 50", "HEALTH healed 60", "KIT gone",
                                                "RIFLE held clip 30 mode ranged", "TICKS bright", "FIRED",
                                                "RESERVE before 0", "RESERVE after 30", "DEATH true", "DONE"}))

@@ -119,8 +119,7 @@ protected:
         WriteFile(work / "lightmaps" / "landscape.dds", GreyTexture());
         WriteFile(work / "colormap" / "land_colormap_0_0.dds", GreyTexture());
         WriteFile(work / "colormap" / "land_colormap_0_0_lm.dds", GreyTexture());
-        WriteFile(work / "vdrive.map", "zone \"levels/work/vdrive\"\n");
-        WriteFile(work / "vdrive" / "Scene.xml", kScene);
+        WriteWorkLevel(root, "vdrive", "vdrive", kScene);
         WriteFile(work / "vdrive" / "mission.lua", kMission);
     }
     std::string OutPath() const { return (root / "vdrive.txt").string(); }
@@ -130,8 +129,7 @@ TEST_F(VehicleDriveRun, ThePadDrivesTheShippedCarTheKeysSteerAndTheCameraFollows
 {
     const std::string out = OutPath();
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() +
-            "\" -concmd \"set timer_fixedstep 1; set timer_fixedvalue 0.05; wait 1; map levels/work/vdrive\"",
+        FixedStepLevelArgs(Sources(), "vdrive"),
         [out]() {
             plat::SeedRandom(1);
             auto st = std::make_shared<DriveState>();
@@ -219,9 +217,7 @@ TEST_F(VehicleDriveRun, ThePadDrivesTheShippedCarTheKeysSteerAndTheCameraFollows
         },
         240);
     ASSERT_EQ(r.exitCode, 0) << ReadFile(OutPath()) << OutputTail(r);
-    std::vector<std::string> lines;
-    for (const std::string& line : Lines(ReadFile(OutPath())))
-        if (line.rfind("PIX ", 0) != 0) lines.push_back(line);
+    const std::vector<std::string> lines = LinesWithoutPixels(ReadFile(OutPath()));
     EXPECT_EQ(lines, (std::vector<std::string>{"PAD attached", "BONE found", "SPEED above 20", "SPIN turned",
                                                "YAW turned", "HEADLIGHT flipped", "CAMERA near", "FOLLOW yes",
                                                "DONE"}))

@@ -74,12 +74,9 @@ protected:
     {
         GameRunTest::SetUp();
         UseBundledSettings(kWidth, kHeight);
-        WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
-                  ReadFile(root / "data" / "gamedata" / "def" / "main.lua") + kDefs);
-        WriteFile(root / "data" / "levels" / "work" / "hand_room.mdl", FloorRoomZoneFile());
-        WriteFile(root / "data" / "levels" / "work" / "hand_room.mdf", kSkin);
-        WriteFile(root / "data" / "levels" / "work" / "hand.map", "zone \"levels/work/hand_room\"\n");
-        WriteFile(root / "data" / "levels" / "work" / "hand" / "Scene.xml", kScene);
+        AppendToDataFile(root, "gamedata/def/main.lua", kDefs);
+        WriteFloorRoom(root, "hand_room", kSkin);
+        WriteWorkLevel(root, "hand", "hand_room", kScene);
     }
     std::string OutPath() const { return (root / "hand_weapons.txt").string(); }
 };
@@ -88,8 +85,7 @@ TEST_F(WeaponsMeleeRun, AShieldReturnsABulletAndAGrenadePushesACrate)
 {
     const std::string out = OutPath();
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() +
-            "\" -concmd \"set timer_fixedstep 1; set timer_fixedvalue 0.05; wait 1; map levels/work/hand\"",
+        FixedStepLevelArgs(Sources(), "hand"),
         [out]() {
             auto crateStart = std::make_shared<Vec3>();
             auto thrown = std::make_shared<float>(0.0f);

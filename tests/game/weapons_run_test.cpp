@@ -134,15 +134,11 @@ protected:
     {
         GameRunTest::SetUp();
         UseBundledSettings(kWidth, kHeight);
-        WriteFile(root / "data" / "gamedata" / "def" / "main.lua",
-                  ReadFile(root / "data" / "gamedata" / "def" / "main.lua") + kDefs);
-        WriteFile(root / "data" / "levels" / "work" / "weapons_room.mdl", FloorRoomZoneFile());
-        WriteFile(root / "data" / "levels" / "work" / "weapons_room.mdf", kSkin);
+        AppendToDataFile(root, "gamedata/def/main.lua", kDefs);
+        WriteFloorRoom(root, "weapons_room", kSkin);
         WriteFile(root / "data" / "levels" / "work" / "weapons_room.mdp", RoomPhysicsFile());
-        WriteFile(root / "data" / "levels" / "work" / "weapons.map", "zone \"levels/work/weapons_room\"\n");
-        WriteFile(root / "data" / "levels" / "work" / "weapons" / "Scene.xml", kScene);
-        WriteFile(root / "data" / "levels" / "work" / "weapons_hud.map", "zone \"levels/work/weapons_room\"\n");
-        WriteFile(root / "data" / "levels" / "work" / "weapons_hud" / "Scene.xml", kHudScene);
+        WriteWorkLevel(root, "weapons", "weapons_room", kScene);
+        WriteWorkLevel(root, "weapons_hud", "weapons_room", kHudScene);
     }
     std::string OutPath() const { return (root / "weapons.txt").string(); }
 };
@@ -151,8 +147,7 @@ TEST_F(WeaponsRun, LauncherHalvesATargetWithTracersAlongItsLine)
 {
     const std::string out = OutPath();
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() +
-            "\" -concmd \"set timer_fixedstep 1; set timer_fixedvalue 0.05; wait 1; map levels/work/weapons\"",
+        FixedStepLevelArgs(Sources(), "weapons"),
         [out]() {
             auto before = std::make_shared<std::vector<uint32_t>>();
             auto started = std::make_shared<float>(-1.0f);
@@ -229,9 +224,7 @@ TEST_F(WeaponsRun, LauncherHalvesATargetWithTracersAlongItsLine)
         },
         240);
     ASSERT_EQ(r.exitCode, 0) << ReadFile(OutPath()) << OutputTail(r);
-    std::vector<std::string> lines;
-    for (const std::string& line : Lines(ReadFile(OutPath())))
-        if (line.rfind("PIX ", 0) != 0) lines.push_back(line);
+    const std::vector<std::string> lines = LinesWithoutPixels(ReadFile(OutPath()));
     EXPECT_EQ(lines, (std::vector<std::string>{"HEALTH before 100", "TRACER lit", "HEALTH after 50",
                                                "HEALTH stopped 50", "LINE clear", "DECAL shown", "DONE"}))
         << ReadFile(OutPath());
@@ -282,8 +275,7 @@ TEST_F(WeaponsRun, PlayerPreviewShowsInItsLayerAndTurnsOnADrag)
 {
     const std::string out = OutPath();
     ChildResult r = Run(
-        "-multiCopies -logFull -ds \"" + Sources() +
-            "\" -concmd \"set timer_fixedstep 1; set timer_fixedvalue 0.05; wait 1; map levels/work/weapons_hud\"",
+        FixedStepLevelArgs(Sources(), "weapons_hud"),
         [out]() {
             auto plain = std::make_shared<std::vector<uint32_t>>();
             auto shown = std::make_shared<std::vector<uint32_t>>();
@@ -336,9 +328,7 @@ TEST_F(WeaponsRun, PlayerPreviewShowsInItsLayerAndTurnsOnADrag)
         },
         240);
     ASSERT_EQ(r.exitCode, 0) << ReadFile(OutPath()) << OutputTail(r);
-    std::vector<std::string> lines;
-    for (const std::string& line : Lines(ReadFile(OutPath())))
-        if (line.rfind("PIX ", 0) != 0) lines.push_back(line);
+    const std::vector<std::string> lines = LinesWithoutPixels(ReadFile(OutPath()));
     EXPECT_EQ(lines, (std::vector<std::string>{"WINDOW made", "LAYER true", "PLAYER shown", "OUTSIDE unchanged", "TURNED yes",
                                                "DONE"}))
         << ReadFile(OutPath());

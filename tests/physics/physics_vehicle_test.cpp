@@ -16,6 +16,7 @@
 #include "physics/contact_weight.h"
 #include "physics/physics_vehicle.h"
 #include "physics_test_support.h"
+#include "small_car.h"
 #include "support/log_capture.h"
 
 namespace vk2::test {
@@ -74,42 +75,7 @@ Settings CountingSettings()
 // A small car that drives: 200 kg, soft springs, a flat torque curve.
 Settings DrivingSettings()
 {
-    Settings s{};
-    SetWord(s, 1, 200.0f);   // mass
-    SetWord(s, 2, 0.0f);     // centre of mass y
-    SetWord(s, 3, 0.0f);     // linear damping
-    SetWord(s, 8, 50.0f);    // suspension travel, cm
-    SetWord(s, 9, 60000.0f); // largest suspension force
-    for (int base : {16, 23}) {
-        const bool front = base == 16;
-        SetWord(s, front ? 16 : 23, 10.0f);  // wheel mass
-        SetWord(s, front ? 17 : 27, 2.0f);   // friction slip
-        SetWord(s, front ? 18 : 28, 0.1f);   // roll influence
-        SetWord(s, front ? 19 : 24, 0.5f);   // rest length
-        SetWord(s, front ? 20 : 25, 20.0f);  // stiffness
-        SetWord(s, front ? 21 : 26, 2.0f);   // damping
-    }
-    SetWord(s, 29, 30.0f);   // steering at low speed, degrees
-    SetWord(s, 30, 10.0f);   // at high speed
-    SetWord(s, 31, 10.0f);   // low speed, km/h
-    SetWord(s, 32, 100.0f);  // high speed
-    SetWord(s, 33, 60.0f);   // steering rates, degrees per second
-    SetWord(s, 34, 30.0f);
-    SetWord(s, 35, 90.0f);
-    SetWord(s, 36, 0.1f);    // engine friction
-    SetWord(s, 37, 8.0f);    // torque scale
-    SetWord(s, 38, 3000.0f); // maximum engine speed, rpm
-    for (int i = 0; i < 20; ++i)
-        SetWord(s, 39 + i, 300.0f);
-    s[59] = 5;
-    const float ratios[6] = {3.0f, 2.0f, 1.5f, 1.2f, 1.0f, -3.0f};
-    for (int i = 0; i < 6; ++i)
-        SetWord(s, 60 + i, ratios[i]);
-    SetWord(s, 66, 2650.0f);  // shift up, rpm
-    SetWord(s, 67, 1000.0f);  // shift down
-    SetWord(s, 68, 1.0f);     // clutch coupling
-    SetWord(s, 69, 50.0f);    // brake factor
-    return s;
+    return SmallCarSettings();
 }
 
 class VehicleTest : public PhysicsTest {

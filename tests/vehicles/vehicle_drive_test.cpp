@@ -21,6 +21,7 @@
 #include "physics/physics_vehicle.h"
 #include "physics/physics_world.h"
 #include "physics/physics_world_hooks.h"
+#include "physics/small_car.h"
 #include "vehicles/vehicle.h"
 
 namespace vk2::ai::test {
@@ -62,60 +63,16 @@ public:
 
 void SetWord(VehicleSettings& s, int n, float v) { std::memcpy(&s.block[n], &v, 4); }
 
-// A 200 kg car on soft springs with a flat torque curve; grip factor 1,
-// handbrake grip 0.3.
+// The small car with grip factor 1 and handbrake grip 0.3.
 VehicleSettings CarSettings()
 {
     VehicleSettings s;
     s.name = "drive_car";
-    SetWord(s, 1, 200.0f);
-    SetWord(s, 8, 50.0f);
-    SetWord(s, 9, 60000.0f);
+    vk2::test::WriteSmallCarSettings(s.block);
     SetWord(s, 12, 1.0f);
-    const int front[6] = {16, 17, 18, 19, 20, 21};
-    const int rear[6] = {23, 27, 28, 24, 25, 26};
-    const float values[6] = {10.0f, 2.0f, 0.1f, 0.5f, 20.0f, 2.0f};
-    for (int i = 0; i < 6; ++i) {
-        SetWord(s, front[i], values[i]);
-        SetWord(s, rear[i], values[i]);
-    }
-    const float steering[7] = {30.0f, 10.0f, 10.0f, 100.0f, 60.0f, 30.0f, 90.0f};
-    for (int i = 0; i < 7; ++i)
-        SetWord(s, 29 + i, steering[i]);
-    SetWord(s, 36, 0.1f);
-    SetWord(s, 37, 8.0f);
-    SetWord(s, 38, 3000.0f);
-    for (int i = 0; i < 20; ++i)
-        SetWord(s, 39 + i, 300.0f);
-    s.block[59] = 5;
-    const float ratios[6] = {3.0f, 2.0f, 1.5f, 1.2f, 1.0f, -3.0f};
-    for (int i = 0; i < 6; ++i)
-        SetWord(s, 60 + i, ratios[i]);
-    SetWord(s, 66, 2650.0f);
-    SetWord(s, 67, 1000.0f);
-    SetWord(s, 68, 1.0f);
-    SetWord(s, 69, 50.0f);
     s.groundDamping = 0.05f;
     s.handbrakeGrip = 0.3f;
     return s;
-}
-
-CollisionImage CarImage()
-{
-    CollisionImage image;
-    image.bodies.push_back(CollisionImage::Body());
-    image.shapes.push_back(CollisionImage::Box(1.0f, 0.3f, 2.0f));
-    const float places[4][2] = {{0.8f, -1.3f}, {-0.8f, -1.3f}, {0.8f, 1.3f}, {-0.8f, 1.3f}};
-    for (const auto& p : places) {
-        CollisionImage::Shape s;
-        s.type = CollisionShapeType::kWheel;
-        s.params[0] = CollisionImage::Bits(0.35f);
-        s.transform[9] = p[0];
-        s.transform[11] = p[1];
-        image.shapes.push_back(s);
-    }
-    image.bodies[0].count = static_cast<int32_t>(image.shapes.size());
-    return image;
 }
 
 class VehicleDriveTest : public EntityTest {
@@ -137,7 +94,7 @@ protected:
         World::SetHooks(hooks);
         samples_.assign(33 * 33, 0.0f);
         ASSERT_NE(World::CreateHeightfield(32, 32, 8.0f, 8.0f, samples_.data(), 10.0f, Matrix44{}), nullptr);
-        bytes_ = CarImage().Build();
+        bytes_ = vk2::test::SmallCarImage().Build();
         ASSERT_TRUE(model_.Load(bytes_.data(), static_cast<uint32_t>(bytes_.size())));
         settings_ = CarSettings();
         GameClock::gameTime = 100.0f;
