@@ -3,6 +3,7 @@
 // of a grenade without a collision model or an explosion.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "actors/weapons/grenades.h"
@@ -160,6 +161,10 @@ TEST_F(GrenadesTest, PingsQuickenFromAThirdOfASecondAndStopForTheLastTenth) {
     const Case steps[] = {{0.0f, 0}, {0.29f, 0}, {0.31f, 1}, {1.5f, 5}, {2.65f, 8}, {2.71f, 9}, {3.0f, 9}};
     for (const Case& c : steps) EXPECT_EQ(GrenadePingStep(3.0f, 3.0f - c.ran), c.step) << c.ran;
     EXPECT_EQ(GrenadePingStep(0.0f, 0.0f), 9);
+    // A loaded countdown that is not finite gives an end of the range.
+    EXPECT_EQ(GrenadePingStep(3.0f, std::numeric_limits<float>::infinity()), 0);
+    EXPECT_EQ(GrenadePingStep(3.0f, -std::numeric_limits<float>::infinity()), 9);
+    EXPECT_EQ(GrenadePingStep(3.0f, std::numeric_limits<float>::quiet_NaN()), 0);
 
     // The countdown at each ping of a grenade of the def lying still.
     auto run = [this](const char* def, const Vec3& at) {

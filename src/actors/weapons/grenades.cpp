@@ -77,8 +77,11 @@ bool BaseGrenade::BuildThrowBody(bool spin) {
 
 int GrenadePingStep(float maxTime, float countdown) {
     if (!(maxTime > 0.0f)) return 9;
-    const int c = static_cast<int>((maxTime - countdown) / maxTime * 10.0f);
-    return c < 1 ? 0 : (c > 8 ? 9 : c);
+    // Clamped before the conversion: a loaded countdown need not be finite.
+    const float step = (maxTime - countdown) / maxTime * 10.0f;
+    if (!(step >= 1.0f)) return 0;
+    if (step >= 9.0f) return 9;
+    return static_cast<int>(step);
 }
 
 #pragma GCC diagnostic push
