@@ -38,7 +38,9 @@ void ResetRecord(SceneItem& item) {
     item.firstLink = kNoLink;
     item.linkCount = 0;
     item.bounds = SceneItem{}.bounds;
+    // A reused record was seen by nobody yet, whatever its last owner was.
     item.frameStamp = 0;
+    item.visibility = 0;
 }
 
 bool RemoveFromList(LightIndexList& list, uint8_t index) {

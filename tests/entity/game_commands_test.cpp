@@ -138,6 +138,8 @@ protected:
         std::ofstream(m_root / "datasources.txt") << (m_root / "data").string() << "\n";
         ASSERT_TRUE(FileServer::Init((m_root / "datasources.txt").c_str()));
         m_bus = GetMessageBus() ? nullptr : CreateMessageBus();
+        // What an earlier test left queued on a shared bus is not this test's.
+        GetMessageBus()->DispatchQueued();
         m_listener = GetMessageBus()->AddListener(&m_messages);
         GetMessageBus()->EnableListener(m_listener, true);
         for (int32_t id : {121, 122, 123, 124, 125, 50034}) GetMessageBus()->Subscribe(m_listener, id);
