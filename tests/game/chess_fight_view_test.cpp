@@ -337,7 +337,9 @@ void OnBattleTick()
         if (!OnScreen(BoxOf(player))) ++d.offScreen;
         const bool alive = !(ai::ChessBattlePiece::Cast(player)->IsDead() ||
                              ai::ChessBattlePiece::Cast(enemy)->IsDead());
-        if (alive && ++d.fightTicks % 25 == 5) {
+        // A sample at the fight's first step, then every 25 (a quick win
+        // still shows the fight twice).
+        if (alive && (++d.fightTicks == 1 || d.fightTicks % 25 == 5)) {
             if (d.upHeld) plat::PushKeyEvent(GetMainWindow()->Native(), 38, false), d.upHeld = false;
             if (d.shiftHeld) plat::PushKeyEvent(GetMainWindow()->Native(), 16, false), d.shiftHeld = false;
             d.sampling = true;
