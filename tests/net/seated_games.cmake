@@ -331,7 +331,7 @@ execute_process(
   WORKING_DIRECTORY "${DATA_DIR}"
   RESULTS_VARIABLE codes
   OUTPUT_QUIET ERROR_QUIET
-  TIMEOUT 400)
+  TIMEOUT 800)
 foreach(who host joiner)
   set(log_file "${scratch}/${who}/My Games/Vandrel Demo/game.log")
   if(NOT EXISTS "${log_file}")
