@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "box_mesh.h"
+#include "box_pose.h"
 #include "hand_weapons.h"
 #include "lift_model.h"
 #include "monster_model.h"
@@ -40,6 +41,11 @@
 
 namespace fs = std::filesystem;
 namespace w = vk2::rend::writer;
+namespace pose_bones = actordata::pose_bones;
+using actordata::Clip;
+using actordata::ClipAnimation;
+using actordata::Pose;
+using actordata::TurnQuat;
 using vk2::Quat;
 using vk2::Vec3;
 
@@ -58,6 +64,10 @@ constexpr uint32_t kChangeColour = 0xFFE0E0E0u;
 constexpr float kPi = 3.14159265f;
 
 enum Bone : uint8_t { kRoot, kBody, kMover, kSpine, kHead, kArmL, kArmR, kLegL, kLegR, kHandR, kHandL, kFire, kBoneCount };
+static_assert(kBody == pose_bones::kBody && kMover == pose_bones::kMover && kSpine == pose_bones::kChest &&
+              kHead == pose_bones::kHead && kArmL == pose_bones::kArmL && kArmR == pose_bones::kArmR &&
+              kLegL == pose_bones::kLegL && kLegR == pose_bones::kLegR && kBoneCount <= pose_bones::kMost,
+              "the posed bones are numbered as box_pose.h says");
 const char* const kBoneNames[kBoneCount] = {"root",  "body",  "mover", "spine",    "head",   "arm_l",
                                             "arm_r", "leg_l", "leg_r", "LP_right", "LP_left", "Fire_01"};
 
@@ -102,58 +112,6 @@ std::vector<w::Bone> Skeleton() {
             bone(kHandR, kArmR, {0, -kArmLength, 0}),
             bone(kHandL, kArmL, {0, -kArmLength, 0}),
             bone(kFire, kHandR, {0, 0, -0.6f})};
-}
-
-// A pose: turns (degrees about x, then z) of the posed bones, the hips'
-// offset and the mover's place (x sideways, y up, z along -facing).
-struct Pose {
-    float turnX[kBoneCount] = {};
-    float turnZ[kBoneCount] = {};
-    Vec3 body;
-    Vec3 mover;  // forward is +z here, stored as -z
-    Pose& Turn(uint8_t b, float x, float z = 0) {
-        turnX[b] = x, turnZ[b] = z;
-        return *this;
-    }
-};
-
-Quat TurnQuat(float x, float z) {
-    const float hx = x * kPi / 360.0f, hz = z * kPi / 360.0f;
-    return Quat::Multiply(Quat(std::sin(hx), 0, 0, std::cos(hx)), Quat(0, 0, std::sin(hz), std::cos(hz)));
-}
-
-struct Clip {
-    std::string name;  // "player_<name>.anim"
-    float length;
-    std::vector<std::pair<float, Pose>> keys;
-    bool travels = false;  // has root motion
-};
-
-constexpr uint8_t kPosed[] = {kBody, kSpine, kHead, kArmL, kArmR, kLegL, kLegR};
-
-w::Animation ClipAnimation(const Clip& c) {
-    w::Animation a;
-    a.length = c.length;
-    for (uint8_t bone : kPosed) {
-        w::Track t;
-        t.bone = bone;
-        for (const auto& [time, pose] : c.keys)
-            t.keys.push_back({time, bone == kBody ? pose.body : Vec3{}, TurnQuat(pose.turnX[bone], pose.turnZ[bone])});
-        a.tracks.push_back(t);
-    }
-    if (c.travels) {
-        w::Track t;
-        t.bone = kMover;
-        t.keyType = 1;
-        for (const auto& [time, pose] : c.keys) {
-            w::Key k;
-            k.time = time;
-            k.position = {pose.mover.x, pose.mover.y, -pose.mover.z};
-            t.keys.push_back(k);
-        }
-        a.tracks.push_back(t);
-    }
-    return a;
 }
 
 Pose Stand() { return Pose{}; }

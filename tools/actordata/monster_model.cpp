@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "box_mesh.h"
+#include "box_pose.h"
 #include "rig_check.h"
 
 namespace fs = std::filesystem;
@@ -19,9 +20,12 @@ namespace actordata {
 namespace {
 
 constexpr uint32_t kMonsterColour = 0xFF5A8A3Au;
-constexpr float kPi = 3.14159265f;
 
 enum Bone : uint8_t { kRoot, kBody, kMover, kChest, kHead, kArmL, kArmR, kLegL, kLegR, kBoneCount };
+static_assert(kBody == pose_bones::kBody && kMover == pose_bones::kMover && kChest == pose_bones::kChest &&
+              kHead == pose_bones::kHead && kArmL == pose_bones::kArmL && kArmR == pose_bones::kArmR &&
+              kLegL == pose_bones::kLegL && kLegR == pose_bones::kLegR && kBoneCount <= pose_bones::kMost,
+              "the posed bones are numbered as box_pose.h says");
 const char* const kBoneNames[kBoneCount] = {"root", "body", "mover", "chest", "head",
                                             "arm_l", "arm_r", "leg_l", "leg_r"};
 constexpr float kHip = 0.7f, kShoulder = 1.25f;
@@ -57,58 +61,6 @@ std::vector<w::Bone> Skeleton() {
             bone(kArmR, kChest, {0.38f, kShoulder - kHip - 0.25f, -0.15f}),
             bone(kLegL, kBody, {-0.15f, 0, 0}),
             bone(kLegR, kBody, {0.15f, 0, 0})};
-}
-
-// Turns (degrees about x, then z) of the posed bones, the hips' offset and
-// the mover's place (forward is +z here, stored as -z).
-struct Pose {
-    float turnX[kBoneCount] = {};
-    float turnZ[kBoneCount] = {};
-    Vec3 body;
-    Vec3 mover;
-    Pose& Turn(uint8_t b, float x, float z = 0) {
-        turnX[b] = x, turnZ[b] = z;
-        return *this;
-    }
-};
-
-Quat TurnQuat(float x, float z) {
-    const float hx = x * kPi / 360.0f, hz = z * kPi / 360.0f;
-    return Quat::Multiply(Quat(std::sin(hx), 0, 0, std::cos(hx)), Quat(0, 0, std::sin(hz), std::cos(hz)));
-}
-
-struct Clip {
-    std::string name;  // "monster_<name>.anim"
-    float length;
-    std::vector<std::pair<float, Pose>> keys;
-    bool travels = false;
-};
-
-constexpr uint8_t kPosed[] = {kBody, kChest, kHead, kArmL, kArmR, kLegL, kLegR};
-
-w::Animation ClipAnimation(const Clip& c) {
-    w::Animation a;
-    a.length = c.length;
-    for (uint8_t bone : kPosed) {
-        w::Track t;
-        t.bone = bone;
-        for (const auto& [time, pose] : c.keys)
-            t.keys.push_back({time, bone == kBody ? pose.body : Vec3{}, TurnQuat(pose.turnX[bone], pose.turnZ[bone])});
-        a.tracks.push_back(t);
-    }
-    if (c.travels) {
-        w::Track t;
-        t.bone = kMover;
-        t.keyType = 1;
-        for (const auto& [time, pose] : c.keys) {
-            w::Key k;
-            k.time = time;
-            k.position = {pose.mover.x, pose.mover.y, -pose.mover.z};
-            t.keys.push_back(k);
-        }
-        a.tracks.push_back(t);
-    }
-    return a;
 }
 
 Pose Hunch() {
