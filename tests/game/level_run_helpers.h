@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/world_graph.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "entity/variant.h"
@@ -205,6 +206,24 @@ inline std::string FixedStepLevelArgs(const std::string& sources, const std::str
 
 // The lines of a run's report but the "PIX " ones (the measured values, shown
 // only on failure).
+// A world graph file ("worldgraph.wga") of unlinked nodes at the points,
+// open to every hull; `wg_rebuild` or the load links them.
+inline std::string NodesOnlyGraphText(const std::vector<Vec3>& points)
+{
+    ai::WorldGraph graph;
+    for (const Vec3& p : points) {
+        ai::WorldGraphNode n;
+        n.x = p.x;
+        n.y = p.y;
+        n.z = p.z;
+        n.acceptedHulls = 0x7F;
+        graph.nodes.push_back(n);
+    }
+    graph.ComputeZones();
+    graph.valid = true;
+    return graph.WriteText();
+}
+
 inline std::vector<std::string> LinesWithoutPixels(const std::string& text)
 {
     std::vector<std::string> lines;

@@ -72,19 +72,9 @@ constexpr const char* kScene = R"(<Scene>
 )";
 
 // The level's graph: a few nodes round the spawner and the squad.
-std::string GraphText() {
-    ai::WorldGraph graph;
-    for (const Vec3& p : {Vec3{0, 0, 0}, Vec3{-5, 0, -5}, Vec3{5, 0, -5}, Vec3{-5, 0, 5}, Vec3{-18, 0, -26}}) {
-        ai::WorldGraphNode n;
-        n.x = p.x;
-        n.y = p.y;
-        n.z = p.z;
-        n.acceptedHulls = 0x7F;
-        graph.nodes.push_back(n);
-    }
-    graph.ComputeZones();
-    graph.valid = true;
-    return graph.WriteText();
+std::string GraphText()
+{
+    return NodesOnlyGraphText({Vec3{0, 0, 0}, Vec3{-5, 0, -5}, Vec3{5, 0, -5}, Vec3{-5, 0, 5}, Vec3{-18, 0, -26}});
 }
 
 ai::Squad* SquadSq() { return ai::Squad::Cast(LevelEntity("sq")); }

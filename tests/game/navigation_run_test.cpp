@@ -82,20 +82,7 @@ constexpr const char* kScene = R"(<Scene>
 const Vec3 kNodes[8] = {{-8, 0, 5}, {-5, 0, 6}, {0, 0, 4}, {0, 0, 0},
                         {0, 0, -4}, {-5, 0, -6}, {-8, 0, -5}, {-8, 0, 9}};
 
-std::string GraphText() {
-    ai::WorldGraph graph;
-    for (const Vec3& p : kNodes) {
-        ai::WorldGraphNode n;
-        n.x = p.x;
-        n.y = p.y;
-        n.z = p.z;
-        n.acceptedHulls = 0x7F;
-        graph.nodes.push_back(n);
-    }
-    graph.ComputeZones();
-    graph.valid = true;
-    return graph.WriteText();
-}
+std::string GraphText() { return NodesOnlyGraphText(std::vector<Vec3>(std::begin(kNodes), std::end(kNodes))); }
 
 ai::BaseMonster* Walker() { return ai::BaseMonster::Cast(LevelEntity("walker")); }
 
