@@ -223,9 +223,14 @@ set(joiner_steps [=[
 local function Found()
     local g = network.LANGames and network.LANGames[1]
     if g then return true end
-    -- A new search now and then, until the host is listed.
-    Drive.frames = Drive.frames + 1
-    if Drive.frames % 200 == 1 then Command("findLanGames") end
+    -- A new search every 3 s until the host is listed. The replies are
+    -- gathered for 2 s and a new search starts that wait again, so on a
+    -- fast machine searches counted in frames never got their answer.
+    local now = TimerGetRealTime()
+    if not Drive.searchAt or now - Drive.searchAt >= 3 then
+        Drive.searchAt = now
+        Command("findLanGames")
+    end
     return false
 end
 -- Through the relay when there is one.
