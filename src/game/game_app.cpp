@@ -40,6 +40,7 @@
 #include "chess/chess_hooks.h"
 #include "chess/mission_gameplay_rules.h"
 #include "ai/monster_classes.h"
+#include "ai/monsters/monster_kinds.h"
 #include "game/monster_targets.h"
 #include "chess/runerunner/rune_runner.h"
 #include "chess/sequencer/anim_sequencer.h"
@@ -393,6 +394,7 @@ void GameApp::Init()
     ai::RegisterAnimSequencerClass();
     ai::RegisterRuneRunnerClasses();
     ai::RegisterMonsterClasses();
+    ai::RegisterMonsterKindClasses();
     // npc_go and the other actor tools work on the AI manager's monsters.
     SetActorTargets(&GetMonsterActorTargets());
     ai::RegisterVehicleClasses();

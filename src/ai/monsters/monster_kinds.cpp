@@ -1,0 +1,29 @@
+#include "ai/monsters/monster_kinds.h"
+
+// The soldier and the marauder.
+
+// The kamikadze, the hunter and the terminator.
+
+// The explorer, the sparg and the gunner.
+
+// The sentry gun, the disrupter and the annihilator.
+
+// The colossus, the parasite and the surgeon.
+
+#include "entity/entity_classes.h"
+
+namespace vk2::ai {
+
+void RegisterMonsterKindClasses() {
+    // The soldier and the marauder.
+
+    // The kamikadze, the hunter and the terminator.
+
+    // The explorer, the sparg and the gunner.
+
+    // The sentry gun, the disrupter and the annihilator.
+
+    // The colossus, the parasite and the surgeon.
+}
+
+}  // namespace vk2::ai
