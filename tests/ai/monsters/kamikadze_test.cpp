@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "close_kinds_fixture.h"
+#include "entity/save_game.h"
 
 namespace vk2::ai::test {
 namespace {
@@ -253,6 +254,32 @@ TEST_F(KamikadzeTest, TheBlastHurtsStrangersWithinReach) {
     k->Burst(false);
     EXPECT_FLOAT_EQ(near->GetHealth(), before - 5.0f);
     EXPECT_FALSE(neighbour->IsRemoved());
+}
+
+TEST_F(KamikadzeTest, AKickedOneLoadedRebuildsItsBodyOrBurstsWithoutIt) {
+    PlayerCharacter* player = PlayerAt({0, 0, 3});
+    for (bool withBody : {true, false}) {
+        SCOPED_TRACE(withBody);
+        Kamikadze* k = Kind<Kamikadze>("kami", {0, 5, 0});
+        ASSERT_NE(k, nullptr);
+        k->TakeDamage(Kick(player));
+        ASSERT_NE(k->GetPhysicsObject(), nullptr);
+        if (!withBody) k->DestroyPhysics();
+        SaveGame save;
+        save.Begin();
+        k->SaveRuntime(save);
+        k->Remove();
+        Kamikadze* loaded = Kind<Kamikadze>("kami", {0, 0, 0});
+        ASSERT_NE(loaded, nullptr);
+        save.SetReadPos(SaveGame::kHeaderSize);
+        loaded->LoadRuntime(save);
+        EXPECT_TRUE(loaded->m_kicked);
+        EXPECT_EQ(loaded->GetPhysicsObject() != nullptr, withBody);
+        Run(loaded, 0.04f);
+        EXPECT_EQ(loaded->IsRemoved(), !withBody);
+        loaded->Remove();
+        m_container->DeleteRemovedEntities();
+    }
 }
 
 }  // namespace
