@@ -231,5 +231,35 @@ TEST_F(HunterTest, FatalityAndGibRules) {
     }
 }
 
+TEST_F(HunterTest, TheHeadTurnsTowardTheEnemyWithinThirtyDegrees) {
+    PlayerCharacter* player = PlayerAt({0, 0, -10});
+    Hunter* h = Kind<Hunter>("hunter", {0, 0, 0});
+    ASSERT_NE(h, nullptr);
+    struct Case {
+        Vec3 enemy;
+        float settled;  // magnitude of the head yaw it settles at
+    };
+    // Ahead and a little aside, well aside (clamped to 30), behind (none).
+    for (const Case c : {Case{{2, 0, -10}, 0.0f}, Case{{8, 0, -6}, 30.0f}, Case{{0, 0, 10}, 0.0f}}) {
+        player->SetPosition(c.enemy);
+        h->m_enemy = player->GetHandle();
+        h->m_poseParameters[4] = 0.0f;
+        GameClock::delta = 0.05f;
+        float last = 0.0f;
+        for (int i = 0; i < 40; ++i) {
+            h->SelectActivity();
+            EXPECT_LE(std::fabs(h->m_poseParameters[4] - last), 3.0f + 1e-4f);
+            last = h->m_poseParameters[4];
+        }
+        EXPECT_LE(std::fabs(last), 30.0f + 1e-4f);
+        if (c.settled > 0.0f) EXPECT_NEAR(std::fabs(last), c.settled, 1e-3f);
+        else if (c.enemy.z > 0.0f) EXPECT_NEAR(last, 0.0f, 1e-4f);
+        else {
+            EXPECT_GT(std::fabs(last), 5.0f);
+            EXPECT_LT(std::fabs(last), 30.0f);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vk2::ai::test
