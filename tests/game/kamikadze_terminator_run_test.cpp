@@ -36,7 +36,10 @@ constexpr const char* kScene = R"(<Scene>
   </Entity>
   <Entity Name="cmd" Def="LogicConsoleCommand" Pos="0 0 0"/>
   <Entity Name="Player" Def="Player" Pos="0 0.05 -12" Relationship="1"/>
-  <Entity Name="kami" Def="Kamikadze" Pos="8 2 -10" Relationship="2" hang="1"/>
+  <Entity Name="landed_marker" Def="LogicConsoleCommand" Pos="0 0 0"/>
+  <Entity Name="kami" Def="Kamikadze" Pos="8 2 -10" Relationship="2" hang="1">
+    <ActionList Name="m_onLandingEvent"><FireAction Target="landed_marker" Action="Remove"/></ActionList>
+  </Entity>
   <Entity Name="term" Def="Terminator" Pos="0 0.05 0" Relationship="2"/>
 </EntityContainer></Scene>
 )";
@@ -104,6 +107,12 @@ TEST_F(KamikadzeTerminatorRun, TheKamikadzeDropsAndFliesAndTheTerminatorFiresKne
                       Reportf("KAMI landed %s", GameClock::gameTime - g_marks.at < 6.0f ? "in time" : "late");
                       return true;
                   }},
+                 Frames(2),
+                 {"landing event", 1,
+                  [] {
+                      Reportf("KAMI %s", LevelEntity("landed_marker") ? "told no one" : "fired OnLanding");
+                      return true;
+                  }},
                  {"kick", 1,
                   [] {
                       ai::DamageInfo kick;
@@ -159,7 +168,7 @@ TEST_F(KamikadzeTerminatorRun, TheKamikadzeDropsAndFliesAndTheTerminatorFiresKne
     ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r) << log;
     EXPECT_EQ(Lines(ReadFile(out)),
               (std::vector<std::string>{"KAMI hangs", "TERMINATOR armed", "KAMI still hangs after 0.5 s",
-                                        "KAMI landed in time", "KAMI kicked", "KAMI in the air",
+                                        "KAMI landed in time", "KAMI fired OnLanding", "KAMI kicked", "KAMI in the air",
                                         "KAMI gone within 3 s", "PLAYER hurt by the Terminator's gun",
                                         "TERMINATOR at 1, down", "TERMINATOR knelt and rose with 200", "DONE"}))
         << ReadFile(out) << log;
