@@ -30,7 +30,7 @@ struct Kind {
 struct Line {
     const char* clip;
     const char* activity;
-    std::vector<std::pair<float, const char*>> commands;  // local time (0..1), frame command
+    std::vector<std::pair<float, const char*>> commands = {};  // local time (0..1), frame command
     bool looped = false;
 };
 
