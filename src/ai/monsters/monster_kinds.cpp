@@ -7,6 +7,7 @@
 // The explorer, the sparg and the gunner.
 
 // The sentry gun, the disrupter and the annihilator.
+#include "ai/monsters/sentry_gun.h"
 
 // The colossus, the parasite and the surgeon.
 
@@ -22,6 +23,8 @@ void RegisterMonsterKindClasses() {
     // The explorer, the sparg and the gunner.
 
     // The sentry gun, the disrupter and the annihilator.
+    SentryGun::s_record =
+        FillEntityClassRecord("SentryGun", sizeof(SentryGun), &CreateClassInstance<SentryGun>, nullptr);
 
     // The colossus, the parasite and the surgeon.
 }
