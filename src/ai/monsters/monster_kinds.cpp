@@ -7,6 +7,7 @@
 // The explorer, the sparg and the gunner.
 
 // The sentry gun, the disrupter and the annihilator.
+#include "ai/monsters/disrupter.h"
 #include "ai/monsters/sentry_gun.h"
 
 // The colossus, the parasite and the surgeon.
@@ -25,6 +26,8 @@ void RegisterMonsterKindClasses() {
     // The sentry gun, the disrupter and the annihilator.
     SentryGun::s_record =
         FillEntityClassRecord("SentryGun", sizeof(SentryGun), &CreateClassInstance<SentryGun>, nullptr);
+    Disrupter::s_record =
+        FillEntityClassRecord("Disrupter", sizeof(Disrupter), &CreateClassInstance<Disrupter>, nullptr);
 
     // The colossus, the parasite and the surgeon.
 }
