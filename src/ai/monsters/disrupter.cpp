@@ -88,6 +88,16 @@ bool Disrupter::Precache() {
     return ok;
 }
 
+void Disrupter::LoadRuntime(SaveGame& save) {
+    BaseMonster::LoadRuntime(save);
+    if (!(std::isfinite(m_turningSpeed) && m_turningSpeed > 0.0f)) m_turningSpeed = 50.0f;
+    if (!std::isfinite(m_idealYaw)) m_idealYaw = 0.0f;
+    if (!std::isfinite(m_idealPitch)) m_idealPitch = 0.0f;
+    m_idealYaw = std::fmax(-kDisrupterYawClamp, std::fmin(kDisrupterYawClamp, m_idealYaw));
+    m_idealPitch = std::fmax(-kDisrupterPitchLimit, std::fmin(kDisrupterPitchLimit, m_idealPitch));
+    if (!std::isfinite(m_shotDispersion)) m_shotDispersion = 0.0f;
+}
+
 // --- Physics: the sentry gun's static body.
 
 bool Disrupter::CreatePhysics() {

@@ -27,6 +27,9 @@ public:
     const ClassDesc* GetClassDesc() const override { return &StaticClassDesc(); }
     void Spawn(const ScriptDict& defTable) override;
     bool Precache() override;
+    // After the image: a turning speed or aim no emplacement could hold is
+    // put back to its default.
+    void LoadRuntime(SaveGame& save) override;
     bool CreatePhysics() override;
     void DestroyPhysics() override;
     void UpdateFromPhysics() override;

@@ -192,6 +192,19 @@ bool SentryGun::Load(xml::Node node) {
     return true;
 }
 
+void SentryGun::LoadRuntime(SaveGame& save) {
+    BaseMonster::LoadRuntime(save);
+    if (!(std::isfinite(m_turningSpeed) && m_turningSpeed > 0.0f)) m_turningSpeed = kDefaultTurningSpeed;
+    if (!std::isfinite(m_fireRate)) m_fireRate = 120.0f;
+    m_fireRate = std::fmax(1.0f, std::fmin(600.0f, m_fireRate));
+    for (float* angle : {&m_idealYaw, &m_idealPitch, &m_curYaw, &m_curPitch})
+        if (!std::isfinite(*angle)) *angle = 0.0f;
+    m_idealYaw = std::fmax(-kSentryYawLimit, std::fmin(kSentryYawLimit, m_idealYaw));
+    m_idealPitch = std::fmax(kSentryPitchMin, std::fmin(kSentryPitchMax, m_idealPitch));
+    if (!std::isfinite(m_timeoutBeforeShoot)) m_timeoutBeforeShoot = 0.0f;
+    m_gunBone = FindBone("joint7");
+}
+
 // --- Use and actions.
 
 bool SentryGun::Use(BaseEntity* user, BaseEntity* caller, int how) {

@@ -48,6 +48,10 @@ public:
     const ClassDesc* GetClassDesc() const override { return &StaticClassDesc(); }
     void Spawn(const ScriptDict& defTable) override;
     bool Load(xml::Node node) override;
+    // After the image: speeds, rates and angles no gun could hold are put
+    // back to their defaults (a turn that never reaches its target would
+    // keep the fold-in from ending).
+    void LoadRuntime(SaveGame& save) override;
     bool Use(BaseEntity* user, BaseEntity* caller, int how) override;
     int GetUseableType() override;
     bool CreatePhysics() override;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -396,6 +397,33 @@ TEST_F(SentryGunTest, DeathPlaysTheSoundAndRemovesTheTurret) {
     g->TakeDamage(Hit(500, DamageType::kBullet));
     EXPECT_TRUE(g->IsDead());
     EXPECT_TRUE(g->IsRemoved());
+}
+
+}  // namespace
+}  // namespace vk2::ai::test
+
+namespace vk2::ai::test {
+namespace {
+
+TEST_F(SentryGunTest, AnImageWithSpeedsAndAnglesNoGunHoldsLoadsTheDefaults) {
+    SentryGun* a = Gun();
+    a->m_turningSpeed = std::nanf("");
+    a->m_fireRate = 5000.0f;
+    a->m_curYaw = std::numeric_limits<float>::infinity();
+    a->m_idealYaw = 80.0f;
+    a->m_curPitch = 12.0f;
+    SaveGame image = Image(a);
+    SentryGun* b = Gun();
+    ASSERT_TRUE(image.CheckHeader());
+    b->LoadRuntime(image);
+    EXPECT_FLOAT_EQ(b->m_turningSpeed, 50.0f);
+    EXPECT_FLOAT_EQ(b->m_fireRate, 600.0f);
+    EXPECT_FLOAT_EQ(b->m_curYaw, 0.0f);
+    EXPECT_FLOAT_EQ(b->m_idealYaw, kSentryYawLimit);
+    EXPECT_FLOAT_EQ(b->m_curPitch, 12.0f);
+    // It folds in as a gun with the default speed does.
+    b->SwitchGun(false);
+    EXPECT_TRUE(RunUntil(b, [&] { return StateOf(b) == SentryState::kInactive; }, 2.0f));
 }
 
 }  // namespace
