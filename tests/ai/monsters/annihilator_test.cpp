@@ -247,5 +247,19 @@ TEST_F(AnnihilatorTest, PainShowsTheDamageLevelAndTheBoltIsAimedWithinTenDegrees
     }
 }
 
+TEST_F(AnnihilatorTest, TheStampHurtsTheNonFriendlyCharactersWithinItsReach) {
+    Annihilator* a = Rammer();
+    PlayerCharacter* p = PlayerAt({0, 0, -3});
+    RecordingMonster* mate = Monster({2, 0, 0});             // group 1: a friend
+    RecordingMonster* near = Monster({-3, 0, 0}, "stranger");  // group 2: neutral, not friendly
+    RecordingMonster* far = Monster({0, 0, 6}, "stranger");
+    const float health = p->GetHealth();
+    a->Stamp();
+    EXPECT_FLOAT_EQ(p->GetHealth(), health - 100.0f < 0 ? 0.0f : health - 100.0f);
+    EXPECT_FLOAT_EQ(mate->GetHealth(), 100.0f);
+    EXPECT_TRUE(near->IsDead());
+    EXPECT_FLOAT_EQ(far->GetHealth(), 100.0f);
+}
+
 }  // namespace
 }  // namespace vk2::ai::test
