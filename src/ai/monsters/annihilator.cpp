@@ -337,6 +337,7 @@ void Annihilator::UpdateSwings(float dt) {
         if (m_ramAttack.timeLeft > 0.0f) {
             const int n = m_ramAttack.Update(t, dt, DamageType::kClub | DamageType::kCastTargetAway, nullptr, 1.0f,
                                              this);
+            if (m_ramAttack.playerStruck) m_ramStruckPlayer = true;
             std::vector<EntityHandle> hits;
             for (int i = 0; i < n; ++i)
                 if (BaseEntity* e = m_ramAttack.GetNewHit(i)) hits.push_back(e->GetHandle());
@@ -531,7 +532,7 @@ int Annihilator::StateRamAttack(int& stage) {
     const float now = GameClock::gameTime;
     const float dt = GameClock::delta;
     auto hitPlayerOrWall = [&](int& result) {
-        if (m_ramAttack.playerStruck) {
+        if (m_ramAttack.playerStruck || m_ramStruckPlayer) {
             m_stateTimer = now + 1.0f;
             m_speedFactor = 1.0f;
             result = StageResult::kContinueAt + 4;
@@ -555,6 +556,7 @@ int Annihilator::StateRamAttack(int& stage) {
             m_speedFactor = 1.0f;
             m_ramAttack.timeLeft = 0.0f;
             m_ramAttack.playerStruck = false;
+            m_ramStruckPlayer = false;
             m_staticHited = false;
             return StageResult::kContinueAt + 2;
         }

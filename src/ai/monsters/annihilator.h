@@ -89,6 +89,9 @@ public:
     // the gib chance of a rammed monster.
     float m_damageLevel = 0.0f;
     float m_monsterGibProbability = 0.3f;
+    // The ram struck the player during the charge (kept across the swing's
+    // restarts, which clear the swing's own record).
+    bool m_ramStruckPlayer = false;
 };
 
 }  // namespace vk2::ai

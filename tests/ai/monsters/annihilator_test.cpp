@@ -127,6 +127,25 @@ TEST_F(AnnihilatorTest, AChargeEndsStunnedOnAWallFleesAfterThePlayerAndSlowsPast
     }
 }
 
+TEST_F(AnnihilatorTest, AGallopingRamSweepsIntoAWallAndMarksTheStaticHit) {
+    Annihilator* a = Rammer();
+    Place("wall", {0, 1.5f, -5}, {3, 2, 0.3f});
+    a->PlayActivity(Act("GALLOP"), true);
+    a->UpdateSwings(0.05f);  // the swing starts on the head's place
+    EXPECT_TRUE(a->m_ramAttack.IsActive());
+    for (int i = 0; i < 20 && !a->m_staticHited; ++i) {
+        a->SetPosition(a->GetPos() + Vec3{0, 0, -0.2f});
+        a->UpdateSwings(0.05f);
+        if (!a->m_ramAttack.IsActive()) a->UpdateSwings(0.05f);
+    }
+    EXPECT_TRUE(a->m_staticHited);
+    // Standing, only the hip sweeps: the ram is off.
+    a->PlayActivity(Act("IDLE"), true);
+    a->UpdateSwings(0.05f);
+    EXPECT_FALSE(a->m_ramAttack.IsActive());
+    EXPECT_TRUE(a->m_hipAttack.IsActive());
+}
+
 TEST_F(AnnihilatorTest, TheHipPushesThePlayerUnharmedAndAGallopThrowsHimFortyFiveDegreesAside) {
     using monster_math::Heading;
     Annihilator* a = Rammer();
