@@ -3,8 +3,8 @@
 // the gun placed folded stays so with the player before it until
 // "e_event sentry ActivateGun" unfolds it; 1 s after the player is in its
 // cone its burst sound plays and his health falls; 1 s after he steps
-// behind it the gun is silent; there a disrupter facing him launches bolts
-// that fly at him; nothing logs an error.
+// behind it the gun stops and its burst sound ends; there a disrupter
+// facing him launches bolts that fly at him; nothing logs an error.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -160,13 +160,27 @@ TEST_F(SentryDisrupterRun, TheFoldedGunUnfoldsFiresAtThePlayerInItsConeAndTheDis
                       g_seen.stepped = GameClock::gameTime;
                       return true;
                   }},
-                 {"silent", 100,
+                 {"the gun stops", 100,
                   [] {
-                      ai::SentryGun* gun = Gun();
-                      if (gun->m_shooting || gun->IsSoundPlaying(ai::kSentryLoopChannel)) return false;
+                      // Game time: the grace second after the last sighting.
+                      if (Gun()->m_shooting) return false;
                       const float after = GameClock::gameTime - g_seen.stepped;
-                      Reportf("SILENT %s", after > 0.9f && after < 1.8f ? "1 s after" : "off time");
-                      if (!(after > 0.9f && after < 1.8f)) Reportf("AFTER %.3f", double(after));
+                      Reportf("STOPS %s", after > 0.9f && after < 1.3f ? "1 s after" : "off time");
+                      if (!(after > 0.9f && after < 1.3f)) Reportf("AFTER %.3f", double(after));
+                      return true;
+                  }},
+                 {"the burst sound ends", 200,
+                  [] {
+                      // The cue plays out on the audio device's clock, which
+                      // the fixed game steps do not follow: no timing here.
+                      if (Gun()->IsSoundPlaying(ai::kSentryLoopChannel)) return false;
+                      Reportf("SILENT");
+                      return true;
+                  }},
+                 Frames(20),
+                 {"still silent", 1,
+                  [] {
+                      Reportf("SILENT %s", Gun()->IsSoundPlaying(ai::kSentryLoopChannel) ? "no longer" : "still");
                       return true;
                   }},
                  {"a bolt", 200,
@@ -182,7 +196,8 @@ TEST_F(SentryDisrupterRun, TheFoldedGunUnfoldsFiresAtThePlayerInItsConeAndTheDis
     EXPECT_EQ(Lines(ReadFile(out)),
               (std::vector<std::string>{"FOLDED inactive in the CLOSE pose", "STILL folded yes",
                                         "UNFOLDED to its guard", "BURST sound 1 s after", "HEALTH falls",
-                                        "SILENT 1 s after", "BOLT flies at the player", "DONE"}))
+                                        "STOPS 1 s after", "SILENT", "SILENT still", "BOLT flies at the player",
+                                        "DONE"}))
         << ReadFile(out) << log;
     for (const std::string& line : Lines(r.output + log)) EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
 }
