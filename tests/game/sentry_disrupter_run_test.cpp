@@ -2,9 +2,10 @@
 // writes (the ground, the player, the bundled defs and the actordata rigs):
 // the gun placed folded stays so with the player before it until
 // "e_event sentry ActivateGun" unfolds it; 1 s after the player is in its
-// cone its burst sound plays and his health falls; 1 s after he steps
-// behind it the gun stops and its burst sound ends; there a disrupter
-// facing him launches bolts that fly at him; nothing logs an error.
+// cone (20 degrees aside) its burst sound plays, its barrel points at him
+// and his health falls; 1 s after he steps behind it the gun stops and its
+// burst sound ends; there a disrupter facing him launches bolts that fly at
+// him; nothing logs an error.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -44,7 +45,8 @@ Def.run_disrupter = with(Def.Disrupter, {})
 Def.Player.health = 1000
 )";
 
-// The gun at the origin faces -z, the player 10 before it; the disrupter
+// The gun (its pivot 1.15 over the ground) faces -z, the player 10 before it and 20 degrees
+// aside (the rig's barrel follows the aim's pose parameters); the disrupter
 // stands behind the gun facing +z, the way the player steps to. The
 // monsters (group 2) and the player (group 1) are enemies.
 constexpr const char* kScene = R"(<Scene>
@@ -56,8 +58,8 @@ constexpr const char* kScene = R"(<Scene>
     <ActionList Name="m_onLoad"><FireAction Target="cmd" Action="ExecCommand" Params="set cam_mode 3; cam_set view"/></ActionList>
   </Entity>
   <Entity Name="cmd" Def="LogicConsoleCommand" Pos="0 0 0"/>
-  <Entity Name="Player" Def="Player" Pos="0 0.05 -10" Relationship="1"/>
-  <Entity Name="sentry" Def="run_sentry" Pos="0 0 0" Relationship="2" start_turned_off="1"/>
+  <Entity Name="Player" Def="Player" Pos="3.6 0.05 -10" Relationship="1"/>
+  <Entity Name="sentry" Def="run_sentry" Pos="0 1.15 0" Relationship="2" start_turned_off="1"/>
   <Entity Name="disrupter" Def="run_disrupter" Pos="1.5 0 2" Rot="0 1 0 0" Relationship="2"/>
 </EntityContainer></Scene>
 )";
@@ -147,6 +149,16 @@ TEST_F(SentryDisrupterRun, TheFoldedGunUnfoldsFiresAtThePlayerInItsConeAndTheDis
                       if (!(after > 0.9f && after < 1.2f)) Reportf("AFTER %.3f", double(after));
                       return true;
                   }},
+                 {"the aim", 1,
+                  [] {
+                      ai::SentryGun* gun = Gun();
+                      const Vec3 muzzle = gun->GetBoneTransform(gun->FindBone("joint7")).GetTranslation();
+                      const Vec3 to = (Player()->GetCenter() - muzzle).GetNormalized();
+                      const float dot = gun->m_curDir.Dot(to);
+                      Reportf("AIM %s", dot > 0.995f ? "at the player" : "elsewhere");
+                      if (!(dot > 0.995f)) Reportf("DOT %.4f yaw %.2f", double(dot), double(gun->m_curYaw));
+                      return true;
+                  }},
                  {"the health falls", 40,
                   [] {
                       if (!(Player()->GetHealth() < g_seen.health)) return false;
@@ -195,7 +207,7 @@ TEST_F(SentryDisrupterRun, TheFoldedGunUnfoldsFiresAtThePlayerInItsConeAndTheDis
     ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r) << log;
     EXPECT_EQ(Lines(ReadFile(out)),
               (std::vector<std::string>{"FOLDED inactive in the CLOSE pose", "STILL folded yes",
-                                        "UNFOLDED to its guard", "BURST sound 1 s after", "HEALTH falls",
+                                        "UNFOLDED to its guard", "BURST sound 1 s after", "AIM at the player", "HEALTH falls",
                                         "STOPS 1 s after", "SILENT", "SILENT still", "BOLT flies at the player",
                                         "DONE"}))
         << ReadFile(out) << log;

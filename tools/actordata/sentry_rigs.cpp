@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,16 @@ struct SequenceLine {
     const char* clip;
     const char* activity;
     std::vector<std::pair<float, std::string>> commands;
+    // A blend grid over two pose parameters instead of the one clip: the
+    // files row by row (x fastest), "<param> <min> <max>" for x and y.
+    std::vector<std::string> grid = {};
+    std::string gridX = {}, gridY = {};
+    int width = 0, height = 0;
+};
+// An animation written as it is (beside the clips of posed keys).
+struct RawAnimation {
+    std::string name;
+    w::Animation animation;
 };
 struct Rig {
     const char* name;
@@ -40,6 +51,7 @@ struct Rig {
     Figure figure;
     std::vector<Clip> clips;
     std::vector<SequenceLine> sequences;
+    std::vector<RawAnimation> raw = {};
 };
 
 std::vector<w::Bone> Skeleton(const Rig& r) {
@@ -77,6 +89,14 @@ bool Write(const Rig& r, const fs::path& models, const fs::path& textures) {
         }
         ok = SaveFile(models / (prefix + "_" + c.name + ".anim"), w::BuildAnimationFile(a)) && ok;
     }
+    for (const RawAnimation& a : r.raw) {
+        fault = vk2::tools::CheckAnimation(a.animation, bones.size(), a.name);
+        if (!fault.empty()) {
+            std::fprintf(stderr, "actordata: %s: %s\n", r.name, fault.c_str());
+            return false;
+        }
+        ok = SaveFile(models / (prefix + "_" + a.name + ".anim"), w::BuildAnimationFile(a.animation)) && ok;
+    }
     w::Model model;
     model.bones = bones;
     model.meshes = {FigureMesh(r.figure)};
@@ -88,7 +108,15 @@ bool Write(const Rig& r, const fs::path& models, const fs::path& textures) {
     for (const SequenceLine& s : r.sequences) {
         std::string name = s.activity;
         for (char& ch : name) ch = char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-        description += "anim " + name + "\n{\n\tfile " + prefix + "_" + s.clip + "\n\tactivity " + s.activity + "\n";
+        if (s.grid.empty()) {
+            description += "anim " + name + "\n{\n\tfile " + prefix + "_" + s.clip + "\n\tactivity " + s.activity + "\n";
+        } else {
+            description += "anim " + name + "\n{\n\tfiles\n\t{\n";
+            for (const std::string& f : s.grid) description += "\t\t" + prefix + "_" + f + "\n";
+            description += "\t}\n\tactivity " + std::string(s.activity) + "\n\tposeParameterX " + s.gridX +
+                           "\n\tposeParameterY " + s.gridY + "\n\tdimension " + std::to_string(s.width) + " x " +
+                           std::to_string(s.height) + "\n";
+        }
         if (!s.commands.empty()) {
             description += "\tfc\n\t{\n";
             for (const auto& [t, text] : s.commands) {
@@ -103,32 +131,57 @@ bool Write(const Rig& r, const fs::path& models, const fs::path& textures) {
 }
 
 // The sentry: a tripod (legs), a swivel (chest) and the gun housing
-// (head) with its barrel ahead. Folded, the housing tips down onto the
-// swivel and the legs draw in.
+// (head) with its barrel ahead. Its origin is the gun's pivot, 1.15 above
+// the tripod's feet (levels place it that high): the class aims from its
+// origin, so the barrel lies level with it. Folded, the housing tips down
+// onto the swivel and the legs draw in.
 Rig Sentry() {
-    Rig r{"sentry", 0xFF6E7A80u, {0, 0.6f, 0}, {0, 0.2f, 0}, {0, 0.25f, 0}, {-0.2f, 0.1f, 0}, {0.2f, 0.1f, 0},
+    Rig r{"sentry", 0xFF6E7A80u, {0, -0.55f, 0}, {0, 0.2f, 0}, {0, 0.35f, 0}, {-0.2f, 0.1f, 0}, {0.2f, 0.1f, 0},
           {-0.25f, 0, 0}, {0.25f, 0, 0}, {}, {}, {}, {}};
-    r.extras = {{"joint7", kHead, {0, 0.05f, -0.9f}}, {"joint8", kHead, {0, 0.25f, 0.1f}}};
+    r.extras = {{"joint7", kHead, {0, 0, -0.9f}}, {"joint8", kHead, {0, 0.2f, 0.1f}}};
     Figure& f = r.figure;
     for (int side : {-1, 1}) {
         const float x = float(side) * 0.25f;
-        f.Box({x - 0.05f, 0.0f, -0.05f}, {x + 0.05f, 0.6f, 0.05f}, side < 0 ? kLegL : kLegR);
+        f.Box({x - 0.05f, -1.15f, -0.05f}, {x + 0.05f, -0.55f, 0.05f}, side < 0 ? kLegL : kLegR);
     }
-    f.Box({-0.2f, 0.55f, -0.2f}, {0.2f, 0.7f, 0.2f}, kBody);
-    f.Box({-0.15f, 0.7f, -0.15f}, {0.15f, 1.05f, 0.15f}, kChest);
-    f.Box({-0.22f, 1.0f, -0.35f}, {0.22f, 1.3f, 0.3f}, kHead);
-    f.Box({-0.04f, 1.1f, -0.95f}, {0.04f, 1.18f, -0.35f}, kHead);
+    f.Box({-0.2f, -0.6f, -0.2f}, {0.2f, -0.45f, 0.2f}, kBody);
+    f.Box({-0.15f, -0.45f, -0.15f}, {0.15f, -0.1f, 0.15f}, kChest);
+    f.Box({-0.22f, -0.15f, -0.35f}, {0.22f, 0.15f, 0.3f}, kHead);
+    f.Box({-0.04f, -0.04f, -0.95f}, {0.04f, 0.04f, -0.35f}, kHead);
     Pose rest;
     Pose folded;
     folded.Turn(kHead, -70).Turn(kChest, -15).Turn(kLegL, 0, 25).Turn(kLegR, 0, -25);
     folded.body.y = -0.3f;
-    Pose recoil = rest;
-    recoil.Turn(kHead, 3);
-    r.clips = {{"idle", 2.0f, {{0, rest}, {1, rest}}},
-               {"open", 1.0f, {{0, folded}, {1, rest}}},
-               {"close", 1.0f, {{0, rest}, {1, folded}}},
-               {"fire", 0.2f, {{0, rest}, {0.5f, recoil}, {1, rest}}}};
-    r.sequences = {{"idle", "IDLE", {}}, {"open", "OPEN", {}}, {"close", "CLOSE", {}}, {"fire", "FIRE", {}}};
+    r.clips = {{"open", 1.0f, {{0, folded}, {1, rest}}}, {"close", 1.0f, {{0, rest}, {1, folded}}}};
+    // IDLE and FIRE hold the gun at the aim: a 3 x 3 grid over AimYaw
+    // (-45..45: the swivel turns about y, toward +x for a positive yaw) and
+    // AimPitch (-12..25: the housing tilts about x, up for a positive pitch),
+    // so that "joint7" points where the class aims.
+    const float yaws[] = {-45.0f, 0.0f, 45.0f};
+    const float pitches[] = {-12.0f, 6.5f, 25.0f};
+    SequenceLine idle{"idle", "IDLE", {}}, fire{"fire", "FIRE", {}};
+    for (SequenceLine* line : {&idle, &fire}) {
+        line->gridX = "AimYaw -45 45";
+        line->gridY = "AimPitch -12 25";
+        line->width = line->height = 3;
+    }
+    constexpr float kRad = 3.14159265f / 180.0f;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const std::string cell = std::to_string(i) + std::to_string(j);
+            for (const auto& [clip, length, line] :
+                 {std::tuple{"idle_" + cell, 2.0f, &idle}, std::tuple{"fire_" + cell, 0.2f, &fire}}) {
+                w::Animation a = ClipAnimation({clip, length, {{0, rest}, {1, rest}}});
+                for (w::Track& t : a.tracks)
+                    for (w::Key& k : t.keys) {
+                        if (t.bone == kChest) k.rotation = vk2::Quat::FromAxisAngle({0, 1, 0}, -yaws[i] * kRad);
+                        if (t.bone == kHead) k.rotation = vk2::Quat::FromAxisAngle({1, 0, 0}, pitches[j] * kRad);
+                    }
+                r.raw.push_back({clip, a});
+                line->grid.push_back(clip);
+            }
+        }
+    r.sequences = {idle, {"open", "OPEN", {}}, {"close", "CLOSE", {}}, fire};
     return r;
 }
 

@@ -5,8 +5,9 @@
 
 namespace actordata {
 
-// Writes below the two folders, each a figure of boxes standing on the
-// origin and facing -z, on the shared skeleton ("root", "body", "mover",
+// Writes below the two folders, each a figure of boxes facing -z, standing
+// on the origin (the sentry's origin is its gun's pivot, 1.15 above its
+// feet), on the shared skeleton ("root", "body", "mover",
 // "chest", "head", "arm_l", "arm_r", "leg_l", "leg_r") plus its own bones:
 //   models/actors/sentry.*       "joint7" (the barrel's muzzle, on the head)
 //                                and "joint8" (the status lamp); IDLE, OPEN,

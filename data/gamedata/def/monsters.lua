@@ -71,14 +71,15 @@ Def.MonsterSpawner = {
 -- sentry, disrupter and annihilator models). The emplacements stand on a
 -- static box; the sound keys ("shoot_loop_sound", "ping_sound", ...) and
 -- the effects are left to the levels, as the sound project has none of
--- their events yet.
+-- their events yet. The sentry's origin is its gun's pivot (it aims from
+-- there): levels place it 1.15 above the floor its tripod stands on.
 Def.SentryGun = {
     class = "SentryGun",
     model = "models/actors/sentry",
     health = 60,
     damageable = true,
     relationship_group = 2,
-    eye_offset = 1.15,
+    eye_offset = 0.1,
     attack_dist = 30,
     aware_dist = 35,
     sector_to_face = 90,

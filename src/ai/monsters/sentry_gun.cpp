@@ -315,11 +315,16 @@ void SentryGun::TrackTarget() {
 bool SentryGun::TurnStep() {
     const float step = m_turningSpeed * GameClock::delta;
     bool moved = false;
+    // Within a step the gun settles on the angle (left a step short, its
+    // shells would miss by up to a step at a low frame rate); that counts
+    // as not moved.
     auto turn = [&](float& current, float ideal) {
         const float delta = ideal - current;
         if (std::fabs(delta) > step) {
             current += delta > 0.0f ? step : -step;
             moved = true;
+        } else {
+            current = ideal;
         }
     };
     turn(m_curYaw, m_idealYaw);

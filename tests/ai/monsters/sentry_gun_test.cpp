@@ -265,7 +265,7 @@ TEST_F(SentryGunTest, UseAndActionsFoldTheGunAndToggleTwiceQueuesTheMatchingStat
     EXPECT_TRUE(RunUntil(g, [&] { return StateOf(g) == SentryState::kInactive; }, 2.0f));
     EXPECT_EQ(g->GetCurrentActivity(), SentryActivity::kClose);
     EXPECT_TRUE(g->HasFlag(EntityFlags::kUsable));
-    EXPECT_FLOAT_EQ(g->m_curYaw, 20.0f - std::floor(20.0f / (90.0f * 0.05f)) * 90.0f * 0.05f);
+    EXPECT_FLOAT_EQ(g->m_curYaw, 0.0f);  // home, settled within the last step
     EXPECT_EQ(g->m_curActivityEffect, 0);
     // A waiting inactive gun stays so.
     Run(g, 2.0f);
