@@ -18,6 +18,24 @@
 #include "entity/stimulus_list.h"
 #include "fuzz_entity_world.h"
 #include "level/level_classes.h"
+// The sentry gun, the disrupter and the annihilator.
+#include "actors/actor_classes.h"
+#include "ai/ai_manager.h"
+#include "ai/monster_classes.h"
+#include "ai/monsters/annihilator.h"
+#include "ai/monsters/disrupter.h"
+#include "ai/monsters/monster_kinds.h"
+#include "ai/monsters/sentry_gun.h"
+#include "app/clock/game_clock.h"
+#include "entity/action_events.h"
+#include "entity/entity_classes.h"
+#include "entity/entity_container.h"
+#include "entity/save_game.h"
+#include "entity/stimulus_list.h"
+#include "level/level_classes.h"
+#include "script/script_server.h"
+
+#include "fuzz_entity_world.h"
 
 namespace {
 
@@ -95,7 +113,94 @@ void ReadKamikadzeKinds(const uint8_t* data, size_t size) {
 void ReadExplorerKinds(const uint8_t*, size_t) {}
 
 // The sentry gun, the disrupter and the annihilator.
-void ReadSentryKinds(const uint8_t*, size_t) {}
+// The first byte picks the kind (0 sentry, 1 disrupter, 2 annihilator) and,
+// by bit 2, whether the rest is the whole run-time image or follows a valid
+// block of the parents; the last input byte, when there is one, is also the
+// physics-state byte (bit 3: read after a body was built). Each then thinks
+// a few frames, folds or fires, and saves itself again.
+bool StartSentryKinds() {
+    using namespace vk2;
+    using namespace vk2::ai;
+    if (!GetEntityContainer()) {
+        fuzz::StartEntityEngine({RegisterEntityClasses, RegisterLevelClasses, RegisterActorClasses,
+                                 RegisterMonsterClasses, RegisterMonsterKindClasses});
+        g_scriptServer.ExecString("Def = Def or {}", "fuzz");
+    }
+    g_scriptServer.ExecString(
+        "Def.fuzz_sentry = { class = 'SentryGun', health = 50, damageable = true, physics = { solid_type = 2 } }"
+        " Def.fuzz_disrupter = { class = 'Disrupter', health = 50, damageable = true, physics = { solid_type = 2 } }"
+        " Def.fuzz_annihilator = { class = 'Annihilator', health = 100, damageable = true }"
+        " Def.EffectEntity = Def.EffectEntity or { class = 'EffectEntity' }"
+        " Def.DisrupterProjectile = Def.DisrupterProjectile or { class = 'DisrupterProjectile' }",
+        "fuzz");
+    if (!GetEntityContainer()) {
+        fuzz::StartEntityWorld("Materials = { Default = { phys = {} } }");
+        AIManager::Create();
+        StimulusList::Create();
+        GameClock::delta = 0.05f;
+        GameClock::gameTime = 1.0f;
+        return fuzz::EntityWorldReady();
+    }
+    CreateEntityDefs()->Load();
+    return true;
+}
+
+void ReadSentryKinds(const uint8_t* data, size_t size) {
+    using namespace vk2;
+    using namespace vk2::ai;
+    static const bool ready = StartSentryKinds();
+    if (!ready || size < 1) return;
+    EntityContainer* container = GetEntityContainer();
+    const char* const defs[] = {"fuzz_sentry", "fuzz_disrupter", "fuzz_annihilator"};
+    auto* monster = BaseMonster::Cast(container->SpawnEntityByDefName(defs[(data[0] & 3) % 3], nullptr));
+    if (!monster) return;
+    const bool whole = (data[0] & 4) != 0;
+    SaveGame save;
+    save.Begin();
+    if (!whole) monster->AnimatedEntity::SaveRuntime(save);
+    if (size > 1) save.Write(data + 1, size - 1);
+    save.SetReadPos(SaveGame::kHeaderSize);
+    monster->LoadRuntime(save);
+    monster->SetFlag(EntityFlags::kRemoved, false);
+    monster->SetFlag(EntityFlags::kDead, false);
+    // The physics byte, alone, with or without a body first.
+    if (data[0] & 8) monster->CreatePhysics();
+    SaveGame physics;
+    physics.Begin();
+    if (size > 1) physics.WriteByte(data[size - 1]);
+    physics.SetReadPos(SaveGame::kHeaderSize);
+    monster->LoadPhysicsState(physics);
+    monster->LoadPhysicsState(physics);  // nothing left: nothing changes
+    for (int i = 0; i < 6; ++i) {
+        GameClock::gameTime += GameClock::delta;
+        monster->Think();
+        ++GameClock::frameCount;
+    }
+    if (auto* gun = SentryGun::Cast(monster)) {
+        gun->SwitchGun(!gun->m_gunActive);
+        gun->TrackTarget();
+        gun->TurnStep();
+        gun->UpdateBurstSounds();
+    } else if (auto* disrupter = Disrupter::Cast(monster)) {
+        disrupter->UpdateAttackFlags();
+        disrupter->SelectActivity();
+        disrupter->FireProjectile();
+    } else if (auto* rammer = Annihilator::Cast(monster)) {
+        rammer->UpdateSwings(GameClock::delta);
+        rammer->SelectActivity();
+        rammer->SelectCombatState();
+        rammer->FireProjectile();
+    }
+    SaveGame again;
+    again.Begin();
+    monster->SaveRuntime(again);
+    monster->SavePhysicsState(again);
+    monster->SetFlag(EntityFlags::kRemoved, false);
+    monster->SetFlag(EntityFlags::kDead, false);
+    monster->Remove();
+    GetActionEventQueue()->Clear();
+    container->Clear();
+}
 
 // The colossus, the parasite and the surgeon.
 void ReadColossusKinds(const uint8_t*, size_t) {}

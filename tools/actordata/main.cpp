@@ -38,6 +38,7 @@
 #include "monster_model.h"
 #include "pickups.h"
 #include "rig_check.h"
+#include "sentry_rigs.h"
 #include "weapons.h"
 
 namespace fs = std::filesystem;
@@ -431,5 +432,6 @@ int main(int argc, char** argv) {
     if (!actordata::WriteCloseKindModels(models, textures)) g_failed = true;
     if (!actordata::WritePickupModels(models, textures)) g_failed = true;
     if (!actordata::WriteLiftModel(models, textures)) g_failed = true;
+    if (!actordata::WriteSentryRigs(models, textures)) g_failed = true;
     return g_failed ? 1 : 0;
 }

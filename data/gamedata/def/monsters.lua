@@ -136,4 +136,85 @@ Def.Terminator = {
     pain_time = 4,
     restore_health = 200,
     ranged_weapon = "TerminatorChainGun",
+-- The sentry gun, the disrupter and the annihilator (the actordata tool's
+-- sentry, disrupter and annihilator models). The emplacements stand on a
+-- static box; the sound keys ("shoot_loop_sound", "ping_sound", ...) and
+-- the effects are left to the levels, as the sound project has none of
+-- their events yet. The sentry's origin is its gun's pivot (it aims from
+-- there): levels place it 1.15 above the floor its tripod stands on.
+Def.SentryGun = {
+    class = "SentryGun",
+    model = "models/actors/sentry",
+    health = 60,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 0.1,
+    attack_dist = 30,
+    aware_dist = 35,
+    sector_to_face = 90,
+    physics = { solid_type = 2 },
+    turning_speed = 50,
+    fire_rate = 120,
+    fire_range = 35,
+    found_enemy_timeout = 1.0,
+    lost_enemy_timeout = 1.0,
+    shot_dispersion = 0.1,
+    shell_speed = 800,
+    shell_mass = 0.03,
+    shell_damage = 1.0,
+}
+
+Def.Disrupter = {
+    class = "Disrupter",
+    model = "models/actors/disrupter",
+    health = 80,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 1.1,
+    attack_dist = 15,
+    aware_dist = 30,
+    sector_to_face = 130,
+    physics = { solid_type = 2 },
+    turning_speed = 50,
+    found_enemy_timeout = 1.0,
+    lost_enemy_timeout = 1.0,
+    shot_dispersion = 0,
+}
+
+Def.Annihilator = {
+    class = "Annihilator",
+    model = "models/actors/annihilator",
+    health = 600,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 1.8,
+    attack_dist = 25,
+    flee_dist = 8,
+    aware_dist = 40,
+    sector_to_face = 40,
+    fire_bone = "Fire_01",
+    hit_bone = "head",
+    hip_bone = "body",
+    ram_damage = 1.0,
+    stamp_damage = 100,
+    stamp_radius = 4,
+    fire_probability = 0.8,
+    shake_radius = 20,
+    shake_amplitude = 1,
+    shake_frequency = 4,
+    shake_time = 0.5,
+    monster_gib_probability = 0.3,
+    time_between_pain = 3,
+}
+
+-- The annihilator's bolt: a heavier disrupter projectile.
+Def.AnnihilatorProjectile = {
+    class = "DisrupterProjectile",
+    speed = 60,
+    range = 80,
+    damage = 25,
+    mass = 0,
+    radius = 0.25,
+    light_color = "255 120 60 255",
+    impact_type = "plasma",
 }
