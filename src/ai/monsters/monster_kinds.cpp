@@ -9,6 +9,9 @@
 // The sentry gun, the disrupter and the annihilator.
 
 // The colossus, the parasite and the surgeon.
+#include "ai/monsters/colossus.h"
+#include "ai/monsters/parasite.h"
+#include "ai/monsters/surgeon.h"
 
 #include "entity/entity_classes.h"
 
@@ -24,6 +27,9 @@ void RegisterMonsterKindClasses() {
     // The sentry gun, the disrupter and the annihilator.
 
     // The colossus, the parasite and the surgeon.
+    Colossus::s_record = FillEntityClassRecord("Colossus", sizeof(Colossus), &CreateClassInstance<Colossus>, nullptr);
+    Parasite::s_record = FillEntityClassRecord("Parasite", sizeof(Parasite), &CreateClassInstance<Parasite>, nullptr);
+    Surgeon::s_record = FillEntityClassRecord("Surgeon", sizeof(Surgeon), &CreateClassInstance<Surgeon>, nullptr);
 }
 
 }  // namespace vk2::ai
