@@ -51,6 +51,8 @@ public:
     void LoadRuntime(SaveGame& save) override;
     void TakeDamage(const DamageInfo& info) override;
     void HandleFrameCommand(const rend::FrameCommand& command, float offset) override;
+    // Walks by its animation's root motion.
+    void MoveByVelocity(const Vec3& velocity, float dt) override { MoveCharacter(velocity * dt, dt); }
     int GetCharacterType() override { return 32; }
     float GetVisibilityScale() override { return 3.0f; }
     // Breakables it walks through break.

@@ -26,6 +26,8 @@ public:
     // No body, but a parasite born of a surgeon needs a success.
     bool CreatePhysics() override { return true; }
     void HandleFrameCommand(const rend::FrameCommand& command, float offset) override;
+    // Walks by its animation's root motion.
+    void MoveByVelocity(const Vec3& velocity, float dt) override { MoveCharacter(velocity * dt, dt); }
     int GetCharacterType() override { return 4; }
     void OnBumpEntity(BaseEntity* entity, const Vec3& velocity) override;
     void OnSteppedOn(BaseEntity* entity) override;

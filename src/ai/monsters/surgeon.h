@@ -31,6 +31,8 @@ public:
     bool Precache() override;
     bool PostSpawn() override;
     void HandleFrameCommand(const rend::FrameCommand& command, float offset) override;
+    // Walks by its animation's root motion.
+    void MoveByVelocity(const Vec3& velocity, float dt) override { MoveCharacter(velocity * dt, dt); }
     int GetCharacterType() override { return 32; }
     void PostThink() override;
     int SelectCombatState() override;
