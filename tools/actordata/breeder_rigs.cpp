@@ -161,7 +161,7 @@ const std::vector<SequenceLine> kLocomotion = {
 };
 
 Rig ColossusRig() {
-    Rig r{"colossus", 5.0f, 0xFF6B5B4Bu, 0.8f, 1.2f, {}, kLocomotion, ""};
+    Rig r{"colossus", 5.0f, 0xFF6B5B4Bu, 0.3f, 0.5f, {}, kLocomotion, ""};
     r.extra = {{"RWeaponEnd", kArmR, {0, -0.8f, 0}},
                {"fing22", kArmL, {0, -0.8f, 0}},
                {"Fire_01", kChest, {0, 0.3f, -0.4f}},
@@ -184,7 +184,7 @@ Rig ColossusRig() {
         {"pain", "PAIN", {}},
     };
     r.sequences.insert(r.sequences.end(), own.begin(), own.end());
-    r.legs = "legs\n{\n\tleg_l leg_l LFfoot LFfoot\n\tleg_r leg_r RFfoot RFfoot\n}\n";
+    r.legs = "legs\n{\n\t( leg_l leg_l LFfoot LFfoot )\n\t( leg_r leg_r RFfoot RFfoot )\n}\n";
     return r;
 }
 

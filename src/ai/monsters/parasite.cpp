@@ -23,6 +23,7 @@ constexpr uint32_t kSaveOnly = DescFlags::kSaved;
 constexpr float kBurstRadius = 20.0f;
 constexpr float kBurstLifetime = 1.0f;
 constexpr int kInvestigateSlots = 5;
+constexpr int kPlayerBodyGroup = 7;
 
 ClassDescEntry State(const char* key, const char* member, int id, int (Parasite::*handler)(int&)) {
     ClassDescEntry e = DescState(member, id, handler);
@@ -64,6 +65,9 @@ Parasite* Parasite::Cast(BaseEntity* entity) {
 Parasite::Parasite() {
     if (s_record) SetClassInfo(s_record);
     m_hullType = 2;  // the tiny hull
+    // Its moves also stop at the player's body (group 7), so that running
+    // into the player is a contact.
+    m_clipMask |= 1 << kPlayerBodyGroup;
 }
 
 void Parasite::Spawn(const ScriptDict& defTable) {
