@@ -47,6 +47,10 @@ protected:
         if (c) c->SetPosition(at);
         return c;
     }
+    static float MatrixYawOf(BaseEntity* e) {
+        const Matrix44& w = e->GetWorldTransform();
+        return std::atan2(-w.m[2][0], w.m[2][2]) * 57.29578f;
+    }
     static rend::FrameCommand Command(const char* name, const char* text) {
         rend::FrameCommand c;
         c.command = static_cast<uint32_t>(rend::GetFrameCommandId(name));
@@ -377,6 +381,68 @@ TEST_F(ColossusTest, BehaviourActionsSetTheModeAndForceTheHub) {
         EXPECT_EQ(c->m_behavior, k.mode);
         EXPECT_EQ(c->GetCurrentStateId(), MonsterState::kCombat);
     }
+}
+
+}  // namespace
+}  // namespace vk2::ai::test
+
+namespace vk2::ai::test {
+namespace {
+
+// --- Contacts: the body box, the feet and the crush, against the player's body.
+
+TEST_F(ColossusTest, InPursuitThePlayerInTheBodyBoxDiesThatFrame) {
+    Colossus* c = Giant();
+    PlayerCharacter* player = PlayerAt({0, 0, -1.5f});
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->CreatePhysics());
+    c->m_behavior = ColossusMode::kPausePursuit;
+    c->PostThink();
+    EXPECT_FLOAT_EQ(player->GetHealth(), 100.0f);
+    c->m_behavior = ColossusMode::kPursuit;
+    c->PostThink();
+    EXPECT_LE(player->GetHealth(), 0.0f);
+}
+
+TEST_F(ColossusTest, AFootThrowsThePlayerBackUnharmed) {
+    Colossus* c = Giant();
+    PlayerCharacter* player = PlayerAt({1.0f, 0, 0.5f});
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->CreatePhysics());
+    c->m_behavior = ColossusMode::kPausePursuit;
+    c->PostThink();  // the sweeps start
+    c->SetPosition({0.3f, 0, 0});  // a foot strikes only while it moves
+    c->PostThink();
+    EXPECT_TRUE(c->m_footMelee1.WasHit(player));
+    EXPECT_FLOAT_EQ(player->GetHealth(), 100.0f);
+}
+
+TEST_F(ColossusTest, ACharacterBelowItIsCrushedOneAboveIsNot) {
+    Colossus* c = Giant();
+    PlayerCharacter* player = PlayerAt({0, 2.5f, -3});
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(player, nullptr);
+    c->OnBumpEntity(player, {0, 0, -4});
+    EXPECT_FLOAT_EQ(player->GetHealth(), 100.0f);
+    player->SetPosition({0, 1.0f, -3});
+    c->OnBumpEntity(player, {0, 0, -4});
+    EXPECT_LE(player->GetHealth(), 0.0f);
+}
+
+TEST_F(ColossusTest, ItTurnsInPlaceBeforeWalkingToAWaypointAside) {
+    Colossus* c = Giant();
+    ASSERT_NE(c, nullptr);
+    const float yaw = MatrixYawOf(c);
+    c->m_route.Clear();
+    c->m_route.AddPoint({20, 0, -20}, -1, 0.0f, 0);
+    c->m_route.AddPoint({6, 0, 0}, -1, 14.0f, 0);
+    c->m_goal.activity = MonsterActivity::kRun;
+    c->m_flagsB &= static_cast<uint8_t>(~MonsterFlagB::kRoutePending);
+    c->NavigationStep();
+    EXPECT_FLOAT_EQ(MatrixYawOf(c), yaw);
+    EXPECT_EQ(c->GetCurrentActivity() == MonsterActivity::kRun, false);
 }
 
 }  // namespace
