@@ -493,9 +493,10 @@ void Colossus::NavigationStep() {
         BaseMonster::NavigationStep();
         return;
     }
-    // The giant turns in place before it walks.
+    // The giant turns in place (at its rotation speed) before it walks.
     const Vec3 point = m_route.Next().Position();
     UpdateActivity(GetRotateActivity(Wrap180(MatrixYaw(GetWorldTransform()) - Heading(point - GetPos()))), true);
+    RotateToYaw(Heading(point - GetPos()));
 }
 
 // --- Pose control.

@@ -52,7 +52,14 @@ int LeaveAttack(Colossus& c, int state) {
 void Stop(Colossus& c) { c.StartMoveOrder(MoveOrder(MoveOrderKind::kNone), 1); }
 void Pursue(Colossus& c) { c.StartMoveOrder(MoveOrder(MoveOrderKind::kEnemy), 1); }
 void PlayOnce(Colossus& c, int activity) { c.PlayActivity(activity, false, true, false); }
-void Turn(Colossus& c) { c.UpdateActivity(c.GetRotateActivity(c.m_yawToEnemy), true); }
+// The turn activity for the yaw, turning the body at the rotation speed
+// toward the enemy.
+void Turn(Colossus& c) {
+    c.UpdateActivity(c.GetRotateActivity(c.m_yawToEnemy), true);
+    Vec3 to = c.m_enemyLastKnownPos - c.GetPos();
+    to.y = 0.0f;
+    if (c.GetEnemy() && to.LengthSq() > 0.0f) c.RotateToYaw(Heading(to));
+}
 bool Running(const Colossus& c) { return !c.IsActivityDone(); }
 
 int NoEnemyChoice(Colossus& c) {

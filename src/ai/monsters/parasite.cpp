@@ -155,8 +155,10 @@ void Parasite::NavigationStep() {
         BaseMonster::NavigationStep();
         return;
     }
+    // Turns in place (at its rotation speed) before it runs.
     const Vec3 point = m_route.Next().Position();
     UpdateActivity(GetRotateActivity(Wrap180(MatrixYaw(GetWorldTransform()) - Heading(point - GetPos()))), true);
+    RotateToYaw(Heading(point - GetPos()));
 }
 
 int Parasite::StateApproaching(int& stage) {

@@ -304,6 +304,8 @@ int Surgeon::StateFlee(int& stage) {
     case 3:
         if (std::fabs(m_yawToEnemy) < 5.0f) return Leave(*this, MonsterState::kCombat);
         UpdateActivity(GetRotateActivity(m_yawToEnemy), true);
+        // The body turns toward the enemy at the rotation speed.
+        if (Vec3 to = m_enemyLastKnownPos - GetPos(); to.x != 0.0f || to.z != 0.0f) RotateToYaw(Heading(to));
         return StageResult::kWait;
     default: return StageResult::kFailed;
     }

@@ -440,9 +440,12 @@ TEST_F(ColossusTest, ItTurnsInPlaceBeforeWalkingToAWaypointAside) {
     c->m_route.AddPoint({6, 0, 0}, -1, 14.0f, 0);
     c->m_goal.activity = MonsterActivity::kRun;
     c->m_flagsB &= static_cast<uint8_t>(~MonsterFlagB::kRoutePending);
+    const Vec3 at = c->GetPos();
     c->NavigationStep();
-    EXPECT_FLOAT_EQ(MatrixYawOf(c), yaw);
-    EXPECT_EQ(c->GetCurrentActivity() == MonsterActivity::kRun, false);
+    // No steering along the route: it turns toward the waypoint at 10 degrees a second.
+    EXPECT_NEAR(std::fabs(MatrixYawOf(c) - yaw), 10.0f * GameClock::delta, 1e-3f);
+    EXPECT_NE(c->GetCurrentActivity(), MonsterActivity::kRun);
+    EXPECT_TRUE(NearVec(c->GetPos(), at));
 }
 
 }  // namespace
