@@ -16,11 +16,22 @@
 namespace vk2::ai::test {
 namespace {
 
+// A recording monster of a class under the kamikadze's record.
+class StandInKamikadze : public RecordingMonster {
+public:
+    static ClassInfo s_info;
+    StandInKamikadze() { SetClassInfo(&s_info); }
+};
+ClassInfo StandInKamikadze::s_info("StandInKamikadze", sizeof(StandInKamikadze),
+                                   &CreateClassInstance<StandInKamikadze>, &DestroyClassInstance, nullptr);
+
 class ColossusTest : public MonsterTest {
 protected:
     void SetUp() override {
         MonsterTest::SetUp();
         RegisterMonsterKindClasses();
+        StandInKamikadze::s_info.parent = FindClassInfo("Kamikadze");
+        RegisterClassInfo(StandInKamikadze::s_info);
         // b0 root, b1 the first arm, b2 the second, b3 and b4 the feet, b5 the fire bone.
         MakeModel({{-1, {}, {}}, {0, {1, 4, -2}, {}}, {0, {-1, 4, -2}, {}}, {0, {1, 0, 0}, {}},
                    {0, {-1, 0, 0}, {}}, {0, {0, 6, -1}, {}}},
@@ -30,8 +41,8 @@ protected:
             colossus = { class = 'Colossus', model = 'giant', damageable = true, health = 150, relationship_group = 1,
                          attack_dist = 10, hit_bone1 = 'b1', hit_bone2 = 'b2', foot_bone1 = 'b3',
                          foot_bone2 = 'b4', fire_bone = 'b5', damage_before_pain = 100 },
-            kami = { class = 'RecordingMonster', model = 'beast', damageable = true, health = 100,
-                     relationship_group = 1 },
+            kami = { class = 'StandInKamikadze', model = 'beast', damageable = true, health = 100,
+                     relationship_group = 2 },
             marker = { class = 'BaseEntity' },
         )"));
         plat::SeedRandom(7);
@@ -152,6 +163,12 @@ TEST_F(ColossusTest, OnlyExplosionsAndKamikadzeAttackersBuildPain) {
     c->TakeDamage(Hit(60.0f, DamageType::kExplosion));
     EXPECT_FALSE(c->m_needPain);
     EXPECT_FLOAT_EQ(c->m_commulativeDamage, 60.0f);
+    // A kamikadze's blow counts whatever its type.
+    RecordingMonster* kami = Monster({0, 0, -30}, "kami");
+    ASSERT_NE(kami, nullptr);
+    ASSERT_TRUE(kami->IsKindOf(*FindClassInfo("Kamikadze")));
+    c->TakeDamage(Hit(50.0f, DamageType::kGeneric, kami));
+    EXPECT_TRUE(c->m_needPain);
 }
 
 TEST_F(ColossusTest, DamageInPainCountsFiveTimesAndNotTowardPain) {
