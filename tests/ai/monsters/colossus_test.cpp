@@ -138,7 +138,9 @@ TEST_F(ColossusTest, FeetSweepOutsideTheStandModeAndTheBodyBoxOnlyInPursuit) {
         // The body box acts for one frame only.
         EXPECT_FALSE(c->m_rootMelee.IsActive()) << k.mode;
         c->SelectActivity();
-        if (!k.feet) EXPECT_FLOAT_EQ(c->m_poseParameters[10], 0.0f);
+        if (!k.feet) {
+            EXPECT_FLOAT_EQ(c->m_poseParameters[10], 0.0f);
+        }
         c->Remove();
     }
 }

@@ -61,7 +61,9 @@ protected:
         EXPECT_NE(s, nullptr);
         if (!s) return nullptr;
         s->SetPosition(at);
-        if (squad) EXPECT_TRUE(squad->AddMember(s));
+        if (squad) {
+            EXPECT_TRUE(squad->AddMember(s));
+        }
         return s;
     }
     Parasite* Bug(const Vec3& at) {
