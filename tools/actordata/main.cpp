@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "box_mesh.h"
+#include "breeder_rigs.h"
 #include "box_pose.h"
 #include "hand_weapons.h"
 #include "lift_model.h"
@@ -433,5 +434,6 @@ int main(int argc, char** argv) {
     if (!actordata::WritePickupModels(models, textures)) g_failed = true;
     if (!actordata::WriteLiftModel(models, textures)) g_failed = true;
     if (!actordata::WriteSentryRigs(models, textures)) g_failed = true;
+    if (!actordata::WriteBreederModels(models, textures)) g_failed = true;
     return g_failed ? 1 : 0;
 }

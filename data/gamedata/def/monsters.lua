@@ -199,6 +199,29 @@ Def.Annihilator = {
     stamp_damage = 100,
     stamp_radius = 4,
     fire_probability = 0.8,
+-- The colossus, the parasite and the surgeon (models of the actordata tool;
+-- the bones are the classes' default names). The colossus's bolt is a
+-- disrupter bolt of its own strength. A surgeon must be in a squad: its
+-- parasites ("Parasite") join it.
+Def.Colossus = {
+    class = "Colossus",
+    model = "models/actors/colossus",
+    health = 3000,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 7.5,
+    attack_dist = 16,
+    attack_dist_near = 8,
+    aware_dist = 60,
+    sector_to_face = 60,
+    damage1 = 40,
+    damage2 = 30,
+    too_close_dist = 5,
+    attack_height = 3,
+    fatal_health = 500,
+    damage_before_pain = 600,
+    time_reset_pain_damage = 5,
+    pain_damage_scale = 5,
     shake_radius = 20,
     shake_amplitude = 1,
     shake_frequency = 4,
@@ -217,4 +240,43 @@ Def.AnnihilatorProjectile = {
     radius = 0.25,
     light_color = "255 120 60 255",
     impact_type = "plasma",
+}
+}
+
+Def.ColossusProjectile = {
+    class = "DisrupterProjectile",
+    speed = 40,
+    range = 120,
+    damage = 30,
+    mass = 0,
+    radius = 0.3,
+    light_color = "255 160 80 255",
+    impact_type = "plasma",
+}
+
+Def.Surgeon = {
+    class = "Surgeon",
+    model = "models/actors/surgeon",
+    health = 200,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 2.0,
+    attack_dist = 2.5,
+    flee_dist = 8,
+    aware_dist = 30,
+    damage = 10,
+}
+
+Def.Parasite = {
+    class = "Parasite",
+    model = "models/actors/parasite",
+    health = 5,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 0.3,
+    attack_dist = 1,
+    aware_dist = 30,
+    damage = 5,
+    paralyze_time = 3,
+    infect_genes = 3,
 }

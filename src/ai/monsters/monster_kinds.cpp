@@ -15,6 +15,9 @@
 #include "ai/monsters/sentry_gun.h"
 
 // The colossus, the parasite and the surgeon.
+#include "ai/monsters/colossus.h"
+#include "ai/monsters/parasite.h"
+#include "ai/monsters/surgeon.h"
 
 #include "entity/entity_classes.h"
 
@@ -42,6 +45,9 @@ void RegisterMonsterKindClasses() {
         FillEntityClassRecord("Annihilator", sizeof(Annihilator), &CreateClassInstance<Annihilator>, nullptr);
 
     // The colossus, the parasite and the surgeon.
+    Colossus::s_record = FillEntityClassRecord("Colossus", sizeof(Colossus), &CreateClassInstance<Colossus>, nullptr);
+    Parasite::s_record = FillEntityClassRecord("Parasite", sizeof(Parasite), &CreateClassInstance<Parasite>, nullptr);
+    Surgeon::s_record = FillEntityClassRecord("Surgeon", sizeof(Surgeon), &CreateClassInstance<Surgeon>, nullptr);
 }
 
 }  // namespace vk2::ai
