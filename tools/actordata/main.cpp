@@ -37,6 +37,7 @@
 #include "monster_model.h"
 #include "pickups.h"
 #include "rig_check.h"
+#include "soldier_rigs.h"
 #include "weapons.h"
 
 namespace fs = std::filesystem;
@@ -427,6 +428,7 @@ int main(int argc, char** argv) {
     if (!actordata::WriteHandWeaponModels(models, textures)) g_failed = true;
     if (!turret::Write(models, textures)) g_failed = true;
     if (!actordata::WriteMonsterModel(models, textures)) g_failed = true;
+    if (!actordata::WriteSoldierRigs(models, textures)) g_failed = true;
     if (!actordata::WritePickupModels(models, textures)) g_failed = true;
     if (!actordata::WriteLiftModel(models, textures)) g_failed = true;
     return g_failed ? 1 : 0;

@@ -66,3 +66,32 @@ Def.Elevator = {
 Def.MonsterSpawner = {
     class = "MonsterSpawner",
 }
+
+-- The marauder: a melee monster on the human hull (the actordata tool's
+-- marauder model; its STAND_ATTACK opens and closes the sword's swing). It
+-- swings the sword in its right hand at most once per
+-- "time_between_attacks" seconds, when its enemy is within "attack_dist".
+-- "dist_to_walk_after_run" is kept for the walk after a run.
+Def.Marauder = {
+    class = "Marauder",
+    model = "models/actors/marauder",
+    health = 100,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 1.6,
+    attack_dist = 2,
+    flee_dist = 10,
+    aware_dist = 30,
+    dist_to_feel = 6,
+    sector_to_face = 90,
+    chest_bone = "chest",
+    time_between_pain = 3,
+    melee_weapon = "Weapons_Sword",
+    melee_weapon_lp = "LP_right",
+    time_between_attacks = 7,
+    dist_to_walk_after_run = 5,
+    movePP_length = 1.5,
+    movePP_back = Vec3(0, 0.6, 1.05),
+    movePP_left = Vec3(0.31, 0.6, -0.5),
+    movePP_right = Vec3(-0.31, 0.6, -0.5),
+}

@@ -1,6 +1,7 @@
 #include "ai/monsters/monster_kinds.h"
 
 // The soldier and the marauder.
+#include "ai/monsters/marauder.h"
 
 // The kamikadze, the hunter and the terminator.
 
@@ -16,6 +17,8 @@ namespace vk2::ai {
 
 void RegisterMonsterKindClasses() {
     // The soldier and the marauder.
+    Marauder::s_record =
+        FillEntityClassRecord("Marauder", sizeof(Marauder), &CreateClassInstance<Marauder>, BaseMonster::ScriptMethods());
 
     // The kamikadze, the hunter and the terminator.
 
