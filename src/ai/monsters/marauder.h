@@ -33,6 +33,8 @@ public:
     void HandleFrameCommand(const rend::FrameCommand& command, float offset) override;
     int GetCharacterType() override { return 8; }
     void Update() override;
+    // Walks with the animation's velocity.
+    void MoveByVelocity(const Vec3& velocity, float dt) override { MoveCharacter(velocity * dt, dt); }
     void SpawnAdditionalEntities() override;
     // Hides or shows the weapon with the marauder.
     void OnInactiveChanged(bool inactive) override;
