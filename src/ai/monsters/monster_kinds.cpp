@@ -1,6 +1,7 @@
 #include "ai/monsters/monster_kinds.h"
 
 // The soldier and the marauder.
+#include "ai/monsters/soldier.h"
 
 // The kamikadze, the hunter and the terminator.
 
@@ -16,6 +17,8 @@ namespace vk2::ai {
 
 void RegisterMonsterKindClasses() {
     // The soldier and the marauder.
+    Soldier::s_record = FillEntityClassRecord("Soldier", sizeof(Soldier), &CreateClassInstance<Soldier>,
+                                              BaseMonster::ScriptMethods());
 
     // The kamikadze, the hunter and the terminator.
 
