@@ -53,7 +53,7 @@ public:
 
 }  // namespace
 
-void LegIK::Rebuild(const rend::RenderModel* model) {
+void LegIK::RebuildFromModel(const rend::RenderModel* model) {
     count = 0;
     if (!model) return;
     const int chains = std::clamp(model->legCount, 0, kMaxLegs);

@@ -29,7 +29,7 @@ struct LegIK {
     uint8_t planted[kMaxLegs] = {};
 
     // The model's foot chains, each planted (none without a model).
-    void Rebuild(const rend::RenderModel* model);
+    void RebuildFromModel(const rend::RenderModel* model);
     // index >= count: nothing; index < 0: every leg.
     void SetPlanted(int index, bool value);
     // The frame command's parameter text is the leg index (empty: 0).

@@ -2,6 +2,7 @@
 
 // The soldier and the marauder.
 #include "ai/monsters/marauder.h"
+#include "ai/monsters/soldier.h"
 
 // The kamikadze, the hunter and the terminator.
 
@@ -17,6 +18,8 @@ namespace vk2::ai {
 
 void RegisterMonsterKindClasses() {
     // The soldier and the marauder.
+    Soldier::s_record = FillEntityClassRecord("Soldier", sizeof(Soldier), &CreateClassInstance<Soldier>,
+                                              BaseMonster::ScriptMethods());
     Marauder::s_record =
         FillEntityClassRecord("Marauder", sizeof(Marauder), &CreateClassInstance<Marauder>, BaseMonster::ScriptMethods());
 

@@ -46,7 +46,7 @@ protected:
         m_monster = Monster({0, 0, 0}, "legged");
         ASSERT_NE(m_monster, nullptr);
         ASSERT_GE(m_monster->GetBoneCount(), 9u);
-        m_ik.Rebuild(m_monster->GetModel());
+        m_ik.RebuildFromModel(m_monster->GetModel());
         cvars::ik_leg.SetInt(1);
     }
     void TearDown() override {
@@ -83,7 +83,7 @@ TEST_F(LegIKTest, TheModelsChainsArePlanted) {
     EXPECT_EQ(m_ik.legs[1][LegIK::kToe], 8);
     EXPECT_EQ(m_ik.planted[0], 1);
     EXPECT_EQ(m_ik.planted[1], 1);
-    m_ik.Rebuild(nullptr);
+    m_ik.RebuildFromModel(nullptr);
     EXPECT_EQ(m_ik.count, 0);
 }
 
