@@ -37,6 +37,7 @@
 #include "monster_model.h"
 #include "pickups.h"
 #include "rig_check.h"
+#include "soldier_rigs.h"
 #include "weapons.h"
 
 namespace fs = std::filesystem;
@@ -429,5 +430,6 @@ int main(int argc, char** argv) {
     if (!actordata::WriteMonsterModel(models, textures)) g_failed = true;
     if (!actordata::WritePickupModels(models, textures)) g_failed = true;
     if (!actordata::WriteLiftModel(models, textures)) g_failed = true;
+    if (!actordata::WriteSoldierModel(models, textures)) g_failed = true;
     return g_failed ? 1 : 0;
 }
