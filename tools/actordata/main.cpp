@@ -34,6 +34,7 @@
 #include "box_pose.h"
 #include "hand_weapons.h"
 #include "lift_model.h"
+#include "marauder_rig.h"
 #include "monster_model.h"
 #include "pickups.h"
 #include "rig_check.h"
@@ -428,8 +429,9 @@ int main(int argc, char** argv) {
     if (!actordata::WriteHandWeaponModels(models, textures)) g_failed = true;
     if (!turret::Write(models, textures)) g_failed = true;
     if (!actordata::WriteMonsterModel(models, textures)) g_failed = true;
-    if (!actordata::WriteSoldierRigs(models, textures)) g_failed = true;
+    if (!actordata::WriteMarauderModel(models, textures)) g_failed = true;
     if (!actordata::WritePickupModels(models, textures)) g_failed = true;
     if (!actordata::WriteLiftModel(models, textures)) g_failed = true;
+    if (!actordata::WriteSoldierModel(models, textures)) g_failed = true;
     return g_failed ? 1 : 0;
 }
