@@ -113,10 +113,12 @@ Def.Soldier = {
 -- marauder model; its STAND_ATTACK opens and closes the sword's swing). It
 -- swings the sword in its right hand at most once per
 -- "time_between_attacks" seconds, when its enemy is within "attack_dist".
--- "dist_to_walk_after_run" is kept for the walk after a run.
+-- "dist_to_walk_after_run" is kept for the walk after a run. Its body is a
+-- kinematic box round the figure that shots and blows strike.
 Def.Marauder = {
     class = "Marauder",
     model = "models/actors/marauder",
+    physics = { solid_type = 2, kinematic = true },
     health = 100,
     damageable = true,
     relationship_group = 2,

@@ -23,6 +23,10 @@ ClassDescEntry State(const char* key, const char* member, int id, int (Marauder:
     return e;
 }
 
+// The figure's box when the model gives no bounds.
+constexpr Vec3 kBodyLow{-0.3f, 0.0f, -0.3f};
+constexpr Vec3 kBodyHigh{0.3f, 1.8f, 0.3f};
+
 float FiniteOr(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
 
 const char* DefText(const BaseEntity& e, const char* key) {
@@ -66,6 +70,36 @@ void Marauder::Spawn(const ScriptDict& defTable) {
     if (!defTable.IsValid()) return;
     m_timeBetweenAttacks = FiniteOr(defTable.GetFloatDefault("time_between_attacks", 7.0f), 7.0f);
     m_distToWalkAfterRun = FiniteOr(defTable.GetFloatDefault("dist_to_walk_after_run", 5.0f), 5.0f);
+}
+
+bool Marauder::CreatePhysics() {
+    if (GetPhysicsDesc() == 0 || GetPhysicsObject() || !m_ragdollBodies.empty()) return false;
+    Vec3 low, high;
+    GetLocalBounds(low, high);
+    if (!(high.x > low.x && high.y > low.y && high.z > low.z)) SetLocalBounds(kBodyLow, kBodyHigh);
+    return BaseEntity::CreatePhysics();
+}
+
+void Marauder::DestroyPhysics() {
+    if (m_ragdollBodies.empty() && GetPhysicsObject()) {
+        BaseEntity::DestroyPhysics();
+        return;
+    }
+    BaseMonster::DestroyPhysics();
+}
+
+void Marauder::TeleportPhysics() {
+    if (m_ragdollBodies.empty() && GetPhysicsObject()) {
+        BaseEntity::TeleportPhysics();
+        return;
+    }
+    BaseMonster::TeleportPhysics();
+}
+
+void Marauder::LoadPhysicsState(SaveGame& save) {
+    BaseMonster::LoadPhysicsState(save);
+    if (m_ragdollBodies.empty() && !GetPhysicsObject() && !IsDead() && !HasFlag(EntityFlags::kNoPhysics))
+        CreatePhysics();
 }
 
 MeleeWeaponBase* Marauder::GetWeapon() const {

@@ -32,6 +32,13 @@ public:
     void Spawn(const ScriptDict& defTable) override;
     void HandleFrameCommand(const rend::FrameCommand& command, float offset) override;
     int GetCharacterType() override { return 8; }
+    // With the def's "physics" table: a kinematic body round the figure of
+    // its own, so that shots and blows find the marauder.
+    bool CreatePhysics() override;
+    void DestroyPhysics() override;
+    void TeleportPhysics() override;
+    // BaseMonster's bytes; the body is built again from the def.
+    void LoadPhysicsState(SaveGame& save) override;
     void Update() override;
     // Walks with the animation's velocity.
     void MoveByVelocity(const Vec3& velocity, float dt) override { MoveCharacter(velocity * dt, dt); }

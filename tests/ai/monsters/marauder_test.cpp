@@ -7,6 +7,7 @@
 #include "actors/weapons/melee_weapon.h"
 #include "ai/monsters/marauder.h"
 #include "ai/monsters/monster_kinds.h"
+#include "entity/traces.h"
 #include "render/model/sequence.h"
 
 namespace vk2::ai::test {
@@ -28,6 +29,8 @@ protected:
             marauder = { class = 'Marauder', model = 'raider', health = 100, damageable = true,
                          relationship_group = 1, melee_weapon = 'blade', melee_weapon_lp = 'b2',
                          time_between_attacks = 7, dist_to_walk_after_run = 3 },
+            bodied = { class = 'Marauder', model = 'raider', health = 100, damageable = true, relationship_group = 1,
+                       physics = { solid_type = 2, kinematic = true } },
             bare = { class = 'Marauder', model = 'raider', health = 100, relationship_group = 1, melee_weapon = 'blade' },
             odd = { class = 'Marauder', model = 'raider', health = 100, relationship_group = 1,
                     melee_weapon = 'not_a_blade', melee_weapon_lp = 'b2' },
@@ -59,6 +62,28 @@ TEST_F(MarauderTest, SpawnsItsWeaponInTheHandAndReadsItsTimes) {
     EXPECT_EQ(weapon->GetParent(), m);
     EXPECT_EQ(weapon->GetBoneIndex(), m->FindBone("b2"));
     EXPECT_TRUE(weapon->HasFlag(EntityFlags::kSpawnedByParent));
+}
+
+TEST_F(MarauderTest, ItsBodyTakesTheShots) {
+    Marauder* m = Spawn("bodied");
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->CreatePhysics());
+    ASSERT_NE(m->GetPhysicsObject(), nullptr);
+    StepPhysics(1);
+    TraceResult hit;
+    TraceLine(nullptr, {0, 1.0f, -5}, {0, 1.0f, 5}, hit, 3, 0x1033);
+    EXPECT_EQ(hit.entity, m);
+    m->SetPosition({3, 0, 0});
+    StepPhysics(1);
+    TraceLine(nullptr, {3, 1.0f, -5}, {3, 1.0f, 5}, hit, 3, 0x1033);
+    EXPECT_EQ(hit.entity, m);
+    m->DestroyPhysics();
+    EXPECT_EQ(m->GetPhysicsObject(), nullptr);
+    // Without the def's table: none, as every monster.
+    Marauder* plain = Spawn("marauder");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->CreatePhysics());
+    EXPECT_EQ(plain->GetPhysicsObject(), nullptr);
 }
 
 TEST_F(MarauderTest, TheAttackEventsOpenAndCloseTheSwingAndItsHitsHurt) {
