@@ -19,7 +19,7 @@ namespace vk2::ai::test {
 class SoldierTest : public MonsterWorldTest {
 protected:
     static constexpr const char* kSoldierDefs = R"(
-        soldier = { class = 'Soldier', health = 100, relationship_group = 1, ranged_weapon = 'rifle' },
+        soldier = { class = 'Soldier', health = 100, relationship_group = 1, ranged_weapon = 'rifle', model = 'soldier_model' },
         bare_soldier = { class = 'Soldier', health = 100, relationship_group = 1, ranged_weapon = '' },
         lost_soldier = { class = 'Soldier', health = 100, relationship_group = 1, ranged_weapon = 'no_such_weapon' },
         narrow_soldier = { class = 'Soldier', health = 100, relationship_group = 1, ranged_weapon = '',
@@ -30,7 +30,7 @@ protected:
         rifle = { class = 'WeaponAKM', fire_rate = 600, clip_size = 30, fire_range = 300 },
         pistol = { class = 'WeaponPM', fire_rate = 120, clip_size = 10, fire_range = 50 },
         foe = { class = 'TestCharacter', health = 100, relationship_group = 2 },
-        mate = { class = 'TestCharacter', health = 100, relationship_group = 1 },
+        mate = { class = 'TestCharacter', health = 100, relationship_group = 1, physics = { solid_type = 2, kinematic = true } },
     )";
 
     void SetUp() override {
@@ -40,6 +40,13 @@ protected:
         RegisterGlobalObject("RelationshipTable", m_table);
         m_table->Set(1, 2, 2);
         m_table->Set(2, 1, 2);
+        // The aiming and moving activities; the one-shot ones (reload, evade,
+        // strike, throw) are left out so that they end at once.
+        AnimModel& model = MakeModel({{-1, {}, {}}}, "soldier_model");
+        for (const char* name : {"IDLE", "WALK", "RUN", "WALK_AIM", "RUN_AIM", "RUN_AIM_FIRE", "STAND_AIM",
+                                 "STAND_AIM_FIRE", "AIM_ROT_LEFT", "AIM_ROT_RIGHT", "AIM_LOOKING", "ROT_LEFT",
+                                 "ROT_RIGHT"})
+            model.Add({name, rend::GetActivityId(name)});
         ASSERT_TRUE(MonsterDefs(kSoldierDefs));
         plat::SeedRandom(7);
         GameClock::gameTime = 100.0f;
