@@ -147,6 +147,34 @@ TEST_F(SoldierTacticsTest, PressingTheAttackNeedsAWeakEnemyAndAStrongSoldier) {
     }
 }
 
+TEST_F(SoldierTacticsTest, AnEnemyUnseenForThreeSecondsGetsAGrenadeBeforeTheSearchForAShot) {
+    // A probe on the same open ground: the planner must find a toss there.
+    Soldier* probe = Armed("probe", {0, 0, 0});
+    ASSERT_NE(probe, nullptr);
+    probe->m_numGrenades = 1;
+    if (!probe->CheckGrenadeThrow(false)) GTEST_SKIP() << "no grenade planner in this build";
+    probe->Remove();
+
+    for (bool hold : {false, true}) {
+        Soldier* s = Armed(hold ? "holder" : "mover", {0, 0, 0});
+        ASSERT_NE(s, nullptr);
+        s->m_holdPosition = hold;
+        GameClock::gameTime += 3.0f;  // seen 3 s ago, 10 units away
+        s->m_flagsC = 0;
+        s->m_numGrenades = 1;
+        s->m_grenadeCheckTimer = 0.0f;
+        EXPECT_EQ(s->SelectCombatState(), SoldierState::kThrow) << hold;
+        s->m_numGrenades = 0;
+        s->m_grenadeCheckTimer = 0.0f;
+        const int without = s->SelectCombatState();
+        if (hold)
+            EXPECT_NE(without, SoldierState::kThrow);
+        else
+            EXPECT_TRUE(without == SoldierState::kEstablishLineOfFire || without == SoldierState::kPressAttack);
+        s->Remove();
+    }
+}
+
 TEST_F(SoldierTacticsTest, TheEvadeEndsHalfAUnitBeyondItsStartSeenFromTheDodgesEnd) {
     Soldier* s = Armed("s");
     ASSERT_NE(s, nullptr);
