@@ -5,6 +5,7 @@
 
 #include "ai/monsters/soldier_fixture.h"
 #include "core/registry/class_registry.h"
+#include "entity/save_game.h"
 #include "render/model/sequence.h"
 #include "support/log_capture.h"
 
@@ -188,6 +189,48 @@ TEST_F(SoldierTest, AColossusStaysTheChosenEnemyUnlessTheCandidateHitTheSoldierL
     EXPECT_EQ(s->m_lastDamageSource, foe->GetHandle());
     EXPECT_EQ(s->ChooseEnemy(colossus, foe), nullptr);
     EXPECT_EQ(s->ChooseEnemy(foe, colossus), nullptr);
+}
+
+TEST_F(SoldierTest, TheSoldiersMembersSurviveTheSaveImage) {
+    Soldier* a = MakeSoldier({0, 0, 0}, "a", "bare_soldier");
+    ASSERT_NE(a, nullptr);
+    a->m_holdPosition = true;
+    a->m_numGrenades = 3;
+    a->m_maxAimYaw = 33.0f;
+    a->m_spawnOrigin = {1, 2, 3};
+    a->m_voicePackIdx = 1;
+    a->m_forceGrenadeTarget = 77;
+    a->m_melee.damage = 12.5f;
+    a->m_grenadeCheckTimer = GameClock::gameTime + 4.0f;
+    a->m_legIK.count = 2;
+    a->m_legIK.legs[1][2] = 9;
+    a->m_legIK.planted[0] = 1;
+    a->m_legIK.planted[1] = 0;
+    a->m_stateThread.ClearStates();
+    a->m_stateThread.QueueState(SoldierState::kStandFire, 0.0f);
+    SaveGame image;
+    image.Begin();
+    a->SaveRuntime(image);
+    image.Finish();
+
+    Soldier* b = MakeSoldier({0, 0, 0}, "b", "bare_soldier");
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(image.CheckHeader());
+    b->LoadRuntime(image);
+    EXPECT_FALSE(image.Refused());
+    EXPECT_TRUE(b->m_holdPosition);
+    EXPECT_EQ(b->m_numGrenades, 3);
+    EXPECT_FLOAT_EQ(b->m_maxAimYaw, 33.0f);
+    EXPECT_EQ(b->m_spawnOrigin, (Vec3{1, 2, 3}));
+    EXPECT_EQ(b->m_voicePackIdx, 1);
+    EXPECT_EQ(b->m_forceGrenadeTarget, 77);
+    EXPECT_FLOAT_EQ(b->m_melee.damage, 12.5f);
+    EXPECT_NEAR(b->m_grenadeCheckTimer, GameClock::gameTime + 4.0f, 1e-3f);
+    EXPECT_EQ(b->m_legIK.count, 2);
+    EXPECT_EQ(b->m_legIK.legs[1][2], 9);
+    EXPECT_EQ(b->m_legIK.planted[0], 1);
+    EXPECT_EQ(b->m_legIK.planted[1], 0);
+    EXPECT_EQ(b->GetCurrentStateId(), SoldierState::kStandFire);
 }
 
 TEST_F(SoldierTest, FrameCommandsPlantLegsAndStartRagdollKillsWithNoDamage) {
