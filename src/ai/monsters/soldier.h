@@ -117,6 +117,8 @@ public:
     bool IsAmmoLow() const;
     void RefillClip();
     void DropWeapon(const DamageInfo& info);
+    // The speed a dropped weapon is thrown with for the killing damage.
+    float WeaponThrowImpulse(const DamageInfo& info) const;
 
     // --- Combat choice and movement (soldier_tactics.cpp).
     int SelectHoldPositionCombatState();

@@ -208,10 +208,9 @@ void Soldier::RefillClip() {
     if (WeaponBase* weapon = GetWeapon()) weapon->m_ammoLeft = weapon->m_clipSize > 0 ? weapon->m_clipSize : 0;
 }
 
-void Soldier::DropWeapon(const DamageInfo& info) {
-    WeaponBase* weapon = GetWeapon();
-    if (!weapon) return;
+float Soldier::WeaponThrowImpulse(const DamageInfo& info) const {
     float m = DefNumber(*this, "damage_to_throw", 0.5f) * info.amount;
+    // The damage's kind without the bits that only modify how it acts.
     const uint32_t kinds = info.type & ~(DamageType::kNeverGib | DamageType::kAlwaysGib |
                                          DamageType::kIgnoreDamageScale | DamageType::kCastTargetAway |
                                          DamageType::kBlastNoStun | DamageType::kQuickAttack |
@@ -222,13 +221,18 @@ void Soldier::DropWeapon(const DamageInfo& info) {
         m = DefNumber(*this, "fixed_steam_impulse", 1.0f);
     else
         m = std::fmax(0.0f, std::fmin(m, DefNumber(*this, "fixed_steam_impulse", 5.0f)));
-    if (!std::isfinite(m)) m = 0.0f;
+    return std::isfinite(m) ? m : 0.0f;
+}
+
+void Soldier::DropWeapon(const DamageInfo& info) {
+    WeaponBase* weapon = GetWeapon();
+    if (!weapon) return;
     Vec3 dir = info.direction;
     const float l = dir.Length();
     dir = l > 0.0f && std::isfinite(l) ? dir * (1.0f / l) : Vec3{};
     weapon->SetFire(false);
     RemoveChild(weapon);
-    WeaponBase::Drop(dir * m, weapon);
+    WeaponBase::Drop(dir * WeaponThrowImpulse(info), weapon);
     GetAutoFadeRemoveList().Add(weapon, kWeaponFadeDelay, kWeaponFadeTime);
     m_rangedWeapon = kNoEntity;
 }
