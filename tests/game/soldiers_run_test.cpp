@@ -125,6 +125,15 @@ TEST_F(SoldiersRun, TheMaraudersFightResumesAfterALoad) {
                       if (!logic || !logic->levelRunning || !m || !Player()) return false;
                       const bool same = m->GetCurrentStateId() == g_fight.state && HeadStage(m) == g_fight.stage;
                       Reportf("LOADED marauder %s", same ? "in its state and stage" : "elsewhere");
+                      int swords = 0;
+                      ai::EntityContainer* c = ai::GetEntityContainer();
+                      for (int i = 0; c && i < c->Entities().Count(); ++i) {
+                          ai::BaseEntity* e = c->Entities().At(i);
+                          const char* def = e && !e->IsRemoved() ? e->GetEntityDefName() : nullptr;
+                          if (def && std::string(def) == "Weapons_Sword") ++swords;
+                      }
+                      Reportf("LOADED marauder %s, %d sword(s) in the level", m->GetWeapon() ? "armed" : "unarmed",
+                              swords);
                       if (!same)
                           Reportf("STATE %d stage %d, saved %d stage %d", m->GetCurrentStateId(), HeadStage(m),
                                   g_fight.state, g_fight.stage);
@@ -136,7 +145,8 @@ TEST_F(SoldiersRun, TheMaraudersFightResumesAfterALoad) {
     ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r) << log;
     EXPECT_EQ(Lines(ReadFile(out)),
               (std::vector<std::string>{"MARAUDER armed yes", "MARAUDER swung, the player hurt",
-                                        "LOADED marauder in its state and stage", "DONE"}))
+                                        "LOADED marauder in its state and stage",
+                                        "LOADED marauder armed, 1 sword(s) in the level", "DONE"}))
         << ReadFile(out) << log;
     for (const std::string& line : Lines(r.output + log)) EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
 }

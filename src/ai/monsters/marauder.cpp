@@ -104,7 +104,16 @@ void Marauder::LoadPhysicsState(SaveGame& save) {
 
 MeleeWeaponBase* Marauder::GetWeapon() const {
     EntityContainer* container = GetEntityContainer();
-    return container ? MeleeWeaponBase::Cast(container->GetEntity(m_weapon)) : nullptr;
+    MeleeWeaponBase* weapon = container ? MeleeWeaponBase::Cast(container->GetEntity(m_weapon)) : nullptr;
+    if (weapon && weapon->GetParent() == this) return weapon;
+    // The handle is not saved: a loaded marauder finds its weapon among its
+    // children (the save keeps the child and its binding).
+    for (BaseEntity* child = GetFirstChild(); child; child = child->GetNextSibling())
+        if (MeleeWeaponBase* held = MeleeWeaponBase::Cast(child); held && !held->IsRemoved()) {
+            m_weapon = held->GetHandle();
+            return held;
+        }
+    return nullptr;
 }
 
 void Marauder::SpawnAdditionalEntities() {

@@ -52,7 +52,8 @@ public:
     // The held weapon, null when none or gone.
     MeleeWeaponBase* GetWeapon() const;
 
-    EntityHandle m_weapon = kNoEntity;
+    // Found again among the children after a load (not saved).
+    mutable EntityHandle m_weapon = kNoEntity;
     float m_distToWalkAfterRun = 5.0f;
     float m_timeBetweenAttacks = 7.0f;
     float m_nextAttackTime = 0.0f;  // a game-time stamp
