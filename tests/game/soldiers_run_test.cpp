@@ -287,8 +287,9 @@ TEST_F(SoldiersRun, ASquadOfThreeKillsTheMarauderAndResumesAfterALoad) {
                       if (!g_squad.dead && GameClock::gameTime - g_squad.startAt < 40.0f) return false;
                       Reportf("MARAUDER %s, %s", g_squad.swung ? "swung" : "never swung",
                               g_squad.dead && g_squad.deadAt <= 30.0f ? "dead within 30 s" : "alive after 30 s");
-                      Reportf("SOLDIERS %s, at most %d in the range attack, %s", g_squad.fired ? "fired" : "never fired",
-                              g_squad.mostFiring,
+                      Reportf("SOLDIERS %s, %s in the range attack at once, %s",
+                              g_squad.fired ? "fired" : "never fired",
+                              g_squad.mostFiring <= 2 ? "at most two" : "more than two",
                               g_squad.thirdCoveredOrThrew ? "one took cover or threw" : "none took cover");
                       if (!g_squad.dead || g_squad.deadAt > 30.0f) {
                           ai::Marauder* m = Raider();
@@ -308,7 +309,7 @@ TEST_F(SoldiersRun, ASquadOfThreeKillsTheMarauderAndResumesAfterALoad) {
     EXPECT_EQ(Lines(ReadFile(out)),
               (std::vector<std::string>{"SQUAD of 3 armed soldiers", "LOADED 3 soldiers in their states and stages",
                                         "MARAUDER swung, dead within 30 s",
-                                        "SOLDIERS fired, at most 2 in the range attack, one took cover or threw",
+                                        "SOLDIERS fired, at most two in the range attack at once, one took cover or threw",
                                         "DONE"}))
         << ReadFile(out) << log;
     EXPECT_NE(log.find("Sentence: type = COMBAT"), std::string::npos) << log;
