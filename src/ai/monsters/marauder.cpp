@@ -8,6 +8,7 @@
 #include "core/kernel/logger.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
+#include "physics/physics_world.h"
 #include "render/model/sequence.h"
 #include "script/script_dict.h"
 
@@ -100,6 +101,11 @@ void Marauder::LoadPhysicsState(SaveGame& save) {
     BaseMonster::LoadPhysicsState(save);
     if (m_ragdollBodies.empty() && !GetPhysicsObject() && !IsDead() && !HasFlag(EntityFlags::kNoPhysics))
         CreatePhysics();
+}
+
+void Marauder::OnKilled(const DamageInfo& info) {
+    BaseMonster::OnKilled(info);
+    if (m_ragdollBodies.empty() && GetPhysicsObject() && !PhysicsWorld::IsStepping()) BaseEntity::DestroyPhysics();
 }
 
 MeleeWeaponBase* Marauder::GetWeapon() const {

@@ -39,6 +39,8 @@ public:
     void TeleportPhysics() override;
     // BaseMonster's bytes; the body is built again from the def.
     void LoadPhysicsState(SaveGame& save) override;
+    // The base death; the corpse gives up its body like every monster's.
+    void OnKilled(const DamageInfo& info) override;
     void Update() override;
     // Walks with the animation's velocity.
     void MoveByVelocity(const Vec3& velocity, float dt) override { MoveCharacter(velocity * dt, dt); }

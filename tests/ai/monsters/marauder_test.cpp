@@ -77,7 +77,9 @@ TEST_F(MarauderTest, ItsBodyTakesTheShots) {
     StepPhysics(1);
     TraceLine(nullptr, {3, 1.0f, -5}, {3, 1.0f, 5}, hit, 3, 0x1033);
     EXPECT_EQ(hit.entity, m);
-    m->DestroyPhysics();
+    // The corpse gives its body up.
+    m->TakeDamage(Hit(500.0f, DamageType::kBullet));
+    ASSERT_TRUE(m->IsDead());
     EXPECT_EQ(m->GetPhysicsObject(), nullptr);
     // Without the def's table: none, as every monster.
     Marauder* plain = Spawn("marauder");
