@@ -3,6 +3,10 @@
 // may read past the input, hang or crash.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+
+#include "ai/monsters/leg_ik.h"
+#include "entity/save_game.h"
 
 // The kamikadze, the hunter and the terminator.
 #include "actors/actor_classes.h"
@@ -41,8 +45,21 @@ namespace {
 
 using Reader = void (*)(const uint8_t* data, size_t size);
 
-// The soldier and the marauder.
-void ReadSoldierKinds(const uint8_t*, size_t) {}
+// The soldier and the marauder: the leg IK record; what was read must stay
+// within four legs and write back to no more than it held.
+void ReadSoldierKinds(const uint8_t* data, size_t size) {
+    vk2::ai::SaveGame save;
+    save.Write(data, size);
+    save.SetReadPos(0);
+    vk2::ai::LegIK ik;
+    ik.Load(save);
+    if (ik.count < 0 || ik.count > vk2::ai::LegIK::kMaxLegs) std::abort();
+    ik.SetPlanted(-1, true);
+    ik.SetPlanted(ik.count, false);
+    vk2::ai::SaveGame out;
+    ik.Save(out);
+    if (out.Size() != 4u + 17u * static_cast<uint32_t>(ik.count)) std::abort();
+}
 
 // The kamikadze, the hunter and the terminator.
 bool SetUpKamikadzeKinds() {

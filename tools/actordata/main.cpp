@@ -40,6 +40,11 @@
 #include "pickups.h"
 #include "rig_check.h"
 #include "sentry_rigs.h"
+#include "marauder_rig.h"
+#include "monster_model.h"
+#include "pickups.h"
+#include "rig_check.h"
+#include "soldier_rigs.h"
 #include "weapons.h"
 
 namespace fs = std::filesystem;
@@ -435,5 +440,9 @@ int main(int argc, char** argv) {
     if (!actordata::WriteLiftModel(models, textures)) g_failed = true;
     if (!actordata::WriteSentryRigs(models, textures)) g_failed = true;
     if (!actordata::WriteBreederModels(models, textures)) g_failed = true;
+    if (!actordata::WriteMarauderModel(models, textures)) g_failed = true;
+    if (!actordata::WritePickupModels(models, textures)) g_failed = true;
+    if (!actordata::WriteLiftModel(models, textures)) g_failed = true;
+    if (!actordata::WriteSoldierModel(models, textures)) g_failed = true;
     return g_failed ? 1 : 0;
 }

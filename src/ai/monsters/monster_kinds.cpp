@@ -1,6 +1,8 @@
 #include "ai/monsters/monster_kinds.h"
 
 // The soldier and the marauder.
+#include "ai/monsters/marauder.h"
+#include "ai/monsters/soldier.h"
 
 // The kamikadze, the hunter and the terminator.
 #include "ai/monsters/hunter.h"
@@ -25,6 +27,10 @@ namespace vk2::ai {
 
 void RegisterMonsterKindClasses() {
     // The soldier and the marauder.
+    Soldier::s_record = FillEntityClassRecord("Soldier", sizeof(Soldier), &CreateClassInstance<Soldier>,
+                                              BaseMonster::ScriptMethods());
+    Marauder::s_record =
+        FillEntityClassRecord("Marauder", sizeof(Marauder), &CreateClassInstance<Marauder>, BaseMonster::ScriptMethods());
 
     // The kamikadze, the hunter and the terminator.
     Kamikadze::s_record = FillEntityClassRecord("Kamikadze", sizeof(Kamikadze), &CreateClassInstance<Kamikadze>,
