@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "ai/ai_manager.h"
 #include "ai/monster_world_fixture.h"
@@ -164,7 +165,7 @@ TEST_F(NavigationHelperTest, TheAiHooksOwnTheGraphAndLoadTheLevelsFile) {
     WorldGraph* graph = GetWorldGraph();
     ASSERT_NE(graph, nullptr);
 
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vk2_nav_hooks";
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vk2_nav_hooks_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string folder = dir.string() + "/";

@@ -67,218 +67,6 @@ Def.MonsterSpawner = {
     class = "MonsterSpawner",
 }
 
--- The kamikadze, the hunter and the terminator (models written by the
--- actordata tool). The kamikadze bursts for "damage" within
--- "blast_distance"; "hang = true" in a level hangs it from the ceiling
--- until its JumpDown action. The hunter's claws and tongue are the bones
--- it swings along. The terminator carries "ranged_weapon" on its
--- "LP_left" bone, kneels for "pain_time" seconds after a lethal hit and
--- rises with "restore_health".
-Def.Kamikadze = {
-    class = "Kamikadze",
-    model = "models/actors/kamikadze",
-    health = 10,
-    damageable = true,
-    relationship_group = 2,
-    eye_offset = 0.6,
-    attack_dist = 4,
-    sector_to_face = 90,
-    blast_distance = 2,
-    damage = 5,
-    blood_splat = { { decal = "blood", size = 1.5 } },
-}
-
-Def.Hunter = {
-    class = "Hunter",
-    model = "models/actors/hunter",
-    health = 80,
-    damageable = true,
-    relationship_group = 2,
-    eye_offset = 1.0,
-    attack_dist = 1.6,
-    sector_to_face = 120,
-    chest_bone = "chest",
-    right_claw = "Rfing",
-    left_claw = "Lfing",
-    tongue = "tonque",
-    damage = 10,
-    consume_dist = 1.5,
-    fatality_health_percent = 0.3,
-    blood_splat = { { decal = "blood", size = 1 } },
-}
-
-Def.TerminatorChainGun = {
-    class = "WeaponChainGun",
-    model = "models/actors/terminator_gun",
-    fire_rate = 600,
-    fire_range = 100,
-    bullet_speed = 250,
-    bullet_mass = 0.03,
-    bullet_damage = 4,
-    bullet_damage_npc = 4,
-    shot_dispersion = 3,
-    barrel_joint = "Fire_01",
-    bind_bone = "LP_left",
-}
-
-Def.Terminator = {
-    class = "Terminator",
-    model = "models/actors/terminator",
-    health = 400,
-    damageable = true,
-    relationship_group = 2,
-    eye_offset = 2.0,
-    attack_dist = 3,
-    aware_dist = 40,
-    sector_to_face = 90,
-    chest_bone = "chest",
-    damage = 100,
-    pain_time = 4,
-    restore_health = 200,
-    ranged_weapon = "TerminatorChainGun",
--- The sentry gun, the disrupter and the annihilator (the actordata tool's
--- sentry, disrupter and annihilator models). The emplacements stand on a
--- static box; the sound keys ("shoot_loop_sound", "ping_sound", ...) and
--- the effects are left to the levels, as the sound project has none of
--- their events yet. The sentry's origin is its gun's pivot (it aims from
--- there): levels place it 1.15 above the floor its tripod stands on.
-Def.SentryGun = {
-    class = "SentryGun",
-    model = "models/actors/sentry",
-    health = 60,
-    damageable = true,
-    relationship_group = 2,
-    eye_offset = 0.1,
-    attack_dist = 30,
-    aware_dist = 35,
-    sector_to_face = 90,
-    physics = { solid_type = 2 },
-    turning_speed = 50,
-    fire_rate = 120,
-    fire_range = 35,
-    found_enemy_timeout = 1.0,
-    lost_enemy_timeout = 1.0,
-    shot_dispersion = 0.1,
-    shell_speed = 800,
-    shell_mass = 0.03,
-    shell_damage = 1.0,
-}
-
-Def.Disrupter = {
-    class = "Disrupter",
-    model = "models/actors/disrupter",
-    health = 80,
-    damageable = true,
-    relationship_group = 2,
-    eye_offset = 1.1,
-    attack_dist = 15,
-    aware_dist = 30,
-    sector_to_face = 130,
-    physics = { solid_type = 2 },
-    turning_speed = 50,
-    found_enemy_timeout = 1.0,
-    lost_enemy_timeout = 1.0,
-    shot_dispersion = 0,
-}
-
-Def.Annihilator = {
-    class = "Annihilator",
-    model = "models/actors/annihilator",
-    health = 600,
-    damageable = true,
-    relationship_group = 2,
-    eye_offset = 1.8,
-    attack_dist = 25,
-    flee_dist = 8,
-    aware_dist = 40,
-    sector_to_face = 40,
-    fire_bone = "Fire_01",
-    hit_bone = "head",
-    hip_bone = "body",
-    ram_damage = 1.0,
-    stamp_damage = 100,
-    stamp_radius = 4,
-    fire_probability = 0.8,
--- The colossus, the parasite and the surgeon (models of the actordata tool;
--- the bones are the classes' default names). The colossus's bolt is a
--- disrupter bolt of its own strength. A surgeon must be in a squad: its
--- parasites ("Parasite") join it.
-Def.Colossus = {
-    class = "Colossus",
-    model = "models/actors/colossus",
-    health = 3000,
-    damageable = true,
-    relationship_group = 2,
-    eye_offset = 7.5,
-    attack_dist = 16,
-    attack_dist_near = 8,
-    aware_dist = 60,
-    sector_to_face = 60,
-    damage1 = 40,
-    damage2 = 30,
-    too_close_dist = 5,
-    attack_height = 3,
-    fatal_health = 500,
-    damage_before_pain = 600,
-    time_reset_pain_damage = 5,
-    pain_damage_scale = 5,
-    shake_radius = 20,
-    shake_amplitude = 1,
-    shake_frequency = 4,
-    shake_time = 0.5,
-    monster_gib_probability = 0.3,
-    time_between_pain = 3,
-}
-
--- The annihilator's bolt: a heavier disrupter projectile.
-Def.AnnihilatorProjectile = {
-    class = "DisrupterProjectile",
-    speed = 60,
-    range = 80,
-    damage = 25,
-    mass = 0,
-    radius = 0.25,
-    light_color = "255 120 60 255",
-    impact_type = "plasma",
-}
-}
-
-Def.ColossusProjectile = {
-    class = "DisrupterProjectile",
-    speed = 40,
-    range = 120,
-    damage = 30,
-    mass = 0,
-    radius = 0.3,
-    light_color = "255 160 80 255",
-    impact_type = "plasma",
-}
-
-Def.Surgeon = {
-    class = "Surgeon",
-    model = "models/actors/surgeon",
-    health = 200,
-    damageable = true,
-    relationship_group = 2,
-    eye_offset = 2.0,
-    attack_dist = 2.5,
-    flee_dist = 8,
-    aware_dist = 30,
-    damage = 10,
-}
-
-Def.Parasite = {
-    class = "Parasite",
-    model = "models/actors/parasite",
-    health = 5,
-    damageable = true,
-    relationship_group = 2,
-    eye_offset = 0.3,
-    attack_dist = 1,
-    aware_dist = 30,
-    damage = 5,
-    paralyze_time = 3,
-    infect_genes = 3,
 -- The soldier: a rifleman on the human hull (the actordata tool's soldier
 -- model, two foot chains). It carries "ranged_weapon" bound to its weapon's
 -- "bind_bone", strikes with the weapon's butt ("damage") within
@@ -350,4 +138,225 @@ Def.Marauder = {
     movePP_back = Vec3(0, 0.6, 1.05),
     movePP_left = Vec3(0.31, 0.6, -0.5),
     movePP_right = Vec3(-0.31, 0.6, -0.5),
+}
+
+-- The kamikadze, the hunter and the terminator (models written by the
+-- actordata tool). The kamikadze bursts for "damage" within
+-- "blast_distance"; "hang = true" in a level hangs it from the ceiling
+-- until its JumpDown action. The hunter's claws and tongue are the bones
+-- it swings along. The terminator carries "ranged_weapon" on its
+-- "LP_left" bone, kneels for "pain_time" seconds after a lethal hit and
+-- rises with "restore_health".
+Def.Kamikadze = {
+    class = "Kamikadze",
+    model = "models/actors/kamikadze",
+    health = 10,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 0.6,
+    attack_dist = 4,
+    sector_to_face = 90,
+    blast_distance = 2,
+    damage = 5,
+    blood_splat = { { decal = "blood", size = 1.5 } },
+}
+
+Def.Hunter = {
+    class = "Hunter",
+    model = "models/actors/hunter",
+    health = 80,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 1.0,
+    attack_dist = 1.6,
+    sector_to_face = 120,
+    chest_bone = "chest",
+    right_claw = "Rfing",
+    left_claw = "Lfing",
+    tongue = "tonque",
+    damage = 10,
+    consume_dist = 1.5,
+    fatality_health_percent = 0.3,
+    blood_splat = { { decal = "blood", size = 1 } },
+}
+
+Def.TerminatorChainGun = {
+    class = "WeaponChainGun",
+    model = "models/actors/terminator_gun",
+    fire_rate = 600,
+    fire_range = 100,
+    bullet_speed = 250,
+    bullet_mass = 0.03,
+    bullet_damage = 4,
+    bullet_damage_npc = 4,
+    shot_dispersion = 3,
+    barrel_joint = "Fire_01",
+    bind_bone = "LP_left",
+}
+
+Def.Terminator = {
+    class = "Terminator",
+    model = "models/actors/terminator",
+    health = 400,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 2.0,
+    attack_dist = 3,
+    aware_dist = 40,
+    sector_to_face = 90,
+    chest_bone = "chest",
+    damage = 100,
+    pain_time = 4,
+    restore_health = 200,
+    ranged_weapon = "TerminatorChainGun",
+}
+
+-- The sentry gun, the disrupter and the annihilator (the actordata tool's
+-- sentry, disrupter and annihilator models). The emplacements stand on a
+-- static box; the sound keys ("shoot_loop_sound", "ping_sound", ...) and
+-- the effects are left to the levels, as the sound project has none of
+-- their events yet. The sentry's origin is its gun's pivot (it aims from
+-- there): levels place it 1.15 above the floor its tripod stands on.
+Def.SentryGun = {
+    class = "SentryGun",
+    model = "models/actors/sentry",
+    health = 60,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 0.1,
+    attack_dist = 30,
+    aware_dist = 35,
+    sector_to_face = 90,
+    physics = { solid_type = 2 },
+    turning_speed = 50,
+    fire_rate = 120,
+    fire_range = 35,
+    found_enemy_timeout = 1.0,
+    lost_enemy_timeout = 1.0,
+    shot_dispersion = 0.1,
+    shell_speed = 800,
+    shell_mass = 0.03,
+    shell_damage = 1.0,
+}
+
+Def.Disrupter = {
+    class = "Disrupter",
+    model = "models/actors/disrupter",
+    health = 80,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 1.1,
+    attack_dist = 15,
+    aware_dist = 30,
+    sector_to_face = 130,
+    physics = { solid_type = 2 },
+    turning_speed = 50,
+    found_enemy_timeout = 1.0,
+    lost_enemy_timeout = 1.0,
+    shot_dispersion = 0,
+}
+
+Def.Annihilator = {
+    class = "Annihilator",
+    model = "models/actors/annihilator",
+    health = 600,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 1.8,
+    attack_dist = 25,
+    flee_dist = 8,
+    aware_dist = 40,
+    sector_to_face = 40,
+    fire_bone = "Fire_01",
+    hit_bone = "head",
+    hip_bone = "body",
+    ram_damage = 1.0,
+    stamp_damage = 100,
+    stamp_radius = 4,
+    fire_probability = 0.8,
+    shake_radius = 20,
+    shake_amplitude = 1,
+    shake_frequency = 4,
+    shake_time = 0.5,
+    monster_gib_probability = 0.3,
+    time_between_pain = 3,
+}
+
+-- The annihilator's bolt: a heavier disrupter projectile.
+Def.AnnihilatorProjectile = {
+    class = "DisrupterProjectile",
+    speed = 60,
+    range = 80,
+    damage = 25,
+    mass = 0,
+    radius = 0.25,
+    light_color = "255 120 60 255",
+    impact_type = "plasma",
+}
+
+-- The colossus, the parasite and the surgeon (models of the actordata tool;
+-- the bones are the classes' default names). The colossus's bolt is a
+-- disrupter bolt of its own strength. A surgeon must be in a squad: its
+-- parasites ("Parasite") join it.
+Def.Colossus = {
+    class = "Colossus",
+    model = "models/actors/colossus",
+    health = 3000,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 7.5,
+    attack_dist = 16,
+    attack_dist_near = 8,
+    aware_dist = 60,
+    sector_to_face = 60,
+    damage1 = 40,
+    damage2 = 30,
+    too_close_dist = 5,
+    attack_height = 3,
+    fatal_health = 500,
+    damage_before_pain = 600,
+    time_reset_pain_damage = 5,
+    pain_damage_scale = 5,
+    shake_radius = 20,
+    shake_amplitude = 1,
+    shake_frequency = 4,
+    shake_time = 0.5,
+}
+
+Def.ColossusProjectile = {
+    class = "DisrupterProjectile",
+    speed = 40,
+    range = 120,
+    damage = 30,
+    mass = 0,
+    radius = 0.3,
+    light_color = "255 160 80 255",
+    impact_type = "plasma",
+}
+
+Def.Surgeon = {
+    class = "Surgeon",
+    model = "models/actors/surgeon",
+    health = 200,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 2.0,
+    attack_dist = 2.5,
+    flee_dist = 8,
+    aware_dist = 30,
+    damage = 10,
+}
+
+Def.Parasite = {
+    class = "Parasite",
+    model = "models/actors/parasite",
+    health = 5,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 0.3,
+    attack_dist = 1,
+    aware_dist = 30,
+    damage = 5,
+    paralyze_time = 3,
+    infect_genes = 3,
 }
