@@ -234,6 +234,37 @@ TEST_F(SoldierFireTest, TheDroppedWeaponFliesByTheKillingDamageAndFadesOut) {
     s.DropWeapon(blast);  // nothing left to drop
     EXPECT_EQ(GetAutoFadeRemoveList().Count(), 1);
     GetAutoFadeRemoveList().Clear();
+
+    // Killed, a soldier lets go of its weapon on the way down.
+    Soldier* other = MakeSoldier({3, 0, 0}, "other");
+    ASSERT_TRUE(other && other->GetWeapon());
+    WeaponBase* held = other->GetWeapon();
+    other->Killed(blast);
+    EXPECT_TRUE(other->IsDead());
+    EXPECT_EQ(held->GetOwner(), nullptr);
+    EXPECT_EQ(GetAutoFadeRemoveList().Count(), 1);
+    GetAutoFadeRemoveList().Clear();
+}
+
+TEST_F(SoldierTest, AThinkingSoldierSeesAHostileMonsterAndOpensFire) {
+    Soldier* s = MakeSoldier({0, 0, 0}, "s");
+    BaseMonster* beast = BaseMonster::Cast(m_container->SpawnEntityByDefName("beast", "beast"));
+    ASSERT_TRUE(s && beast && s->GetWeapon());
+    beast->SetPosition({0.5f, 0, -8});
+    beast->PostSpawn();
+    s->m_numGrenades = 0;
+    bool ranged = false, fired = false;
+    GameClock::delta = 0.02f;
+    for (int i = 0; i < 200 && !fired; ++i) {
+        GameClock::gameTime += GameClock::delta;
+        s->Think();
+        ranged = ranged || s->GetCurrentStateId() == SoldierState::kRangeAttack;
+        fired = s->GetWeapon() && (s->GetWeapon()->IsFiring() || s->GetWeapon()->m_ammoLeft < 30);
+    }
+    EXPECT_EQ(s->GetEnemy(), beast);
+    EXPECT_TRUE(ranged);
+    EXPECT_TRUE(fired);
+    EXPECT_FALSE(s->IsDead());
 }
 
 }  // namespace
