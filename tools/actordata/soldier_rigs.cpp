@@ -218,7 +218,7 @@ const Sequence kSequences[] = {
 
 std::string Description() {
     std::string out = "mesh soldier\nskin default soldier_default\nmoverBone mover\n";
-    out += "legs\n{\n\tleg_l knee_l foot_l toe_l\n\tleg_r knee_r foot_r toe_r\n}\n";
+    out += "legs\n{\n\t(leg_l knee_l foot_l toe_l)\n\t(leg_r knee_r foot_r toe_r)\n}\n";
     for (const Sequence& s : kSequences) {
         std::string name = s.activity;
         for (char& ch : name) ch = char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
