@@ -17,6 +17,8 @@
 //   models/actors/*.mdf               the skins
 //   textures/actors/*.dds             one solid colour each
 //   models/actors/turret.*            the mounted gun (turret_model.h)
+//   models/actors/soldier.*           the soldier and its two legs
+//                                     (soldier_rigs.h)
 //   models/objects/...                the pick-ups and the cocoon (pickups.h),
 //                                     the elevator's platform (lift_model.h)
 // The skeleton: "root" (0), "body" (1, the hips), "mover" (2), "spine",

@@ -48,6 +48,8 @@ const char* const kBoneNames[kBoneCount] = {"root",   "body",   "mover",  "chest
                                             "arm_r",  "leg_l",  "leg_r",  "knee_l", "knee_r",  "foot_l",
                                             "foot_r", "toe_l",  "toe_r",  "LP_left", "r_hand_low_joint"};
 constexpr float kHip = 0.9f, kKnee = 0.48f, kAnkle = 0.08f, kShoulder = 1.45f, kArm = 0.62f;
+// The left arm's turn while aiming (it holds the weapon).
+constexpr float kAimArmX = -85.0f, kAimArmZ = -25.0f;
 
 Figure SoldierFigure() {
     Figure f;
@@ -74,6 +76,13 @@ std::vector<w::Bone> Skeleton() {
         b.position = at;
         return b;
     };
+    // The weapon's bone turns back what the aiming arm turns, so that a held
+    // gun points straight ahead while the soldier aims.
+    auto held = [](w::Bone b) {
+        const vk2::Quat arm = TurnQuat(kAimArmX, kAimArmZ);
+        b.rotation = vk2::Quat(-arm.x, -arm.y, -arm.z, arm.w);
+        return b;
+    };
     const float chestY = 0.2f, shoulderY = kShoulder - kHip - chestY;
     return {bone(kRoot, -1, {}),
             bone(kBody, kRoot, {0, kHip, 0}),
@@ -90,7 +99,7 @@ std::vector<w::Bone> Skeleton() {
             bone(kFootR, kKneeR, {0, kAnkle - kKnee, 0}),
             bone(kToeL, kFootL, {0, -kAnkle, -0.18f}),
             bone(kToeR, kFootR, {0, -kAnkle, -0.18f}),
-            bone(kWeapon, kArmL, {0, -kArm, -0.05f}),
+            held(bone(kWeapon, kArmL, {0, -kArm, -0.05f})),
             bone(kGrenade, kArmR, {0, -kArm, 0})};
 }
 
@@ -101,7 +110,7 @@ Pose Ready() {
 }
 Pose Aim() {
     Pose p;
-    p.Turn(kArmR, -85).Turn(kArmL, -85, -25).Turn(kChest, 5);
+    p.Turn(kArmR, -85).Turn(kArmL, kAimArmX, kAimArmZ);
     return p;
 }
 Pose Stride(const Pose& base, float phase, float forward) {
@@ -218,7 +227,7 @@ const Sequence kSequences[] = {
 
 std::string Description() {
     std::string out = "mesh soldier\nskin default soldier_default\nmoverBone mover\n";
-    out += "legs\n{\n\t( leg_l knee_l foot_l toe_l )\n\t( leg_r knee_r foot_r toe_r )\n}\n";
+    out += "legs\n{\n\t(leg_l knee_l foot_l toe_l)\n\t(leg_r knee_r foot_r toe_r)\n}\n";
     for (const Sequence& s : kSequences) {
         std::string name = s.activity;
         for (char& ch : name) ch = char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);

@@ -113,6 +113,10 @@ public:
     // Fire while CanRangeAttack holds, with the goal's activity to match.
     void RunningFire();
     void TurnToEnemy();
+    // Turns the whole body toward the enemy at the rotation speed: the
+    // animated body has no upper-body aim of its own, so this brings the
+    // barrel onto the target.
+    void KeepFacingEnemy();
     bool IsClipEmpty() const;
     bool IsAmmoLow() const;
     void RefillClip();

@@ -12,6 +12,7 @@
 #include "entity/navigation_hulls.h"
 #include "entity/scene_physics_entity.h"
 #include "entity/traces.h"
+#include "render/model/anim_names.h"
 #include "physics/physics_object.h"
 
 namespace vk2::ai {
@@ -116,6 +117,16 @@ void Soldier::UpdateAim() {
     const float step = kAimTurnSpeed * GameClock::delta;
     m_aimPitch = StepAngle(m_aimPitch, pitch, step, kMaxBodyAimPitch);
     m_aimYaw = StepAngle(m_aimYaw, yaw, step, kMaxBodyAimYaw);
+    // The body's aim as the animation's pose parameters (models with aim
+    // blends turn the upper body by them).
+    static const int aimYawParam = rend::GetPoseParameterId("AimYaw");
+    static const int aimPitchParam = rend::GetPoseParameterId("AimPitch");
+    m_poseParameters[aimYawParam] = m_aimYaw;
+    m_poseParameters[aimPitchParam] = m_aimPitch;
+}
+
+void Soldier::KeepFacingEnemy() {
+    if (GetEnemy()) RotateToYaw(monster_math::Heading(m_enemyLastKnownPos - GetPos()));
 }
 
 void Soldier::UpdateAttackFlags() {
@@ -192,6 +203,7 @@ void Soldier::TurnToEnemy() {
     static const int right = Act("AIM_ROT_RIGHT");
     static const int left = Act("AIM_ROT_LEFT");
     PlayLooped(*this, m_yawToEnemy > 0.0f ? right : left);
+    KeepFacingEnemy();
 }
 
 bool Soldier::IsClipEmpty() const {
@@ -256,6 +268,7 @@ int Soldier::StateRangeAttack(int& stage) {
             TurnToEnemy();
             return StageResult::kWait;
         case 2:
+            KeepFacingEnemy();
             if (now < m_stateTimer) {
                 PlayLooped(*this, ActStandAim());
                 return StageResult::kWait;
@@ -270,6 +283,7 @@ int Soldier::StateRangeAttack(int& stage) {
             PlayOnce(*this, ActStandAimFire());
             return StageResult::kContinueAt + 4;
         case 3:
+            KeepFacingEnemy();
             if (now < m_stateTimer && std::fabs(m_yawToEnemy) <= m_maxAimYaw && !Blocked(*this))
                 return StageResult::kWait;
             StopFiring();
@@ -316,6 +330,7 @@ int Soldier::StateStandAimFire(int& stage) {
             if (std::fabs(m_yawToEnemy) > m_maxAimYaw) return StageResult::kContinueAt + 1;
             return IsActivityDone() ? ToCombat(*this) : StageResult::kWait;
         case 3:
+            KeepFacingEnemy();
             if (now < m_stateTimer) {
                 PlayLooped(*this, ActStandAim());
                 return StageResult::kWait;
@@ -329,6 +344,7 @@ int Soldier::StateStandAimFire(int& stage) {
             PlayLooped(*this, ActStandAimFire());
             return StageResult::kContinueAt + 4;
         case 4:
+            KeepFacingEnemy();
             if (!CanRangeAttack(*this)) {
                 StopFiring();
                 m_stateTimer = 0.0f;

@@ -6,6 +6,7 @@
 
 #include "ai/monsters/soldier_fixture.h"
 #include "entity/entity_list.h"
+#include "render/model/anim_names.h"
 
 namespace vk2::ai::test {
 namespace {
@@ -93,6 +94,24 @@ TEST_F(SoldierFireTest, StaticGeometryBlocksOnlyInTheFirstHalfOfTheAimRay) {
     }
 }
 
+TEST_F(SoldierFireTest, AimingTurnsTheBodyOntoTheEnemyAtTheRotationSpeed) {
+    Soldier& s = *m_soldier;
+    m_foe->SetPosition({-10.0f * std::sin(0.5f), 0, -10.0f * std::cos(0.5f)});  // 28.6 degrees to the left
+    GiveEnemy(s, *m_foe);
+    GameClock::delta = 0.05f;  // 9 degrees a step
+    int stage = 0;
+    Run(s, &Soldier::StateRangeAttack, stage);
+    ASSERT_EQ(stage, 2);
+    const auto heading = [&] {
+        const Vec3 f = -s.GetWorldTransform().GetRow(2);
+        return std::atan2(f.x, -f.z) * 57.29578f;
+    };
+    Run(s, &Soldier::StateRangeAttack, stage);
+    EXPECT_NEAR(heading(), -9.0f, 1e-3f);
+    for (int i = 0; i < 5; ++i) Run(s, &Soldier::StateRangeAttack, stage);
+    EXPECT_NEAR(heading(), -28.648f, 1e-2f);
+}
+
 TEST_F(SoldierFireTest, AccuracyGrowsFromTheFirstShotToTheMaximumShot) {
     struct Case {
         int shot;
@@ -124,6 +143,8 @@ TEST_F(SoldierFireTest, TheBodysAimNeverPassesFortyFiveDegreesOfYawOrFortyOfPitc
         if (c.pitchLimit > 0.0f) EXPECT_FLOAT_EQ(s.m_aimPitch, c.pitchLimit);
         EXPECT_NEAR(s.m_curAimingDir.Length(), 1.0f, 1e-4f);
         EXPECT_EQ(s.GetWeapon()->m_npcAimingPoint, s.m_curAimingPoint);
+        EXPECT_FLOAT_EQ(s.m_poseParameters[rend::GetPoseParameterId("AimYaw")], s.m_aimYaw);
+        EXPECT_FLOAT_EQ(s.m_poseParameters[rend::GetPoseParameterId("AimPitch")], s.m_aimPitch);
     }
 }
 
@@ -234,6 +255,37 @@ TEST_F(SoldierFireTest, TheDroppedWeaponFliesByTheKillingDamageAndFadesOut) {
     s.DropWeapon(blast);  // nothing left to drop
     EXPECT_EQ(GetAutoFadeRemoveList().Count(), 1);
     GetAutoFadeRemoveList().Clear();
+
+    // Killed, a soldier lets go of its weapon on the way down.
+    Soldier* other = MakeSoldier({3, 0, 0}, "other");
+    ASSERT_TRUE(other && other->GetWeapon());
+    WeaponBase* held = other->GetWeapon();
+    other->Killed(blast);
+    EXPECT_TRUE(other->IsDead());
+    EXPECT_EQ(held->GetOwner(), nullptr);
+    EXPECT_EQ(GetAutoFadeRemoveList().Count(), 1);
+    GetAutoFadeRemoveList().Clear();
+}
+
+TEST_F(SoldierTest, AThinkingSoldierSeesAHostileMonsterAndOpensFire) {
+    Soldier* s = MakeSoldier({0, 0, 0}, "s");
+    BaseMonster* beast = BaseMonster::Cast(m_container->SpawnEntityByDefName("beast", "beast"));
+    ASSERT_TRUE(s && beast && s->GetWeapon());
+    beast->SetPosition({0.5f, 0, -8});
+    beast->PostSpawn();
+    s->m_numGrenades = 0;
+    bool ranged = false, fired = false;
+    GameClock::delta = 0.02f;
+    for (int i = 0; i < 200 && !fired; ++i) {
+        GameClock::gameTime += GameClock::delta;
+        s->Think();
+        ranged = ranged || s->GetCurrentStateId() == SoldierState::kRangeAttack;
+        fired = s->GetWeapon() && (s->GetWeapon()->IsFiring() || s->GetWeapon()->m_ammoLeft < 30);
+    }
+    EXPECT_EQ(s->GetEnemy(), beast);
+    EXPECT_TRUE(ranged);
+    EXPECT_TRUE(fired);
+    EXPECT_FALSE(s->IsDead());
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ protected:
         pistol_soldier = { class = 'Soldier', health = 100, relationship_group = 1, ranged_weapon = 'pistol' },
         rifle = { class = 'WeaponAKM', fire_rate = 600, clip_size = 30, fire_range = 300 },
         pistol = { class = 'WeaponPM', fire_rate = 120, clip_size = 10, fire_range = 50 },
+        beast = { class = 'TestMonster', health = 100, relationship_group = 2, model = 'monster_model' },
         foe = { class = 'TestCharacter', health = 100, relationship_group = 2 },
         mate = { class = 'TestCharacter', health = 100, relationship_group = 1, physics = { solid_type = 2, kinematic = true } },
     )";
