@@ -5,6 +5,9 @@
 // The kamikadze, the hunter and the terminator.
 
 // The explorer, the sparg and the gunner.
+#include "ai/monsters/explorer.h"
+#include "ai/monsters/gunner.h"
+#include "ai/monsters/sparg.h"
 
 // The sentry gun, the disrupter and the annihilator.
 
@@ -20,6 +23,9 @@ void RegisterMonsterKindClasses() {
     // The kamikadze, the hunter and the terminator.
 
     // The explorer, the sparg and the gunner.
+    Explorer::s_record = FillEntityClassRecord("Explorer", sizeof(Explorer), &CreateClassInstance<Explorer>, nullptr);
+    Sparg::s_record = FillEntityClassRecord("Sparg", sizeof(Sparg), &CreateClassInstance<Sparg>, nullptr);
+    Gunner::s_record = FillEntityClassRecord("Gunner", sizeof(Gunner), &CreateClassInstance<Gunner>, nullptr);
 
     // The sentry gun, the disrupter and the annihilator.
 
