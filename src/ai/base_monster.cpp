@@ -461,10 +461,9 @@ bool BaseMonster::IsStunned() { return false; }
 void BaseMonster::PostThink() {}
 void BaseMonster::SpawnAdditionalEntities() {}
 void BaseMonster::OnInactiveChanged(bool inactive) { (void)inactive; }
-void BaseMonster::MoveByVelocity(const Vec3& velocity, float dt) {
-    (void)velocity;
-    (void)dt;
-}
+// The animation's mover velocity carries the monster through the level; the
+// mover reports the bodies run into and the characters stood on.
+void BaseMonster::MoveByVelocity(const Vec3& velocity, float dt) { MoveCharacter(velocity * dt, dt); }
 void BaseMonster::SelectActivity() {}
 void BaseMonster::OnEnemyChanged(BaseEntity* enemy) { (void)enemy; }
 void BaseMonster::OnEnemyLost() {}

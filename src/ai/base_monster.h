@@ -199,8 +199,9 @@ public:
     virtual void PostThink();
     virtual void SpawnAdditionalEntities();
     virtual void OnInactiveChanged(bool inactive);
-    // The animation's velocity in world space for the frame; kinds move
-    // the character with it (MoveCharacter).
+    // The animation's velocity in world space for the frame; the base
+    // moves the character with it (MoveCharacter), which reports bumps and
+    // step-ons.
     virtual void MoveByVelocity(const Vec3& velocity, float dt);
     virtual void SelectActivity();
     virtual void OnEnemyChanged(BaseEntity* enemy);

@@ -3,6 +3,9 @@
 // The soldier and the marauder.
 
 // The kamikadze, the hunter and the terminator.
+#include "ai/monsters/hunter.h"
+#include "ai/monsters/kamikadze.h"
+#include "ai/monsters/terminator.h"
 
 // The explorer, the sparg and the gunner.
 #include "ai/monsters/explorer.h"
@@ -21,6 +24,12 @@ void RegisterMonsterKindClasses() {
     // The soldier and the marauder.
 
     // The kamikadze, the hunter and the terminator.
+    Kamikadze::s_record = FillEntityClassRecord("Kamikadze", sizeof(Kamikadze), &CreateClassInstance<Kamikadze>,
+                                                BaseMonster::ScriptMethods());
+    Hunter::s_record =
+        FillEntityClassRecord("Hunter", sizeof(Hunter), &CreateClassInstance<Hunter>, BaseMonster::ScriptMethods());
+    Terminator::s_record = FillEntityClassRecord("Terminator", sizeof(Terminator), &CreateClassInstance<Terminator>,
+                                                 BaseMonster::ScriptMethods());
 
     // The explorer, the sparg and the gunner.
     Explorer::s_record = FillEntityClassRecord("Explorer", sizeof(Explorer), &CreateClassInstance<Explorer>, nullptr);
