@@ -124,7 +124,8 @@ inline Vec3 RandomDirection() {
 }
 // The direction in the monster's own frame as a world direction.
 inline Vec3 OwnToWorld(BaseMonster& m, const Vec3& local) {
-    return monster_math::TurnAboutY(local, OwnYaw(m));
+    const Matrix44& w = m.GetWorldTransform();
+    return w.GetRow(0) * local.x + w.GetRow(1) * local.y + w.GetRow(2) * local.z;
 }
 
 // The monster's hull height (the cylinder or the box).
