@@ -4,6 +4,21 @@
 #include <cstddef>
 #include <cstdint>
 
+// The kamikadze, the hunter and the terminator.
+#include "actors/actor_classes.h"
+#include "ai/ai_manager.h"
+#include "ai/monster_classes.h"
+#include "ai/monsters/hunter.h"
+#include "ai/monsters/kamikadze.h"
+#include "ai/monsters/monster_kinds.h"
+#include "ai/monsters/terminator.h"
+#include "app/clock/game_clock.h"
+#include "entity/entity_classes.h"
+#include "entity/save_game.h"
+#include "entity/stimulus_list.h"
+#include "fuzz_entity_world.h"
+#include "level/level_classes.h"
+
 namespace {
 
 using Reader = void (*)(const uint8_t* data, size_t size);
@@ -12,7 +27,69 @@ using Reader = void (*)(const uint8_t* data, size_t size);
 void ReadSoldierKinds(const uint8_t*, size_t) {}
 
 // The kamikadze, the hunter and the terminator.
-void ReadKamikadzeKinds(const uint8_t*, size_t) {}
+bool SetUpKamikadzeKinds() {
+    using namespace vk2;
+    using namespace vk2::ai;
+    fuzz::StartEntityEngine({RegisterEntityClasses, RegisterLevelClasses, RegisterActorClasses,
+                             RegisterMonsterClasses, RegisterMonsterKindClasses});
+    g_scriptServer.ExecString(
+        "Def = Def or {}\n"
+        "Def.fuzz_kami = { class = 'Kamikadze', health = 10, damageable = true }\n"
+        "Def.fuzz_hunter = { class = 'Hunter', health = 50, damageable = true }\n"
+        "Def.fuzz_gun = { class = 'WeaponChainGun' }\n"
+        "Def.fuzz_terminator = { class = 'Terminator', health = 100, damageable = true, ranged_weapon = 'fuzz_gun' }\n",
+        "fuzz");
+    fuzz::StartEntityWorld("Materials = { Default = { phys = {} } }");
+    AIManager::Create();
+    StimulusList::Create();
+    GameClock::delta = 0.05f;
+    GameClock::gameTime = 1.0f;
+    return fuzz::EntityWorldReady();
+}
+
+// The first byte: the kind (0 kamikadze, 1 hunter, 2 terminator), bit 2 the
+// whole image or only the kind's part after a valid block of the parents,
+// bit 3 a kicked kamikadze (its physics byte comes from the input). Then
+// the kind thinks, takes damage and saves itself again.
+void ReadKamikadzeKinds(const uint8_t* data, size_t size) {
+    using namespace vk2;
+    using namespace vk2::ai;
+    static const bool ready = SetUpKamikadzeKinds();
+    if (!ready || size < 1) return;
+    const char* const defs[] = {"fuzz_kami", "fuzz_hunter", "fuzz_terminator"};
+    EntityContainer* container = GetEntityContainer();
+    BaseMonster* monster = BaseMonster::Cast(container->SpawnEntityByDefName(defs[(data[0] & 3) % 3], "fuzzKind"));
+    if (monster) {
+        const bool whole = (data[0] & 4) != 0;
+        if ((data[0] & 8) && Kamikadze::s_record && monster->IsKindOf(*Kamikadze::s_record))
+            static_cast<Kamikadze*>(monster)->m_kicked = true;
+        SaveGame save;
+        save.Begin();
+        if (!whole) monster->BaseMonster::SaveRuntime(save);
+        if (size > 1) save.Write(data + 1, size - 1);
+        save.SetReadPos(SaveGame::kHeaderSize);
+        monster->LoadRuntime(save);
+        monster->SetFlag(EntityFlags::kRemoved, false);
+        for (int i = 0; i < 4 && !monster->IsRemoved(); ++i) {
+            GameClock::gameTime += GameClock::delta;
+            monster->Think();
+            ++GameClock::frameCount;
+        }
+        if (!monster->IsRemoved()) {
+            DamageInfo hit;
+            hit.Init(nullptr, nullptr, 30.0f, DamageType::kBullet);
+            monster->TakeDamage(hit);
+            SaveGame again;
+            again.Begin();
+            monster->SaveRuntime(again);
+        }
+        monster->SetFlag(EntityFlags::kRemoved, false);
+        monster->SetFlag(EntityFlags::kDead, false);
+        monster->Remove();
+    }
+    GetActionEventQueue()->Clear();
+    container->Clear();
+}
 
 // The explorer, the sparg and the gunner.
 }  // namespace

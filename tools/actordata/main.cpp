@@ -34,6 +34,7 @@
 #include "box_pose.h"
 #include "hand_weapons.h"
 #include "lift_model.h"
+#include "close_kind_rigs.h"
 #include "light_kind_rigs.h"
 #include "monster_model.h"
 #include "pickups.h"
@@ -428,6 +429,7 @@ int main(int argc, char** argv) {
     if (!actordata::WriteHandWeaponModels(models, textures)) g_failed = true;
     if (!turret::Write(models, textures)) g_failed = true;
     if (!actordata::WriteMonsterModel(models, textures)) g_failed = true;
+    if (!actordata::WriteCloseKindModels(models, textures)) g_failed = true;
     if (!actordata::WriteLightKindModels(models, textures)) g_failed = true;
     if (!actordata::WritePickupModels(models, textures)) g_failed = true;
     if (!actordata::WriteLiftModel(models, textures)) g_failed = true;

@@ -67,6 +67,75 @@ Def.MonsterSpawner = {
     class = "MonsterSpawner",
 }
 
+-- The kamikadze, the hunter and the terminator (models written by the
+-- actordata tool). The kamikadze bursts for "damage" within
+-- "blast_distance"; "hang = true" in a level hangs it from the ceiling
+-- until its JumpDown action. The hunter's claws and tongue are the bones
+-- it swings along. The terminator carries "ranged_weapon" on its
+-- "LP_left" bone, kneels for "pain_time" seconds after a lethal hit and
+-- rises with "restore_health".
+Def.Kamikadze = {
+    class = "Kamikadze",
+    model = "models/actors/kamikadze",
+    health = 10,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 0.6,
+    attack_dist = 4,
+    sector_to_face = 90,
+    blast_distance = 2,
+    damage = 5,
+    blood_splat = { { decal = "blood", size = 1.5 } },
+}
+
+Def.Hunter = {
+    class = "Hunter",
+    model = "models/actors/hunter",
+    health = 80,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 1.0,
+    attack_dist = 1.6,
+    sector_to_face = 120,
+    chest_bone = "chest",
+    right_claw = "Rfing",
+    left_claw = "Lfing",
+    tongue = "tonque",
+    damage = 10,
+    consume_dist = 1.5,
+    fatality_health_percent = 0.3,
+    blood_splat = { { decal = "blood", size = 1 } },
+}
+
+Def.TerminatorChainGun = {
+    class = "WeaponChainGun",
+    model = "models/actors/terminator_gun",
+    fire_rate = 600,
+    fire_range = 100,
+    bullet_speed = 250,
+    bullet_mass = 0.03,
+    bullet_damage = 4,
+    bullet_damage_npc = 4,
+    shot_dispersion = 3,
+    bind_bone = "LP_left",
+}
+
+Def.Terminator = {
+    class = "Terminator",
+    model = "models/actors/terminator",
+    health = 400,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 2.0,
+    attack_dist = 3,
+    aware_dist = 40,
+    sector_to_face = 90,
+    chest_bone = "chest",
+    damage = 100,
+    pain_time = 4,
+    restore_health = 200,
+    ranged_weapon = "TerminatorChainGun",
+
 -- The explorer, the sparg and the gunner, on the models the actordata tool
 -- writes (explorer, sparg, gunner: their bones carry the names below).
 -- The explorer scans "ExplorePoint" tag points and blinds the player with

@@ -277,7 +277,10 @@ void Kamikadze::LoadPhysicsState(SaveGame& save) {
     // Kicked: the body is built again at the loaded placement; an image
     // without it bursts at the next think.
     uint8_t had = 0;
-    if (!save.ReadByte(had)) return;
+    if (!save.ReadByte(had)) {
+        m_burstPending = true;
+        return;
+    }
     BaseMonster::DestroyPhysics();
     m_physicsDesc = kRigidSphere;
     if (had == 0 || (!m_physicsObject && !BaseEntity::CreatePhysics())) m_burstPending = true;
