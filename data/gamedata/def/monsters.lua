@@ -135,6 +135,7 @@ Def.Terminator = {
     pain_time = 4,
     restore_health = 200,
     ranged_weapon = "TerminatorChainGun",
+}
 
 -- The explorer, the sparg and the gunner, on the models the actordata tool
 -- writes (explorer, sparg, gunner: their bones carry the names below).

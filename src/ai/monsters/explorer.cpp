@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "actors/base_character.h"
+#include "actors/player_character.h"
 #include "ai/cover_search.h"
 #include "ai/monsters/light_kind_steps.h"
 #include "core/kernel/logger.h"
@@ -46,6 +47,16 @@ ClassDescEntry State(const char* key, const char* member, int id, int (Explorer:
     ClassDescEntry e = DescState(member, id, handler);
     e.key = key;
     return e;
+}
+
+// The local player's character: the local slot's entity when it is a
+// character, else the player character (the shooter's player takes no slot).
+BaseCharacter* LocalPlayerCharacter() {
+    BaseEntity* slot = GetLocalPlayerEntity();
+    if (slot && BaseCharacter::s_record && slot->IsKindOf(*BaseCharacter::s_record))
+        return static_cast<BaseCharacter*>(slot);
+    PlayerCharacter* player = PlayerCharacter::s_player;
+    return player && !player->IsRemoved() ? player : nullptr;
 }
 
 // A frame command's text argument read as the integer 2.
@@ -179,8 +190,8 @@ void Explorer::OnPain(const DamageInfo& info) {
 
 bool Explorer::IsSeenByPlayer() {
     rend::Camera* camera = rend::GetActiveCamera();
-    auto* player = static_cast<BaseCharacter*>(GetLocalPlayerEntity());
-    if (!camera || !player || !BaseCharacter::s_record || !player->IsKindOf(*BaseCharacter::s_record)) return false;
+    BaseCharacter* player = LocalPlayerCharacter();
+    if (!camera || !player) return false;
     camera->UpdateFrustum();
     const Vec3 at = GetPos();
     if (camera->frustum.ClassifyBox(BoundingBox(at, at)) == kBoxOutside) return false;
@@ -301,7 +312,7 @@ void Explorer::UpdateAttackFlags() {
     const bool level = gap < HullHeight(*this);
     BaseEntity* enemy = GetEnemy();
     bool flash = false;
-    if (enemy && enemy == GetLocalPlayerEntity() && Now() >= s_flashCooldown && EnemyInSector(*this) &&
+    if (enemy && enemy == LocalPlayerCharacter() && Now() >= s_flashCooldown && EnemyInSector(*this) &&
         m_distToEnemy2d >= m_minFlashDist && m_distToEnemy2d <= m_maxFlashDist && !IsSquadSlotTaken(kSlotFlash) &&
         level)
         flash = IsSeenByPlayer();
@@ -472,6 +483,9 @@ int Explorer::StateExploration(int& stage) {
         MoveOrder order;
         order.InitToPosition(pick->GetPos());
         order.activity = kActWalk;
+        // It arrives where it starts to face the scanned spot, so that the
+        // turn does not walk it round the point.
+        order.distance1 = 1.0f;
         StartMoveOrder(order, 1);
         return StageResult::kContinueAt + 4;
     }
