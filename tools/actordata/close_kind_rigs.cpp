@@ -278,10 +278,15 @@ bool WriteGun(const fs::path& models, const fs::path& textures) {
     w::Bone root;
     root.name = "root";
     root.parent = -1;
+    // The muzzle: the bone the bullets leave from.
+    w::Bone muzzle;
+    muzzle.name = "Fire_01";
+    muzzle.parent = 0;
+    muzzle.position = {0, 0, -0.75f};
     Figure f;
     f.Box({-0.08f, -0.08f, -0.7f}, {0.08f, 0.08f, 0.1f}, 0);
     w::Model model;
-    model.bones = {root};
+    model.bones = {root, muzzle};
     model.meshes = {FigureMesh(f)};
     bool ok = SaveFile(models / "terminator_gun.mdl", w::BuildModelFile(model));
     ok = SaveFile(textures / "terminator_gun_default.dds", SolidTexture(0xFF404048u)) && ok;

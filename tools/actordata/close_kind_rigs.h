@@ -13,7 +13,8 @@
 //   models/actors/terminator.*  a heavy figure 2.2 units tall with the gun
 //                               bone "LP_left"; its gun-butt swings open and
 //                               close their hit windows
-//   models/actors/terminator_gun.* the chain gun (a box on its own root)
+//   models/actors/terminator_gun.* the chain gun (a box on its own root,
+//                               the muzzle bone "Fire_01")
 // with a one-colour texture each. False when a file could not be written.
 #include <filesystem>
 

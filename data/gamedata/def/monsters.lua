@@ -117,6 +117,7 @@ Def.TerminatorChainGun = {
     bullet_damage = 4,
     bullet_damage_npc = 4,
     shot_dispersion = 3,
+    barrel_joint = "Fire_01",
     bind_bone = "LP_left",
 }
 

@@ -23,7 +23,7 @@ protected:
         hunter = { class = 'Hunter', model = 'hunter_model', health = 50, damageable = true, relationship_group = 1, damage = 7,
                    right_claw = 'b1', left_claw = 'b2', tongue = 'b3', chest_bone = 'b1' },
         corpse = { class = 'RecordingMonster', model = 'beast', health = 10, damageable = true, relationship_group = 2, chest_bone = 'b1' },
-        chaingun = { class = 'WeaponChainGun', fire_rate = 600 },
+        chaingun = { class = 'WeaponChainGun', model = 'gun_model', fire_rate = 600 },
         terminator = { class = 'Terminator', model = 'term_model', health = 100, damageable = true, relationship_group = 1,
                        ranged_weapon = 'chaingun', pain_time = 1, restore_health = 150, attack_dist = 3 },
         bare_terminator = { class = 'Terminator', model = 'term_model', health = 100, damageable = true, relationship_group = 1 },
@@ -40,6 +40,7 @@ protected:
         AnimModel& hunter = MakeModel(bones, "hunter_model");
         for (int a : {1, 9, 10, 12, 13, 20, 22, 24, 26, 27, 28, 45, 46, 141, 145, 146, 174, 183, 210, 211})
             hunter.Add({"h" + std::to_string(a), a, 0.2f});
+        MakeModel({{-1, {}, {}}}, "gun_model");
         AnimModel& term = MakeModel(bones, "term_model");
         for (int a : {1, 9, 10, 12, 13, 30, 31, 32, 33, 34, 132, 133, 134, 186, 172, 173})
             term.Add({"t" + std::to_string(a), a, 0.2f});

@@ -154,6 +154,7 @@ TEST_F(KamikadzeTest, AMeleeCastAwayKicksItIntoTheAirAndASwordAloneHurts) {
         k->TakeDamage(Kick(player));
         ASSERT_TRUE(k->m_kicked);
         ASSERT_NE(k->GetPhysicsObject(), nullptr);
+        EXPECT_EQ(k->GetPhysicsDesc(), 3);  // a sphere
         EXPECT_EQ(k->GetCurrentActivity(), KamikadzeActivity::kPain);
         const Vec3 v = k->GetVelocity();
         const float horizontal = std::sqrt(v.x * v.x + v.z * v.z);

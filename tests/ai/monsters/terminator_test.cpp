@@ -4,6 +4,8 @@
 
 #include "actors/weapons/firearms.h"
 #include "close_kinds_fixture.h"
+#include "entity/entity_render.h"
+#include "render/material/technique.h"
 
 namespace vk2::ai::test {
 namespace {
@@ -200,6 +202,53 @@ TEST_F(TerminatorTest, DeathBurstsUnlessLowViolenceOrAFatalityWhichDissolve) {
         m_container->DeleteRemovedEntities();
     }
     cvars::lowViolence.SetInt(0);
+}
+
+struct DissolveLog {
+    std::vector<std::pair<int, uint32_t>> pins;
+    std::vector<std::pair<int, float>> params;
+    static DissolveLog& Get() {
+        static DissolveLog log;
+        return log;
+    }
+};
+
+TEST_F(TerminatorTest, TheDissolveSetsThePinAndRampsTheParameterOverASecond) {
+    const EntityRenderHooks saved = GetEntityRenderHooks();
+    DissolveLog::Get() = DissolveLog{};
+    EntityRenderHooks hooks;
+    hooks.create = []() -> void* { return new int(0); };
+    hooks.release = [](void* p) { delete static_cast<int*>(p); };
+    hooks.setPin = [](void*, int pin, uint32_t value) { DissolveLog::Get().pins.emplace_back(pin, value); };
+    hooks.setMaterialParam = [](void*, int slot, float value) { DissolveLog::Get().params.emplace_back(slot, value); };
+    SetEntityRenderHooks(hooks);
+    cvars::lowViolence.SetInt(1);
+    PlayerCharacter* player = PlayerAt({0, 0, -1});
+    Terminator* t = Kind<Terminator>("terminator", {0, 0, 0});
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->GetGun(), nullptr);
+    t->m_pain = true;
+    t->SetHealth(1);
+    t->TakeDamage(Hit(50, DamageType::kExplosion, player));
+    Run(t, 0.5f);
+    const DissolveLog& log = DissolveLog::Get();
+    // Pin 13 at 1 on the monster and on its gun.
+    int pins = 0;
+    for (const auto& [pin, value] : log.pins) pins += pin == rend::kPinUser2 && value == 1u ? 1 : 0;
+    EXPECT_EQ(pins, 2);
+    std::vector<float> ramp;
+    for (const auto& [slot, value] : log.params)
+        if (slot == 1) ramp.push_back(value);
+    ASSERT_GE(ramp.size(), 4u);
+    EXPECT_FLOAT_EQ(ramp[0], -0.1f);
+    EXPECT_FLOAT_EQ(ramp[1], -0.1f);
+    for (size_t i = 3; i < ramp.size(); ++i) EXPECT_GE(ramp[i], ramp[i - 2] - 1e-5f);
+    EXPECT_NEAR(ramp.back(), 0.5f, 0.06f);
+    Run(t, 0.6f);
+    EXPECT_TRUE(t->IsRemoved());
+    cvars::lowViolence.SetInt(0);
+    m_container->Clear();
+    SetEntityRenderHooks(saved);
 }
 
 }  // namespace
