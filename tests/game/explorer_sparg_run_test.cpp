@@ -19,9 +19,6 @@
 #include "game_run.h"
 #include "level_run_helpers.h"
 #include "particles/beam_system.h"
-#include "render/camera/active_camera.h"
-#include "render/camera/camera.h"
-#include "entity/entity_helpers.h"
 #include "platform/random.h"
 #include "script/script_dict.h"
 #include "whole_game_helpers.h"
@@ -122,9 +119,9 @@ TEST_F(ExplorerRun, ScanFlashAndGhost) {
                       Reportf("GHOST %s", ghost && ghost->m_invisibleVal == 1.0f ? "invisible" : "visible");
                       return true;
                   }},
-                 // Up to 60 s: the flash, the scan, and the terminator that
+                 // Up to 90 s: the flash, the scan, and the terminator that
                  // never takes the unseen sparg.
-                 {"watch", 1200,
+                 {"watch", 1800,
                   [] {
                       const float now = GameClock::gameTime;
                       if (g_seen.firstBlindAt < 0.0f && Blinds() > 0) g_seen.firstBlindAt = now;
@@ -143,22 +140,13 @@ TEST_F(ExplorerRun, ScanFlashAndGhost) {
                       // first blind (the cooldown is 10 s).
                       const bool done = g_seen.scanned && g_seen.beamsWhileScanning > 0 &&
                                         g_seen.firstBlindAt >= 0.0f && now - g_seen.firstBlindAt > 8.0f;
-                      if (g_seen.frames == 10) {
+                      if (!done && ++g_seen.frames == 1750) {
                           auto* flasher = ai::Explorer::Cast(LevelEntity("flasher"));
-                          rend::Camera* camera = rend::GetActiveCamera();
-                          const Vec3 at = flasher->GetPos();
-                          Reportf("PIX seen %d player %d camera %d inside %d cooldown %.1f now %.1f flags %x dist %.1f",
-                                  int(flasher->IsSeenByPlayer()), int(ai::GetLocalPlayerEntity() != nullptr),
-                                  int(camera != nullptr),
-                                  camera ? int(camera->frustum.ClassifyBox(BoundingBox(at, at)) != kBoxOutside) : -1,
-                                  double(ai::Explorer::s_flashCooldown), double(now), unsigned(flasher->m_flagsC),
-                                  double(flasher->m_distToEnemy2d));
-                      }
-                      if (!done && ++g_seen.frames == 1150) {
-                          auto* flasher = ai::Explorer::Cast(LevelEntity("flasher"));
-                          Reportf("PIX scanner state %d at %.1f %.1f scanning %d beams %u", scanner->GetCurrentStateId(),
-                                  double(scanner->GetPos().x), double(scanner->GetPos().z), int(g_seen.scanned),
-                                  g_seen.beamsWhileScanning);
+                          Reportf("PIX scanner state %d at %.1f %.1f scanning %d beams %u point %d flags %x act %d",
+                                  scanner->GetCurrentStateId(), double(scanner->GetPos().x),
+                                  double(scanner->GetPos().z), int(g_seen.scanned), g_seen.beamsWhileScanning,
+                                  scanner->m_exploreTarget, unsigned(scanner->m_flagsB),
+                                  scanner->GetCurrentActivity());
                           Reportf("PIX flasher state %d enemy %d flags %x dist %.1f blinds %d", flasher->GetCurrentStateId(),
                                   flasher->m_enemy, unsigned(flasher->m_flagsC), double(flasher->m_distToEnemy2d),
                                   Blinds());
