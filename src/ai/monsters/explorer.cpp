@@ -17,6 +17,7 @@
 #include "entity/traces.h"
 #include "level/tag_point.h"
 #include "particles/beam_system.h"
+#include "physics/physics_object.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
 
@@ -32,6 +33,9 @@ namespace {
 
 constexpr uint32_t kSaveOnly = DescFlags::kSaved;
 constexpr uint32_t kBeamColour = 0x50505050u;
+// The group and mask of the characters' sight traces.
+constexpr uint32_t kSightGroup = 3;
+constexpr uint32_t kSightMask = 3;
 
 class MeleeAttackSerializer : public MemberSerializer {
 public:
@@ -195,8 +199,16 @@ bool Explorer::IsSeenByPlayer() {
     camera->UpdateFrustum();
     const Vec3 at = GetPos();
     if (camera->frustum.ClassifyBox(BoundingBox(at, at)) == kBoxOutside) return false;
+    const Vec3 eye = player->GetEyePosition(), centre = GetCenter();
     TraceResult trace;
-    return TraceLineOfSight(player->GetEyePosition(), GetCenter(), trace) || trace.entity == this;
+    if (!TraceLineOfSight(eye, centre, trace) && trace.entity != this) return false;
+    // The characters' sight trace too: it meets the bodies the view ray
+    // passes (clips, static boxes).
+    TraceResult sight;
+    TraceLineIgnoring(player, eye, centre, sight, kSightGroup, kSightMask);
+    BaseEntity* struck = sight.entity;
+    if (!struck && sight.object) struck = static_cast<BaseEntity*>(sight.object->m_owner);
+    return (!sight.entity && !sight.object) || struck == this;
 }
 
 void Explorer::Flash() {

@@ -77,6 +77,19 @@ TEST_F(ExplorerTest, AFlashBlindsAndStartsTheCooldownOnlyWhenThePlayerSeesIt) {
     EXPECT_FLOAT_EQ(Explorer::s_flashCooldown, GameClock::gameTime + 7.0f);
 }
 
+TEST_F(ExplorerTest, AFlashBehindAWallNeitherBlindsNorStartsTheCooldown) {
+    PostEffects("7");
+    Explorer* e = FlashScene(5.0f);
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->IsSeenByPlayer());
+    ASSERT_NE(Place("wall", {0, 1, -2.5f}, {3, 3, 0.2f}), nullptr);
+    EXPECT_FALSE(e->IsSeenByPlayer());
+    EXPECT_FALSE(FlashReady(e));
+    e->Flash();
+    EXPECT_EQ(Blinds(), 0);
+    EXPECT_EQ(Explorer::s_flashCooldown, 0.0f);
+}
+
 TEST_F(ExplorerTest, AMissingOrBrokenFlashTimeoutCountsAsTenSeconds) {
     for (const char* timeout : {"nil", "0/0", "1/0"}) {
         PostEffects(timeout);
