@@ -7,6 +7,8 @@
 
 #include "actors/weapons/shield.h"
 #include "ai/monster_math.h"
+#include "ai/world_graph.h"
+#include "ai/world_graph_fixture.h"
 #include "light_kinds_fixture.h"
 #include "support/log_capture.h"
 
@@ -172,6 +174,42 @@ TEST_F(GunnerTest, TheEvadeSideIsTheHitsPerpendicularTurnedIntoTheWorld) {
         EXPECT_NEAR(side.z, c.sideWorld.z, 1e-4f) << c.yaw;
         m_container->Clear();
     }
+}
+
+
+// A graph of one way off to each side of the line to the enemy, of the
+// given length: the repositioning's wander follows it.
+class GunnerRouteTest : public GunnerTest {
+protected:
+    void SetUp() override {
+        GunnerTest::SetUp();
+        m_graph = CreateWorldGraph();
+        SetWorldGraphWalker(&m_walker);
+    }
+    void TearDown() override {
+        SetWorldGraphWalker(nullptr);
+        DestroyWorldGraph();
+        GunnerTest::TearDown();
+    }
+    // The stage the repositioning goes on with after its first stage.
+    int RepositionOver(float length) {
+        BuildTestGraph(*m_graph, {{0, 0, -5}, {length, 0, -5}, {-length, 0, -5}}, {{0, 1}, {0, 2}});
+        // 5 from the enemy: no side step is tried first.
+        Gunner* g = Facing(5.0f);
+        if (!g) return -1;
+        g->m_flagsA = static_cast<uint8_t>(g->m_flagsA & ~MonsterFlagA::kLightFrame);
+        int stage = 0;
+        const int result = g->StateChangeShootPos(stage);
+        m_container->Clear();
+        return result;
+    }
+    WorldGraph* m_graph = nullptr;
+    ScriptedWalker m_walker;
+};
+
+TEST_F(GunnerRouteTest, ALongRepositioningRouteIsWalkedWithoutFacingTheEnemy) {
+    EXPECT_EQ(RepositionOver(12.0f), StageResult::kContinueAt + 2) << "over 10: walked unfaced";
+    EXPECT_EQ(RepositionOver(6.0f), StageResult::kContinueAt + 1) << "a short one faces the enemy";
 }
 
 }  // namespace
