@@ -127,7 +127,113 @@ void ReadKamikadzeKinds(const uint8_t* data, size_t size) {
 }
 
 // The explorer, the sparg and the gunner.
-void ReadExplorerKinds(const uint8_t*, size_t) {}
+}  // namespace
+#include "actors/actor_classes.h"
+#include "ai/ai_manager.h"
+#include "ai/base_monster.h"
+#include "ai/monster_classes.h"
+#include "ai/monsters/explorer.h"
+#include "ai/monsters/gunner.h"
+#include "ai/monsters/monster_kinds.h"
+#include "ai/monsters/sparg.h"
+#include "app/clock/game_clock.h"
+#include "entity/entity_classes.h"
+#include "entity/save_game.h"
+#include "entity/stimulus_list.h"
+#include "fuzz_entity_world.h"
+#include "level/level_classes.h"
+#include "render/model/sequence.h"
+#include "script/script_server.h"
+namespace {
+
+// The world (made once, or joined when another group made it) with the
+// three kinds' defs; the next byte picks the kind and whether the image is
+// whole or only the kind's part after a valid block of its parents. The
+// monster then thinks, flashes, fades, fires, bumps and saves again.
+bool ExplorerKindsReady() {
+    static const bool ready = [] {
+        using namespace vk2;
+        using namespace vk2::ai;
+        const bool fresh = GetEntityContainer() == nullptr;
+        if (fresh)
+            fuzz::StartEntityEngine({RegisterEntityClasses, RegisterLevelClasses, RegisterActorClasses,
+                                     RegisterMonsterClasses, RegisterMonsterKindClasses});
+        g_scriptServer.ExecString(
+            "Def = Def or {}\n"
+            "Def.fuzz_explorer = { class = 'Explorer', health = 60, damageable = true }\n"
+            "Def.fuzz_sparg = { class = 'Sparg', health = 100, damageable = true }\n"
+            "Def.fuzz_gunner = { class = 'Gunner', health = 100, damageable = true }\n"
+            "Def.GunnerShield = { class = 'Shield' }\n"
+            "Def.PlasmaProjectileSparg = { class = 'DisrupterProjectile' }\n"
+            "Def.DisrupterProjectile = { class = 'DisrupterProjectile' }\n"
+            "Def.ExplorePoint = { class = 'TagPoint' }\n"
+            "PostEffects = { flash_timeout = 0/0, StartBlind = function() end }\n",
+            "fuzz");
+        if (fresh) {
+            fuzz::StartEntityWorld("Materials = { Default = { phys = {} } }");
+            AIManager::Create();
+            StimulusList::Create();
+            GameClock::delta = 0.05f;
+            GameClock::gameTime = 1.0f;
+            return fuzz::EntityWorldReady();
+        }
+        return GetEntityDefs()->Load() && GetEntityContainer() != nullptr;
+    }();
+    return ready;
+}
+
+void ReadExplorerKinds(const uint8_t* data, size_t size) {
+    using namespace vk2;
+    using namespace vk2::ai;
+    if (!ExplorerKindsReady() || size < 1) return;
+    static const char* const kDefs[] = {"fuzz_explorer", "fuzz_sparg", "fuzz_gunner"};
+    EntityContainer* container = GetEntityContainer();
+    BaseMonster* monster =
+        BaseMonster::Cast(container->SpawnEntityByDefName(kDefs[(data[0] >> 1) % 3], "fuzzKind"));
+    BaseEntity* point = container->SpawnEntityByDefName("ExplorePoint", "ExplorePoint1");
+    if (point) point->SetPosition({0, 0, -5});
+    if (monster) {
+        SaveGame save;
+        save.Begin();
+        if (!(data[0] & 1)) monster->AnimatedEntity::SaveRuntime(save);
+        if (size > 1) save.Write(data + 1, size - 1);
+        save.SetReadPos(SaveGame::kHeaderSize);
+        monster->LoadRuntime(save);
+        monster->SetFlag(EntityFlags::kRemoved, false);
+        rend::FrameCommand command;
+        for (uint32_t kind : {14u, 29u, 31u, 32u, 30u}) {
+            command.command = kind;
+            monster->HandleFrameCommand(command, 0.0f);
+        }
+        for (int i = 0; i < 4 && !monster->IsRemoved(); ++i) {
+            GameClock::gameTime += GameClock::delta;
+            monster->Think();
+            ++GameClock::frameCount;
+        }
+        monster->SetFlag(EntityFlags::kRemoved, false);
+        if (Sparg* sparg = Sparg::Cast(monster)) {
+            sparg->UpdateInvisibility(GameClock::delta);
+            sparg->OnBumpEntity(point, {1, 0, 0});
+        }
+        if (Gunner* gunner = Gunner::Cast(monster)) {
+            gunner->EvadeDirection();
+            gunner->RaiseShields();
+            gunner->HideShields();
+        }
+        monster->SelectCombatState();
+        monster->UpdateAttackFlags();
+        monster->SelectActivity();
+        monster->SetState(MonsterState::kIdle, true);
+        SaveGame again;
+        again.Begin();
+        monster->SaveRuntime(again);
+        monster->SetFlag(EntityFlags::kRemoved, false);
+        monster->SetFlag(EntityFlags::kDead, false);
+        monster->Remove();
+    }
+    GetActionEventQueue()->Clear();
+    container->Clear();
+}
 
 // The sentry gun, the disrupter and the annihilator.
 // The first byte picks the kind (0 sentry, 1 disrupter, 2 annihilator) and,

@@ -38,6 +38,7 @@
 #include "hand_weapons.h"
 #include "lift_model.h"
 #include "close_kind_rigs.h"
+#include "light_kind_rigs.h"
 #include "monster_model.h"
 #include "pickups.h"
 #include "rig_check.h"
@@ -438,6 +439,7 @@ int main(int argc, char** argv) {
     if (!turret::Write(models, textures)) g_failed = true;
     if (!actordata::WriteMonsterModel(models, textures)) g_failed = true;
     if (!actordata::WriteCloseKindModels(models, textures)) g_failed = true;
+    if (!actordata::WriteLightKindModels(models, textures)) g_failed = true;
     if (!actordata::WritePickupModels(models, textures)) g_failed = true;
     if (!actordata::WriteLiftModel(models, textures)) g_failed = true;
     if (!actordata::WriteSentryRigs(models, textures)) g_failed = true;

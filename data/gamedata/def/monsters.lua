@@ -360,3 +360,100 @@ Def.Parasite = {
     paralyze_time = 3,
     infect_genes = 3,
 }
+
+-- The explorer, the sparg and the gunner, on the models the actordata tool
+-- writes (explorer, sparg, gunner: their bones carry the names below).
+-- The explorer scans "ExplorePoint" tag points and blinds the player with
+-- a flash from 3 to 10 units (PostEffects.flash_timeout, else 10 s, between
+-- any two explorers' flashes).
+Def.Explorer = {
+    class = "Explorer",
+    model = "models/actors/explorer",
+    health = 60,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 1.3,
+    eye_bone = "eye",
+    attack_dist = 1.8,
+    flee_dist = 10,
+    aware_dist = 25,
+    dist_to_feel = 5,
+    sector_to_face = 90,
+    damage = 8,
+    hit_bone = "Rwrist",
+    hit_bone2 = "Lwrist",
+    flash_dist_min = 3,
+    flash_dist_max = 10,
+    panic_damage = 40,
+    panic_timeout = 10,
+    chest_bone = "chest",
+}
+
+-- The sparg: fades out while it moves into position or hides; blades on
+-- "RightBB" and "LeftBB", plasma bolts from "Fire_01" and "Fire_02".
+Def.Sparg = {
+    class = "Sparg",
+    model = "models/actors/sparg",
+    health = 150,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 1.5,
+    attack_dist = 2.2,
+    flee_dist = 10,
+    aware_dist = 30,
+    dist_to_feel = 6,
+    sector_to_face = 45,
+    damage = 30,
+    hit_bone = "RightBB",
+    hit_bone2 = "LeftBB",
+    fire_bone = "Fire_01",
+    fire_bone2 = "Fire_02",
+    ammo_def = "PlasmaProjectileSparg",
+    spawn_invisible = false,
+    fatality_health_percent = 0.5,
+    chest_bone = "chest",
+}
+
+-- The sparg's bolt: a slower, weaker plasma bolt.
+Def.PlasmaProjectileSparg = {
+    class = "DisrupterProjectile",
+    speed = 40,
+    range = 60,
+    damage = 8,
+    mass = 0,
+    radius = 0.1,
+    light_color = "255 120 200 255",
+    impact_type = "plasma",
+}
+
+-- The gunner: disrupter bolts from "Fire_01", a shield on "LShield" and one
+-- on "RShield".
+Def.Gunner = {
+    class = "Gunner",
+    model = "models/actors/gunner",
+    health = 200,
+    damageable = true,
+    relationship_group = 2,
+    eye_offset = 1.6,
+    attack_dist = 20,
+    flee_dist = 10,
+    aware_dist = 30,
+    dist_to_feel = 6,
+    sector_to_face = 90,
+    fire_bone = "Fire_01",
+    ammo_def = "DisrupterProjectile",
+    left_shield_bone = "LShield",
+    chest_bone = "chest",
+}
+
+-- The gunner's arm shields: the player's shield's look with a smaller share
+-- of the damage let through.
+Def.GunnerShield = {
+    class = "Shield",
+    model = "models/actors/weapons/shield",
+    physics = { solid_type = 1, kinematic = true },
+    damage_scale = { 0.2 },
+    return_damage_scale = { 0.0 },
+    return_melee_scale = 0.0,
+    shot_dispertion = 2,
+}

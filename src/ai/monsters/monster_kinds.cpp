@@ -10,6 +10,9 @@
 #include "ai/monsters/terminator.h"
 
 // The explorer, the sparg and the gunner.
+#include "ai/monsters/explorer.h"
+#include "ai/monsters/gunner.h"
+#include "ai/monsters/sparg.h"
 
 // The sentry gun, the disrupter and the annihilator.
 #include "ai/monsters/annihilator.h"
@@ -41,6 +44,9 @@ void RegisterMonsterKindClasses() {
                                                  BaseMonster::ScriptMethods());
 
     // The explorer, the sparg and the gunner.
+    Explorer::s_record = FillEntityClassRecord("Explorer", sizeof(Explorer), &CreateClassInstance<Explorer>, nullptr);
+    Sparg::s_record = FillEntityClassRecord("Sparg", sizeof(Sparg), &CreateClassInstance<Sparg>, nullptr);
+    Gunner::s_record = FillEntityClassRecord("Gunner", sizeof(Gunner), &CreateClassInstance<Gunner>, nullptr);
 
     // The sentry gun, the disrupter and the annihilator.
     SentryGun::s_record =
