@@ -43,6 +43,55 @@
 
 namespace {
 
+// One world for every group, made at the first input: the engine with all
+// the kinds' classes, each group's defs, the AI manager and the stimulus
+// list. (A group making its own would reset the class registry under the
+// others' entities.)
+bool KindsWorldReady() {
+    using namespace vk2;
+    using namespace vk2::ai;
+    static const bool ready = [] {
+        fuzz::StartEntityEngine({RegisterEntityClasses, RegisterLevelClasses, RegisterActorClasses,
+                                 RegisterMonsterClasses, RegisterMonsterKindClasses});
+        g_scriptServer.ExecString(
+            "Def = Def or {}\n"
+            // The kamikadze, the hunter and the terminator.
+            "Def.fuzz_kami = { class = 'Kamikadze', health = 10, damageable = true }\n"
+            "Def.fuzz_hunter = { class = 'Hunter', health = 50, damageable = true }\n"
+            "Def.fuzz_gun = { class = 'WeaponChainGun' }\n"
+            "Def.fuzz_terminator = { class = 'Terminator', health = 100, damageable = true, ranged_weapon = 'fuzz_gun' }\n"
+            // The explorer, the sparg and the gunner.
+            "Def.fuzz_explorer = { class = 'Explorer', health = 60, damageable = true }\n"
+            "Def.fuzz_sparg = { class = 'Sparg', health = 100, damageable = true }\n"
+            "Def.fuzz_gunner = { class = 'Gunner', health = 100, damageable = true }\n"
+            "Def.GunnerShield = { class = 'Shield' }\n"
+            "Def.PlasmaProjectileSparg = { class = 'DisrupterProjectile' }\n"
+            "Def.DisrupterProjectile = { class = 'DisrupterProjectile' }\n"
+            "Def.ExplorePoint = { class = 'TagPoint' }\n"
+            "PostEffects = { flash_timeout = 0/0, StartBlind = function() end }\n"
+            // The sentry gun, the disrupter and the annihilator.
+            "Def.fuzz_sentry = { class = 'SentryGun', health = 50, damageable = true, physics = { solid_type = 2 } }\n"
+            "Def.fuzz_disrupter = { class = 'Disrupter', health = 50, damageable = true, physics = { solid_type = 2 } }\n"
+            "Def.fuzz_annihilator = { class = 'Annihilator', health = 100, damageable = true }\n"
+            "Def.EffectEntity = { class = 'EffectEntity' }\n"
+            // The colossus, the parasite and the surgeon.
+            "Def.fuzz_colossus = { class = 'Colossus', health = 500, damageable = true, relationship_group = 2 }\n"
+            "Def.fuzz_surgeon = { class = 'Surgeon', health = 100, damageable = true, relationship_group = 2 }\n"
+            "Def.Parasite = { class = 'Parasite', health = 5, damageable = true, relationship_group = 2 }\n"
+            "Def.ColossusProjectile = { class = 'DisrupterProjectile' }\n"
+            "Def.fuzz_squad = { class = 'Squad' }\n"
+            "Def.fuzz_enemy = { class = 'BaseMonster', health = 100, damageable = true, relationship_group = 3 }\n",
+            "fuzz");
+        fuzz::StartEntityWorld("Materials = { Default = { phys = {} } }");
+        AIManager::Create();
+        StimulusList::Create();
+        GameClock::delta = 0.05f;
+        GameClock::gameTime = 1.0f;
+        return fuzz::EntityWorldReady();
+    }();
+    return ready;
+}
+
 using Reader = void (*)(const uint8_t* data, size_t size);
 
 // The soldier and the marauder: the leg IK record; what was read must stay
@@ -62,25 +111,7 @@ void ReadSoldierKinds(const uint8_t* data, size_t size) {
 }
 
 // The kamikadze, the hunter and the terminator.
-bool SetUpKamikadzeKinds() {
-    using namespace vk2;
-    using namespace vk2::ai;
-    fuzz::StartEntityEngine({RegisterEntityClasses, RegisterLevelClasses, RegisterActorClasses,
-                             RegisterMonsterClasses, RegisterMonsterKindClasses});
-    g_scriptServer.ExecString(
-        "Def = Def or {}\n"
-        "Def.fuzz_kami = { class = 'Kamikadze', health = 10, damageable = true }\n"
-        "Def.fuzz_hunter = { class = 'Hunter', health = 50, damageable = true }\n"
-        "Def.fuzz_gun = { class = 'WeaponChainGun' }\n"
-        "Def.fuzz_terminator = { class = 'Terminator', health = 100, damageable = true, ranged_weapon = 'fuzz_gun' }\n",
-        "fuzz");
-    fuzz::StartEntityWorld("Materials = { Default = { phys = {} } }");
-    AIManager::Create();
-    StimulusList::Create();
-    GameClock::delta = 0.05f;
-    GameClock::gameTime = 1.0f;
-    return fuzz::EntityWorldReady();
-}
+bool SetUpKamikadzeKinds() { return KindsWorldReady(); }
 
 // The first byte: the kind (0 kamikadze, 1 hunter, 2 terminator), bit 2 the
 // whole image or only the kind's part after a valid block of the parents,
@@ -150,37 +181,7 @@ namespace {
 // three kinds' defs; the next byte picks the kind and whether the image is
 // whole or only the kind's part after a valid block of its parents. The
 // monster then thinks, flashes, fades, fires, bumps and saves again.
-bool ExplorerKindsReady() {
-    static const bool ready = [] {
-        using namespace vk2;
-        using namespace vk2::ai;
-        const bool fresh = GetEntityContainer() == nullptr;
-        if (fresh)
-            fuzz::StartEntityEngine({RegisterEntityClasses, RegisterLevelClasses, RegisterActorClasses,
-                                     RegisterMonsterClasses, RegisterMonsterKindClasses});
-        g_scriptServer.ExecString(
-            "Def = Def or {}\n"
-            "Def.fuzz_explorer = { class = 'Explorer', health = 60, damageable = true }\n"
-            "Def.fuzz_sparg = { class = 'Sparg', health = 100, damageable = true }\n"
-            "Def.fuzz_gunner = { class = 'Gunner', health = 100, damageable = true }\n"
-            "Def.GunnerShield = { class = 'Shield' }\n"
-            "Def.PlasmaProjectileSparg = { class = 'DisrupterProjectile' }\n"
-            "Def.DisrupterProjectile = { class = 'DisrupterProjectile' }\n"
-            "Def.ExplorePoint = { class = 'TagPoint' }\n"
-            "PostEffects = { flash_timeout = 0/0, StartBlind = function() end }\n",
-            "fuzz");
-        if (fresh) {
-            fuzz::StartEntityWorld("Materials = { Default = { phys = {} } }");
-            AIManager::Create();
-            StimulusList::Create();
-            GameClock::delta = 0.05f;
-            GameClock::gameTime = 1.0f;
-            return fuzz::EntityWorldReady();
-        }
-        return GetEntityDefs()->Load() && GetEntityContainer() != nullptr;
-    }();
-    return ready;
-}
+bool ExplorerKindsReady() { return KindsWorldReady(); }
 
 void ReadExplorerKinds(const uint8_t* data, size_t size) {
     using namespace vk2;
@@ -241,32 +242,7 @@ void ReadExplorerKinds(const uint8_t* data, size_t size) {
 // block of the parents; the last input byte, when there is one, is also the
 // physics-state byte (bit 3: read after a body was built). Each then thinks
 // a few frames, folds or fires, and saves itself again.
-bool StartSentryKinds() {
-    using namespace vk2;
-    using namespace vk2::ai;
-    if (!GetEntityContainer()) {
-        fuzz::StartEntityEngine({RegisterEntityClasses, RegisterLevelClasses, RegisterActorClasses,
-                                 RegisterMonsterClasses, RegisterMonsterKindClasses});
-        g_scriptServer.ExecString("Def = Def or {}", "fuzz");
-    }
-    g_scriptServer.ExecString(
-        "Def.fuzz_sentry = { class = 'SentryGun', health = 50, damageable = true, physics = { solid_type = 2 } }"
-        " Def.fuzz_disrupter = { class = 'Disrupter', health = 50, damageable = true, physics = { solid_type = 2 } }"
-        " Def.fuzz_annihilator = { class = 'Annihilator', health = 100, damageable = true }"
-        " Def.EffectEntity = Def.EffectEntity or { class = 'EffectEntity' }"
-        " Def.DisrupterProjectile = Def.DisrupterProjectile or { class = 'DisrupterProjectile' }",
-        "fuzz");
-    if (!GetEntityContainer()) {
-        fuzz::StartEntityWorld("Materials = { Default = { phys = {} } }");
-        AIManager::Create();
-        StimulusList::Create();
-        GameClock::delta = 0.05f;
-        GameClock::gameTime = 1.0f;
-        return fuzz::EntityWorldReady();
-    }
-    CreateEntityDefs()->Load();
-    return true;
-}
+bool StartSentryKinds() { return KindsWorldReady(); }
 
 void ReadSentryKinds(const uint8_t* data, size_t size) {
     using namespace vk2;
@@ -345,35 +321,8 @@ void ReadSentryKinds(const uint8_t* data, size_t size) {
 
 namespace {
 
-constexpr const char* kColossusDefs =
-    "Def = Def or {}\n"
-    "Def.fuzz_colossus = { class = 'Colossus', health = 500, damageable = true, relationship_group = 2 }\n"
-    "Def.fuzz_surgeon = { class = 'Surgeon', health = 100, damageable = true, relationship_group = 2 }\n"
-    "Def.Parasite = { class = 'Parasite', health = 5, damageable = true, relationship_group = 2 }\n"
-    "Def.ColossusProjectile = { class = 'DisrupterProjectile' }\n"
-    "Def.fuzz_squad = { class = 'Squad' }\n"
-    "Def.fuzz_enemy = { class = 'BaseMonster', health = 100, damageable = true, relationship_group = 3 }\n";
 
-bool SetupColossusKinds() {
-    using namespace vk2;
-    using namespace vk2::ai;
-    if (!GetEntityContainer()) {
-        fuzz::StartEntityEngine({RegisterEntityClasses, RegisterLevelClasses, RegisterActorClasses,
-                                 RegisterMonsterClasses, RegisterMonsterKindClasses});
-        g_scriptServer.ExecString(kColossusDefs, "fuzz");
-        fuzz::StartEntityWorld("Materials = { Default = { phys = {} } }");
-        if (!fuzz::EntityWorldReady()) return false;
-    } else {
-        RegisterMonsterKindClasses();
-        g_scriptServer.ExecString(kColossusDefs, "fuzz");
-        GetEntityDefs()->Load();
-    }
-    if (!AIManager::Get()) AIManager::Create();
-    if (!StimulusList::Get()) StimulusList::Create();
-    GameClock::delta = 0.05f;
-    GameClock::gameTime = 1.0f;
-    return true;
-}
+bool SetupColossusKinds() { return KindsWorldReady(); }
 
 // The kind's save image (byte 0: the kind, bit 2 whole image or only the
 // kind's part after a valid block of BaseMonster's), then a few thinks,

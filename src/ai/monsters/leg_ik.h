@@ -10,7 +10,7 @@
 #include "core/math/vec3.h"
 
 namespace vk2::rend {
-struct RenderModel;
+class RenderModel;
 }
 
 namespace vk2::ai {
