@@ -155,7 +155,7 @@ void Vehicle::Think() {
 
 void Vehicle::Remove() {
     motor.StopAll();
-    motor.onLoadSamples = 0;
+    motor.onLoadCount = 0;
     StopCue(cueA);
     StopCue(cueB);
     for (int32_t* cue : {&scrapeCue, &previousScrapeCue, &deathCue}) {
