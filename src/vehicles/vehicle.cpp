@@ -90,10 +90,8 @@ Vehicle::Vehicle() {
 
 Vehicle::~Vehicle() {
     LeaveVehicleList(this);
-    // The headlight textures are loaded by the lights' code on first use and
-    // released with it; the motor record gives its emitter back itself.
-    headlightTexture = nullptr;
-    headlightSingleTexture = nullptr;
+    // The motor record gives its emitter back itself.
+    ReleaseHeadlightTextures();
 }
 
 const ScriptDict* Vehicle::DefTable() const {

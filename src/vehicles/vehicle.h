@@ -238,7 +238,13 @@ public:
     void UpdateGhost();
     void UpdateSkidmarks();
     void UpdateGroundProbe();
-    // --- Lights, sounds and attached effects.
+    // --- Lights, sounds and attached effects (vehicle_effects.cpp).
+    // The projected headlight of a local player's vehicle (the frame
+    // renderer calls it); the textures load on first use.
+    void UpdateHeadlight();
+    void ReleaseHeadlightTextures();
+    void UpdateLights();
+    void PlayAlarmSound();
     void UpdateMotorSound();
     void UpdateLightsAndEffects();
     void SetAlarm(bool on);
@@ -353,6 +359,10 @@ public:
     float headlightSideShift = 1.0f;
     rend::Texture* headlightTexture = nullptr;
     rend::Texture* headlightSingleTexture = nullptr;
+    bool headlightTexturesLoaded = false;
+    int32_t headlightProjector = -1;
+    bool brakeLight = false;
+    bool reverseLight = false;
     // Cabin.
     EntityHandle cabin = kNoEntity;
     bool cabinShown = false;

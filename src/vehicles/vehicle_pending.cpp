@@ -22,17 +22,6 @@ void Vehicle::UpdateBrokenParts() {}
 void Vehicle::RestoreWheelRadii() {}
 
 
-// --- Lights, sounds and attached effects: the flags are kept, nothing is
-// drawn or played.
-void Vehicle::UpdateMotorSound() {}
-void Vehicle::UpdateLightsAndEffects() {}
-void Vehicle::SetAlarm(bool on) { alarmOn = on; }
-void Vehicle::AddTimedEffect(const char* /*effectName*/, float /*seconds*/) {}
-void Vehicle::PlayBonusEffect(const char* /*effectName*/) {}
-void Vehicle::AttachFollowEffect(EffectEntity* effect) {
-    followEffect = effect ? effect->GetHandle() : kNoEntity;
-}
-void Vehicle::DrawParts() {}
 
 // --- The debug overlay: the base entity's.
 void Vehicle::DrawDebug() { Wheeled::DrawDebug(); }
