@@ -54,6 +54,8 @@ constexpr int kGlassParam = 2;
 // Sound ids on the entity's emitter: water splash, alarm, paralysis,
 // cue 15 (stopped each think).
 constexpr int kWaterSplashSoundId = 0;
+// The water splash event of the game's sound project.
+constexpr const char* kWaterSplashSound = "vd/vehicle/water_splash";
 constexpr int kAlarmSoundId = 8;
 constexpr int kParalyzeSoundId = 9;
 constexpr int kStoppedSoundId = 15;

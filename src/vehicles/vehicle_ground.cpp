@@ -234,7 +234,7 @@ void Vehicle::UpdateWaterProbe() {
     const bool was = inWater;
     inWater = wet > 1;
     if (inWater && !was && !splashPlayed) {
-        PlaySound(this, kWaterSplashSoundId, "water_splash", 0);
+        PlaySound(this, kWaterSplashSoundId, kWaterSplashSound, 0);
         splashPlayed = true;
     }
     if (!inWater) splashPlayed = false;

@@ -71,3 +71,26 @@ Def.Vehicle_TEST1 = {
     crush_effect = "default_effect",
     headlight = { min_dist = 1, max_dist = 50, fov_x = 63, fov_y = 52, side_shift = 1 },
 }
+
+-- The test vehicle's motor sound (rpm 1000..7000: three on-load bands that
+-- overlap by 500 rpm, an idle and a coasting band off load), its horn, and
+-- its engine smoke once badly damaged.
+Vehicle_TEST1_Motor = {
+    min_rpm = 1000, max_rpm = 7000,
+    def_gear_up_lower = 2500,
+    gear_up_lower_1_2 = 3500, gear_up_lower_2_3 = 3800,
+    gear_up_lower_3_4 = 4000, gear_up_lower_4_5 = 4200,
+    gear_up = 6000,
+    on_load = {
+        { sample = "vd/vehicle/motor_low", start = 1000, length = 2500, natural = 2000 },
+        { sample = "vd/vehicle/motor_mid", start = 3000, length = 2500, natural = 4000 },
+        { sample = "vd/vehicle/motor_high", start = 5000, length = 2000, natural = 6000 },
+    },
+    off_load = {
+        { sample = "vd/vehicle/motor_idle", start = 1000, length = 2500, natural = 1500 },
+        { sample = "vd/vehicle/motor_coast", start = 3000, length = 4000, natural = 5000 },
+    },
+}
+Def.Vehicle_TEST1.motor_snd = "Vehicle_TEST1_Motor"
+Def.Vehicle_TEST1.horn_sound = "vd/vehicle/horn"
+Def.Vehicle_TEST1.engine_smoke_effect = "default_effect"

@@ -8,6 +8,8 @@ Materials = {
         common_bullet = { particle_effect = "particles/hit_sparks", decal = "decal1" },
         sword = { hit_sound = "vd/battle/hit", block_sound = "vd/battle/block" },
         plasma = { particle_effect = "particles/hit_sparks" },
+        ["vehicle hit effect"] = "particles/hit_sparks",
+        vehicle_collision_sound = "vd/vehicle/hit",
     },
     Grass = { phys = { friction = 0.7, restitution = 0.0 } },
     Rock = { phys = { friction = 0.6, restitution = 0.1 } },
@@ -21,5 +23,24 @@ Materials = {
     Body = {
         phys = { friction = 0.5, restitution = 0.0 },
         sword = { hit_sound = "vd/battle/hit", block_sound = "vd/battle/block" },
+    },
+    -- The racing grounds: mud (a vehicle driving through it gets muddy) and
+    -- dust; each with its tyre tracks, the effect a scraping vehicle throws
+    -- and the sound of a vehicle hitting it.
+    Mud = {
+        phys = { friction = 0.6, restitution = 0.0 },
+        muddy_color = Vec3(92, 70, 48),
+        skidmark = "skidmark_mud",
+        blood_skidmark = "skidmark_blood",
+        ["vehicle hit effect"] = "particles/hit_sparks",
+        vehicle_collision_sound = "vd/vehicle/hit",
+    },
+    Dust = {
+        phys = { friction = 0.7, restitution = 0.0 },
+        dust_color = Vec3(196, 178, 140),
+        skidmark = "skidmark_dust",
+        blood_skidmark = "skidmark_blood",
+        ["vehicle hit effect"] = "particles/hit_sparks",
+        vehicle_collision_sound = "vd/vehicle/hit",
     },
 }
