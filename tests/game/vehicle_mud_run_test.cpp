@@ -3,7 +3,9 @@
 // material across its way and a wall at the end: the virtual pad holds the
 // throttle; through the mud the car gets muddy while the on-load motor
 // samples play, and it hits the wall above 15 km/h: a dent on its render
-// entity and the collision sound. No ERROR is logged.
+// entity and the collision sound (the barrier's, which the test's copy of
+// the materials names; a sound it could not find would be an ERROR). No
+// ERROR is logged.
 #include <SDL2/SDL.h>
 
 #include <cmath>
@@ -99,7 +101,6 @@ struct MudState {
     float hitSpeed = 0.0f;
     bool motor = false;
     float lastSpeed = 0.0f;
-    float sound = 0.0f;
 };
 
 class VehicleMudRun : public GameRunTest {
@@ -121,6 +122,11 @@ protected:
         WriteFile(work / "colormap" / "land_colormap_0_0_lm.dds", GreyTexture());
         WriteWorkLevel(root, "vmud", "vmud", kScene);
         WriteFile(work / "vmud" / "mission.lua", kMission);
+        // The barrier sounds its hits with the bundled vehicle sound.
+        WriteFile(root / "data" / "gamedata" / "materials" / "main.lua",
+                  ReadFile(BundledData() / "gamedata" / "materials" / "main.lua") +
+                      "\nMaterials.Barrier.collision_sound = 'vd/vehicle/hit'"
+                      "\nMaterials.Barrier.vehicle_collision_sound = 'vd/vehicle/hit'\n");
         // The bundled sound project, heard through OpenAL Soft's wave output.
         fs::copy(BundledData() / "sound", root / "data" / "sound", fs::copy_options::recursive);
         WriteFile(root / "alsoft.conf", "[wave]\nfile = " + (root / "out.wav").string() + "\n");

@@ -24,16 +24,15 @@ Materials = {
         sword = { hit_sound = "vd/battle/hit", block_sound = "vd/battle/block" },
     },
     -- The racing grounds: mud (a vehicle driving through it gets muddy) and
-    -- dust; each with its tyre tracks, the effect a scraping vehicle throws
-    -- and the sound of a vehicle hitting it.
+    -- dust; each with its tyre tracks and the effect a scraping vehicle
+    -- throws. A level that ships the vehicle sounds gives its materials a
+    -- "collision_sound" and "vehicle_collision_sound" ("vd/vehicle/hit").
     Mud = {
         phys = { friction = 0.6, restitution = 0.0 },
         muddy_color = Vec3(92, 70, 48),
         skidmark = "skidmark_mud",
         blood_skidmark = "skidmark_blood",
         ["vehicle hit effect"] = "particles/hit_sparks",
-        collision_sound = "vd/vehicle/hit",
-        vehicle_collision_sound = "vd/vehicle/hit",
     },
     Dust = {
         phys = { friction = 0.7, restitution = 0.0 },
@@ -41,14 +40,10 @@ Materials = {
         skidmark = "skidmark_dust",
         blood_skidmark = "skidmark_blood",
         ["vehicle hit effect"] = "particles/hit_sparks",
-        collision_sound = "vd/vehicle/hit",
-        vehicle_collision_sound = "vd/vehicle/hit",
     },
     -- Barriers along a track: a hard wall that vehicles scrape and dent on.
     Barrier = {
         phys = { friction = 0.5, restitution = 0.1 },
         ["vehicle hit effect"] = "particles/hit_sparks",
-        collision_sound = "vd/vehicle/hit",
-        vehicle_collision_sound = "vd/vehicle/hit",
     },
 }
