@@ -10,6 +10,9 @@
 #include "entity/game_materials.h"
 #include "entity/traces.h"
 #include "vehicle_fixture.h"
+#include "physics/physics_vehicle.h"
+#include "physics/physics_world.h"
+#include "vehicle_shape.h"
 #include "world/decals/moving_decals.h"
 
 namespace vk2::ai::test {
@@ -141,6 +144,46 @@ TEST_F(VehicleGroundTest, AWheelWithoutASkidmarkWidthLeavesNoMarksAndAJumpEndsTh
         EXPECT_EQ(w.skidMode, 0);
     }
     EXPECT_EQ(rend::Scene::CountMovingDecals(), before);
+}
+
+TEST_F(VehicleGroundTest, OneWheelInWaterIsNotInWaterTwoAreAndTheSplashPlaysOnce) {
+    using namespace vehicledata;
+    PhysicsMaterial* material = GameMaterialManager::Get()->GetDefault()->GetPhysicsMaterial();
+    std::vector<PhysicsObject*> bodies;
+    auto box = [&](float x, float y, float halfX, int group) {
+        Matrix44 at;
+        at.SetTranslation(Vec3(x, y, 0.0f));
+        bodies.push_back(PhysicsWorld::CreateStaticBox(material, Vec3(halfX, 0.2f, 4.0f), at, group));
+        ASSERT_NE(bodies.back(), nullptr);
+    };
+    // The ground under the car (its top at 0.7) and water over the left
+    // side only (its top at 1.5, over the wheels' centres at 1).
+    box(0.0f, 0.5f, 4.0f, 0);
+    box(-kWheelX, 1.3f, 0.3f, 21);
+    for (WheelState& w : m_car->wheels) {
+        ASSERT_NE(w.physicsWheel, nullptr);
+        w.physicsWheel->inContact = 1;
+        w.physicsWheel->compression = 0.0f;
+    }
+    m_car->UpdateWaterProbe();
+    int wet = 0;
+    for (const WheelState& w : m_car->wheels) wet += w.inWater ? 1 : 0;
+    EXPECT_EQ(wet, 2);  // the two left wheels
+    EXPECT_TRUE(m_car->inWater);
+    EXPECT_TRUE(m_car->splashPlayed);
+    const WheelState& left = m_car->wheels[kWheelFL];
+    EXPECT_NEAR(left.physicsWheel->water,
+                m_car->GetSettings()->waterFactor * left.physicsWheel->radius * left.physicsWheel->radius *
+                    3.14159265f * left.wheelValue,
+                1e-4f);
+    EXPECT_FLOAT_EQ(m_car->wheels[kWheelFR].physicsWheel->water, m_car->wheels[kWheelFR].wheelValue);
+    // One wheel alone does not make the car wet; out of the water the splash
+    // may play again.
+    m_car->wheels[kWheelRL].physicsWheel->inContact = 0;
+    m_car->UpdateWaterProbe();
+    EXPECT_FALSE(m_car->inWater);
+    EXPECT_FALSE(m_car->splashPlayed);
+    for (PhysicsObject* b : bodies) PhysicsWorld::RemoveObject(b);
 }
 
 }  // namespace
