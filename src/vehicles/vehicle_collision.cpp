@@ -138,7 +138,8 @@ void Vehicle::Killed(const DamageInfo& info) {
 
 void Vehicle::OnPain(const DamageInfo& info) {
     if (GameplayRules* rules = GetGameplayRules()) rules->OnVehiclePain(this, info);
-    if (!IsDead() && m_health <= 0.2f * m_maxHealth) StartEngineSmoke();
+    // A vehicle without a maximum health has no health ratio: no smoke.
+    if (!IsDead() && m_maxHealth > 0.0f && m_health <= 0.2f * m_maxHealth) StartEngineSmoke();
 }
 
 void Vehicle::StartEngineSmoke() {

@@ -118,8 +118,8 @@ void Vehicle::UpdateDirt() {
     const float dt = GameClock::delta;
     const float rate = std::clamp((velocity.Length() - k10Kmh) * 0.036f, 0.0f, 1.0f) * dt;
     if (rate == 0.0f) {
-        if (!wasDrenched && dt != 0.0f && drenchTimer > 0.0f)
-            drenchClean += (1.0f - drenchClean) * std::min(dt / drenchTimer, 1.0f);
+        if (!wasDrenched && dt != 0.0f)
+            drenchClean += (1.0f - drenchClean) * (drenchTimer > 0.0f ? std::min(dt / drenchTimer, 1.0f) : 1.0f);
         HandDirtToParts();
         return;
     }

@@ -219,9 +219,24 @@ TEST_F(VehicleCollisionTest, KilledLeavesTheVehicleAliveWithOneHealth) {
     m_car->Killed(info);
     EXPECT_FLOAT_EQ(m_car->GetHealth(), 1.0f);
     EXPECT_FALSE(m_car->IsDead());
-    // Engine smoke follows the health: none for a car of no maximum health.
+    // Engine smoke below a fifth of the health, at least at rate 0.5; gone
+    // once the health is back above it; none without a maximum health.
+    AddDefs("Def.car.engine_smoke_effect = 'default_effect'");
     m_car->SetHealth(10.0f);
     m_car->OnPain(info);
+    EffectEntity* smoke = EffectEntity::Cast(GetEntityByHandle(m_car->smokeEffect));
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_FLOAT_EQ(smoke->Instance().rate, 0.9f);
+    m_car->SetHealth(50.0f);
+    m_car->UpdateEngineSmoke();
+    EXPECT_EQ(m_car->smokeEffect, kNoEntity);
+    AddDefs("Def.bare_car.engine_smoke_effect = 'default_effect' Def.bare_car.crush_effect = 'default_effect'");
+    Vehicle* bare = SpawnVehicle("bare_car", Vec3(0.0f, 1.0f, 20.0f));
+    ASSERT_NE(bare, nullptr);
+    ASSERT_EQ(bare->GetMaxHealth(), 0.0f);
+    bare->SetHealth(0.0f);
+    bare->OnPain(info);
+    EXPECT_EQ(bare->smokeEffect, kNoEntity);
     EXPECT_EQ(Errors().size(), 0u) << m_log.All();
 }
 
