@@ -15,6 +15,7 @@
 #include "script/script_dict.h"
 #include "script/script_method_args.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/zombie.h"
 
 namespace vk2::ai {
 
@@ -425,6 +426,7 @@ void RegisterVehicleClasses() {
     Vehicle::s_record =
         FillEntityClassRecord("Vehicle", sizeof(Vehicle), &CreateClassInstance<Vehicle>, kVehicleMethods);
     RegisterVehiclePhysicsPasses();
+    RegisterZombieClasses();
 }
 
 }  // namespace vk2::ai

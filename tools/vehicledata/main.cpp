@@ -26,6 +26,7 @@
 #include "physics/collision_writer.h"
 #include "rig_check.h"
 #include "vehicle_shape.h"
+#include "zombie_model.h"
 
 namespace fs = std::filesystem;
 namespace w = vk2::rend::writer;
@@ -138,5 +139,6 @@ int main(int argc, char** argv) {
     ok = actordata::SaveFile(models / (name + ".mdp"), vk2::BuildModelPhysicsFile(CollisionImage())) && ok;
     description += "physics " + name + "\n";
     ok = actordata::SaveFile(models / (name + ".model"), description) && ok;
+    ok = WriteZombieModel(models, textures) && ok;
     return ok ? 0 : 1;
 }

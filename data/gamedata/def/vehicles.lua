@@ -71,3 +71,72 @@ Def.Vehicle_TEST1 = {
     crush_effect = "default_effect",
     headlight = { min_dist = 1, max_dist = 50, fov_x = 63, fov_y = 52, side_shift = 1 },
 }
+
+-- The zombies of the racing game (models written by the vehicledata tool):
+-- pedestrians the vehicles run over. They die as gibs, chopped pieces or a
+-- ragdoll and come back at their spawn point once nobody looks.
+local zombieGibs = {
+    { model = "models/vehicles/zombie_gib", joint = "Head" },
+    { model = "models/vehicles/zombie_gib", joint = "chest" },
+    { model = "models/vehicles/zombie_gib", joint = "body" },
+    { model = "models/vehicles/zombie_gib", joint = "arm_l" },
+    { model = "models/vehicles/zombie_gib", joint = "arm_r" },
+    { model = "models/vehicles/zombie_gib", joint = "leg_l" },
+    { model = "models/vehicles/zombie_gib", joint = "leg_r" },
+}
+
+Def.Zombie_Ragdoll = {
+    class = "RagdollEntity",
+    model = "models/vehicles/zombie",
+    mass = 60,
+}
+
+Def.Zombie = {
+    class = "BaseZombie",
+    model = "models/vehicles/zombie",
+    health = 10,
+    damageable = true,
+    damage = 5,
+    vehicle_look_radius = 35,
+    ragdoll = "Zombie_Ragdoll",
+    gibs = zombieGibs,
+    gib_material = "Flesh",
+    chop_gibs = { { def = "Zombie_Ragdoll" } },
+    blood_splat = { { decal = "decal1", size = 1 } },
+    artifact_approach_dist = 20,
+}
+
+Def.ArmedZombie = {
+    class = "ArmedZombie",
+    model = "models/vehicles/zombie",
+    health = 10,
+    damageable = true,
+    ragdoll = "Zombie_Ragdoll",
+    gibs = zombieGibs,
+    gib_material = "Flesh",
+    blood_splat = { { decal = "decal1", size = 1 } },
+    fire_effect = "particles/rr_flame",
+}
+
+Def.ExplosiveZombie = {
+    class = "ExplosiveZombie",
+    model = "models/vehicles/zombie",
+    health = 10,
+    damageable = true,
+    ragdoll = "Zombie_Ragdoll",
+    gibs = zombieGibs,
+    gib_material = "Flesh",
+    blood_splat = { { decal = "decal1", size = 1 } },
+    detonation_time = 3,
+    detonation_effect = "particles/rr_flame",
+    detonation_effect_bone = "Head",
+    explosion = "Zombie_Explosion",
+}
+
+Def.Zombie_Explosion = {
+    class = "PhysExplosion",
+    blast_radius = 6,
+    intensity = 400,
+    damage_intensity = 60,
+    apply_shake = false,
+}
