@@ -15,6 +15,7 @@
 #include "script/script_dict.h"
 #include "script/script_method_args.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_parts.h"
 #include "vehicles/zombie.h"
 
 namespace vk2::ai {
@@ -427,6 +428,7 @@ void RegisterVehicleClasses() {
         FillEntityClassRecord("Vehicle", sizeof(Vehicle), &CreateClassInstance<Vehicle>, kVehicleMethods);
     RegisterVehiclePhysicsPasses();
     RegisterZombieClasses();
+    RegisterVehiclePartClasses();
 }
 
 }  // namespace vk2::ai
