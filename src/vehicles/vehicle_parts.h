@@ -64,6 +64,10 @@ public:
     uint32_t reserved[5] = {};
 };
 
+// The parts view's colour of a part: green at full health to red near 0,
+// white for a part without a maximum.
+uint32_t VehiclePartDebugColour(float health, float maxHealth);
+
 // Fills the three records (from RegisterVehicleClasses).
 void RegisterVehiclePartClasses();
 

@@ -45,9 +45,6 @@ void Vehicle::AttachFollowEffect(EffectEntity* effect) {
 }
 void Vehicle::DrawParts() {}
 
-// --- The debug overlay: the base entity's.
-void Vehicle::DrawDebug() { Wheeled::DrawDebug(); }
-
 // --- Parts, driver, damage state, network.
 void ReadDriverActivities(BaseEntity* /*driverEntity*/, const ScriptDict& /*vehicleDef*/) {}
 void RestoreVehiclePart(BaseEntity* part) {
