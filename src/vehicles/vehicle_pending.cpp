@@ -23,9 +23,6 @@ void Vehicle::RestoreWheelRadii() {}
 
 
 
-// --- The debug overlay: the base entity's.
-void Vehicle::DrawDebug() { Wheeled::DrawDebug(); }
-
 // --- Parts, driver, damage state, network.
 void ReadDriverActivities(BaseEntity* /*driverEntity*/, const ScriptDict& /*vehicleDef*/) {}
 void RestoreVehiclePart(BaseEntity* part) {
