@@ -19,6 +19,7 @@
 #include "render/texture/texture_ref.h"
 #include "script/script_dict.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_parts.h"
 #include "world/drawing/projectors.h"
 
 namespace vk2::ai {
@@ -47,6 +48,13 @@ rend::Texture* LoadHeadlightTexture(const char* name) {
 }
 
 }  // namespace
+
+void SetVehiclePartLights(BaseEntity* part, float brake, float reverse) {
+    if (VehiclePart* p = VehiclePart::Cast(part)) {
+        p->SetLightParam0(brake != 0.0f);
+        p->SetLightParam1(reverse != 0.0f);
+    }
+}
 
 void Vehicle::ReleaseHeadlightTextures() {
     rend::ReleaseTexture(headlightTexture);

@@ -18,6 +18,7 @@
 #include "physics/physics_vehicle.h"
 #include "physics/physics_world.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_parts.h"
 #include "world/decals/moving_decals.h"
 #include "world/landscape/landscape.h"
 #include "world/scene.h"
@@ -105,6 +106,10 @@ public:
 };
 
 }  // namespace
+
+void SetVehiclePartDirt(BaseEntity* part, const Vec3& mud, const Vec3& dust, const Vec3& clean) {
+    if (VehiclePart* p = VehiclePart::Cast(part)) p->SetDirt(clean, dust, mud);
+}
 
 void Vehicle::HandDirtToParts() {
     for (EntityHandle h : parts) {

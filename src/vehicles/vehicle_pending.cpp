@@ -21,15 +21,11 @@ void Vehicle::UpdateBrokenParts() {}
 // No wheel radius is shrunk without the tyre damage.
 void Vehicle::RestoreWheelRadii() {}
 
-
-
 // --- Parts, driver, damage state, network.
 void ReadDriverActivities(BaseEntity* /*driverEntity*/, const ScriptDict& /*vehicleDef*/) {}
 void RestoreVehiclePart(BaseEntity* part) {
     if (part) part->SetHealth(part->GetMaxHealth());
 }
-void SetVehiclePartDirt(BaseEntity* /*part*/, const Vec3& /*mud*/, const Vec3& /*dust*/, const Vec3& /*clean*/) {}
-void SetVehiclePartLights(BaseEntity* /*part*/, float /*brake*/, float /*reverse*/) {}
 void ResetVehicleDamageState(Vehicle* /*vehicle*/) {}
 void ResendVehicleNetState(Vehicle* /*vehicle*/) {}
 
