@@ -1,13 +1,15 @@
 // The shipped test vehicle in the running game (SDL off-screen, 0.05 s
 // steps, seeded random) on a flat landscape with a strip of the muddy
-// material across its way and a wall at the end: the virtual pad holds the
-// throttle; through the mud the car gets muddy while the on-load motor
-// samples play, and it hits the wall above 15 km/h: a dent on its render
+// material across its way, a shipped zombie and a wall at the end: the
+// virtual pad holds the throttle; through the mud the car passes 60 km/h
+// and gets muddy while the on-load motor samples play, a pull of the
+// handbrake leaves skidmarks, and it hits the wall above 15 km/h: a dent on its render
 // entity and the collision sound (the barrier's, which the test's copy of
 // the materials names; a sound it could not find would be an ERROR). No
 // ERROR is logged.
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -19,6 +21,9 @@
 #include "app/clock/game_clock.h"
 #include "audio/sound_emitter.h"
 #include "audio/sound_system.h"
+#include "core/console/console_commands.h"
+#include "core/registry/class_registry.h"
+#include "entity/entity_container.h"
 #include "entity/entity_render.h"
 #include "entity/game_logic.h"
 #include "game_run.h"
@@ -28,22 +33,23 @@
 #include "render/texture/dds.h"
 #include "vehicles/vehicle.h"
 #include "whole_game_helpers.h"
+#include "world/decals/moving_decals.h"
 #include "world/landscape/land_writer.h"
 
 namespace vk2::game_test {
 namespace {
 
-// One sector of 32 x 32 cells of 0.8 at height 0: surface 0 ground, and a
-// strip of surface 1 (mud) across the middle rows.
+// One sector of 32 x 32 cells of 4 at height 0: surface 0 ground, and a
+// strip of surface 1 (mud) across the rows of z -48..32.
 std::string MudLand()
 {
     rend::land::LandFile f;
     f.width = f.height = 32;
-    f.cellSize = 0.8f;
+    f.cellSize = 4.0f;
     f.description = "levels/work/vmud/surfaces.txt";
     f.heights.assign(33 * 33, 0.0f);
     f.surfaces.assign(33 * 33, 0);
-    for (int r = 4; r < 26; ++r)
+    for (int r = 4; r < 24; ++r)
         for (int c = 0; c < 33; ++c)
             f.surfaces[r * 33 + c] = 1;
     rend::land::Complete(f);
@@ -60,10 +66,12 @@ std::string GreyTexture()
     return std::string(file.begin(), file.end());
 }
 
-// The car stands at z 10 facing -z; the wall lies across z -11.
+// The car stands at z 56 facing -z, a zombie on its way at z 0; the wall
+// lies across z -58.
 constexpr const char* kScene = R"(<Scene><EntityContainer>
-  <Entity Name="car" Def="Vehicle_TEST1" Pos="0 1.5 10"/>
-  <Entity Name="wall" Def="BaseClip" Pos="0 1 -11.5" clip_type="2" mat_name="Barrier" box_size="24 4 1"/>
+  <Entity Name="car" Def="Vehicle_TEST1" Pos="0 1.5 56"/>
+  <Entity Name="zombie" Def="Zombie" Pos="0 0 0"/>
+  <Entity Name="wall" Def="BaseClip" Pos="0 1 -58.5" clip_type="2" mat_name="Barrier" box_size="60 4 1"/>
 </EntityContainer></Scene>
 )";
 
@@ -85,6 +93,21 @@ bool MotorPlaying(ai::Vehicle* car)
     return false;
 }
 
+// Gibs and ragdolls in the level.
+int Remains()
+{
+    int n = 0;
+    const ClassInfo* gib = FindClassInfo("SimpleGib");
+    const ClassInfo* ragdoll = FindClassInfo("RagdollEntity");
+    ai::EntityContainer* c = ai::GetEntityContainer();
+    for (int i = 0; c && i < c->Entities().Count(); ++i) {
+        ai::BaseEntity* e = c->Entities().At(i);
+        if (e && !e->IsRemoved() && ((gib && e->IsKindOf(*gib)) || (ragdoll && e->IsKindOf(*ragdoll))))
+            ++n;
+    }
+    return n;
+}
+
 bool Dented(ai::Vehicle* car)
 {
     ai::EntityRenderInstance* r = car->GetRenderInstance();
@@ -101,6 +124,11 @@ struct MudState {
     float hitSpeed = 0.0f;
     bool motor = false;
     float lastSpeed = 0.0f;
+    int skidmarks = 0;
+    bool zombieDied = false;
+    int remains = 0;
+    int brakeFrames = -1;
+    float zombieGap = 1e9f;
 };
 
 class VehicleMudRun : public GameRunTest {
@@ -173,18 +201,34 @@ TEST_F(VehicleMudRun, ThroughTheMudTheCarGetsMuddyHearsItsMotorAndDentsOnTheWall
                         st->pad->Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
                     }),
                  // Until the wall stops the car: the speed falls sharply.
-                 {"the wall", 400,
+                 {"the wall", 800,
                   [st] {
                       ai::Vehicle* car = Car();
                       const float speed = car->GetForwardSpeedKmh();
                       st->topSpeed = std::fmax(st->topSpeed, speed);
                       if (MotorPlaying(car))
                           st->motor = true;
+                      st->skidmarks = std::max(st->skidmarks, rend::Scene::CountMovingDecals());
+                      // Past 60 km/h a short pull of the handbrake locks the rear wheels.
+                      if (st->brakeFrames < 0 && st->topSpeed > 60.0f) {
+                          ExecuteCommandLine("+veh_handbrake");
+                          st->brakeFrames = 0;
+                      } else if (st->brakeFrames >= 0 && st->brakeFrames < 100 && ++st->brakeFrames == 8) {
+                          ExecuteCommandLine("-veh_handbrake");
+                          st->brakeFrames = 100;
+                      }
+                      if (ai::BaseEntity* z = LevelEntity("zombie"))
+                          st->zombieGap = std::fmin(st->zombieGap, (z->GetPos() - car->GetPos()).Length());
+                      if (ai::BaseEntity* z = LevelEntity("zombie"); z && z->HasFlag(ai::EntityFlags::kDead) &&
+                                                                   !st->zombieDied) {
+                          st->zombieDied = true;
+                          st->remains = Remains();
+                      }
                       const bool hit = car->GetLastCollisionSound() > 0.0f && st->lastSpeed > 15.0f;
                       if (hit && st->hitSpeed == 0.0f)
                           st->hitSpeed = st->lastSpeed;
                       st->lastSpeed = speed;
-                      return st->hitSpeed > 0.0f || car->GetPos().z < -14.0f;
+                      return st->hitSpeed > 0.0f || car->GetPos().z < -62.0f;
                   }},
                  Frames(4),
                  Do("the marks",
@@ -195,6 +239,12 @@ TEST_F(VehicleMudRun, ThroughTheMudTheCarGetsMuddyHearsItsMotorAndDentsOnTheWall
                                 car->motor.rpmFraction, SoundSystem::Get() ? 1 : 0, car->GetPos().z);
                         Reportf("MUDDY %s", car->mudClean < 1.0f ? "yes" : "no");
                         Reportf("MOTOR %s", st->motor ? "played" : "silent");
+                        Reportf("PIX zombie came within %.2f", st->zombieGap);
+                        Reportf("FAST %s", st->topSpeed > 60.0f ? "above 60" : "below 60");
+                        Reportf("SKIDMARKS %s", st->skidmarks > 0 ? "left" : "none");
+                        // The zombie on the way: not asserted yet (it has no body the
+                        // car's contacts reach).
+                        Reportf("PIX zombie %s, %d remains", st->zombieDied ? "run over" : "standing", st->remains);
                         Reportf("HIT %s", st->hitSpeed > 15.0f ? "above 15" : "none");
                         Reportf("DENT %s", Dented(car) ? "yes" : "no");
                         st->pad->Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
@@ -204,7 +254,8 @@ TEST_F(VehicleMudRun, ThroughTheMudTheCarGetsMuddyHearsItsMotorAndDentsOnTheWall
         240);
     ASSERT_EQ(r.exitCode, 0) << ReadFile(OutPath()) << OutputTail(r);
     const std::vector<std::string> lines = LinesWithoutPixels(ReadFile(OutPath()));
-    EXPECT_EQ(lines, (std::vector<std::string>{"PAD attached", "CLEAN yes", "MUDDY yes", "MOTOR played", "HIT above 15",
+    EXPECT_EQ(lines, (std::vector<std::string>{"PAD attached", "CLEAN yes", "MUDDY yes", "MOTOR played", "FAST above 60",
+                                               "SKIDMARKS left", "HIT above 15",
                                                "DENT yes", "DONE"}))
         << ReadFile(OutPath());
     const std::string log = ReadFile(UserFolder() / "game.log");

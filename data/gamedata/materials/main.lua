@@ -9,6 +9,7 @@ Materials = {
         sword = { hit_sound = "vd/battle/hit", block_sound = "vd/battle/block" },
         plasma = { particle_effect = "particles/hit_sparks" },
         ["vehicle hit effect"] = "particles/hit_sparks",
+        vehicle_hit = { decal = "decal1" },
     },
     Grass = { phys = { friction = 0.7, restitution = 0.0 } },
     Rock = { phys = { friction = 0.6, restitution = 0.1 } },
@@ -33,6 +34,7 @@ Materials = {
         skidmark = "skidmark_mud",
         blood_skidmark = "skidmark_blood",
         ["vehicle hit effect"] = "particles/hit_sparks",
+        vehicle_hit = { decal = "decal1" },
     },
     Dust = {
         phys = { friction = 0.7, restitution = 0.0 },
@@ -40,10 +42,12 @@ Materials = {
         skidmark = "skidmark_dust",
         blood_skidmark = "skidmark_blood",
         ["vehicle hit effect"] = "particles/hit_sparks",
+        vehicle_hit = { decal = "decal1" },
     },
     -- Barriers along a track: a hard wall that vehicles scrape and dent on.
     Barrier = {
         phys = { friction = 0.5, restitution = 0.1 },
         ["vehicle hit effect"] = "particles/hit_sparks",
+        vehicle_hit = { decal = "decal1" },
     },
 }
