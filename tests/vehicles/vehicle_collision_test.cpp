@@ -12,12 +12,22 @@
 #include "entity/effect_entity.h"
 #include "entity/entity_physics.h"
 #include "entity/game_logic.h"
+#include "entity/gameplay_rules.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "vehicle_fixture.h"
 
 namespace vk2::ai::test {
 namespace {
+
+// Rules that count the vehicle notices.
+class CountingRules : public GameplayRules {
+public:
+    void OnVehiclePain(BaseEntity*, const DamageInfo&) override { ++pains; }
+    void OnKillVehicle(BaseEntity*, const DamageInfo&) override { ++kills; }
+    void OnVehicleContact(BaseEntity*, BaseEntity*) override { ++contacts; }
+    int pains = 0, kills = 0, contacts = 0;
+};
 
 struct Marks {
     std::vector<int> dents;  // kinds of the decals on any render entity
@@ -210,6 +220,25 @@ TEST_F(VehicleCollisionTest, AScratchOnAMaterialWithoutAHitEffectIsLogged) {
     int scratches = 0;
     for (int k : Marks::Get().dents) scratches += k == 1 ? 1 : 0;
     EXPECT_GE(scratches, 1);
+}
+
+TEST_F(VehicleCollisionTest, TheRulesHearOfKillsPainsAndVehicleContactsOfSideZero) {
+    SetMissionRulesFactory([]() -> GameplayRules* { return new CountingRules(); });
+    ASSERT_TRUE(CreateGameplayRules("test_level"));
+    CountingRules* rules = dynamic_cast<CountingRules*>(GetGameplayRules());
+    ASSERT_NE(rules, nullptr);
+    DamageInfo info;
+    info.Init(nullptr, m_other, 5.0f, 1u);
+    m_car->Killed(info);
+    m_car->OnPain(info);
+    EXPECT_EQ(rules->kills, 1);
+    EXPECT_EQ(rules->pains, 1);
+    ContactEvent ev = Contact(m_other, nullptr, Vec3(20.0f, 0.0f, 0.0f), Vec3(-1.0f, 0.0f, 0.0f));
+    m_car->OnContact(&ev, 0);
+    m_other->OnContact(&ev, 1);
+    EXPECT_EQ(rules->contacts, 1);
+    DestroyGameplayRules();
+    SetMissionRulesFactory(nullptr);
 }
 
 TEST_F(VehicleCollisionTest, KilledLeavesTheVehicleAliveWithOneHealth) {
