@@ -16,6 +16,7 @@
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
 #include "entity/entity_render.h"
+#include "entity/obstacles.h"
 #include "entity/relationship_table.h"
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
@@ -38,7 +39,11 @@ BaseEntity::BaseEntity() {
     m_boneLocal = &m_rootMatrix;
 }
 
-BaseEntity::~BaseEntity() { ReleaseRenderParts(); }
+BaseEntity::~BaseEntity() {
+    if (m_obstacle) UnregisterObstacle(static_cast<Obstacle*>(m_obstacle));
+    m_obstacle = nullptr;
+    ReleaseRenderParts();
+}
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -94,7 +99,9 @@ void BaseEntity::Spawn(const ScriptDict& defTable) {
     }
     ScriptDict children;
     if (defTable.IsValid() && defTable.GetDict(children, "children")) SpawnChildren(this, children);
-    // "simple_obstacle" registers with the vehicles' obstacle list once it exists.
+    bool simpleObstacle = false;
+    if (defTable.IsValid() && defTable.GetBool("simple_obstacle", simpleObstacle) && simpleObstacle)
+        AddObstacleBox(m_localMin, m_localMax, 0);
 }
 
 bool BaseEntity::Precache() {
@@ -148,12 +155,19 @@ void BaseEntity::Remove() {
 
 void BaseEntity::OnBreak(BaseEntity*) {}
 
-bool BaseEntity::AddObstacleBox(const Vec3&, const Vec3&, int) {
-    // No registry holds obstacles yet, so the entity cannot become one.
-    return false;
+bool BaseEntity::AddObstacleBox(const Vec3& min, const Vec3& max, int id) {
+    if (!m_obstacle) m_obstacle = RegisterObstacle(this);
+    if (!m_obstacle) return false;
+    return static_cast<Obstacle*>(m_obstacle)->AddBox(min, max, id);
 }
 
-int BaseEntity::GetObstacleBoxes(ObstacleBox*, int) const { return 0; }
+int BaseEntity::GetObstacleBoxes(ObstacleBox* out, int capacity) const {
+    const Obstacle* record = static_cast<const Obstacle*>(m_obstacle);
+    if (!record || !out) return 0;
+    int n = 0;
+    for (uint32_t i = 0; i < record->boxCount && n < capacity; ++i) out[n++] = record->boxes[i];
+    return n;
+}
 
 bool BaseEntity::SetProperty(const char* key, const char* text) {
     if (!key) return false;

@@ -346,6 +346,10 @@ public:
     // The maximum is raised to the value when lower.
     void SetHealth(float health);
     PhysicsObject* GetPhysicsObject() const { return m_physicsObject; }
+    // The game time of the entity's last collision sound (a vehicle's hit
+    // stamps both sides).
+    float GetLastCollisionSound() const { return m_lastCollisionSound; }
+    void SetLastCollisionSound(float time) { m_lastCollisionSound = time; }
     int32_t GetPhysicsDesc() const { return m_physicsDesc; }
     uint32_t GetPhysicsFlags() const { return m_physicsFlags; }
     const char* GetBindStringPending() const { return m_bindString.CStr(); }

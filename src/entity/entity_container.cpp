@@ -17,6 +17,7 @@
 #include "entity/entity_classes.h"
 #include "entity/entity_defs.h"
 #include "entity/entity_render.h"
+#include "entity/obstacles.h"
 #include "physics/physics_world.h"
 #include "script/script_method_args.h"
 #include "script/script_server.h"
@@ -150,6 +151,7 @@ EntityContainer::~EntityContainer() {
 EntityContainer* CreateEntityContainer() {
     if (g_container) return g_container;
     g_container = new EntityContainer;
+    ReserveObstacleBlock();
     RegisterGlobalObject("EntityContainer", g_container);
     return g_container;
 }
@@ -165,6 +167,7 @@ void DestroyEntityContainer() {
     const ClassInfo* info = g_container->GetClassInfo();
     info->destroy(g_container);
     g_container = nullptr;
+    FreeObstacles();
 }
 
 EntityContainer* GetEntityContainer() { return g_container; }
@@ -346,6 +349,7 @@ void EntityContainer::Think(float frameTime) {
     for (int i = 0; i < n; ++i) ThinkEntity(snapshot[i], frameTime);
     GetAlwaysThinkList().Run();
     GetAutoFadeRemoveList().Update(frameTime);
+    UpdateTrafficatorGlow();
 }
 
 void EntityContainer::DeleteRemovedEntities() {

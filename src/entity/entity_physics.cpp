@@ -622,4 +622,19 @@ void BaseEntity::OnContact(const void* record, int side) {
     CollisionSoundsList::PlaySound(ev->pointPosition, sound);
 }
 
+bool GetWeightedContactCenter(Vec3& out, const ContactPointBlock& block) {
+    const int n = std::min<int32_t>(std::max<int32_t>(block.count, 0), 4);
+    if (n == 0) return false;
+    Vec3 weighted, plain;
+    float sum = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const ContactPoint& p = block.points[i];
+        weighted = weighted + p.position * p.impulse;
+        plain = plain + p.position;
+        sum += p.impulse;
+    }
+    out = sum != 0.0f ? weighted * (1.0f / sum) : plain * (1.0f / static_cast<float>(n));
+    return true;
+}
+
 }  // namespace vk2::ai

@@ -32,6 +32,10 @@ struct ContactPointBlock {
     ContactPoint points[4];
 };
 
+// The mean of the block's point positions weighted by their impulses (the
+// plain mean when the weights sum to 0); false for an empty block.
+bool GetWeightedContactCenter(Vec3& out, const ContactPointBlock& block);
+
 // What OnContact receives. A is the entity with the smaller handle.
 struct ContactEvent {
     int32_t state = 0;

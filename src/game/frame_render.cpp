@@ -32,6 +32,7 @@
 #include "entity/animated_entity.h"
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
+#include "entity/game_logic.h"
 #include "entity/traces.h"
 #include "game/capture_commands.h"
 #include "game/game_app.h"
@@ -57,6 +58,7 @@
 #include "render/texture/texture_ref.h"
 #include "render/video/video_decoder.h"
 #include "ui/manager/ui_manager.h"
+#include "vehicles/vehicle.h"
 #include "world/drawing/frame_scratch.h"
 #include "world/grass/grass_system.h"
 #include "world/drawing/static_draw.h"
@@ -167,7 +169,12 @@ void PrepareFrame(GameApp& game)
     }
     PrepareScreenshotTextures(game);
     rend::Scene::RewindFrameScratch();
-    // The preview lighting and the headlights record here as they land.
+    // The preview lighting records here as it lands. The local players'
+    // vehicles add their projected headlights (view 1 in split screen).
+    if (ai::GameLogic* logic = ai::GetGameLogic()) {
+        for (int which = 0; which < (logic->splitScreen ? 2 : 1); ++which)
+            if (ai::Vehicle* v = ai::Vehicle::Cast(logic->GetPlayerEntity(which))) v->UpdateHeadlight();
+    }
     // The scene's static draw comes before the entities: the projector
     // pass binds their projected lights. The entities that think and have
     // something to render draw through their render slots (the scene's

@@ -120,6 +120,10 @@ struct VehicleWheelInfo {
     float driveForce = 0.0f;
     float brakeForce = 0.0f;
     float skidInfo = 0.0f;
+    // What the vehicle's water probe found: the settings' water factor times
+    // the wheel's disc area times its wheel value in water, else the wheel
+    // value (stored; the drivetrain does not read it).
+    float water = 0.0f;
 };
 
 // Casts the wheels' rays: closest hit among objects with collisions on whose

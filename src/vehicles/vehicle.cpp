@@ -90,10 +90,8 @@ Vehicle::Vehicle() {
 
 Vehicle::~Vehicle() {
     LeaveVehicleList(this);
-    // The headlight textures are loaded by the lights' code on first use and
-    // released with it; the motor record gives its emitter back itself.
-    headlightTexture = nullptr;
-    headlightSingleTexture = nullptr;
+    // The motor record gives its emitter back itself.
+    ReleaseHeadlightTextures();
 }
 
 const ScriptDict* Vehicle::DefTable() const {
@@ -155,7 +153,7 @@ void Vehicle::Think() {
 
 void Vehicle::Remove() {
     motor.StopAll();
-    motor.onLoadSamples = 0;
+    motor.onLoadCount = 0;
     StopCue(cueA);
     StopCue(cueB);
     for (int32_t* cue : {&scrapeCue, &previousScrapeCue, &deathCue}) {

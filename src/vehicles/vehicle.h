@@ -46,6 +46,19 @@ constexpr int kVehicleUpgradeSlots = 3;
 constexpr int kVehicleMaxGrade = 5;
 constexpr int kVehicleMaxObstacles = 32;
 constexpr int kVehicleTimedEffects = 4;
+// The user material parameters of the body: brake lights, reverse lights,
+// broken glass.
+constexpr int kBrakeLightParam = 0;
+constexpr int kReverseLightParam = 1;
+constexpr int kGlassParam = 2;
+// Sound ids on the entity's emitter: water splash, alarm, paralysis,
+// cue 15 (stopped each think).
+constexpr int kWaterSplashSoundId = 0;
+// The water splash event of the game's sound project.
+constexpr const char* kWaterSplashSound = "vd/vehicle/water_splash";
+constexpr int kAlarmSoundId = 8;
+constexpr int kParalyzeSoundId = 9;
+constexpr int kStoppedSoundId = 15;
 // Sound ids: the held (horn) cue, stopped with the tyre cue when the player
 // lets go.
 constexpr int kVehicleHornSoundId = 13;
@@ -204,18 +217,36 @@ public:
     // The spin bones and the wheel pose values from the physics wheels.
     void UpdateWheelPose();
 
-    // --- Collisions and damage.
+    // --- Collisions and damage (vehicle_collision.cpp).
     void UpdateEngineSmoke();
+    void StartEngineSmoke();
+    void SetEngineSmokeRate(EffectEntity* smoke);
+    // A dent (kind 0), scratch (1) or blood (2) on the body and on every part
+    // whose box lies within radius of the point.
+    void AddDamageDecal(int decalIndex, const Vec3& point, float radius, float depth, int kind);
+    // Breaks once: the glass parameter, the def's "glass" effect.
+    void BreakGlass();
+    void PlayScratchEffect(const Vec3& point, GameMaterial* material);
+    void PlayHitEffect(const Vec3& point, const Vec3& normal, GameMaterial* material);
+    // damageCoef while it is active, else 1.
+    float ActiveDamageCoef() const;
     void UpdateBrokenParts();
     void RestoreWheelRadii();
     // --- Ground, dirt and water.
     void UpdateWaterProbe();
     void UpdateDirt();
+    void HandDirtToParts();
     void UpdateCabinSteering();
     void UpdateGhost();
     void UpdateSkidmarks();
     void UpdateGroundProbe();
-    // --- Lights, sounds and attached effects.
+    // --- Lights, sounds and attached effects (vehicle_effects.cpp).
+    // The projected headlight of a local player's vehicle (the frame
+    // renderer calls it); the textures load on first use.
+    void UpdateHeadlight();
+    void ReleaseHeadlightTextures();
+    void UpdateLights();
+    void PlayAlarmSound();
     void UpdateMotorSound();
     void UpdateLightsAndEffects();
     void SetAlarm(bool on);
@@ -309,6 +340,7 @@ public:
     // Driver, glass, motion.
     EntityHandle driver = kNoEntity;
     float glassImpulse = FLT_MAX;
+    bool glassBroken = false;
     Vec3 velocity;
     // State.
     float cantedTime = 0.0f;
@@ -329,6 +361,10 @@ public:
     float headlightSideShift = 1.0f;
     rend::Texture* headlightTexture = nullptr;
     rend::Texture* headlightSingleTexture = nullptr;
+    bool headlightTexturesLoaded = false;
+    int32_t headlightProjector = -1;
+    bool brakeLight = false;
+    bool reverseLight = false;
     // Cabin.
     EntityHandle cabin = kNoEntity;
     bool cabinShown = false;
@@ -361,6 +397,12 @@ private:
     const ScriptDict* DefTable() const;
 };
 
+// The damage one vehicle deals another at an approach speed (m/s), before
+// the attacker's coefficient and the victim's durability; and the damage a
+// character takes at an impact speed.
+float VehicleContactDamage(float approach);
+float VehicleCharacterDamage(const float hitDamage[3], float impactSpeed);
+
 // Precaches a vehicle's def, its driver, its default parts and grade 0 of
 // its upgrade tables; false when the wheeled def fails.
 bool PrecacheVehicleDef(const char* defName);
@@ -376,6 +418,11 @@ ScriptDict NewScriptTable();
 // cleanliness.
 void ReadDriverActivities(BaseEntity* driverEntity, const ScriptDict& vehicleDef);
 void RestoreVehiclePart(BaseEntity* part);
+// A part takes the vehicle's dirt: mud and dust colours and the three clean
+// factors (dust, mud, drench).
+void SetVehiclePartDirt(BaseEntity* part, const Vec3& mud, const Vec3& dust, const Vec3& clean);
+// A part shows the brake and reverse lights (slots 9, 13 and 14).
+void SetVehiclePartLights(BaseEntity* part, float brake, float reverse);
 // The render model's damage state back to its undamaged skins.
 void ResetVehicleDamageState(Vehicle* vehicle);
 // On a network server, a networked vehicle's state is sent again.

@@ -16,37 +16,10 @@
 
 namespace vk2::ai {
 
-// --- Collisions and damage: the base entity's handling.
-void Vehicle::Killed(const DamageInfo& info) { Wheeled::Killed(info); }
-void Vehicle::OnPain(const DamageInfo& info) { Wheeled::OnPain(info); }
-void Vehicle::OnContact(const void* contactEvent, int side) { Wheeled::OnContact(contactEvent, side); }
-void Vehicle::UpdateEngineSmoke() {}
+// --- Broken-off parts.
 void Vehicle::UpdateBrokenParts() {}
 // No wheel radius is shrunk without the tyre damage.
 void Vehicle::RestoreWheelRadii() {}
-
-// --- Ground, dirt and water: the vehicle stays clean and dry.
-void Vehicle::UpdateWaterProbe() {}
-void Vehicle::UpdateDirt() {}
-void Vehicle::UpdateCabinSteering() {}
-void Vehicle::UpdateGhost() {}
-void Vehicle::UpdateSkidmarks() {}
-void Vehicle::UpdateGroundProbe() {}
-
-// --- Lights, sounds and attached effects: the flags are kept, nothing is
-// drawn or played.
-void Vehicle::UpdateMotorSound() {}
-void Vehicle::UpdateLightsAndEffects() {}
-void Vehicle::SetAlarm(bool on) { alarmOn = on; }
-void Vehicle::AddTimedEffect(const char* /*effectName*/, float /*seconds*/) {}
-void Vehicle::PlayBonusEffect(const char* /*effectName*/) {}
-void Vehicle::AttachFollowEffect(EffectEntity* effect) {
-    followEffect = effect ? effect->GetHandle() : kNoEntity;
-}
-void Vehicle::DrawParts() {}
-
-// --- The debug overlay: the base entity's.
-void Vehicle::DrawDebug() { Wheeled::DrawDebug(); }
 
 // --- Parts, driver, damage state, network.
 void ReadDriverActivities(BaseEntity* /*driverEntity*/, const ScriptDict& /*vehicleDef*/) {}
@@ -72,24 +45,5 @@ void Vehicle::SetGoalPoint(const Vec3& goal, bool flag) {
 float GetPathProgress(const char* /*pathName*/, BaseEntity* /*entity*/) { return 0.0f; }
 bool ValidatePathStart(int /*startIndex*/, const char* /*pathName*/) { return false; }
 bool PlaceVehicleOnGround(Matrix44& /*result*/, const Matrix44& /*wanted*/, Vehicle* /*vehicle*/) { return false; }
-
-// --- Motor sound: the description is kept; no engine sound plays.
-MotorSound::MotorSound() : emitter(SoundEmitter::Create()) {}
-MotorSound::~MotorSound() {
-    StopAll();
-    if (emitter) SoundEmitter::Release(emitter);
-    emitter = nullptr;
-}
-bool MotorSound::Load(const ScriptDict& table) {
-    if (!table.IsValid()) return false;
-    description = table;
-    return true;
-}
-void MotorSound::StopAll() {
-    if (emitter) SoundEmitter::StopAll(emitter);
-}
-void MotorSound::SetPosition(const Vec3& position) {
-    if (emitter) SoundEmitter::SetPosition(emitter, position);
-}
 
 }  // namespace vk2::ai

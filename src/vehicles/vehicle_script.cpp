@@ -15,6 +15,8 @@
 #include "script/script_dict.h"
 #include "script/script_method_args.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_parts.h"
+#include "vehicles/zombie.h"
 
 namespace vk2::ai {
 
@@ -425,6 +427,8 @@ void RegisterVehicleClasses() {
     Vehicle::s_record =
         FillEntityClassRecord("Vehicle", sizeof(Vehicle), &CreateClassInstance<Vehicle>, kVehicleMethods);
     RegisterVehiclePhysicsPasses();
+    RegisterZombieClasses();
+    RegisterVehiclePartClasses();
 }
 
 }  // namespace vk2::ai

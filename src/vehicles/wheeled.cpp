@@ -18,6 +18,7 @@
 #include "render/model/model_manager.h"
 #include "script/script_dict.h"
 #include "world/decals/decals_system.h"
+#include "world/decals/moving_decals.h"
 
 namespace vk2::ai {
 
@@ -30,9 +31,10 @@ constexpr float kAxleTolerance = 0.0001f;
 // 6500 revolutions per minute in radians per second.
 constexpr float kDriveRpm = 680.6784f;
 
+// Skidmarks are moving decals of the scene.
 void ReleaseDecal(int32_t& handle) {
     if (handle == -1) return;
-    if (rend::DecalsSystem* decals = rend::GetDecalsSystem()) decals->RemoveDecal(static_cast<rend::DecalHandle>(handle));
+    rend::Scene::ReleaseMovingDecal(handle);
     handle = -1;
 }
 
@@ -111,7 +113,10 @@ Wheeled::Wheeled() {
 }
 
 Wheeled::~Wheeled() {
-    for (WheelState& w : wheels) ReleaseDecal(w.skidDecal);
+    for (WheelState& w : wheels) {
+        ReleaseDecal(w.skidDecal);
+        ReleaseDecal(w.previousSkidDecal);
+    }
 }
 
 void Wheeled::Spawn(const ScriptDict& defTable) {
@@ -313,6 +318,8 @@ void Wheeled::EndSkidmarks() {
         ReleaseDecal(w.skidDecal);
         ReleaseDecal(w.previousSkidDecal);
         w.skidState[0] = w.skidState[1] = 0.0f;
+        w.skidMode = 0;
+        w.skidMaterial = nullptr;
     }
 }
 

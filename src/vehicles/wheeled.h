@@ -30,6 +30,8 @@ constexpr int kTireSoundId = 14;
 // The collision group of vehicle bodies.
 constexpr int kVehicleCollisionGroup = 13;
 
+class GameMaterial;
+
 struct WheelState {
     VehicleWheelInfo* physicsWheel = nullptr;  // the physics vehicle's record
     int32_t spinBone = -1;
@@ -48,6 +50,15 @@ struct WheelState {
     float skidState[2] = {0.0f, 0.0f};
     float waterContact[4] = {};
     float wheelValue = 0.0f;  // from the settings entry at physics creation
+    // The ground under the wheel (the water probe's, or the physics
+    // contact's), whether it dips into water, and the skidmark's last mode
+    // (0 none, 1 skid, 2 blood) and ground material.
+    Vec3 groundPoint;
+    Vec3 groundNormal{0.0f, 1.0f, 0.0f};
+    bool inWater = false;
+    int32_t skidMode = 0;
+    const GameMaterial* skidMaterial = nullptr;
+    float bloodSkidUntil = 0.0f;
 };
 
 struct Axle {

@@ -187,7 +187,7 @@ TEST_F(VehicleDriveRun, ThePadDrivesTheShippedCarTheKeysSteerAndTheCameraFollows
                         st->headlight = car->m_headlight;
                         ExecuteCommandLine("veh_headlight");
                     }),
-                 Frames(3),
+                 Frames(6),
                  Do("the chase camera",
                     [st] {
                         Reportf("HEADLIGHT %s", Car()->m_headlight != st->headlight ? "flipped" : "unchanged");

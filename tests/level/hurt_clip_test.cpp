@@ -382,8 +382,14 @@ TEST_F(ClipTest, ABadLevelSizeBuildsNoBody) {
 TEST_F(ClipTest, AnNpcClipAsksToBeAnObstacle) {
     auto* clip = Make<BaseClip>("BaseClip", "npc");
     clip->m_clipType = 1;
-    EXPECT_TRUE(clip->PostSpawn());  // no registry yet: the clip stays a plain one
-    EXPECT_FALSE(clip->AddObstacleBox(Vec3{-1, -1, -1}, Vec3{1, 1, 1}, 0));
+    EXPECT_TRUE(clip->PostSpawn());
+    // Its local box is its one obstacle box.
+    ObstacleBox boxes[4];
+    ASSERT_EQ(clip->GetObstacleBoxes(boxes, 4), 1);
+    Vec3 lo, hi;
+    clip->GetLocalBounds(lo, hi);
+    EXPECT_EQ(boxes[0].min.x, lo.x);
+    EXPECT_EQ(boxes[0].max.z, hi.z);
 }
 
 }  // namespace

@@ -110,10 +110,11 @@ TEST_F(VehicleScriptTest, SettersStoreTheirFields) {
     m_car->throttle = 1.0f;
     ASSERT_TRUE(Run("car:EnableAi(false)"));
     EXPECT_FLOAT_EQ(m_car->throttle, 1.0f);
-    // Restore and DieAndBlow.
+    // Restore and DieAndBlow: the rules decide a vehicle's death; Killed
+    // leaves it alive with at least 1 health.
     ASSERT_TRUE(Run("car:VisualRestore() car:DieAndBlow()"));
-    EXPECT_TRUE(m_car->IsDead());
-    EXPECT_EQ(Show("car:IsControlledByPlayer()"), "false");
+    EXPECT_FALSE(m_car->IsDead());
+    EXPECT_GE(m_car->GetHealth(), 1.0f);
 }
 
 TEST_F(VehicleScriptTest, AWrongArgumentTypeRaisesBeforeAnyEffect) {

@@ -265,7 +265,7 @@ TEST_F(VehicleSpawnTest, GlassAndHeadlightParameters) {
 }
 
 TEST_F(VehicleSpawnTest, MotorSoundTablesAndAlarmJoints) {
-    AddDefs("CarMotor = { idle = 1 }"
+    AddDefs("CarMotor = { on_load = {}, off_load = {}, min_rpm = 1000, max_rpm = 7000 }"
                     " Def.motor_car = { class = 'Vehicle', model = 'car', settings = 'test',"
                     " crush_effect = 'default_effect', motor_snd = 'CarMotor',"
                     " alarm = { jointName = 'S5', effect = 'default_effect' } }"

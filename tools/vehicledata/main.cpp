@@ -4,7 +4,8 @@
 //   vehicledata <output folder>
 //
 // Written below the folder:
-//   models/vehicles/Vehicle_TEST1.mdl    a box body on four wheels, facing -z
+//   models/vehicles/Vehicle_TEST1.mdl    a box body, facing -z, that carries
+//                                        its wheels and engine as parts
 //                                        (vehicle_shape.h has the measures)
 //   models/vehicles/Vehicle_TEST1.model  skins "red" (first) and "blue", and
 //                                        the collision model
@@ -13,7 +14,10 @@
 //   models/vehicles/*.mdf, textures/vehicles/*.dds   the skins, one solid
 //                                        colour each
 // The skeleton: "root" (0), the wheels' spin bones "FL", "FR", "RL", "RR"
-// at the wheels' centres, and the exhaust bones "Smoke_01", "Smoke_02". The
+// at the wheels' centres (the wheel parts' slots), the exhaust bones
+// "Smoke_01", "Smoke_02"; the engine part sits at "root". Also the
+// parts, cabin and road train (vehicle_parts_models.h) and the zombie
+// (zombie_model.h). The
 // same bytes come out on every run.
 #include <cstdio>
 #include <filesystem>
@@ -25,7 +29,9 @@
 #include "physics/collision_model.h"
 #include "physics/collision_writer.h"
 #include "rig_check.h"
+#include "vehicle_parts_models.h"
 #include "vehicle_shape.h"
+#include "zombie_model.h"
 
 namespace fs = std::filesystem;
 namespace w = vk2::rend::writer;
@@ -64,13 +70,8 @@ std::vector<w::Bone> Skeleton() {
 
 actordata::Figure Shape() {
     actordata::Figure f;
+    // The wheels and the engine are parts mounted at their bones.
     f.Box({-kBodyHalfX, kBodyY - kBodyHalfY, -kBodyHalfZ}, {kBodyHalfX, kBodyY + kBodyHalfY, kBodyHalfZ}, kRoot);
-    // Each wheel a box on its spin bone (so that turning the bone turns it).
-    const float r = kWheelRadius, h = kWheelWidth * 0.5f;
-    for (int i = 0; i < 4; ++i) {
-        const Vec3 c(kWheelPositions[i][0], kWheelPositions[i][1], kWheelPositions[i][2]);
-        f.Box({c.x - h, c.y - r, c.z - r}, {c.x + h, c.y + r, c.z + r}, uint8_t(kFL + i));
-    }
     return f;
 }
 
@@ -138,5 +139,7 @@ int main(int argc, char** argv) {
     ok = actordata::SaveFile(models / (name + ".mdp"), vk2::BuildModelPhysicsFile(CollisionImage())) && ok;
     description += "physics " + name + "\n";
     ok = actordata::SaveFile(models / (name + ".model"), description) && ok;
+    ok = WriteVehiclePartModels(models, textures) && ok;
+    ok = WriteZombieModel(models, textures) && ok;
     return ok ? 0 : 1;
 }

@@ -70,4 +70,141 @@ Def.Vehicle_TEST1 = {
     boost_empty = 15,
     crush_effect = "default_effect",
     headlight = { min_dist = 1, max_dist = 50, fov_x = 63, fov_y = 52, side_shift = 1 },
+    -- Part slots 1..26 (by position): the wheels at their spin bones, the
+    -- engine (slot 18, whose bones carry the exhaust) at the root.
+    slot_bones = { "FL", "FR", "RL", "RR", "", "", "", "", "", "", "", "", "", "", "", "", "", "root" },
+    default_parts = { "Vehicle_TEST1_Wheel_FL", "Vehicle_TEST1_Wheel_FR", "Vehicle_TEST1_Wheel_RL",
+                      "Vehicle_TEST1_Wheel_RR", "", "", "", "", "", "", "", "", "", "", "", "", "",
+                      "Vehicle_TEST1_Engine" },
+    cabin_def = "Vehicle_TEST1_Cabin",
 }
+
+-- The zombies of the racing game (models written by the vehicledata tool):
+-- pedestrians the vehicles run over. They die as gibs, chopped pieces or a
+-- ragdoll and come back at their spawn point once nobody looks.
+local zombieGibs = {
+    { model = "models/vehicles/zombie_gib", joint = "Head" },
+    { model = "models/vehicles/zombie_gib", joint = "chest" },
+    { model = "models/vehicles/zombie_gib", joint = "body" },
+    { model = "models/vehicles/zombie_gib", joint = "arm_l" },
+    { model = "models/vehicles/zombie_gib", joint = "arm_r" },
+    { model = "models/vehicles/zombie_gib", joint = "leg_l" },
+    { model = "models/vehicles/zombie_gib", joint = "leg_r" },
+}
+
+Def.Zombie_Ragdoll = {
+    class = "RagdollEntity",
+    model = "models/vehicles/zombie",
+    mass = 60,
+}
+
+Def.Zombie = {
+    class = "BaseZombie",
+    model = "models/vehicles/zombie",
+    health = 10,
+    damageable = true,
+    damage = 5,
+    vehicle_look_radius = 35,
+    ragdoll = "Zombie_Ragdoll",
+    gibs = zombieGibs,
+    gib_material = "Flesh",
+    chop_gibs = { { def = "Zombie_Ragdoll" } },
+    blood_splat = { { decal = "decal1", size = 1 } },
+    artifact_approach_dist = 20,
+}
+
+Def.ArmedZombie = {
+    class = "ArmedZombie",
+    model = "models/vehicles/zombie",
+    health = 10,
+    damageable = true,
+    ragdoll = "Zombie_Ragdoll",
+    gibs = zombieGibs,
+    gib_material = "Flesh",
+    blood_splat = { { decal = "decal1", size = 1 } },
+    fire_effect = "particles/rr_flame",
+}
+
+Def.ExplosiveZombie = {
+    class = "ExplosiveZombie",
+    model = "models/vehicles/zombie",
+    health = 10,
+    damageable = true,
+    ragdoll = "Zombie_Ragdoll",
+    gibs = zombieGibs,
+    gib_material = "Flesh",
+    blood_splat = { { decal = "decal1", size = 1 } },
+    detonation_time = 3,
+    detonation_effect = "particles/rr_flame",
+    detonation_effect_bone = "Head",
+    explosion = "Zombie_Explosion",
+}
+
+Def.Zombie_Explosion = {
+    class = "PhysExplosion",
+    blast_radius = 6,
+    intensity = 400,
+    damage_intensity = 60,
+    apply_shake = false,
+}
+
+-- The test vehicle's parts (models written by the vehicledata tool): the
+-- wheels, which break off and leave the wheel shrunk, the engine, the cabin
+-- and a road train.
+local function testWheel(bone)
+    return {
+        class = "VehiclePart",
+        model = "models/vehicles/Vehicle_TEST1_Wheel_" .. bone,
+        health = 50,
+        damageable = true,
+        hit_radius = 0.45,
+        skidmark_width = 0.3,
+        physics = { solid_type = 4, mass = 15 },
+    }
+end
+Def.Vehicle_TEST1_Wheel_FL = testWheel("FL")
+Def.Vehicle_TEST1_Wheel_FR = testWheel("FR")
+Def.Vehicle_TEST1_Wheel_RL = testWheel("RL")
+Def.Vehicle_TEST1_Wheel_RR = testWheel("RR")
+
+Def.Vehicle_TEST1_Engine = {
+    class = "VehiclePart",
+    model = "models/vehicles/Vehicle_TEST1_Engine",
+    health = 80,
+    damageable = true,
+    hit_box_scale = 1.1,
+    physics = { solid_type = 2, mass = 40 },
+}
+
+Def.Vehicle_TEST1_Cabin = {
+    class = "Cabin",
+    model = "models/vehicles/Vehicle_TEST1_Cabin",
+}
+
+Def.RoadTrain_TEST1 = {
+    class = "RoadTrain",
+    model = "models/vehicles/road_train",
+}
+
+-- The test vehicle's motor sound (rpm 1000..7000: three on-load bands that
+-- overlap by 500 rpm, an idle and a coasting band off load), its horn, and
+-- its engine smoke once badly damaged.
+Vehicle_TEST1_Motor = {
+    min_rpm = 1000, max_rpm = 7000,
+    def_gear_up_lower = 2500,
+    gear_up_lower_1_2 = 3500, gear_up_lower_2_3 = 3800,
+    gear_up_lower_3_4 = 4000, gear_up_lower_4_5 = 4200,
+    gear_up = 6000,
+    on_load = {
+        { sample = "vd/vehicle/motor_low", start = 1000, length = 2500, natural = 2000 },
+        { sample = "vd/vehicle/motor_mid", start = 3000, length = 2500, natural = 4000 },
+        { sample = "vd/vehicle/motor_high", start = 5000, length = 2000, natural = 6000 },
+    },
+    off_load = {
+        { sample = "vd/vehicle/motor_idle", start = 1000, length = 2500, natural = 1500 },
+        { sample = "vd/vehicle/motor_coast", start = 3000, length = 4000, natural = 5000 },
+    },
+}
+Def.Vehicle_TEST1.motor_snd = "Vehicle_TEST1_Motor"
+Def.Vehicle_TEST1.horn_sound = "vd/vehicle/horn"
+Def.Vehicle_TEST1.engine_smoke_effect = "default_effect"
