@@ -120,6 +120,9 @@ struct VehicleWheelInfo {
     float driveForce = 0.0f;
     float brakeForce = 0.0f;
     float skidInfo = 0.0f;
+    // A wheel that lost its tyre runs on its rim: the radius it had before.
+    uint8_t shrunk = 0;
+    float savedRadius = 0.0f;
 };
 
 // Casts the wheels' rays: closest hit among objects with collisions on whose
@@ -199,6 +202,11 @@ public:
     // factor (their built friction slip times it; not positive: times 1).
     void SetTuning(float a, float b, float c, float d);
     void SetTuning5(float e);
+    // The wheel runs on its rim: its radius (saved once) becomes factor x
+    // radius; RestoreWheelRadius gives a shrunk wheel its radius back.
+    // Nothing for an index outside 0..3.
+    void ShrinkWheel(int index, float factor);
+    void RestoreWheelRadius(int index);
     // Applies the raycast tuning to Bullet's wheels (travel, force, rear
     // grip).
     void ApplyTuning();

@@ -208,6 +208,9 @@ public:
     void UpdateEngineSmoke();
     void UpdateBrokenParts();
     void RestoreWheelRadii();
+    // Empties the slot, fades the part out and throws it off at speed
+    // (vehicle_parts.cpp).
+    void DropPart(int slot, float speed, const Vec3& spin);
     // --- Ground, dirt and water.
     void UpdateWaterProbe();
     void UpdateDirt();

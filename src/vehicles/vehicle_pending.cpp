@@ -21,9 +21,6 @@ void Vehicle::Killed(const DamageInfo& info) { Wheeled::Killed(info); }
 void Vehicle::OnPain(const DamageInfo& info) { Wheeled::OnPain(info); }
 void Vehicle::OnContact(const void* contactEvent, int side) { Wheeled::OnContact(contactEvent, side); }
 void Vehicle::UpdateEngineSmoke() {}
-void Vehicle::UpdateBrokenParts() {}
-// No wheel radius is shrunk without the tyre damage.
-void Vehicle::RestoreWheelRadii() {}
 
 // --- Ground, dirt and water: the vehicle stays clean and dry.
 void Vehicle::UpdateWaterProbe() {}
