@@ -3,7 +3,7 @@
 // bones, skins and clips; told to go somewhere it walks there on its
 // animation's root motion; killed it fires OnDie, leaves pieces, waits
 // hidden at its spawn point and comes back after game_zombieRespawnTimer
-// once out of view. No ERROR is logged.
+// once out of view; burnt it falls as a ragdoll. No ERROR is logged.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -17,6 +17,7 @@
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
 #include "game_run.h"
+#include "level/ragdoll.h"
 #include "level_run_helpers.h"
 #include "platform/random.h"
 #include "render/model/render_model.h"
@@ -117,13 +118,20 @@ TEST_F(ZombieRun, TheShippedZombieWalksDiesAndComesBackOutOfView)
                         Reportf("RESPAWN %s", waited >= 1.9f && (z->GetPos() - Vec3(300, 0, 300)).Length() < 0.01f
                                                   ? "at its spawn point"
                                                   : "elsewhere");
-                    })})();
+                        // Burnt, it falls as a ragdoll of the model's boxes.
+                        ai::DamageInfo heat;
+                        heat.InitWithDirection(Vec3(0, 0, -1), z->GetBoundsCenter(), 100.0f, nullptr, nullptr,
+                                               ai::DamageType::kHeat);
+                        z->Killed(heat);
+                        Reportf("RAGDOLL %s", ai::RagdollEntity::LiveCount() > 0 ? "made" : "none");
+                    }),
+                 Frames(20)})();
         },
         240);
     ASSERT_EQ(r.exitCode, 0) << ReadFile(OutPath()) << OutputTail(r);
     const std::vector<std::string> lines = LinesWithoutPixels(ReadFile(OutPath()));
     EXPECT_EQ(lines, (std::vector<std::string>{"MODEL loaded", "BONES found", "SKINS 2", "IDLE playing", "WALK moved",
-                                               "DEAD yes", "PIECES thrown", "RESPAWN at its spawn point", "DONE"}))
+                                               "DEAD yes", "PIECES thrown", "RESPAWN at its spawn point", "RAGDOLL made", "DONE"}))
         << ReadFile(OutPath());
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(Count(log, "[ERROR]"), 0) << log;
