@@ -93,8 +93,12 @@ TEST_F(VehiclePartsTest, DirtIsBoundToTheMaterialAndTheLightsSetItsParameters) {
     std::vector<uint32_t> ids;
     for (const auto& [id, value] : BoundParams::Get().params) {
         ids.push_back(id);
-        if (id == 32) EXPECT_EQ(value, &p->cleanFactors.x);
-        if (id == 34) EXPECT_EQ(value, &p->mudColor.x);
+        if (id == 32) {
+            EXPECT_EQ(value, &p->cleanFactors.x);
+        }
+        if (id == 34) {
+            EXPECT_EQ(value, &p->mudColor.x);
+        }
     }
     EXPECT_EQ(ids, (std::vector<uint32_t>{32, 33, 34}));
     p->SetDirt(Vec3(0.5f, 0.6f, 0.7f), Vec3(1, 0, 0), Vec3(0, 1, 0));
