@@ -64,6 +64,8 @@ GameplayRules::GameplayRules() {
 
 GameplayRules::~GameplayRules() { m_settings.Release(); }
 
+void GameplayRules::AnnounceWheelBroken(BaseEntity*) {}
+
 void GameplayRules::SetGameMode(GameplayType mode) {
     m_gameMode = mode;
     if (g_rules == this) SetGameplayMask(GameplayMaskOf(mode));

@@ -90,6 +90,8 @@ public:
     virtual void ReadNetState(net::BitStreamDelta& in);
 
     GameplayType GetGameMode() const { return m_gameMode; }
+    // A racer's vehicle lost a wheel (the race flow's announcer takes it up).
+    void AnnounceWheelBroken(BaseEntity* vehicle);
     // The current rules' mode also sets the container's gameplay mask.
     void SetGameMode(GameplayType mode);
     const char* GetLevelName() const { return m_levelName.CStr(); }

@@ -569,6 +569,31 @@ bool PhysicsVehicle::GetWheelInfo(int index, VehicleWheelInfo& out) const
     return true;
 }
 
+void PhysicsVehicle::ShrinkWheel(int index, float factor)
+{
+    if (index < 0 || index > 3)
+        return;
+    VehicleWheelInfo& w = wheels[index];
+    if (!w.shrunk) {
+        w.savedRadius = w.radius;
+        w.shrunk = 1;
+    }
+    w.radius = w.savedRadius * factor;
+    if (raycastVehicle && index < raycastVehicle->getNumWheels())
+        raycastVehicle->getWheelInfo(index).m_wheelsRadius = w.radius;
+}
+
+void PhysicsVehicle::RestoreWheelRadius(int index)
+{
+    if (index < 0 || index > 3 || !wheels[index].shrunk)
+        return;
+    VehicleWheelInfo& w = wheels[index];
+    w.radius = w.savedRadius;
+    w.shrunk = 0;
+    if (raycastVehicle && index < raycastVehicle->getNumWheels())
+        raycastVehicle->getWheelInfo(index).m_wheelsRadius = w.radius;
+}
+
 void PhysicsVehicle::SetTuning(float a, float b, float c, float d)
 {
     if (!PhysicsThreadAllowed() || !raycastVehicle)

@@ -124,6 +124,9 @@ struct VehicleWheelInfo {
     // the wheel's disc area times its wheel value in water, else the wheel
     // value (stored; the drivetrain does not read it).
     float water = 0.0f;
+    // A wheel that lost its tyre runs on its rim: the radius it had before.
+    uint8_t shrunk = 0;
+    float savedRadius = 0.0f;
 };
 
 // Casts the wheels' rays: closest hit among objects with collisions on whose
@@ -203,6 +206,11 @@ public:
     // factor (their built friction slip times it; not positive: times 1).
     void SetTuning(float a, float b, float c, float d);
     void SetTuning5(float e);
+    // The wheel runs on its rim: its radius (saved once) becomes factor x
+    // radius; RestoreWheelRadius gives a shrunk wheel its radius back.
+    // Nothing for an index outside 0..3.
+    void ShrinkWheel(int index, float factor);
+    void RestoreWheelRadius(int index);
     // Applies the raycast tuning to Bullet's wheels (travel, force, rear
     // grip).
     void ApplyTuning();

@@ -232,6 +232,9 @@ public:
     float ActiveDamageCoef() const;
     void UpdateBrokenParts();
     void RestoreWheelRadii();
+    // Empties the slot, fades the part out and throws it off at speed
+    // (vehicle_parts.cpp).
+    void DropPart(int slot, float speed, const Vec3& spin);
     // --- Ground, dirt and water.
     void UpdateWaterProbe();
     void UpdateDirt();

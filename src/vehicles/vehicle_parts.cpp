@@ -1,7 +1,15 @@
 // VehiclePart, RoadTrain and Cabin.
 #include "vehicles/vehicle_parts.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "audio/sound_emitter.h"
+#include "entity/entity_helpers.h"
+#include "entity/entity_list.h"
+#include "entity/game_materials.h"
+#include "entity/gameplay_rules.h"
+#include "physics/physics_vehicle.h"
 #include "entity/entity_classes.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
@@ -40,7 +48,8 @@ void* RenderEntityOf(const BaseEntity* e) {
 // --- VehiclePart.
 
 VehiclePart* VehiclePart::Cast(BaseEntity* entity) {
-    return entity && s_record && entity->IsKindOf(*s_record) ? static_cast<VehiclePart*>(entity) : nullptr;
+    // Exactly the record: classes of their own under it are no VehiclePart.
+    return entity && s_record && entity->GetClassInfo() == s_record ? static_cast<VehiclePart*>(entity) : nullptr;
 }
 
 VehiclePart::VehiclePart() {
@@ -155,6 +164,73 @@ void Cabin::HandleFrameCommand(const rend::FrameCommand& command, float offset) 
     AnimatedEntity::HandleFrameCommand(command, offset);
     if (command.command != kCabinHeadlightFrameCommand) return;
     if (Vehicle* v = Vehicle::Cast(GetParent())) v->m_headlight = !v->m_headlight;
+}
+
+// --- The vehicle's parts breaking off.
+
+namespace {
+
+constexpr int kBodyBreakSlots[] = {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 19, 20, 21, 25};
+constexpr float kShrunkWheel = 0.1f;
+
+float HealthRatio(const BaseEntity* part) {
+    // A part without a maximum counts as whole.
+    const float max = part->GetMaxHealth();
+    return max > 0.0f ? part->GetHealth() / max : 1.0f;
+}
+
+float RandomSpin() { return static_cast<float>(GameRand()) / static_cast<float>(kGameRandMax) * 0.6f - 0.3f; }
+
+}  // namespace
+
+void Vehicle::DropPart(int slot, float speed, const Vec3& spin) {
+    BaseEntity* part = GetEntityByHandle(parts[slot]);
+    parts[slot] = kNoEntity;
+    if (!part) return;
+    RemoveChild(part);
+    GetAutoFadeRemoveList().Add(part, 5.0f, 15.0f);
+    if (!GetPhysicsObject()) return;
+    Vec3 away = part->GetBoundsCenter() - GetBoundsCenter();
+    away = away / std::sqrt(away.LengthSq() + 1.1920929e-7f);
+    if (VehiclePart* vp = VehiclePart::Cast(part)) vp->Launch(away * speed, spin);
+}
+
+void Vehicle::UpdateBrokenParts() {
+    PhysicsVehicle* pv = GetPhysicsVehicle();
+    if (BaseEntity* engine = GetPart(kSlotExhaustA))
+        if (auto* animated = dynamic_cast<AnimatedEntity*>(engine); animated && pv) {
+            const float rpm = pv->engineSpeed * 9.549296f;
+            const float maxRpm = pv->maxEngineSpeed * 9.549296f;
+            const float t = maxRpm > 1000.0f ? std::clamp((rpm - 1000.0f) / (maxRpm - 1000.0f) * 2.0f, 0.0f, 1.0f) : 0.0f;
+            animated->m_speedFactor = 1.0f + 2.0f * t;
+        }
+    for (int i = 0; i < kWheelCount; ++i) {
+        BaseEntity* part = GetPart(i);
+        if (!part || !part->HasFlag(EntityFlags::kDamageable)) continue;
+        if (part->GetHealth() > 0.0f) {
+            wheels[i].partHealth = HealthRatio(part);
+            continue;
+        }
+        Vec3 spin;
+        if (pv) {
+            pv->ShrinkWheel(i, kShrunkWheel);
+            spin = GetWorldTransform().TransformVector(pv->wheels[i].axle) * pv->wheels[i].rotation;
+        }
+        wheels[i].partHealth = 0.0f;
+        DropPart(i, 2.0f, spin);
+        if (GameplayRules* rules = GetGameplayRules()) rules->AnnounceWheelBroken(this);
+    }
+    for (int slot : kBodyBreakSlots) {
+        BaseEntity* part = GetPart(slot);
+        if (!part || !part->HasFlag(EntityFlags::kDamageable) || part->GetHealth() > 0.0f) continue;
+        DropPart(slot, 3.0f, Vec3(RandomSpin(), RandomSpin(), RandomSpin()));
+    }
+}
+
+void Vehicle::RestoreWheelRadii() {
+    PhysicsVehicle* pv = GetPhysicsVehicle();
+    if (!pv) return;
+    for (int i = 0; i < kWheelCount; ++i) pv->RestoreWheelRadius(i);
 }
 
 void RegisterVehiclePartClasses() {

@@ -16,11 +16,6 @@
 
 namespace vk2::ai {
 
-// --- Broken-off parts.
-void Vehicle::UpdateBrokenParts() {}
-// No wheel radius is shrunk without the tyre damage.
-void Vehicle::RestoreWheelRadii() {}
-
 // --- Parts, driver, damage state, network.
 void ReadDriverActivities(BaseEntity* /*driverEntity*/, const ScriptDict& /*vehicleDef*/) {}
 void RestoreVehiclePart(BaseEntity* part) {

@@ -255,6 +255,11 @@ void BaseZombie::Respawn() {
     SetDrawingDisabled(false);
     OnActiveChanged(true);
     SetPosition(spawnPosition);
+    // It stands at its spawn point: the clip it died in carries it no further.
+    PlayActivity(kActivityIdle, true, true, true);
+    m_blendSequence = nullptr;
+    m_moverBoneVel = Vec3();
+    m_moverDelta = Vec3();
     SetThink(&BaseZombie::LifeThink);
     target = kNoEntity;
     idleDelay = 0.3f + Rand01() * 0.3f;

@@ -1,6 +1,7 @@
 // The vehicle part, road train and cabin classes: hit volumes, dirt and
 // light parameters, the launch as debris and the cabin's headlight event.
 #include "vehicle_fixture.h"
+#include "entity/entity_list.h"
 #include "vehicles/vehicle_parts.h"
 
 namespace vk2::ai::test {
@@ -35,6 +36,10 @@ protected:
                                  physics = { solid_type = 2, mass = 5 } }
             Def.real_cabin = { class = 'Cabin', model = 'part', wrap_world_transform = true }
             Def.train = { class = 'RoadTrain', model = 'part', work_sound = 'train_work' }
+            Def.real_wheel = { class = 'VehiclePart', model = 'part', damageable = true, health = 40,
+                               physics = { solid_type = 4, mass = 10 } }
+            Def.real_door = { class = 'VehiclePart', model = 'cube', damageable = true, health = 40,
+                              physics = { solid_type = 2, mass = 10 } }
         )");
         LightParams::Get() = LightParams{};
         EntityRenderHooks hooks = GetEntityRenderHooks();
@@ -88,8 +93,12 @@ TEST_F(VehiclePartsTest, DirtIsBoundToTheMaterialAndTheLightsSetItsParameters) {
     std::vector<uint32_t> ids;
     for (const auto& [id, value] : BoundParams::Get().params) {
         ids.push_back(id);
-        if (id == 32) EXPECT_EQ(value, &p->cleanFactors.x);
-        if (id == 34) EXPECT_EQ(value, &p->mudColor.x);
+        if (id == 32) {
+            EXPECT_EQ(value, &p->cleanFactors.x);
+        }
+        if (id == 34) {
+            EXPECT_EQ(value, &p->mudColor.x);
+        }
     }
     EXPECT_EQ(ids, (std::vector<uint32_t>{32, 33, 34}));
     p->SetDirt(Vec3(0.5f, 0.6f, 0.7f), Vec3(1, 0, 0), Vec3(0, 1, 0));
@@ -166,6 +175,66 @@ TEST_F(VehiclePartsTest, ARoadTrainPlaysItsIdleAndThinksQuietlyInTheEditor) {
     train->Think();
     EXPECT_FALSE(train->IsSoundPlaying(kRoadTrainWorkSoundId));
     EXPECT_TRUE(Errors().empty()) << m_log.All();
+}
+
+TEST_F(VehiclePartsTest, ALostWheelLeavesItsSlotFadesOutAndTheRimRunsOnUntilRestore) {
+    Vehicle* v = SpawnVehicle("car", Vec3(0, 1, 0));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->CreatePhysics());
+    PhysicsVehicle* pv = v->GetPhysicsVehicle();
+    ASSERT_NE(pv, nullptr);
+    ASSERT_TRUE(v->SetPart(0, "real_wheel", false, false));
+    ASSERT_TRUE(v->SetPart(4, "real_door", false, false));
+    BaseEntity* wheel = v->GetPart(0);
+    BaseEntity* door = v->GetPart(4);
+    ASSERT_NE(wheel, nullptr);
+    const float radius = pv->wheels[0].radius;
+    // The health ratio follows the part.
+    wheel->SetHealth(10.0f);
+    v->UpdateBrokenParts();
+    EXPECT_FLOAT_EQ(v->wheels[0].partHealth, 0.25f);
+    // At 0 it goes: the slot empties, the part fades, the rim runs on.
+    const int fading = GetAutoFadeRemoveList().Count();
+    wheel->SetHealth(0.0f);
+    door->SetHealth(0.0f);
+    v->UpdateBrokenParts();
+    EXPECT_EQ(v->GetPart(0), nullptr);
+    EXPECT_EQ(v->GetPart(4), nullptr);
+    EXPECT_NE(wheel->GetParentHandle(), v->GetHandle());
+    ASSERT_GE(GetAutoFadeRemoveList().Count(), fading + 2);
+    const auto& entry = GetAutoFadeRemoveList().At(fading);
+    EXPECT_EQ(entry.handle, wheel->GetHandle());
+    EXPECT_FLOAT_EQ(entry.hideDelay, 5.0f);
+    EXPECT_FLOAT_EQ(entry.fadeTime, 15.0f);
+    EXPECT_NE(wheel->GetPhysicsObject(), nullptr);  // thrown off
+    EXPECT_TRUE(pv->wheels[0].shrunk);
+    EXPECT_FLOAT_EQ(pv->wheels[0].savedRadius, radius);
+    EXPECT_FLOAT_EQ(pv->wheels[0].radius, 0.1f * radius);
+    EXPECT_FLOAT_EQ(pv->wheels[1].radius, radius);
+    // Restore gives the radius back and mounts the slots' parts again.
+    v->Restore();
+    EXPECT_FALSE(pv->wheels[0].shrunk);
+    EXPECT_FLOAT_EQ(pv->wheels[0].radius, radius);
+    EXPECT_NE(v->GetPart(0), nullptr);
+}
+
+TEST_F(VehiclePartsTest, AWheelPartWithoutAMaximumCountsAsWhole) {
+    Vehicle* v = SpawnVehicle("car", Vec3(0, 1, 0));
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->SetPart(0, "real_wheel", false, false));
+    BaseEntity* wheel = v->GetPart(0);
+    ASSERT_NE(wheel, nullptr);
+    // Health and maximum both zeroed by hand: the ratio stays 1, no NaN.
+    wheel->SetHealth(0.0f);
+    struct Zero : BaseEntity {
+        static void Max(BaseEntity* e) { static_cast<Zero*>(e)->m_maxHealth = 0.0f; }
+    };
+    Zero::Max(wheel);
+    wheel->SetHealth(5.0f);
+    Zero::Max(wheel);
+    v->UpdateBrokenParts();
+    EXPECT_FLOAT_EQ(v->wheels[0].partHealth, 1.0f);
+    EXPECT_EQ(v->GetPart(0), wheel);
 }
 
 }  // namespace

@@ -381,5 +381,43 @@ TEST_F(ZombieTest, AnArmedExplosiveZombieExplodesThenDiesAsGibs) {
     EXPECT_FALSE(quiet->armed);
 }
 
+TEST_F(ZombieTest, TheMeleeFrameHitsATargetInReachAndFacing) {
+    BaseZombie* z = SpawnZombie("Zombie", Vec3(0, 0, 5));
+    ASSERT_NE(z, nullptr);
+    z->SetRotation(Quat());  // facing -z
+    struct Case {
+        const char* what;
+        Vec3 at;
+        bool hit;
+    } cases[] = {
+        {"in front, in reach", Vec3(0, 0.8f, 4.3f), true},
+        {"in front, out of reach", Vec3(0, 0.8f, 2.0f), false},
+        {"behind", Vec3(0, 0.8f, 5.7f), false},
+    };
+    for (const Case& c : cases) {
+        BaseEntity* t = Place("target", c.at, Vec3(0.3f, 0.8f, 0.3f));
+        ASSERT_NE(t, nullptr);
+        z->target = t->GetHandle();
+        const float before = t->GetHealth();
+        rend::FrameCommand hit;
+        hit.command = 13;
+        z->HandleFrameCommand(hit, 0.0f);
+        EXPECT_EQ(t->GetHealth() < before, c.hit) << c.what;
+        if (c.hit) {
+            EXPECT_FLOAT_EQ(before - t->GetHealth(), z->damage) << c.what;
+        }
+        t->Remove();
+        Run(0.1f);
+    }
+}
+
+TEST_F(ZombieTest, ABadChopGibEntryIsNamedAtPrecache) {
+    AddDefs("Def.BadChop = { class = 'BaseZombie', model = 'models/vehicles/zombie', "
+            "chop_gibs = { { def = 'Zombie_Ragdoll' }, 'oops' } }");
+    BaseZombie* z = SpawnZombie("BadChop", Vec3(1, 0, 1));
+    ASSERT_NE(z, nullptr);
+    EXPECT_TRUE(m_log.Contains(LogLevel::ERROR, "Bad gib index 1 for EntityDef 'BadChop'")) << m_log.All();
+}
+
 }  // namespace
 }  // namespace vk2::ai::test

@@ -235,11 +235,13 @@ bool WriteZombieModel(const fs::path& models, const fs::path& textures) {
     gibModel.bones = gibBones;
     gibModel.meshes = {FigureMesh(gib)};
     ok = SaveFile(models / "zombie_gib.mdl", w::BuildModelFile(gibModel)) && ok;
+    // The gibs take the zombie's skin by name: one of each.
     ok = SaveFile(textures / "zombie_gib.dds", SolidTexture(kGibColour)) && ok;
     ok = SaveFile(models / "zombie_gib.mdf", VehicleSkin("zombie_gib")) && ok;
     ok = SaveFile(models / "zombie_gib.mdp", vk2::BuildModelPhysicsFile(GibImage())) && ok;
-    ok = SaveFile(models / "zombie_gib.model", std::string("mesh zombie_gib\nskin default zombie_gib\nphysics zombie_gib\n")) &&
-         ok;
+    std::string gibText = "mesh zombie_gib\n";
+    for (const Skin& s : kZombieSkins) gibText += std::string("skin ") + s.name + " zombie_gib\n";
+    ok = SaveFile(models / "zombie_gib.model", gibText + "physics zombie_gib\n") && ok;
     return ok;
 }
 

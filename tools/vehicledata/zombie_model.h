@@ -12,6 +12,7 @@ namespace vehicledata {
 //   models/vehicles/zombie.mdp   the ragdoll's collision model: one box body
 //                    on each of body, chest, Head, the arms and the legs
 //   models/vehicles/zombie_gib.mdl, zombie_gib.model   a gib, a small box
+//                    with the zombie's skin names
 //   textures/vehicles/zombie_*.dds (one colour each)
 // The skeleton: "root" (0), "body", "mover", "chest", "Head", "arm_l",
 // "arm_r", "leg_l", "leg_r", "Fire_01" (the right hand, where the armed
