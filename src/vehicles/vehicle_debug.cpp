@@ -73,9 +73,8 @@ void Vehicle::DrawDebug() {
     const GameLogic* logic = GetGameLogic();
     if (logic && logic->GetPlayerEntity(0) == this) {
         const float x = 10.0f;
-        // The motor sound's own rpm and gear join once its record carries them.
-        const float motorRpm = 0.0f;
-        const int motorGear = 0;
+        const float motorRpm = motor.rpmFraction;
+        const int motorGear = motor.gear;
         DebugText::Printf(x, 260.0f, "^2engine rpm : %0.2f (%0.2f)",
                           pv ? pv->engineSpeed * kRadPerSecToRpm : 1000.0f, motorRpm * 7500.0f);
         DebugText::Printf(x, 270.0f, "^2gear       : %d (%d)", pv ? pv->gear : 0, motorGear);

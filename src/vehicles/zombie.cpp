@@ -616,15 +616,8 @@ void BaseZombie::ProjectBlood(float size) {
 }
 
 void BaseZombie::AddVehicleBlood(const DamageInfo& info, float radius, float depth) {
-    if (!Vehicle::Cast(info.attacker)) return;
-    const EntityRenderHooks& hooks = GetEntityRenderHooks();
-    EntityRenderInstance* r = info.attacker->GetRenderInstance();
-    const Vec3& q = info.point;
-    if (!hooks.addDecal || !r || !r->renderEntity || !std::isfinite(q.x) || !std::isfinite(q.y) ||
-        !std::isfinite(q.z))
-        return;
-    const float p[3] = {q.x, q.y, q.z};
-    hooks.addDecal(r->renderEntity, p, radius, depth, 0, 2);
+    // Blood (kind 2) on the car's body and on the parts the point reaches.
+    if (Vehicle* vehicle = Vehicle::Cast(info.attacker)) vehicle->AddDamageDecal(0, info.point, radius, depth, 2);
 }
 
 void BaseZombie::DieAsGibs(const DamageInfo& info, bool hasPush, const Vec3& push) {

@@ -55,6 +55,8 @@ public:
     bool Use(BaseEntity* user, BaseEntity* caller, int how) override;
     int GetUseableType() override;
     bool CreatePhysics() override;
+    // An emplacement stands where it was placed: it neither walks nor falls.
+    void MoveByVelocity(const Vec3&, float) override {}
     void DestroyPhysics() override;
     void UpdateFromPhysics() override;
     void TeleportPhysics() override;
