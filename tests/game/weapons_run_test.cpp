@@ -302,12 +302,15 @@ TEST_F(WeaponsRun, PlayerPreviewShowsInItsLayerAndTurnsOnADrag)
                              const int n = Differing(*plain, *shown);
                              Reportf("PIX shown %d of %d", n, g_rect.w * g_rect.h);
                              Reportf("PLAYER %s", n > 50 ? "shown" : "missing");
-                             // Outside the rectangle nothing changed.
+                             // Outside the rectangle nothing changed (beyond a band of two
+                             // pixels: the viewport's edges round from the interface's scale,
+                             // and the model's top row touches the edge in some poses).
                              int outside = 0;
+                             constexpr int kEdge = 2;
                              for (int y = 0; y < kHeight; ++y)
                                  for (int x = 0; x < kWidth; ++x) {
-                                     if (x >= g_rect.x && x < g_rect.x + g_rect.w && y >= g_rect.y &&
-                                         y < g_rect.y + g_rect.h)
+                                     if (x >= g_rect.x - kEdge && x < g_rect.x + g_rect.w + kEdge &&
+                                         y >= g_rect.y - kEdge && y < g_rect.y + g_rect.h + kEdge)
                                          continue;
                                      const size_t i = size_t(y) * kWidth + size_t(x);
                                      outside += MaxChannelDifference((*plain)[i], (*shown)[i]) > 24 ? 1 : 0;
