@@ -323,11 +323,19 @@ void BaseMonster::Remove() {
 
 int BaseMonster::GetUseableType() { return IsDead() ? 3 : 8; }
 
-// --- Physics: monsters make no body of their own.
+// --- Physics: a living monster is its model's hit boxes.
 
-bool BaseMonster::CreatePhysics() { return false; }
+bool BaseMonster::CreatePhysics() {
+    if (IsDead() || !m_ragdollBodies.empty()) return false;
+    if (!CreateHitBoxBodies()) return false;
+    // A monster placed inactive waits with its boxes off.
+    if (IsDeactivated()) SetHitBoxesEnabled(false);
+    FollowHitBoxes();
+    return true;
+}
 
 void BaseMonster::DestroyPhysics() {
+    RemoveHitBoxes();
     if (!m_ragdollBodies.empty()) {
         m_physicsObject = nullptr;
         m_ragdollBodies.clear();
