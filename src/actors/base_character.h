@@ -114,6 +114,11 @@ public:
     // Puts the hit boxes at their bones' current transforms; call after the
     // pose changes. Skipped during a physics step.
     void FollowHitBoxes();
+    // Vehicles that touch the character get a contact with it (the hit boxes
+    // collide with nothing in the simulation): begin on the first frame,
+    // on while they stay. Only with the hit boxes enabled and alive.
+    void ReportVehicleContacts();
+    bool HitBoxesEnabled() const;
     const CharacterHitBox& GetHitBox(uint32_t i) const { return m_hitBoxes[i]; }
 
     // --- Movement. Moves the character by the displacement through the
@@ -147,6 +152,10 @@ public:
     CharacterHitBox m_hitBoxes[kMaxCharacterHitBoxes];
 
 private:
+    static constexpr uint32_t kMaxVehicleContacts = 4;
+    // Vehicles touching at the last report (not saved: a load starts over).
+    EntityHandle m_vehicleContacts[kMaxVehicleContacts] = {};
+    uint32_t m_vehicleContactCount = 0;
     PhysicsObject* MakeHitBoxBody(int bone, const Vec3& centre, const Vec3& halfExtents);
 };
 

@@ -6,6 +6,9 @@
 
 #include "actors/base_character.h"
 #include "core/kernel/logger.h"
+#include "core/math/shared_math.h"
+#include "entity/entity_physics.h"
+#include "entity/physics_overlaps.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "render/model/render_model.h"
@@ -75,6 +78,82 @@ bool BaseCharacter::CreateHitBoxBodies() {
     if (!body) return false;
     AddHitBox(body, -1, 1.0f);
     return true;
+}
+
+bool BaseCharacter::HitBoxesEnabled() const {
+    return m_hitBoxCount > 0 && m_hitBoxes[0].body &&
+           m_hitBoxes[0].body->GetCollisionGroup() == kHitBoxGroupEnabled;
+}
+
+void BaseCharacter::ReportVehicleContacts() {
+    if (!HitBoxesEnabled() || HasFlag(EntityFlags::kDead) || IsRemoved() || PhysicsWorld::IsStepping()) {
+        m_vehicleContactCount = 0;
+        return;
+    }
+    Vec3 low, high;
+    GetLocalBounds(low, high);
+    const rend::RenderModel* model = GetModel();
+    if (!UsableHalfExtents((high - low) * 0.5f) && model && m_hitBoxes[0].index >= 0 &&
+        m_hitBoxes[0].index < model->hitBoxCount) {
+        const rend::ModelHitBox& record = model->hitBoxes[m_hitBoxes[0].index];
+        for (int a = 0; a < 3; ++a) {
+            low[a] = record.origin[a] - record.halfExtents[a];
+            high[a] = record.origin[a] + record.halfExtents[a];
+        }
+    }
+    if (!FiniteVec(low) || !UsableHalfExtents((high - low) * 0.5f)) return;
+    OverlapResults found;
+    PhysicsQueryVehiclesInBox(found, MakeOrientedBox(low, high, GetWorldTransform()));
+
+    EntityHandle touching[kMaxVehicleContacts];
+    uint32_t touchingCount = 0;
+    const Vec3 centre = GetBoundsCenter();
+    for (int32_t i = 0; i < found.count && touchingCount < kMaxVehicleContacts; ++i) {
+        PhysicsObject* body = found.objects[i];
+        BaseEntity* vehicle = body ? static_cast<BaseEntity*>(body->m_owner) : nullptr;
+        if (!vehicle || vehicle == this || vehicle->IsRemoved()) continue;
+        const EntityHandle handle = vehicle->GetHandle();
+        bool seen = false;
+        for (uint32_t k = 0; k < touchingCount; ++k) seen = seen || touching[k] == handle;
+        if (seen) continue;
+        touching[touchingCount++] = handle;
+        bool before = false;
+        for (uint32_t k = 0; k < m_vehicleContactCount; ++k) before = before || m_vehicleContacts[k] == handle;
+
+        // The vehicle meets this character as a body it cannot move: the
+        // part of its velocity that runs into the character is what the
+        // contact takes away (the hit boxes, kinematic and of a group that
+        // collides with nothing, never stop it themselves).
+        Vec3 n = centre - vehicle->GetBoundsCenter();
+        n.y = 0.0f;
+        const float length = n.Length();
+        n = length > 1e-4f ? n * (1.0f / length) : Vec3{0.0f, 0.0f, 0.0f};
+        const Vec3 v = body->GetLinearVelocity();
+        const float approach = Dot(v, n);
+        ContactEvent ev;
+        ev.state = before ? PairState::kContactOn : PairState::kContactBegin;
+        ev.a = vehicle;
+        ev.b = this;
+        body->GetTransform(ev.matrixA);
+        ev.matrixB = GetWorldTransform();
+        ev.bodyA = body;
+        ev.bodyB = m_hitBoxes[0].body;
+        ev.motion[0] = v;
+        ev.motion[2] = approach > 0.0f ? v - n * approach : v;
+        ev.motion[4] = body->GetAngularVelocity();
+        ev.motion[6] = ev.motion[4];
+        ev.pointPosition = centre;
+        ev.pointNormal = n;
+        vehicle->OnContact(&ev, 0);
+        // The contact may have killed or removed this character (it stays
+        // allocated until the container deletes it).
+        if (HasFlag(EntityFlags::kDead) || IsRemoved() || m_hitBoxCount == 0) {
+            m_vehicleContactCount = 0;
+            return;
+        }
+    }
+    for (uint32_t k = 0; k < touchingCount; ++k) m_vehicleContacts[k] = touching[k];
+    m_vehicleContactCount = touchingCount;
 }
 
 void BaseCharacter::FollowHitBoxes() {

@@ -72,7 +72,10 @@ void BaseMonster::Think() {
     }
     if (awake && !IsDead() && !IsRemoved()) PostThink();
     // The boxes follow the pose of this frame.
-    if (!IsDead() && !IsRemoved()) FollowHitBoxes();
+    if (!IsDead() && !IsRemoved()) {
+        FollowHitBoxes();
+        ReportVehicleContacts();
+    }
 }
 
 void BaseMonster::UpdateDormancy(bool near) {
