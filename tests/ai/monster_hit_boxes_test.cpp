@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "actors/weapons/hitscan.h"
+#include "entity/entity_physics.h"
 #include "entity/traces.h"
 #include "monster_fixture.h"
 #include "physics/physics_object.h"
@@ -14,11 +15,31 @@ namespace vk2::ai::test {
 namespace {
 
 constexpr uint32_t kShotMask = 0x10B3;
+constexpr int kVehicleGroup = 13;
+
+// Stands in for a vehicle: a body of the vehicles' group that keeps the
+// contacts it is handed.
+class ContactRecorder : public BaseEntity {
+public:
+    static ClassInfo s_classInfo;
+    ContactRecorder() { SetClassInfo(&s_classInfo); }
+    void OnContact(const void* record, int side) override {
+        const ContactEvent* ev = static_cast<const ContactEvent*>(record);
+        events.push_back(*ev);
+        sides.push_back(side);
+    }
+    std::vector<ContactEvent> events;
+    std::vector<int> sides;
+};
+inline ClassInfo ContactRecorder::s_classInfo("ContactRecorder", sizeof(ContactRecorder),
+                                              &CreateClassInstance<ContactRecorder>, &DestroyClassInstance,
+                                              &BaseEntity::s_classInfo);
 
 class MonsterHitBoxTest : public MonsterTest {
 protected:
     void SetUp() override {
         MonsterTest::SetUp();
+        RegisterClassInfo(ContactRecorder::s_classInfo);
         // b0 root, b1 the chest 1.3 above it.
         AnimModel& m = MakeModel({{-1, {}, {}}, {0, {0, 1.3f, 0}, {}}}, "boxed");
         m.Add({"idle", 1, 1.0f});
@@ -33,6 +54,7 @@ protected:
         ASSERT_TRUE(PlayerDefs(std::string(kMonsterDefs) + R"(
             boxed = { class = 'RecordingMonster', model = 'boxed', damageable = true, health = 100,
                       relationship_group = 1 },
+            car = { class = 'ContactRecorder' },
         )"));
     }
     static void SetBox(rend::ModelHitBox& box, const Vec3& centre, const Vec3& half) {
@@ -176,6 +198,53 @@ TEST_F(MonsterHitBoxTest, AModelWithoutATableGetsOneBoxOfItsBoundsOnTheRoot) {
     info.body = m->GetHitBox(0).body;
     m->TakeDamage(info);
     EXPECT_FLOAT_EQ(before - m->GetHealth(), 7.0f);
+}
+
+TEST_F(MonsterHitBoxTest, AVehicleTouchingTheBoxesGetsABeginThenOnContactWithTheMonster) {
+    RecordingMonster* m = Boxed({0, 0, 0});
+    ASSERT_NE(m, nullptr);
+    m->SetLocalBounds({-0.3f, 0, -0.3f}, {0.3f, 1.6f, 0.3f});
+    auto* car = static_cast<ContactRecorder*>(m_container->SpawnEntityByDefName("car", nullptr));
+    ASSERT_NE(car, nullptr);
+    car->SetPosition({0, 0.5f, 1.5f});
+    PhysicsBodyParams params;
+    params.mass = 1000.0f;
+    PhysicsObject* body = PhysicsWorld::CreateBox(Matrix44{}, car->GetWorldTransform(), {1.0f, 0.5f, 1.4f},
+                                                  kVehicleGroup, params);
+    ASSERT_NE(body, nullptr);
+    body->m_owner = car;
+    // Driving at the monster along -z at 10 units a second, a little sideways.
+    body->SetLinearVelocity({1.0f, 0, -10.0f});
+    m->ReportVehicleContacts();
+    ASSERT_EQ(car->events.size(), 1u);
+    const ContactEvent& ev = car->events[0];
+    EXPECT_EQ(car->sides[0], 0);
+    EXPECT_EQ(ev.state, PairState::kContactBegin);
+    EXPECT_EQ(ev.a, car);
+    EXPECT_EQ(ev.b, m);
+    EXPECT_EQ(ev.bodyA, body);
+    EXPECT_EQ(ev.bodyB, m->GetHitBox(0).body);
+    // The part of the velocity that runs into the monster is taken away.
+    EXPECT_NEAR((ev.motion[0] - ev.motion[2]).Length(), 10.0f, 1e-3f);
+    EXPECT_NEAR(ev.motion[2].x, 1.0f, 1e-3f);
+    EXPECT_NEAR(ev.pointNormal.z, -1.0f, 1e-3f);
+    // Still touching: on.
+    m->ReportVehicleContacts();
+    ASSERT_EQ(car->events.size(), 2u);
+    EXPECT_EQ(car->events[1].state, PairState::kContactOn);
+    // Deactivated or dead, the monster reports nothing.
+    m->SetActiveState(false);
+    m->ReportVehicleContacts();
+    EXPECT_EQ(car->events.size(), 2u);
+    m->SetActiveState(true);
+    m->ReportVehicleContacts();
+    ASSERT_EQ(car->events.size(), 3u);
+    EXPECT_EQ(car->events[2].state, PairState::kContactBegin);
+    // Out of reach: nothing.
+    body->Teleport(Matrix44::FromTranslation({0, 0.5f, 8.0f}));
+    m->ReportVehicleContacts();
+    EXPECT_EQ(car->events.size(), 3u);
+    PhysicsWorld::RemoveObject(body);
 }
 
 }  // namespace
