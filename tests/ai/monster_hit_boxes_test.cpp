@@ -6,6 +6,7 @@
 
 #include "actors/weapons/hitscan.h"
 #include "entity/entity_physics.h"
+#include "entity/save_game.h"
 #include "entity/traces.h"
 #include "monster_fixture.h"
 #include "physics/physics_object.h"
@@ -198,6 +199,39 @@ TEST_F(MonsterHitBoxTest, AModelWithoutATableGetsOneBoxOfItsBoundsOnTheRoot) {
     info.body = m->GetHitBox(0).body;
     m->TakeDamage(info);
     EXPECT_FLOAT_EQ(before - m->GetHealth(), 7.0f);
+}
+
+TEST_F(MonsterHitBoxTest, ALoadGivesALivingMonsterItsBoxesAsTheyWereAndACorpseNone) {
+    struct Case {
+        bool deactivated;
+        bool dead;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        RecordingMonster* m = Boxed({0, 0, 0});
+        ASSERT_NE(m, nullptr);
+        if (c.deactivated) m->SetActiveState(false);
+        // A corpse in the image (the test's kind would leave no corpse).
+        if (c.dead) m->SetFlag(EntityFlags::kDead, true);
+        SaveGame save;
+        m->SaveRuntime(save);
+        // The save's own monster: spawned bare, then loaded.
+        RecordingMonster* copy = Monster({0, 0, 0}, "boxed");
+        ASSERT_NE(copy, nullptr);
+        save.SetReadPos(0);
+        copy->LoadRuntime(save);
+        EXPECT_FALSE(save.Refused());
+        EXPECT_EQ(copy->GetHitBoxCount(), c.dead ? 0u : 2u) << c.deactivated << c.dead;
+        if (!c.dead)
+            EXPECT_EQ(copy->GetHitBox(0).body->GetCollisionGroup(),
+                      c.deactivated ? kHitBoxGroupDisabled : kHitBoxGroupEnabled);
+        // A level's monster, boxed before the load, loses them as a corpse.
+        RecordingMonster* level = Boxed({5, 0, 0});
+        ASSERT_NE(level, nullptr);
+        save.SetReadPos(0);
+        level->LoadRuntime(save);
+        EXPECT_EQ(level->GetHitBoxCount(), c.dead ? 0u : 2u);
+        m_container->Clear();
+    }
 }
 
 TEST_F(MonsterHitBoxTest, AVehicleTouchingTheBoxesGetsABeginThenOnContactWithTheMonster) {

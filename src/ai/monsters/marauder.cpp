@@ -85,12 +85,6 @@ bool Marauder::CreatePhysics() {
     return BaseMonster::CreatePhysics();
 }
 
-void Marauder::LoadPhysicsState(SaveGame& save) {
-    BaseMonster::LoadPhysicsState(save);
-    if (m_ragdollBodies.empty() && GetHitBoxCount() == 0 && !IsDead() && !HasFlag(EntityFlags::kNoPhysics))
-        CreatePhysics();
-}
-
 MeleeWeaponBase* Marauder::GetWeapon() const {
     EntityContainer* container = GetEntityContainer();
     MeleeWeaponBase* weapon = container ? MeleeWeaponBase::Cast(container->GetEntity(m_weapon)) : nullptr;

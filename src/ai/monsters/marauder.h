@@ -35,8 +35,6 @@ public:
     // BaseMonster's hit boxes; a model without hit boxes or bounds gets the
     // box of a standing figure.
     bool CreatePhysics() override;
-    // BaseMonster's bytes; a living marauder's boxes are built again.
-    void LoadPhysicsState(SaveGame& save) override;
     void Update() override;
     // Walks with the animation's velocity.
     void MoveByVelocity(const Vec3& velocity, float dt) override { MoveCharacter(velocity * dt, dt); }
