@@ -160,6 +160,7 @@ Vec3 BaseCharacter::GetCenter() {
 bool BaseCharacter::CreatePhysics() { return false; }
 
 void BaseCharacter::DestroyPhysics() {
+    RemoveHitBoxes();
     if (!m_controller) return;
     PhysicsWorld::RemoveController(m_controller);
     m_physicsObject = nullptr;
@@ -170,9 +171,10 @@ void BaseCharacter::UpdateFromPhysics() {}
 
 void BaseCharacter::TeleportPhysics() {
     if (m_controller) m_controller->Teleport(GetPos() - m_compensationalTranslationDown);
+    FollowHitBoxes();
 }
 
-void BaseCharacter::MovePhysicsKinematic() {}
+void BaseCharacter::MovePhysicsKinematic() { FollowHitBoxes(); }
 void BaseCharacter::UpdateKinematicPhysics(const BoneMask& bones) { (void)bones; }
 
 void BaseCharacter::SavePhysicsState(SaveGame& save) { save.WriteByte(m_controller ? 1 : 0); }
@@ -309,7 +311,11 @@ void BaseCharacter::SetHitBoxesEnabled(bool enabled) {
 
 void BaseCharacter::RemoveHitBoxes() {
     for (uint32_t i = 0; i < m_hitBoxCount; ++i) {
-        if (m_hitBoxes[i].body) PhysicsWorld::RemoveObject(m_hitBoxes[i].body);
+        if (PhysicsObject* body = m_hitBoxes[i].body) {
+            // A body waiting for deletion must not lead back to this entity.
+            if (body->m_owner == this) body->m_owner = nullptr;
+            PhysicsWorld::RemoveObject(body);
+        }
         m_hitBoxes[i] = CharacterHitBox{};
     }
     m_hitBoxCount = 0;

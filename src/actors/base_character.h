@@ -106,6 +106,19 @@ public:
     // False when all entries are taken.
     bool AddHitBox(PhysicsObject* body, int modelIndex, float damageScale);
     uint32_t GetHitBoxCount() const { return m_hitBoxCount; }
+    // Builds the model's hit-box bodies (kinematic boxes of group 7 at their
+    // bones; one box of the local bounds on the root for a model without
+    // any). True when the character has hit boxes afterwards; nothing is
+    // built while it already has some or during a physics step.
+    bool CreateHitBoxBodies();
+    // Puts the hit boxes at their bones' current transforms; call after the
+    // pose changes. Skipped during a physics step.
+    void FollowHitBoxes();
+    // Vehicles that touch the character get a contact with it (the hit boxes
+    // collide with nothing in the simulation): begin on the first frame,
+    // on while they stay. Only with the hit boxes enabled and alive.
+    void ReportVehicleContacts();
+    bool HitBoxesEnabled() const;
     const CharacterHitBox& GetHitBox(uint32_t i) const { return m_hitBoxes[i]; }
 
     // --- Movement. Moves the character by the displacement through the
@@ -137,6 +150,13 @@ public:
     Vec3 m_elevMemory;
     uint32_t m_hitBoxCount = 0;
     CharacterHitBox m_hitBoxes[kMaxCharacterHitBoxes];
+
+private:
+    static constexpr uint32_t kMaxVehicleContacts = 4;
+    // Vehicles touching at the last report (not saved: a load starts over).
+    EntityHandle m_vehicleContacts[kMaxVehicleContacts] = {};
+    uint32_t m_vehicleContactCount = 0;
+    PhysicsObject* MakeHitBoxBody(int bone, const Vec3& centre, const Vec3& halfExtents);
 };
 
 // The character type of an entity for the level's hook: -1 for an entity

@@ -323,11 +323,19 @@ void BaseMonster::Remove() {
 
 int BaseMonster::GetUseableType() { return IsDead() ? 3 : 8; }
 
-// --- Physics: monsters make no body of their own.
+// --- Physics: a living monster is its model's hit boxes.
 
-bool BaseMonster::CreatePhysics() { return false; }
+bool BaseMonster::CreatePhysics() {
+    if (IsDead() || !m_ragdollBodies.empty()) return false;
+    if (!CreateHitBoxBodies()) return false;
+    // A monster placed inactive waits with its boxes off.
+    if (IsDeactivated()) SetHitBoxesEnabled(false);
+    FollowHitBoxes();
+    return true;
+}
 
 void BaseMonster::DestroyPhysics() {
+    RemoveHitBoxes();
     if (!m_ragdollBodies.empty()) {
         m_physicsObject = nullptr;
         m_ragdollBodies.clear();
@@ -370,6 +378,13 @@ void BaseMonster::LoadPhysicsState(SaveGame& save) {
         bool controller = false;
         save.ReadBool(controller);
     }
+    // A corpse keeps no hit boxes (a level's monster has them from the
+    // level's physics); a living monster the save brings gets its own.
+    if (IsDead())
+        RemoveHitBoxes();
+    else if (m_ragdollBodies.empty() && m_hitBoxCount == 0 && !GetPhysicsObject() &&
+             !HasFlag(EntityFlags::kNoPhysics))
+        CreatePhysics();
 }
 
 // --- Save image.
@@ -394,6 +409,8 @@ void BaseMonster::LoadRuntime(SaveGame& save) {
     save.ReadByte(m_flagsB);
     save.ReadByte(m_flagsC);
     save.ReadByte(m_flagsD);
+    // The boxes were made before the monster's flags came back.
+    if (m_hitBoxCount > 0) SetHitBoxesEnabled(!IsDeactivated());
     if (save.Remaining() == 0) return;
     DamageInfo damage;
     damage.Load(save);

@@ -15,6 +15,7 @@
 #include "entity/game_materials.h"
 #include "level/blast_wave.h"
 #include "level/gibs.h"
+#include "physics/physics_world.h"
 #include "render/model/render_model.h"
 
 namespace vk2::ai {
@@ -168,6 +169,9 @@ void BaseMonster::Killed(const DamageInfo& info) {
         copy.type |= DamageType::kExplosion | DamageType::kAlwaysGib;
     }
     SetFlag(EntityFlags::kDead, true);
+    // The corpse stops bullets and vehicles no more; during a physics step
+    // the next think removes the boxes.
+    if (!PhysicsWorld::IsStepping()) RemoveHitBoxes();
     if (copy.attacker) copy.attacker->OnEntityKilled(this, copy);
     OnDied(copy.attacker);
     OnKilled(copy);

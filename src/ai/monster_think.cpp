@@ -27,6 +27,8 @@ void RequestManagerRebalance() {
 void BaseMonster::Think() {
     const float dt = GameClock::delta;
     if (IsDead()) {
+        // A death inside a physics step leaves the boxes for this think.
+        if (m_hitBoxCount > 0) RemoveHitBoxes();
         if (m_glowFadeoutTimer > 0.0f) UpdateGlowFadeout(dt);
         if (!m_bDeathPose) {
             UpdateCorpse();
@@ -69,6 +71,11 @@ void BaseMonster::Think() {
         MoveByVelocity(GetMoverVelocity(), dt);
     }
     if (awake && !IsDead() && !IsRemoved()) PostThink();
+    // The boxes follow the pose of this frame.
+    if (!IsDead() && !IsRemoved()) {
+        FollowHitBoxes();
+        ReportVehicleContacts();
+    }
 }
 
 void BaseMonster::UpdateDormancy(bool near) {

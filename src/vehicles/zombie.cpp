@@ -23,6 +23,7 @@
 #include "level/gibs.h"
 #include "level/ragdoll.h"
 #include "physics/physics_object.h"
+#include "physics/physics_world.h"
 #include "render/model/anim_names.h"
 #include "render/model/render_model.h"
 #include "render/model/sequence.h"
@@ -239,9 +240,21 @@ void BaseZombie::LifeThink() {
     AnimatedEntity::Think();
     const Vec3 step = Horizontal(GetWorldTransform().TransformVector(m_moverDelta));
     if (step.LengthSq() > 0.0f && std::isfinite(step.x) && std::isfinite(step.z)) SetPosition(GetPos() + step);
+    FollowHitBoxes();
+    ReportVehicleContacts();
+}
+
+bool BaseZombie::CreatePhysics() {
+    if (!IsDead(this) && CreateHitBoxBodies()) {
+        SetHitBoxesEnabled(HasFlag(EntityFlags::kUpdating));
+        FollowHitBoxes();
+    }
+    return true;
 }
 
 void BaseZombie::WaitRespawnThink() {
+    // A death inside a physics step leaves the boxes for this think.
+    if (GetHitBoxCount() > 0) RemoveHitBoxes();
     if (IsNearCamera()) {
         SetThinkDelay(1.0f);
         return;
@@ -265,6 +278,7 @@ void BaseZombie::Respawn() {
     idleDelay = 0.3f + Rand01() * 0.3f;
     m_stateThread.ClearStates();
     m_stateThread.QueueState(ZombieState::kIdle, 0.0f);
+    if (!HasFlag(EntityFlags::kNoPhysics)) CreatePhysics();
     m_onRespawnEvent.Fire(Variant(), this, this);
 }
 
@@ -276,6 +290,7 @@ void BaseZombie::SetActive(bool on) {
     if (!IsDead(this)) {
         SetDrawingDisabled(!on);
         OnActiveChanged(on);
+        SetHitBoxesEnabled(on);
     }
 }
 
@@ -585,6 +600,8 @@ void BaseZombie::Killed(const DamageInfo& info) {
     m_diedEvent.Fire(Variant(), info.attacker, this);
     SetFiring(false);
     SetFlag(EntityFlags::kDead, true);
+    // The pieces or the ragdoll take the body's place.
+    if (!PhysicsWorld::IsStepping()) RemoveHitBoxes();
     if (info.attacker) info.attacker->OnEntityKilled(this, info);
     lastDeath = ChooseDeath(info);
     Vec3 push;

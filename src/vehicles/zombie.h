@@ -50,7 +50,8 @@ public:
     void Remove() override;
     bool PostSpawn() override;
     void Killed(const DamageInfo& info) override;
-    bool CreatePhysics() override { return true; }
+    // The model's hit boxes (a zombie has no other body); true also without.
+    bool CreatePhysics() override;
     void OnContact(const void*, int) override {}
     void HandleFrameCommand(const rend::FrameCommand& command, float offset) override;
     void OnBumpEntity(BaseEntity* entity, const Vec3& velocity) override;

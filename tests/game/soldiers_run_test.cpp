@@ -239,7 +239,7 @@ TEST_F(SoldiersRun, ASquadOfThreeKillsTheMarauderAndResumesAfterALoad) {
                       int armed = 0;
                       for (int i = 0; i < 3; ++i) armed += SoldierNamed(i)->GetWeapon() ? 1 : 0;
                       Reportf("SQUAD of %d armed soldiers", armed);
-                      if (!Raider()->GetPhysicsObject()) Reportf("MARAUDER without a body at the start");
+                      if (Raider()->GetHitBoxCount() == 0) Reportf("MARAUDER without hit boxes at the start");
                       g_squad.startAt = GameClock::gameTime;
                       return ExecuteCommandLine("wg_rebuild");
                   }},
@@ -293,8 +293,8 @@ TEST_F(SoldiersRun, ASquadOfThreeKillsTheMarauderAndResumesAfterALoad) {
                               g_squad.thirdCoveredOrThrew ? "one took cover or threw" : "none took cover");
                       if (!g_squad.dead || g_squad.deadAt > 30.0f) {
                           ai::Marauder* m = Raider();
-                          Reportf("DEAD AT %.1f health %.0f body %s", double(g_squad.deadAt),
-                                  m ? double(m->GetHealth()) : -1.0, m && m->GetPhysicsObject() ? "yes" : "no");
+                          Reportf("DEAD AT %.1f health %.0f hit boxes %s", double(g_squad.deadAt),
+                                  m ? double(m->GetHealth()) : -1.0, m && m->GetHitBoxCount() > 0 ? "yes" : "no");
                           for (int i = 0; i < 3; ++i)
                               if (ai::Soldier* s = SoldierNamed(i))
                                   Reportf("SOLDIER %d clip %d state %d", i,

@@ -3,10 +3,13 @@
 // material across its way, a shipped zombie and a wall at the end: the
 // virtual pad holds the throttle; through the mud the car passes 60 km/h
 // and gets muddy while the on-load motor samples play, a pull of the
-// handbrake leaves skidmarks, and it hits the wall above 15 km/h: a dent on its render
-// entity and the collision sound (the barrier's, which the test's copy of
-// the materials names; a sound it could not find would be an ERROR). No
-// ERROR is logged.
+// handbrake leaves skidmarks, it runs the zombie over (the zombie dies and
+// fires OnDie, gibs or a ragdoll lie there, its blood is on the car), and it
+// hits the wall above 15 km/h: a dent on its render entity and the
+// collision sound (the barrier's, which the test's copy of the materials
+// names; a sound it could not find would be an ERROR). Driven away, out of
+// the zombie's sight, the car leaves it to respawn at its spawn point after
+// game_zombieRespawnTimer. No ERROR is logged.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -66,11 +69,13 @@ std::string GreyTexture()
     return std::string(file.begin(), file.end());
 }
 
-// The car stands at z 56 facing -z, a zombie on its way at z 0; the wall
-// lies across z -58.
+// The car stands at z 56 facing -z; the wall lies across z -58. The zombie
+// stands off that way, at x 40, z 30, for the second leg.
+constexpr float kZombieX = 40.0f;
+constexpr float kZombieZ = 30.0f;
 constexpr const char* kScene = R"(<Scene><EntityContainer>
   <Entity Name="car" Def="Vehicle_TEST1" Pos="0 1.5 56"/>
-  <Entity Name="zombie" Def="Zombie" Pos="0 0 0"/>
+  <Entity Name="zombie" Def="Zombie" Pos="40 0 30"/>
   <Entity Name="wall" Def="BaseClip" Pos="0 1 -58.5" clip_type="2" mat_name="Barrier" box_size="60 4 1"/>
 </EntityContainer></Scene>
 )";
@@ -118,6 +123,25 @@ bool Dented(ai::Vehicle* car)
     return e->Decals() != nullptr;
 }
 
+// A blood mark (kind 2) among the car's decal hits, or in its mark masks.
+bool BloodOn(ai::Vehicle* car)
+{
+    ai::EntityRenderInstance* r = car->GetRenderInstance();
+    if (!r || !r->renderEntity)
+        return false;
+    const rend::DecalBlock* d = static_cast<const rend::RenderEntity*>(r->renderEntity)->Decals();
+    if (!d)
+        return false;
+    for (uint32_t i = 0; i < d->pendingHits && i < 3; ++i)
+        if (d->hits[i].kind == 2)
+            return true;
+    // Each vertex's four mark bytes: dent, scratch, blood, spare.
+    for (uint32_t v = 0; d->masks && v < d->maskVertexCount; ++v)
+        if (d->masks[v * 4 + 2] != 0)
+            return true;
+    return false;
+}
+
 struct MudState {
     std::unique_ptr<test::VirtualPad> pad;
     float topSpeed = 0.0f;
@@ -129,6 +153,8 @@ struct MudState {
     int remains = 0;
     int brakeFrames = -1;
     float zombieGap = 1e9f;
+    float zombieHitSpeed = 0.0f;
+    float diedAt = 0.0f;
 };
 
 class VehicleMudRun : public GameRunTest {
@@ -157,6 +183,11 @@ protected:
                       "\nMaterials.Barrier.vehicle_collision_sound = 'vd/vehicle/hit'\n");
         // The bundled sound project, heard through OpenAL Soft's wave output.
         fs::copy(BundledData() / "sound", root / "data" / "sound", fs::copy_options::recursive);
+        // The shipped zombie with the health that one hit of the car below
+        // 50 km/h (damage 1) takes away: its shipped 10 outlasts a pass at any
+        // speed (1, 4 or 8 a hit, hits 0.2 s apart).
+        WriteFile(root / "data" / "gamedata" / "def" / "vehicles.lua",
+                  ReadFile(BundledData() / "gamedata" / "def" / "vehicles.lua") + "\nDef.Zombie.health = 1\n");
         WriteFile(root / "alsoft.conf", "[wave]\nfile = " + (root / "out.wav").string() + "\n");
     }
     std::string Conf() const { return (root / "alsoft.conf").string(); }
@@ -185,6 +216,7 @@ TEST_F(VehicleMudRun, ThroughTheMudTheCarGetsMuddyHearsItsMotorAndDentsOnTheWall
                   }},
                  Do("a pad",
                     [st] {
+                        ExecuteCommandLine("set game_zombieRespawnTimer 2");
                         SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER);
                         st->pad = std::make_unique<test::VirtualPad>("car pad");
                         for (int axis = 0; axis < SDL_CONTROLLER_AXIS_MAX; ++axis)
@@ -217,13 +249,6 @@ TEST_F(VehicleMudRun, ThroughTheMudTheCarGetsMuddyHearsItsMotorAndDentsOnTheWall
                           ExecuteCommandLine("-veh_handbrake");
                           st->brakeFrames = 100;
                       }
-                      if (ai::BaseEntity* z = LevelEntity("zombie"))
-                          st->zombieGap = std::fmin(st->zombieGap, (z->GetPos() - car->GetPos()).Length());
-                      if (ai::BaseEntity* z = LevelEntity("zombie"); z && z->HasFlag(ai::EntityFlags::kDead) &&
-                                                                   !st->zombieDied) {
-                          st->zombieDied = true;
-                          st->remains = Remains();
-                      }
                       const bool hit = car->GetLastCollisionSound() > 0.0f && st->lastSpeed > 15.0f;
                       if (hit && st->hitSpeed == 0.0f)
                           st->hitSpeed = st->lastSpeed;
@@ -239,15 +264,65 @@ TEST_F(VehicleMudRun, ThroughTheMudTheCarGetsMuddyHearsItsMotorAndDentsOnTheWall
                                 car->motor.rpmFraction, SoundSystem::Get() ? 1 : 0, car->GetPos().z);
                         Reportf("MUDDY %s", car->mudClean < 1.0f ? "yes" : "no");
                         Reportf("MOTOR %s", st->motor ? "played" : "silent");
-                        Reportf("PIX zombie came within %.2f", st->zombieGap);
                         Reportf("FAST %s", st->topSpeed > 60.0f ? "above 60" : "below 60");
                         Reportf("SKIDMARKS %s", st->skidmarks > 0 ? "left" : "none");
-                        // The zombie on the way: not asserted yet (it has no body the
-                        // car's contacts reach).
-                        Reportf("PIX zombie %s, %d remains", st->zombieDied ? "run over" : "standing", st->remains);
                         Reportf("HIT %s", st->hitSpeed > 15.0f ? "above 15" : "none");
                         Reportf("DENT %s", Dented(car) ? "yes" : "no");
                         st->pad->Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+                    }),
+                 // The second leg: from x 40, z 56 down -z at the zombie.
+                 Do("the zombie's way",
+                    [st] {
+                        Matrix44 m = Car()->GetWorldTransform();
+                        m.SetTranslation({kZombieX, 1.5f, 56.0f});
+                        Car()->SetTransform(m);
+                        Car()->SetVelocity(Vec3{});
+                        st->pad->Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+                    }),
+                 {"the zombie", 600,
+                  [st] {
+                      ai::Vehicle* car = Car();
+                      ai::BaseEntity* z = LevelEntity("zombie");
+                      const float speed = car->GetForwardSpeedKmh();
+                      if (z) st->zombieGap = std::fmin(st->zombieGap, (z->GetPos() - car->GetPos()).Length());
+                      if (z && z->HasFlag(ai::EntityFlags::kDead) && !st->zombieDied) {
+                          st->zombieDied = true;
+                          st->zombieHitSpeed = st->lastSpeed;
+                          st->diedAt = GameClock::gameTime;
+                          st->remains = Remains();
+                      }
+                      st->lastSpeed = speed;
+                      return st->zombieDied || car->GetPos().z < kZombieZ - 15.0f;
+                  }},
+                 Do("the run-over",
+                    [st] {
+                        Reportf("PIX zombie came within %.2f, hit at %.1f km/h, %d remains", st->zombieGap,
+                                st->zombieHitSpeed, st->remains);
+                        Reportf("ZOMBIE %s", st->zombieDied ? "run over" : "standing");
+                        Reportf("REMAINS %s", st->remains > 0 ? "gibs or a ragdoll" : "none");
+                        Reportf("BLOOD %s", BloodOn(Car()) ? "on the car" : "none");
+                        st->pad->Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
+                    }),
+                 // The car leaves, facing away: the zombie, out of view and
+                 // reach, respawns at its spawn point.
+                 Do("away",
+                    [] {
+                        Matrix44 m = Matrix44::FromQuat(Quat::FromAxisAngle(Vec3(0, 1, 0), 3.14159265f));
+                        m.SetTranslation({-40, 1.5f, -30});
+                        Car()->SetTransform(m);
+                    }),
+                 {"the respawn", 400,
+                  [st] {
+                      ai::BaseEntity* z = LevelEntity("zombie");
+                      return z && st->zombieDied && !z->HasFlag(ai::EntityFlags::kDead);
+                  }},
+                 Do("the zombie again",
+                    [st] {
+                        ai::BaseEntity* z = LevelEntity("zombie");
+                        const float waited = GameClock::gameTime - st->diedAt;
+                        const float gap = std::fabs(z->GetPos().z - kZombieZ) + std::fabs(z->GetPos().x - kZombieX);
+                        Reportf("PIX respawned after %.1f s, %.2f from its spawn point", waited, gap);
+                        Reportf("RESPAWN %s", waited >= 2.0f && gap < 0.5f ? "at its spawn point after 2 s" : "wrong");
                         st->pad.reset();
                     })})();
         },
@@ -255,8 +330,9 @@ TEST_F(VehicleMudRun, ThroughTheMudTheCarGetsMuddyHearsItsMotorAndDentsOnTheWall
     ASSERT_EQ(r.exitCode, 0) << ReadFile(OutPath()) << OutputTail(r);
     const std::vector<std::string> lines = LinesWithoutPixels(ReadFile(OutPath()));
     EXPECT_EQ(lines, (std::vector<std::string>{"PAD attached", "CLEAN yes", "MUDDY yes", "MOTOR played", "FAST above 60",
-                                               "SKIDMARKS left", "HIT above 15",
-                                               "DENT yes", "DONE"}))
+                                               "SKIDMARKS left", "HIT above 15", "DENT yes", "ZOMBIE run over",
+                                               "REMAINS gibs or a ragdoll", "BLOOD on the car",
+                                               "RESPAWN at its spawn point after 2 s", "DONE"}))
         << ReadFile(OutPath());
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(Count(log, "[ERROR]"), 0) << log;

@@ -9,6 +9,7 @@
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
 #include "physics/physics_world.h"
+#include "render/model/render_model.h"
 #include "render/model/sequence.h"
 #include "script/script_dict.h"
 
@@ -74,38 +75,14 @@ void Marauder::Spawn(const ScriptDict& defTable) {
 }
 
 bool Marauder::CreatePhysics() {
-    if (GetPhysicsDesc() == 0 || GetPhysicsObject() || !m_ragdollBodies.empty()) return false;
+    // The shared hit boxes; a model without a hit-box table or bounds gets
+    // the box of a standing figure.
+    const rend::RenderModel* model = GetModel();
     Vec3 low, high;
     GetLocalBounds(low, high);
-    if (!(high.x > low.x && high.y > low.y && high.z > low.z)) SetLocalBounds(kBodyLow, kBodyHigh);
-    return BaseEntity::CreatePhysics();
-}
-
-void Marauder::DestroyPhysics() {
-    if (m_ragdollBodies.empty() && GetPhysicsObject()) {
-        BaseEntity::DestroyPhysics();
-        return;
-    }
-    BaseMonster::DestroyPhysics();
-}
-
-void Marauder::TeleportPhysics() {
-    if (m_ragdollBodies.empty() && GetPhysicsObject()) {
-        BaseEntity::TeleportPhysics();
-        return;
-    }
-    BaseMonster::TeleportPhysics();
-}
-
-void Marauder::LoadPhysicsState(SaveGame& save) {
-    BaseMonster::LoadPhysicsState(save);
-    if (m_ragdollBodies.empty() && !GetPhysicsObject() && !IsDead() && !HasFlag(EntityFlags::kNoPhysics))
-        CreatePhysics();
-}
-
-void Marauder::OnKilled(const DamageInfo& info) {
-    BaseMonster::OnKilled(info);
-    if (m_ragdollBodies.empty() && GetPhysicsObject() && !PhysicsWorld::IsStepping()) BaseEntity::DestroyPhysics();
+    if ((!model || model->hitBoxCount == 0) && !(high.x > low.x && high.y > low.y && high.z > low.z))
+        SetLocalBounds(kBodyLow, kBodyHigh);
+    return BaseMonster::CreatePhysics();
 }
 
 MeleeWeaponBase* Marauder::GetWeapon() const {

@@ -65,27 +65,35 @@ TEST_F(MarauderTest, SpawnsItsWeaponInTheHandAndReadsItsTimes) {
 }
 
 TEST_F(MarauderTest, ItsBodyTakesTheShots) {
+    // Its model has no hit-box table: one box of a standing figure on the root.
     Marauder* m = Spawn("bodied");
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(m->CreatePhysics());
-    ASSERT_NE(m->GetPhysicsObject(), nullptr);
+    ASSERT_EQ(m->GetHitBoxCount(), 1u);
+    EXPECT_EQ(m->GetPhysicsObject(), nullptr);
+    EXPECT_TRUE(m->CreatePhysics());
+    EXPECT_EQ(m->GetHitBoxCount(), 1u) << "a second call builds no second set";
     StepPhysics(1);
     TraceResult hit;
-    TraceLine(nullptr, {0, 1.0f, -5}, {0, 1.0f, 5}, hit, 3, 0x1033);
+    TraceLine(nullptr, {0, 1.0f, -5}, {0, 1.0f, 5}, hit, 3, 0x10B3);
     EXPECT_EQ(hit.entity, m);
+    EXPECT_EQ(hit.object, m->GetHitBox(0).body);
     m->SetPosition({3, 0, 0});
     StepPhysics(1);
-    TraceLine(nullptr, {3, 1.0f, -5}, {3, 1.0f, 5}, hit, 3, 0x1033);
+    TraceLine(nullptr, {3, 1.0f, -5}, {3, 1.0f, 5}, hit, 3, 0x10B3);
     EXPECT_EQ(hit.entity, m);
-    // The corpse gives its body up.
+    // The corpse gives its boxes up.
     m->TakeDamage(Hit(500.0f, DamageType::kBullet));
     ASSERT_TRUE(m->IsDead());
-    EXPECT_EQ(m->GetPhysicsObject(), nullptr);
-    // Without the def's table: none, as every monster.
+    EXPECT_EQ(m->GetHitBoxCount(), 0u);
+    StepPhysics(1);
+    TraceLine(nullptr, {3, 1.0f, -5}, {3, 1.0f, 5}, hit, 3, 0x10B3);
+    EXPECT_NE(hit.entity, m);
+    // Without the def's physics table the shared boxes all the same.
     Marauder* plain = Spawn("marauder");
     ASSERT_NE(plain, nullptr);
-    EXPECT_FALSE(plain->CreatePhysics());
-    EXPECT_EQ(plain->GetPhysicsObject(), nullptr);
+    EXPECT_TRUE(plain->CreatePhysics());
+    EXPECT_EQ(plain->GetHitBoxCount(), 1u);
 }
 
 TEST_F(MarauderTest, TheAttackEventsOpenAndCloseTheSwingAndItsHitsHurt) {
