@@ -101,7 +101,9 @@ Def.Zombie_Ragdoll = {
 Def.Zombie = {
     class = "BaseZombie",
     model = "models/vehicles/zombie",
-    health = 10,
+    -- A car above 50 km/h deals 8 and kills it in one pass; slower hits,
+    -- 0.2 s apart at least, take two or more.
+    health = 4,
     damageable = true,
     damage = 5,
     vehicle_look_radius = 35,
