@@ -3,7 +3,6 @@
 // follows one and asks for boost after a straight, full-throttle run. The
 // goal point and the path queries that scripts use live here too.
 #include <cmath>
-#include <cstdlib>
 
 #include "app/clock/game_clock.h"
 #include "core/console/cvar_table.h"
@@ -30,8 +29,6 @@ PathObject* FindPath(const char* name) {
     return e && path && e->GetClassInfo() == path ? static_cast<PathObject*>(e) : nullptr;
 }
 
-float Random01() { return float(std::rand()) / 32767.0f; }
-
 }  // namespace
 
 float ObstacleScanRadius(float forwardSpeed, float gravity, float halfDiagonal) {
@@ -52,7 +49,7 @@ void Vehicle::AiThink() {
         throttle = 0.0f;
     }
     if (std::fabs(steering) > 0.5f || throttle < 0.9f || wheelsInContact < 3)
-        boostDelayUntil = now + 0.5f + Random01();
+        RandomTimeFromNow(boostDelayUntil, 0.5f, 1.5f);
     boostRequested = now >= boostDelayUntil && aiMayBoost;
 }
 
@@ -74,7 +71,7 @@ void Vehicle::ScanObstacles() {
         return;
     }
     obstacleCount = 0;
-    nextAiThink = now + 0.4f + float(std::rand()) * 3.0518509e-6f;
+    RandomTimeFromNow(nextAiThink, 0.4f, 0.5f);
     Vec3 min, max;
     GetLocalBounds(min, max);
     const float radius = ObstacleScanRadius(forwardSpeed, PhysicsWorld::Gravity().Length(), (max - min).Length() * 0.5f);
