@@ -20,6 +20,7 @@
 #include "render/camera/camera.h"
 #include "render/commands/render_commands.h"
 #include "support/log_capture.h"
+#include "world/scene.h"
 
 namespace vk2::ai::test {
 namespace {
@@ -355,6 +356,33 @@ TEST_F(GameplayHudTest, DrawLabelsTheTargetAndResetsABadPosition) {
     rules->DrawGpsArrow();
     EXPECT_TRUE(Texts().empty());
     cvars::cl_gpsArrow.SetInt(1);
+}
+
+TEST_F(GameplayHudTest, ATargetInTheNextWorldImageIsPointedAtThroughTheNearerOne) {
+    rend::SceneState& scene = rend::GetSceneState();
+    scene.worldBounds = {{-50, -50, -50}, {50, 50, 50}};
+    rend::Scene::SetWrapFromBounds();
+    rend::Camera camera;
+    camera.SetHorizontalFov(90.0f);
+    camera.position = Vec3(-45.0f, 0.0f, 10.0f);
+    camera.target = Vec3(-45.0f, 0.0f, 0.0f);
+    rend::PublishActiveCamera(&camera);
+    Crate* me = Spawn("car", "MyCar");
+    me->SetPosition(Vec3(-45.0f, 0.0f, 0.0f));
+    AddRacer(0, 1, "Me");
+    logic->playerSlots[0].entity = me->GetHandle();
+    Crate* gate = Spawn("car", "Gate1");
+    gate->SetPosition(Vec3(45.0f, 0.0f, 0.0f));
+    GameClock::delta = 0.02f;
+    rules->SetGpsTarget(gate);
+    // Across the edge it is 10 away (9 to its box), not 90; the arrow turns
+    // toward -x.
+    for (int frame = 0; frame < 40; ++frame) rules->DrawGpsArrow();
+    ASSERT_FALSE(Texts().empty());
+    EXPECT_EQ(Texts().back().text, "Gate1 (9.0)");
+    EXPECT_LT(rules->GetArrowDirection().x, -0.99f);
+    scene.worldBounds = {};
+    rend::Scene::SetWrapFromBounds();
 }
 
 }  // namespace
