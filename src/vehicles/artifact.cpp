@@ -77,7 +77,7 @@ void Artifact::Spawn(const ScriptDict& def) {
 
 void Artifact::Remove() {
     BaseEntity::Remove();
-    SoundEmitter::StopCue(GetSoundEmitter(), kArtifactWorkSoundId);
+    if (SoundEmitter* e = GetSoundEmitter()) SoundEmitter::StopCue(e, kArtifactWorkSoundId);
 }
 
 bool Artifact::CreatePhysics() {
@@ -112,7 +112,7 @@ void Artifact::SetWorking(bool hidden) {
             SendMinimap(kMsgMinimapHide, GetHandle(), 0);
             onMinimap = false;
         }
-        SoundEmitter::StopCue(GetSoundEmitter(), kArtifactWorkSoundId);
+        if (SoundEmitter* e = GetSoundEmitter()) SoundEmitter::StopCue(e, kArtifactWorkSoundId);
         return;
     }
     SetDrawingDisabled(false);

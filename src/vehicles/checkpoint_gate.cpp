@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <strings.h>
 
 #include "core/console/cvar.h"
 #include "core/console/cvar_table.h"
@@ -16,6 +17,7 @@
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "render/commands/debug_draw.h"
+#include "render/model/render_model.h"
 #include "script/script_dict.h"
 #include "vehicles/race_entities.h"
 #include "vehicles/vehicle.h"
@@ -30,6 +32,15 @@ constexpr uint32_t kEventList = DescFlags::kSaved | DescFlags::kEvent;
 
 void SendMinimap(int32_t id, EntityHandle handle, int32_t kind) {
     if (MessageBus* bus = GetMessageBus()) bus->Send({id, handle, kind});
+}
+
+// The model's first bone of the name in any case, or -1.
+int FindBoneAnyCase(const rend::RenderModel* model, const char* name) {
+    if (!model || !model->skeleton.bones) return -1;
+    const uint32_t count = model->skeleton.BoneCount();
+    for (uint32_t i = 0; i < count; ++i)
+        if (strcasecmp(model->skeleton.bones[i].name, name) == 0) return int(i);
+    return -1;
 }
 
 }  // namespace
@@ -113,7 +124,7 @@ void CheckpointGate::SetupLights(const ScriptDict& def) {
     for (int i = 0; i < kGateMaxLights; ++i) {
         char bone[16];
         std::snprintf(bone, sizeof bone, "Light_%02d", i + 1);
-        const int index = FindBone(bone);
+        const int index = FindBoneAnyCase(GetModel(), bone);
         if (index < 0) break;
         Light& light = lights[lightCount++];
         light.bone = index;

@@ -216,8 +216,8 @@ Def.CheckpointGate_TEST = {
     model = "models/vehicles/race_gate",
     signal_def = "CheckpointGate_Signal",
     -- The space under the arch, a little deeper than the beam.
-    trigger_box_min = { -4.4, 0, -1.5 },
-    trigger_box_max = { 4.4, 5, 1.5 },
+    trigger_box_min = Vec3(-4.4, 0, -1.5),
+    trigger_box_max = Vec3(4.4, 5, 1.5),
 }
 -- The lens flares of the gate's lights.
 Def.CheckpointGate_Signal = {
