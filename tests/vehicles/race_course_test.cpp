@@ -519,21 +519,24 @@ TEST_F(RaceCourseTest, PortraitSpeechWaitsFiveSecondsAndInfoTextGoesToTheUi) {
 }
 
 TEST_F(RaceCourseTest, APhantomDrawsIntoItsUiObjectsSubQueue) {
-    static uint32_t seen = 99;
-    static int draws = 0;
+    static std::vector<uint32_t> seen;
+    seen.clear();
     EntityRenderHooks hooks;
     hooks.create = []() -> void* { return new int(0); };
     hooks.release = [](void* p) { delete static_cast<int*>(p); };
-    hooks.draw = [](void*, const Matrix44*, uint16_t, bool) {
-        seen = rend::RenderQueueCubeFaceOffset();
-        ++draws;
-    };
+    hooks.draw = [](void*, const Matrix44*, uint16_t, bool) { seen.push_back(rend::RenderQueueCubeFaceOffset()); };
     SetEntityRenderHooks(hooks);
+    const EntitySceneHooks saved = GetEntitySceneHooks();
+    EntitySceneHooks scene = saved;
+    scene.drawnThisFrame = [](uint16_t, uint32_t) { return true; };
+    SetEntitySceneHooks(scene);
     auto* head = Spawn<HudPortrait>("portrait");
     ASSERT_NE(head, nullptr);
     EXPECT_TRUE(head->HasFlag(EntityFlags::kAlwaysVisible));
     head->PrepareRender();
-    if (draws > 0) EXPECT_EQ(seen, 4u);
+    SetEntitySceneHooks(saved);
+    // Its draw went to sub-queue 4; the index is back at 0 after it.
+    EXPECT_EQ(seen, (std::vector<uint32_t>{4u}));
     EXPECT_EQ(rend::RenderQueueCubeFaceOffset(), 0u);
 }
 
