@@ -9,6 +9,7 @@
 #include "core/console/cvar_table.h"
 #include "entity/entity_physics.h"
 #include "entity/gameplay_rules.h"
+#include "entity/save_game.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world_hooks.h"
 #include "render/model/anim_names.h"
@@ -240,6 +241,17 @@ TEST_F(RaceCourseTest, AGateWithoutAWorldLogsItsTriggerFault) {
     EXPECT_FALSE(gate->CreatePhysics());
     EXPECT_EQ(m_log.Count(LogLevel::ERROR, "Can't create CheckPointGate trigger physics"), 1) << m_log.All();
     ASSERT_TRUE(PhysicsWorld::CreateWorld());
+}
+
+TEST_F(RaceCourseTest, AGateWithOnlyItsTriggerGetsItBackFromASave) {
+    auto* gate = Spawn<CheckpointGate>("gate");
+    ASSERT_EQ(gate->GetPhysicsObject(), nullptr);
+    SaveGame save;
+    gate->SavePhysicsState(save);
+    gate->DestroyPhysics();
+    save.SetReadPos(0);
+    gate->LoadPhysicsState(save);
+    EXPECT_NE(gate->trigger, nullptr);
 }
 
 // --- Bonus and PhysBonus.
