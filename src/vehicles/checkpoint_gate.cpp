@@ -191,8 +191,9 @@ void CheckpointGate::PrepareRender() {
 }
 
 void CheckpointGate::DrawDebug() {
-    rend::DebugDrawTexturedBox(rend::DebugBox{triggerMin, triggerMax}, GetWorldTransform(), nullptr,
-                               cvars::ai_triggerDebugTexSize.GetFloat(), cvars::ai_triggerDebugTexTransp.GetFloat());
+    // The trigger box filled, as the level's triggers draw theirs.
+    rend::DebugDrawBoxAlpha(rend::DebugBox{triggerMin, triggerMax}, GetWorldTransform(),
+                            cvars::ai_triggerDebugTexTransp.GetFloat(), 0xFFFFFFFFu);
     BaseEntity::DrawDebug();
 }
 
