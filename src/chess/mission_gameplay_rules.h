@@ -27,6 +27,8 @@ public:
     void UpdateServer() override;
     void UpdateClient() override;
     void LogStatistics() override {}
+    // Chess levels draw no rules panels.
+    void DrawHud() override {}
     void OnAddRacer(int slot) override;
     void OnRemoveRacer(int slot) override;
     bool OnTouchBonus(ai::BaseEntity* toucher, ai::BaseEntity* bonus) override;

@@ -3,6 +3,7 @@
 #include "entity/content_manager.h"
 #include "entity/game_commands.h"
 #include "entity/game_logic.h"
+#include "entity/road_map.h"
 #include "entity/vehicle_settings.h"
 #include "entity/level_document.h"
 #include "app/devtools/debug_draw_queue.h"
@@ -183,6 +184,8 @@ bool GameLogic::Init() {
     GameMaterialManager::Create();
     ActionEventQueue::Create();
     CreateEntityContainer();
+    // Before any level path: each registers itself on the road map.
+    CreateRoadMap();
     VehicleSettingsRegistry::Create();
     ReservePhysicsEvents();
     {
@@ -290,6 +293,7 @@ void GameLogic::DestroyManagers() {
     GetPlayerView().Shutdown();
     if (EntityContainer* c = GetEntityContainer()) c->Clear();
     DestroyEntityContainer();
+    DestroyRoadMap();
     if (g_aiHooks.destroy) g_aiHooks.destroy();
     FreePhysicsEvents();
     VehicleSettingsRegistry::Destroy();
@@ -552,6 +556,7 @@ void GameLogic::ClearWorld() {
     if (Cinematics* c = GetCinematics()) c->StopSequence(true, false);
     GetPlayerView().Reset();
     if (EntityContainer* c = GetEntityContainer()) c->Clear();
+    if (RoadMap* roads = GetRoadMap()) roads->Clear();
     ResetPhysicsEvents();
     if (PhysicsWorld::HasWorld()) PhysicsWorld::DeletePendingObjects();
     CollisionSoundsList::Clear();

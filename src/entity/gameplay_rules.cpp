@@ -216,6 +216,11 @@ namespace {
 class GameplayRules_Lobby : public GameplayRules {
 public:
     bool IsLobby() const override { return true; }
+    // The racers and the next game's settings, whatever cl_drawGameplayInfo says.
+    void DrawHud() override {
+        DrawScoreTable();
+        DrawLevelSummary();
+    }
     bool OnLevelLoaded() override {
         GameLogic* logic = GetGameLogic();
         if (!logic) return true;

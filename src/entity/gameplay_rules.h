@@ -71,9 +71,13 @@ public:
     // The test run's clock, the state thread, the repair countdowns, then
     // UpdateClient.
     virtual void UpdateServer();
-    virtual void UpdateClient() {}
+    // The nicknames' visibility, then the race timers of the views.
+    virtual void UpdateClient();
     virtual void LogStatistics() {}
-    virtual void DrawHud() {}
+    // The score table when cl_drawGameplayInfo is set, then the nicknames
+    // when cl_showNickNames is (the lobby: the table and the next game's
+    // settings). The frame calls it in the player camera mode.
+    virtual void DrawHud();
     virtual void OnAddRacer(int slot);
     virtual void OnRemoveRacer(int slot);
     virtual bool OnTouchBonus(BaseEntity* toucher, BaseEntity* bonus);
@@ -138,11 +142,39 @@ public:
     float GetRespawnCountdown(int slot) const { return ValidSlot(slot) ? m_respawnCountdown[slot] : 0.0f; }
     float GetStartTime() const { return m_startTime; }
     StateThread<GameplayRules>& States() { return m_stateThread; }
+    void SetRaceTimer(int slot, float seconds) {
+        if (ValidSlot(slot)) m_raceTimer[slot] = seconds;
+    }
+    bool IsTimerShown(int view) const { return view >= 0 && view < 2 && m_timerShown[view]; }
+
+    // --- HUD panels.
+    // All slots not in state 0, by place, as a debug-text table above the
+    // screen's bottom edge.
+    void DrawScoreTable();
+    // The next game's settings (the sv_ variables), bottom right.
+    void DrawLevelSummary();
+    void UpdateNicknameVisibility();
+
+    // --- GPS arrow.
+    // Sets (spawning the arrow) or, with null, clears the local GPS target;
+    // posts 50031 with the target. A failed spawn keeps the old target.
+    void SetGpsTarget(BaseEntity* target);
+    // The local slot's target is cleared here; another racer's through its
+    // client, when this side serves a network game.
+    void ClearRacerGpsTarget(int slot);
+    // Places the arrow in front of the camera, turns it toward the target
+    // and draws it over the scene with the target's name and distance.
+    void DrawGpsArrow();
+    EntityHandle GetGpsTarget() const { return m_gpsTarget; }
+    EntityHandle GetGpsArrow() const { return m_gpsArrow; }
+    const Vec3& GetArrowDirection() const { return m_arrowDirection; }
     // Whether the first queued state of the thread is Active.
     bool IsActiveStateFirst() const;
 
 protected:
     static bool ValidSlot(int slot) { return slot >= 0 && slot < kPlayerSlots; }
+    // The race timer of one view (0 the viewed racer, 1 slot 1).
+    void UpdateViewTimer(int view, float timer);
     // The base Active state: done at once.
     int StateActive(int& stage);
     // The race states of race_states.cpp.
@@ -175,6 +207,24 @@ protected:
     // Real time when the game started (for timed test runs).
     float m_startTime = 0.0f;
 };
+
+// The layout of the score table for n listed racers on a screen `height`
+// pixels high: its top and the rectangle's two rows.
+struct ScoreTableLayout {
+    float top = 0.0f;
+    float rectTop = 0.0f;
+    float rectBottom = 0.0f;
+};
+ScoreTableLayout GetScoreTableLayout(int racers, float height);
+
+// Spawns an entity of a def through the container: null (and removed)
+// when it is not a BaseEntity or the spawn fails.
+BaseEntity* SpawnEntityByDef(const char* defName);
+// Turns `stored` toward `wanted` (both unit) by at most maxAngle radians
+// about their normalised cross product; parallel vectors keep `stored`.
+Vec3 TurnDirectionToward(const Vec3& stored, const Vec3& wanted, float maxAngle);
+// Reads "x y d" of cl_gpsArrowPos; false unless exactly three numbers.
+bool ParseGpsArrowPos(const char* text, float& x, float& y, float& d);
 
 // The rules of every level but the multiplayer lobby come from this factory
 // (the chess game installs it); without one those levels run with no rules.

@@ -33,6 +33,7 @@
 #include "entity/base_entity.h"
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
+#include "entity/gameplay_rules.h"
 #include "entity/traces.h"
 #include "game/capture_commands.h"
 #include "game/game_app.h"
@@ -70,6 +71,12 @@
 namespace vk2 {
 
 namespace {
+
+bool LevelRunning()
+{
+    const ai::GameLogic* logic = ai::GetGameLogic();
+    return logic && logic->levelRunning;
+}
 
 void BeginSection(const char16_t* name, uint32_t colour)
 {
@@ -212,6 +219,9 @@ void PrepareFrame(GameApp& game)
     }
     if (rend::ParticlesStorage* particles = rend::GetParticlesStorage())
         particles->Draw();
+    // The GPS arrow over the scene, while a level runs with rules.
+    if (ai::GameplayRules* rules = ai::GetGameplayRules(); rules && LevelRunning())
+        rules->DrawGpsArrow();
     if (rend::BeamSystem* beams = rend::GetBeamSystem()) {
         // The quick-time fight's link between its fighters: one frame beam.
         if (ai::QteLinkBeam link; ai::GetQteSystem().LinkBeam(link))
@@ -234,6 +244,9 @@ void PrepareFrame(GameApp& game)
         DrawSceneColourTarget();
     }
     rend::MoveLaterCommandsToFront();
+    // The rules' panels in the player camera mode.
+    if (ai::GameplayRules* rules = ai::GetGameplayRules(); rules && GetCameras() && GetCameras()->currentMode == 2)
+        rules->DrawHud();
 
     DrawCameraModeOverlay();
     BeginSection(u"Draw user interface", 0x8080FFu);

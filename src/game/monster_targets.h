@@ -1,7 +1,7 @@
 #pragma once
 // The actor tools' view of the AI manager's monsters (npc_go, npc_teleport,
-// npc_deactivateAll, npc_activateAll): monster i is the manager's i-th. The
-// vehicle questions answer "none" here; the vehicles' side answers them.
+// npc_deactivateAll, npc_activateAll) and vehicles (veh_drive): monster i
+// is the manager's i-th, vehicle i its i-th listed vehicle.
 #include "game/tool_targets.h"
 
 namespace vk2 {
@@ -21,11 +21,13 @@ public:
     void SwitchOff(int monster) override;
     void SwitchOn(int monster, bool wasInactive) override;
 
-    int VehicleCount() const override { return 0; }
-    int FindVehicleById(int32_t) const override { return -1; }
-    int FindVehicleByName(const char*) const override { return -1; }
-    const char* VehicleName(int) const override { return nullptr; }
-    void DriveTo(int, const Vec3&, int) override {}
+    // Vehicle i is the AI manager's i-th listed vehicle (vehicle_targets.cpp);
+    // DriveTo gives it a goal point.
+    int VehicleCount() const override;
+    int FindVehicleById(int32_t id) const override;
+    int FindVehicleByName(const char* name) const override;
+    const char* VehicleName(int vehicle) const override;
+    void DriveTo(int vehicle, const Vec3& point, int flag) override;
 };
 
 // The instance the game installs at start-up.

@@ -10,6 +10,7 @@
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "core/text/text_parse.h"
+#include "entity/road_map.h"
 #include "entity/entity_classes.h"
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
@@ -114,9 +115,11 @@ PathObject::PathObject() {
     if (s_record) SetClassInfo(s_record);
     SetFlag(EntityFlags::kNothingToRender, true);
     SetUpdating(false);
+    if (RoadMap* roads = GetRoadMap()) roads->AddPath(this);
 }
 
 PathObject::~PathObject() {
+    if (RoadMap* roads = GetRoadMap()) roads->RemovePath(this);
     if (m_awaitsSavedDocument) {
         std::unique_ptr<SavedPathDocument>& state = SavedDocument();
         if (state && --state->waiting <= 0) ReleaseSavedDocument();

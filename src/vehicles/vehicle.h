@@ -435,6 +435,9 @@ void ResendVehicleNetState(Vehicle* vehicle);
 float GetPathProgress(const char* pathName, BaseEntity* entity);
 bool ValidatePathStart(int startIndex, const char* pathName);
 bool PlaceVehicleOnGround(Matrix44& result, const Matrix44& wanted, Vehicle* vehicle);
+// The AI's obstacle scan radius: the braking distance speed^2 / (2 g), at
+// least 40, plus half the vehicle's box diagonal.
+float ObstacleScanRadius(float forwardSpeed, float gravity, float halfDiagonal);
 
 // The physics passes over the AI manager's vehicle list.
 void VehiclePhysicsPreStep();

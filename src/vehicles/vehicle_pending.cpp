@@ -24,21 +24,7 @@ void RestoreVehiclePart(BaseEntity* part) {
 void ResetVehicleDamageState(Vehicle* /*vehicle*/) {}
 void ResendVehicleNetState(Vehicle* /*vehicle*/) {}
 
-// --- AI driving: no path following, so the AI keeps the vehicle at rest.
-void Vehicle::AiThink() {}
-void Vehicle::ScanObstacles() { obstacleCount = 0; }
-void Vehicle::SetGoalPoint(const Vec3& goal, bool flag) {
-    goalPoint = rend::Scene::WrapPosition(goal);
-    brake = false;
-    aiPath.Clear();
-    m_aiEnabled = true;
-    goalFlag = flag;
-    repathTime = GameClock::gameTime + 1.0f;
-    pathFollowing = false;
-    goalTarget = -1;
-}
-float GetPathProgress(const char* /*pathName*/, BaseEntity* /*entity*/) { return 0.0f; }
-bool ValidatePathStart(int /*startIndex*/, const char* /*pathName*/) { return false; }
+// --- Placement on the ground: none yet, so a vehicle is not righted.
 bool PlaceVehicleOnGround(Matrix44& /*result*/, const Matrix44& /*wanted*/, Vehicle* /*vehicle*/) { return false; }
 
 }  // namespace vk2::ai

@@ -32,6 +32,7 @@
 #include "vehicle_parts_models.h"
 #include "vehicle_shape.h"
 #include "zombie_model.h"
+#include "gps_arrow_model.h"
 
 namespace fs = std::filesystem;
 namespace w = vk2::rend::writer;
@@ -141,5 +142,6 @@ int main(int argc, char** argv) {
     ok = actordata::SaveFile(models / (name + ".model"), description) && ok;
     ok = WriteVehiclePartModels(models, textures) && ok;
     ok = WriteZombieModel(models, textures) && ok;
+    ok = WriteGpsArrowModel(models, textures) && ok;
     return ok ? 0 : 1;
 }

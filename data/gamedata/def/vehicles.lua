@@ -208,3 +208,11 @@ Vehicle_TEST1_Motor = {
 Def.Vehicle_TEST1.motor_snd = "Vehicle_TEST1_Motor"
 Def.Vehicle_TEST1.horn_sound = "vd/vehicle/horn"
 Def.Vehicle_TEST1.engine_smoke_effect = "default_effect"
+
+-- The race rules' GPS arrow (the settings' "arrow_def" names another): a
+-- plain model the rules draw themselves over the scene.
+Def.Arrow = {
+    class = "BaseEntity",
+    model = "models/vehicles/gps_arrow",
+    always_visible = true,
+}
