@@ -18,6 +18,7 @@
 #include "entity/entity_container.h"
 #include "entity/entity_helpers.h"
 #include "entity/entity_render.h"
+#include "entity/game_commands.h"
 #include "entity/game_logic.h"
 #include "entity/gameplay_rules.h"
 #include "render/camera/active_camera.h"
@@ -86,9 +87,13 @@ void GameplayRules::SetGpsTarget(BaseEntity* target) {
 
 void GameplayRules::ClearRacerGpsTarget(int slot) {
     GameLogic* logic = GetGameLogic();
-    if (!logic || slot == logic->localSlot) SetGpsTarget(nullptr);
-    // A remote racer's target is its client's: the network message that
-    // clears it joins with the race messages.
+    if (!logic || slot == logic->localSlot) {
+        SetGpsTarget(nullptr);
+        return;
+    }
+    // A remote racer's target is its client's.
+    if (ValidSlot(slot) && logic->isNetworkGame && logic->isServer && logic->playerSlots[slot].state == 4)
+        if (NetworkHooks* network = GetNetworkHooks()) network->SendGpsTarget(slot, kNoEntity);
 }
 
 void GameplayRules::DrawGpsArrow() {

@@ -122,13 +122,6 @@ public:
     // Stops the previous speech and plays this cue.
     void PlaySpeech(const char* cue);
 
-    // --- GPS target.
-    // Sets (or with null clears) the local GPS target.
-    void SetGpsTarget(BaseEntity* target);
-    // The local slot's target is cleared here; a network server tells an
-    // active remote racer's client.
-    void ClearRacerGpsTarget(int slot);
-    EntityHandle GetGpsTarget() const { return m_gpsTarget; }
     // The current rules' mode also sets the container's gameplay mask.
     void SetGameMode(GameplayType mode);
     const char* GetLevelName() const { return m_levelName.CStr(); }

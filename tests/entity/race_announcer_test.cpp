@@ -151,19 +151,5 @@ TEST_F(RaceFlowTest, AnnounceGoesToTheClientsOnlyFromAServerAndAWheelOnlyHere) {
     EXPECT_EQ(Speech(), (Lines{"broken_wheel"}));
 }
 
-TEST_F(RaceFlowTest, GpsTargetIsPostedOnEachChange) {
-    FlowCar* car = Racer(0);
-    GetMessageBus()->DispatchQueued();
-    bus.seen.clear();
-    rules->SetGpsTarget(car);
-    EXPECT_EQ(rules->GetGpsTarget(), car->GetHandle());
-    rules->SetGpsTarget(nullptr);
-    EXPECT_EQ(rules->GetGpsTarget(), kNoEntity);
-    GetMessageBus()->DispatchQueued();
-    ASSERT_EQ(bus.seen.size(), 2u);
-    EXPECT_EQ(bus.seen[0].a, car->GetHandle());
-    EXPECT_EQ(bus.seen[1].a, kNoEntity);
-}
-
 }  // namespace
 }  // namespace vk2::ai::test

@@ -114,7 +114,6 @@ TEST_F(RaceFlowTest, FinishNamesTheHighestSlotOnPlaceOneAndShowsTheFinalScreenLa
     logic->playerSlots[0].kind = 3;
     Run("Profile = { Career = { OnFinishLevel = function(self, name) finished = name; same = self == Profile.Career end } }");
     rules->SetCareerLevelName("career_03");
-    rules->SetGpsTarget(local);
     ASSERT_EQ(rules->States().QueueStateById(GameplayState::kFinish), StageResult::kQueued);
     RecordingNetwork network;
     SetNetworkHooks(&network);
