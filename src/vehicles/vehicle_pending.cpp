@@ -17,7 +17,6 @@
 namespace vk2::ai {
 
 // --- Parts, driver, damage state, network.
-void ReadDriverActivities(BaseEntity* /*driverEntity*/, const ScriptDict& /*vehicleDef*/) {}
 void RestoreVehiclePart(BaseEntity* part) {
     if (part) part->SetHealth(part->GetMaxHealth());
 }

@@ -14,6 +14,7 @@
 #include "physics/physics_object.h"
 #include "script/script_dict.h"
 #include "script/script_method_args.h"
+#include "vehicles/race_entities.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_parts.h"
 #include "vehicles/zombie.h"
@@ -429,6 +430,7 @@ void RegisterVehicleClasses() {
     RegisterVehiclePhysicsPasses();
     RegisterZombieClasses();
     RegisterVehiclePartClasses();
+    RegisterRaceEntityClasses();
 }
 
 }  // namespace vk2::ai

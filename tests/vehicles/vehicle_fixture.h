@@ -29,6 +29,7 @@
 #include "script/script_server.h"
 #include "support/log_capture.h"
 #include "vehicle_shape.h"
+#include "vehicles/race_entities.h"
 #include "vehicles/vehicle.h"
 
 namespace vk2::ai::test {
@@ -37,8 +38,8 @@ using vk2::test::LogCapture;
 
 // Parts, cabins and drivers of the tests: plain animated entities on the
 // records the vehicle checks for.
-template <int Kind>
-class TestChild : public AnimatedEntity {
+template <int Kind, typename Base = AnimatedEntity>
+class TestChild : public Base {
 public:
     static ClassInfo& Record() {
         static const char* const kNames[3] = {"TestVehiclePart", "TestCabin", "TestDriver"};
@@ -47,16 +48,17 @@ public:
                                 &DestroyClassInstance, FindClassInfo(kParents[Kind]));
         return record;
     }
-    TestChild() { SetClassInfo(&Record()); }
+    TestChild() { this->SetClassInfo(&Record()); }
     void TakeDamage(const DamageInfo& info) override {
         ++hits;
-        AnimatedEntity::TakeDamage(info);
+        Base::TakeDamage(info);
     }
     int hits = 0;
 };
 using TestPart = TestChild<0>;
 using TestCabin = TestChild<1>;
-using TestDriver = TestChild<2>;
+// The driver is a real one: the vehicle hands it its activities.
+using TestDriver = TestChild<2, VehicleDriver>;
 
 // Records the bus messages it is subscribed to, in order.
 class VehicleBusRecorder : public BusListener {

@@ -28,6 +28,7 @@
 #include "box_mesh.h"
 #include "physics/collision_model.h"
 #include "physics/collision_writer.h"
+#include "race_course_models.h"
 #include "rig_check.h"
 #include "vehicle_parts_models.h"
 #include "vehicle_shape.h"
@@ -143,5 +144,6 @@ int main(int argc, char** argv) {
     ok = WriteVehiclePartModels(models, textures) && ok;
     ok = WriteZombieModel(models, textures) && ok;
     ok = WriteGpsArrowModel(models, textures) && ok;
+    ok = WriteRaceCourseModels(models, textures) && ok;
     return ok ? 0 : 1;
 }

@@ -216,3 +216,74 @@ Def.Arrow = {
     model = "models/vehicles/gps_arrow",
     always_visible = true,
 }
+
+-- The race course (models written by the vehicledata tool): the checkpoint
+-- gate with its four signal lights, the pick-ups, the flag and the driver.
+Def.CheckpointGate_TEST = {
+    class = "CheckpointGate",
+    model = "models/vehicles/race_gate",
+    signal_def = "CheckpointGate_Signal",
+    -- The space under the arch, a little deeper than the beam.
+    trigger_box_min = Vec3(-4.4, 0, -1.5),
+    trigger_box_max = Vec3(4.4, 5, 1.5),
+}
+-- The lens flares of the gate's lights.
+Def.CheckpointGate_Signal = {
+    class = "Flare",
+    base_size = 0.8,
+    size_warp = 0.2,
+    occl_size = 0.3,
+    vis_angle = 80,
+}
+
+Def.Bonus_TEST = {
+    class = "Bonus",
+    model = "models/vehicles/race_bonus",
+    trigger_size = 2.5,
+    player_only = true,
+    respawn_rate = 15,
+    touch_effect = "default_effect",
+    bonus_type = "repair",
+}
+
+Def.PhysBonus_Parachute = {
+    class = "AnimatedEntity",
+    model = "models/vehicles/race_parachute",
+}
+Def.PhysBonus_Flare = {
+    class = "Flare",
+    base_size = 1.5,
+    base_color = "255 200 60 255",
+    vis_angle = 180,
+}
+Def.PhysBonus_TEST = {
+    class = "PhysBonus",
+    model = "models/vehicles/race_phys_bonus",
+    physics = { solid_type = 2, mass = 20 },
+    gps_name = "Supply drop",
+    minimap_color = "255 200 60 255",
+    parachute_def = "PhysBonus_Parachute",
+    flare_def = "PhysBonus_Flare",
+    flare_bone = "Flare",
+}
+
+Def.Artifact_TEST = {
+    class = "Artifact",
+    model = "models/vehicles/race_artifact",
+    trigger_size = 2.5,
+    touch_effect = "default_effect",
+    bonus_type = "artifact",
+}
+
+-- The flag's hidden onboard copy is an entity of this def.
+Def.AnimatedEntity = { class = "AnimatedEntity" }
+Def.GameFlag_TEST = {
+    class = "GameFlag",
+    model = "models/vehicles/race_flag",
+    onboard_model = "models/vehicles/race_flag_onboard",
+}
+
+Def.VehicleDriver_TEST = {
+    class = "VehicleDriver",
+    model = "models/vehicles/race_driver",
+}
