@@ -173,6 +173,8 @@ void GameplayRules::DrawGpsArrow() {
         colour = logic->playerSlots[slot].colour;
     }
     if (!text || !text[0]) return;
+    // Flush pops the blend mode pushed here.
+    rend::CmdPushBlendMode(2);
     DebugText::SetFont(DebugText::Font8());
     DebugText::TextColour() = colour;
     const float x = screen.x - DebugText::CharWidth() * float(std::strlen(text) + 8) * 0.5f;
