@@ -2,6 +2,7 @@
 // inputs while no path is followed, scans the obstacles near a vehicle that
 // follows one and asks for boost after a straight, full-throttle run. The
 // goal point and the path queries that scripts use live here too.
+#include <algorithm>
 #include <cmath>
 
 #include "app/clock/game_clock.h"
@@ -12,7 +13,11 @@
 #include "entity/obstacles.h"
 #include "entity/road_map.h"
 #include "level/path_object.h"
+#include "physics/physics_object.h"
+#include "physics/physics_vehicle.h"
 #include "physics/physics_world.h"
+#include "core/math/quat.h"
+#include "entity/traces.h"
 #include "render/commands/debug_draw.h"
 #include "vehicles/vehicle.h"
 #include "world/scene.h"
@@ -29,7 +34,100 @@ PathObject* FindPath(const char* name) {
     return e && path && e->GetClassInfo() == path ? static_cast<PathObject*>(e) : nullptr;
 }
 
+// Ignores the vehicle and everything bound to it.
+class OwnVehicleFilter : public TraceFilter {
+public:
+    explicit OwnVehicleFilter(const BaseEntity* v) : m_vehicle(v) {}
+    bool IsIgnored(BaseEntity* entity) const override { return entity && m_vehicle->IsAncestorOf(entity); }
+
+private:
+    const BaseEntity* m_vehicle;
+};
+
+constexpr uint32_t kWaterGroupBit = 1u << 21;
+
+struct WheelHit {
+    int wheel = -1;
+    float distance = 0.0f;
+    Vec3 point;
+};
+
+// The ray of each wheel 100 units along its suspension under m; the hits
+// in wheel order.
+int CastWheels(Vehicle* v, PhysicsVehicle* pv, const Matrix44& m, const int* wheels, int count, WheelHit* out) {
+    OwnVehicleFilter filter(v);
+    int hits = 0;
+    for (int k = 0; k < count; ++k) {
+        VehicleWheelInfo info;
+        if (!pv->GetWheelInfo(wheels[k], info)) continue;
+        const Vec3 from = m.TransformPoint(info.connectionPoint);
+        const Vec3 dir = m.TransformVector(info.direction);
+        TraceResult hit;
+        TraceLine(&filter, from, from + dir * 100.0f, hit, 3, ~kWaterGroupBit);
+        if (hit.count == 0) continue;
+        out[hits++] = {wheels[k], hit.distance, hit.point};
+    }
+    return hits;
+}
+
+Vec3 PlaneNormal(const Vec3& a, const Vec3& b, const Vec3& c) { return (b - a).Cross(c - a).GetNormalized(); }
+
 }  // namespace
+
+bool PlaceVehicleOnGround(Matrix44& result, const Matrix44& wanted, Vehicle* vehicle) {
+    if (!vehicle) return false;
+    PhysicsObject* body = vehicle->GetPhysicsObject();
+    if (!body) {
+        const char* def = vehicle->GetEntityDefName();
+        VK2_ERROR("Vehicle '%s' without physics!", def ? def : "");
+        return false;
+    }
+    PhysicsVehicle* pv = vehicle->GetPhysicsVehicle();
+    if (!pv) return false;
+    Matrix44 motion;
+    body->GetMotionTransform(motion);
+    const Matrix44 m = Matrix44::Multiply(motion, wanted);
+    const int all[4] = {0, 1, 2, 3};
+    WheelHit hits[4];
+    const int n = CastWheels(vehicle, pv, m, all, 4, hits);
+    if (n < 3) return false;
+    const Vec3 g = PhysicsWorld::Gravity().GetNormalized();
+    int first = 0;
+    Vec3 normal = PlaneNormal(hits[0].point, hits[1].point, hits[2].point);
+    if (n == 4) {
+        const Vec3 other = PlaneNormal(hits[1].point, hits[2].point, hits[3].point);
+        if (std::fabs(other.Dot(g)) > std::fabs(normal.Dot(g))) {
+            normal = other;
+            first = 1;
+        }
+    }
+    // A slope of 45 degrees or steeper gives no footing.
+    if (std::fabs(normal.Dot(g)) <= 0.7071067812f) return false;
+    if (normal.y < 0.0f) normal = normal * -1.0f;
+
+    // The wanted up vector turned onto the ground's normal.
+    const Vec3 up = wanted.GetRow(1);
+    const Vec3 axis = up.Cross(normal).GetNormalized();
+    const float angle = std::acos(std::clamp(up.Dot(normal), -1.0f, 1.0f));
+    const Quat q = Quat::FromAxisAngle(axis, angle);
+    Matrix44 rotated = wanted;
+    for (int r = 0; r < 3; ++r) rotated.SetRow(r, Quat::Rotate(q, wanted.GetRow(r)), 0.0f);
+    rotated.SetRow(3, wanted.GetRow(3), 1.0f);
+
+    const int chosen[3] = {hits[first].wheel, hits[first + 1].wheel, hits[first + 2].wheel};
+    WheelHit again[3];
+    if (CastWheels(vehicle, pv, Matrix44::Multiply(motion, rotated), chosen, 3, again) < 3) return false;
+    // The drop: the nearest ground less that wheel's clearance.
+    int nearest = 0;
+    for (int k = 1; k < 3; ++k)
+        if (again[k].distance < again[nearest].distance) nearest = k;
+    VehicleWheelInfo info;
+    pv->GetWheelInfo(again[nearest].wheel, info);
+    const float drop = again[nearest].distance - (info.restLength + info.radius);
+    rotated.SetRow(3, rotated.GetRow(3) + g * drop, 1.0f);
+    result = rotated;
+    return true;
+}
 
 float ObstacleScanRadius(float forwardSpeed, float gravity, float halfDiagonal) {
     float braking = gravity != 0.0f ? forwardSpeed * forwardSpeed / (2.0f * std::fabs(gravity)) : 0.0f;

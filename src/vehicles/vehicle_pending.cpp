@@ -23,7 +23,5 @@ void RestoreVehiclePart(BaseEntity* part) {
 void ResetVehicleDamageState(Vehicle* /*vehicle*/) {}
 void ResendVehicleNetState(Vehicle* /*vehicle*/) {}
 
-// --- Placement on the ground: none yet, so a vehicle is not righted.
-bool PlaceVehicleOnGround(Matrix44& /*result*/, const Matrix44& /*wanted*/, Vehicle* /*vehicle*/) { return false; }
 
 }  // namespace vk2::ai

@@ -18,6 +18,7 @@
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
 #include "entity/game_logic.h"
+#include "entity/road_map.h"
 #include "entity/relationship_table.h"
 #include "entity/scene_physics_entity.h"
 #include "entity_fixture.h"
@@ -132,6 +133,17 @@ TEST_F(GameLogicTest, InitTwiceAndLevels) {
     EXPECT_TRUE(logic->LoadLevel("levels\\work\\chess1\\", false, false, false, false));
     EXPECT_STREQ(logic->levelName.CStr(), "chess1");
     EXPECT_EQ(LevelNameOf("levels/a/b/").CStr(), std::string("b"));
+}
+
+TEST_F(GameLogicTest, TheRoadMapLivesFromInitToShutdown) {
+    GameLogic* logic = Start();
+    RoadMap* roads = GetRoadMap();
+    ASSERT_NE(roads, nullptr);
+    roads->SetDirty();
+    logic->ClearWorld();
+    EXPECT_FALSE(roads->IsDirty());
+    EXPECT_TRUE(logic->Shutdown());
+    EXPECT_EQ(GetRoadMap(), nullptr);
 }
 
 TEST_F(GameLogicTest, SceneEntityOfAnotherClassAndSplitScreen) {

@@ -8,6 +8,8 @@
 
 #include "app/clock/game_clock.h"
 #include "app/debug_text/debug_text.h"
+#include "app/devtools/debug_draw_queue.h"
+#include "entity/entity_render.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/message_bus.h"
 #include "entity/entity_fixture.h"
@@ -18,6 +20,7 @@
 #include "render/camera/camera.h"
 #include "render/commands/render_commands.h"
 #include "support/log_capture.h"
+#include "world/scene.h"
 
 namespace vk2::ai::test {
 namespace {
@@ -198,6 +201,43 @@ TEST_F(GameplayHudTest, RaceTimersSetAndResetOncePerView) {
     EXPECT_EQ(UiLog(), "set 5 0;reset 0;set 2 1;reset 1;");
 }
 
+TEST_F(GameplayHudTest, OwnNicknameOnlyWhileSpectatingAnother) {
+    EntitySceneHooks scene;
+    scene.drawnThisFrame = [](uint16_t, uint32_t) { return true; };
+    SetEntitySceneHooks(scene);
+    DebugDraw::Set(&DebugDraw::Shared());
+    rend::Camera camera;
+    camera.SetHorizontalFov(90.0f);
+    camera.position = Vec3(-20.0f, 0.0f, 0.0f);
+    camera.target = Vec3(0.0f, 0.0f, 0.0f);
+    rend::PublishActiveCamera(&camera);
+    Crate* mine = Spawn("car", "MyCar");
+    Crate* theirs = Spawn("car", "TheirCar");
+    theirs->SetPosition(Vec3(0.0f, 0.0f, 3.0f));
+    AddRacer(0, 1, "Me");
+    AddRacer(2, 2, "Rival");
+    logic->playerSlots[0].entity = mine->GetHandle();
+    logic->playerSlots[2].entity = theirs->GetHandle();
+    cvars::cl_showNickNames.SetInt(2);
+    rules->UpdateNicknameVisibility();
+    EXPECT_EQ(logic->playerSlots[0].flags[2], 1);
+    auto names = [&] {
+        Texts().clear();
+        rules->DrawHud();
+        std::vector<std::string> out;
+        for (const Printed& p : Texts()) out.push_back(p.text);
+        return out;
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{"Rival"});
+    logic->spectatorTarget = 2;
+    EXPECT_EQ(names(), (std::vector<std::string>{"Me", "Rival"}));
+    cvars::cl_showNickNames.SetInt(0);
+    EXPECT_TRUE(names().empty());
+    cvars::cl_showNickNames.SetInt(1);
+    DebugDraw::Set(nullptr);
+    SetEntitySceneHooks(EntitySceneHooks{});
+}
+
 TEST_F(GameplayHudTest, ArrowTurnsAtTheRotationSpeed) {
     const float kDeg = 3.14159265f / 180.0f;
     const float step = 135.0f * kDeg * 0.02f;
@@ -316,6 +356,33 @@ TEST_F(GameplayHudTest, DrawLabelsTheTargetAndResetsABadPosition) {
     rules->DrawGpsArrow();
     EXPECT_TRUE(Texts().empty());
     cvars::cl_gpsArrow.SetInt(1);
+}
+
+TEST_F(GameplayHudTest, ATargetInTheNextWorldImageIsPointedAtThroughTheNearerOne) {
+    rend::SceneState& scene = rend::GetSceneState();
+    scene.worldBounds = {{-50, -50, -50}, {50, 50, 50}};
+    rend::Scene::SetWrapFromBounds();
+    rend::Camera camera;
+    camera.SetHorizontalFov(90.0f);
+    camera.position = Vec3(-45.0f, 0.0f, 10.0f);
+    camera.target = Vec3(-45.0f, 0.0f, 0.0f);
+    rend::PublishActiveCamera(&camera);
+    Crate* me = Spawn("car", "MyCar");
+    me->SetPosition(Vec3(-45.0f, 0.0f, 0.0f));
+    AddRacer(0, 1, "Me");
+    logic->playerSlots[0].entity = me->GetHandle();
+    Crate* gate = Spawn("car", "Gate1");
+    gate->SetPosition(Vec3(45.0f, 0.0f, 0.0f));
+    GameClock::delta = 0.02f;
+    rules->SetGpsTarget(gate);
+    // Across the edge it is 10 away (9 to its box), not 90; the arrow turns
+    // toward -x.
+    for (int frame = 0; frame < 40; ++frame) rules->DrawGpsArrow();
+    ASSERT_FALSE(Texts().empty());
+    EXPECT_EQ(Texts().back().text, "Gate1 (9.0)");
+    EXPECT_LT(rules->GetArrowDirection().x, -0.99f);
+    scene.worldBounds = {};
+    rend::Scene::SetWrapFromBounds();
 }
 
 }  // namespace

@@ -2,12 +2,37 @@
 // point, the path queries; the road map, the range list and MoveElements.
 #include <pugixml.hpp>
 
+#include "core/math/quat.h"
 #include "entity/road_map.h"
+#include "entity/traces.h"
 #include "level/path_object.h"
+#include "physics/physics_vehicle.h"
 #include "vehicle_fixture.h"
 
 namespace vk2::ai::test {
 namespace {
+
+// The world trace answered by a ground plane through the origin with this
+// normal; with g_leftOnly only its part at x < 0 exists.
+Vec3 g_groundNormal(0.0f, 1.0f, 0.0f);
+bool g_leftOnly = false;
+
+void PlaneRayAll(const Vec3& from, const Vec3& to, RayHitCallback& cb, uint32_t, uint32_t) {
+    const Vec3 d = to - from;
+    const float denom = d.Dot(g_groundNormal);
+    if (denom == 0.0f) return;
+    const float t = -from.Dot(g_groundNormal) / denom;
+    if (t < 0.0f || t > 1.0f) return;
+    RayHit hit;
+    hit.point = from + d * t;
+    if (g_leftOnly && hit.point.x >= 0.0f) return;
+    hit.normal = g_groundNormal;
+    hit.distance = t * d.Length();
+    cb.Report(&hit);
+}
+PhysicsObject* NoRay(const Vec3&, const Vec3&, RayHit&, uint32_t, uint32_t) { return nullptr; }
+void NoSweep(const Vec3&, const Vec3&, float, RayHitCallback&, uint32_t, uint32_t) {}
+const TraceQueryHooks kPlaneHooks = {PlaneRayAll, NoRay, NoSweep};
 
 class VehicleAiTest : public VehicleWorldTest {
 protected:
@@ -186,6 +211,49 @@ TEST_F(VehicleAiTest, LevelPathsJoinAndLeaveTheRoadMap) {
     ASSERT_EQ(roads->PathCount(), before + 1);
     EXPECT_EQ(roads->Path(before), p2);
     DestroyRoadMap();
+}
+
+TEST_F(VehicleAiTest, PlacingOnTheGroundBelow) {
+    Vehicle* car = SpawnVehicle("car", Vec3(0.0f, 3.0f, 0.0f));
+    ASSERT_NE(car, nullptr);
+    if (!car->GetPhysicsObject()) car->CreatePhysics();
+    ASSERT_NE(car->GetPhysicsVehicle(), nullptr);
+    SetTraceQueryHooks(&kPlaneHooks);
+    const float kDeg = 3.14159265f / 180.0f;
+    // Wanted: 3 units up, canted 20 degrees about the facing axis.
+    Matrix44 wanted = Matrix44::FromQuat(Quat::FromAxisAngle(Vec3(0.0f, 0.0f, 1.0f), 20.0f * kDeg));
+    wanted.SetRow(3, Vec3(0.0f, 3.0f, 0.0f), 1.0f);
+    Matrix44 placed;
+    g_groundNormal = Vec3(0.0f, 1.0f, 0.0f);
+    g_leftOnly = false;
+    ASSERT_TRUE(PlaceVehicleOnGround(placed, wanted, car));
+    // Upright over flat ground, the wheels' clearance above it.
+    EXPECT_NEAR(placed.GetRow(1).y, 1.0f, 1e-4f);
+    VehicleWheelInfo wheel;
+    ASSERT_TRUE(car->GetPhysicsVehicle()->GetWheelInfo(0, wheel));
+    Matrix44 motion;
+    car->GetPhysicsObject()->GetMotionTransform(motion);
+    const Vec3 contact = Matrix44::Multiply(motion, placed).TransformPoint(wheel.connectionPoint);
+    EXPECT_NEAR(contact.y, wheel.restLength + wheel.radius, 1e-3f);
+
+    // A 50 degree slope is too steep; two wheels over the ground too few.
+    g_groundNormal = Vec3(std::sin(50.0f * kDeg), std::cos(50.0f * kDeg), 0.0f);
+    EXPECT_FALSE(PlaceVehicleOnGround(placed, wanted, car));
+    g_groundNormal = Vec3(0.0f, 1.0f, 0.0f);
+    g_leftOnly = true;
+    EXPECT_FALSE(PlaceVehicleOnGround(placed, wanted, car));
+    g_leftOnly = false;
+    // A 30 degree slope takes the vehicle, turned onto it.
+    g_groundNormal = Vec3(std::sin(30.0f * kDeg), std::cos(30.0f * kDeg), 0.0f);
+    ASSERT_TRUE(PlaceVehicleOnGround(placed, wanted, car));
+    EXPECT_NEAR(placed.GetRow(1).Dot(g_groundNormal), 1.0f, 1e-3f);
+    SetTraceQueryHooks(nullptr);
+    g_groundNormal = Vec3(0.0f, 1.0f, 0.0f);
+
+    // Without physics: refused, with the def's name.
+    Vehicle bare;
+    EXPECT_FALSE(PlaceVehicleOnGround(placed, wanted, &bare));
+    EXPECT_TRUE(m_log.Has(LogLevel::ERROR, "Vehicle '' without physics!"));
 }
 
 TEST(RoadMapTest, The257thPathOverflows) {

@@ -63,7 +63,8 @@ TEST_F(VehicleScriptTest, MethodCases) {
         {"car:GetEngineGear()", "0", nullptr},
         {"car:IsControlledByPlayer()", "false", nullptr},
         {"local _ = car:ControlByPlayer(true) return car:IsControlledByPlayer()", "true", nullptr},
-        {"car:SetPathWithStartingPoint('road', 0)", "false", nullptr},
+        {"car:SetPathWithStartingPoint('road', 0)", "false", "paht 'road' have only 0 points, and requested 0"},
+        {"car:SetPathWithStartingPoint('not_a_path', 0)", "false", "Wrong path name for SetPathWithStartingPoint()"},
         {"car:GetPosOnPath('road')", "0", nullptr},
         {"local _ = car:SetMotorSoundDef('NoMotor') return 1", "1", "failed to set motor sound from table 'NoMotor'!"},
     };
