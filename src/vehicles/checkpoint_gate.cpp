@@ -14,6 +14,7 @@
 #include "entity/entity_helpers.h"
 #include "entity/game_logic.h"
 #include "entity/gameplay_rules.h"
+#include "entity/save_game.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "render/commands/debug_draw.h"
@@ -190,8 +191,9 @@ void CheckpointGate::PrepareRender() {
 }
 
 void CheckpointGate::DrawDebug() {
-    rend::DebugDrawTexturedBox(rend::DebugBox{triggerMin, triggerMax}, GetWorldTransform(), nullptr,
-                               cvars::ai_triggerDebugTexSize.GetFloat(), cvars::ai_triggerDebugTexTransp.GetFloat());
+    // The trigger box filled, as the level's triggers draw theirs.
+    rend::DebugDrawBoxAlpha(rend::DebugBox{triggerMin, triggerMax}, GetWorldTransform(),
+                            cvars::ai_triggerDebugTexTransp.GetFloat(), 0xFFFFFFFFu);
     BaseEntity::DrawDebug();
 }
 
@@ -242,6 +244,14 @@ void CheckpointGate::DestroyPhysics() {
         trigger = nullptr;
     }
     BaseEntity::DestroyPhysics();
+}
+
+void CheckpointGate::SavePhysicsState(SaveGame& save) { save.WriteByte(m_physicsObject || trigger ? 1 : 0); }
+
+void CheckpointGate::LoadPhysicsState(SaveGame& save) {
+    uint8_t had = 0;
+    if (!save.ReadByte(had) || had == 0) return;
+    if (!m_physicsObject && !trigger && !HasFlag(EntityFlags::kNoPhysics)) CreatePhysics();
 }
 
 void CheckpointGate::StartTouch(BaseEntity* other) {

@@ -103,7 +103,7 @@ bool PhysBonus::Precache() {
 const char* PhysBonus::GetName() const { return gpsName.IsEmpty() ? "Bonus" : gpsName.CStr(); }
 
 void PhysBonus::Remove() {
-    SendMinimap(kMsgMinimapHide, GetHandle(), 0);
+    if (!IsRemoved()) SendMinimap(kMsgMinimapHide, GetHandle(), 0);
     BaseEntity::Remove();
 }
 

@@ -57,6 +57,9 @@ public:
     int GetMinimapPriority(uint32_t view) override;
     bool CreatePhysics() override;
     void DestroyPhysics() override;
+    // A gate with only its trigger counts as having physics in a save.
+    void SavePhysicsState(SaveGame& save) override;
+    void LoadPhysicsState(SaveGame& save) override;
     void StartTouch(BaseEntity* other) override;
     void EndTouch(BaseEntity* other) override;
 

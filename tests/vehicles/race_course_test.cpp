@@ -9,6 +9,7 @@
 #include "core/console/cvar_table.h"
 #include "entity/entity_physics.h"
 #include "entity/gameplay_rules.h"
+#include "entity/save_game.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world_hooks.h"
 #include "render/model/anim_names.h"
@@ -242,6 +243,17 @@ TEST_F(RaceCourseTest, AGateWithoutAWorldLogsItsTriggerFault) {
     ASSERT_TRUE(PhysicsWorld::CreateWorld());
 }
 
+TEST_F(RaceCourseTest, AGateWithOnlyItsTriggerGetsItBackFromASave) {
+    auto* gate = Spawn<CheckpointGate>("gate");
+    ASSERT_EQ(gate->GetPhysicsObject(), nullptr);
+    SaveGame save;
+    gate->SavePhysicsState(save);
+    gate->DestroyPhysics();
+    save.SetReadPos(0);
+    gate->LoadPhysicsState(save);
+    EXPECT_NE(gate->trigger, nullptr);
+}
+
 // --- Bonus and PhysBonus.
 
 TEST_F(RaceCourseTest, ThePlayersVehicleTakesTheBonusWhichComesBackAfterItsRate) {
@@ -267,7 +279,10 @@ TEST_F(RaceCourseTest, ThePlayersVehicleTakesTheBonusWhichComesBackAfterItsRate)
     EXPECT_EQ(bonus->lastToucher, mine->GetHandle());
     EXPECT_TRUE(bonus->HasFlag(EntityFlags::kUpdating));
     EXPECT_TRUE(bonus->GetPhysicsObject()->GetFlags() & ObjectFlags::kCollisionsOff);
+    // "expire_time" 5: the vehicle carries the effect for 5 seconds.
     ASSERT_EQ(mine->timedEffectCount, 1);
+    EXPECT_FLOAT_EQ(mine->timedEffects[0].secondsLeft, 5.0f);
+    EXPECT_FLOAT_EQ(bonus->expireCountdown, 5.0f);
     ASSERT_EQ(Minimap().size(), 1u);
     EXPECT_TRUE(Same(Minimap()[0], kMsgMinimapHide, bonus->GetHandle(), 0));
     // Taken bonuses ignore further touches.
@@ -397,6 +412,26 @@ TEST_F(RaceCourseTest, AnArtifactWithoutARespawnTimeIsOffUntilAScriptSwitchesItO
     EXPECT_TRUE(Same(Minimap().back(), kMsgMinimapHide, artifact->GetHandle(), 0));
 }
 
+TEST_F(RaceCourseTest, AnArtifactStartedOffIsHiddenAndSilentUntilSwitchedOn) {
+    auto* artifact = Spawn<Artifact>("artifact");
+    ASSERT_TRUE(artifact->SetProperty("start_active", "false"));
+    artifact->DestroyPhysics();
+    m_bus.messages.clear();
+    ASSERT_TRUE(artifact->CreatePhysics());
+    EXPECT_FALSE(artifact->IsWorking());
+    EXPECT_FALSE(artifact->onMinimap);
+    EXPECT_FALSE(artifact->HasFlag(EntityFlags::kUpdating));
+    EXPECT_TRUE(artifact->GetPhysicsObject()->GetFlags() & ObjectFlags::kCollisionsOff);
+    // It was on the minimap from its first body: only taken off.
+    ASSERT_EQ(Minimap().size(), 1u);
+    EXPECT_TRUE(Same(Minimap()[0], kMsgMinimapHide, artifact->GetHandle(), 0));
+    artifact->SetActive(true);
+    EXPECT_TRUE(artifact->IsWorking());
+    EXPECT_TRUE(artifact->HasFlag(EntityFlags::kUpdating));
+    ASSERT_EQ(Minimap().size(), 2u);
+    EXPECT_TRUE(Same(Minimap()[1], kMsgMinimapShow, artifact->GetHandle(), kMinimapKindArtifact));
+}
+
 TEST_F(RaceCourseTest, AVehicleParkedInTheArtifactTakesItWhenItComesBack) {
     auto* artifact = Spawn<Artifact>("artifact", Vec3(0, 0.5f, 0));
     ASSERT_TRUE(artifact->SetProperty("respawn_time", "10"));
@@ -436,7 +471,11 @@ TEST_F(RaceCourseTest, AFlagHasARandomSkinAHiddenOnboardCopyAndItsGpsName) {
     auto* bare = Spawn<GameFlag>("bare_flag");
     EXPECT_STREQ(bare->GetName(), "Home");
     EXPECT_EQ(bare->onboardModel, kNoEntity);
+    const int skin = bare->GetSkinIndex();
+    m_log.Clear();
     EXPECT_TRUE(bare->PostSpawn());
+    EXPECT_EQ(bare->GetSkinIndex(), skin);
+    EXPECT_TRUE(Errors().empty()) << m_log.All();
     EXPECT_EQ(bare->GetMinimapPriority(0), 3);
     EXPECT_FALSE(bare->IsAlwaysVisibleOnMinimap(0));
     bare->state = 2;
@@ -519,21 +558,24 @@ TEST_F(RaceCourseTest, PortraitSpeechWaitsFiveSecondsAndInfoTextGoesToTheUi) {
 }
 
 TEST_F(RaceCourseTest, APhantomDrawsIntoItsUiObjectsSubQueue) {
-    static uint32_t seen = 99;
-    static int draws = 0;
+    static std::vector<uint32_t> seen;
+    seen.clear();
     EntityRenderHooks hooks;
     hooks.create = []() -> void* { return new int(0); };
     hooks.release = [](void* p) { delete static_cast<int*>(p); };
-    hooks.draw = [](void*, const Matrix44*, uint16_t, bool) {
-        seen = rend::RenderQueueCubeFaceOffset();
-        ++draws;
-    };
+    hooks.draw = [](void*, const Matrix44*, uint16_t, bool) { seen.push_back(rend::RenderQueueCubeFaceOffset()); };
     SetEntityRenderHooks(hooks);
+    const EntitySceneHooks saved = GetEntitySceneHooks();
+    EntitySceneHooks scene = saved;
+    scene.drawnThisFrame = [](uint16_t, uint32_t) { return true; };
+    SetEntitySceneHooks(scene);
     auto* head = Spawn<HudPortrait>("portrait");
     ASSERT_NE(head, nullptr);
     EXPECT_TRUE(head->HasFlag(EntityFlags::kAlwaysVisible));
     head->PrepareRender();
-    if (draws > 0) EXPECT_EQ(seen, 4u);
+    SetEntitySceneHooks(saved);
+    // Its draw went to sub-queue 4; the index is back at 0 after it.
+    EXPECT_EQ(seen, (std::vector<uint32_t>{4u}));
     EXPECT_EQ(rend::RenderQueueCubeFaceOffset(), 0u);
 }
 
