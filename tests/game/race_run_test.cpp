@@ -8,7 +8,8 @@
 // through both gates: the start lights come a second apart, both gates
 // report the car, the bonus and the artifact are taken, `veh_repair`
 // counts down 3, 2, 1 and the finish says "You_win", the final screen 3 s
-// later; the bot stays where it stood. No ERROR is logged.
+// later; the arrow's yellow shows at the cl_gpsArrowPos point; the bot
+// stays where it stood. No ERROR is logged.
 #include <SDL2/SDL.h>
 
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
 #include "entity/gameplay_rules.h"
+#include "game/shell_hooks.h"
 #include "game_run.h"
 #include "level_run_helpers.h"
 #include "platform/random.h"
@@ -169,6 +171,28 @@ public:
     bool repaired = false;
 };
 
+// The window is 320 x 240; the run sets cl_gpsArrowPos to "0.5 0.2 10",
+// the point (160, 48).
+FrameCapture g_capture{320, 240};
+void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
+
+// The pixels near the point that show the arrow's yellow (its texture
+// 0xF0D020, lit) with the arrow and differ without it.
+int ArrowPixels(const std::vector<uint32_t>& with, const std::vector<uint32_t>& without, int cx, int cy)
+{
+    int n = 0;
+    for (int y = cy - 10; y <= cy + 10; ++y)
+        for (int x = cx - 10; x <= cx + 10; ++x) {
+            const size_t i = size_t(y) * 320u + size_t(x);
+            if (i >= with.size() || i >= without.size() || with[i] == without[i])
+                continue;
+            const int r = int(with[i] >> 16) & 255, g = int(with[i] >> 8) & 255, b = int(with[i]) & 255;
+            if (r > b + 40 && g > b + 30)
+                ++n;
+        }
+    return n;
+}
+
 TestRaceRules* Rules() { return static_cast<TestRaceRules*>(ai::GetGameplayRules()); }
 
 // The time of the n-th UI call with this line, -1 when none.
@@ -183,6 +207,7 @@ float CallTime(const std::string& line, int n = 0)
 struct RaceState {
     std::unique_ptr<test::VirtualPad> pad;
     Vec3 botStart;
+    std::vector<uint32_t> withArrow;
 };
 
 class RaceRun : public GameRunTest {
@@ -215,6 +240,7 @@ TEST_F(RaceRun, ThePadDrivesThroughBothGatesTheRepairCountsDownAndTheRaceIsWon)
         args,
         [out]() {
             plat::SeedRandom(1);
+            GetShellObservers().framePresented = OnPresented;
             auto st = std::make_shared<RaceState>();
             StartSteps(
                 out,
@@ -244,8 +270,24 @@ TEST_F(RaceRun, ThePadDrivesThroughBothGatesTheRepairCountsDownAndTheRaceIsWon)
                         st->pad->Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
                         st->pad->Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
                         st->botStart = Entity("bot")->GetPos();
+                        ExecuteCommandLine("set cl_gpsArrowPos \"0.5 0.2 10\"");
                         Reportf("PAD %s", st->pad->ok() ? "attached" : "missing");
                     }),
+                 // While the car waits for the go signal: a frame with the arrow, one without.
+                 {"the first light", 200, [] { return CallTime("SvetophoreStart") >= 0.0f; }},
+                 Capture(g_capture, "the arrow",
+                         [st] {
+                             st->withArrow = g_capture.pixels;
+                             ExecuteCommandLine("set cl_gpsArrow 0");
+                         }),
+                 Frames(2),
+                 Capture(g_capture, "no arrow",
+                         [st] {
+                             const int n = ArrowPixels(st->withArrow, g_capture.pixels, 160, 48);
+                             Reportf("PIX %d arrow pixels at the point", n);
+                             Reportf("ARROW %s", n >= 20 ? "shown at cl_gpsArrowPos" : "missing");
+                             ExecuteCommandLine("set cl_gpsArrow 1");
+                         }),
                  {"the go signal", 200, [] { return CallTime("SvetophoreHide") >= 0.0f; }},
                  Do("the lights",
                     [] {
@@ -296,7 +338,8 @@ TEST_F(RaceRun, ThePadDrivesThroughBothGatesTheRepairCountsDownAndTheRaceIsWon)
         240);
     ASSERT_EQ(r.exitCode, 0) << ReadFile(OutPath()) << OutputTail(r);
     const std::vector<std::string> lines = LinesWithoutPixels(ReadFile(OutPath()));
-    EXPECT_EQ(lines, (std::vector<std::string>{"PAD attached", "LIGHTS a second apart", "GPS gate1",
+    EXPECT_EQ(lines, (std::vector<std::string>{"PAD attached", "ARROW shown at cl_gpsArrowPos",
+                                               "LIGHTS a second apart", "GPS gate1",
                                                "TAKEN bonus by car", "ENTER gate1", "TAKEN artifact by car",
                                                "ENTER gate2", "UI ShowInfoTextById Repair_in_3_sec",
                                                "UI ShowInfoTextById Repair_in_2_sec",
