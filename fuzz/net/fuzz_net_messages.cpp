@@ -5,6 +5,7 @@
 #include "core/console/cvar.h"
 #include "core/net/bit_stream.h"
 #include "entity/game_logic.h"
+#include "entity/gameplay_rules.h"
 #include "net/network_system.h"
 
 using namespace vk2;
@@ -18,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!AreStaticCVarsRegistered())
             RegisterStaticCVars();
         ai::CreateGameLogic();
+        // Base rules, so the client's GPS target and announcement messages
+        // reach them.
+        ai::SetMissionRulesFactory([]() -> ai::GameplayRules* { return new ai::GameplayRules(); });
+        ai::CreateGameplayRules("fuzz");
         return true;
     }();
     (void)ready;

@@ -103,6 +103,11 @@ public:
     // Opens the host of a listen server before its first level; false
     // (logged) when it cannot.
     virtual bool StartServer() { return true; }
+    // A server's race announcement to every client (game message 21).
+    virtual void SendAnnouncement(int /*racer*/, int /*event*/, float /*value*/) {}
+    // A server's GPS target (a network id, -1 none) to one slot's client
+    // (game message 20).
+    virtual void SendGpsTarget(int /*slot*/, int32_t /*netId*/) {}
 };
 void SetNetworkHooks(NetworkHooks* hooks);
 NetworkHooks* GetNetworkHooks();

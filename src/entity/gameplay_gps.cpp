@@ -18,6 +18,7 @@
 #include "entity/entity_container.h"
 #include "entity/entity_helpers.h"
 #include "entity/entity_render.h"
+#include "entity/game_commands.h"
 #include "entity/game_logic.h"
 #include "entity/gameplay_rules.h"
 #include "render/camera/active_camera.h"
@@ -86,9 +87,13 @@ void GameplayRules::SetGpsTarget(BaseEntity* target) {
 
 void GameplayRules::ClearRacerGpsTarget(int slot) {
     GameLogic* logic = GetGameLogic();
-    if (!logic || slot == logic->localSlot) SetGpsTarget(nullptr);
-    // A remote racer's target is its client's: the network message that
-    // clears it joins with the race messages.
+    if (!logic || slot == logic->localSlot) {
+        SetGpsTarget(nullptr);
+        return;
+    }
+    // A remote racer's target is its client's.
+    if (ValidSlot(slot) && logic->isNetworkGame && logic->isServer && logic->playerSlots[slot].state == 4)
+        if (NetworkHooks* network = GetNetworkHooks()) network->SendGpsTarget(slot, kNoEntity);
 }
 
 void GameplayRules::DrawGpsArrow() {
@@ -168,6 +173,8 @@ void GameplayRules::DrawGpsArrow() {
         colour = logic->playerSlots[slot].colour;
     }
     if (!text || !text[0]) return;
+    // Flush pops the blend mode pushed here.
+    rend::CmdPushBlendMode(2);
     DebugText::SetFont(DebugText::Font8());
     DebugText::TextColour() = colour;
     const float x = screen.x - DebugText::CharWidth() * float(std::strlen(text) + 8) * 0.5f;

@@ -16,6 +16,7 @@
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
 #include "render/commands/debug_draw.h"
+#include "render/commands/render_commands.h"
 #include "script/script_server.h"
 #include "world/scene.h"
 #include "world/scene_item.h"
@@ -144,6 +145,8 @@ void GameplayRules::DrawScoreTable() {
     const ScoreTableLayout l = GetScoreTableLayout(n, ScreenHeight());
     rend::DrawRect2D(Vec2(148.0f, l.rectTop), Vec2(450.0f, l.rectBottom), 0, kPanelAlpha, kPanelGrey);
     const float x = 150.0f;
+    // Flush pops the blend mode pushed here.
+    rend::CmdPushBlendMode(2);
     DebugText::TextColour() = DebugText::kColourTable[0];
     DebugText::Printf(x, l.top + 10.0f, "^0Gameplay %s", GetGameplayTypeName(m_gameMode));
     DebugText::Printf(x, l.top + 20.0f, "^0 # | score | racer name");
@@ -162,6 +165,7 @@ void GameplayRules::DrawLevelSummary() {
     const float x0 = std::max(0.0f, ScreenWidth() - 300.0f);
     const float y0 = std::max(0.0f, ScreenHeight() - 100.0f);
     rend::DrawRect2D(Vec2(x0 - 2.0f, y0 + 8.0f), Vec2(x0 + 200.0f, y0 + 62.0f), 0, kPanelAlpha, kPanelGrey);
+    rend::CmdPushBlendMode(2);
     DebugText::TextColour() = DebugText::kColourTable[0];
     const int mode = cvars::sv_gameMode.GetInt();
     float y = y0 + 10.0f;

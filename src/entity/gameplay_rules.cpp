@@ -64,7 +64,6 @@ GameplayRules::GameplayRules() {
 
 GameplayRules::~GameplayRules() { m_settings.Release(); }
 
-void GameplayRules::AnnounceWheelBroken(BaseEntity*) {}
 
 void GameplayRules::SetGameMode(GameplayType mode) {
     m_gameMode = mode;
@@ -72,8 +71,14 @@ void GameplayRules::SetGameMode(GameplayType mode) {
 }
 
 GameplayRules::StageHandler GameplayRules::GetStateHandler(int stateId) {
-    if (stateId == GameplayState::kActive) return &GameplayRules::StateActive;
-    return nullptr;
+    switch (stateId) {
+        case GameplayState::kActive: return &GameplayRules::StateActive;
+        case GameplayState::kReadyCheck: return &GameplayRules::StateReadyCheck;
+        case GameplayState::kCountDown: return &GameplayRules::StateCountDown;
+        case GameplayState::kFinish: return &GameplayRules::StateFinish;
+        case GameplayState::kAutotestWait: return &GameplayRules::StateAutotestWait;
+        default: return nullptr;
+    }
 }
 
 int GameplayRules::StateActive(int&) { return StageResult::kDone; }
@@ -84,7 +89,9 @@ bool GameplayRules::IsActiveStateFirst() const {
 }
 
 void GameplayRules::UpdateServer() {
+    if (UpdateTestRun()) return;
     m_stateThread.RunStates();
+    UpdateRespawnCountdowns();
     UpdateClient();
 }
 

@@ -30,6 +30,12 @@ constexpr GameplayType kGameplayMissionScript = 15;
 // The timed modes show and network the racers' race timers.
 bool IsTimedGameplay(GameplayType type);
 
+// The player slot flags the rules read: flags[0] ready, flags[1] bot,
+// flags[2] nickname visible.
+constexpr int kSlotFlagReady = 0;
+constexpr int kSlotFlagBot = 1;
+constexpr int kSlotFlagNickVisible = 2;
+
 // The ids of the rules' states.
 namespace GameplayState {
 constexpr int kActive = 13;
@@ -52,8 +58,9 @@ public:
 
     // The virtual operations, in their fixed order. The HUD panels and the
     // race states other than Active join with the races.
-    // The handler of a state id: Active (13) here, which ends at once (a
-    // rules class that runs a race gives its own); null for other ids.
+    // The handler of a state id: Active (13), which ends at once (a rules
+    // class that runs a race gives its own), ReadyCheck, CountDown, Finish
+    // and AutotestWait (89..92); null for other ids.
     virtual StageHandler GetStateHandler(int stateId);
     virtual bool IsLobby() const { return false; }
     virtual void Init();
@@ -61,7 +68,8 @@ public:
     virtual void Precache() { IsLobby(); }
     virtual void StartGame();
     virtual void OnStart();
-    // The state thread, then UpdateClient.
+    // The test run's clock, the state thread, the repair countdowns, then
+    // UpdateClient.
     virtual void UpdateServer();
     // The nicknames' visibility, then the race timers of the views.
     virtual void UpdateClient();
@@ -78,8 +86,10 @@ public:
     virtual void OnVehiclePain(BaseEntity* vehicle, const DamageInfo& damage);
     virtual void OnKillVehicle(BaseEntity* vehicle, const DamageInfo& damage);
     virtual void OnVehicleContact(BaseEntity* vehicle, BaseEntity* other);
-    // The repair request joins with the race states.
-    virtual bool RequestRespawn(int) { return false; }
+    // A racer asks for a repair: at once in the lobby; while the race runs,
+    // announced and after sv_respawnTime seconds (false when one is already
+    // running, the race does not run or the slot has no vehicle).
+    virtual bool RequestRespawn(int slot);
     virtual bool PlayerWantRespawn(int slot) { return RequestRespawn(slot); }
     virtual void OnTab(int slot, int direction);
     // Each active racer's place from the scores (higher first) and, on equal
@@ -94,8 +104,24 @@ public:
     virtual void ReadNetState(net::BitStreamDelta& in);
 
     GameplayType GetGameMode() const { return m_gameMode; }
-    // A racer's vehicle lost a wheel (the race flow's announcer takes it up).
+    // A racer's vehicle lost a wheel: event 28 for its racer, here only.
     void AnnounceWheelBroken(BaseEntity* vehicle);
+
+    // --- Race flow (race_states.cpp).
+    // Puts the racer's vehicle back on its track, repaired; handed back to
+    // its driver while the race runs (or in the lobby), frozen otherwise.
+    void RespawnRacer(int slot);
+
+    // --- Announcer (race_announcer.cpp). racer 0..9, or 10 for none.
+    // Plays the announcement here and, on a network server, sends it to
+    // every client.
+    void Announce(int racer, int event, float value);
+    // The event's messages and speech for this machine's views; events
+    // outside 0..38 and 9, 10, 30 do nothing.
+    void PlayAnnouncement(int event, int racer, float value);
+    // Stops the previous speech and plays this cue.
+    void PlaySpeech(const char* cue);
+
     // The current rules' mode also sets the container's gameplay mask.
     void SetGameMode(GameplayType mode);
     const char* GetLevelName() const { return m_levelName.CStr(); }
@@ -144,6 +170,15 @@ protected:
     void UpdateViewTimer(int view, float timer);
     // The base Active state: done at once.
     int StateActive(int& stage);
+    // The race states of race_states.cpp.
+    int StateReadyCheck(int& stage);
+    int StateCountDown(int& stage);
+    int StateFinish(int& stage);
+    int StateAutotestWait(int& stage);
+    // UpdateServer's first step: true when a timed-out test run moved on.
+    bool UpdateTestRun();
+    // UpdateServer's third step.
+    void UpdateRespawnCountdowns();
 
     FixedString<59> m_levelName;
     FixedString<59> m_careerLevelName;

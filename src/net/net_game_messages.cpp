@@ -13,6 +13,7 @@
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
 #include "entity/game_logic.h"
+#include "entity/gameplay_rules.h"
 #include "net/net_snapshots.h"
 #include "net/network_system.h"
 #include "script/script_dict.h"
@@ -273,6 +274,40 @@ void SendPlayerReady(bool ready)
         DispatchLocally(s);
     else
         n->SendToServer(s, 0, true);
+}
+
+void WriteAnnouncement(BitStream& out, int racer, int event, float value)
+{
+    out.WriteByte(kGameMsgRulesNotify);
+    out.WriteByte(uint8_t(racer));
+    out.WriteByte(uint8_t(event));
+    out.WriteFloat(value);
+}
+
+void WriteGpsTarget(BitStream& out, int32_t netId)
+{
+    out.WriteByte(kGameMsgArrow);
+    out.WriteInt32(uint32_t(netId));
+}
+
+void SendAnnouncement(int racer, int event, float value)
+{
+    NetworkSystem* n = GetNetworkSystem();
+    if (!n || !n->IsServer() || !GameMessagesFlow())
+        return;
+    BitStream s;
+    WriteAnnouncement(s, racer, event, value);
+    n->SendToClients(s, -1, 0, true);
+}
+
+void SendGpsTarget(int slot, int32_t netId)
+{
+    NetworkSystem* n = GetNetworkSystem();
+    if (!n || !n->IsServer() || !GameMessagesFlow())
+        return;
+    BitStream s;
+    WriteGpsTarget(s, netId);
+    n->SendToClient(slot, s);
 }
 
 void Say(const char* text)
@@ -661,16 +696,26 @@ void OnClientGameMessages(BitStream& in)
                 break;
             }
             case kGameMsgArrow: {
-                uint32_t v = 0;
-                in.ReadInt32(v);
+                uint32_t netId = 0;
+                if (!in.ReadInt32(netId))
+                    break;
+                ai::GameplayRules* rules = ai::GetGameplayRules();
+                ai::EntityContainer* container = ai::GetEntityContainer();
+                if (rules)
+                    rules->SetGpsTarget(container ? container->GetEntityByNetId(int32_t(netId)) : nullptr);
                 break;
             }
             case kGameMsgRulesNotify: {
-                uint8_t a = 0, b = 0;
-                float f = 0.0f;
-                in.ReadByte(a);
-                in.ReadByte(b);
-                in.ReadFloat(f);
+                uint8_t racer = 0, event = 0;
+                float value = 0.0f;
+                in.ReadByte(racer);
+                in.ReadByte(event);
+                in.ReadFloat(value);
+                if (!in.ReadOk())
+                    break;
+                // Played with this client's own views.
+                if (ai::GameplayRules* rules = ai::GetGameplayRules())
+                    rules->PlayAnnouncement(event, racer, value);
                 break;
             }
             case kGameMsgEntityNotify: {

@@ -65,6 +65,15 @@ void SendEndGameOffer(int32_t endType, int32_t moveIndex);
 void SendEndGameAccept(int32_t moveIndex);
 void SendSessionInfo(int slot);
 void SendPlayerReady(bool ready);
+// Message 21: id, racer, event (a byte each) and the value's 32 bits, low
+// byte first; message 20: id and the target's network id.
+void WriteAnnouncement(BitStream& out, int racer, int event, float value);
+void WriteGpsTarget(BitStream& out, int32_t netId);
+// Server: a race announcement to every client (message 21).
+void SendAnnouncement(int racer, int event, float value);
+// Server: the GPS target's network id (-1 none) to one slot's client
+// (message 20).
+void SendGpsTarget(int slot, int32_t netId);
 void Say(const char* text);
 void KickPlayer(int index);
 void SendGameMessage(const BitStream& message);

@@ -48,6 +48,8 @@ public:
     bool ClientLuaRpc(const ScriptDict& call) override { return Net() && Net()->ClientLuaRpc(call); }
     void SendPlayerReady(int, bool ready) override { net::SendPlayerReady(ready); }
     bool StartServer() override { return Net() && Net()->StartServer(); }
+    void SendAnnouncement(int racer, int event, float value) override { net::SendAnnouncement(racer, event, value); }
+    void SendGpsTarget(int slot, int32_t netId) override { net::SendGpsTarget(slot, netId); }
 };
 
 NetworkPlay g_play;

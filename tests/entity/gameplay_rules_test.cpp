@@ -145,7 +145,11 @@ TEST_F(GameplayRulesTest, BaseAnswers) {
     EXPECT_FALSE(base.IsLobby());
     EXPECT_TRUE(base.OnLevelLoaded());
     EXPECT_TRUE(base.OnTouchBonus(nullptr, nullptr));
+    // Mode none repairs at once; a race mode only while the race runs.
+    EXPECT_TRUE(base.PlayerWantRespawn(0));
+    base.SetGameMode(1);
     EXPECT_FALSE(base.PlayerWantRespawn(0));
+    base.SetGameMode(kGameplayNone);
     // Mode none: the start sets nothing.
     cvars::cam_mode.SetInt(5);
     base.StartGame();

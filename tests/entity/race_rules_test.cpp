@@ -345,11 +345,12 @@ TEST_F(RaceRulesTest, StartAndJoiningRacers) {
 
 TEST_F(RaceRulesTest, GameplayThreadRunsTheActiveStateAndRefusesUnknownOnes) {
     GameplayRules rules;
-    EXPECT_NE(rules.GetStateHandler(GameplayState::kActive), nullptr);
-    for (int id : {0, 12, 89, 90, 91, 92})
+    for (int id : {13, 89, 90, 91, 92})
+        EXPECT_NE(rules.GetStateHandler(id), nullptr) << id;
+    for (int id : {0, 12, 88, 93})
         EXPECT_EQ(rules.GetStateHandler(id), nullptr) << id;
     vk2::test::LogCapture log;
-    EXPECT_EQ(rules.States().QueueStateById(GameplayState::kCountDown), StageResult::kFailed);
+    EXPECT_EQ(rules.States().QueueStateById(12), StageResult::kFailed);
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("for entity 'Gameplay'"), std::string::npos) << log.Errors()[0];
     ASSERT_EQ(rules.States().QueueStateById(GameplayState::kActive), StageResult::kQueued);
