@@ -18,10 +18,40 @@
 #include "game_run.h"
 #include "render/geometry/vertex_types.h"
 #include "render/model/model_writer.h"
+#include "render/texture/dds.h"
 #include "whole_game_helpers.h"
+#include "world/landscape/land_writer.h"
 #include "world/world_fixture.h"
 
 namespace vk2::game_test {
+
+// A level's landscape under `work`: one sector of 32 x 32 cells of
+// `cellSize` at height 0 ("<level>.land"), its surfaces ("<level>/surfaces.txt",
+// `surfaces` the text), grey light and colour maps; the cells of the rows
+// [firstRow, lastRow) take surface 1.
+inline void WriteFlatLandscape(const fs::path& work, const std::string& level, float cellSize,
+                               const std::string& surfaces, int firstRow = 0, int lastRow = 0)
+{
+    rend::land::LandFile f;
+    f.width = f.height = 32;
+    f.cellSize = cellSize;
+    f.description = "levels/work/" + level + "/surfaces.txt";
+    f.heights.assign(33 * 33, 0.0f);
+    f.surfaces.assign(33 * 33, 0);
+    for (int r = firstRow; r < lastRow; ++r)
+        for (int c = 0; c < 33; ++c) f.surfaces[size_t(r) * 33 + size_t(c)] = 1;
+    rend::land::Complete(f);
+    const std::vector<uint8_t> land = rend::land::BuildLandFile(f);
+    WriteFile(work / (level + ".land"), std::string(land.begin(), land.end()));
+    WriteFile(work / level / "surfaces.txt", surfaces);
+    std::vector<uint8_t> grey = rend::BuildDdsHeader(plat::FMT_A8R8G8B8, 32, 32, 1, 1, false);
+    for (int p = 0; p < 32 * 32; ++p)
+        for (uint8_t b : {uint8_t(110), uint8_t(120), uint8_t(120), uint8_t(255)}) grey.push_back(b);
+    const std::string texture(grey.begin(), grey.end());
+    WriteFile(work / "lightmaps" / "landscape.dds", texture);
+    WriteFile(work / "colormap" / "land_colormap_0_0.dds", texture);
+    WriteFile(work / "colormap" / "land_colormap_0_0_lm.dds", texture);
+}
 
 // The level's entity of that name; null when missing or removed.
 inline ai::BaseEntity* LevelEntity(const char* name)

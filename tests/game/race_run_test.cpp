@@ -29,38 +29,13 @@
 #include "game_run.h"
 #include "level_run_helpers.h"
 #include "platform/random.h"
-#include "render/texture/dds.h"
 #include "script/script_dict.h"
 #include "script/script_server.h"
 #include "vehicles/vehicle.h"
 #include "whole_game_helpers.h"
-#include "world/landscape/land_writer.h"
 
 namespace vk2::game_test {
 namespace {
-
-// One sector of 32 x 32 cells of 4 at height 0, of one surface.
-std::string FlatLand()
-{
-    rend::land::LandFile f;
-    f.width = f.height = 32;
-    f.cellSize = 4.0f;
-    f.description = "levels/work/race/surfaces.txt";
-    f.heights.assign(33 * 33, 0.0f);
-    f.surfaces.assign(33 * 33, 0);
-    rend::land::Complete(f);
-    const std::vector<uint8_t> bytes = rend::land::BuildLandFile(f);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::string GreyTexture()
-{
-    std::vector<uint8_t> file = rend::BuildDdsHeader(plat::FMT_A8R8G8B8, 32, 32, 1, 1, false);
-    for (int p = 0; p < 32 * 32; ++p)
-        for (uint8_t b : {uint8_t(110), uint8_t(120), uint8_t(120), uint8_t(255)})
-            file.push_back(b);
-    return std::string(file.begin(), file.end());
-}
 
 // The car at z 56 facing -z; on its way the bonus, the first gate, the
 // artifact and the second gate. The bot's car stands aside.
@@ -221,11 +196,7 @@ protected:
         WriteFile(work / "race.mdf",
                   "materials\n{\n\tmaterial \"chess/static\"\n\t{\n"
                   "\t\tparam DiffuseSampler { sampler { texture \"textures/chess/table\" } }\n\t}\n}\n");
-        WriteFile(work / "race.land", FlatLand());
-        WriteFile(work / "race" / "surfaces.txt", "surface ground { material Default }\n");
-        WriteFile(work / "lightmaps" / "landscape.dds", GreyTexture());
-        WriteFile(work / "colormap" / "land_colormap_0_0.dds", GreyTexture());
-        WriteFile(work / "colormap" / "land_colormap_0_0_lm.dds", GreyTexture());
+        WriteFlatLandscape(work, "race", 4.0f, "surface ground { material Default }\n");
         WriteWorkLevel(root, "race", "race", kScene);
     }
     std::string OutPath() const { return (root / "race.txt").string(); }

@@ -23,38 +23,11 @@
 #include "game_run.h"
 #include "level_run_helpers.h"
 #include "platform/random.h"
-#include "render/texture/dds.h"
 #include "vehicles/vehicle.h"
 #include "whole_game_helpers.h"
-#include "world/landscape/land_writer.h"
 
 namespace vk2::game_test {
 namespace {
-
-// One sector of 32 x 32 cells of 0.8 at height 0, of one surface: inside
-// the floor room's zone.
-std::string FlatLand()
-{
-    rend::land::LandFile f;
-    f.width = f.height = 32;
-    f.cellSize = 0.8f;
-    f.description = "levels/work/vdrive/surfaces.txt";
-    f.heights.assign(33 * 33, 0.0f);
-    f.surfaces.assign(33 * 33, 0);
-    rend::land::Complete(f);
-    const std::vector<uint8_t> bytes = rend::land::BuildLandFile(f);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// A plain grey texture of 32 x 32 (the landscape's light and colour maps).
-std::string GreyTexture()
-{
-    std::vector<uint8_t> file = rend::BuildDdsHeader(plat::FMT_A8R8G8B8, 32, 32, 1, 1, false);
-    for (int p = 0; p < 32 * 32; ++p)
-        for (uint8_t b : {uint8_t(110), uint8_t(120), uint8_t(120), uint8_t(255)})
-            file.push_back(b);
-    return std::string(file.begin(), file.end());
-}
 
 constexpr const char* kScene = R"(<Scene><EntityContainer>
   <Entity Name="car" Def="Vehicle_TEST1" Pos="0 1.5 0"/>
@@ -114,11 +87,7 @@ protected:
         WriteFile(work / "vdrive.mdf",
                   "materials\n{\n\tmaterial \"chess/static\"\n\t{\n"
                   "\t\tparam DiffuseSampler { sampler { texture \"textures/chess/table\" } }\n\t}\n}\n");
-        WriteFile(work / "vdrive.land", FlatLand());
-        WriteFile(work / "vdrive" / "surfaces.txt", "surface ground { material Default }\n");
-        WriteFile(work / "lightmaps" / "landscape.dds", GreyTexture());
-        WriteFile(work / "colormap" / "land_colormap_0_0.dds", GreyTexture());
-        WriteFile(work / "colormap" / "land_colormap_0_0_lm.dds", GreyTexture());
+        WriteFlatLandscape(work, "vdrive", 0.8f, "surface ground { material Default }\n");
         WriteWorkLevel(root, "vdrive", "vdrive", kScene);
         WriteFile(work / "vdrive" / "mission.lua", kMission);
     }

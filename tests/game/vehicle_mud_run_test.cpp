@@ -33,41 +33,12 @@
 #include "level_run_helpers.h"
 #include "platform/random.h"
 #include "render/model/render_entity.h"
-#include "render/texture/dds.h"
 #include "vehicles/vehicle.h"
 #include "whole_game_helpers.h"
 #include "world/decals/moving_decals.h"
-#include "world/landscape/land_writer.h"
 
 namespace vk2::game_test {
 namespace {
-
-// One sector of 32 x 32 cells of 4 at height 0: surface 0 ground, and a
-// strip of surface 1 (mud) across the rows of z -48..32.
-std::string MudLand()
-{
-    rend::land::LandFile f;
-    f.width = f.height = 32;
-    f.cellSize = 4.0f;
-    f.description = "levels/work/vmud/surfaces.txt";
-    f.heights.assign(33 * 33, 0.0f);
-    f.surfaces.assign(33 * 33, 0);
-    for (int r = 4; r < 24; ++r)
-        for (int c = 0; c < 33; ++c)
-            f.surfaces[r * 33 + c] = 1;
-    rend::land::Complete(f);
-    const std::vector<uint8_t> bytes = rend::land::BuildLandFile(f);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::string GreyTexture()
-{
-    std::vector<uint8_t> file = rend::BuildDdsHeader(plat::FMT_A8R8G8B8, 32, 32, 1, 1, false);
-    for (int p = 0; p < 32 * 32; ++p)
-        for (uint8_t b : {uint8_t(110), uint8_t(120), uint8_t(120), uint8_t(255)})
-            file.push_back(b);
-    return std::string(file.begin(), file.end());
-}
 
 // The car stands at z 56 facing -z; the wall lies across z -58. The zombie
 // stands off that way, at x 40, z 30, for the second leg.
@@ -168,12 +139,9 @@ protected:
         WriteFile(work / "vmud.mdf",
                   "materials\n{\n\tmaterial \"chess/static\"\n\t{\n"
                   "\t\tparam DiffuseSampler { sampler { texture \"textures/chess/table\" } }\n\t}\n}\n");
-        WriteFile(work / "vmud.land", MudLand());
-        WriteFile(work / "vmud" / "surfaces.txt",
-                  "surface ground { material Default }\nsurface mud { material Mud }\n");
-        WriteFile(work / "lightmaps" / "landscape.dds", GreyTexture());
-        WriteFile(work / "colormap" / "land_colormap_0_0.dds", GreyTexture());
-        WriteFile(work / "colormap" / "land_colormap_0_0_lm.dds", GreyTexture());
+        // The rows 4 to 23 are mud.
+        WriteFlatLandscape(work, "vmud", 4.0f, "surface ground { material Default }\nsurface mud { material Mud }\n",
+                           4, 24);
         WriteWorkLevel(root, "vmud", "vmud", kScene);
         WriteFile(work / "vmud" / "mission.lua", kMission);
         // The barrier sounds its hits with the bundled vehicle sound.
