@@ -8,6 +8,7 @@
 #include "ai/cover_search.h"
 #include "ai/monster_math.h"
 #include "ai/monsters/kind_melee_serializer.h"
+#include "ai/monsters/light_kind_steps.h"
 #include "app/clock/game_clock.h"
 #include "app/devtools/debug_draw_queue.h"
 #include "entity/entity_container.h"
@@ -34,19 +35,11 @@ constexpr int kInvestigateSlot = 5;
 const MeleeBox kClawBox{{-0.1f, -0.1f, -0.3f}, {0.1f, 0.1f, 0.3f}};
 const MeleeBox kTongueBox{{-0.35f, -0.15f, -0.25f}, {0.35f, 0.15f, 0.25f}};
 
-bool Has(uint8_t flags, uint8_t bit) { return (flags & bit) != 0; }
-
-int Switch(BaseMonster& m, int stateId) {
-    m.m_bestSoundLocked = false;
-    m.m_stateThread.ClearStates();
-    return m.m_stateThread.QueueState(stateId, 0.0f);
-}
-int ReturnToCombat(BaseMonster& m) {
-    m.VacateSquadSlot();
-    return Switch(m, MonsterState::kCombat);
-}
-void StandStill(BaseMonster& m) { m.StartMoveOrder(MoveOrder(MoveOrderKind::kNone), 1); }
-void PlayOnce(BaseMonster& m, int activity) { m.PlayActivity(activity, false, true, false); }
+using light_kind::Has;
+using light_kind::PlayOnce;
+using light_kind::ReturnToCombat;
+using light_kind::StandStill;
+using light_kind::Switch;
 
 BaseEntity* Resolve(EntityHandle handle) {
     EntityContainer* c = GetEntityContainer();

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "ai/monster_math.h"
+#include "ai/monsters/light_kind_steps.h"
 #include "app/clock/game_clock.h"
 #include "core/console/cvar_table.h"
 #include "entity/entity_container.h"
@@ -35,24 +36,17 @@ constexpr int kFirstLeapSlot = 0;
 constexpr int kLastLeapSlot = 1;
 constexpr int kInvestigateSlot = 5;
 
-bool Has(uint8_t flags, uint8_t bit) { return (flags & bit) != 0; }
+using light_kind::Has;
+using light_kind::PlayOnce;
+using light_kind::ReturnToCombat;
+using light_kind::StandStill;
+using light_kind::Switch;
 
-int Switch(BaseMonster& m, int stateId) {
-    m.m_bestSoundLocked = false;
-    m.m_stateThread.ClearStates();
-    return m.m_stateThread.QueueState(stateId, 0.0f);
-}
-int ReturnToCombat(BaseMonster& m) {
-    m.VacateSquadSlot();
-    return Switch(m, MonsterState::kCombat);
-}
-void StandStill(BaseMonster& m) { m.StartMoveOrder(MoveOrder(MoveOrderKind::kNone), 1); }
 void Pursue(BaseMonster& m, float arrive) {
     MoveOrder order(MoveOrderKind::kEnemy);
     order.distance1 = arrive;
     m.StartMoveOrder(order, 1);
 }
-void PlayOnce(BaseMonster& m, int activity) { m.PlayActivity(activity, false, true, false); }
 void TurnToward(BaseMonster& m, float yawDelta) { m.UpdateActivity(m.GetRotateActivity(yawDelta), true); }
 bool InSector(const BaseMonster& m) { return Has(m.m_flagsC, MonsterFlagC::kEnemyInSector); }
 bool MovementStepRuns(const BaseMonster& m) { return !Has(m.m_flagsA, MonsterFlagA::kLightFrame); }

@@ -1,5 +1,5 @@
 #pragma once
-// Small steps the explorer, the sparg and the gunner share: flag tests, the
+// Small steps the monster kinds share: flag tests, the
 // state exits, move orders, random rolls, def reads and the render pins.
 #include <cmath>
 #include <cstdlib>

@@ -8,6 +8,7 @@
 #include "ai/cover_search.h"
 #include "ai/monster_math.h"
 #include "ai/monsters/kind_melee_serializer.h"
+#include "ai/monsters/light_kind_steps.h"
 #include "app/clock/game_clock.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
@@ -37,21 +38,13 @@ constexpr int kPoseAimPitch = 5;
 constexpr int kDissolvePin = rend::kPinUser2;
 constexpr int kDissolveParam = 1;
 
-bool Has(uint8_t flags, uint8_t bit) { return (flags & bit) != 0; }
-
-int Switch(BaseMonster& m, int stateId) {
-    m.m_bestSoundLocked = false;
-    m.m_stateThread.ClearStates();
-    return m.m_stateThread.QueueState(stateId, 0.0f);
-}
-int ReturnToCombat(BaseMonster& m) {
-    m.VacateSquadSlot();
-    return Switch(m, MonsterState::kCombat);
-}
-void StandStill(BaseMonster& m) { m.StartMoveOrder(MoveOrder(MoveOrderKind::kNone), 1); }
-void PlayOnce(BaseMonster& m, int activity) { m.PlayActivity(activity, false, true, false); }
-bool GoalReached(const BaseMonster& m) { return Has(m.m_flagsB, MonsterFlagB::kGoalReached); }
-bool MoveFailed(const BaseMonster& m) { return Has(m.m_flagsB, MonsterFlagB::kMoveFailed); }
+using light_kind::GoalReached;
+using light_kind::Has;
+using light_kind::MoveFailed;
+using light_kind::PlayOnce;
+using light_kind::ReturnToCombat;
+using light_kind::StandStill;
+using light_kind::Switch;
 
 const ScriptDict* DefTable(const BaseEntity* e) {
     const EntityDef* def = e ? e->GetDef() : nullptr;
