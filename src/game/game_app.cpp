@@ -46,6 +46,7 @@
 #include "chess/sequencer/anim_sequencer.h"
 #include "entity/base_entity.h"
 #include "level/level_classes.h"
+#include "vehicles/race_gameplay_rules.h"
 #include "vehicles/vehicle.h"
 #include "level/phys_joints.h"
 #include "level/reverb_volumes.h"
@@ -387,7 +388,12 @@ void GameApp::Init()
     ai::SetCharacterControlCommandsHook(ai::RegisterCharacterControlCommands);
     // notarget toggles the flag of slot 0's battle piece.
     ai::SetControlledCharacterHook([]() -> ai::BaseEntity* { return ai::GetControlledBattlePiece(0); });
-    InstallMissionGameplayRules();
+    // A level whose folder holds race.lua runs a race; every other level
+    // runs its mission script.
+    ai::SetMissionRulesFactory([]() -> ai::GameplayRules* {
+        if (ai::GameplayRules* race = ai::MakeRaceRulesForLevel()) return race;
+        return new MissionGameplayRules();
+    });
     // The wg_* commands work on the level's world graph.
     InstallWorldGraphTarget();
     ai::RegisterChessPieceClasses();
