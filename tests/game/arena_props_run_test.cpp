@@ -1,0 +1,294 @@
+// The arena's props: the actordata tool writes each model with the files
+// its description names, and in the running game each Arena_* def spawns
+// its entity with its model. Pulling the lever opens the door to its end
+// ("OnFullyOpen" from the door's frame command), the crate breaks into its
+// planks, the lamp hangs from its joint and swings when pushed, the valve
+// turns, a hit on the button starts the generator, and nothing logs an
+// ERROR.
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/kernel/message_bus.h"
+#include "entity/animated_entity.h"
+#include "entity/base_entity.h"
+#include "entity/damage_info.h"
+#include "entity/entity_container.h"
+#include "entity/game_logic.h"
+#include "game_run.h"
+#include "level/doors.h"
+#include "level/generators.h"
+#include "level/levers.h"
+#include "level/logic_entities.h"
+#include "level_run_helpers.h"
+#include "physics/physics_object.h"
+#include "whole_game_helpers.h"
+
+namespace vk2::game_test {
+namespace {
+
+#ifdef VK2_CHESS_DATA_DIR
+// Each prop's description, the files it names and the activities its class
+// plays.
+struct PropFiles {
+    const char* name;
+    std::vector<const char*> activities;
+    bool collision;
+};
+
+const PropFiles kProps[] = {
+    {"door", {"OPEN", "CLOSE", "IDLE"}, false},
+    {"lever", {"OPEN", "CLOSE", "IDLE"}, false},
+    {"valve", {"IDLE"}, false},
+    {"button", {"OPEN", "CLOSE", "IDLE"}, false},
+    {"generator", {"OPEN", "CLOSE", "IDLE"}, false},
+    {"crate", {}, true},
+    {"crate_gib", {}, true},
+    {"lamp", {}, true},
+    {"plant", {"IDLE", "FALL"}, false},
+    {"bird", {"IDLE", "WALK", "ROT_LEFT", "ROT_RIGHT", "STAND_ATTACK", "AGGRESSIVE_IDLE"}, false},
+    {"skydome", {}, false},
+};
+
+TEST(ArenaProps, ActordataWritesEachPropWithTheFilesItsDescriptionNames)
+{
+    const fs::path folder = fs::path(VK2_CHESS_DATA_DIR) / "models" / "objects" / "arena";
+    for (const PropFiles& p : kProps) {
+        SCOPED_TRACE(p.name);
+        const std::string name = p.name;
+        ASSERT_TRUE(fs::exists(folder / (name + ".model")));
+        const std::string description = ReadFile(folder / (name + ".model"));
+        EXPECT_NE(description.find("mesh " + name + "\n"), std::string::npos);
+        EXPECT_TRUE(fs::exists(folder / (name + ".mdl")));
+        EXPECT_TRUE(fs::exists(folder / (name + "_default.mdf")));
+        for (const char* activity : p.activities)
+            EXPECT_NE(description.find(std::string("activity ") + activity + "\n"), std::string::npos) << activity;
+        EXPECT_EQ(description.find("physics " + name + "\n") != std::string::npos, p.collision);
+        EXPECT_EQ(fs::exists(folder / (name + ".mdp")), p.collision);
+        // Every animation file a sequence plays ("file x" or a line of
+        // "files") was written.
+        for (const std::string& line : Lines(description)) {
+            std::string file = line;
+            while (!file.empty() && (file[0] == '\t' || file[0] == ' ')) file.erase(0, 1);
+            if (file.rfind("file ", 0) == 0) file = file.substr(5);
+            else if (file.rfind(name + "_", 0) != 0) continue;
+            EXPECT_TRUE(fs::exists(folder / (file + ".anim"))) << file;
+        }
+    }
+    // The door reports its full opening; the generator's effect bone and the
+    // valve's pose parameter are there.
+    EXPECT_NE(ReadFile(folder / "door.model").find("locTime 0.95 open"), std::string::npos);
+    EXPECT_NE(ReadFile(folder / "generator.mdl").find("exhaust"), std::string::npos);
+    EXPECT_NE(ReadFile(folder / "valve.model").find("poseParameter User1 -180 180"), std::string::npos);
+}
+#endif
+
+// Every prop on a floor clip; the lamp hangs from the hinge at its origin.
+const char* const kScene = R"(<Scene><EntityContainer>
+  <Entity Name="floor" Def="BaseClip" Pos="0 -1 0" clip_type="3" box_size="28 2 28"/>
+  <Entity Name="sky" Def="Arena_SkyDome" Pos="0 0 0"/>
+  <Entity Name="lever_1" Def="Arena_Lever" Pos="2 0 -4">
+    <ActionList Name="m_usedEvent"><FireAction Target="door_1" Action="Open"/></ActionList>
+  </Entity>
+  <Entity Name="door_1" Def="Arena_Door" Pos="0 0 -6">
+    <ActionList Name="m_fullyOpen"><FireAction Target="hud" Action="ShowMessage"/></ActionList>
+  </Entity>
+  <Entity Name="hud" Def="LogicHudMessage" Pos="0 0 0" message="open"/>
+  <Entity Name="valve" Def="Arena_Valve" Pos="-3 0 -4"/>
+  <Entity Name="button" Def="Arena_Button" Pos="-5 1.5 0">
+    <ActionList Name="m_activatedEvent"><FireAction Target="generator" Action="Activate"/></ActionList>
+  </Entity>
+  <Entity Name="generator" Def="Arena_Generator" Pos="9 0 6" usable="1"/>
+  <Entity Name="crate" Def="Arena_Crate" Pos="0 0 3"/>
+  <Entity Name="lamp" Def="Arena_Lamp" Pos="-4 4 4"/>
+  <Entity Name="hinge" Def="PhysSphericalJointEntity" Pos="-4 4 4" entity1="lamp" twist="90" swing1="60" swing2="60"/>
+  <Entity Name="plant" Def="Arena_Plant" Pos="5 0 -3"/>
+  <Entity Name="bird" Def="Arena_Bird" Pos="-6 0 -6"/>
+</EntityContainer></Scene>
+)";
+
+const Vec3 kAnchor{-4, 4, 4};
+
+class ArenaPropsRun : public GameRunTest {
+protected:
+    void SetUp() override
+    {
+        GameRunTest::SetUp();
+        UseBundledSettings(320, 240);
+        WriteFloorRoom(root, "arena_props_room",
+                       "materials\n{\n\tmaterial \"chess/static\"\n\t{\n"
+                       "\t\tparam DiffuseSampler { sampler { texture \"textures/chess/table\" } }\n\t}\n}\n");
+        WriteWorkLevel(root, "arena_props", "arena_props_room", kScene);
+    }
+    std::string OutPath() const { return (root / "out.txt").string(); }
+};
+
+struct Seen {
+    int fullyOpen = 0;
+    float farthest = 0.0f;      // the shade's farthest sideways distance from the hinge
+    float lengthError = 0.0f;   // the most the shade's distance from the hinge strayed from 1.2
+    float originDrift = 0.0f;   // the most the lamp's origin left the hinge
+    float valveStart = 0.0f;
+    int frames = 0, valveFrames = 0;
+};
+
+// The lamp's shade (the centre of its body) in the world.
+Vec3 Shade(ai::BaseEntity* lamp) { return lamp->GetWorldTransform().TransformPoint(Vec3{0, -1.2f, 0}); }
+
+int LiveOfDef(const char* defName, bool withBody)
+{
+    ai::EntityContainer* c = ai::GetEntityContainer();
+    int n = 0;
+    for (int i = 0; c && i < c->Entities().Count(); ++i) {
+        ai::BaseEntity* e = c->Entities().At(i);
+        const char* def = e->GetEntityDefName();
+        if (def && std::string(def) == defName && !e->IsRemoved() && (!withBody || e->GetPhysicsObject())) ++n;
+    }
+    return n;
+}
+
+TEST_F(ArenaPropsRun, EachDefSpawnsWithItsModelAndTheMechanismsWork)
+{
+    const std::string out = OutPath();
+    ChildResult r = Run(
+        FixedStepLevelArgs(Sources(), "arena_props"),
+        [out]() {
+            auto seen = std::make_shared<Seen>();
+            const int slot = ListenToBus([seen](const BusMessage& m) {
+                if (m.id == ai::LogicHudMessage::kMsgHudMessage) ++seen->fullyOpen;
+            });
+            GetMessageBus()->Subscribe(slot, ai::LogicHudMessage::kMsgHudMessage);
+            StartSteps(
+                out,
+                {{"the level", 3000,
+                  [] {
+                      ai::GameLogic* logic = ai::GetGameLogic();
+                      return logic && logic->levelRunning && LevelEntity("bird");
+                  }},
+                 Frames(20),
+                 {"the props", 1,
+                  [] {
+                      for (const char* name : {"sky", "lever_1", "door_1", "valve", "button", "generator", "crate",
+                                               "lamp", "plant", "bird"}) {
+                          ai::BaseEntity* e = LevelEntity(name);
+                          Reportf("%s model %s body %s", name, e && e->GetModel() ? "yes" : "no",
+                                  e && e->GetPhysicsObject() ? "yes" : "no");
+                      }
+                      auto* bird = dynamic_cast<ai::AnimatedEntity*>(LevelEntity("bird"));
+                      Reportf("BIRD idle %s", bird && bird->GetCurrentActivity() == ai::kActivityIdle ? "yes" : "no");
+                      return true;
+                  }},
+                 {"the lamp hangs", 1,
+                  [] {
+                      ai::BaseEntity* lamp = LevelEntity("lamp");
+                      if (!lamp) return false;
+                      const Vec3 s = Shade(lamp);
+                      const float side = std::hypot(s.x - kAnchor.x, s.z - kAnchor.z);
+                      Reportf("LAMP hangs %s", side < 0.05f && s.y < kAnchor.y - 1.1f ? "yes" : "no");
+                      if (PhysicsObject* body = lamp->GetPhysicsObject()) {
+                          body->WakeUp();
+                          body->SetLinearVelocity(Vec3{3, 0, 0});
+                      }
+                      return true;
+                  }},
+                 {"the lamp swings", 61,
+                  [seen] {
+                      ai::BaseEntity* lamp = LevelEntity("lamp");
+                      if (!lamp) return false;
+                      const Vec3 s = Shade(lamp);
+                      seen->farthest = std::max(seen->farthest, std::hypot(s.x - kAnchor.x, s.z - kAnchor.z));
+                      seen->lengthError = std::max(seen->lengthError, std::fabs((s - kAnchor).Length() - 1.2f));
+                      seen->originDrift = std::max(seen->originDrift, (lamp->GetPos() - kAnchor).Length());
+                      return ++seen->frames >= 60;
+                  }},
+                 {"report the lamp", 1,
+                  [seen] {
+                      Reportf("LAMP swings %s", seen->farthest > 0.4f ? "yes" : "no");
+                      Reportf("LAMP held %s", seen->lengthError < 0.1f && seen->originDrift < 0.1f ? "yes" : "no");
+                      if (seen->farthest <= 0.4f || seen->lengthError >= 0.1f || seen->originDrift >= 0.1f)
+                          Reportf("PIX lamp farthest %.2f, length off %.2f, origin off %.2f", double(seen->farthest),
+                                  double(seen->lengthError), double(seen->originDrift));
+                      return true;
+                  }},
+                 {"pull the lever", 1,
+                  [] {
+                      ai::BaseEntity* lever = LevelEntity("lever_1");
+                      return lever && lever->AcceptEvent("Use", nullptr, nullptr, ai::Variant{});
+                  }},
+                 {"the door open", 200,
+                  [seen] {
+                      auto* door = dynamic_cast<ai::SimpleDoor*>(LevelEntity("door_1"));
+                      return seen->fullyOpen > 0 && door && door->GetState() == ai::SimpleDoor::kOpen;
+                  }},
+                 {"report the door", 1,
+                  [seen] {
+                      auto* lever = dynamic_cast<ai::SwitchLever*>(LevelEntity("lever_1"));
+                      Reportf("LEVER used %s, DOOR fully open %d", lever && lever->m_used ? "yes" : "no",
+                              seen->fullyOpen);
+                      return true;
+                  }},
+                 {"break the crate", 1, [] { return SendToEntity("crate", "Break"); }},
+                 {"report the crate", 1,
+                  [] {
+                      Reportf("CRATE gone %s, PLANKS %d", LevelEntity("crate") ? "no" : "yes",
+                              LiveOfDef("Arena_CrateGib", true));
+                      return true;
+                  }},
+                 {"turn the valve", 21,
+                  [seen] {
+                      auto* valve = dynamic_cast<ai::Valve*>(LevelEntity("valve"));
+                      if (!valve) return false;
+                      if (seen->valveFrames == 0) seen->valveStart = valve->m_curValue;
+                      valve->Use(nullptr, nullptr, 0);
+                      return ++seen->valveFrames >= 20;
+                  }},
+                 {"report the valve", 1,
+                  [seen] {
+                      auto* valve = dynamic_cast<ai::Valve*>(LevelEntity("valve"));
+                      // 20 frames of 0.05 s at 60 a second.
+                      const float turned = valve ? valve->m_curValue - seen->valveStart : 0.0f;
+                      Reportf("VALVE turned %s", std::fabs(turned - 60.0f) < 4.0f ? "yes" : "no");
+                      if (std::fabs(turned - 60.0f) >= 4.0f) Reportf("PIX valve %.1f", double(turned));
+                      return true;
+                  }},
+                 {"press the button", 1,
+                  [] {
+                      ai::BaseEntity* button = LevelEntity("button");
+                      if (!button) return false;
+                      ai::DamageInfo hit;
+                      hit.InitAtPoint(button->GetPos() + Vec3{0, 0, -0.1f}, 5.0f, nullptr, nullptr, 0x4);
+                      button->TakeDamage(hit);
+                      return true;
+                  }},
+                 {"the generator working", 200,
+                  [] {
+                      auto* g = dynamic_cast<ai::Generator*>(LevelEntity("generator"));
+                      return g && g->CurrentStateId() == ai::Generator::kStateActive && g->GetGlow() == 2.0f;
+                  }},
+                 {"report the button", 1, [] {
+                      auto* b = dynamic_cast<ai::MonsterButton*>(LevelEntity("button"));
+                      auto* g = dynamic_cast<ai::AnimatedEntity*>(LevelEntity("generator"));
+                      Reportf("BUTTON closed %s, GENERATOR idle %s", b && b->IsDisabled() ? "yes" : "no",
+                              g && g->GetCurrentActivity() == ai::kActivityIdle ? "yes" : "no");
+                      return true;
+                  }}})();
+        },
+        300);
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r) << log;
+    EXPECT_EQ(LinesWithoutPixels(ReadFile(out)),
+              (std::vector<std::string>{
+                  "sky model yes body no", "lever_1 model yes body yes", "door_1 model yes body no",
+                  "valve model yes body yes", "button model yes body yes", "generator model yes body yes",
+                  "crate model yes body yes", "lamp model yes body yes", "plant model yes body yes",
+                  "bird model yes body yes", "BIRD idle yes", "LAMP hangs yes", "LAMP swings yes", "LAMP held yes",
+                  "LEVER used yes, DOOR fully open 1", "CRATE gone yes, PLANKS 6", "VALVE turned yes",
+                  "BUTTON closed yes, GENERATOR idle yes", "DONE"}))
+        << ReadFile(out) << log;
+    for (const std::string& line : Lines(r.output + log))
+        EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace vk2::game_test
