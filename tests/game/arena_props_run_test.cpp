@@ -5,6 +5,7 @@
 // planks, the lamp hangs from its joint and swings when pushed, the valve
 // turns, a hit on the button starts the generator, and nothing logs an
 // ERROR.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "entity/damage_info.h"
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
+#include "game/shell_hooks.h"
 #include "game_run.h"
 #include "level/doors.h"
 #include "level/generators.h"
@@ -286,6 +288,122 @@ TEST_F(ArenaPropsRun, EachDefSpawnsWithItsModelAndTheMechanismsWork)
                   "LEVER used yes, DOOR fully open 1", "CRATE gone yes, PLANKS 6", "VALVE turned yes",
                   "BUTTON closed yes, GENERATOR idle yes", "DONE"}))
         << ReadFile(out) << log;
+    for (const std::string& line : Lines(r.output + log))
+        EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
+}
+
+// The props in a row before a level camera, each in its own colour: the
+// window box round each (its bounds through the camera) holds pixels of
+// that colour, and the sky dome fills the top of the frame.
+const char* const kLineUp = R"(<Scene><EntityContainer>
+  <Entity Name="floor" Def="BaseClip" Pos="0 -1 0" clip_type="3" box_size="28 2 28"/>
+  <Entity Name="view" Def="CameraEntity" Pos="0 1.5 -12"/>
+  <Entity Name="start" Def="LogicMapLoad" Pos="0 0 0">
+    <ActionList Name="m_onLoad"><FireAction Target="cmd" Action="ExecCommand" Params="set cam_mode 3; cam_set view"/></ActionList>
+  </Entity>
+  <Entity Name="cmd" Def="LogicConsoleCommand" Pos="0 0 0"/>
+  <Entity Name="sky" Def="Arena_SkyDome" Pos="0 0 0"/>
+  <Entity Name="door" Def="Arena_Door" Pos="-3.6 0 0"/>
+  <Entity Name="lever" Def="Arena_Lever" Pos="-2.2 0 0"/>
+  <Entity Name="valve" Def="Arena_Valve" Pos="-1.2 0 0"/>
+  <Entity Name="button" Def="Arena_Button" Pos="0 1.2 0"/>
+  <Entity Name="generator" Def="Arena_Generator" Pos="1.6 0 0"/>
+  <Entity Name="crate" Def="Arena_Crate" Pos="3.4 0 0"/>
+  <Entity Name="plant" Def="Arena_Plant" Pos="-2.8 0 4"/>
+  <Entity Name="bird" Def="Arena_Bird" Pos="0.9 0 -4"/>
+  <Entity Name="lamp" Def="Arena_Lamp" Pos="-0.6 4 1"/>
+  <Entity Name="hinge" Def="PhysSphericalJointEntity" Pos="-0.6 4 1" entity1="lamp" twist="90" swing1="60" swing2="60"/>
+</EntityContainer></Scene>
+)";
+
+constexpr int kWidth = 320, kHeight = 240;
+FrameCapture g_capture{kWidth, kHeight};
+void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
+
+struct Rgb {
+    float r, g, b;
+};
+Rgb Channels(uint32_t p) { return {float((p >> 16) & 255), float((p >> 8) & 255), float(p & 255)}; }
+
+// The colour kinds of the props' own slots, told apart by the channels'
+// ratios (the light scales all three alike).
+bool Purple(Rgb c) { return c.b > 1.5f * c.g && c.r > 1.4f * c.g && c.b > 30; }
+bool Red(Rgb c) { return c.r > 2.5f * c.g && c.r > 2.5f * c.b && c.r > 40; }
+bool Blue(Rgb c) { return c.b > 1.6f * c.r && c.b > 1.3f * c.g && c.g > 1.4f * c.r && c.b > 40; }
+bool Cyan(Rgb c) { return c.g > 2.5f * c.r && c.b > 2.5f * c.r && std::fabs(c.g - c.b) < 0.2f * c.g; }
+bool Yellow(Rgb c) { return c.r > 3 * c.b && c.g > 3 * c.b && c.g > 0.65f * c.r && c.r > 50; }
+bool Brown(Rgb c) { return c.r > 1.25f * c.g && c.g > 1.5f * c.b && c.g > 0.55f * c.r && c.r > 40; }
+bool Green(Rgb c) { return c.g > 1.8f * c.r && c.g > 1.8f * c.b && c.g > 30; }
+bool White(Rgb c) { return std::min({c.r, c.g, c.b}) > 90 && std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) < 30; }
+bool Bulb(Rgb c) { return c.r > 200 && c.g > 190 && c.b > 110 && c.b < c.g - 30; }
+bool Sky(Rgb c) { return c.b > 1.5f * c.r && c.b > 150; }
+
+// The pixels of the kind inside the window box round the entity's bounds.
+int PixelsOfKind(const char* name, bool (*kind)(Rgb))
+{
+    ai::BaseEntity* e = LevelEntity(name);
+    if (!e) return -1;
+    Vec3 lo, hi;
+    e->GetWorldBounds(lo, hi);
+    ScreenBox box;
+    for (int c = 0; c < 8; ++c) {
+        int x = 0, y = 0;
+        const Vec3 p{(c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z};
+        if (!ProjectToScreen(p, kWidth, kHeight, x, y)) continue;
+        box.x0 = std::min(box.x0, x), box.y0 = std::min(box.y0, y);
+        box.x1 = std::max(box.x1, x), box.y1 = std::max(box.y1, y);
+    }
+    int n = 0;
+    for (int y = std::max(box.y0, 0); y <= std::min(box.y1, kHeight - 1); ++y)
+        for (int x = std::max(box.x0, 0); x <= std::min(box.x1, kWidth - 1); ++x) n += kind(Channels(g_capture.At(x, y)));
+    return n;
+}
+
+TEST_F(ArenaPropsRun, EachPropShowsItsOwnColoursUnderTheSky)
+{
+    WriteWorkLevel(root, "arena_line_up", "arena_props_room", kLineUp);
+    const std::string out = OutPath();
+    ChildResult r = Run(
+        FixedStepLevelArgs(Sources(), "arena_line_up"),
+        [out]() {
+            StartSteps(out, {{"the level", 3000,
+                              [] {
+                                  ai::GameLogic* logic = ai::GetGameLogic();
+                                  return logic && logic->levelRunning && LevelEntity("lamp");
+                              }},
+                             Frames(20),
+                             Capture(g_capture, "the line-up", [] {
+                                 struct Kind {
+                                     const char* name;
+                                     bool (*kind)(Rgb);
+                                 };
+                                 const Kind kinds[] = {{"door", Purple},   {"lever", Red},    {"valve", Blue},
+                                                       {"button", Cyan},   {"generator", Yellow}, {"crate", Brown},
+                                                       {"plant", Green},   {"bird", White},   {"lamp", Bulb}};
+                                 for (const Kind& k : kinds) {
+                                     const int n = PixelsOfKind(k.name, k.kind);
+                                     Reportf("%s %s", k.name, n >= 4 ? "shown" : "missing");
+                                     int x = 0, y = 0;
+                                     ai::BaseEntity* e = LevelEntity(k.name);
+                                     const bool on = e && ProjectToScreen(e->GetBoundsCenter(), kWidth, kHeight, x, y);
+                                     Reportf("PIX %s %d, centre %d %d %06x", k.name, n, on ? x : -1, on ? y : -1,
+                                             on ? g_capture.At(x, y) : 0u);
+                                 }
+                                 int sky = 0;
+                                 for (int x = 0; x < kWidth; x += 8) sky += Sky(Channels(g_capture.At(x, 4)));
+                                 Reportf("SKY %s", sky >= kWidth / 8 - 2 ? "shown" : "missing");
+                                 Reportf("PIX sky %d top %06x", sky, g_capture.At(kWidth / 2, 4));
+                             })})();
+            GetShellObservers().framePresented = OnPresented;
+        },
+        300);
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r) << log;
+    EXPECT_EQ(LinesWithoutPixels(ReadFile(out)),
+              (std::vector<std::string>{"door shown", "lever shown", "valve shown", "button shown",
+                                        "generator shown", "crate shown", "plant shown", "bird shown", "lamp shown",
+                                        "SKY shown", "DONE"}))
+        << ReadFile(out);
     for (const std::string& line : Lines(r.output + log))
         EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
 }

@@ -179,7 +179,7 @@ bool WriteProp(const fs::path& folder, const fs::path& textures, const Prop& p) 
 Prop Door() {
     Prop p;
     p.name = "door";
-    p.colours = {0xFFC06020u, 0xFF3A3A44u};
+    p.colours = {0xFF8040A0u, 0xFF3A3A44u};
     p.rig.Add("root", -1, {});
     const uint8_t leaf = p.rig.Add("leaf", 0, {});
     p.Slot(0).Box({-0.7f, 0.0f, -0.06f}, {0.7f, 2.4f, 0.06f}, leaf);
@@ -255,7 +255,7 @@ Prop Valve() {
 Prop Button() {
     Prop p;
     p.name = "button";
-    p.colours = {0xFF303038u, 0xFF20D040u};
+    p.colours = {0xFF303038u, 0xFF20D0D0u};
     p.rig.Add("root", -1, {});
     const uint8_t cap = p.rig.Add("cap", 0, {});
     p.Slot(0).Box({-0.25f, -0.25f, 0.0f}, {0.25f, 0.25f, 0.08f}, 0);
