@@ -133,10 +133,18 @@ struct Seen {
     float originDrift = 0.0f;   // the most the lamp's origin left the hinge
     float valveStart = 0.0f;
     int frames = 0, valveFrames = 0;
+    Vec3 wheelAxis;  // the valve wheel's x axis before the turn
 };
 
 // The lamp's shade (the centre of its body) in the world.
 Vec3 Shade(ai::BaseEntity* lamp) { return lamp->GetWorldTransform().TransformPoint(Vec3{0, -1.2f, 0}); }
+
+// The x axis of the valve's wheel bone in the world.
+Vec3 WheelAxis(ai::BaseEntity* valve)
+{
+    const Matrix44 m = valve->GetBoneTransform(valve->FindBone("wheel"));
+    return Vec3{m.m[0][0], m.m[0][1], m.m[0][2]}.GetNormalized();
+}
 
 int LiveOfDef(const char* defName, bool withBody)
 {
@@ -241,7 +249,10 @@ TEST_F(ArenaPropsRun, EachDefSpawnsWithItsModelAndTheMechanismsWork)
                   [seen] {
                       auto* valve = dynamic_cast<ai::Valve*>(LevelEntity("valve"));
                       if (!valve) return false;
-                      if (seen->valveFrames == 0) seen->valveStart = valve->m_curValue;
+                      if (seen->valveFrames == 0) {
+                          seen->valveStart = valve->m_curValue;
+                          seen->wheelAxis = WheelAxis(valve);
+                      }
                       valve->Use(nullptr, nullptr, 0);
                       return ++seen->valveFrames >= 20;
                   }},
@@ -251,7 +262,11 @@ TEST_F(ArenaPropsRun, EachDefSpawnsWithItsModelAndTheMechanismsWork)
                       // 20 frames of 0.05 s at 60 a second.
                       const float turned = valve ? valve->m_curValue - seen->valveStart : 0.0f;
                       Reportf("VALVE turned %s", std::fabs(turned - 60.0f) < 4.0f ? "yes" : "no");
-                      if (std::fabs(turned - 60.0f) >= 4.0f) Reportf("PIX valve %.1f", double(turned));
+                      // The pose follows: the wheel turned as far about its axle.
+                      const float cosine = valve ? std::clamp(WheelAxis(valve).Dot(seen->wheelAxis), -1.0f, 1.0f) : 1.0f;
+                      const float degrees = std::acos(cosine) * 57.29578f;
+                      Reportf("WHEEL turned %s", std::fabs(degrees - turned) < 6.0f ? "with it" : "otherwise");
+                      Reportf("PIX valve %.1f wheel %.1f", double(turned), double(degrees));
                       return true;
                   }},
                  {"press the button", 1,
@@ -286,10 +301,15 @@ TEST_F(ArenaPropsRun, EachDefSpawnsWithItsModelAndTheMechanismsWork)
                   "crate model yes body yes", "lamp model yes body yes", "plant model yes body yes",
                   "bird model yes body yes", "BIRD idle yes", "LAMP hangs yes", "LAMP swings yes", "LAMP held yes",
                   "LEVER used yes, DOOR fully open 1", "CRATE gone yes, PLANKS 6", "VALVE turned yes",
+                  "WHEEL turned with it",
                   "BUTTON closed yes, GENERATOR idle yes", "DONE"}))
         << ReadFile(out) << log;
-    for (const std::string& line : Lines(r.output + log))
+    // Nothing fails, and nothing warns about the props' models or defs.
+    for (const std::string& line : Lines(r.output + log)) {
         EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
+        if (line.find("[WARNING]") != std::string::npos)
+            EXPECT_TRUE(line.find("arena") == std::string::npos && line.find("Arena_") == std::string::npos) << line;
+    }
 }
 
 // The props in a row before a level camera, each in its own colour: the

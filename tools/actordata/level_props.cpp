@@ -219,7 +219,8 @@ Prop Lever() {
 }
 
 // The valve: a stand pipe with a wheel facing -z; IDLE blends five turns
-// of the wheel (-180 to 180 degrees about z) by the pose parameter User1.
+// of the wheel (-180 to 180 degrees about z) by the pose parameter User1,
+// and never ends.
 Prop Valve() {
     Prop p;
     p.name = "valve";
@@ -242,7 +243,11 @@ Prop Valve() {
         {"m180", -180}, {"m90", -90}, {"0", 0}, {"p90", 90}, {"p180", 180}};
     std::string files;
     for (const auto& [suffix, degrees] : turns) {
-        p.clips.push_back(Still(std::string("turn_") + suffix, wheel, {}, AboutZ(degrees)));
+        // Static files (length 0): the valve plays IDLE once, and a sequence
+        // that ended would stop following the value.
+        PropClip turn = Still(std::string("turn_") + suffix, wheel, {}, AboutZ(degrees));
+        turn.animation.length = 0.0f;
+        p.clips.push_back(turn);
         files += std::string("\t\tvalve_turn_") + suffix + "\n";
     }
     p.sequences = "anim idle\n{\n\tfiles\n\t{\n" + files + "\t}\n\tactivity IDLE\n\tposeParameter User1 -180 180\n}\n";
