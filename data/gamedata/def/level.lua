@@ -125,7 +125,8 @@ Def.Arena_Generator = {
     death_effect = "particles/death_dust",
 }
 -- The crate breaks into six planks that fall apart and fade out; its body
--- and the planks' come from their models' collision boxes.
+-- and the planks' come from their models' collision boxes. It hides what
+-- is behind it, so that fighters can take cover there.
 Def.Arena_CrateGib = {
     class = "SimpleGib",
     model = "models/objects/arena/crate_gib",
@@ -137,6 +138,7 @@ Def.Arena_Crate = {
     physics = { solid_type = 1, mass = 20 },
     damageable = true,
     health = 30,
+    block_los = true,
     become_debris = true,
     velocity_scale = 1,
     break_effect = "particles/death_dust",
