@@ -37,6 +37,7 @@
 #include "box_pose.h"
 #include "hand_weapons.h"
 #include "lift_model.h"
+#include "level_props.h"
 #include "close_kind_rigs.h"
 #include "light_kind_rigs.h"
 #include "monster_model.h"
@@ -448,5 +449,6 @@ int main(int argc, char** argv) {
     if (!actordata::WritePickupModels(models, textures)) g_failed = true;
     if (!actordata::WriteLiftModel(models, textures)) g_failed = true;
     if (!actordata::WriteSoldierModel(models, textures)) g_failed = true;
+    if (!actordata::WriteLevelProps(models, textures)) g_failed = true;
     return g_failed ? 1 : 0;
 }
