@@ -59,15 +59,21 @@ bool HasDecal(const char* name) {
 }
 
 // Every impact table of every material: its particle effect and its
-// decals (a name or a list of names) must be in the data.
+// decals (a name or a list of names) must be in the data, and no surface
+// lacks one of the action game's impacts.
 void CheckMaterials() {
     ai::GameMaterialManager* m = ai::GameMaterialManager::Get();
     int impacts = 0;
     for (int i = 0; m && i < m->Count(); ++i) {
         ai::GameMaterial* material = m->At(i);
-        for (const char* kind : {"common_bullet", "plasma", "sword", "explosion", "vehicle_hit"}) {
+        for (const char* kind :
+             {"common_bullet", "plasma", "sword", "explosion", "annihilator", "colossus", "vehicle_hit"}) {
             ScriptDict t;
-            if (!material->GetTable().GetDict(t, kind)) continue;
+            if (!material->GetTable().GetDict(t, kind)) {
+                // Every surface answers each of the action game's impacts.
+                if (std::string(kind) != "vehicle_hit") Reportf("UNANSWERED %s.%s", material->GetName(), kind);
+                continue;
+            }
             ++impacts;
             const char* fx = nullptr;
             if (t.GetString("particle_effect", fx) && fx && !HasEffect(fx))
@@ -88,7 +94,7 @@ void CheckMaterials() {
         ai::GameMaterial* material = m ? m->Find(name) : nullptr;
         ScriptDict t;
         bool all = material != nullptr;
-        for (const char* kind : {"common_bullet", "plasma", "sword", "explosion"})
+        for (const char* kind : {"common_bullet", "plasma", "sword", "explosion", "annihilator", "colossus"})
             all = all && material->GetTable().GetDict(t, kind);
         const char* step = nullptr;
         if (all && material->GetTable().GetString("footstep_snd_<none>", step) && step &&

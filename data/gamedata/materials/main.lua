@@ -17,6 +17,9 @@ local function Surface(t)
     m.plasma = { particle_effect = "particles/arena/impact_plasma", decal = "scorch_small", decal_size = 0.6 }
     m.sword = { particle_effect = t.sword_fx or t.bullet, violence = t.violent, sound = hit, hit_sound = hit }
     m.explosion = { decal = "scorch", decal_size = 3 }
+    -- The heavy bolts burst where they strike.
+    m.annihilator = { particle_effect = "particles/arena/explosion_annihilator", decal = "scorch", decal_size = 1.2 }
+    m.colossus = { particle_effect = "particles/arena/explosion_colossus", decal = "scorch", decal_size = 2 }
     m["footstep_snd_<none>"] = "vd/steps/" .. t.step
     m["footstep_fx_<none>"] = t.step_fx
     return m
@@ -31,6 +34,8 @@ Materials = {
         sword = { hit_sound = "vd/battle/hit", block_sound = "vd/battle/block" },
         plasma = { particle_effect = "particles/hit_sparks" },
         explosion = { decal = "decal1", decal_size = 3 },
+        annihilator = { particle_effect = "particles/arena/explosion_annihilator", decal = "scorch", decal_size = 1.2 },
+        colossus = { particle_effect = "particles/arena/explosion_colossus", decal = "scorch", decal_size = 2 },
         ["vehicle hit effect"] = "particles/hit_sparks",
         vehicle_hit = { decal = "decal1" },
     },
@@ -110,3 +115,12 @@ Materials = {
         vehicle_hit = { decal = "decal1" },
     },
 }
+
+-- A surface without its own answer to one of the action game's impacts
+-- (water, the fighters' bodies, the racing grounds) takes the default one,
+-- so that no shot or bolt finds a surface that cannot answer it.
+for _, m in pairs(Materials) do
+    for _, kind in ipairs({ "common_bullet", "plasma", "sword", "explosion", "annihilator", "colossus" }) do
+        if m[kind] == nil then m[kind] = Materials.Default[kind] end
+    end
+end
