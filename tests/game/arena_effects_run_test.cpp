@@ -3,8 +3,8 @@
 // and the explosions' effects load; a definition that names a missing
 // model, animation, bone, sound or effect is told in one line naming the
 // definition and the name, and the level still plays; a damaged or missing
-// world graph leaves the monsters standing in a level that plays, with one
-// line in the log.
+// world graph leaves the level playing without a graph, with one line in
+// the log.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -216,7 +216,8 @@ TEST_F(ArenaEffectsRun, MaterialsEffectsAndDecalsAreThereAndMissingNamesAreToldO
     EXPECT_EQ(log.find("Failed to load particle effect"), std::string::npos) << log;
 }
 
-// The player and a marauder that sees it across open ground.
+// The player and a marauder that sees it across open ground. Without a
+// graph the marauder still takes the straight moves that need none.
 constexpr const char* kGraphScene = R"(<Scene>
 <RelationshipTable><Relationship entryIdx="65" entryVal="2"/><Relationship entryIdx="34" entryVal="2"/></RelationshipTable>
 <EntityContainer>
@@ -226,15 +227,15 @@ constexpr const char* kGraphScene = R"(<Scene>
 </EntityContainer></Scene>
 )";
 
-// Each case: the level's graph file (none, or damaged bytes under a
-// name), and the text its one log line holds.
+// Each case: the level's graph file (none, or damaged bytes under a name),
+// and the text its one log line holds.
 struct GraphCase {
     const char* file;      // "" for none
     const char* contents;
     const char* told;
 };
 
-TEST_F(ArenaEffectsRun, ADamagedOrMissingWorldGraphLeavesTheMonstersStandingInALevelThatPlays) {
+TEST_F(ArenaEffectsRun, ADamagedOrMissingWorldGraphIsOneLineAndTheLevelPlaysOn) {
     const GraphCase cases[] = {
         {"", "", "has no worldgraph.wgb or worldgraph.wga"},
         {"worldgraph.wgb", "not a graph at all, only a few bytes of text", "World Graph"},
@@ -247,18 +248,15 @@ TEST_F(ArenaEffectsRun, ADamagedOrMissingWorldGraphLeavesTheMonstersStandingInAL
         fs::remove_all(UserFolder());
         WriteWorkLevel(root, "arena_graph", "mainmenu/table", kGraphScene);
         if (c.file[0]) WriteFile(level / c.file, c.contents);
-        static Vec3 g_start;
         ChildResult r = Run(FixedStepLevelArgs(Sources(), "arena_graph", "set npc_ignoreDormant 1; "), [this]() {
             StartSteps(OutPath(),
                        {{"the level", 3000,
                          [] {
                              ai::GameLogic* logic = ai::GetGameLogic();
-                             if (!logic || !logic->levelRunning || !Named("raider") || !Named("Player")) return false;
-                             g_start = Named("raider")->GetPos();
-                             return true;
+                             return logic && logic->levelRunning && Named("raider") && Named("Player");
                          }},
-                        Frames(60),
-                        {"after 3 s", 1,
+                        Frames(120),
+                        {"after 6 s", 1,
                          [] {
                              ai::WorldGraph* graph = ai::GetWorldGraph();
                              ai::BaseEntity* raider = Named("raider");
@@ -279,7 +277,6 @@ TEST_F(ArenaEffectsRun, ADamagedOrMissingWorldGraphLeavesTheMonstersStandingInAL
                 ++graphLines;
         EXPECT_EQ(graphLines, 1) << log;
         EXPECT_EQ(Count(log, c.told), 1) << log;
-        // The damaged file's line is the one error; the missing one is a warning.
         EXPECT_EQ(ErrorLines(log).size(), c.file[0] ? 1u : 0u) << log;
     }
 }
