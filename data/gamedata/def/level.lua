@@ -54,9 +54,9 @@ Def.EnvBeam = { class = "EnvBeam" }
 Def.Tracer = { class = "Tracer", model = "models/effects/tracer", shadowCaster = false }
 -- The sky dome and the weather.
 Def.SkyDome = { class = "SkyDome" }
-Def.Tornado = { class = "Tornado" }
+Def.Tornado = { class = "Tornado", effect = "particles/arena/tornado" }
 Def.Snowstorm = { class = "Snowstorm" }
-Def.Lightning = { class = "Lightning" }
+Def.Lightning = { class = "Lightning", effect = "particles/arena/lightning", sound = "vd/level/thunder" }
 -- Environment effects, vegetation and animals.
 Def.EnvShake = { class = "EnvShake" }
 Def.EnvFade = { class = "EnvFade" }
@@ -119,7 +119,7 @@ Def.Arena_Generator = {
     physics = { solid_type = 2, static = true },
     damageable = true,
     health = 150,
-    work_effect = "particles/hit_sparks",
+    work_effect = "particles/arena/machine_sparks",
     effect_joint = "exhaust",
     work_sound = "vd/level/machine_hum",
     death_effect = "particles/death_dust",
@@ -141,7 +141,7 @@ Def.Arena_Crate = {
     block_los = true,
     become_debris = true,
     velocity_scale = 1,
-    break_effect = "particles/death_dust",
+    break_effect = "particles/arena/wood_debris",
     broken_defs = {
         { def = "Arena_CrateGib", pos = Vec3(0, 0.96, 0) },
         { def = "Arena_CrateGib", pos = Vec3(0, 0.04, 0) },
