@@ -38,6 +38,7 @@ keys("TerminatorChainGun", {
     shot_loop_sound_npc = "vd/weapons/chaingun_fire",
     shot_end_sound_npc = "vd/weapons/chaingun_end",
 })
+keys("Turret", { loop_sound = "vd/weapons/turret_loop", tail_sound = "vd/weapons/turret_tail" })
 for _, name in ipairs({ "HandGrenade", "RollingGrenade" }) do
     keys(name, { ping_sound = "vd/weapons/grenade_ping" })
 end
