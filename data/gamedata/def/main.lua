@@ -143,3 +143,5 @@ dofile("GameData/def/actors.lua")
 dofile("GameData/def/monsters.lua")
 -- The vehicles.
 dofile("GameData/def/vehicles.lua")
+-- The sound keys the definitions above leave unset.
+dofile("sound/sound_keys.lua")
