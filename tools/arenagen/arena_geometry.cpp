@@ -57,7 +57,7 @@ std::vector<uint8_t> Texture(uint32_t width, uint32_t height, const std::vector<
     return file;
 }
 
-// A tiling texture: a base colour with seeded speckles; with `tiles` a
+// A tiling texture: a base colour with seeded flecks; with `tiles` a
 // darker grout line every 16 texels.
 std::vector<uint8_t> SurfaceTexture(Random& r, float cr, float cg, float cb, float grain, bool tiles = false) {
     constexpr uint32_t kSize = 64;

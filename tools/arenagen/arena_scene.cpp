@@ -189,7 +189,7 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
     s.Add("lamp_joint", "PhysSphericalJointEntity", {-12, 3.95f, 16},
           "entity0=\"\" entity1=\"lamp_1\" body0=\"0\" body1=\"0\" twist=\"90\" swing1=\"60\" swing2=\"60\"");
     s.Add("light_room1", "PointLight", {-12, 3.2f, 16},
-          "start_off=\"0\" ext_rad=\"9\" int_rad=\"2\" diffuse_color=\"0xFFFFE0B0\" specular_color=\"0xFFFFFFFF\"");
+          "start_off=\"0\" ext_rad=\"9\" int_rad=\"2\" diffuse_color=\"0xFFFFE0B0\"");
     s.Add("flare_room1", "Flare", {-12, 3.2f, 16}, "start_disabled=\"0\"");
     s.Add("healthkit", "ItemHealthkit", {-7.5f, 0.3f, 12});
     s.Add("ammo_box", "ItemAmmoBox", {-7.5f, 0.3f, 13.2f});
@@ -223,7 +223,7 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
     s.Add("projector", "Projector", {0, 3.8f, 16}, "fov=\"0.9\" near_dist=\"0.05\" far_dist=\"6\" width=\"1\" height=\"1\" "
           "enabled=\"1\" base_color=\"0xFFB0C8FF\"", {}, "0.7071068 0 0 0.7071068");
     s.Add("light_room2", "PointLight", {0, 3.4f, 16},
-          "start_off=\"0\" ext_rad=\"9\" int_rad=\"2\" diffuse_color=\"0xFFC0D0FF\" specular_color=\"0xFFFFFFFF\"");
+          "start_off=\"0\" ext_rad=\"9\" int_rad=\"2\" diffuse_color=\"0xFFC0D0FF\"");
     s.Add("flare_room2", "Flare", {0, 3.4f, 16}, "start_disabled=\"0\"");
 
     // --- Room 3: the surgeon and its parasites; the exit.
@@ -232,7 +232,7 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
     s.Add("parasite_1", "Parasite", {10, 0.05f, 13}, MonsterKeys(false, "squad_surgeon"));
     s.Add("parasite_2", "Parasite", {15, 0.05f, 13}, MonsterKeys(false, "squad_surgeon"));
     s.Add("light_room3", "PointLight", {12, 3.4f, 16},
-          "start_off=\"0\" ext_rad=\"9\" int_rad=\"2\" diffuse_color=\"0xFFFFB0B0\" specular_color=\"0xFFFFFFFF\"");
+          "start_off=\"0\" ext_rad=\"9\" int_rad=\"2\" diffuse_color=\"0xFFFFB0B0\"");
     s.Add("exit_script", "LogicEvalScript", {16.5f, 0, 16});
     s.Add("exit_trigger", "TriggerBase", {16.8f, 1.5f, 16},
           "box_dimensions=\"2 3 3\" start_disabled=\"0\" filter=\"player_filter\"",
