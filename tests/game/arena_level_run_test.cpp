@@ -40,7 +40,7 @@ const char* const kPropDefs[] = {"Arena_SkyDome", "Arena_Plant", "Arena_Bird",  
                                  "Arena_Valve",   "Arena_Button", "Arena_Generator", "Arena_Crate", "Arena_Lamp"};
 // The sounds and soundscapes it names.
 const char* const kSoundNames[] = {"vd/ambience/arena_wind", "vd/ambience/room_tone", "vd/level/machine_hum",
-                                   "ArenaYard", "ArenaRooms"};
+                                   "vd/level/thunder", "ArenaYard", "ArenaRooms"};
 
 // Whether any file below the folder holds the text.
 bool FolderMentions(const fs::path& folder, const std::string& text) {

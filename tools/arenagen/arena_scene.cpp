@@ -10,7 +10,8 @@
 //             opens door_1 beside the entrance; the monster button, the
 //             spawner's marauder and the elevator to the east; the sky
 //             dome, tornado (on its path in the south-west), snowstorm,
-//             lightning (at its tag points), plants and birds.
+//             lightning (at its tag points) with thunder, plants and birds;
+//             spawn spots east, west and in room 1.
 //   room 1    door_1 at its doorway from the yard; the autosave just inside;
 //             crates, the hanging lamp on its joint, the pick-ups, a cocoon,
 //             the steam vent (the hurt trigger), the generator and its hum.
@@ -94,20 +95,32 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
     s.Add("level_rules", "LogicLevelRules", {0, 0, 0}, "zombie_respawn=\"0\"");
     s.Add("player_start", "SpawnSpot", {0, 0, -30}, "spawn_dir=\"0\"");
     s.Add("Player", "Player", {0, 0.05f, -30});
+    // Further spawn spots: the yard's east and west, and room 1.
+    s.Add("spawn_yard_east", "SpawnSpot", {24, 0, -30}, "spawn_dir=\"0\"");
+    s.Add("spawn_yard_west", "SpawnSpot", {-24, 0, -30}, "spawn_dir=\"0\"");
+    s.Add("spawn_room1", "SpawnSpot", {-9, 0, 17}, "spawn_dir=\"0\"");
     s.Add("player_filter", "FilterPlayer", {0, 0, 0}, "negate=\"0\"");
 
     // --- Sky and weather.
     s.Add("sky", "Arena_SkyDome", {0, 0, 0});
-    s.Add("tornado_path", "PathObject", {-46, 0, -46}, "default_size=\"1\" path_type=\"0\"", {}, "",
-          "      <Point p=\"" + V3(ground(-50, -50)) + "\"/><Point p=\"" + V3(ground(-38, -52)) + "\"/><Point p=\"" +
-              V3(ground(-36, -40)) + "\"/><Point p=\"" + V3(ground(-50, -36)) + "\"/>\n");
-    s.Add("tornado", "Tornado", ground(-50, -50), "path_name=\"tornado_path\"");
+    // The tornado circles the south-western hills, as far from the yard
+    // as the landscape allows (the plain definition's pull reaches far).
+    s.Add("tornado_path", "PathObject", {-54, 0, -54}, "default_size=\"1\" path_type=\"0\"", {}, "",
+          "      <Point p=\"" + V3(ground(-58, -58)) + "\"/><Point p=\"" + V3(ground(-48, -60)) + "\"/><Point p=\"" +
+              V3(ground(-48, -50)) + "\"/><Point p=\"" + V3(ground(-60, -48)) + "\"/>\n");
+    s.Add("tornado", "Tornado", ground(-58, -58), "path_name=\"tornado_path\"");
     s.Add("snowstorm", "Snowstorm", {0, 10, 0});
     for (int i = 0; i < 3; ++i) {
         const float x = -30.0f + 30.0f * float(i), z = -52.0f + 4.0f * float(i);
         s.Add("lightning_spot" + std::to_string(i + 1), "TagPoint", ground(x, z), "type=\"0\"");
     }
     s.Add("lightning", "Lightning", {0, 40, -50}, "tag_prefix=\"lightning_spot\"");
+    // Thunder rolls over the southern hills now and then, besides the yard
+    // soundscape's distant thunder.
+    s.Add("thunder", "AmbientSound", {0, 20, -52},
+          "soundname=\"vd/level/thunder\" max_distance=\"200\" volume=\"1\" flags=\"0\" start_silent=\"1\"");
+    s.Add("thunder_timer", "LogicTimer", {0, 0, -52}, "disabled=\"0\" timeout=\"23\"",
+          {{"m_onTimer", {{"thunder", "Play"}}}});
 
     // --- Plants on the hills and birds over them.
     for (int i = 0; i < 10; ++i) {
