@@ -247,24 +247,33 @@ std::vector<uint8_t> ZoneModelFile() {
         }
 
     std::vector<zw::Chunk> chunks;
-    // The yard: an open zone, one leaf per landscape sector quarter.
+    // The yard: an open zone, one leaf per landscape sector (a sector
+    // takes a leaf of its own), four to an inner node per quarter.
     {
         zw::Zone yard;
         yard.name = "yard";
         yard.index = kYardZone;
-        const vk2::BoundingBox all = Bounds(-kLandHalf, -20.0f, -kLandHalf, kLandHalf, 60.0f, kLandHalf);
-        zw::Inner root{all, all, {}};
+        const float top = 60.0f, bottom = -20.0f;
+        const vk2::BoundingBox all = Bounds(-kLandHalf, bottom, -kLandHalf, kLandHalf, top, kLandHalf);
+        yard.inner.push_back({all, all, {}});
+        const float sector = kSectorCells * kCell;
         for (int q = 0; q < 4; ++q) {
-            const bool east = q & 1, north = q & 2;
-            const float x0 = east ? 0.0f : -kLandHalf, x1 = east ? kLandHalf : 0.0f;
-            const float z0 = north ? 0.0f : -kLandHalf, z1 = north ? kLandHalf : 0.0f;
-            zw::Leaf leaf{Bounds(x0, -20.0f, z0, x1, 60.0f, z1), {}};
-            // The building and the barriers stand in the northern quarters.
-            if (north) leaf.parts = east ? eastParts : westParts;
-            root.refs.push_back(-2 - q);
-            yard.leaves.push_back(leaf);
+            const float qx = (q & 1) ? 0.0f : -kLandHalf, qz = (q & 2) ? 0.0f : -kLandHalf;
+            const vk2::BoundingBox quarter = Bounds(qx, bottom, qz, qx + kLandHalf, top, qz + kLandHalf);
+            zw::Inner node{quarter, quarter, {}};
+            for (int k = 0; k < 4; ++k) {
+                const float x0 = qx + ((k & 1) ? sector : 0.0f), z0 = qz + ((k & 2) ? sector : 0.0f);
+                zw::Leaf leaf{Bounds(x0, bottom, z0, x0 + sector, top, z0 + sector), {}};
+                // The building and the barriers stand in the sectors north
+                // of the origin on either side of x = 0.
+                if (z0 == 0.0f && x0 == -sector) leaf.parts = westParts;
+                if (z0 == 0.0f && x0 == 0.0f) leaf.parts = eastParts;
+                node.refs.push_back(-2 - int32_t(yard.leaves.size()));
+                yard.leaves.push_back(leaf);
+            }
+            yard.inner[0].refs.push_back(int32_t(yard.inner.size()));
+            yard.inner.push_back(node);
         }
-        yard.inner.push_back(root);
         chunks.push_back({zw::kQuadTreeChunk, zw::BuildQuadTreeChunk(yard)});
     }
     // The rooms: hull zones of one leaf each.
@@ -392,10 +401,10 @@ bool AddLandscape(Files& files, const Terrain& terrain, Random& r) {
         }
     // One layer per surface a sector's triangles span (a triangle from
     // surface 0 to 2 passes 1 on the way, so that layer draws it too).
-    for (uint32_t i = 0; i < kLandCells / 32; ++i)
-        for (uint32_t j = 0; j < kLandCells / 32; ++j) {
+    for (uint32_t i = 0; i < kLandCells / kSectorCells; ++i)
+        for (uint32_t j = 0; j < kLandCells / kSectorCells; ++j) {
             land::SectorRecord s;
-            s.originX = 32 * j, s.originZ = 32 * i;
+            s.originX = kSectorCells * j, s.originZ = kSectorCells * i;
             const std::vector<uint16_t> grid = land::SectorGridTriangles();
             for (uint32_t surface = 0; surface < 3; ++surface) {
                 uint32_t count = 0;

@@ -1,8 +1,9 @@
 #pragma once
 // The arena's plan, shared by the geometry, the scene and the graph writers.
-// The landscape is 64 x 64 cells of 2 units round the origin (x and z from
-// -64 to 64); the yard is the flat middle of it, the hills rise round its
-// edges. The building stands north of the yard: three rooms of 12 x 12 in a
+// The landscape is 128 x 128 cells of 2 units round the origin (x and z
+// from -128 to 128, 4 x 4 sectors); the yard is the flat middle of it, the
+// hills rise round it. The world wraps at the landscape's edges, so its
+// size also keeps the weather far from the yard on every side. The building stands north of the yard: three rooms of 12 x 12 in a
 // row along x (room 1 from x -18, room 3 ending at 18; z from 10 to 22),
 // its floor at y = 0 and its ceiling at kRoomHeight. The yard enters room 1
 // through a doorway in its south wall; rooms 1 and 2, and 2 and 3, are
@@ -15,7 +16,8 @@
 
 namespace arenagen {
 
-constexpr uint32_t kLandCells = 64;
+constexpr uint32_t kLandCells = 128;
+constexpr uint32_t kSectorCells = 32;
 constexpr float kCell = 2.0f;
 constexpr float kLandHalf = kLandCells * kCell * 0.5f;
 

@@ -10,7 +10,8 @@
 //             opens door_1 beside the entrance; the monster button, the
 //             spawner's marauder and the elevator to the east; the sky
 //             dome, tornado (on its path in the south-west), snowstorm,
-//             lightning (at its tag points) with thunder, plants and birds;
+//             lightning (at its tag points) with thunder, plants round the
+//             hills and birds on the north-eastern ones;
 //             spawn spots east, west and in room 1.
 //   room 1    door_1 at its doorway from the yard; the autosave just inside;
 //             crates, the hanging lamp on its joint, the pick-ups, a cocoon,
@@ -103,12 +104,12 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
 
     // --- Sky and weather.
     s.Add("sky", "Arena_SkyDome", {0, 0, 0});
-    // The tornado circles the south-western hills, as far from the yard
-    // as the landscape allows (the plain definition's pull reaches far).
-    s.Add("tornado_path", "PathObject", {-54, 0, -54}, "default_size=\"1\" path_type=\"0\"", {}, "",
-          "      <Point p=\"" + V3(ground(-58, -58)) + "\"/><Point p=\"" + V3(ground(-48, -60)) + "\"/><Point p=\"" +
-              V3(ground(-48, -50)) + "\"/><Point p=\"" + V3(ground(-60, -48)) + "\"/>\n");
-    s.Add("tornado", "Tornado", ground(-58, -58), "path_name=\"tornado_path\"");
+    // The tornado circles the far south-western hills, its pull (the plain
+    // definition's reaches 100 units) short of the yard's loose bodies.
+    s.Add("tornado_path", "PathObject", {-100, 0, -100}, "default_size=\"1\" path_type=\"0\"", {}, "",
+          "      <Point p=\"" + V3(ground(-108, -108)) + "\"/><Point p=\"" + V3(ground(-92, -110)) +
+              "\"/><Point p=\"" + V3(ground(-90, -92)) + "\"/><Point p=\"" + V3(ground(-110, -90)) + "\"/>\n");
+    s.Add("tornado", "Tornado", ground(-108, -108), "path_name=\"tornado_path\"");
     s.Add("snowstorm", "Snowstorm", {0, 10, 0});
     for (int i = 0; i < 3; ++i) {
         const float x = -30.0f + 30.0f * float(i), z = -52.0f + 4.0f * float(i);
@@ -122,16 +123,17 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
     s.Add("thunder_timer", "LogicTimer", {0, 0, -52}, "disabled=\"0\" timeout=\"23\"",
           {{"m_onTimer", {{"thunder", "Play"}}}});
 
-    // --- Plants on the hills and birds over them.
+    // --- Plants on the hills; birds on the north-eastern ones, beyond the
+    // tornado's reach.
     for (int i = 0; i < 10; ++i) {
         const float angle = 6.2831853f * (float(i) + r.Range(0.0f, 0.6f)) / 10.0f;
-        const float radius = r.Range(50.0f, 58.0f);
+        const float radius = r.Range(50.0f, 90.0f);
         const float x = std::cos(angle) * radius, z = std::sin(angle) * radius;
         s.Add("plant_" + std::to_string(i + 1), "Arena_Plant", ground(x, z), "scale=\"" + Num(r.Range(0.8f, 1.3f)) + "\"");
     }
     for (int i = 0; i < 3; ++i)
         s.Add("bird_" + std::to_string(i + 1), "Arena_Bird",
-              ground(r.Range(-30.0f, 30.0f), r.Range(-44.0f, -36.0f)) + Vec3{0, 0.05f, 0});
+              ground(r.Range(38.0f, 52.0f), r.Range(38.0f, 52.0f)) + Vec3{0, 0.05f, 0});
 
     // --- Sound: the yard's wind and soundscape, the rooms' tone and hum.
     s.Add("yard_wind", "AmbientSound", {0, 2, -20},
