@@ -9,8 +9,9 @@
 // The level also places the props, sounds and effects that other parts of
 // the data bring (names shared in the arena's scene). While a prop's
 // definition is not in the bundled data, the test's copy of the data gives
-// it a stand-in (a point, or a small body for the hanging lamp); while a
-// sound is not, the error lines naming it are let through.
+// it a stand-in (a sliding box for the door and the lever, a small body
+// for the hanging lamp, a point for the others); while a sound is not, the
+// error lines naming it are let through.
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,10 @@
 #include "actors/player_character.h"
 #include "ai/base_monster.h"
 #include "ai/world_graph.h"
+#include "entity/damage_info.h"
+#include "level/doors.h"
+#include "level/levers.h"
+#include "level/logic_entities.h"
 #include "app/clock/game_clock.h"
 #include "core/console/console_commands.h"
 #include "entity/game_logic.h"
@@ -58,6 +63,10 @@ std::string PropStandIns(const fs::path& bundled) {
         if (FolderMentions(bundled / "gamedata" / "def", std::string("Def.") + name + " ")) continue;
         const std::string n = name;
         if (n == "Arena_SkyDome") out += "Def.Arena_SkyDome = { class = \"SkyDome\", model = \"models/chess/pawn\" }\n";
+        else if (n == "Arena_Door") out += "Def.Arena_Door = { class = \"SimpleDoor\", model = \"models/work/arena_door\" }\n";
+        else if (n == "Arena_Lever")
+            out += "Def.Arena_Lever = { class = \"SwitchLever\", model = \"models/work/arena_machine\","
+                   " physics = { solid_type = 2, static = true } }\n";
         else if (n == "Arena_Lamp")
             out += "Def.Arena_Lamp = { class = \"BaseEntity\", model = \"models/objects/items/grenade_box\","
                    " physics = { solid_type = 1, mass = 4 } }\n";
@@ -123,6 +132,8 @@ protected:
         arena = VK2_ARENA_DATA_DIR;
         baseSources = ReadFile(root / "sources.txt");
         AppendToDataFile(root, "gamedata/def/level.lua", PropStandIns(BundledData()));
+        WriteSlidingBoxModel(root / "data" / "models" / "work", "arena_door", true);
+        WriteSlidingBoxModel(root / "data" / "models" / "work", "arena_machine", false);
         WriteFile(root / "sources.txt", baseSources + "\"" + arena.string() + "\"\n");
 #endif
     }
@@ -194,6 +205,90 @@ TEST_F(ArenaLevelRun, LoadsWithThePlayerEveryMonsterKindAndALinkedGraph) {
                                         "ROUTE over the graph out to the yard", "DONE"}))
         << ReadFile(out) << log;
     for (const std::string& line : UnexpectedErrors(r.output + log, BundledData())) ADD_FAILURE() << line;
+}
+
+// The level's wiring: lever_1 opens door_1 and the door's clip goes when it
+// is fully open; the four monsters of room 2 killed, the counter opens
+// exit_door and its clip goes too.
+constexpr uint32_t kClipOff = 0x4;  // the clip's collisions-off bit of its physics flags
+const char* const kRoomTwo[] = {"marauder", "hunter", "terminator", "gunner"};
+
+bool DoorOpen(const char* name) {
+    auto* door = dynamic_cast<ai::SimpleDoor*>(LevelEntity(name));
+    return door && door->GetState() == ai::SimpleDoor::kOpen;
+}
+bool ClipOff(const char* name) {
+    ai::BaseEntity* clip = LevelEntity(name);
+    return clip && (clip->GetPhysicsFlags() & kClipOff);
+}
+
+TEST_F(ArenaLevelRun, TheLeverOpensDoorOneAndTheClearedRoomOpensTheExit) {
+    const std::string out = (root / "arena_wiring.txt").string();
+    ChildResult r = Run(
+        FixedStepLevelArgs(Sources(), "arena"),
+        [out]() {
+            StartSteps(
+                out,
+                {{"the level", 3000,
+                  [] {
+                      ai::GameLogic* logic = ai::GetGameLogic();
+                      if (!logic || !logic->levelRunning || !LevelEntity("lever_1")) return false;
+                      Reportf("DOORS %s", !DoorOpen("door_1") && !DoorOpen("exit_door") && !ClipOff("door_1_clip") &&
+                                                  !ClipOff("exit_door_clip")
+                                              ? "closed"
+                                              : "open at the start");
+                      return LevelEntity("lever_1")->AcceptEvent("Use", nullptr, nullptr, ai::Variant{});
+                  }},
+                 {"door_1 open", 600,
+                  [] {
+                      if (!DoorOpen("door_1") || !ClipOff("door_1_clip")) return false;
+                      Reportf("DOOR_1 open, its doorway clear; exit_door %s", DoorOpen("exit_door") ? "open" : "closed");
+                      return true;
+                  }},
+                 {"clear room 2", 200,
+                  [] {
+                      // Blasts until each is dead (the terminator goes down
+                      // at the first and dies of one while down).
+                      int dead = 0;
+                      for (const char* name : kRoomTwo) {
+                          ai::BaseMonster* m = Monster(name);
+                          if (!m || m->IsDead()) {
+                              ++dead;
+                              continue;
+                          }
+                          ai::DamageInfo hit;
+                          hit.InitAtPoint(m->GetPos() + Vec3{0, 1, 0}, 100000.0f, nullptr, ai::PlayerCharacter::s_player,
+                                          ai::DamageType::kExplosion);
+                          m->TakeDamage(hit);
+                      }
+                      g_watch.orderAt = GameClock::gameTime;
+                      return dead == 4;
+                  }},
+                 {"the exit open", 600,
+                  [] {
+                      const bool open = DoorOpen("exit_door") && ClipOff("exit_door_clip");
+                      if (!open && GameClock::gameTime - g_watch.orderAt < 20.0f) return false;
+                      int dead = 0;
+                      for (const char* name : kRoomTwo) dead += !Monster(name) || Monster(name)->IsDead() ? 1 : 0;
+                      Reportf("EXIT %s after %d of 4 died", open ? "open" : "closed", dead);
+                      if (!open) {
+                          auto* counter = dynamic_cast<ai::LogicCounter*>(LevelEntity("room_counter"));
+                          Reportf("COUNTER %.1f, door %s", counter ? double(counter->m_curValue) : -1.0,
+                                  DoorOpen("exit_door") ? "open" : "shut");
+                          for (const char* name : kRoomTwo)
+                              if (ai::BaseMonster* m = Monster(name))
+                                  Reportf("%s health %.1f dead %d", name, double(m->GetHealth()), m->IsDead() ? 1 : 0);
+                      }
+                      return true;
+                  }}})();
+        },
+        240);
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r) << log;
+    EXPECT_EQ(Lines(ReadFile(out)),
+              (std::vector<std::string>{"DOORS closed", "DOOR_1 open, its doorway clear; exit_door closed",
+                                        "EXIT open after 4 of 4 died", "DONE"}))
+        << ReadFile(out) << log;
 }
 
 // The level's graph file damaged (a cut binary) or gone: the level starts

@@ -167,7 +167,8 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
     }
     s.Add("squad_trigger", "TriggerBase", {0, 1.5f, -14}, "box_dimensions=\"40 3 4\" start_disabled=\"0\" filter=\"player_filter\"",
           {{"m_enterEvent", wake}});
-    s.Add("sentry", "SentryGun", {10, 0, 8.8f}, MonsterKeys(false), {}, "0 1 0 0");
+    // The sentry gun's origin is its gun's pivot, 1.15 above its tripod's feet.
+    s.Add("sentry", "SentryGun", {10, 1.15f, 8.8f}, MonsterKeys(false), {}, "0 1 0 0");
 
     // --- The yard's other monsters.
     s.Add("colossus", "Colossus", {30, 0.05f, -28}, MonsterKeys(false));
