@@ -3,7 +3,8 @@
 // Where things stand (y up; the yard is flat at 0, the building's floor too):
 //   yard      the player's start at (0, -30) facing the building; a squad of
 //             three soldiers behind the concrete barriers before the
-//             entrance, woken by the trigger across the yard; the colossus
+//             entrance, set on the player by the trigger across the yard
+//             (if they have not seen it first); the colossus
 //             to the east; the annihilator, disrupter, kamikadze, explorer
 //             (with its "ExplorePoint" tag points) and sparg round the
 //             yard; the sentry gun on the building's front; the lever that
@@ -77,6 +78,9 @@ struct Scene {
     }
 };
 
+// The level's triggers are Locations, the trigger class that fires its
+// enter and leave events.
+constexpr const char* kTriggerKeys = "start_disabled=\"0\" reverb_volume=\"0\" filter=\"player_filter\"";
 // A quarter turn about y (the doors in the walls along z).
 constexpr const char* kQuarterTurn = "0 0.7071068 0 0.7071068";
 // Monsters' common level keys: awake unless the level says otherwise.
@@ -162,10 +166,10 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
     for (int i = 0; i < 3; ++i) {
         const std::string name = "soldier" + std::to_string(i + 1);
         s.Add(name, "Soldier", soldiers[i],
-              MonsterKeys(true, "squad1") + " do_patrol=\"0\" hold_position=\"0\" num_grenades=\"2\"", {}, "0 1 0 0");
-        wake.push_back({name, "ActivateMonster", "", 1});
+              MonsterKeys(false, "squad1") + " do_patrol=\"0\" hold_position=\"0\" num_grenades=\"2\"", {}, "0 1 0 0");
+        wake.push_back({name, "SetEnemy", "Player", 1});
     }
-    s.Add("squad_trigger", "TriggerBase", {0, 1.5f, -14}, "box_dimensions=\"40 3 4\" start_disabled=\"0\" filter=\"player_filter\"",
+    s.Add("squad_trigger", "Location", {0, 1.5f, -14}, std::string("box_dimensions=\"40 3 4\" ") + kTriggerKeys,
           {{"m_enterEvent", wake}});
     // The sentry gun's origin is its gun's pivot, 1.15 above its tripod's feet.
     s.Add("sentry", "SentryGun", {10, 1.15f, 8.8f}, MonsterKeys(false), {}, "0 1 0 0");
@@ -193,8 +197,8 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
 
     // --- Room 1.
     s.Add("autosave", "LogicAutoSave", {kEntranceX, 0, 12});
-    s.Add("autosave_trigger", "TriggerBase", {kEntranceX, 1.5f, 11.5f},
-          "box_dimensions=\"2 3 1\" start_disabled=\"0\" filter=\"player_filter\"",
+    s.Add("autosave_trigger", "Location", {kEntranceX, 1.5f, 11.5f},
+          std::string("box_dimensions=\"2 3 1\" ") + kTriggerKeys,
           {{"m_enterEvent", {{"autosave", "Save", "", 1}}}});
     const Vec3 crates[3] = {{-16.8f, 0.5f, 13.0f}, {-16.8f, 0.5f, 14.2f}, {-15.6f, 0.5f, 20.6f}};
     for (int i = 0; i < 3; ++i) s.Add("crate_" + std::to_string(i + 1), "Arena_Crate", crates[i]);
@@ -250,8 +254,8 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
     s.Add("light_room3", "PointLight", {12, 3.4f, 16},
           "start_off=\"0\" ext_rad=\"9\" int_rad=\"2\" diffuse_color=\"0xFFFFB0B0\"");
     s.Add("exit_script", "LogicEvalScript", {16.5f, 0, 16});
-    s.Add("exit_trigger", "TriggerBase", {16.8f, 1.5f, 16},
-          "box_dimensions=\"2 3 3\" start_disabled=\"0\" filter=\"player_filter\"",
+    s.Add("exit_trigger", "Location", {16.8f, 1.5f, 16},
+          std::string("box_dimensions=\"2 3 3\" ") + kTriggerKeys,
           {{"m_enterEvent", {{"exit_script", "Eval", "ArenaMission.LevelComplete()", 1}}}});
 
     s.xml += "  </EntityContainer>\n";
