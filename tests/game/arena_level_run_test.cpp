@@ -209,7 +209,8 @@ TEST_F(ArenaLevelRun, LoadsWithThePlayerEveryMonsterKindAndALinkedGraph) {
 
 // The level's wiring: lever_1 opens door_1 and the door's clip goes when it
 // is fully open; the four monsters of room 2 killed, the counter opens
-// exit_door and its clip goes too.
+// exit_door and its clip goes too; the player walking through the squad's
+// trigger has the three soldiers after it.
 constexpr uint32_t kClipOff = 0x4;  // the clip's collisions-off bit of its physics flags
 const char* const kRoomTwo[] = {"marauder", "hunter", "terminator", "gunner"};
 
@@ -280,6 +281,21 @@ TEST_F(ArenaLevelRun, TheLeverOpensDoorOneAndTheClearedRoomOpensTheExit) {
                                   Reportf("%s health %.1f dead %d", name, double(m->GetHealth()), m->IsDead() ? 1 : 0);
                       }
                       return true;
+                  }},
+                 {"through the squad's trigger", 200,
+                  [] {
+                      // The player walks north through the trigger.
+                      if (g_watch.moved == 0.0f) g_watch.moved = GameClock::gameTime;
+                      const float walked = GameClock::gameTime - g_watch.moved;
+                      ai::PlayerCharacter* player = ai::PlayerCharacter::s_player;
+                      player->SetPosition({0, 0.05f, -18.0f + 8.0f * std::fmin(1.0f, walked / 4.0f)});
+                      player->TeleportPhysics();
+                      int set = 0;
+                      for (const char* name : {"soldier1", "soldier2", "soldier3"})
+                          if (ai::BaseMonster* m = Monster(name); m && m->GetEnemy() == player) ++set;
+                      if (set < 3 && walked < 6.0f) return false;
+                      Reportf("SQUAD of %d after the player", set);
+                      return true;
                   }}})();
         },
         240);
@@ -287,7 +303,7 @@ TEST_F(ArenaLevelRun, TheLeverOpensDoorOneAndTheClearedRoomOpensTheExit) {
     ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r) << log;
     EXPECT_EQ(Lines(ReadFile(out)),
               (std::vector<std::string>{"DOORS closed", "DOOR_1 open, its doorway clear; exit_door closed",
-                                        "EXIT open after 4 of 4 died", "DONE"}))
+                                        "EXIT open after 4 of 4 died", "SQUAD of 3 after the player", "DONE"}))
         << ReadFile(out) << log;
 }
 

@@ -81,11 +81,14 @@ struct Scene {
 // The level's triggers are Locations, the trigger class that fires its
 // enter and leave events.
 constexpr const char* kTriggerKeys = "start_disabled=\"0\" reverb_volume=\"0\" filter=\"player_filter\"";
-// A quarter turn about y (the doors in the walls along z).
+// A quarter turn about y (the doors in the walls along z). Entities without
+// a turn face -z: the soldiers and the sentry gun face the yard.
 constexpr const char* kQuarterTurn = "0 0.7071068 0 0.7071068";
-// Monsters' common level keys: awake unless the level says otherwise.
+// Monsters' common level keys. The level's "Relationship" (the group in the
+// relationship table) replaces the definition's, 0 when left out: the
+// monsters are group 2, the player group 1.
 std::string MonsterKeys(bool inactive, const std::string& squad = "") {
-    return std::string("start_inactive=\"") + (inactive ? "1" : "0") +
+    return std::string("Relationship=\"2\" start_inactive=\"") + (inactive ? "1" : "0") +
            "\" ignore_dormant=\"0\" start_ambush=\"0\" squad_name=\"" + squad + "\"";
 }
 
@@ -99,7 +102,7 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
     // --- Rules, the player, the filters.
     s.Add("level_rules", "LogicLevelRules", {0, 0, 0}, "zombie_respawn=\"0\"");
     s.Add("player_start", "SpawnSpot", {0, 0, -30}, "spawn_dir=\"0\"");
-    s.Add("Player", "Player", {0, 0.05f, -30});
+    s.Add("Player", "Player", {0, 0.05f, -30}, "Relationship=\"1\"");
     // Further spawn spots: the yard's east and west, and room 1.
     s.Add("spawn_yard_east", "SpawnSpot", {24, 0, -30}, "spawn_dir=\"0\"");
     s.Add("spawn_yard_west", "SpawnSpot", {-24, 0, -30}, "spawn_dir=\"0\"");
@@ -166,13 +169,13 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
     for (int i = 0; i < 3; ++i) {
         const std::string name = "soldier" + std::to_string(i + 1);
         s.Add(name, "Soldier", soldiers[i],
-              MonsterKeys(false, "squad1") + " do_patrol=\"0\" hold_position=\"0\" num_grenades=\"2\"", {}, "0 1 0 0");
+              MonsterKeys(false, "squad1") + " do_patrol=\"0\" hold_position=\"0\" num_grenades=\"2\"");
         wake.push_back({name, "SetEnemy", "Player", 1});
     }
     s.Add("squad_trigger", "Location", {0, 1.5f, -14}, std::string("box_dimensions=\"40 3 4\" ") + kTriggerKeys,
           {{"m_enterEvent", wake}});
     // The sentry gun's origin is its gun's pivot, 1.15 above its tripod's feet.
-    s.Add("sentry", "SentryGun", {10, 1.15f, 8.8f}, MonsterKeys(false), {}, "0 1 0 0");
+    s.Add("sentry", "SentryGun", {10, 1.15f, 8.8f}, MonsterKeys(false));
 
     // --- The yard's other monsters.
     s.Add("colossus", "Colossus", {30, 0.05f, -28}, MonsterKeys(false));
