@@ -41,7 +41,8 @@ namespace vk2::game_test {
 namespace {
 
 constexpr int kWidth = 400, kHeight = 300;
-constexpr int kEscape = 27, kEnter = 13, kUp = 38, kDown = 40, kSpace = 32, kKeyE = 69, kKeyW = 87, kF1 = 112;
+constexpr int kEscape = 27, kEnter = 13, kUp = 38, kDown = 40, kSpace = 32, kKeyE = 69, kKeyJ = 74, kKeyW = 87,
+              kF1 = 112;
 
 // The stand-in for the generated arena: the names the mission and the
 // level's entities share.
@@ -166,7 +167,7 @@ std::vector<RunStep> MenuToArenaSteps()
         {"title", 3000, [] { return Shown() == "Title" && LuaString("Mission and Mission.angle ~= nil") == "true"; }},
         {"to extras", 200,
          [] {
-             if (!g_driver->Keys({kDown, kDown, kDown, kEnter}, 5, 10)) return false;
+             if (!g_driver->Keys(TitleKeysTo(kTitleExtras), 5, 10)) return false;
              Reportf("EXTRAS %s %s", Shown().c_str(),
                      LuaString("UI.Menu_Extras_RuneRunner.w:GetText(1, 0):ToMultiByte() .. ' / ' .. "
                                "UI.Menu_Extras_Arena.w:GetText(1, 0):ToMultiByte() .. ' / ' .. "
@@ -491,6 +492,67 @@ TEST_F(ArenaMenuRun, AHudMessageThenLevelCompleteThenTheTitle)
         << ReadFile(out);
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(Count(log, "Arena: level complete"), 1) << log;
+    ExpectNoError(r);
+}
+
+// Options, Controls, Action game keys: Jump takes J in place of E, kept in
+// the user configuration's alias; in the arena J jumps and E no longer does.
+TEST_F(ArenaMenuRun, TheJumpKeyIsReboundInOptionsAndJumpsInTheArena)
+{
+    const std::string out = (root / "keys.txt").string();
+    ChildResult r = Run(
+        "-multiCopies -logFull -ds \"" + Sources() + "\" -concmd \"set timer_fixedstep 1; set timer_fixedvalue 0.05\"",
+        [out]() {
+            g_driver = new Driver();
+            StartSteps(
+                out,
+                {{"title", 3000, [] { return Shown() == "Title" && LuaString("Mission and Mission.angle ~= nil") == "true"; }},
+                 {"to the options", 200, [] { return g_driver->Keys(TitleKeysTo(kTitleOptions), 5, 10); }},
+                 {"to the controls", 200, [] { return g_driver->Keys({kDown, kDown, kEnter}, 5, 10); }},
+                 {"to the action keys", 200,
+                  [] {
+                      if (!g_driver->Keys({kUp, kUp, kEnter}, 5, 10)) return false;
+                      Reportf("KEYS %s jump %s", Shown().c_str(),
+                              LuaString("OptionsMenu.KeysText(OptionsMenu.ACTION_ACTIONS[7])").c_str());
+                      return true;
+                  }},
+                 {"jump waits", 200,
+                  [] {
+                      if (!g_driver->Keys({kDown, kDown, kDown, kDown, kDown, kDown, kEnter}, 5, 10)) return false;
+                      Reportf("WAITING %s", LuaString("OptionsMenu.KeysText(OptionsMenu.ACTION_ACTIONS[7])").c_str());
+                      return true;
+                  }},
+                 {"press J", 60,
+                  [] {
+                      if (!g_driver->KeyPress(kKeyJ)) return false;
+                      Reportf("JUMP %s", LuaString("OptionsMenu.KeysText(OptionsMenu.ACTION_ACTIONS[7])").c_str());
+                      return true;
+                  }},
+                 Do("the arena", [] { ExecuteCommandLine("map levels/work/arena"); }),
+                 {"the level", 3000, [] { return LevelStands("arena"); }},
+                 Frames(10),
+                 {"E", 30,
+                  [] {
+                      static bool jumped = false;
+                      jumped = jumped || StateOf() == ai::PlayerState::kJump;
+                      if (!g_driver->KeyPress(kKeyE, 20)) return false;
+                      Reportf("E %s", jumped ? "jumps" : "stays");
+                      return true;
+                  }},
+                 {"J", 1, [] {
+                      Key(kKeyJ);
+                      return true;
+                  }},
+                 Jumped("by J")})();
+        },
+        300);
+    ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r);
+    EXPECT_EQ(Lines(ReadFile(out)),
+              (std::vector<std::string>{"KEYS OptionsActionControls jump E / Pad Y", "WAITING Press a key...",
+                                        "JUMP J / Pad Y", "E stays", "JUMP by J", "DONE"}))
+        << ReadFile(out);
+    const std::string config = ReadFile(UserFolder() / "user_config.cfg");
+    EXPECT_NE(config.find("alias opt_keys \"bind e '' 16; bind j 'char_leap' 16\""), std::string::npos) << config;
     ExpectNoError(r);
 }
 

@@ -112,13 +112,12 @@ std::vector<RunStep> TitleSteps()
              Reportf("LOAD focus %s %s", Focus().c_str(), Shown().c_str());
              return true;
          }},
-        // Down past Options and Extras to Credits.
+        // From Load game down past Options and Extras to Credits.
         {"enter on credits", 60,
          [] {
-             if (g_driver->wait == 0) Key(40);
-             if (g_driver->wait == 3) Key(40);
-             if (g_driver->wait == 6) Key(40);
-             if (g_driver->wait == 9) Key(13);
+             for (int i = kTitleLoadGame; i < kTitleCredits; ++i)
+                 if (g_driver->wait == 3 * (i - kTitleLoadGame)) Key(40);
+             if (g_driver->wait == 3 * (kTitleCredits - kTitleLoadGame)) Key(13);
              if (!g_driver->After(15)) return false;
              // Credits plays its slides over the title.
              Reportf("ENTER %s", GetGameApp()->slideshow.IsRunning() ? "Credits slides" : Shown().c_str());
