@@ -35,6 +35,7 @@
 #include "menu_driving.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
+#include "script/script_server.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -367,6 +368,26 @@ TEST_F(ArenaMenuRun, TheDeathScreenThenTheAutosaveAndPlayGoesOn)
                 out,
                 {{"the level", 3000, [] { return LevelStands("arena"); }},
                  Frames(10),
+                 // The explorer's flash whitens the screen, then goes: the
+                 // scene shows as it is again.
+                 Capture(g_capture, "unlit", [] { g_seen.before = g_capture.At(kWidth / 10, kHeight * 9 / 10); }),
+                 Do("flash", [] { g_scriptServer.ExecString("PostEffects.StartBlind()", "arena_menu_run_test"); }),
+                 Frames(2),
+                 Capture(g_capture, "flashed",
+                         [] {
+                             const uint32_t c = g_capture.At(kWidth / 10, kHeight * 9 / 10);
+                             const int gain = int(c & 0xff) + int(c >> 8 & 0xff) + int(c >> 16 & 0xff) -
+                                              int(g_seen.before & 0xff) - int(g_seen.before >> 8 & 0xff) -
+                                              int(g_seen.before >> 16 & 0xff);
+                             Reportf("FLASH %s", gain > 200 ? "white" : "dim");
+                             Reportf("PIX flash gain %d", gain);
+                         }),
+                 {"flash over", 100,
+                  [] {
+                      if (LuaString("PostEffects.Apply == nil") != "true") return false;
+                      Reportf("FLASH over");
+                      return true;
+                  }},
                  Do("autosave", [] { SendToEntity("autosave", "Save"); }),
                  {"saved", 200,
                   [] {
@@ -419,7 +440,7 @@ TEST_F(ArenaMenuRun, TheDeathScreenThenTheAutosaveAndPlayGoesOn)
         300);
     ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r);
     EXPECT_EQ(LinesWithoutPixels(ReadFile(out)),
-              (std::vector<std::string>{"AUTOSAVE written, the HUD says 'Game saved'", "DEATH screen 'You died' tint true",
+              (std::vector<std::string>{"FLASH white", "FLASH over", "AUTOSAVE written, the HUD says 'Game saved'", "DEATH screen 'You died' tint true",
                                         "TINT red", "LOADED the player where it was saved, banner gone, tint false",
                                         "PLAY goes on: walked", "DONE"}))
         << ReadFile(out);

@@ -186,6 +186,7 @@ end
 function UI:HideActionHud()
     local was = ActionHud.active
     ActionHud.active = nil
+    ActionHud.autosaveWanted = nil
     ActionHud.Reset()
     Show("ActionHud", false)
     RestoreFraming()
@@ -268,6 +269,7 @@ function ActionHud.Update(dt)
     dt = tonumber(dt) or 0
     if not ActionHud.active then return end
     StepCamera()
+    ActionHud.StepAutoSave()
     local health, energy, ammo, enemy = PanelLines(ActionHud.Player())
     local shown = health .. "|" .. energy .. "|" .. ammo .. "|" .. enemy
     if shown ~= ActionHud.shown then
@@ -312,20 +314,25 @@ function ActionHud.Help()
     HelpScreen.Open()
 end
 
--- The level's autosave (LogicAutoSave runs AutoSave()): written on the next
--- frame into its own save folder; "Game saved" shows once it is there.
+-- The level's autosave (LogicAutoSave runs AutoSave()): asked for at any
+-- time of an action level (its start too), written by the next frame of
+-- play with the player alive into its own save folder; "Game saved" shows
+-- once it is there.
 function ActionHud.AutoSave()
-    if not ActionHud.active then
-        Log("no autosave outside an action level")
-        return false
-    end
-    if ActionHud.Player() == nil or ActionHud.Player():GetDeadStatus() then return false end
+    ActionHud.autosaveWanted = true
+    return true
+end
+
+function ActionHud.StepAutoSave()
+    if not ActionHud.autosaveWanted or ActionHud.banner then return end
+    local p = ActionHud.Player()
+    if not p or p:GetDeadStatus() then return end
+    ActionHud.autosaveWanted = nil
     LoadMenu.saveCount = (LoadMenu.saveCount or 0) + 1
     LoadMenu.pendingSave = { name = ActionHud.AUTOSAVE, waited = 0,
                              token = string.format("%d-%d", LoadMenu.saveCount, math.random(1, 999999999)) }
     Log("autosave")
     RuleConsole("testSave " .. ActionHud.AUTOSAVE)
-    return true
 end
 
 function AutoSave()
