@@ -3,7 +3,7 @@
 // one side of the camera and the player on the other. A step (the "sound"
 // frame command a walk animation carries, at the player), a shot (the same
 // at the soldier), the grenade explosion (its definition's sound key, from
-// data/sound/sound_keys.lua, on the player's side) and a spoken soldier
+// data/gamedata/def/sound_keys.lua, on the player's side) and a spoken soldier
 // line (the soldier's voice event at the soldier) each begin within 0.5 s
 // of their event, louder on the side their source stands on; every cue
 // plays and nothing logs an error. The child stamps its events and the
@@ -135,7 +135,6 @@ protected:
         GameRunTest::SetUp();
         UseBundledSettings(320, 240);
         UseWaveOutput(root, BundledData(), Wave());
-        AppendToDataFile(root, "gamedata/def/main.lua", "dofile(\"sound/sound_keys.lua\")\n");
         WriteWorkLevel(root, "arena_sound", "mainmenu/table", kScene);
     }
     std::string Wave() const { return (root / "out.wav").string(); }

@@ -133,7 +133,7 @@ TEST(BundledSounds, EveryEventTheDefinitionsMaterialsAndSoundscapesNameExists)
     for (const fs::path dir : {kData / "gamedata" / "def", kData / "gamedata" / "materials"})
         for (const auto& entry : fs::directory_iterator(dir))
             if (entry.path().extension() == ".lua") files.push_back(entry.path());
-    files.push_back(kData / "sound" / "sound_keys.lua");
+    files.push_back(kData / "gamedata" / "def" / "sound_keys.lua");
     for (const fs::path& file : files)
         for (const std::string& value : SoundValues(file)) {
             ++named;

@@ -144,4 +144,4 @@ dofile("GameData/def/monsters.lua")
 -- The vehicles.
 dofile("GameData/def/vehicles.lua")
 -- The sound keys the definitions above leave unset.
-dofile("sound/sound_keys.lua")
+dofile("GameData/def/sound_keys.lua")
