@@ -22,6 +22,9 @@ local function Surface(t)
     m.colossus = { particle_effect = "particles/arena/explosion_colossus", decal = "scorch", decal_size = 2 }
     m["footstep_snd_<none>"] = "vd/steps/" .. t.step
     m["footstep_fx_<none>"] = t.step_fx
+    -- A car that scrapes or runs into it.
+    m["vehicle hit effect"] = t.vehicle_fx or "particles/hit_sparks"
+    m.vehicle_hit = { decal = "decal1" }
     return m
 end
 
@@ -60,7 +63,7 @@ Materials = {
     Flesh = Surface {
         phys = { friction = 0.8, restitution = 0.1 },
         bullet = "particles/arena/blood", hole = "blood_small", step = "flesh", violent = true,
-        sword_fx = "particles/arena/blood",
+        sword_fx = "particles/arena/blood", vehicle_fx = "particles/arena/blood",
     },
     -- The arena's surfaces: the rooms' concrete, the metal of doors, lifts
     -- and machines, the crates' wood, the yard's dirt.
