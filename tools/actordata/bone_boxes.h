@@ -1,6 +1,7 @@
 // The boxes of a figure gathered per bone: the model's hit-box table (one
-// box a bone: head, trunk and limbs each their own target) and a ragdoll's
-// collision model (one body a bone, named as the bone, a box each).
+// box a bone: head, trunk and limbs each their own target, the lower legs
+// left to the upper leg's box) and a ragdoll's collision model (one body a
+// bone, named as the bone, a box each).
 #pragma once
 
 #include <cmath>
@@ -37,12 +38,25 @@ inline std::vector<std::pair<bool, vk2::Vec3>> BindPositions(const std::vector<w
     return out;
 }
 
-// One box round every part on a bone, in bone order.
-inline std::vector<BoneBox> GatherBoneBoxes(const Figure& f, const std::vector<w::Bone>& bones) {
+// The lower bones of a leg chain (knee, foot, toe): the leg IK places them
+// by its ground probes, which boxes there upset; the upper leg's box is the
+// leg's target.
+inline bool LowerLegBone(const std::string& bone) {
+    std::string lower = bone;
+    for (char& c : lower) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const char* part : {"knee", "foot", "toe"})
+        if (lower.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// One box round every part on a bone, in bone order; withLowerLegs keeps
+// the boxes of the lower leg bones too (a ragdoll's bodies).
+inline std::vector<BoneBox> GatherBoneBoxes(const Figure& f, const std::vector<w::Bone>& bones,
+                                            bool withLowerLegs = true) {
     const auto bind = BindPositions(bones);
     std::vector<BoneBox> out;
     for (size_t bone = 0; bone < bones.size(); ++bone) {
-        if (!bind[bone].first) continue;
+        if (!bind[bone].first || (!withLowerLegs && LowerLegBone(bones[bone].name))) continue;
         bool any = false;
         vk2::Vec3 lo, hi;
         for (const Figure::Part& p : f.parts) {
@@ -77,9 +91,10 @@ inline std::string Number(float v) {
     return text;
 }
 
-// The description's "hitBoxes" block: kind, bone, centre and half extents.
+// The description's "hitBoxes" block: kind, bone, centre and half extents
+// (none on the lower leg bones).
 inline std::string HitBoxTable(const Figure& f, const std::vector<w::Bone>& bones) {
-    const std::vector<BoneBox> boxes = GatherBoneBoxes(f, bones);
+    const std::vector<BoneBox> boxes = GatherBoneBoxes(f, bones, false);
     if (boxes.empty()) return {};
     std::string out = "hitBoxes\n{\n";
     for (const BoneBox& b : boxes) {
