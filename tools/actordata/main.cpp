@@ -401,6 +401,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path out = argv[1];
+    std::error_code probe;
+    if (out.empty() || (fs::exists(out, probe) && !fs::is_directory(out, probe))) {
+        std::fprintf(stderr, "actordata: %s is no folder\n", argv[1]);
+        return 2;
+    }
     const fs::path models = out / "models" / "actors", textures = out / "textures" / "actors";
     std::error_code ec;
     // What an earlier run wrote goes first, so that nothing stale stays mounted.
