@@ -49,7 +49,8 @@ inline bool LowerLegBone(const std::string& bone) {
     return false;
 }
 
-// One box round every part on a bone, in bone order; withLowerLegs keeps
+// One box round every part on a bone but its ornaments, in bone order;
+// withLowerLegs keeps
 // the boxes of the lower leg bones too (a ragdoll's bodies).
 inline std::vector<BoneBox> GatherBoneBoxes(const Figure& f, const std::vector<w::Bone>& bones,
                                             bool withLowerLegs = true) {
@@ -60,7 +61,7 @@ inline std::vector<BoneBox> GatherBoneBoxes(const Figure& f, const std::vector<w
         bool any = false;
         vk2::Vec3 lo, hi;
         for (const Figure::Part& p : f.parts) {
-            if (p.bone != bone) continue;
+            if (p.bone != bone || !p.target) continue;
             if (!any) {
                 lo = p.lo, hi = p.hi, any = true;
                 continue;
@@ -80,7 +81,7 @@ inline int HitBoxKind(const std::string& bone) {
     std::string lower = bone;
     for (char& c : lower) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (lower.find("head") != std::string::npos) return 1;
-    for (const char* limb : {"arm", "leg", "knee", "foot", "toe", "hand", "wrist", "fing", "claw", "shin"})
+    for (const char* limb : {"arm", "leg", "knee", "foot", "toe", "hand", "wrist", "fing", "claw", "shin", "tongue", "tonque"})
         if (lower.find(limb) != std::string::npos) return 2;
     return 0;
 }

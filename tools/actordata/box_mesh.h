@@ -29,6 +29,7 @@ struct Figure {
     struct Part {
         vk2::Vec3 lo, hi;
         uint8_t bone;
+        bool target = true;  // false for a thin ornament shots pass by
     };
     std::vector<Vertex> vertices;
     std::vector<uint16_t> indices;
@@ -45,7 +46,7 @@ struct Figure {
                        {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3)});
     }
     void Box(const vk2::Vec3& lo, const vk2::Vec3& hi, uint8_t bone = 0) {
-        parts.push_back({lo, hi, bone});
+        parts.push_back({lo, hi, bone, true});
         const vk2::Vec3 c[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
                                 {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
         Quad(c[0], c[3], c[2], c[1], {0, 0, -1}, bone);
@@ -54,6 +55,16 @@ struct Figure {
         Quad(c[1], c[2], c[6], c[5], {1, 0, 0}, bone);
         Quad(c[3], c[7], c[6], c[2], {0, 1, 0}, bone);
         Quad(c[0], c[1], c[5], c[4], {0, -1, 0}, bone);
+    }
+    // A box that is drawn but no target (an aerial, a tail, a horn).
+    void Ornament(const vk2::Vec3& lo, const vk2::Vec3& hi, uint8_t bone = 0) {
+        Box(lo, hi, bone);
+        parts.back().target = false;
+    }
+    // A kind's own part, its corners scaled.
+    void Add(const Part& p, float scale = 1.0f) {
+        Box(p.lo * scale, p.hi * scale, p.bone);
+        parts.back().target = p.target;
     }
 };
 

@@ -68,7 +68,7 @@ Figure BoxFigure(float s, const std::vector<Figure::Part>& parts) {
     box({-0.3f, kHip - 0.05f, -0.2f}, {0.3f, kHip + 0.25f, 0.2f}, kBody);
     box({-0.34f, kHip + 0.25f, -0.3f}, {0.34f, kShoulder + 0.05f, 0.15f}, kChest);
     box({-0.14f, kShoulder + 0.05f, -0.42f}, {0.14f, 1.6f, -0.1f}, kHead);
-    for (const Figure::Part& p : parts) box(p.lo, p.hi, p.bone);
+    for (const Figure::Part& p : parts) f.Add(p, s);
     return f;
 }
 
@@ -189,9 +189,9 @@ Rig ColossusRig() {
     };
     r.sequences.insert(r.sequences.end(), own.begin(), own.end());
     // The colossus's crest, horns and the hammer of its right fist.
-    r.parts = {{{-0.05f, 1.3f, -0.1f}, {0.05f, 1.8f, 0.35f}, kHead},
-               {{0.14f, 1.5f, -0.35f}, {0.32f, 1.72f, -0.25f}, kHead},
-               {{-0.32f, 1.5f, -0.35f}, {-0.14f, 1.72f, -0.25f}, kHead},
+    r.parts = {{{-0.05f, 1.3f, -0.1f}, {0.05f, 1.8f, 0.35f}, kHead, false},
+               {{0.14f, 1.5f, -0.35f}, {0.32f, 1.72f, -0.25f}, kHead, false},
+               {{-0.32f, 1.5f, -0.35f}, {-0.14f, 1.72f, -0.25f}, kHead, false},
                {{0.26f, 0.28f, -0.36f}, {0.52f, 0.55f, -0.02f}, 9}};
     r.legs = "legs\n{\n\t( leg_l leg_l LFfoot LFfoot )\n\t( leg_r leg_r RFfoot RFfoot )\n}\n";
     return r;

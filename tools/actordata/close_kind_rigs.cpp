@@ -72,7 +72,7 @@ Figure KindFigure(const Kind& k) {
     f.Box({-0.3f * s, 0.65f * s, -0.2f * s}, {0.3f * s, 0.95f * s, 0.2f * s}, kBody);
     f.Box({-0.34f * s, 0.95f * s, -0.3f * s}, {0.34f * s, 1.3f * s, 0.15f * s}, kChest);
     f.Box({-0.14f * s, 1.3f * s, -0.42f * s}, {0.14f * s, 1.6f * s, -0.1f * s}, kHead);
-    for (const Figure::Part& p : k.parts) f.Box(p.lo * s, p.hi * s, p.bone);
+    for (const Figure::Part& p : k.parts) f.Add(p, s);
     return f;
 }
 
@@ -310,13 +310,13 @@ bool WriteCloseKindModels(const fs::path& models, const fs::path& textures) {
     // and back pack.
     Kind kamikadze{"kamikadze", 0.8f, colours::kKamikadze, {}};
     kamikadze.parts = {{{-0.5f, 0.55f, -0.5f}, {0.5f, 1.15f, 0.2f}, kChest},
-                       {{-0.05f, 1.6f, -0.3f}, {0.05f, 1.95f, -0.2f}, kHead}};
+                       {{-0.05f, 1.6f, -0.3f}, {0.05f, 1.95f, -0.2f}, kHead, false}};
     Kind hunter{"hunter", 1.2f, colours::kHunter, {{"Rfing", kArmR}, {"Lfing", kArmL}, {"tonque", kHead}}};
     hunter.parts = {{{0.35f, 0.05f, -0.6f}, {0.41f, 0.5f, -0.2f}, kExtra},
                     {{-0.41f, 0.05f, -0.6f}, {-0.35f, 0.5f, -0.2f}, uint8_t(kExtra + 1)},
                     {{-0.03f, 1.35f, -0.9f}, {0.03f, 1.42f, -0.42f}, uint8_t(kExtra + 2)},
-                    {{-0.05f, 0.7f, 0.2f}, {0.05f, 0.8f, 0.95f}, kBody},
-                    {{-0.05f, 0.8f, 0.85f}, {0.05f, 2.7f, 0.95f}, kBody}};
+                    {{-0.05f, 0.7f, 0.2f}, {0.05f, 0.8f, 0.95f}, kBody, false},
+                    {{-0.05f, 0.8f, 0.85f}, {0.05f, 2.7f, 0.95f}, kBody, false}};
     Kind terminator{"terminator", 2.2f, colours::kTerminator, {{"LP_left", kArmL}}};
     terminator.parts = {{{0.3f, 1.05f, -0.35f}, {0.8f, 1.4f, 0.25f}, kArmR},
                         {{-0.8f, 1.05f, -0.35f}, {-0.3f, 1.4f, 0.25f}, kArmL},

@@ -80,7 +80,7 @@ Figure KindFigure(const Kind& k) {
     f.Box({-0.3f, hip - 0.05f, -0.2f}, {0.3f, hip + 0.25f, 0.2f}, kBody);
     f.Box({-0.34f, hip + 0.25f, -0.3f}, {0.34f, shoulder + 0.05f, 0.15f}, kChest);
     f.Box({-0.14f, shoulder + 0.05f, -0.42f}, {0.14f, shoulder + 0.35f, -0.1f}, kHead);
-    for (const Figure::Part& p : k.parts) f.Box(p.lo, p.hi, p.bone);
+    for (const Figure::Part& p : k.parts) f.Add(p);
     return f;
 }
 
@@ -170,7 +170,7 @@ std::vector<Kind> Kinds() {
         {"strike", "STAND_ATTACK", {{0.3f, "ai_attack1_start 1"}, {0.7f, "ai_attack1_stop"}}});
     // The explorer's lens and feeler.
     explorer.parts = {{{-0.2f, 1.2f, -0.62f}, {0.2f, 1.4f, -0.42f}, 9},
-                      {{-0.02f, 1.45f, -0.3f}, {0.02f, 1.95f, -0.26f}, kHead}};
+                      {{-0.02f, 1.45f, -0.3f}, {0.02f, 1.95f, -0.26f}, kHead, false}};
     kinds.push_back(explorer);
 
     Kind sparg{"sparg", colours::kSparg, 1.25f,
@@ -193,7 +193,7 @@ std::vector<Kind> Kinds() {
     // The sparg's blades under its arms and the spines on its back.
     sparg.parts = {{{0.35f, 0.1f, -1.8f}, {0.41f, 0.75f, -0.25f}, 9},
                    {{-0.41f, 0.1f, -1.8f}, {-0.35f, 0.75f, -0.25f}, 10},
-                   {{-0.04f, 0.95f, 0.15f}, {0.04f, 2.0f, 0.32f}, kChest}};
+                   {{-0.04f, 0.95f, 0.15f}, {0.04f, 2.0f, 0.32f}, kChest, false}};
     kinds.push_back(sparg);
 
     Kind gunner{"gunner", colours::kGunner, 1.6f,
