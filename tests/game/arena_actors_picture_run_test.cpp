@@ -5,9 +5,9 @@
 // is drawn where it stands, in its own colour (the hue and saturation of
 // actor_colours.h, nearer its own than any other kind's), and any two
 // kinds' drawn outlines differ by 15 % or more in world width, height or
-// area. A raised shield
-// (its look pin) shows once formed; a dissolving corpse (its look pin and
-// parameter) and a cloaked sparg drop most of their pixels.
+// area. A raised shield (its look pin) shows once formed; a dissolving
+// soldier (its look pin and parameter) and a cloaked sparg drop most of
+// their pixels.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -106,9 +106,10 @@ std::string Scene() {
         const float y = std::string(k.name) == "sentry" ? 1.15f : (i >= 16 ? 0.3f : 0.05f);
         char line[400];
         const Vec3 at = Spot(i);
+        const char* group = monster ? " Relationship=\"2\"" : (i == 0 ? " Relationship=\"1\"" : "");
+        const bool squad = std::string(k.name) == "surgeon" || std::string(k.name) == "parasite";
         std::snprintf(line, sizeof line, "  <Entity Name=\"%s\" Def=\"%s\" Pos=\"%.1f %.2f %.1f\"%s%s/>\n", k.name,
-                      k.def, double(at.x), double(y), double(at.z), monster ? " Relationship=\"2\"" : (i == 0 ? " Relationship=\"1\"" : ""),
-                      std::string(k.name) == "surgeon" || std::string(k.name) == "parasite" ? " squad_name=\"sq\"" : "");
+                      k.def, double(at.x), double(y), double(at.z), group, squad ? " squad_name=\"sq\"" : "");
         s += line;
     }
     return s + "</EntityContainer></Scene>\n";

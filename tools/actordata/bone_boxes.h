@@ -81,7 +81,8 @@ inline int HitBoxKind(const std::string& bone) {
     std::string lower = bone;
     for (char& c : lower) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     if (lower.find("head") != std::string::npos) return 1;
-    for (const char* limb : {"arm", "leg", "knee", "foot", "toe", "hand", "wrist", "fing", "claw", "shin", "tongue", "tonque"})
+    for (const char* limb :
+         {"arm", "leg", "knee", "foot", "toe", "hand", "wrist", "fing", "claw", "shin", "tongue", "tonque"})
         if (lower.find(limb) != std::string::npos) return 2;
     return 0;
 }

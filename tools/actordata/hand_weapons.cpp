@@ -61,7 +61,8 @@ bool Write(const HandWeapon& h, const fs::path& folder, const fs::path& textures
     for (const Skin& s : h.skins) {
         const std::string texture = "weapon_" + name + "_" + s.name;
         ok = SaveFile(textures / (texture + ".dds"), SolidTexture(s.colour)) && ok;
-        ok = SaveFile(folder / (name + "_" + s.name + ".mdf"), SkinFile(texture, name == "shield" ? "actors/shield" : "actors/skinned")) && ok;
+        const char* pattern = name == "shield" ? "actors/shield" : "actors/skinned";
+        ok = SaveFile(folder / (name + "_" + s.name + ".mdf"), SkinFile(texture, pattern)) && ok;
         description += std::string("skin ") + s.name + " " + name + "_" + s.name + "\n";
     }
     if (h.collision) {
