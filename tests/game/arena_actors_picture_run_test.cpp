@@ -23,6 +23,7 @@
 #include "actors/weapons/shield.h"
 #include "ai/base_monster.h"
 #include "ai/monsters/sparg.h"
+#include "core/console/console_commands.h"
 #include "entity/base_entity.h"
 #include "entity/entity_render.h"
 #include "game_run.h"
@@ -263,8 +264,20 @@ TEST_F(ArenaActorsPicture, EveryKindInItsColourAndOutline) {
                                  // The player starts in its mutant form.
                                  if (ai::PlayerCharacter* p = ai::PlayerCharacter::s_player; p && !p->m_isMutant)
                                      Reportf("PIX the player is in its human form");
-                                 return true;
+                                 // The monsters hold still, so that each is seen
+                                 // from the same side in the same pose.
+                                 return ExecuteCommandLine("set npc_think 0");
                              }});
+            // The shield down (its look pin 1, nothing formed) shows nothing.
+            steps.push_back(Do("aim at the lowered shield", [] {
+                if (ai::BaseEntity* e = LevelEntity("shield")) g_outlines[19].distance = AimCamera(e);
+            }));
+            steps.push_back(Frames(30));
+            steps.push_back(Capture(g_capture, "the lowered shield", [] {
+                const Outline o = Measure(19);
+                Reportf("PIX lowered shield pixels %d", o.pixels);
+                Reportf("SHIELD %s while down", o.pixels == 0 ? "unseen" : "seen");
+            }));
             // The shield raised, so that it forms (its look pin falls to 0
             // once whole).
             steps.push_back(Do("raise the shield", [] {
@@ -291,6 +304,7 @@ TEST_F(ArenaActorsPicture, EveryKindInItsColourAndOutline) {
                 Reportf("OUTLINES alike %d", alike);
             }));
             // The sparg cloaked: most of its pixels go.
+            steps.push_back({"think again", 1, [] { return ExecuteCommandLine("set npc_think 1"); }});
             steps.push_back(Do("cloak the sparg", [] {
                 if (ai::Sparg* s = ai::Sparg::Cast(LevelEntity("sparg"))) {
                     s->m_invisible = true;
@@ -329,7 +343,7 @@ TEST_F(ArenaActorsPicture, EveryKindInItsColourAndOutline) {
         400);
     const std::string log = ReadFile(UserFolder() / "game.log");
     ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r) << log;
-    std::vector<std::string> expected;
+    std::vector<std::string> expected = {"SHIELD unseen while down"};
     for (const Shown& k : kShown) expected.push_back(std::string(k.name) + " drawn in its colour where it stands");
     expected.insert(expected.end(), {"OUTLINES alike 0", "SPARG cloaked", "SOLDIER dissolving", "DONE"});
     EXPECT_EQ(LinesWithoutPixels(ReadFile(out)), expected) << ReadFile(out) << log;

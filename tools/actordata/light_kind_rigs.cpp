@@ -168,9 +168,10 @@ std::vector<Kind> Kinds() {
     explorer.sequences.push_back({"fire", "SPEC_ATTACK", {{0.5f, "ai_attack2"}}});
     explorer.sequences.push_back(
         {"strike", "STAND_ATTACK", {{0.3f, "ai_attack1_start 1"}, {0.7f, "ai_attack1_stop"}}});
-    // The explorer's lens and feeler.
+    // The explorer's lens, its feeler and the listening dish on its back.
     explorer.parts = {{{-0.2f, 1.2f, -0.62f}, {0.2f, 1.4f, -0.42f}, 9},
-                      {{-0.02f, 1.45f, -0.3f}, {0.02f, 1.95f, -0.26f}, kHead, false}};
+                      {{-0.02f, 1.45f, -0.3f}, {0.02f, 1.95f, -0.26f}, kHead, false},
+                      {{-0.6f, 1.2f, 0.2f}, {0.6f, 2.15f, 0.28f}, kChest, false}};
     kinds.push_back(explorer);
 
     Kind sparg{"sparg", colours::kSparg, 1.25f,
@@ -193,7 +194,7 @@ std::vector<Kind> Kinds() {
     // The sparg's blades under its arms and the spines on its back.
     sparg.parts = {{{0.35f, 0.1f, -1.8f}, {0.41f, 0.75f, -0.25f}, 9},
                    {{-0.41f, 0.1f, -1.8f}, {-0.35f, 0.75f, -0.25f}, 10},
-                   {{-0.04f, 0.95f, 0.15f}, {0.04f, 2.0f, 0.32f}, kChest, false}};
+                   {{-0.04f, 0.95f, 0.15f}, {0.04f, 1.6f, 0.32f}, kChest, false}};
     kinds.push_back(sparg);
 
     Kind gunner{"gunner", colours::kGunner, 1.6f,
@@ -206,7 +207,7 @@ std::vector<Kind> Kinds() {
     gunner.sequences.push_back({"pain", "PAIN", {}});
     // The gunner's generator on its back, above its head, and its gun
     // barrel along the right forearm (the shields hang on its arms).
-    gunner.parts = {{{-0.32f, 1.0f, 0.15f}, {0.32f, 2.55f, 0.5f}, kChest},
+    gunner.parts = {{{-0.32f, 1.0f, 0.15f}, {0.32f, 2.9f, 0.5f}, kChest},
                     {{0.33f, 0.7f, -0.9f}, {0.43f, 0.8f, -0.2f}, 9}};
     kinds.push_back(gunner);
     return kinds;

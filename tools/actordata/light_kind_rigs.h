@@ -23,7 +23,7 @@ namespace actordata {
 //            WALK_FIRE (ai_attack2), flinches in PAIN
 // Every kind has IDLE, WALK, RUN, ROT_LEFT, ROT_RIGHT, AGGRESSIVE_IDLE,
 // THREAT and DEATH1, and a hit box a bone (bone_boxes.h). Each kind has
-// parts of its own: the explorer a lens and a feeler, the sparg blades and
+// parts of its own: the explorer a lens, a feeler and a dish, the sparg blades and
 // spines, the gunner a generator on its back and a gun barrel. False when a
 // file could not be written.
 bool WriteLightKindModels(const std::filesystem::path& models, const std::filesystem::path& textures);

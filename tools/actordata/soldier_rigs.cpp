@@ -70,7 +70,7 @@ Figure SoldierFigure() {
     // The helmet, the radio pack on the back and its aerial.
     f.Box({-0.17f, 1.72f, -0.18f}, {0.17f, 1.9f, 0.15f}, kHead);
     f.Box({-0.22f, 0.95f, 0.14f}, {0.22f, 1.5f, 0.38f}, kChest);
-    f.Ornament({0.12f, 1.5f, 0.25f}, {0.15f, 2.35f, 0.28f}, kChest);
+    f.Ornament({0.12f, 1.5f, 0.25f}, {0.15f, 2.5f, 0.28f}, kChest);
     return f;
 }
 

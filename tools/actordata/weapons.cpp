@@ -75,7 +75,7 @@ bool WriteWeaponModels(const fs::path& models, const fs::path& textures) {
     fs::create_directories(folder, ec);
     const WeaponShape shapes[] = {
         {"akm", colours::kAkm, 0.5f, 0.015f, true},
-        {"shotgun", colours::kShotgun, 0.75f, 0.025f, false},
+        {"shotgun", colours::kShotgun, 0.9f, 0.025f, false},
     };
     bool ok = true;
     for (const WeaponShape& s : shapes) ok = WriteWeapon(s, folder, textures) && ok;
