@@ -11,11 +11,15 @@
 // groups are timed over as many frames again right after.
 //
 //   frame_bench [--frames N] [--warmup N] [--width W] [--height H]
-//               [--set "name value"]... [--late "name value"]... [--board] [--quiet]
+//               [--set "name value"]... [--late "name value"]... [--board] [--data DIR]
+//               [--shot FILE.ppm] [--quiet]
 //
 // --set runs a console line after the configuration files (repeatable), so
 // that settings can be compared; --late runs one halfway through the warm-up,
-// after the device's and the level's own choices (g_drawShadows among them). The game's log goes to a scratch folder
+// after the device's and the level's own choices (g_drawShadows among them);
+// --data names the bundled data folder (default this tree's data/, with the
+// build's generated chess data after it); --shot writes the last warm-up
+// frame as a binary PPM. The game's log goes to a scratch folder
 // that is removed at the end. It asserts nothing about the times.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -39,7 +43,9 @@
 #include "core/kernel/message_bus.h"
 #include "game/app_main.h"
 #include "game/shell_hooks.h"
+#include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_timing.h"
+#include "render/device/render_device.h"
 
 namespace {
 
@@ -55,6 +61,12 @@ struct Options {
     std::vector<std::string> lateLines;
     bool quiet = false;
     bool board = false;
+    // The bundled data folder (another tree's, to run an older build on
+    // its own shaders).
+    std::string data = VK2_BENCH_DATA_DIR;
+    // A binary PPM of the last warm-up frame, to compare pictures between
+    // builds.
+    std::string shot;
 };
 
 // What the render job reports, read by the main thread at the end.
@@ -88,6 +100,45 @@ void OnSteps(const vk2::FrameStepTimes& times)
     g_steps.push_back(times);
 }
 
+// The back buffer as a binary PPM (on the render job, right after the
+// present: the buffer still holds the frame).
+void WriteShot(const std::string& path)
+{
+    vk2::plat::GpuDevice* d = vk2::rend::GetDevice();
+    const int w = g_options.width, h = g_options.height;
+    vk2::plat::GpuHandle surface = vk2::plat::kNoGpuHandle;
+    std::vector<unsigned char> rgb(size_t(w) * size_t(h) * 3, 0);
+    bool ok = d &&
+              d->CreateOffscreenPlainSurface(w, h, vk2::plat::FMT_X8R8G8B8, vk2::plat::POOL_SYSTEMMEM, &surface) ==
+                  vk2::plat::GPU_OK &&
+              d->GetRenderTargetData(vk2::rend::BackBufferSurface(), surface) == vk2::plat::GPU_OK;
+    vk2::plat::GpuLockedRect lr;
+    if (ok && d->LockRect(surface, 0, 0, nullptr, vk2::plat::LOCK_READONLY, &lr) == vk2::plat::GPU_OK) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                // B, G, R, X in memory.
+                const unsigned char* p = static_cast<const unsigned char*>(lr.bits) + y * lr.pitch + x * 4;
+                unsigned char* q = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+                q[0] = p[2];
+                q[1] = p[1];
+                q[2] = p[0];
+            }
+        d->UnlockRect(surface, 0, 0);
+    } else {
+        ok = false;
+    }
+    if (surface != vk2::plat::kNoGpuHandle)
+        d->Release(surface);
+    std::FILE* f = ok ? std::fopen(path.c_str(), "wb") : nullptr;
+    if (f) {
+        std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+        ok = std::fwrite(rgb.data(), 1, rgb.size(), f) == rgb.size();
+        ok = std::fclose(f) == 0 && ok;
+    }
+    if (!ok)
+        std::fprintf(stderr, "frame_bench: cannot write the frame to %s\n", path.c_str());
+}
+
 void OnPresented(const char* kind)
 {
     if (std::strcmp(kind, "frame") != 0)
@@ -98,6 +149,8 @@ void OnPresented(const char* kind)
     // Frames warmup+1 .. warmup+frames are drawn untimed; timing switched on
     // at a present takes effect at the one after, so frames
     // warmup+frames+2 .. warmup+2*frames+1 are the timed ones.
+    if (n == warmup && !g_options.shot.empty())
+        WriteShot(g_options.shot);
     if (n == warmup) {
         g_cpuStart = ProcessCpuSeconds();
         g_wallStart = now;
@@ -162,7 +215,11 @@ bool ParseOptions(int argc, char** argv, Options& o)
             : a == "--height" ? !number(o.height)
                               : false)
             return false;
-        if (a == "--set" || a == "--late") {
+        if (a == "--data" || a == "--shot") {
+            if (i + 1 >= argc)
+                return false;
+            (a == "--data" ? o.data : o.shot) = argv[++i];
+        } else if (a == "--set" || a == "--late") {
             if (i + 1 >= argc)
                 return false;
             (a == "--set" ? o.lines : o.lateLines).push_back(argv[++i]);
@@ -267,7 +324,7 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, g_options)) {
         std::fprintf(stderr,
                      "usage: frame_bench [--frames N] [--warmup N] [--width W] [--height H] [--set \"name value\"]... "
-                     "[--late \"name value\"]... [--board] [--quiet]\n");
+                     "[--late \"name value\"]... [--board] [--data DIR] [--shot FILE.ppm] [--quiet]\n");
         return 2;
     }
     const Options& o = g_options;
@@ -276,7 +333,7 @@ int main(int argc, char** argv)
     fs::create_directories(scratch / "run");
     {
         std::ofstream sources(scratch / "sources.txt");
-        sources << "\"" << VK2_BENCH_DATA_DIR << "\"\n\"" << VK2_BENCH_CHESS_DATA_DIR << "\"\n";
+        sources << "\"" << o.data << "\"\n\"" << VK2_BENCH_CHESS_DATA_DIR << "\"\n";
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);

@@ -7,8 +7,11 @@
 #include "actors/base_character.h"
 #include "core/kernel/logger.h"
 #include "core/math/shared_math.h"
+#include "entity/entity_defs.h"
 #include "entity/entity_physics.h"
+#include "entity/game_materials.h"
 #include "entity/physics_overlaps.h"
+#include "entity/physics_shared.h"
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "render/model/render_model.h"
@@ -29,11 +32,21 @@ bool UsableHalfExtents(const Vec3& h) {
 
 bool FiniteVec(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// A hit box takes the material its definition's physics names, else flesh:
+// a shot into a character bleeds rather than sparks off "Default".
+PhysicsMaterial* HitBoxMaterial(const EntityDef* def) {
+    if (def && def->physics.material) return PhysicsMaterialOf(&def->physics);
+    GameMaterialManager* manager = GameMaterialManager::Get();
+    GameMaterial* flesh = manager ? manager->Find("Flesh") : nullptr;
+    return flesh ? flesh->GetPhysicsMaterial() : PhysicsMaterialOf(nullptr);
+}
+
 }  // namespace
 
 PhysicsObject* BaseCharacter::MakeHitBoxBody(int bone, const Vec3& centre, const Vec3& halfExtents) {
     PhysicsBodyParams params;
     params.mass = kHitBoxMass;
+    params.material = HitBoxMaterial(m_def);
     PhysicsObject* body = PhysicsWorld::CreateBox(Matrix44::FromTranslation(centre), GetBoneTransform(bone),
                                                   halfExtents, kHitBoxGroupEnabled, params);
     if (!body) return nullptr;

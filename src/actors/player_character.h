@@ -291,7 +291,7 @@ public:
     void CommandAttack2();
     // A touched pick-up is taken.
     void PickUpItem(BaseEntity* item) override;
-    // The 21 script methods of the class record (player_script.cpp).
+    // The script methods of the class record (player_script.cpp).
     static const ScriptMethod* ScriptMethods();
     // The aim's steadiness factor (larger is steadier).
     float GetAccuracy() const;

@@ -110,6 +110,20 @@ int IsAlreadyHadGrenade(ScriptMethodArgs* a) {
     return PushBoolOf(a, [](PlayerCharacter& p) { return p.m_alreadyHadGrenades; });
 }
 
+// The ranged weapon's rounds in the clip and the player's reserve of their
+// kind, for the HUD; nothing (nil) without a ranged weapon or for one that
+// takes no ammunition.
+int GetAmmo(ScriptMethodArgs* a) {
+    PlayerCharacter* p = SelfOf(a);
+    WeaponBase* weapon = p ? WeaponBase::Cast(p->RangedWeapon()) : nullptr;
+    if (!weapon) return 0;
+    const int type = weapon->GetAmmoType();
+    if (type < 0 || type >= kPlayerAmmoTypes || type == kAmmoNone) return 0;
+    a->PushInt(weapon->GetAmmoInClip());
+    a->PushInt(p->m_ammo[type]);
+    return 2;
+}
+
 int OnHarvestPuzzleComplete(ScriptMethodArgs* a) {
     if (PlayerCharacter* p = SelfOf(a)) p->OnHarvestPuzzleComplete(a->GetInt(1), a->GetBool(2));
     return 0;
@@ -150,6 +164,7 @@ const ScriptMethod kMethods[] = {
     {"OnHarvestHealthUnit", &OnHarvestHealthUnit},
     {"OnHarvestEnergyUnit", &OnHarvestEnergyUnit},
     {"OnHarvestGeneUnit", &OnHarvestGeneUnit},
+    {"GetAmmo", &GetAmmo},
     {nullptr, nullptr},
 };
 

@@ -308,10 +308,19 @@ void HookLevelLoaded(const char* levelPath) {
     const std::string folder = levelPath ? levelPath : "";
     const std::string binary = folder + "worldgraph.wgb";
     const std::string text = folder + "worldgraph.wga";
+    // A damaged file is told by its reader in one line and leaves no graph;
+    // without one the level plays and the monsters take only the moves that
+    // need no graph (straight ones).
+    bool loaded = false;
     if (FileServer::FileExists(binary.c_str()))
-        graph->LoadBinary(binary.c_str());
+        loaded = graph->LoadBinary(binary.c_str());
     else if (FileServer::FileExists(text.c_str()))
-        graph->LoadText(text.c_str());
+        loaded = graph->LoadText(text.c_str());
+    else if (AIManager* manager = AIManager::Get(); manager && manager->MonsterCount() > 0)
+        VK2_WARNING("World Graph: the level '%s' has no worldgraph.wgb or worldgraph.wga; its monsters move "
+                    "only in straight lines",
+                    folder.c_str());
+    if (!loaded) graph->Destroy();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "core/kernel/logger.h"
 #include "core/kernel/message_bus.h"
 #include "core/math/vec2.h"
+#include "entity/def_names_check.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
 #include "entity/entity_render.h"
@@ -298,7 +299,8 @@ void BaseMonster::Spawn(const ScriptDict& defTable) {
 bool BaseMonster::Precache() {
     if (const ScriptDict* def = DefTableOf(this)) {
         const char* model = nullptr;
-        if (def->GetString("model", model) && model && *model)
+        // A missing model is told once when the monster spawns.
+        if (def->GetString("model", model) && model && *model && ModelFileExists(model))
             if (rend::ModelManager* models = rend::GetModelManager()) models->Precache(model, false);
         PrecacheGibs(*def);
     }

@@ -113,7 +113,10 @@ int32_t SoundEmitter::PlayCue(SoundEmitter* e, const char* name, int32_t id, int
     if (e->cueCount >= kMaxEmitterCues)
         return -1;
     SoundSystem* s = SoundSystem::Get();
-    const int32_t handle = s ? s->PlayCue(flags, name, e->position) : -1;
+    // A cue of an emitter sounds from the emitter's place (and follows it),
+    // whatever the caller's flags: without bit 0 a positional event would
+    // play at the world's origin.
+    const int32_t handle = s ? s->PlayCue(flags | 1, name, e->position) : -1;
     if (handle == -1)
         return -1;
     e->cues[e->cueCount++] = {handle, id};

@@ -12,6 +12,7 @@
 #include "core/math/vec3.h"
 #include "entity/action_events.h"
 #include "entity/damage_info.h"
+#include "entity/def_names_check.h"
 #include "entity/entity_decals.h"
 #include "entity/entity_container.h"
 #include "entity/entity_defs.h"
@@ -81,7 +82,15 @@ void BaseEntity::Spawn(const ScriptDict& defTable) {
     m_sceneItem = AllocEntitySceneItem(HasFlag(EntityFlags::kAlwaysVisible) ? 1 : 0,
                                        HasFlag(EntityFlags::kHidden));
     const EntityDef* def = m_def;
-    if (def && !def->model.IsEmpty()) SetModelByName(def->skin.CStr(), def->model.CStr());
+    if (def && !def->model.IsEmpty()) {
+        if (ModelFileExists(def->model.CStr())) {
+            SetModelByName(def->skin.CStr(), def->model.CStr());
+        } else {
+            // Told once; the entity plays on without a model to draw.
+            TellMissingName(def, "model", kMissingModel, def->model.CStr());
+        }
+    }
+    CheckDefinitionNames(*this);
     SetCastShadows(def ? def->shadowCaster : true);
     SetFlag(EntityFlags::kDamageable, def && def->damageable);
     if (def) {
@@ -106,6 +115,8 @@ void BaseEntity::Spawn(const ScriptDict& defTable) {
 
 bool BaseEntity::Precache() {
     if (!m_def || m_def->model.IsEmpty()) return true;
+    // A missing model is told when the entity spawns.
+    if (!ModelFileExists(m_def->model.CStr())) return false;
     rend::ModelManager* models = rend::GetModelManager();
     return models && models->Precache(m_def->model.CStr(), false);
 }
@@ -431,7 +442,7 @@ bool BaseEntity::PrecacheEntityDef(const EntityDef* def) {
         VK2_ERROR("PrecacheEntityDef: children of '%s' nest too deep, perhaps a cycle", def->name.CStr());
         return true;
     }
-    if (!def->model.IsEmpty())
+    if (!def->model.IsEmpty() && ModelFileExists(def->model.CStr()))
         if (rend::ModelManager* models = rend::GetModelManager()) models->Precache(def->model.CStr(), false);
     ScriptDict children;
     if (!def->table.IsValid() || !def->table.GetDict(children, "children")) return true;

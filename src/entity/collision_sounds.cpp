@@ -39,6 +39,7 @@ Vec3 CameraListener() {
 
 SoundPlayHooks SystemHooks() {
     SoundPlayHooks h;
+    h.available = [] { return SoundSystem::IsAvailable(); };
     h.exists = SystemExists;
     h.play = SystemPlay;
     h.listener = CameraListener;
@@ -91,9 +92,11 @@ void CollisionSoundsList::Init() {
     const int count = manager ? manager->Count() : 0;
     if (static_cast<int>(g_materialSounds.size()) < count) g_materialSounds.resize(count);
     g_stamps.clear();
+    const bool silent = g_hooks.available && !g_hooks.available();
     for (int i = 0; i < count; ++i) {
         GameMaterial* m = manager->At(i);
         g_materialSounds[i] = MaterialSounds{};
+        if (silent) continue;
         const char* name = nullptr;
         if (!m->GetTable().GetString("collision_sound", name) || !name) continue;
         if (!g_hooks.exists || !g_hooks.exists(name)) {
@@ -159,6 +162,7 @@ float CollisionSoundsList::LastPlayed(const char* name) {
 
 void BreakSoundsList::PlaySound(const char* name, const Vec3& position) {
     if (cvars::s_soundEnable.GetInt() == 0 || static_cast<int>(g_breaks.size()) >= kMaxRequests) return;
+    if (g_hooks.available && !g_hooks.available()) return;
     if (!name || !g_hooks.exists || !g_hooks.exists(name)) {
         VK2_ERROR("BreakSoundsList::PlaySound: could not find sound '%s'", name ? name : "");
         return;

@@ -11,6 +11,9 @@ namespace vk2::ai {
 
 // How sounds are found and played; the default asks the sound system.
 struct SoundPlayHooks {
+    // False while no sound plays at all (no device): requests are dropped
+    // without a word. Unset counts as available.
+    bool (*available)() = nullptr;
     bool (*exists)(const char* name) = nullptr;
     bool (*play)(const char* name, const Vec3& position) = nullptr;
     Vec3 (*listener)() = nullptr;

@@ -1,10 +1,12 @@
 #include "entity/entity_defs.h"
+
 #include "entity/physics_shared.h"
 
 #include <algorithm>
 #include <new>
 
 #include "core/kernel/logger.h"
+#include "entity/def_names_check.h"
 #include "core/registry/class_registry.h"
 #include "core/text/string_util.h"
 #include "entity/base_entity.h"
@@ -53,6 +55,8 @@ void EntityDefs::Clear() {
 }
 
 bool EntityDefs::Load() {
+    // New definitions: their names are checked afresh as entities spawn.
+    ResetDefinitionNameChecks();
     m_pool.Prepare();
     m_table.Release();
     if (!ScriptDict::GetGlobalTable(m_table, "Def")) {

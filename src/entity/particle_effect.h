@@ -62,6 +62,9 @@ public:
     // The set of that name. An unknown name logs "Effect '%s' unavailable"
     // (source ParticlesStorage) and gives the storage's default effect.
     virtual const EffectSet* FindEffect(const char* name) = 0;
+    // Whether the storage holds an effect of that name; logs nothing. A
+    // backend that cannot tell answers true.
+    virtual bool HasEffect(const char*) { return true; }
     virtual const char* GetEffectName(const EffectSet* set) const = 0;
     virtual void GetEffectBounds(const EffectSet* set, Vec3& min, Vec3& max) const = 0;
     // The systems of a set, placed at the matrix, made with new and owned

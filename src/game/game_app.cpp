@@ -46,6 +46,7 @@
 #include "chess/sequencer/anim_sequencer.h"
 #include "entity/base_entity.h"
 #include "level/level_classes.h"
+#include "vehicles/race_gameplay_rules.h"
 #include "vehicles/vehicle.h"
 #include "level/phys_joints.h"
 #include "level/reverb_volumes.h"
@@ -63,6 +64,7 @@
 #include "game/app_main.h"
 #include "game/frame_render.h"
 #include "game/graphers.h"
+#include "game/shell_hooks.h"
 #include "game/stats_overlay.h"
 #include "game/loading.h"
 #include "game/main_window.h"
@@ -387,7 +389,12 @@ void GameApp::Init()
     ai::SetCharacterControlCommandsHook(ai::RegisterCharacterControlCommands);
     // notarget toggles the flag of slot 0's battle piece.
     ai::SetControlledCharacterHook([]() -> ai::BaseEntity* { return ai::GetControlledBattlePiece(0); });
-    InstallMissionGameplayRules();
+    // A level whose folder holds race.lua runs a race; every other level
+    // runs its mission script.
+    ai::SetMissionRulesFactory([]() -> ai::GameplayRules* {
+        if (ai::GameplayRules* race = ai::MakeRaceRulesForLevel()) return race;
+        return new MissionGameplayRules();
+    });
     // The wg_* commands work on the level's world graph.
     InstallWorldGraphTarget();
     ai::RegisterChessPieceClasses();
@@ -411,6 +418,7 @@ void GameApp::Init()
     // error and never starts the game (the shell's objects are still made,
     // so that the shutdown finds what it expects).
     bool logicFailed = false;
+    NoteStartupStep("game logic");
     if (g_scriptServer.IsRunning()) {
         ai::GameLogic* logic = ai::CreateGameLogic();
         if (!logic || !logic->Init()) {
@@ -421,6 +429,7 @@ void GameApp::Init()
         }
     }
     // 4. The network system (a failed start leaves the game without it).
+    NoteStartupStep("network system");
     if (!logicFailed) {
         net::NetworkSystem* network = net::CreateNetworkSystem();
         if (network->Startup()) {
@@ -433,6 +442,7 @@ void GameApp::Init()
     }
     // 3. The player profiles: the last current one is loaded, or one is made
     // for the account.
+    NoteStartupStep("player profiles");
     if (!logicFailed && g_scriptServer.IsRunning()) {
         if (ai::Profile* profile = ai::ProfileStartup())
             profile->Init();
@@ -441,6 +451,7 @@ void GameApp::Init()
         g_scriptServer.ExecFile("scripts/Gamepad.lua");
     // 6. The decal system, the scene's render resources, the post-effect
     // natives (and the script's start).
+    NoteStartupStep("scene resources");
     rend::StartDecals();
     if (!rend::Scene::InitRender())
         VK2_ERROR("Can't initialize the scene's render resources");
@@ -501,9 +512,11 @@ void GameApp::Init()
                 !ai::ContentManager::LoadContent(folder))
                 ai::SaveStateMachine::contentLoadFailed = true;
         }
+    NoteStartupStep("game services loading");
     WaitAsyncLoading();
     if (logicFailed)
         return;
+    NoteStartupStep("game services");
     // The logo slides; without them the game starts at once.
     StartLogoSlides(*this);
 }

@@ -36,6 +36,7 @@
 #include "game/game_app.h"
 #include "game/game_camera_world.h"
 #include "game/loading.h"
+#include "game/shell_hooks.h"
 #include "level/phys_joints.h"
 #include "net/network_system.h"
 #include "physics/physics_world.h"
@@ -223,7 +224,9 @@ void GameApp::StartGame(int32_t)
     if (!sceneName.IsEmpty()) {
         cvars::isFadeShow.SetInt(0);
         cvars::cl_levelName.SetString(sceneName.CStr());
+        NoteStartupStep("first level");
         const bool ok = LoadLevel(sceneName.CStr(), false, false);
+        NoteStartupStep("first level loaded");
         cvars::isFadeShow.SetInt(1);
         if (!ok) {
             VK2_ERROR("Failed to start level '%s'", sceneName.CStr());

@@ -3,6 +3,7 @@
 
 #include "core/kernel/logger.h"
 #include "core/registry/class_registry.h"
+#include "entity/def_names_check.h"
 #include "entity/base_entity.h"
 #include "entity/entity_defs.h"
 #include "render/model/model_manager.h"
@@ -32,7 +33,8 @@ bool PrecacheItemDef(const char* defName) {
         VK2_ERROR("PrecacheItemDef: Failed to find EntityDef '%s'", defName ? defName : "");
         return false;
     }
-    PrecacheModel(def->model.CStr());
+    // A missing model of the definition is told once when its item spawns.
+    if (ModelFileExists(def->model.CStr())) PrecacheModel(def->model.CStr());
     const ClassInfo* dynamicBox = FindClassInfo("ItemAmmoBoxDynamic");
     if (dynamicBox && def->classInfo && IsKindOf(def->classInfo, dynamicBox))
         for (const char* model : kDynamicBoxModels) PrecacheModel(model);

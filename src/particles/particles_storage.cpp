@@ -11,6 +11,7 @@
 #include "core/kernel/logger.h"
 #include "core/lexan/lexan.h"
 #include "core/text/path.h"
+#include "entity/def_names_check.h"
 #include "entity/entity_defs.h"
 #include "entity/frame_commands.h"
 #include "entity/particle_effect.h"
@@ -80,10 +81,15 @@ public:
         if (!s) return nullptr;
         ParticleEffect* e = s->FindEffect(name);
         if (!e) {
-            VK2_ERROR("Effect '%s' unavailable", name ? name : "");
+            // A name a definition gives was told once, naming the definition.
+            if (!ai::IsMissingNameTold(ai::kMissingEffect, name)) VK2_ERROR("Effect '%s' unavailable", name ? name : "");
             e = s->DefaultEffect();
         }
         return AsSet(e);
+    }
+    bool HasEffect(const char* name) override {
+        ParticlesStorage* s = GetParticlesStorage();
+        return s && s->FindEffect(name) != nullptr;
     }
     const char* GetEffectName(const ai::EffectSet* set) const override { return set ? FromSet(set)->name : ""; }
     void GetEffectBounds(const ai::EffectSet* set, Vec3& lo, Vec3& hi) const override {
@@ -208,6 +214,10 @@ ParticleEffect* ParticlesStorage::FindEffect(const char* name) const {
     if (std::strlen(name) > kMaxEffectPathLength) return nullptr;
     PathString key(name);
     PathNormalize(key);
+    // The file's name finds its effect too: "particles/x.psys" is "particles/x".
+    const std::string stem = ParticleEffect::NameOfPath(key.CStr());
+    if (stem.size() + 5 == std::strlen(key.CStr()) && std::strcmp(key.CStr() + stem.size(), ".psys") == 0)
+        key = stem.c_str();
     auto it = std::lower_bound(m_effects.begin(), m_effects.end(), key.CStr(),
                                [](const ParticleEffect* e, const char* n) { return std::strcmp(e->name, n) < 0; });
     if (it != m_effects.end() && std::strcmp((*it)->name, key.CStr()) == 0) return *it;
@@ -255,7 +265,7 @@ void ParticlesStorage::SpawnEffect(const char* name, const Matrix44& transform, 
     const uint16_t item = Scene::AllocItem(0, false);
     ParticleEffect* effect = FindEffect(name);
     if (!effect) {
-        VK2_ERROR("Effect '%s' unavailable", name ? name : "");
+        if (!ai::IsMissingNameTold(ai::kMissingEffect, name)) VK2_ERROR("Effect '%s' unavailable", name ? name : "");
         effect = m_default;
     }
     if (!effect) {

@@ -260,6 +260,20 @@ public:
     void AiThink();
     void ScanObstacles();
     void SetGoalPoint(const Vec3& goal, bool flag);
+    // --- Path following (vehicle_ai_follow.cpp). Follows the level path
+    // (a PathObject) from its point `start`, on along the paths that follow
+    // it; false, changing nothing, for anything else or a start out of range.
+    bool FollowLevelPath(BaseEntity* path, int start);
+    // Back to the think's rest inputs.
+    void StopFollowing();
+    // The inputs while a path is followed (after ScanObstacles).
+    void FollowThink();
+    // aiPath from the followed path's point followIndex on.
+    void RefillFollowRoute();
+    // Drops the points passed, moving followIndex on.
+    void AdvanceFollowRoute();
+    // aiPath along the road map's nearest path toward goalPoint.
+    void PlanRouteToGoal();
 
     // --- Fields. Body motion.
     Vec3 previousVelocity;
@@ -324,6 +338,15 @@ public:
     uint32_t obstacleCount = 0;
     EntityHandle obstacles[kVehicleMaxObstacles] = {};
     float forwardSpeed = 0.0f;
+    // Path following: the level path followed (none for a goal route) and
+    // its index of aiPath's next point; a goal route asked for and not yet
+    // planned; the last place the car made headway from, and when.
+    EntityHandle followedPath = kNoEntity;
+    int32_t followIndex = 0;
+    bool goalRoutePending = false;
+    Vec3 headwayPos;
+    float headwayTime = 0.0f;
+    float reverseUntil = 0.0f;
     // Sound.
     MotorSound motor;
     // Control.

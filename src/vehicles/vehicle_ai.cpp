@@ -140,8 +140,10 @@ void Vehicle::AiThink() {
     if (GameClock::delta == 0.0f || now < paralyzeUntil) return;
     brake = false;
     forwardSpeed = GetVelocity().Dot(GetDirection());
+    if (!pathFollowing && goalRoutePending && now >= repathTime) PlanRouteToGoal();
     if (pathFollowing) {
         ScanObstacles();
+        FollowThink();
     } else {
         steering = 0.0f;
         throttle = 0.0f;
@@ -190,6 +192,8 @@ void Vehicle::SetGoalPoint(const Vec3& goal, bool flag) {
     repathTime = GameClock::gameTime + 1.0f;
     pathFollowing = false;
     goalTarget = -1;
+    followedPath = kNoEntity;
+    goalRoutePending = true;
 }
 
 float GetPathProgress(const char* pathName, BaseEntity* entity) {

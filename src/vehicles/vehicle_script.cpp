@@ -59,7 +59,9 @@ int SetPathByName(ScriptMethodArgs* a) {
     EntityContainer* container = GetEntityContainer();
     BaseEntity* e = container ? container->GetEntityByName(name) : nullptr;
     const ClassInfo* path = FindClassInfo("PathObject");
-    return PushBool(a, e && path && e->GetClassInfo() == path);
+    const bool found = e && path && e->GetClassInfo() == path;
+    if (found) v->FollowLevelPath(e, 0);
+    return PushBool(a, found);
 }
 
 int RespawnOnTrack(ScriptMethodArgs* a) {
@@ -85,7 +87,10 @@ int SetPathWithStartingPoint(ScriptMethodArgs* a) {
     Vehicle* v = SelfOf(a);
     const char* name = StringOrEmpty(a->GetString(1));
     const int start = a->GetInt(2);
-    return PushBool(a, v ? ValidatePathStart(start, name) : false);
+    if (!v || !ValidatePathStart(start, name)) return PushBool(a, false);
+    EntityContainer* container = GetEntityContainer();
+    v->FollowLevelPath(container ? container->GetEntityByName(name) : nullptr, start);
+    return PushBool(a, true);
 }
 
 int GetPosOnPath(ScriptMethodArgs* a) {

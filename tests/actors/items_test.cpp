@@ -241,7 +241,8 @@ TEST_F(ItemsTest, TheRecordsCarryTheirSizesFactoriesAndMethods) {
                           Case{"ItemAmmoBoxDynamic", sizeof(ItemAmmoBoxDynamic), 0},
                           Case{"ItemGrenadeBox", sizeof(ItemGrenadeBox), 0}, Case{"Cocoon", sizeof(Cocoon), 5},
                           Case{"GuardCocoon", sizeof(GuardCocoon), 5},
-                          Case{"PlayerCharacter", sizeof(PlayerCharacter), 21}}) {
+                          // The player's 21 and the HUD's GetAmmo.
+                          Case{"PlayerCharacter", sizeof(PlayerCharacter), 22}}) {
         const ClassInfo* record = FindClassInfo(c.name);
         ASSERT_NE(record, nullptr) << c.name;
         EXPECT_EQ(record->instanceSize, c.size) << c.name;

@@ -111,6 +111,35 @@ TEST_F(CueTableTest, PositionedCuesKeepTheirPositionAndTimesReadBack)
     EXPECT_EQ(SoundCue::GetVolume(cue), 1.0f);
 }
 
+// A second group whose "short" repeats the first group's: a name alone
+// finds an event only it carries.
+class ShortNameTest : public SoundTest {
+protected:
+    void WriteData() override
+    {
+        SoundTest::WriteData();
+        WriteText(Data() / "sound" / "vd.fev",
+                  DefaultProject("group more\n"
+                                 "event only_here\n  file sound/tone.wav\n  category default\n"
+                                 "event short\n  file sound/short.wav\n  category default\n"));
+    }
+};
+
+TEST_F(ShortNameTest, AnEventIsFoundByItsOwnNameOnlyWhenNoOtherCarriesIt)
+{
+    plat::sound::EventSystem* events = SoundSystem::GetEventSystem();
+    ASSERT_NE(events, nullptr);
+    EXPECT_EQ(events->GetEventInfo("vd/more/only_here"), plat::sound::kOk);
+    EXPECT_EQ(events->GetEventInfo("only_here"), plat::sound::kOk);
+    EXPECT_EQ(events->GetEventInfo("tone3d"), plat::sound::kOk);
+    // Two groups carry "short"; a path is never looked up by its last part.
+    EXPECT_NE(events->GetEventInfo("short"), plat::sound::kOk);
+    EXPECT_EQ(events->GetEventInfo("vd/more/short"), plat::sound::kOk);
+    EXPECT_NE(events->GetEventInfo("vd/other/only_here"), plat::sound::kOk);
+    const int32_t cue = Play("only_here");
+    EXPECT_NE(cue, -1);
+}
+
 using SoundGroupTest = SoundTest;
 
 TEST_F(SoundGroupTest, AFadeRunsFromTheStartVolumeToTheTarget)

@@ -1,6 +1,7 @@
 // The decal system in the running game: the bundled descriptions (two
-// marks and four tyre tracks) load at
-// start-up and a short run with a level logs no decal error.
+// marks, four tyre tracks and the action game's eleven bullet holes, blood
+// and scorch marks) load at start-up and a short run with a level logs no
+// decal error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +20,7 @@ TEST_F(DecalsRunTest, TheBundledDescriptionsLoadWithoutDecalErrors)
     const ChildResult r = Run("-multiCopies -logFull -skiplogos -ds \"" + Sources() + "\" -concmd \"wait 150; quit\"");
     ASSERT_EQ(r.exitCode, 0) << OutputTail(r);
     const std::string log = ReadFile(UserFolder() / "game.log");
-    EXPECT_NE(log.find("DecalsSystem: 6 decal descriptions"), std::string::npos) << log;
+    EXPECT_NE(log.find("DecalsSystem: 17 decal descriptions"), std::string::npos) << log;
     for (const std::string& line : Lines(log)) {
         std::string lower = line;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });

@@ -78,6 +78,17 @@ inline test::VirtualPad* OpenVirtualPad(const char* name = "board test pad")
     return pad;
 }
 
+// The title menu's items in their order (the focus counts from 1).
+enum TitleItem { kTitleNewGame = 1, kTitleLoadGame, kTitleOptions, kTitleExtras, kTitleCredits, kTitleQuit };
+
+// The keys from the title's first item to `item` and Enter on it.
+inline std::vector<int> TitleKeysTo(TitleItem item)
+{
+    std::vector<int> keys(size_t(item - kTitleNewGame), 40);
+    keys.push_back(13);
+    return keys;
+}
+
 // The menu showing, and the focused item of the current menu.
 inline std::string Shown() { return LuaString("UiMenu.Shown()"); }
 inline std::string Focus() { return LuaString("UiMenu.current and UiMenu.current.focus"); }

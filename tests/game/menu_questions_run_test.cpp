@@ -154,7 +154,7 @@ std::vector<RunStep> Steps()
         ClickOn("MOVE AND CLICK", "UI.Menu_Title_Options", true, "Options"),
         KeyUntil("back again", 27, "Title"),
         // Quit by a click: the question in the message box, No first.
-        RestOn("Quit", "5"),
+        RestOn("Quit", "6"),
         ClickOn("QUIT", "UI.Menu_Title_Quit", true, "QuitAsk"),
         Do("the box", [] {
             Wnd* no = UiWindow("UI.Menu_QuitAsk_No");

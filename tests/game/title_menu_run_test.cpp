@@ -112,12 +112,13 @@ std::vector<RunStep> TitleSteps()
              Reportf("LOAD focus %s %s", Focus().c_str(), Shown().c_str());
              return true;
          }},
+        // From Load game down past Options and Extras to Credits.
         {"enter on credits", 60,
          [] {
-             if (g_driver->wait == 0) Key(40);
-             if (g_driver->wait == 3) Key(40);
-             if (g_driver->wait == 6) Key(13);
-             if (!g_driver->After(12)) return false;
+             for (int i = kTitleLoadGame; i < kTitleCredits; ++i)
+                 if (g_driver->wait == 3 * (i - kTitleLoadGame)) Key(40);
+             if (g_driver->wait == 3 * (kTitleCredits - kTitleLoadGame)) Key(13);
+             if (!g_driver->After(15)) return false;
              // Credits plays its slides over the title.
              Reportf("ENTER %s", GetGameApp()->slideshow.IsRunning() ? "Credits slides" : Shown().c_str());
              return true;
@@ -382,7 +383,7 @@ TEST_F(TitleMenuRun, KeysMouseAndPadDriveTheMenusAndNewGameStartsOneGameAsBlack)
         "BACKDROP drawn input false",
         "LOAD focus 2 Title",
         "ENTER Credits slides",
-        "ESCAPE Title focus 4",
+        "ESCAPE Title focus 5",
         "PAD B QuitAsk",
         "PAD B Title",
         "PAD A QuitAsk",

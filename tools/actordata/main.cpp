@@ -43,6 +43,7 @@
 #include "breeder_rigs.h"
 #include "close_kind_rigs.h"
 #include "hand_weapons.h"
+#include "level_props.h"
 #include "lift_model.h"
 #include "light_kind_rigs.h"
 #include "marauder_rig.h"
@@ -456,5 +457,6 @@ int main(int argc, char** argv) {
     if (!actordata::WriteBreederModels(models, textures)) g_failed = true;
     if (!actordata::WriteMarauderModel(models, textures)) g_failed = true;
     if (!actordata::WriteSoldierModel(models, textures)) g_failed = true;
+    if (!actordata::WriteLevelProps(models, textures)) g_failed = true;
     return g_failed ? 1 : 0;
 }

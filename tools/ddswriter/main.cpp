@@ -30,12 +30,16 @@
 //   ddswriter --button <output.dds> <size> <colour>
 // The quick-time overlay's glass orbs, arrow keycaps and pad face buttons
 // (hud_art.cpp), one level each.
+//
+//   ddswriter --splat ...
+// A decal's blot (decal_art.cpp).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "decal_art.h"
 #include "hud_art.h"
 #include "platform/gpu/gpu_types.h"
 #include "render/texture/dds.h"
@@ -164,6 +168,7 @@ int WriteHudArt(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (const int art = WriteHudArt(argc, argv); art >= 0) return art;
+    if (const int decal = ddswriter::WriteDecalArt(argc, argv); decal >= 0) return decal;
     if (argc >= 2 && std::string(argv[1]) == "--mips") {
         const uint32_t size = argc == 4 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 0;
         if (size == 0 || size > 4096 || (size & (size - 1))) {

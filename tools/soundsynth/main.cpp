@@ -136,9 +136,23 @@ bool WriteIfChanged(const fs::path& path, const std::string& bytes)
             if (old.str() == bytes) return true;
         }
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    return bool(out);
+    // Written beside and moved into place, so that a failed write (a full
+    // disk) never leaves a cut-off sound where the old one was.
+    fs::path part = path;
+    part += ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        out.close();
+        if (!out) {
+            fs::remove(part, ec);
+            return false;
+        }
+    }
+    fs::rename(part, path, ec);
+    if (!ec) return true;
+    fs::remove(part, ec);
+    return false;
 }
 
 }  // namespace
@@ -154,14 +168,14 @@ int main(int argc, char** argv)
         std::ifstream in(argv[i], std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "soundsynth: cannot read %s\n", argv[i]);
-            return 1;
+            return 2;
         }
         std::ostringstream text;
         text << in.rdbuf();
         std::string error;
         if (!synth::Parse(text.str(), argv[i], lib, error)) {
             std::fprintf(stderr, "soundsynth: %s\n", error.c_str());
-            return 1;
+            return 2;
         }
     }
     const fs::path out = argv[argc - 1];

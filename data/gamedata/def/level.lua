@@ -54,9 +54,9 @@ Def.EnvBeam = { class = "EnvBeam" }
 Def.Tracer = { class = "Tracer", model = "models/effects/tracer", shadowCaster = false }
 -- The sky dome and the weather.
 Def.SkyDome = { class = "SkyDome" }
-Def.Tornado = { class = "Tornado" }
+Def.Tornado = { class = "Tornado", effect = "particles/arena/tornado" }
 Def.Snowstorm = { class = "Snowstorm" }
-Def.Lightning = { class = "Lightning" }
+Def.Lightning = { class = "Lightning", effect = "particles/arena/lightning", sound = "vd/level/thunder" }
 -- Environment effects, vegetation and animals.
 Def.EnvShake = { class = "EnvShake" }
 Def.EnvFade = { class = "EnvFade" }
@@ -80,3 +80,101 @@ Def.Projector = { class = "Projector" }
 Def.AmbientSound = { class = "AmbientSound" }
 Def.EnvSoundGroupVolume = { class = "EnvSoundGroupVolume" }
 Def.EnvSoundscape = { class = "EnvSoundscape" }
+
+-- The arena's props: the actordata tool's models below models/objects/arena.
+-- The door slides open over OPEN and reports "open" at its end; it has no
+-- body of its own (a level that must stop walkers puts a clip in the
+-- doorway and takes it away on "OnFullyOpen").
+Def.Arena_Door = { class = "SimpleDoor", model = "models/objects/arena/door", dps = 0 }
+-- The lever, the valve, the button and the generator stand on static boxes
+-- of their models' bounds. The valve completes after 720 value units:
+-- 12 seconds of turning at 60 a second. The button's trigger is a cube, so
+-- that it fits the plate on a wall of any facing.
+Def.Arena_Lever = {
+    class = "SwitchLever",
+    model = "models/objects/arena/lever",
+    physics = { solid_type = 2, static = true },
+}
+Def.Arena_Valve = {
+    class = "Valve",
+    model = "models/objects/arena/valve",
+    physics = { solid_type = 2, static = true },
+    increase_speed = 60,
+    decrease_speed = 30,
+    start_value = -180,
+    max_value = 540,
+    min_pose_value = -180,
+    max_pose_value = 180,
+}
+Def.Arena_Button = {
+    class = "MonsterButton",
+    model = "models/objects/arena/button",
+    physics = { solid_type = 2, static = true },
+    trigger = Vec3(0.7, 0.7, 0.7),
+    trigger_pos = Vec3(0, 0, 0),
+}
+Def.Arena_Generator = {
+    class = "Generator",
+    model = "models/objects/arena/generator",
+    physics = { solid_type = 2, static = true },
+    damageable = true,
+    health = 150,
+    work_effect = "particles/arena/machine_sparks",
+    effect_joint = "exhaust",
+    work_sound = "vd/level/machine_hum",
+    death_effect = "particles/death_dust",
+}
+-- The crate breaks into six planks that fall apart and fade out; its body
+-- and the planks' come from their models' collision boxes. It hides what
+-- is behind it, so that fighters can take cover there.
+Def.Arena_CrateGib = {
+    class = "SimpleGib",
+    model = "models/objects/arena/crate_gib",
+    physics = { solid_type = 1, mass = 2 },
+}
+Def.Arena_Crate = {
+    class = "BreakableEntity",
+    model = "models/objects/arena/crate",
+    physics = { solid_type = 1, mass = 20 },
+    damageable = true,
+    health = 30,
+    block_los = true,
+    become_debris = true,
+    velocity_scale = 1,
+    break_effect = "particles/arena/wood_debris",
+    broken_defs = {
+        { def = "Arena_CrateGib", pos = Vec3(0, 0.96, 0) },
+        { def = "Arena_CrateGib", pos = Vec3(0, 0.04, 0) },
+        { def = "Arena_CrateGib", pos = Vec3(0.46, 0.5, 0), rot = Quat(0, 0, 0.7071068, 0.7071068) },
+        { def = "Arena_CrateGib", pos = Vec3(-0.46, 0.5, 0), rot = Quat(0, 0, 0.7071068, 0.7071068) },
+        { def = "Arena_CrateGib", pos = Vec3(0, 0.5, 0.46), rot = Quat(0.7071068, 0, 0, 0.7071068) },
+        { def = "Arena_CrateGib", pos = Vec3(0, 0.5, -0.46), rot = Quat(0.7071068, 0, 0, 0.7071068) },
+    },
+}
+-- The hanging lamp: a dynamic body whose origin is the top of its cord. A
+-- level hangs it by a PhysSphericalJointEntity at the lamp's position with
+-- "entity1" naming the lamp and its limits given (twist 90, swing1 and
+-- swing2 60: the level file's defaults of 1 degree are refused).
+Def.Arena_Lamp = {
+    class = "BaseEntity",
+    model = "models/objects/arena/lamp",
+    physics = { solid_type = 1, mass = 4, damping = 0.05, rot_damping = 0.1 },
+}
+-- A tree whose trunk stops walkers and vehicles alike.
+Def.Arena_Plant = {
+    class = "Vegetation",
+    model = "models/objects/arena/plant",
+    trunk_radius = 0.15,
+    trunk_len = 1.3,
+    hard_physic = true,
+    flexible = false,
+}
+-- A ground bird on a box body that keeps itself upright.
+Def.Arena_Bird = {
+    class = "Animal",
+    model = "models/objects/arena/bird",
+    physics = { mass = 2 },
+    phys_box_min = Vec3(-0.2, 0, -0.45),
+    phys_box_max = Vec3(0.2, 0.65, 0.45),
+}
+Def.Arena_SkyDome = { class = "SkyDome", model = "models/objects/arena/skydome", shadowCaster = false }

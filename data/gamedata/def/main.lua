@@ -121,7 +121,7 @@ Def.RrRune = {
     class = "RuneRunnerBomb", model = "models/chess/rune",
     timeout = 3, explosion_duration = 1,
     explosion_effect_center = "particles/rr_explosion", explosion_effect = "particles/rr_flame",
-    spawn_sound = "runerunner/rune_drop", explosion_sound = "runerunner/rune_explode",
+    spawn_sound = "vd/runerunner/rune_drop", explosion_sound = "vd/runerunner/rune_explode",
 }
 Def.RrWall = {
     class = "RuneRunnerWall", model = "models/chess/wall", brake_model = "models/chess/wall_broken",
@@ -131,7 +131,7 @@ Def.RrWallSolid = { class = "RuneRunnerWall", model = "models/chess/wall" }
 for _, name in ipairs({ "RrPickupHealth", "RrPickupRunes", "RrPickupReach", "RrPickupSpeed" }) do
     Def[name] = {
         class = "AnimatedEntity", model = "models/chess/marker", skin = "piece",
-        pickup_sound = "runerunner/pickup",
+        pickup_sound = "vd/runerunner/pickup",
     }
 end
 
@@ -143,3 +143,5 @@ dofile("GameData/def/actors.lua")
 dofile("GameData/def/monsters.lua")
 -- The vehicles.
 dofile("GameData/def/vehicles.lua")
+-- The sound keys the definitions above leave unset.
+dofile("GameData/def/sound_keys.lua")

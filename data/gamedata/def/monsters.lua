@@ -306,7 +306,7 @@ Def.AnnihilatorProjectile = {
     mass = 0,
     radius = 0.25,
     light_color = "255 120 60 255",
-    impact_type = "plasma",
+    impact_type = "annihilator",
 }
 
 -- The colossus, the parasite and the surgeon (models of the actordata tool;
@@ -346,7 +346,7 @@ Def.ColossusProjectile = {
     mass = 0,
     radius = 0.3,
     light_color = "255 160 80 255",
-    impact_type = "plasma",
+    impact_type = "colossus",
 }
 
 Def.Surgeon = {

@@ -1,5 +1,30 @@
 -- Game materials: one table per surface kind; "phys" describes its physics.
 -- Grass, Rock and Sand are the landscape surfaces' materials.
+
+-- A surface of the action game: its physics and, per impact kind, what a
+-- hit plays. t.bullet is the bullet's particle effect, t.hole its decal,
+-- t.step the surface's name in its sounds ("vd/impacts/<step>" for hits,
+-- "vd/steps/<step>" for footsteps), t.violent marks the particles hidden
+-- under low violence; t.sword_fx a blade's hit (the bullet's by default),
+-- t.step_fx a footstep's puff. The impact kinds: "common_bullet" (rifles,
+-- turrets, sentries), "plasma" (the bolts), "sword" (blades and claws) and
+-- "explosion" (blasts: the mark left on the ground).
+local function Surface(t)
+    local m = { phys = t.phys }
+    local hit = "vd/impacts/" .. t.step
+    m.common_bullet = { particle_effect = t.bullet, violence = t.violent, sound = hit, decal = t.hole,
+                        decal_size = 0.12 }
+    m.plasma = { particle_effect = "particles/arena/impact_plasma", decal = "scorch_small", decal_size = 0.6 }
+    m.sword = { particle_effect = t.sword_fx or t.bullet, violence = t.violent, sound = hit, hit_sound = hit }
+    m.explosion = { decal = "scorch", decal_size = 3 }
+    -- The heavy bolts burst where they strike.
+    m.annihilator = { particle_effect = "particles/arena/explosion_annihilator", decal = "scorch", decal_size = 1.2 }
+    m.colossus = { particle_effect = "particles/arena/explosion_colossus", decal = "scorch", decal_size = 2 }
+    m["footstep_snd_<none>"] = "vd/steps/" .. t.step
+    m["footstep_fx_<none>"] = t.step_fx
+    return m
+end
+
 Materials = {
     -- common_bullet: what a bullet's impact plays (sparks, a scorch mark);
     -- sword: a melee blow's cues; plasma: a disrupter bolt's impact.
@@ -8,16 +33,55 @@ Materials = {
         common_bullet = { particle_effect = "particles/hit_sparks", decal = "decal1" },
         sword = { hit_sound = "vd/battle/hit", block_sound = "vd/battle/block" },
         plasma = { particle_effect = "particles/hit_sparks" },
+        explosion = { decal = "decal1", decal_size = 3 },
+        annihilator = { particle_effect = "particles/arena/explosion_annihilator", decal = "scorch", decal_size = 1.2 },
+        colossus = { particle_effect = "particles/arena/explosion_colossus", decal = "scorch", decal_size = 2 },
         ["vehicle hit effect"] = "particles/hit_sparks",
         vehicle_hit = { decal = "decal1" },
     },
-    Grass = { phys = { friction = 0.7, restitution = 0.0 } },
-    Rock = { phys = { friction = 0.6, restitution = 0.1 } },
-    Sand = { phys = { friction = 0.8, restitution = 0.0 } },
+    Grass = Surface {
+        phys = { friction = 0.7, restitution = 0.0 },
+        bullet = "particles/arena/impact_grass", hole = "bullet_hole_dirt", step = "grass",
+        step_fx = "particles/arena/step_dust",
+    },
+    Rock = Surface {
+        phys = { friction = 0.6, restitution = 0.1 },
+        bullet = "particles/arena/impact_concrete", hole = "bullet_hole", step = "concrete",
+    },
+    Sand = Surface {
+        phys = { friction = 0.8, restitution = 0.0 },
+        bullet = "particles/arena/impact_dirt", hole = "bullet_hole_dirt", step = "dirt",
+        step_fx = "particles/arena/step_dust",
+    },
     -- Water clip volumes' surface.
     Water = { phys = { friction = 0.1, restitution = 0.0 } },
-    -- Torn bodies: the gibs' material.
-    Flesh = { phys = { friction = 0.8, restitution = 0.1 } },
+    -- Living and torn bodies (the monsters', the player's and the gibs'
+    -- material): blood instead of sparks, blood on the ground under them.
+    Flesh = Surface {
+        phys = { friction = 0.8, restitution = 0.1 },
+        bullet = "particles/arena/blood", hole = "blood_small", step = "flesh", violent = true,
+        sword_fx = "particles/arena/blood",
+    },
+    -- The arena's surfaces: the rooms' concrete, the metal of doors, lifts
+    -- and machines, the crates' wood, the yard's dirt.
+    Concrete = Surface {
+        phys = { friction = 0.6, restitution = 0.05 },
+        bullet = "particles/arena/impact_concrete", hole = "bullet_hole", step = "concrete",
+    },
+    Metal = Surface {
+        phys = { friction = 0.4, restitution = 0.2 },
+        bullet = "particles/arena/impact_metal", hole = "bullet_hole_metal", step = "metal",
+        sword_fx = "particles/arena/sparks",
+    },
+    Wood = Surface {
+        phys = { friction = 0.6, restitution = 0.1 },
+        bullet = "particles/arena/impact_wood", hole = "bullet_hole_wood", step = "wood",
+    },
+    Dirt = Surface {
+        phys = { friction = 0.75, restitution = 0.0 },
+        bullet = "particles/arena/impact_dirt", hole = "bullet_hole_dirt", step = "dirt",
+        step_fx = "particles/arena/step_dust",
+    },
     -- The battle fighters' bodies: per impact type the cues of a blow that
     -- lands and of one that is blocked.
     Body = {
@@ -51,3 +115,12 @@ Materials = {
         vehicle_hit = { decal = "decal1" },
     },
 }
+
+-- A surface without its own answer to one of the action game's impacts
+-- (water, the fighters' bodies, the racing grounds) takes the default one,
+-- so that no shot or bolt finds a surface that cannot answer it.
+for _, m in pairs(Materials) do
+    for _, kind in ipairs({ "common_bullet", "plasma", "sword", "explosion", "annihilator", "colossus" }) do
+        if m[kind] == nil then m[kind] = Materials.Default[kind] end
+    end
+end

@@ -13,11 +13,18 @@ function GameMenu.HasSave()
     return AnySavedGamesExist ~= nil and AnySavedGamesExist()
 end
 
--- Opens the pause menu on the chess level (the board key's command).
+-- The pause menu of the level being played: the board's, or the action
+-- level's (ActionHud.lua) while its panel shows.
+function GameMenu.PauseMenu()
+    if ActionHud and ActionHud.active then return "ActionPause" end
+    return "Pause"
+end
+
+-- Opens the pause menu (the board key's command; Escape in an action level).
 function GameMenu.Open()
     if UiMenu.Shown() or not (Mission and Mission.Pause) then return end
     Mission:Pause(true)
-    UiMenu.Show("Pause")
+    UiMenu.Show(GameMenu.PauseMenu())
 end
 
 function GameMenu.Resume()
@@ -78,7 +85,7 @@ local function KeepPlaying()
     local asked = GameMenu.abandon
     GameMenu.abandon = nil
     if asked and asked.fromPause then
-        UiMenu.Show("Pause")
+        UiMenu.Show(GameMenu.PauseMenu())
     else
         GameMenu.Resume()
     end
@@ -127,6 +134,24 @@ UiMenu.Define("Pause", {
     tooltips = { Resume = "^Tip_Resume", Save = "^Tip_Save", Load = "^Tip_Load", Options = "^Tip_Options",
                  Help = "^Tip_Help", Camera = "^Tip_Camera", Resign = "^Tip_Resign", OfferDraw = "^Tip_OfferDraw",
                  Title = "^Tip_Title", Quit = "^Tip_Quit" },
+})
+
+-- An action level's pause menu: the board's items that are no chess.
+UiMenu.Define("ActionPause", {
+    title = "^Menu_Pause",
+    rect = Centred(640, 7),
+    items = {
+        { name = "Resume", text = "^Menu_Resume", action = function() GameMenu.Resume() end },
+        { name = "Save", text = "^Menu_SaveGame", action = function() GameMenu.Save() end },
+        { name = "Load", text = "^Menu_LoadGame", action = function() GameMenu.Load() end },
+        { name = "Options", text = "^Menu_Options", action = function() OptionsMenu.Open("ActionPause") end },
+        { name = "Help", text = "^Menu_Help", action = function() HelpScreen.Open("ActionPause") end },
+        { name = "Title", text = "^Menu_QuitToTitle", action = function() GameMenu.LeaveToTitle() end },
+        { name = "Quit", text = "^Menu_Quit", action = function() TitleMenu.AskQuit("ActionPause") end },
+    },
+    back = function() GameMenu.Resume() end,
+    tooltips = { Resume = "^Tip_Resume", Save = "^Tip_Save", Load = "^Tip_Load", Options = "^Tip_Options",
+                 Help = "^Tip_Help", Title = "^Tip_Title", Quit = "^Tip_Quit" },
 })
 
 -- Resign (asked first) and Offer draw end or offer to end the game on the

@@ -408,9 +408,9 @@ UiMenu.Define("SaveGame", {
     items = {
         { name = "New", text = "^Save_New", action = function() LoadMenu.SaveNew() end, focusPath = NAME_PATH },
         ListItem("SaveGame", function(i) LoadMenu.AskOverwrite(i) end),
-        { name = "Back", text = "^Menu_Back", action = function() UiMenu.Show("Pause") end },
+        { name = "Back", text = "^Menu_Back", action = function() UiMenu.Show(GameMenu.PauseMenu()) end },
     },
-    back = function() UiMenu.Show("Pause") end,
+    back = function() UiMenu.Show(GameMenu.PauseMenu()) end,
     onShow = function() LoadMenu.ShowLines("SaveGame", true) end,
 })
 AddListWidgets("SaveGame", false)

@@ -1,7 +1,8 @@
 -- The Options menu, from the title and from the pause menu: display (window
 -- size, full screen, vertical sync, brightness), sound (the volume of each
 -- category, with a sample at the new volume), controls (the board's keys and
--- pad buttons: choose an action, then press a key or a pad button), the
+-- pad buttons, and on a page of their own the action game's: choose an
+-- action, then press a key or a pad button), the
 -- language and the player's profile (ProfileMenu.lua). Every change applies at once and is kept in the user
 -- configuration: the console variables it sets are archived, and the keys
 -- chosen here are bound at once and kept as the alias "opt_keys": its bind
@@ -33,6 +34,34 @@ OptionsMenu.ACTIONS = {
     { id = "stronger", text = "^Controls_Stronger", command = "chess_next 0",
       keys = { "]" }, pads = {} },
 }
+
+-- The action game's actions (the character camera's control mode, which the
+-- battles on the board share).
+OptionsMenu.ACTION_MODE = 16
+OptionsMenu.ACTION_ACTIONS = {
+    { id = "act_forward", text = "^Controls_Act_Forward", command = "+char_move_fwd",
+      keys = { "uparrow", "w" }, pads = {} },
+    { id = "act_back", text = "^Controls_Act_Back", command = "+char_move_back",
+      keys = { "downarrow", "s" }, pads = {} },
+    { id = "act_left", text = "^Controls_Act_Left", command = "+char_move_left",
+      keys = { "a", "leftarrow" }, pads = {} },
+    { id = "act_right", text = "^Controls_Act_Right", command = "+char_move_right",
+      keys = { "d", "rightarrow" }, pads = {} },
+    { id = "act_fire", text = "^Controls_Act_Fire", command = "char_attack",
+      keys = { "mouse1", "space" }, pads = { "xinput_a" } },
+    { id = "act_alt", text = "^Controls_Act_Alt", command = "char_attack2",
+      keys = { "mouse2", "r" }, pads = { "xinput_x" } },
+    { id = "act_jump", text = "^Controls_Act_Jump", command = "char_leap",
+      keys = { "e" }, pads = { "xinput_y" } },
+    { id = "act_block", text = "^Controls_Act_Block", command = "+char_block",
+      keys = { "shift" }, pads = { "xinput_b" } },
+}
+for _, action in ipairs(OptionsMenu.ACTION_ACTIONS) do action.mode = OptionsMenu.ACTION_MODE end
+
+-- The control mode an action is bound in.
+local function ModeOf(action)
+    return action.mode or OptionsMenu.BOARD_MODE
+end
 
 -- The languages offered, by their locale names.
 OptionsMenu.LANGUAGES = {
@@ -175,10 +204,11 @@ local function IsPad(name)
     return code >= PAD_FIRST and code <= PAD_LAST
 end
 
--- The keys bound to an action on the board: keyboard names and pad names.
+-- The keys bound to an action in its control mode: keyboard names and pad
+-- names.
 function OptionsMenu.KeysOf(action)
     local keys, pads = {}, {}
-    local found = GetKeysByCommand and GetKeysByCommand(action.command, OptionsMenu.BOARD_MODE) or {}
+    local found = GetKeysByCommand and GetKeysByCommand(action.command, ModeOf(action)) or {}
     for _, combo in pairs(found) do
         if type(combo) == "table" then
             local parts = {}
@@ -238,15 +268,18 @@ end
 -- bundled keys taken off another.
 function OptionsMenu.KeepKeys()
     local off, on = {}, {}
-    for _, action in ipairs(OptionsMenu.ACTIONS) do
-        local c = OptionsMenu.chosen[action.id] or OptionsMenu.EarlierChoice(action)
-        for kind, bundled in pairs({ key = action.keys or {}, pad = action.pads or {} }) do
-            local name = c and c[kind]
-            if name then
-                for _, old in ipairs(bundled) do
-                    if old ~= name then off[#off + 1] = "bind " .. old .. " '' " .. OptionsMenu.BOARD_MODE end
+    for _, list in ipairs({ OptionsMenu.ACTIONS, OptionsMenu.ACTION_ACTIONS }) do
+        for _, action in ipairs(list) do
+            local c = OptionsMenu.chosen[action.id] or OptionsMenu.EarlierChoice(action)
+            local mode = ModeOf(action)
+            for kind, bundled in pairs({ key = action.keys or {}, pad = action.pads or {} }) do
+                local name = c and c[kind]
+                if name then
+                    for _, old in ipairs(bundled) do
+                        if old ~= name then off[#off + 1] = "bind " .. old .. " '' " .. mode end
+                    end
+                    on[#on + 1] = "bind " .. name .. " '" .. action.command .. "' " .. mode
                 end
-                on[#on + 1] = "bind " .. name .. " '" .. action.command .. "' " .. OptionsMenu.BOARD_MODE
             end
         end
     end
@@ -258,20 +291,21 @@ function OptionsMenu.KeepKeys()
     RuleConsole("alias opt_keys \"" .. table.concat(off, "; ") .. "\"")
 end
 
--- Binds `name` (a key name) to an action on the board in place of the
--- action's keys of the same kind (keyboard or pad). False when the key
+-- Binds `name` (a key name) to an action in its control mode in place of
+-- the action's keys of the same kind (keyboard or pad). False when the key
 -- belongs to other control modes too (Escape, F12): those stay.
 function OptionsMenu.Bind(action, name)
     if not name or name == "" then return false end
     local pad = IsPad(name)
-    for _, bound in pairs(GetCommandsByKeys and GetCommandsByKeys(name, OptionsMenu.BOARD_MODE) or {}) do
-        if type(bound) == "table" and bound.controlMode ~= OptionsMenu.BOARD_MODE then return false end
+    local mode = ModeOf(action)
+    for _, bound in pairs(GetCommandsByKeys and GetCommandsByKeys(name, mode) or {}) do
+        if type(bound) == "table" and bound.controlMode ~= mode then return false end
     end
     local keys, pads = OptionsMenu.KeysOf(action)
     for _, old in ipairs(pad and pads or keys) do
-        RuleConsole("bind " .. old .. " \"\" " .. OptionsMenu.BOARD_MODE)
+        RuleConsole("bind " .. old .. " \"\" " .. mode)
     end
-    RuleConsole("bind " .. name .. " \"" .. action.command .. "\" " .. OptionsMenu.BOARD_MODE)
+    RuleConsole("bind " .. name .. " \"" .. action.command .. "\" " .. mode)
     return true
 end
 
@@ -299,9 +333,11 @@ function OptionsMenu.Captured(key)
 end
 
 function OptionsMenu.ShowKeys()
-    local menu = UiMenu.menus.OptionsControls
-    for _, item in ipairs(menu and menu.items or {}) do
-        if item.values then UiMenu.ShowValue(item) end
+    for _, name in ipairs({ "OptionsControls", "OptionsActionControls" }) do
+        local menu = UiMenu.menus[name]
+        for _, item in ipairs(menu and menu.items or {}) do
+            if item.values then UiMenu.ShowValue(item) end
+        end
     end
 end
 
@@ -399,35 +435,65 @@ UiMenu.Define("OptionsSound", {
     back = ToOptions,
 })
 
-local controlItems = {}
-for _, action in ipairs(OptionsMenu.ACTIONS) do
-    controlItems[#controlItems + 1] = {
-        name = "Key_" .. action.id, text = action.text,
-        values = { { text = function() return OptionsMenu.KeysText(action) end, value = action.id } },
-        onChange = Capture(action),
-    }
+-- A page of actions, each waiting for its key when chosen; `extra` items
+-- stand before Back.
+local function ControlItems(actions, extra)
+    local items = {}
+    for _, action in ipairs(actions) do
+        items[#items + 1] = {
+            name = "Key_" .. action.id, text = action.text,
+            values = { { text = function() return OptionsMenu.KeysText(action) end, value = action.id } },
+            onChange = Capture(action),
+        }
+    end
+    for _, item in ipairs(extra or {}) do items[#items + 1] = item end
+    return items
 end
-controlItems[#controlItems + 1] = { name = "Back", text = "^Menu_Back", action = ToOptions }
+
+local function ToControls()
+    UiMenu.Show("OptionsControls")
+end
+
+-- The board's page ends with the way to the action game's page, a lower
+-- button so that the page fits the layout's height.
+local LINK_HEIGHT = 48
+local controlItems = ControlItems(OptionsMenu.ACTIONS, {
+    { name = "Action", text = "^Options_ActionControls", height = LINK_HEIGHT,
+      action = function() UiMenu.Show("OptionsActionControls") end },
+    { name = "Back", text = "^Menu_Back", action = ToOptions },
+})
+local controlsHeight = UiMenu.PanelHeight(#controlItems) - (UiMenu.PanelHeight(1) - UiMenu.PanelHeight(0)) + 14 + LINK_HEIGHT
 local controls = UiMenu.Define("OptionsControls", {
     title = "^Options_Controls",
-    rect = Quat(140, 10, 1000, UiMenu.PanelHeight(#controlItems)),
+    rect = Quat(140, math.max(0, (960 - controlsHeight) / 2), 1000, controlsHeight),
     items = controlItems,
     back = ToOptions,
 })
 
+local actionItems = ControlItems(OptionsMenu.ACTION_ACTIONS, {
+    { name = "Back", text = "^Menu_Back", action = ToControls },
+})
+local actionControls = UiMenu.Define("OptionsActionControls", {
+    title = "^Options_ActionControls",
+    rect = Quat(140, 40, 1000, UiMenu.PanelHeight(#actionItems)),
+    items = actionItems,
+    back = ToControls,
+})
+
 -- While an action waits for its key, the next key or pad button is its key.
-local function TakeKey(key)
-    if OptionsMenu.capturing and UiMenu.current == controls then return OptionsMenu.Captured(key) end
-    return UiMenu.Key(controls, key)
-end
-for _, t in ipairs({ UI[controls.path] }) do
+for _, menu in ipairs({ controls, actionControls }) do
+    local function TakeKey(key)
+        if OptionsMenu.capturing and UiMenu.current == menu then return OptionsMenu.Captured(key) end
+        return UiMenu.Key(menu, key)
+    end
+    local t = UI[menu.path]
     function t:F_OnKeyboardKeyDown(key, handle) return TakeKey(key) end
     function t:F_OnJoystickKeyDown(key, handle) return TakeKey(key) end
-end
-for _, item in ipairs(controls.items) do
-    local t = UI[item.path]
-    function t:F_OnKeyboardKeyDown(key, handle) return TakeKey(key) end
-    function t:F_OnJoystickKeyDown(key, handle) return TakeKey(key) end
+    for _, item in ipairs(menu.items) do
+        local it = UI[item.path]
+        function it:F_OnKeyboardKeyDown(key, handle) return TakeKey(key) end
+        function it:F_OnJoystickKeyDown(key, handle) return TakeKey(key) end
+    end
 end
 
 -- The choices stand on the settings in use whenever the menu opens.

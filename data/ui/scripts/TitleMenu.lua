@@ -1,7 +1,7 @@
--- The title level's menus: the title (New game, Load game, Credits, Quit), the new
--- game's set-up, the question before quitting, and the credits. The title
--- level's mission shows the title; a choice here starts the chess level or
--- quits.
+-- The title level's menus: the title (New game, Load game, Options, Extras,
+-- Credits, Quit), the new game's set-up, the other levels (Extras), the
+-- question before quitting, and the credits. The title level's mission
+-- shows the title; a choice here starts a level or quits.
 UI = UI or {}
 TitleMenu = TitleMenu or {}
 
@@ -35,6 +35,26 @@ function TitleMenu.StartGame()
     RuleConsole("map " .. TitleMenu.GAME_LEVEL)
 end
 
+-- The levels of Extras, started as the chess level is.
+TitleMenu.EXTRAS = {
+    { name = "RuneRunner", text = "^Extras_RuneRunner", level = "levels/work/runerunner", tip = "^Tip_RuneRunner" },
+    { name = "Arena", text = "^Extras_Arena", level = "levels/work/arena", tip = "^Tip_Arena" },
+}
+
+-- A level whose map file is missing stays unstarted (a line in the log),
+-- the menu kept on screen.
+function TitleMenu.StartLevel(level)
+    if TitleMenu.starting then return end
+    if FileExists and not FileExists(level .. ".map") then
+        ScriptPrint("Title: the level '" .. tostring(level) .. "' is missing")
+        return
+    end
+    TitleMenu.starting = true
+    ScriptPrint("Title: starting " .. tostring(level))
+    UiMenu.Hide()
+    RuleConsole("map " .. level)
+end
+
 local function Centred(width, count)
     local h = UiMenu.PanelHeight(count)
     return Quat((1280 - width) / 2, (960 - h) / 2 + 60, width, h)
@@ -42,17 +62,33 @@ end
 
 UiMenu.Define("Title", {
     title = "^Menu_Title",
-    rect = Centred(520, 5),
+    rect = Centred(520, 6),
     items = {
         { name = "NewGame", text = "^Menu_NewGame", action = function() UiMenu.Show("NewGame") end },
         { name = "LoadGame", text = "^Menu_LoadGame", action = function() GameMenu.Load() end },
         { name = "Options", text = "^Menu_Options", action = function() OptionsMenu.Open("Title") end },
+        { name = "Extras", text = "^Menu_Extras", action = function() UiMenu.Show("Extras") end },
         { name = "Credits", text = "^Menu_Credits", action = function() RuleConsole("displayCredits; playVideo video/credits.ogv") end },
         { name = "Quit", text = "^Menu_Quit", action = function() TitleMenu.AskQuit("Title") end },
     },
     back = function() TitleMenu.AskQuit("Title") end,
     tooltips = { NewGame = "^Tip_NewGame", LoadGame = "^Tip_LoadGame", Options = "^Tip_Options",
-                 Credits = "^Tip_Credits", Quit = "^Tip_Quit" },
+                 Extras = "^Tip_Extras", Credits = "^Tip_Credits", Quit = "^Tip_Quit" },
+})
+
+local extras, extrasTips = {}, {}
+for _, e in ipairs(TitleMenu.EXTRAS) do
+    local level = e.level
+    extras[#extras + 1] = { name = e.name, text = e.text, action = function() TitleMenu.StartLevel(level) end }
+    extrasTips[e.name] = e.tip
+end
+extras[#extras + 1] = { name = "Back", text = "^Menu_Back", action = function() UiMenu.Show("Title") end }
+UiMenu.Define("Extras", {
+    title = "^Menu_Extras",
+    rect = Centred(600, #extras),
+    items = extras,
+    back = function() UiMenu.Show("Title") end,
+    tooltips = extrasTips,
 })
 
 -- The computer's strengths of chess_ai.lua, weakest first, with their names

@@ -16,9 +16,11 @@ function UI:LoadRuntime()
     if Mission and Mission.LoadRuntime then Mission:LoadRuntime() end
 end
 
--- A level load hides any menu: the new level shows its own.
+-- A level load hides any menu and the action HUD: the new level shows its
+-- own.
 function UI:LoadDataForLevel(levelName)
     if UiMenu then UiMenu.Hide() end
+    if UI.HideActionHud then UI:HideActionHud() end
 end
 
 -- Fills `target` with a deep copy of `source`: a window made from a
@@ -43,3 +45,9 @@ function UI:DeepInherit(target, source, seen)
     end
     return target
 end
+
+-- Game messages from 50000 on reach the interface as its events from
+-- EV_GAME_ENGINE_EVENT_START on (message 50024 is event 64); the action
+-- HUD (ActionHud.lua) listens to the ones of the player and the level.
+UI.EV_GAME_ENGINE_EVENT_START = 40
+UI.NUM_EVENTS = 104

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -186,6 +187,9 @@ struct SystemImpl : EventSystem {
     std::vector<std::unique_ptr<CategoryImpl>> categories;
     std::vector<std::unique_ptr<ProjectImpl>> projects;
     std::unordered_map<std::string, EventDesc*> eventsByName;
+    // Events by their own name alone, for callers that name an event without
+    // its project and group; a name two events share finds neither.
+    std::unordered_map<std::string, EventDesc*> eventsByShortName;
     std::vector<std::unique_ptr<InstanceImpl>> instances;
     std::vector<InstanceImpl*> freeInstances;
     std::vector<std::unique_ptr<RawStream>> rawStreams;
@@ -220,6 +224,10 @@ struct SystemImpl : EventSystem {
     RawStream* FindRawStream(uint32_t id);
     bool LoadDescNow(EventDesc& d);
     void ReleaseProject(ProjectImpl* p, std::unique_lock<std::mutex>& held);
+    // Rebuilds eventsByShortName from the loaded projects.
+    void IndexShortNames();
+    // The event of a full name, else of a short one that only it carries.
+    EventDesc* FindDesc(const char* name) const;
     void StoreSamples(EventDesc& d, std::vector<std::vector<int16_t>>& pcm, std::vector<PcmFormat>& formats);
 
     void LoaderMain();
@@ -765,6 +773,28 @@ void SystemImpl::StreamMain()
     }
 }
 
+void SystemImpl::IndexShortNames()
+{
+    eventsByShortName.clear();
+    for (const auto& p : projects)
+        for (const auto& d : p->events) {
+            auto [it, added] = eventsByShortName.emplace(d->info.name, d.get());
+            if (!added && it->second != d.get())
+                it->second = nullptr;
+        }
+}
+
+EventDesc* SystemImpl::FindDesc(const char* name) const
+{
+    const auto it = eventsByName.find(name);
+    if (it != eventsByName.end())
+        return it->second;
+    if (std::strchr(name, '/'))
+        return nullptr;
+    const auto shortIt = eventsByShortName.find(name);
+    return shortIt != eventsByShortName.end() ? shortIt->second : nullptr;
+}
+
 void SystemImpl::ReleaseProject(ProjectImpl* p, std::unique_lock<std::mutex>& held)
 {
     std::erase_if(loadQueue, [&](GroupImpl* g) { return g->project == p; });
@@ -784,6 +814,7 @@ void SystemImpl::ReleaseProject(ProjectImpl* p, std::unique_lock<std::mutex>& he
         }
     }
     std::erase_if(projects, [&](const std::unique_ptr<ProjectImpl>& q) { return q.get() == p; });
+    IndexShortNames();
 }
 
 SystemImpl* Sys(const EventSystem* s) { return static_cast<SystemImpl*>(const_cast<EventSystem*>(s)); }
@@ -1240,6 +1271,7 @@ Result EventSystem::Load(const char* path, EventProject** out)
         s->eventsByName[d->fullName] = d.get();
     *out = project.get();
     s->projects.push_back(std::move(project));
+    s->IndexShortNames();
     return kOk;
 }
 
@@ -1249,10 +1281,10 @@ Result EventSystem::GetEvent(const char* name, Event** out)
     if (!name || !out)
         return kErrInvalidParam;
     std::lock_guard<std::mutex> held(s->lock);
-    const auto it = s->eventsByName.find(name);
-    if (it == s->eventsByName.end())
+    EventDesc* found = s->FindDesc(name);
+    if (!found)
         return kErrEventNotFound;
-    EventDesc& d = *it->second;
+    EventDesc& d = *found;
     if (d.group->state == kGroupError || !s->LoadDescNow(d))
         return kErrNotReady;
     InstanceImpl* e = nullptr;
@@ -1287,7 +1319,7 @@ Result EventSystem::GetEventInfo(const char* name)
     if (!name)
         return kErrInvalidParam;
     std::lock_guard<std::mutex> held(s->lock);
-    return s->eventsByName.count(name) ? kOk : kErrEventNotFound;
+    return s->FindDesc(name) ? kOk : kErrEventNotFound;
 }
 
 Result EventSystem::GetCategory(const char* name, EventCategory** out)

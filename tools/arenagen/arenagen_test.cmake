@@ -1,0 +1,60 @@
+# arenagen: two runs with one seed write the same files, another seed other
+# hills; the level's files are all there; bad arguments exit with 2 and
+# leave nothing behind.
+set(out "${WORK_DIR}/arenagen_test")
+file(REMOVE_RECURSE "${out}")
+file(MAKE_DIRECTORY "${out}")
+include("${CMAKE_CURRENT_LIST_DIR}/../two_runs_alike.cmake")
+two_runs_alike(arenagen "${TOOL}" "${out}/run" 15)
+foreach(f levels/work/arena.map levels/work/arena.land levels/work/arena.mdl levels/work/arena.mdf
+          levels/work/arena.mdp levels/work/arena/surfaces.txt levels/work/arena/Scene.xml
+          levels/work/arena/worldgraph.wga levels/work/lightmaps/landscape.dds)
+  if(NOT EXISTS "${out}/run1/${f}")
+    message(FATAL_ERROR "arenagen wrote no ${f}")
+  endif()
+endforeach()
+file(GLOB_RECURSE left "${out}/run1/*.arenagen-tmp")
+if(left)
+  message(FATAL_ERROR "arenagen left temporary files: ${left}")
+endif()
+# Every name the other files use is in the scene, once.
+file(READ "${out}/run1/levels/work/arena/Scene.xml" scene)
+foreach(name player_start exit_door room_counter level_rules exit_trigger exit_script autosave lever_1 door_1
+             squad_trigger hurt_trigger monster_button)
+  string(REGEX MATCHALL "Name=\"${name}\"" found "${scene}")
+  list(LENGTH found n)
+  if(NOT n EQUAL 1)
+    message(FATAL_ERROR "the scene names ${name} ${n} times")
+  endif()
+endforeach()
+# The seed moves the hills.
+execute_process(COMMAND "${TOOL}" "${out}/seed7" 7 RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "arenagen with seed 7 ended with ${rc}")
+endif()
+file(SHA256 "${out}/run1/levels/work/arena.land" a)
+file(SHA256 "${out}/seed7/levels/work/arena.land" b)
+if(a STREQUAL b)
+  message(FATAL_ERROR "seeds 1 and 7 gave the same landscape")
+endif()
+# Bad arguments: none, too many, a seed that is not a number, one past 64
+# bits, an output path that is a file.
+file(WRITE "${out}/a_file" "x")
+foreach(args "" "${out}/bad1|1|2" "${out}/bad2|seven" "${out}/bad3|-1" "${out}/bad4|99999999999999999999"
+             "${out}/a_file")
+  string(REPLACE "|" ";" list "${args}")
+  execute_process(COMMAND "${TOOL}" ${list} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  if(NOT rc EQUAL 2)
+    message(FATAL_ERROR "arenagen ${args} ended with ${rc}, not 2")
+  endif()
+endforeach()
+foreach(d bad1 bad2 bad3 bad4)
+  if(EXISTS "${out}/${d}")
+    message(FATAL_ERROR "arenagen with bad arguments wrote ${d}")
+  endif()
+endforeach()
+file(READ "${out}/a_file" kept)
+if(NOT kept STREQUAL "x")
+  message(FATAL_ERROR "arenagen changed the file it was given as its folder")
+endif()
+file(REMOVE_RECURSE "${out}")
