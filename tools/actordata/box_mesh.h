@@ -26,8 +26,14 @@ struct Vertex {
 };
 
 struct Figure {
+    struct Part {
+        vk2::Vec3 lo, hi;
+        uint8_t bone;
+        bool target = true;  // false for a thin ornament shots pass by
+    };
     std::vector<Vertex> vertices;
     std::vector<uint16_t> indices;
+    std::vector<Part> parts;  // every box, in model space, with its bone
 
     void Quad(const vk2::Vec3& a, const vk2::Vec3& b, const vk2::Vec3& c, const vk2::Vec3& d, const vk2::Vec3& n,
               uint8_t bone = 0) {
@@ -40,6 +46,7 @@ struct Figure {
                        {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3)});
     }
     void Box(const vk2::Vec3& lo, const vk2::Vec3& hi, uint8_t bone = 0) {
+        parts.push_back({lo, hi, bone, true});
         const vk2::Vec3 c[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
                                 {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
         Quad(c[0], c[3], c[2], c[1], {0, 0, -1}, bone);
@@ -48,6 +55,16 @@ struct Figure {
         Quad(c[1], c[2], c[6], c[5], {1, 0, 0}, bone);
         Quad(c[3], c[7], c[6], c[2], {0, 1, 0}, bone);
         Quad(c[0], c[1], c[5], c[4], {0, -1, 0}, bone);
+    }
+    // A box that is drawn but no target (an aerial, a tail, a horn).
+    void Ornament(const vk2::Vec3& lo, const vk2::Vec3& hi, uint8_t bone = 0) {
+        Box(lo, hi, bone);
+        parts.back().target = false;
+    }
+    // A kind's own part, its corners scaled.
+    void Add(const Part& p, float scale = 1.0f) {
+        Box(p.lo * scale, p.hi * scale, p.bone);
+        parts.back().target = p.target;
     }
 };
 
@@ -100,17 +117,25 @@ inline std::vector<uint8_t> SolidTexture(uint32_t argb) {
     return file;
 }
 
-// A skin of the skinned chess material over textures/actors/<texture>.
-inline std::string SkinFile(const std::string& texture) {
-    return "materials\n{\n\tmaterial \"chess/skinned\"\n\t{\n\t\tparam DiffuseSampler { sampler { texture "
-           "\"textures/actors/" +
-           texture + "\" } }\n\t}\n}\n";
+// A skin over textures/actors/<texture>: the figures' material (the looks
+// the entity's pins pick: dissolve, cloak), or the pattern given.
+inline std::string SkinFile(const std::string& texture, const char* pattern = "actors/skinned") {
+    return std::string("materials\n{\n\tmaterial \"") + pattern +
+           "\"\n\t{\n\t\tparam DiffuseSampler { sampler { texture \"textures/actors/" + texture +
+           "\" } }\n\t}\n}\n";
 }
 
-// Writes a file; false (said on stderr) when it cannot.
+// Writes a file whole or not at all (through a ".part" file renamed once
+// written); false (said on stderr) when it cannot.
 template <typename Bytes>
 bool SaveFile(const std::filesystem::path& path, const Bytes& bytes) {
-    if (w::WriteFile(path.string(), bytes)) return true;
+    const std::filesystem::path part = path.string() + ".part";
+    std::error_code ec;
+    if (w::WriteFile(part.string(), bytes)) {
+        std::filesystem::rename(part, path, ec);
+        if (!ec) return true;
+    }
+    std::filesystem::remove(part, ec);
     std::fprintf(stderr, "actordata: cannot write %s\n", path.c_str());
     return false;
 }

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "actor_colours.h"
+#include "bone_boxes.h"
 #include "box_mesh.h"
 #include "box_pose.h"
 #include "rig_check.h"
@@ -49,11 +51,12 @@ struct Rig {
     std::vector<ExtraBone> extra;
     std::vector<SequenceLine> sequences;
     std::string legs;  // the description's legs block, empty for none
+    std::vector<Figure::Part> parts = {};  // the kind's own parts, at scale 1
 };
 
 constexpr float kHip = 0.7f, kShoulder = 1.25f;
 
-Figure BoxFigure(float s) {
+Figure BoxFigure(float s, const std::vector<Figure::Part>& parts) {
     Figure f;
     auto box = [&](Vec3 lo, Vec3 hi, uint8_t bone) { f.Box(lo * s, hi * s, bone); };
     for (int side : {-1, 1}) {
@@ -65,6 +68,7 @@ Figure BoxFigure(float s) {
     box({-0.3f, kHip - 0.05f, -0.2f}, {0.3f, kHip + 0.25f, 0.2f}, kBody);
     box({-0.34f, kHip + 0.25f, -0.3f}, {0.34f, kShoulder + 0.05f, 0.15f}, kChest);
     box({-0.14f, kShoulder + 0.05f, -0.42f}, {0.14f, 1.6f, -0.1f}, kHead);
+    for (const Figure::Part& p : parts) f.Add(p, s);
     return f;
 }
 
@@ -161,7 +165,7 @@ const std::vector<SequenceLine> kLocomotion = {
 };
 
 Rig ColossusRig() {
-    Rig r{"colossus", 5.0f, 0xFF6B5B4Bu, 0.3f, 0.5f, {}, kLocomotion, ""};
+    Rig r{"colossus", 5.0f, colours::kColossus, 0.3f, 0.5f, {}, kLocomotion, ""};
     r.extra = {{"RWeaponEnd", kArmR, {0, -0.8f, 0}},
                {"fing22", kArmL, {0, -0.8f, 0}},
                {"Fire_01", kChest, {0, 0.3f, -0.4f}},
@@ -184,12 +188,17 @@ Rig ColossusRig() {
         {"pain", "PAIN", {}},
     };
     r.sequences.insert(r.sequences.end(), own.begin(), own.end());
+    // The colossus's crest, horns and the hammer of its right fist.
+    r.parts = {{{-0.05f, 1.3f, -0.1f}, {0.05f, 1.8f, 0.35f}, kHead, false},
+               {{0.14f, 1.5f, -0.35f}, {0.32f, 1.72f, -0.25f}, kHead, false},
+               {{-0.32f, 1.5f, -0.35f}, {-0.14f, 1.72f, -0.25f}, kHead, false},
+               {{0.26f, 0.28f, -0.36f}, {0.52f, 0.55f, -0.02f}, 9}};
     r.legs = "legs\n{\n\t( leg_l leg_l LFfoot LFfoot )\n\t( leg_r leg_r RFfoot RFfoot )\n}\n";
     return r;
 }
 
 Rig SurgeonRig() {
-    Rig r{"surgeon", 1.4f, 0xFF8A3A6Au, 1.5f, 3.5f, {}, kLocomotion, ""};
+    Rig r{"surgeon", 1.4f, colours::kSurgeon, 1.5f, 3.5f, {}, kLocomotion, ""};
     r.extra = {{"LF22", kArmL, {0, -0.75f, 0}},
                {"RF22", kArmR, {0, -0.75f, 0}},
                {"LParasitBorn", kChest, {-0.2f, 0.1f, -0.4f}},
@@ -205,17 +214,23 @@ Rig SurgeonRig() {
         {"pain", "PAIN", {}},
     };
     r.sequences.insert(r.sequences.end(), own.begin(), own.end());
+    // The surgeon's brood sacs on its back and the scalpels of its hands.
+    r.parts = {{{-0.3f, 0.85f, 0.15f}, {0.3f, 1.25f, 0.45f}, kChest},
+               {{-0.4f, 0.05f, -0.55f}, {-0.36f, 0.45f, -0.2f}, 9},
+               {{0.36f, 0.05f, -0.55f}, {0.4f, 0.45f, -0.2f}, 10}};
     return r;
 }
 
 Rig ParasiteRig() {
-    Rig r{"parasite", 0.32f, 0xFFB0C040u, 4.0f, 12.0f, {}, kLocomotion, ""};
+    Rig r{"parasite", 0.32f, colours::kParasite, 4.0f, 12.0f, {}, kLocomotion, ""};
     const std::vector<SequenceLine> own = {
         {"walk", "WALK", {}},
         {"run", "RUN", {}},
         {"birth", "STAND_ATTACK", {{0.6f, "ai_toggle_light"}}},
     };
     r.sequences.insert(r.sequences.end(), own.begin(), own.end());
+    // The parasite's flat, wide shell.
+    r.parts = {{{-0.75f, 0.35f, -0.5f}, {0.75f, 0.6f, 0.55f}, kBody}};
     return r;
 }
 
@@ -244,7 +259,8 @@ bool WriteRig(const Rig& rig, const fs::path& models, const fs::path& textures) 
     }
     w::Model model;
     model.bones = bones;
-    model.meshes = {FigureMesh(BoxFigure(rig.scale))};
+    const Figure figure = BoxFigure(rig.scale, rig.parts);
+    model.meshes = {FigureMesh(figure)};
     ok = SaveFile(models / (name + ".mdl"), w::BuildModelFile(model)) && ok;
     ok = SaveFile(textures / (name + "_default.dds"), SolidTexture(rig.colour)) && ok;
     ok = SaveFile(models / (name + "_default.mdf"), SkinFile(name + "_default")) && ok;
@@ -263,6 +279,7 @@ bool WriteRig(const Rig& rig, const fs::path& models, const fs::path& textures) 
         }
         description += "}\n";
     }
+    description += HitBoxTable(figure, bones);
     return SaveFile(models / (name + ".model"), description) && ok;
 }
 

@@ -21,7 +21,10 @@ namespace actordata {
 //   surgeon   "LF22", "RF22" (the hands), "LParasitBorn", "RParasitBorn";
 //             STAND_ATTACK swings both hands; SPEC_ATTACK gives birth
 //   parasite  its birth (STAND_ATTACK) sends ai_toggle_light
-// False when a file could not be written.
+// Each has a hit box a bone (bone_boxes.h) and parts of its own: the
+// colossus a crest, horns and a hammer fist, the surgeon brood sacs and
+// scalpels, the parasite a flat shell. False when a file could not be
+// written.
 bool WriteBreederModels(const std::filesystem::path& models, const std::filesystem::path& textures);
 
 }  // namespace actordata

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "actor_colours.h"
+#include "bone_boxes.h"
 #include "box_mesh.h"
 #include "box_pose.h"
 #include "rig_check.h"
@@ -25,6 +27,7 @@ struct Kind {
     float height;  // of the figure
     uint32_t colour;
     std::vector<std::pair<const char*, uint8_t>> extraBones;  // name, parent
+    std::vector<Figure::Part> parts = {};  // the kind's own parts, at height 1.6
 };
 
 struct Line {
@@ -69,6 +72,7 @@ Figure KindFigure(const Kind& k) {
     f.Box({-0.3f * s, 0.65f * s, -0.2f * s}, {0.3f * s, 0.95f * s, 0.2f * s}, kBody);
     f.Box({-0.34f * s, 0.95f * s, -0.3f * s}, {0.34f * s, 1.3f * s, 0.15f * s}, kChest);
     f.Box({-0.14f * s, 1.3f * s, -0.42f * s}, {0.14f * s, 1.6f * s, -0.1f * s}, kHead);
+    for (const Figure::Part& p : k.parts) f.Add(p, s);
     return f;
 }
 
@@ -271,7 +275,9 @@ bool WriteKind(const Kind& k, const std::vector<Clip>& clips, const std::vector<
     ok = SaveFile(models / (std::string(k.name) + ".mdl"), w::BuildModelFile(model)) && ok;
     ok = SaveFile(textures / (skin + ".dds"), SolidTexture(k.colour)) && ok;
     ok = SaveFile(models / (skin + ".mdf"), SkinFile(skin)) && ok;
-    return SaveFile(models / (std::string(k.name) + ".model"), Description(k.name, lines)) && ok;
+    return SaveFile(models / (std::string(k.name) + ".model"),
+                    Description(k.name, lines) + HitBoxTable(KindFigure(k), bones)) &&
+           ok;
 }
 
 bool WriteGun(const fs::path& models, const fs::path& textures) {
@@ -289,7 +295,7 @@ bool WriteGun(const fs::path& models, const fs::path& textures) {
     model.bones = {root, muzzle};
     model.meshes = {FigureMesh(f)};
     bool ok = SaveFile(models / "terminator_gun.mdl", w::BuildModelFile(model));
-    ok = SaveFile(textures / "terminator_gun_default.dds", SolidTexture(0xFF404048u)) && ok;
+    ok = SaveFile(textures / "terminator_gun_default.dds", SolidTexture(colours::kTerminatorGun)) && ok;
     ok = SaveFile(models / "terminator_gun_default.mdf", SkinFile("terminator_gun_default")) && ok;
     return SaveFile(models / "terminator_gun.model",
                     std::string("mesh terminator_gun\nskin default terminator_gun_default\n")) &&
@@ -299,9 +305,22 @@ bool WriteGun(const fs::path& models, const fs::path& textures) {
 }  // namespace
 
 bool WriteCloseKindModels(const fs::path& models, const fs::path& textures) {
-    const Kind kamikadze{"kamikadze", 0.8f, 0xFF8A4A2Au, {}};
-    const Kind hunter{"hunter", 1.2f, 0xFF6A2A5Au, {{"Rfing", kArmR}, {"Lfing", kArmL}, {"tonque", kHead}}};
-    const Kind terminator{"terminator", 2.2f, 0xFF3A3A4Au, {{"LP_left", kArmL}}};
+    // The kinds' own outlines: the kamikadze's swollen sack and spike, the
+    // hunter's long claws, tongue and raised tail, the terminator's shoulder plates
+    // and back pack.
+    Kind kamikadze{"kamikadze", 0.8f, colours::kKamikadze, {}};
+    kamikadze.parts = {{{-0.5f, 0.55f, -0.5f}, {0.5f, 1.15f, 0.2f}, kChest},
+                       {{-0.05f, 1.6f, -0.3f}, {0.05f, 1.95f, -0.2f}, kHead, false}};
+    Kind hunter{"hunter", 1.2f, colours::kHunter, {{"Rfing", kArmR}, {"Lfing", kArmL}, {"tonque", kHead}}};
+    hunter.parts = {{{0.35f, 0.05f, -0.6f}, {0.41f, 0.5f, -0.2f}, kExtra},
+                    {{-0.41f, 0.05f, -0.6f}, {-0.35f, 0.5f, -0.2f}, uint8_t(kExtra + 1)},
+                    {{-0.03f, 1.35f, -0.9f}, {0.03f, 1.42f, -0.42f}, uint8_t(kExtra + 2)},
+                    {{-0.05f, 0.7f, 0.2f}, {0.05f, 0.8f, 0.95f}, kBody, false},
+                    {{-0.05f, 0.8f, 0.85f}, {0.05f, 2.7f, 0.95f}, kBody, false}};
+    Kind terminator{"terminator", 2.2f, colours::kTerminator, {{"LP_left", kArmL}}};
+    terminator.parts = {{{0.3f, 1.05f, -0.35f}, {0.8f, 1.4f, 0.25f}, kArmR},
+                        {{-0.8f, 1.05f, -0.35f}, {-0.3f, 1.4f, 0.25f}, kArmL},
+                        {{-0.3f, 0.85f, 0.15f}, {0.3f, 1.4f, 0.5f}, kChest}};
     bool ok = WriteKind(kamikadze, KamikadzeClips(), kKamikadzeLines, models, textures);
     ok = WriteKind(hunter, HunterClips(), kHunterLines, models, textures) && ok;
     ok = WriteKind(terminator, TerminatorClips(), kTerminatorLines, models, textures) && ok;

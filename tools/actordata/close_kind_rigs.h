@@ -15,7 +15,10 @@
 //                               close their hit windows
 //   models/actors/terminator_gun.* the chain gun (a box on its own root,
 //                               the muzzle bone "Fire_01")
-// with a one-colour texture each. False when a file could not be written.
+// with a one-colour texture each (actor_colours.h) and a hit box a bone
+// (bone_boxes.h); the kamikadze has a swollen sack, the hunter long claws,
+// a tongue and a tail, the terminator shoulder plates and a back pack.
+// False when a file could not be written.
 #include <filesystem>
 
 namespace actordata {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actor_colours.h"
 #include "box_mesh.h"
 #include "physics/collision_writer.h"
 #include "rig_check.h"
@@ -60,7 +61,8 @@ bool Write(const HandWeapon& h, const fs::path& folder, const fs::path& textures
     for (const Skin& s : h.skins) {
         const std::string texture = "weapon_" + name + "_" + s.name;
         ok = SaveFile(textures / (texture + ".dds"), SolidTexture(s.colour)) && ok;
-        ok = SaveFile(folder / (name + "_" + s.name + ".mdf"), SkinFile(texture)) && ok;
+        const char* pattern = name == "shield" ? "actors/shield" : "actors/skinned";
+        ok = SaveFile(folder / (name + "_" + s.name + ".mdf"), SkinFile(texture, pattern)) && ok;
         description += std::string("skin ") + s.name + " " + name + "_" + s.name + "\n";
     }
     if (h.collision) {
@@ -103,11 +105,11 @@ bool WriteHandWeaponModels(const fs::path& models, const fs::path& textures) {
           {{-0.1f, -0.02f, -0.03f}, {0.1f, 0.02f, 0.0f}},
           {{-0.03f, -0.008f, -1.0f}, {0.03f, 0.008f, -0.03f}}},
          {MakeBone("root", -1, {}), MakeBone("blade_base", 0, {0, 0, -0.05f}), MakeBone("blade_tip", 0, {0, 0, -0.9f})},
-         {{"default", 0xFFB8BCC4u}, {"bloody", 0xFF8A1010u}},
+         {{"default", colours::kSword}, {"bloody", colours::kSwordBloody}},
          false},
-        {"shield", {{{-0.6f, -0.8f, -0.05f}, {0.6f, 0.8f, 0.05f}}}, {}, {{"default", 0xFF60C0FFu}}, true},
-        {"hand_grenade", {{{-0.08f, -0.08f, -0.08f}, {0.08f, 0.08f, 0.08f}}}, {}, {{"default", 0xFF3F5F2Fu}}, true},
-        {"rolling_grenade", {{{-0.08f, -0.08f, -0.08f}, {0.08f, 0.08f, 0.08f}}}, {}, {{"default", 0xFF2F4F6Fu}}, true},
+        {"shield", {{{-0.6f, -0.8f, -0.05f}, {0.6f, 0.8f, 0.05f}}}, {}, {{"default", colours::kShield}}, true},
+        {"hand_grenade", {{{-0.08f, -0.08f, -0.08f}, {0.08f, 0.08f, 0.08f}}}, {}, {{"default", colours::kHandGrenade}}, true},
+        {"rolling_grenade", {{{-0.13f, -0.05f, -0.13f}, {0.13f, 0.05f, 0.13f}}}, {}, {{"default", colours::kRollingGrenade}}, true},
     };
     bool ok = true;
     for (const HandWeapon& h : weapons) ok = Write(h, folder, textures) && ok;

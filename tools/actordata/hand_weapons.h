@@ -12,7 +12,8 @@ namespace actordata {
 //     "bloody";
 //   shield.mdl, shield.model, shield.mdp: a plate 1.2 wide and 1.6 high,
 //     facing -z, with its collision box;
-//   hand_grenade.*, rolling_grenade.*: a 0.16 box each with its collision
+//   hand_grenade.*, rolling_grenade.*: a 0.16 box, a disc 0.26 across and
+//     0.1 thick, each with its collision
 //     box (the throw builds the body from it);
 //   textures/actors/weapon_<name>.dds, one colour each.
 // False when a file could not be written.

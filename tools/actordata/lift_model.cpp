@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "actor_colours.h"
 #include "box_mesh.h"
 #include "physics/collision_writer.h"
 #include "rig_check.h"
@@ -19,7 +20,7 @@ using vk2::Vec3;
 namespace actordata {
 
 namespace {
-constexpr uint32_t kLiftColour = 0xFF8C8C96u;
+constexpr uint32_t kLiftColour = colours::kLift;
 const Vec3 kMin{-1.0f, -0.2f, -1.0f}, kMax{1.0f, 0.0f, 1.0f};
 }  // namespace
 

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "actor_colours.h"
+#include "bone_boxes.h"
 #include "box_mesh.h"
 #include "box_pose.h"
 #include "rig_check.h"
@@ -39,6 +41,7 @@ struct Kind {
     float height;  // the shoulder's height
     std::vector<ExtraBone> bones;
     std::vector<SequenceLine> sequences;
+    std::vector<Figure::Part> parts = {};  // the kind's own parts
 };
 
 const char* const kPosedNames[] = {"root", "body", "mover", "chest", "head", "arm_l", "arm_r", "leg_l", "leg_r"};
@@ -77,6 +80,7 @@ Figure KindFigure(const Kind& k) {
     f.Box({-0.3f, hip - 0.05f, -0.2f}, {0.3f, hip + 0.25f, 0.2f}, kBody);
     f.Box({-0.34f, hip + 0.25f, -0.3f}, {0.34f, shoulder + 0.05f, 0.15f}, kChest);
     f.Box({-0.14f, shoulder + 0.05f, -0.42f}, {0.14f, shoulder + 0.35f, -0.1f}, kHead);
+    for (const Figure::Part& p : k.parts) f.Add(p);
     return f;
 }
 
@@ -155,7 +159,7 @@ std::vector<SequenceLine> CommonSequences() {
 
 std::vector<Kind> Kinds() {
     std::vector<Kind> kinds;
-    Kind explorer{"explorer", 0xFF8A8A5Au, 1.1f,
+    Kind explorer{"explorer", colours::kExplorer, 1.1f,
                   {{"eye", kHead, {0, 0.15f, -0.3f}},
                    {"Rwrist", kArmR, {0, -0.75f, -0.1f}},
                    {"Lwrist", kArmL, {0, -0.75f, -0.1f}}},
@@ -164,9 +168,13 @@ std::vector<Kind> Kinds() {
     explorer.sequences.push_back({"fire", "SPEC_ATTACK", {{0.5f, "ai_attack2"}}});
     explorer.sequences.push_back(
         {"strike", "STAND_ATTACK", {{0.3f, "ai_attack1_start 1"}, {0.7f, "ai_attack1_stop"}}});
+    // The explorer's lens, its feeler and the listening dish on its back.
+    explorer.parts = {{{-0.2f, 1.2f, -0.62f}, {0.2f, 1.4f, -0.42f}, 9},
+                      {{-0.02f, 1.45f, -0.3f}, {0.02f, 1.95f, -0.26f}, kHead, false},
+                      {{-0.6f, 1.2f, 0.2f}, {0.6f, 2.15f, 0.28f}, kChest, false}};
     kinds.push_back(explorer);
 
-    Kind sparg{"sparg", 0xFF6A4A8Au, 1.5f,
+    Kind sparg{"sparg", colours::kSparg, 1.25f,
                {{"RightBB", kArmR, {0, -0.8f, -0.1f}},
                 {"LeftBB", kArmL, {0, -0.8f, -0.1f}},
                 {"Fire_01", kArmR, {0, -0.4f, -0.3f}},
@@ -181,9 +189,15 @@ std::vector<Kind> Kinds() {
                                 {0.55f, "ai_attack1_start 2"},
                                 {0.85f, "ai_attack1_stop"}}});
     sparg.sequences.push_back({"fire", "STAND_FIRE", {{0.35f, "ai_attack2 1"}, {0.65f, "ai_attack2 2"}}});
+    // The player's finisher holds the sparg while it falls.
+    sparg.sequences.push_back({"die", "SPARG_FATALITY", {}});
+    // The sparg's blades under its arms and the spines on its back.
+    sparg.parts = {{{0.35f, 0.1f, -1.8f}, {0.41f, 0.75f, -0.25f}, 9},
+                   {{-0.41f, 0.1f, -1.8f}, {-0.35f, 0.75f, -0.25f}, 10},
+                   {{-0.04f, 0.95f, 0.15f}, {0.04f, 1.6f, 0.32f}, kChest, false}};
     kinds.push_back(sparg);
 
-    Kind gunner{"gunner", 0xFF4A6A6Au, 1.6f,
+    Kind gunner{"gunner", colours::kGunner, 1.6f,
                 {{"Fire_01", kArmR, {0, -0.5f, -0.3f}},
                  {"LShield", kArmL, {-0.1f, -0.4f, 0}},
                  {"RShield", kArmR, {0.1f, -0.4f, 0}}},
@@ -191,6 +205,10 @@ std::vector<Kind> Kinds() {
     gunner.sequences.push_back({"fire", "STAND_FIRE", {{0.5f, "ai_attack2"}}});
     gunner.sequences.push_back({"walk", "WALK_FIRE", {{0.5f, "ai_attack2"}}});
     gunner.sequences.push_back({"pain", "PAIN", {}});
+    // The gunner's generator on its back, above its head, and its gun
+    // barrel along the right forearm (the shields hang on its arms).
+    gunner.parts = {{{-0.32f, 1.0f, 0.15f}, {0.32f, 2.9f, 0.5f}, kChest},
+                    {{0.33f, 0.7f, -0.9f}, {0.43f, 0.8f, -0.2f}, 9}};
     kinds.push_back(gunner);
     return kinds;
 }
@@ -244,7 +262,7 @@ bool WriteLightKindModels(const fs::path& models, const fs::path& textures) {
         ok = SaveFile(models / (name + ".mdl"), w::BuildModelFile(model)) && ok;
         ok = SaveFile(textures / (name + "_default.dds"), SolidTexture(k.colour)) && ok;
         ok = SaveFile(models / (name + "_default.mdf"), SkinFile(name + "_default")) && ok;
-        ok = SaveFile(models / (name + ".model"), Description(k)) && ok;
+        ok = SaveFile(models / (name + ".model"), Description(k) + HitBoxTable(KindFigure(k), bones)) && ok;
     }
     return ok;
 }

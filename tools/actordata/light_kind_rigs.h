@@ -18,11 +18,14 @@ namespace actordata {
 //            (ai_attack1_start, ai_attack1_stop)
 //   sparg    "RightBB", "LeftBB" (the blades), "Fire_01", "Fire_02"; strikes
 //            in STAND_ATTACK and ATTACK (a two-blade combo), fires both
-//            bones in STAND_FIRE, taunts in THREAT
+//            bones in STAND_FIRE, taunts in THREAT, falls in SPARG_FATALITY
 //   gunner   "Fire_01", "LShield", "RShield"; fires in STAND_FIRE and
 //            WALK_FIRE (ai_attack2), flinches in PAIN
 // Every kind has IDLE, WALK, RUN, ROT_LEFT, ROT_RIGHT, AGGRESSIVE_IDLE,
-// THREAT and DEATH1. False when a file could not be written.
+// THREAT and DEATH1, and a hit box a bone (bone_boxes.h). Each kind has
+// parts of its own: the explorer a lens, a feeler and a dish, the sparg blades and
+// spines, the gunner a generator on its back and a gun barrel. False when a
+// file could not be written.
 bool WriteLightKindModels(const std::filesystem::path& models, const std::filesystem::path& textures);
 
 }  // namespace actordata

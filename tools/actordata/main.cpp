@@ -15,7 +15,8 @@
 //                                     "mover": RUN walks 3 units a second
 //                                     forward, the jumps rise and travel
 //   models/actors/*.mdf               the skins
-//   textures/actors/*.dds             one solid colour each
+//   textures/actors/*.dds             one solid colour each, every kind's
+//                                     its own (actor_colours.h)
 //   models/actors/turret.*            the mounted gun (turret_model.h)
 //   models/actors/soldier.*           the soldier and its two legs
 //                                     (soldier_rigs.h)
@@ -24,30 +25,32 @@
 // The skeleton: "root" (0), "body" (1, the hips), "mover" (2), "spine",
 // "head", "arm_l", "arm_r", "leg_l", "leg_r", and the weapon bones
 // "LP_right" (right hand), "LP_left" (left hand) and "Fire_01" (muzzle,
-// ahead of the right hand). The same bytes come out on every run. The
-// weapons' models: weapons.h and hand_weapons.h.
+// ahead of the right hand); a hit box a bone (bone_boxes.h). The skins
+// draw with the figures' material "actors/skinned" (the shield's plate
+// with "actors/shield"), whose looks the entities' pins pick. The same
+// bytes come out on every run. The weapons' models: weapons.h and
+// hand_weapons.h.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "actor_colours.h"
+#include "bone_boxes.h"
 #include "box_mesh.h"
-#include "breeder_rigs.h"
 #include "box_pose.h"
-#include "hand_weapons.h"
-#include "lift_model.h"
-#include "level_props.h"
+#include "breeder_rigs.h"
 #include "close_kind_rigs.h"
+#include "hand_weapons.h"
+#include "level_props.h"
+#include "lift_model.h"
 #include "light_kind_rigs.h"
-#include "monster_model.h"
-#include "pickups.h"
-#include "rig_check.h"
-#include "sentry_rigs.h"
 #include "marauder_rig.h"
 #include "monster_model.h"
 #include "pickups.h"
 #include "rig_check.h"
+#include "sentry_rigs.h"
 #include "soldier_rigs.h"
 #include "weapons.h"
 
@@ -68,10 +71,11 @@ using actordata::FigureMesh;
 using actordata::SkinFile;
 using actordata::SolidTexture;
 
-// The forms' colours (ARGB); tests look for them in rendered frames.
-constexpr uint32_t kHumanColour = 0xFF3D7BD9u;
-constexpr uint32_t kMutantColour = 0xFF8A2BE2u;
-constexpr uint32_t kChangeColour = 0xFFE0E0E0u;
+// The forms' colours (ARGB, actor_colours.h); tests look for them in
+// rendered frames.
+constexpr uint32_t kHumanColour = actordata::colours::kPlayerHuman;
+constexpr uint32_t kMutantColour = actordata::colours::kPlayerMutant;
+constexpr uint32_t kChangeColour = actordata::colours::kPlayerChange;
 
 constexpr float kPi = 3.14159265f;
 
@@ -372,6 +376,7 @@ std::string Description(const std::vector<std::string>& skins) {
         out += "anim " + name + "\n{\n\tfile player_" + s.clip + "\n\tactivity " + s.activity + "\n}\n";
     }
     out += CombatDescription();
+    out += actordata::HitBoxTable(PlayerFigure(), Skeleton());
     return out;
 }
 
@@ -397,6 +402,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const fs::path out = argv[1];
+    std::error_code probe;
+    if (out.empty() || (fs::exists(out, probe) && !fs::is_directory(out, probe))) {
+        std::fprintf(stderr, "actordata: %s is no folder\n", argv[1]);
+        return 2;
+    }
     const fs::path models = out / "models" / "actors", textures = out / "textures" / "actors";
     std::error_code ec;
     // What an earlier run wrote goes first, so that nothing stale stays mounted.
@@ -446,8 +456,6 @@ int main(int argc, char** argv) {
     if (!actordata::WriteSentryRigs(models, textures)) g_failed = true;
     if (!actordata::WriteBreederModels(models, textures)) g_failed = true;
     if (!actordata::WriteMarauderModel(models, textures)) g_failed = true;
-    if (!actordata::WritePickupModels(models, textures)) g_failed = true;
-    if (!actordata::WriteLiftModel(models, textures)) g_failed = true;
     if (!actordata::WriteSoldierModel(models, textures)) g_failed = true;
     if (!actordata::WriteLevelProps(models, textures)) g_failed = true;
     return g_failed ? 1 : 0;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "actor_colours.h"
+#include "bone_boxes.h"
 #include "box_mesh.h"
 #include "box_pose.h"
 #include "rig_check.h"
@@ -46,6 +48,9 @@ Figure RigFigure() {
     f.Box({-0.22f, kHip - 0.05f, -0.14f}, {0.22f, kHip + 0.2f, 0.14f}, kBody);
     f.Box({-0.28f, kHip + 0.2f, -0.16f}, {0.28f, kShoulder + 0.05f, 0.16f}, kChest);
     f.Box({-0.12f, kShoulder + 0.08f, -0.13f}, {0.12f, 1.8f, 0.11f}, kHead);
+    // The shoulder plates that widen its outline.
+    f.Box({0.24f, kShoulder - 0.12f, -0.18f}, {0.78f, kShoulder + 0.14f, 0.18f}, kArmR);
+    f.Box({-0.78f, kShoulder - 0.12f, -0.18f}, {-0.24f, kShoulder + 0.14f, 0.18f}, kArmL);
     return f;
 }
 
@@ -192,6 +197,11 @@ bool WriteRig(const char* name, uint32_t colour, const std::vector<Sequence>& se
         if (s.fc) description += std::string("\tfc\n\t{\n\t\t") + s.fc + "\n\t}\n";
         description += "}\n";
     }
+    description += HitBoxTable(RigFigure(), bones);
+    ok = SaveFile(models / (prefix + "_ragdoll.mdp"), RagdollCollision(RigFigure(), bones)) && ok;
+    ok = SaveFile(models / (prefix + "_ragdoll.model"), "mesh " + prefix + "\nskin default " + prefix +
+                                                           "_default\nphysics " + prefix + "_ragdoll\n") &&
+         ok;
     return SaveFile(models / (prefix + ".model"), description) && ok;
 }
 
@@ -200,7 +210,7 @@ bool WriteRig(const char* name, uint32_t colour, const std::vector<Sequence>& se
 bool WriteMarauderModel(const fs::path& models, const fs::path& textures) {
     std::vector<Sequence> marauder(std::begin(kShared), std::end(kShared));
     marauder.insert(marauder.end(), std::begin(kMarauder), std::end(kMarauder));
-    return WriteRig("marauder", 0xFF8A5A3Au, marauder, models, textures);
+    return WriteRig("marauder", colours::kMarauder, marauder, models, textures);
 }
 
 }  // namespace actordata

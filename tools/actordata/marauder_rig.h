@@ -16,7 +16,9 @@ namespace actordata {
 // hands' weapon bones) and "r_hand_low_joint". Two leg chains (hip, knee,
 // foot, toe). One sequence per activity the states play; STAND_ATTACK
 // opens the sword's swing (ai_attack1_start) and closes it
-// (ai_attack1_stop). False when a file could not be written.
+// (ai_attack1_stop). Shoulder plates widen its outline; a hit box a bone
+// (bone_boxes.h); marauder_ragdoll.model and .mdp are its ragdoll. False
+// when a file could not be written.
 bool WriteMarauderModel(const std::filesystem::path& models, const std::filesystem::path& textures);
 
 }  // namespace actordata

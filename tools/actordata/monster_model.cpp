@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "actor_colours.h"
+#include "bone_boxes.h"
 #include "box_mesh.h"
 #include "box_pose.h"
 #include "rig_check.h"
@@ -19,7 +21,7 @@ using vk2::Vec3;
 namespace actordata {
 namespace {
 
-constexpr uint32_t kMonsterColour = 0xFF5A8A3Au;
+constexpr uint32_t kMonsterColour = colours::kMonster;
 
 enum Bone : uint8_t { kRoot, kBody, kMover, kChest, kHead, kArmL, kArmR, kLegL, kLegR, kBoneCount };
 static_assert(kBody == pose_bones::kBody && kMover == pose_bones::kMover && kChest == pose_bones::kChest &&
@@ -41,6 +43,8 @@ Figure MonsterFigure() {
     f.Box({-0.3f, kHip - 0.05f, -0.2f}, {0.3f, kHip + 0.25f, 0.2f}, kBody);
     f.Box({-0.34f, kHip + 0.25f, -0.3f}, {0.34f, kShoulder + 0.05f, 0.15f}, kChest);
     f.Box({-0.14f, kShoulder + 0.05f, -0.42f}, {0.14f, 1.6f, -0.1f}, kHead);
+    // The hump on its back.
+    f.Box({-0.3f, 0.95f, 0.1f}, {0.3f, 1.5f, 0.5f}, kChest);
     return f;
 }
 
@@ -164,6 +168,7 @@ bool WriteMonsterModel(const fs::path& models, const fs::path& textures) {
         for (char& ch : name) ch = char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
         description += "anim " + name + "\n{\n\tfile monster_" + s.clip + "\n\tactivity " + s.activity + "\n}\n";
     }
+    description += HitBoxTable(MonsterFigure(), bones);
     return SaveFile(models / "monster.model", description) && ok;
 }
 

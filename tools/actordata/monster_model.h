@@ -13,7 +13,8 @@ namespace actordata {
 // The skeleton: "root" (0), "body" (1), "mover" (2), "chest" (3, the
 // def's chest bone), "head" (4), "arm_l", "arm_r", "leg_l", "leg_r".
 // Sequences: IDLE, WALK, RUN, ROT_LEFT, ROT_RIGHT, ROT_BACK_LEFT,
-// ROT_BACK_RIGHT, THREAT, CASTED_AWAY_FRONT and DEATH1. False when a file
+// ROT_BACK_RIGHT, THREAT, CASTED_AWAY_FRONT and DEATH1; a hit box a bone
+// (bone_boxes.h). False when a file
 // could not be written.
 bool WriteMonsterModel(const std::filesystem::path& models, const std::filesystem::path& textures);
 

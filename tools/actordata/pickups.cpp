@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "actor_colours.h"
 #include "box_mesh.h"
 #include "physics/collision_writer.h"
 #include "rig_check.h"
@@ -29,11 +30,11 @@ struct Pickup {
 };
 
 const Pickup kPickups[] = {
-    {"items", "healthkit", {-0.2f, 0.0f, -0.15f}, {0.2f, 0.2f, 0.15f}, 0xFFE03030u},
-    {"items", "grenade_box", {-0.2f, 0.0f, -0.15f}, {0.2f, 0.18f, 0.15f}, 0xFF4F6F2Fu},
-    {"ammo_box", "ammo_box", {-0.25f, 0.0f, -0.15f}, {0.25f, 0.25f, 0.15f}, 0xFF6F6F3Fu},
-    {"weapons/ammo", "ammo_shotgun", {-0.2f, 0.0f, -0.12f}, {0.2f, 0.15f, 0.12f}, 0xFFB06020u},
-    {"cocoon", "cocoon", {-0.4f, 0.0f, -0.4f}, {0.4f, 1.6f, 0.4f}, 0xFF70A040u, true},
+    {"items", "healthkit", {-0.2f, 0.0f, -0.15f}, {0.2f, 0.2f, 0.15f}, colours::kHealthkit},
+    {"items", "grenade_box", {-0.2f, 0.0f, -0.15f}, {0.2f, 0.18f, 0.15f}, colours::kGrenadeBox},
+    {"ammo_box", "ammo_box", {-0.25f, 0.0f, -0.15f}, {0.25f, 0.25f, 0.15f}, colours::kAmmoBox},
+    {"weapons/ammo", "ammo_shotgun", {-0.2f, 0.0f, -0.12f}, {0.2f, 0.15f, 0.12f}, colours::kAmmoShotgun},
+    {"cocoon", "cocoon", {-0.4f, 0.0f, -0.4f}, {0.4f, 1.6f, 0.4f}, colours::kCocoon, true},
 };
 
 w::Track RootTrack(const std::vector<std::pair<float, Quat>>& turns) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "actor_colours.h"
 #include "box_mesh.h"
 #include "box_pose.h"
 #include "rig_check.h"
@@ -136,7 +137,7 @@ bool Write(const Rig& r, const fs::path& models, const fs::path& textures) {
 // origin, so the barrel lies level with it. Folded, the housing tips down
 // onto the swivel and the legs draw in.
 Rig Sentry() {
-    Rig r{"sentry", 0xFF6E7A80u, {0, -0.55f, 0}, {0, 0.2f, 0}, {0, 0.35f, 0}, {-0.2f, 0.1f, 0}, {0.2f, 0.1f, 0},
+    Rig r{"sentry", colours::kSentry, {0, -0.55f, 0}, {0, 0.2f, 0}, {0, 0.35f, 0}, {-0.2f, 0.1f, 0}, {0.2f, 0.1f, 0},
           {-0.25f, 0, 0}, {0.25f, 0, 0}, {}, {}, {}, {}};
     r.extras = {{"joint7", kHead, {0, 0, -0.9f}}, {"joint8", kHead, {0, 0.2f, 0.1f}}};
     Figure& f = r.figure;
@@ -187,7 +188,7 @@ Rig Sentry() {
 
 // The disrupter: a squat base and a turret head with the muzzle ahead.
 Rig Disrupter() {
-    Rig r{"disrupter", 0xFF3F4F8Cu, {0, 0.5f, 0}, {0, 0.3f, 0}, {0, 0.3f, 0}, {-0.4f, 0.1f, 0}, {0.4f, 0.1f, 0},
+    Rig r{"disrupter", colours::kDisrupter, {0, 0.5f, 0}, {0, 0.3f, 0}, {0, 0.3f, 0}, {-0.4f, 0.1f, 0}, {0.4f, 0.1f, 0},
           {-0.3f, 0, 0}, {0.3f, 0, 0}, {}, {}, {}, {}};
     r.extras = {{"Fire_01", kHead, {0, 0.1f, -0.8f}}};
     Figure& f = r.figure;
@@ -205,7 +206,7 @@ Rig Disrupter() {
 // The annihilator: a long four-legged body (arms are the forelegs), the
 // head low ahead carrying the ram and the gun.
 Rig Annihilator() {
-    Rig r{"annihilator", 0xFF7A3B2Eu, {0, 1.4f, 0}, {0, 0.1f, -0.9f}, {0, 0.2f, -1.2f}, {-0.6f, -0.2f, -0.7f},
+    Rig r{"annihilator", colours::kAnnihilator, {0, 1.4f, 0}, {0, 0.1f, -0.9f}, {0, 0.2f, -1.2f}, {-0.6f, -0.2f, -0.7f},
           {0.6f, -0.2f, -0.7f}, {-0.6f, 0, 0.9f}, {0.6f, 0, 0.9f}, {}, {}, {}, {}};
     r.extras = {{"Fire_01", kHead, {0, 0.3f, -0.9f}}};
     Figure& f = r.figure;

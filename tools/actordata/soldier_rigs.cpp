@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "actor_colours.h"
+#include "bone_boxes.h"
 #include "box_mesh.h"
 #include "box_pose.h"
 #include "rig_check.h"
@@ -18,7 +20,7 @@ using vk2::Vec3;
 namespace actordata {
 namespace {
 
-constexpr uint32_t kSoldierColour = 0xFF6B7A45u;
+constexpr uint32_t kSoldierColour = colours::kSoldier;
 
 enum Bone : uint8_t {
     kRoot,
@@ -65,6 +67,10 @@ Figure SoldierFigure() {
     f.Box({-0.22f, kHip - 0.05f, -0.12f}, {0.22f, kHip + 0.2f, 0.12f}, kBody);
     f.Box({-0.25f, kHip + 0.2f, -0.14f}, {0.25f, 1.52f, 0.14f}, kChest);
     f.Box({-0.12f, 1.52f, -0.13f}, {0.12f, 1.8f, 0.11f}, kHead);
+    // The helmet, the radio pack on the back and its aerial.
+    f.Box({-0.17f, 1.72f, -0.18f}, {0.17f, 1.9f, 0.15f}, kHead);
+    f.Box({-0.22f, 0.95f, 0.14f}, {0.22f, 1.5f, 0.38f}, kChest);
+    f.Ornament({0.12f, 1.5f, 0.25f}, {0.15f, 2.5f, 0.28f}, kChest);
     return f;
 }
 
@@ -235,7 +241,7 @@ std::string Description() {
         if (s.fc) out += std::string("\tfc\n\t{\n\t\t") + s.fc + "\n\t}\n";
         out += "}\n";
     }
-    return out;
+    return out + HitBoxTable(SoldierFigure(), Skeleton());
 }
 
 }  // namespace
@@ -263,6 +269,11 @@ bool WriteSoldierModel(const fs::path& models, const fs::path& textures) {
     ok = SaveFile(models / "soldier.mdl", w::BuildModelFile(model)) && ok;
     ok = SaveFile(textures / "soldier_default.dds", SolidTexture(kSoldierColour)) && ok;
     ok = SaveFile(models / "soldier_default.mdf", SkinFile("soldier_default")) && ok;
+    // The ragdoll the soldier falls as: its mesh and skin over a body a bone.
+    ok = SaveFile(models / "soldier_ragdoll.mdp", RagdollCollision(SoldierFigure(), bones)) && ok;
+    ok = SaveFile(models / "soldier_ragdoll.model",
+                  std::string("mesh soldier\nskin default soldier_default\nphysics soldier_ragdoll\n")) &&
+         ok;
     return SaveFile(models / "soldier.model", Description()) && ok;
 }
 

@@ -18,7 +18,9 @@ namespace actordata {
 // strike (ai_attack1), the single shot (ai_attack2), the grenade's release
 // (ai_attack3), the feet released and planted during the evades
 // (leg_ik_disable/leg_ik_enable) and the fatalities' end (start_ragdoll).
-// False when a file could not be written.
+// A helmet and a pack set its outline apart, a hit box a bone
+// (bone_boxes.h); soldier_ragdoll.model and .mdp are the ragdoll it falls
+// as (its mesh over a body a bone). False when a file could not be written.
 bool WriteSoldierModel(const std::filesystem::path& models, const std::filesystem::path& textures);
 
 }  // namespace actordata

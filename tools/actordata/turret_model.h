@@ -12,7 +12,7 @@
 
 namespace turret {
 
-constexpr uint32_t kMetalColour = 0xFF6B7078u;
+constexpr uint32_t kMetalColour = actordata::colours::kTurret;
 enum Bone : uint8_t { kRoot, kRot, kAim, kFire01, kFire02, kCount };
 const char* const kNames[kCount] = {"root", "Rot", "Aim", "Fire01", "Fire02"};
 constexpr float kRotY = 1.0f, kAimY = 0.25f, kBarrelX = 0.15f, kBarrelLength = 1.2f;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "actor_colours.h"
 #include "box_mesh.h"
 #include "rig_check.h"
 
@@ -23,6 +24,7 @@ struct WeaponShape {
     uint32_t colour;    // ARGB
     float barrel;       // barrel length ahead of the receiver
     float thickness;    // barrel half width
+    bool magazine;      // a box magazine (else a tube under the barrel)
 };
 
 bool WriteWeapon(const WeaponShape& s, const fs::path& folder, const fs::path& textures) {
@@ -33,6 +35,12 @@ bool WriteWeapon(const WeaponShape& s, const fs::path& folder, const fs::path& t
     b.Box({-0.025f, -0.08f, 0.25f}, {0.025f, 0.03f, 0.5f});
     b.Box({-s.thickness, -s.thickness, muzzle}, {s.thickness, s.thickness, -0.1f});
     b.Box({-0.02f, -0.2f, 0.0f}, {0.02f, -0.05f, 0.06f});  // the magazine or the grip
+    // The rifle's curved magazine hangs low; the shotgun's tube runs under
+    // its barrel.
+    if (s.magazine)
+        b.Box({-0.025f, -0.3f, -0.09f}, {0.025f, -0.05f, -0.02f});
+    else
+        b.Box({-0.02f, -0.07f, muzzle + 0.1f}, {0.02f, -0.03f, -0.1f});
 
     std::vector<w::Bone> bones(3);
     bones[0].name = "root";
@@ -66,8 +74,8 @@ bool WriteWeaponModels(const fs::path& models, const fs::path& textures) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     const WeaponShape shapes[] = {
-        {"akm", 0xFF4A3B2Au, 0.5f, 0.015f},
-        {"shotgun", 0xFF2F2F35u, 0.6f, 0.025f},
+        {"akm", colours::kAkm, 0.5f, 0.015f, true},
+        {"shotgun", colours::kShotgun, 0.9f, 0.025f, false},
     };
     bool ok = true;
     for (const WeaponShape& s : shapes) ok = WriteWeapon(s, folder, textures) && ok;

@@ -101,12 +101,26 @@ Def.Soldier = {
     num_grenades = 1,
     grenade_def = "HandGrenade",
     grenade_bone = "r_hand_low_joint",
+    ragdoll = "SoldierRagdoll",
     damage_to_throw = 0.5,
     max_explosion_impulse = 10,
     movePP_length = 1.5,
     movePP_back = Vec3(0, 0.6, 1.05),
     movePP_left = Vec3(0.31, 0.6, -0.5),
     movePP_right = Vec3(-0.31, 0.6, -0.5),
+}
+
+-- The soldier's and the marauder's ragdolls: their meshes over a body a
+-- bone (the actordata tool's soldier_ragdoll and marauder_ragdoll models).
+Def.SoldierRagdoll = {
+    class = "RagdollEntity",
+    model = "models/actors/soldier_ragdoll",
+    mass = 70,
+}
+Def.MarauderRagdoll = {
+    class = "RagdollEntity",
+    model = "models/actors/marauder_ragdoll",
+    mass = 80,
 }
 
 -- The marauder: a melee monster on the human hull (the actordata tool's
@@ -132,6 +146,7 @@ Def.Marauder = {
     time_between_pain = 3,
     melee_weapon = "Weapons_Sword",
     melee_weapon_lp = "LP_right",
+    ragdoll = "MarauderRagdoll",
     time_between_attacks = 7,
     dist_to_walk_after_run = 5,
     movePP_length = 1.5,
