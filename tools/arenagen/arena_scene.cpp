@@ -176,6 +176,8 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
           {{"m_enterEvent", wake}});
     // The sentry gun's origin is its gun's pivot, 1.15 above its tripod's feet.
     s.Add("sentry", "SentryGun", {10, 1.15f, 8.8f}, MonsterKeys(false));
+    // A mounted gun by the yard's path to the building.
+    s.Add("turret", "Turret", {6, 0, -22});
 
     // --- The yard's other monsters.
     s.Add("colossus", "Colossus", {30, 0.05f, -28}, MonsterKeys(false));

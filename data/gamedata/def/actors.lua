@@ -5,6 +5,8 @@ Def = Def or {}
 -- the form it starts in) and the model shown while it changes between them
 -- (models written by the actordata tool).
 Def.Player = {
+    fire_once_effect = "particles/arena/muzzle_flash",
+    fire_auto_effect = "particles/arena/muzzle_flash",
     class = "PlayerCharacter",
     model = "models/actors/player",
     mutantModel = "models/actors/player_mutant",
@@ -58,6 +60,7 @@ Def.LogicChangePlayer = { class = "LogicChangePlayer" }
 -- degrees; "bullet_damage" counts for the player, "bullet_damage_npc" for
 -- anyone else holding the weapon.
 Def.Weapons_AKM = {
+    shot_effect = "particles/arena/muzzle_flash",
     class = "WeaponAKM",
     model = "models/actors/weapons/akm",
     physics = { solid_type = 2, mass = 4 },
@@ -78,6 +81,7 @@ Def.Weapons_AKM = {
 -- The shotgun fires 8 pellets for the player (6 for anyone else), the
 -- damage shared among them; it reloads a shell at a time.
 Def.Weapons_Shotgun = {
+    shot_effect = "particles/arena/muzzle_flash_big",
     class = "WeaponShotgun",
     model = "models/actors/weapons/shotgun",
     physics = { solid_type = 2, mass = 5 },
@@ -127,7 +131,25 @@ Def.PlayerShield = {
 }
 
 -- The grenades' blast.
+-- The mounted gun a player takes over (the actordata tool's turret model:
+-- a turning housing and two barrels).
+Def.Turret = {
+    class = "Turret",
+    model = "models/actors/turret",
+    physics = { solid_type = 2, static = true },
+    firing_rate = 600,
+    shot_dispersion = 1,
+    firing_range = 200,
+    shell_speed = 250,
+    shell_mass = 0.05,
+    shell_damage = 7,
+    impact_type = "common_bullet",
+    armour = 0.5,
+    shot_effect = "particles/arena/muzzle_flash_big",
+}
+
 Def.GrenadeExplosion = {
+    effect = "particles/arena/explosion_grenade",
     class = "PhysExplosion",
     blast_radius = 6,
     intensity = 400,

@@ -39,6 +39,7 @@ Def.Squad = {
 -- shoot plasma: the class's defaults written out (speed is held to 1..300,
 -- the radius to 0..0.5; the flight time is range / speed).
 Def.DisrupterProjectile = {
+    effect = "particles/arena/plasma_bolt",
     class = "DisrupterProjectile",
     speed = 80,
     range = 100,
@@ -163,6 +164,7 @@ Def.Marauder = {
 -- "LP_left" bone, kneels for "pain_time" seconds after a lethal hit and
 -- rises with "restore_health".
 Def.Kamikadze = {
+    death_effect = "particles/arena/explosion_kamikadze",
     class = "Kamikadze",
     model = "models/actors/kamikadze",
     health = 10,
@@ -196,6 +198,7 @@ Def.Hunter = {
 }
 
 Def.TerminatorChainGun = {
+    shot_effect = "particles/arena/muzzle_flash_big",
     class = "WeaponChainGun",
     model = "models/actors/terminator_gun",
     fire_rate = 600,
@@ -233,6 +236,7 @@ Def.Terminator = {
 -- their events yet. The sentry's origin is its gun's pivot (it aims from
 -- there): levels place it 1.15 above the floor its tripod stands on.
 Def.SentryGun = {
+    shoot_effect = "particles/arena/muzzle_flash_big",
     class = "SentryGun",
     model = "models/actors/sentry",
     health = 60,
@@ -299,6 +303,7 @@ Def.Annihilator = {
 
 -- The annihilator's bolt: a heavier disrupter projectile.
 Def.AnnihilatorProjectile = {
+    effect = "particles/arena/annihilator_bolt",
     class = "DisrupterProjectile",
     speed = 60,
     range = 80,
@@ -339,6 +344,7 @@ Def.Colossus = {
 }
 
 Def.ColossusProjectile = {
+    effect = "particles/arena/colossus_bolt",
     class = "DisrupterProjectile",
     speed = 40,
     range = 120,
