@@ -324,6 +324,7 @@ struct Game {
     // keys first.
     bool menuKeysWaiting = false;
     std::string shown;  // the last answer: the menu on screen, "nil" for none
+    int asks = 0;       // questions asked for the answer; past a few the keys go anyway
     bool killed = false;
     std::string fen;
 
@@ -348,6 +349,7 @@ struct Game {
     {
         AnswerAbandon();
         shown.clear();
+        ++asks;
         Rcon("!ScriptPrint([[shown ]] .. tostring(UiMenu.Shown()))");
     }
 
@@ -602,7 +604,11 @@ void RunSoak(bool x11)
                 if (g->menuKeysWaiting && now - g->quitSent <= kQuitBound) {
                     // An earlier N's key may still have been on its way:
                     // only an answer asked for once its keys were sent counts.
-                    if (g->shown == "nil" && !g->KeysBusy()) {
+                    if ((g->shown == "nil" || g->asks >= 5) && !g->KeysBusy()) {
+                        if (g->shown != "nil")
+                            std::printf("[soak] x11 start %d: no answer to %d asks for the menu on screen\n",
+                                        g->index, g->asks);
+                        std::fflush(stdout);
                         g->menuKeysWaiting = false;
                         g->Press({"Escape", "Up", "Return", "Down", "Return"});
                     } else if (!g->KeysBusy()) {
