@@ -2,11 +2,15 @@
 
 #include "net/network_system.h"
 
+#include <algorithm>
 #include <bit>
+#include <bitset>
 #include <cstdio>
 
 #include "app/console/console.h"
+#include "app/input/impulse_manager.h"
 #include "app/input/input_devices.h"
+#include "app/input/key_names.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/logger.h"
 #include "core/kernel/startup_services.h"
@@ -182,12 +186,51 @@ int MainWindow::PumpEvents(const BusMessage** out)
     } else {
         plat::DispatchWindowEvents();
     }
-    int count = eventCount;
+    const int count = BatchLength();
     for (int i = 0; i < count; ++i)
         pumped_[i] = events[i];
-    eventCount = 0;
+    // What the batch leaves waits, in order, for the next frame.
+    std::copy(events + count, events + eventCount, events);
+    eventCount -= count;
     *out = pumped_;
     return count;
+}
+
+int MainWindow::BatchLength() const
+{
+    // A press that starts a bound command ends the batch. The command runs
+    // from the command buffer later in the frame, and what it does (a menu
+    // it opens) changes the control mode only then: a key after it in the
+    // same batch would still go where the keys went before the press (to
+    // the board under a pause menu opening), so it waits for the next frame.
+    const ImpulseManager* impulses = GetImpulseManager();
+    if (!impulses)
+        return eventCount;
+    const InputDevices* devices = GetInputDevices();
+    // Keys let go earlier in this batch, and pressed again: a held key's
+    // repeats start nothing, a new press does.
+    std::bitset<kKeyCodeCount> released, pressed;
+    for (int i = 0; i < eventCount; ++i) {
+        const BusMessage& m = events[i];
+        int code = -1;
+        if (m.id == kMsgKeyDown || m.id == kMsgKeyUp)
+            code = m.a;
+        else if ((m.id == kMsgMouseDown || m.id == kMsgMouseUp) && m.a >= 0 && m.a <= 4)
+            code = kKeyMouse1 + m.a;
+        if (code < 0 || code >= kKeyCodeCount)
+            continue;
+        if (m.id == kMsgKeyUp || m.id == kMsgMouseUp) {
+            released.set(size_t(code));
+            pressed.reset(size_t(code));
+            continue;
+        }
+        const bool down = pressed.test(size_t(code)) ||
+                          (!released.test(size_t(code)) && devices && devices->IsKeyDown(code));
+        pressed.set(size_t(code));
+        if (!down && impulses->StartsCommand(code))
+            return i + 1;
+    }
+    return eventCount;
 }
 
 bool MainWindow::PressMovedPointer(int button, int x, int y) const

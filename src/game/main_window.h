@@ -1,10 +1,10 @@
 #pragma once
-// The main window: turns window events into the engine's 12-byte events
-// and queues them (at most 256 a frame) for the kernel's main loop, keeps a
-// virtual mouse cursor that runs on past the window's borders, pauses the
-// loop while the window is minimised, and applies display modes (full
-// screen or a centred window). SetResolution and SwitchVideoMode change the
-// display mode for the rest of the program.
+// The main window: turns window events into the engine's 12-byte events and
+// queues them (at most 256) for the main loop, a frame's batch ending at a
+// press that starts a bound command; keeps a virtual mouse cursor that runs
+// on past the window's borders, pauses the loop while the window is
+// minimised, and applies display modes (full screen or a centred window).
+// SetResolution and SwitchVideoMode change it for the rest of the program.
 #include <cstdint>
 
 #include "core/kernel/main_loop.h"
@@ -63,6 +63,9 @@ public:
     BusMessage events[kMaxEvents] = {};
 
 private:
+    // How many of the queued events the next pump hands out: all, or up to
+    // and with the first press that starts a bound command.
+    int BatchLength() const;
     void OnMotion(int x, int y);
     // Whether a left button at (x, y) finds the shown pointer elsewhere
     // than the last motion left it.

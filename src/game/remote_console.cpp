@@ -54,7 +54,9 @@ constexpr int kScreenshotStrayDatagrams = 64;
 // behind it is read in time.
 constexpr int kReadBudget = 256;
 // Requests served per sender: a burst, then a few a second; the rest is
-// read and dropped. Senders remembered: the oldest is forgotten past it.
+// read and dropped. The seconds the game spent between two reads (a long
+// frame) count for the sender: what it sent meanwhile at the rate is
+// served. Senders remembered: the oldest is forgotten past it.
 constexpr double kSenderBurst = 20.0;
 constexpr double kSenderRate = 10.0;
 constexpr size_t kMaxSenders = 256;
@@ -94,6 +96,8 @@ struct Server {
         bool warned;
     };
     std::vector<Allowance> allowances;
+    // The last read of the socket (zero before the first).
+    Clock::time_point lastDrain{};
 };
 Server g_server;
 
@@ -430,6 +434,7 @@ void ShutdownDebugServer()
     }
     ClearTransfer();
     s.allowances.clear();
+    s.lastDrain = {};
     s.started = false;
 }
 
@@ -446,8 +451,9 @@ int DebugServerPort()
 namespace {
 
 // Whether the sender may be served now: a burst, then a few requests a
-// second. The first refusal of a run is logged.
-bool TakeAllowance(const plat::DatagramAddress& sender)
+// second; at most `capacity` are saved up. The first refusal of a run is
+// logged.
+bool TakeAllowance(const plat::DatagramAddress& sender, double capacity)
 {
     Server& s = g_server;
     const auto now = Clock::now();
@@ -461,11 +467,11 @@ bool TakeAllowance(const plat::DatagramAddress& sender)
                                            [](const auto& a, const auto& b) { return a.refilled < b.refilled; });
             s.allowances.erase(oldest);
         }
-        s.allowances.push_back({sender, kSenderBurst, now, false});
+        s.allowances.push_back({sender, capacity, now, false});
         entry = &s.allowances.back();
     }
     const double elapsed = std::chrono::duration<double>(now - entry->refilled).count();
-    entry->tokens = std::min(kSenderBurst, entry->tokens + elapsed * kSenderRate);
+    entry->tokens = std::min(capacity, entry->tokens + elapsed * kSenderRate);
     entry->refilled = now;
     if (entry->tokens < 1.0) {
         if (!entry->warned)
@@ -486,6 +492,13 @@ void HandleDbgRequests()
     if (!s.socket.IsOpen())
         return;
     AdoptOrExpireTransfer();
+    // A sender that kept to the rate while the game did not read (a frame of
+    // seconds) has more waiting than a burst: all of it is served.
+    const auto now = Clock::now();
+    const double gap =
+        s.lastDrain == Clock::time_point{} ? 0.0 : std::chrono::duration<double>(now - s.lastDrain).count();
+    s.lastDrain = now;
+    const double capacity = kSenderBurst + gap * kSenderRate;
     char buffer[kReceiveBytes];
     for (int read = 0; read < kReadBudget && s.socket.IsOpen(); ++read) {
         plat::DatagramAddress from;
@@ -498,7 +511,7 @@ void HandleDbgRequests()
             return;
         // The client of a running transfer asks for each chunk: not limited.
         const bool transfer = !s.image.empty() && from.ip == s.shotClient.ip && from.port == s.shotClient.port;
-        if (!transfer && !TakeAllowance(from))
+        if (!transfer && !TakeAllowance(from, capacity))
             continue;
         HandleDatagram(from.ip, from.port, buffer, n);
     }

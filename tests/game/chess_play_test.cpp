@@ -674,7 +674,9 @@ void OnFrame(const char* kind)
         }
         if (d.waitFrames % 2 == 0 && d.waitFrames < d.restarts * 4)
             plat::PushKeyEvent(GetMainWindow()->Native(), kVkN, d.waitFrames % 4 == 0);
-        if (d.waitFrames == 3 && (LuaString("Mission.playedDifficulty") != "3" ||
+        // Each bound press takes a frame of its own: the three "]" and the
+        // first N have all acted by the eighth frame.
+        if (d.waitFrames == 7 && (LuaString("Mission.playedDifficulty") != "3" ||
                                   LuaString("Chess_GetPlayerLeftTimeThink(ChessMissionPlayers.computer) > 0") != "true"))
             return Fail("the strongest computer is not thinking in the new game");
         if (++d.waitFrames < d.restarts * 4 + 20) return;

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 #include <vector>
 
+#include "app/input/impulse_manager.h"
 #include "app/input/input_devices.h"
+#include "core/console/console_commands.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/main_loop.h"
 #include "core/kernel/message_bus.h"
@@ -118,6 +121,59 @@ TEST(MainWindowEvents, AFullQueueDropsTheRest)
     EXPECT_EQ(w.eventCount, MainWindow::kMaxEvents);
     EXPECT_EQ(Pump(w).size(), size_t(MainWindow::kMaxEvents));
     EXPECT_EQ(w.eventCount, 0);
+}
+
+// A press that starts a bound command ends the pump's batch: the events
+// after it wait for the frame in which that command (a menu it opens) has
+// run. A held key's repeat, an unbound key and another mode's binding end
+// nothing; a key let go and pressed again within the batch ends it again.
+TEST(MainWindowEvents, APressThatStartsABoundCommandEndsTheBatch)
+{
+    ASSERT_TRUE(InitImpulseSystem());
+    SetControlMode(kControlChessBoard);
+    ASSERT_TRUE(BindKeys("esc", "echo menu", kControlChessBoard));
+    ASSERT_TRUE(BindKeys("mouse1", "echo pick", kControlChessBoard));
+    MainWindow w;
+    auto key = [&](int vk, bool down) {
+        WindowEvent e = Event(down ? WindowEventKind::KeyDown : WindowEventKind::KeyUp);
+        e.key = vk;
+        w.WndProc(e);
+    };
+    using Events = std::vector<std::pair<int32_t, int32_t>>;
+    auto pump = [&] {
+        Events out;
+        for (const BusMessage& m : Pump(w))
+            out.emplace_back(m.id, m.a);
+        return out;
+    };
+    for (int vk : {27, 38, 27, 38}) {
+        key(vk, true);
+        key(vk, false);
+    }
+    EXPECT_EQ(pump(), (Events{{109, 27}}));
+    EXPECT_EQ(pump(), (Events{{110, 27}, {109, 38}, {110, 38}, {109, 27}}));
+    EXPECT_EQ(pump(), (Events{{110, 27}, {109, 38}, {110, 38}}));
+    EXPECT_TRUE(pump().empty());
+    // Escape held down: its repeats start nothing.
+    GetInputDevices()->SetKeyState(27, true);
+    key(27, true);
+    key(38, true);
+    EXPECT_EQ(pump(), (Events{{109, 27}, {109, 38}}));
+    GetInputDevices()->SetKeyState(27, false);
+    // A bound button press ends it too.
+    WindowEvent button = Event(WindowEventKind::ButtonDown, 30, 40);
+    button.button = 0;
+    w.WndProc(button);
+    key(38, false);
+    EXPECT_EQ(pump().size(), 1u);
+    EXPECT_EQ(pump().size(), 1u);
+    // Under a menu the board's bindings are not live.
+    SetControlMode(kControlUi);
+    key(27, true);
+    key(38, true);
+    EXPECT_EQ(pump().size(), 2u);
+    ShutdownImpulseSystem();
+    ClearCommandBuffer();
 }
 
 TEST(MainWindowEvents, ACapturedCursorWrapsAndRunsOn)

@@ -260,6 +260,23 @@ TEST_F(RemoteConsoleTest, TheScreenshotIsSentInChunksAndAStalledClientIsLeft)
     net::SetScreenshotTransferWait(2000);
 }
 
+// A frame of seconds does not count against a sender that kept to the
+// rate: the pings it sent meanwhile, more than a burst, are all answered.
+TEST_F(RemoteConsoleTest, PingsSentDuringALongFrameAreAllAnswered)
+{
+    net::HandleDbgRequests();
+    for (int i = 0; i < 30; ++i)
+        Send("ping");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the game's long frame
+    net::HandleDbgRequests();
+    int answers = 0;
+    char buffer[20000];
+    while (m_client.Receive(nullptr, buffer, sizeof buffer) > 0)
+        ++answers;
+    EXPECT_EQ(answers, 30);
+    EXPECT_FALSE(m_log.Contains("too many requests"));
+}
+
 // One sender pinging about 10,000 times a second gets a few answers a
 // second; the pings of another client are each answered.
 TEST_F(RemoteConsoleTest, PingsAreAnsweredDuringAPingFlood)

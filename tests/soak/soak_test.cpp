@@ -318,6 +318,13 @@ struct Game {
     bool killWhenTraced = false;
     int e4Asked = 0, e4Seen = 0;
     bool quitting = false;
+    // An X copy's quit keys wait until the copy answers that no question
+    // is open: the answer to the abandon question goes through the remote
+    // console, the keys through the X server, and the game may take the
+    // keys first.
+    bool menuKeysWaiting = false;
+    std::string shown;  // the last answer: the menu on screen, "nil" for none
+    int asks = 0;       // questions asked for the answer; past a few the keys go anyway
     bool killed = false;
     std::string fen;
 
@@ -337,6 +344,14 @@ struct Game {
         Rcon("!if UiMenu.Shown() == 'AbandonAsk' then UiMenu.Key(UiMenu.current, 40) "
              "UiMenu.Key(UiMenu.current, 13) end");
     }
+    // The question answered, then the menu on screen asked for.
+    void AnswerAndAsk()
+    {
+        AnswerAbandon();
+        shown.clear();
+        ++asks;
+        Rcon("!ScriptPrint([[shown ]] .. tostring(UiMenu.Shown()))");
+    }
 
     // Reads the answers waiting: frame counts and printed positions.
     void Receive()
@@ -354,6 +369,8 @@ struct Game {
                     frames = count;
                     advancedThisSample = true;
                 }
+            } else if (size_t at = text.find("shown "); at != std::string::npos) {
+                shown = text.substr(at + 6, text.find_first_of("\r\n", at) - at - 6);
             } else if (size_t at = text.find("position "); at != std::string::npos) {
                 fen = text.substr(at + 9, text.find('\n', at) - at - 9);
                 if (fen.find("/4P3/8/PPPP1PPP/RNBQKBNR ") != std::string::npos)
@@ -584,6 +601,21 @@ void RunSoak(bool x11)
                 continue;
             }
             if (g->quitting) {
+                if (g->menuKeysWaiting && now - g->quitSent <= kQuitBound) {
+                    // An earlier N's key may still have been on its way:
+                    // only an answer asked for once its keys were sent counts.
+                    if ((g->shown == "nil" || g->asks >= 5) && !g->KeysBusy()) {
+                        if (g->shown != "nil")
+                            std::printf("[soak] x11 start %d: no answer to %d asks for the menu on screen\n",
+                                        g->index, g->asks);
+                        std::fflush(stdout);
+                        g->menuKeysWaiting = false;
+                        g->Press({"Escape", "Up", "Return", "Down", "Return"});
+                    } else if (!g->KeysBusy()) {
+                        g->AnswerAndAsk();
+                    }
+                    continue;
+                }
                 if (now - g->quitSent > kQuitBound) {
                     g->atStop.Poll(true);
                     g->atKill.Start(g->pid, g->dir, "kill");
@@ -630,7 +662,11 @@ void RunSoak(bool x11)
                 g->quitSent = now;
                 // Escape opens the pause menu; up goes round to Quit, which
                 // asks; down to Yes.
-                if (g->quit == Quit::kEscape) {
+                if (g->quit == Quit::kEscape && g->x11) {
+                    g->menuKeysWaiting = true;
+                    if (!g->KeysBusy())
+                        g->AnswerAndAsk();
+                } else if (g->quit == Quit::kEscape) {
                     g->AnswerAbandon();
                     g->Press({"Escape", "Up", "Return", "Down", "Return"});
                 } else {

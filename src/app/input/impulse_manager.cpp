@@ -245,6 +245,18 @@ void ImpulseManager::OnKeyChanged(int keyCode, bool pressed)
     Reevaluate(set);
 }
 
+bool ImpulseManager::StartsCommand(int keyCode) const
+{
+    if (keyCode < 0 || keyCode >= kKeyNone)
+        return false;
+    for (int i = 0; i < count_; ++i) {
+        const ImpulseBinding& b = bindings_[i];
+        if ((b.modeMask & controlMode_) && !b.command.IsEmpty() && HoldsKey(b.keys, keyCode))
+            return true;
+    }
+    return false;
+}
+
 uint32_t ImpulseManager::SetControlMode(uint32_t mode)
 {
     const uint32_t old = controlMode_;

@@ -82,6 +82,10 @@ public:
 
     // Called for every change of a key's state.
     void OnKeyChanged(int keyCode, bool pressed);
+    // Whether a press of the key may start a command of the mode in force:
+    // a binding of the mode with a command holds the key (the other keys of
+    // a combination are not looked at).
+    bool StartsCommand(int keyCode) const;
     // Switches the mode in force, releasing the bindings the new mode does
     // not cover and restarting held commands whose keys are still down.
     // Returns the previous mode.
