@@ -61,29 +61,13 @@ constexpr const char* kScene = R"(<Scene>
 
 // ---- The child's side ----------------------------------------------------------
 
-// The audio device's clock in seconds (0 before the device mixes).
-double DeviceTime() {
-    static LPALCGETINTEGER64VSOFT get = nullptr;
-    ALCcontext* context = alcGetCurrentContext();
-    ALCdevice* device = context ? alcGetContextsDevice(context) : nullptr;
-    if (!device) return 0;
-    if (!get) {
-        if (!alcIsExtensionPresent(device, "ALC_SOFT_device_clock")) return 0;
-        get = reinterpret_cast<LPALCGETINTEGER64VSOFT>(alcGetProcAddress(device, "alcGetInteger64vSOFT"));
-        if (!get) return 0;
-    }
-    ALCint64SOFT ns = 0;
-    get(device, ALC_DEVICE_CLOCK_SOFT, 1, &ns);
-    return double(ns) * 1e-9;
-}
-
 // Every cue the sound system starts, once: the device time of the tick
 // that sees it, its name and how far its place lies to the listener's right.
 std::set<int32_t> g_seenCues;
 void RecordCues() {
     SoundSystem* s = SoundSystem::Get();
     if (!s) return;
-    const double now = DeviceTime();
+    const double now = AudioDeviceTime();
     for (int i = 0; i < kMaxSoundCues; ++i) {
         const SoundCue& c = SoundCueSlot(i);
         if (!c.inUse || !c.event || g_seenCues.count(c.handle)) continue;
@@ -97,7 +81,7 @@ void RecordCues() {
     }
 }
 
-void Event(const char* what) { Reportf("EVENT %.4f %s", DeviceTime(), what); }
+void Event(const char* what) { Reportf("EVENT %.4f %s", AudioDeviceTime(), what); }
 
 ai::Soldier* Soldier() { return ai::Soldier::Cast(LevelEntity("soldier")); }
 ai::PlayerCharacter* Player() { return ai::PlayerCharacter::s_player; }
@@ -106,8 +90,8 @@ ai::PlayerCharacter* Player() { return ai::PlayerCharacter::s_player; }
 RunStep Hold(double seconds) {
     auto until = std::make_shared<double>(-1);
     return {"hold", 100000, [seconds, until] {
-                if (*until < 0) *until = DeviceTime() + seconds;
-                if (DeviceTime() < *until) return false;
+                if (*until < 0) *until = AudioDeviceTime() + seconds;
+                if (AudioDeviceTime() < *until) return false;
                 *until = -1;
                 return true;
             }};
@@ -156,7 +140,7 @@ TEST_F(ArenaSoundRun, StepsShotsAnExplosionAndASpokenLineSoundAtOnceOnTheirSide)
                          [] {
                              ai::GameLogic* logic = ai::GetGameLogic();
                              return logic && logic->levelRunning && Soldier() && Player() && LevelEntity("boom") &&
-                                    DeviceTime() > 0.5;
+                                    AudioDeviceTime() > 0.5;
                          }},
                         Hold(1.0),
                         {"step", 1,

@@ -215,6 +215,11 @@ inline void WriteWorkLevel(const fs::path& root, const std::string& name, const 
     WriteFile(work / name / "Scene.xml", scene);
 }
 
+// The floor's skin of the static pattern with the chess table's texture.
+constexpr const char* kTableFloorSkin =
+    "materials\n{\n\tmaterial \"chess/static\"\n\t{\n"
+    "\t\tparam DiffuseSampler { sampler { texture \"textures/chess/table\" } }\n\t}\n}\n";
+
 // The floor room (FloorRoomZoneFile) as the zone "<name>" below levels/work,
 // with its skin.
 inline void WriteFloorRoom(const fs::path& root, const std::string& name, const std::string& skin)

@@ -120,10 +120,7 @@ protected:
         GameRunTest::SetUp();
         UseBundledSettings(320, 240);
         const fs::path work = root / "data" / "levels" / "work";
-        WriteFile(work / "loop.mdl", FloorRoomZoneFile());
-        WriteFile(work / "loop.mdf",
-                  "materials\n{\n\tmaterial \"chess/static\"\n\t{\n"
-                  "\t\tparam DiffuseSampler { sampler { texture \"textures/chess/table\" } }\n\t}\n}\n");
+        WriteFloorRoom(root, "loop", kTableFloorSkin);
         WriteFlatLandscape(work, "loop", 5.0f, "surface ground { material Default }\n");
         WriteWorkLevel(root, "loop", "loop", Scene());
         WriteFile(work / "loop" / "race.lua", kRaceFile);

@@ -192,10 +192,7 @@ protected:
         GameRunTest::SetUp();
         UseBundledSettings(320, 240);
         const fs::path work = root / "data" / "levels" / "work";
-        WriteFile(work / "race.mdl", FloorRoomZoneFile());
-        WriteFile(work / "race.mdf",
-                  "materials\n{\n\tmaterial \"chess/static\"\n\t{\n"
-                  "\t\tparam DiffuseSampler { sampler { texture \"textures/chess/table\" } }\n\t}\n}\n");
+        WriteFloorRoom(root, "race", kTableFloorSkin);
         WriteFlatLandscape(work, "race", 4.0f, "surface ground { material Default }\n");
         WriteWorkLevel(root, "race", "race", kScene);
     }
