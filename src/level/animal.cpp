@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+
 #include "app/clock/game_clock.h"
 #include "app/devtools/debug_draw_queue.h"
 #include "core/kernel/logger.h"
@@ -389,7 +391,21 @@ void Animal::ApplyRightingTorques() {
         torque = Vec3{0.0f, -4.0f, 0.0f}.Cross(g * 0.02f);
     }
     body->AddLocalTorque(torque);
-    body->AddTorque(body->GetAngularVelocity() * -4000.0f, 0);
+    // The spin's drag. On a light body the torque over one physics step
+    // would turn the spin round and grow it every step until the body's
+    // state is no number: there the drag stops the spin, which is the most
+    // the torque can mean.
+    const Vec3 spin = body->GetAngularVelocity();
+    const Vec3 drag = spin * -4000.0f;
+    if (btRigidBody* rb = body->GetBody()) {
+        const btVector3 change = rb->getInvInertiaTensorWorld() * btVector3(drag.x, drag.y, drag.z) * PhysicsWorld::kSubStep;
+        const float along = -(change.x() * spin.x + change.y() * spin.y + change.z() * spin.z);
+        if (along >= spin.LengthSq()) {
+            body->SetAngularVelocity(Vec3{});
+            return;
+        }
+    }
+    body->AddTorque(drag, 0);
 }
 
 void Animal::Think() {

@@ -435,6 +435,31 @@ TEST_F(PlantAnimalTest, RightingTorquesStandATippedBodyUp) {
     EXPECT_GT(best, start + 0.05f) << start;
 }
 
+// A light animal (a bird's body) spinning: the drag stops the spin and
+// never turns it round into a growing one.
+TEST_F(PlantAnimalTest, ALightSpinningAnimalStaysFinite) {
+    ASSERT_TRUE(Defs(R"(
+        bird = { class = 'Animal', model = 'beast', physics = { mass = 2 } },
+    )"));
+    auto* a = SpawnAs<Animal>("bird");
+    ASSERT_NE(a, nullptr);
+    a->SetPosition({0, 10, 0});
+    a->SetLocalBounds({-0.2f, 0, -0.45f}, {0.2f, 0.65f, 0.45f});
+    ASSERT_TRUE(a->CreatePhysics());
+    PhysicsObject* body = a->GetPhysicsObject();
+    ASSERT_NE(body, nullptr);
+    body->SetAngularVelocity({3, 1, -2});
+    float fastest = 0.0f;
+    for (int i = 0; i < 60; ++i) {
+        a->ApplyRightingTorques();
+        StepPhysics(1);
+        const Vec3 w = body->GetAngularVelocity();
+        ASSERT_TRUE(std::isfinite(w.x + w.y + w.z)) << "step " << i;
+        fastest = std::max(fastest, w.Length());
+    }
+    EXPECT_LT(fastest, 10.0f);
+}
+
 TEST_F(PlantAnimalTest, BadTrunksAndBoxesBuildNoBody) {
     ASSERT_TRUE(Defs(R"(
         flat_plant = { class = 'Vegetation', model = 'rock', hard_physic = true, trunk_radius = 0, trunk_len = 3 },
