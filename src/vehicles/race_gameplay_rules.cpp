@@ -251,13 +251,8 @@ void RaceGameplayRules::FinishRacer(int slot, float now) {
     PlayerSlot* slots = Slots();
     Announce(slot, kEventFinished, float(slots ? slots[slot].kind : 0));
     if (slot == 0) SetGpsTarget(nullptr);
-    // A finished bot stops on the road.
-    if (slots && slots[slot].flags[kSlotFlagBot] != 0)
-        if (Vehicle* car = SlotVehicle(slot)) {
-            car->StopFollowing();
-            car->SetAiEnabled(false);
-            car->SetBrake(true);
-        }
+    // A finished bot drives on along the road: stopped at the line it would
+    // block the racers still coming.
 }
 
 bool RaceGameplayRules::AllFinished() const {
