@@ -17,7 +17,8 @@
 //
 // Counters: `median_us` of the thinks run, `thinks` the share of frames
 // with a think, `enemy` the share in which the player is its enemy,
-// `visible` the share in which it sees its enemy.
+// `visible` the share in which it sees its enemy, `step_ms` the game's mean
+// time step (the longer the step, the longer the moves the mover sweeps).
 //
 //   arena_think_gbench [Google Benchmark options]
 #include <benchmark/benchmark.h>
@@ -40,6 +41,7 @@
 
 #include "actors/player_character.h"
 #include "ai/base_monster.h"
+#include "app/clock/game_clock.h"
 #include "core/console/console_commands.h"
 #include "core/kernel/kernel.h"
 #include "core/kernel/kernel_hooks.h"
@@ -58,17 +60,21 @@ constexpr int kSettleFrames = 30;
 constexpr int kFrames = 150;
 
 // Each kind and the arena's monster of it that its benchmark times (the
-// parasites: the second when the first is dead).
+// parasites: the second when the first is dead). The yard's kinds come
+// first, then room 3's, then room 2's: the player, once in room 2, does
+// not leave it again, and the gunner ignores its enemies until its own
+// benchmark, the last (a gunner that loses the player may crash the game
+// today: its route can be empty where it measures the distance left).
 struct Kind {
     const char* def;
     const char* name;
     const char* other = nullptr;
 };
-const Kind kKinds[] = {{"Soldier", "soldier1"},     {"Marauder", "marauder"},       {"Kamikadze", "kamikadze"},
-                       {"Hunter", "hunter"},        {"Terminator", "terminator"},   {"SentryGun", "sentry"},
+const Kind kKinds[] = {{"Soldier", "soldier1"},     {"Kamikadze", "kamikadze"},   {"SentryGun", "sentry"},
                        {"Disrupter", "disrupter"},  {"Annihilator", "annihilator"}, {"Colossus", "colossus"},
-                       {"Surgeon", "surgeon"},      {"Parasite", "parasite_1", "parasite_2"},     {"Explorer", "explorer"},
-                       {"Sparg", "sparg"},          {"Gunner", "gunner"}};
+                       {"Explorer", "explorer"},    {"Sparg", "sparg"},           {"Surgeon", "surgeon"},
+                       {"Parasite", "parasite_1", "parasite_2"},                  {"Marauder", "marauder"},
+                       {"Hunter", "hunter"},        {"Terminator", "terminator"}, {"Gunner", "gunner"}};
 constexpr int kKindCount = int(sizeof kKinds / sizeof *kKinds);
 
 // One frame of the timed monster.
@@ -77,6 +83,7 @@ struct Sample {
     double micros = 0;
     bool enemy = false;
     bool visible = false;
+    double frameMs = 0;  // the game's time step of the frame
 };
 
 std::mutex g_lock;
@@ -144,7 +151,7 @@ public:
         if (!logic || !logic->levelRunning || !vk2::ai::PlayerCharacter::s_player || !Named("colossus")) return;
         if (!started) {
             started = true;
-            vk2::AppendCommandText("god 1\n");
+            vk2::AppendCommandText("god 1; e_event gunner IgnoreEnemies\n");
             g_ready.store(true);
             return;
         }
@@ -180,6 +187,7 @@ public:
         }
         m->SetThinkDelay(std::max(m->GetThinkDelay(), 0.00001f));
         s.enemy = m->GetEnemy() == player;
+        s.frameMs = double(vk2::GameClock::delta) * 1000.0;
         s.visible = (m->m_flagsC & vk2::ai::MonsterFlagC::kEnemyVisible) != 0;
         // A monster that lost the player is set on it again (at most every
         // tenth frame).
@@ -202,7 +210,8 @@ private:
     static void WakeOnPlayer(const char* name)
     {
         const std::string line =
-            std::string("e_event ") + name + " ActivateMonster; e_event " + name + " SetEnemy Player\n";
+            std::string("e_event ") + name + " NonIgnoreEnemies; e_event " + name + " ActivateMonster; e_event " + name +
+            " SetEnemy Player\n";
         vk2::AppendCommandText(line.c_str());
     }
 
@@ -236,6 +245,7 @@ void BM_Think(benchmark::State& state, int kind)
     g_kind.store(kind);
     std::vector<double> thinks;
     int enemy = 0, visible = 0, frames = 0;
+    double frameMs = 0;
     for (auto _ : state) {
         Sample s;
         if (!NextSample(&s)) {
@@ -246,6 +256,7 @@ void BM_Think(benchmark::State& state, int kind)
         if (s.thought) thinks.push_back(s.micros);
         enemy += s.enemy;
         visible += s.visible;
+        frameMs += s.frameMs;
         ++frames;
     }
     g_kind.store(-1);
@@ -254,6 +265,7 @@ void BM_Think(benchmark::State& state, int kind)
     state.counters["thinks"] = frames ? double(thinks.size()) / frames : 0.0;
     state.counters["enemy"] = frames ? double(enemy) / frames : 0.0;
     state.counters["visible"] = frames ? double(visible) / frames : 0.0;
+    state.counters["step_ms"] = frames ? frameMs / frames : 0.0;
 }
 
 }  // namespace
@@ -300,7 +312,7 @@ int main(int argc, char** argv)
         g_signal.notify_all();
     });
     const std::string commandLine =
-        "-multiCopies -skiplogos -ds \"" + sources + "\" -concmd \"set r_fullscreen 0\" -s levels/work/arena";
+        "-multiCopies -skiplogos -ds \"" + sources + "\" -concmd \"set r_fullscreen 0; set r_width 1024; set r_height 768; set timer_fixedstep 1; set timer_fixedvalue 0.0166667\" -s levels/work/arena";
     const int result = vk2::KernelMain(commandLine.c_str());
     g_finished.store(true);
     g_signal.notify_all();

@@ -11,7 +11,7 @@
 // groups are timed over as many frames again right after.
 //
 //   frame_bench [--frames N] [--warmup N] [--width W] [--height H]
-//               [--set "name value"]... [--late "name value"]... [--board] [--data DIR]
+//               [--set "name value"]... [--late "name value"]... [--board | --arena] [--data DIR]
 //               [--shot FILE.ppm] [--quiet]
 //
 // --set runs a console line after the configuration files (repeatable), so
@@ -94,9 +94,10 @@ const char* const kArenaData = nullptr;
 #endif
 
 // The arena's monsters woken for its frame: the yard's (but the
-// kamikadze, which would blow itself up) and three of room 2.
-const char* const kAwakeMonsters[] = {"soldier1",  "soldier2", "soldier3", "colossus", "annihilator", "disrupter",
-                                      "sparg",     "explorer", "sentry",   "marauder", "hunter",      "gunner"};
+// kamikadze, which would blow itself up) and three of room 2 (not the
+// gunner: one that loses the player may crash the game today).
+const char* const kAwakeMonsters[] = {"soldier1", "soldier2", "soldier3", "colossus", "annihilator", "disrupter",
+                                      "sparg",    "explorer", "sentry",   "marauder", "hunter",      "terminator"};
 
 // The stages of a run: the board of an --arena run, the switch to the
 // arena (no frame counted), the measured level (the only stage without
@@ -504,7 +505,7 @@ void PrintArenaReport()
         total += us;
     std::printf("monsters' thinks: %.1f us a frame in all (median %.1f us) over %zu frames\n",
                 frames ? total / double(frames) : 0.0, Percentile(g_thinkFrameMicros, 0.5), frames);
-    std::printf("  %-14s %8s %12s %12s %12s %12s\n", "kind", "awake", "us/monster", "think median", "think p90",
+    std::printf("  %-14s %8s %12s %12s %12s %12s\n", "kind", "thinking", "us/monster", "think median", "think p90",
                 "think max");
     for (auto& [kind, t] : g_thinks) {
         double sum = 0, most = 0;
@@ -512,8 +513,9 @@ void PrintArenaReport()
             sum += us;
             most = std::max(most, us);
         }
-        // Awake monsters of the kind on average, and the mean think time
-        // per monster and frame (a frame it does not think in counts 0).
+        // The kind's monsters on the think list (alive, not dormant) on
+        // average a frame, and the mean think time per monster and frame
+        // (a frame it does not think in counts 0).
         std::printf("  %-14s %8.1f %12.1f %12.1f %12.1f %12.1f\n", kind.c_str(),
                     frames ? double(t.monsterFrames) / double(frames) : 0.0,
                     t.monsterFrames ? sum / double(t.monsterFrames) : 0.0, Percentile(t.micros, 0.5),
