@@ -11,7 +11,7 @@
 // groups are timed over as many frames again right after.
 //
 //   frame_bench [--frames N] [--warmup N] [--width W] [--height H]
-//               [--set "name value"]... [--late "name value"]... [--board] [--data DIR]
+//               [--set "name value"]... [--late "name value"]... [--board | --arena] [--data DIR]
 //               [--shot FILE.ppm] [--quiet]
 //
 // --set runs a console line after the configuration files (repeatable), so
@@ -21,6 +21,17 @@
 // build's generated chess data after it); --shot writes the last warm-up
 // frame as a binary PPM. The game's log goes to a scratch folder
 // that is removed at the end. It asserts nothing about the times.
+//
+// --arena measures two levels in one run: first the chess level's board
+// (warm-up and frames as above, CPU only), then `map levels/work/arena`
+// (the build's generated arena folder mounted after the chess data), where
+// twelve monsters are woken and set on the player (god mode on, so that
+// the fight goes on), and the same warm-up and frames with the GPU groups.
+// It prints both levels' process CPU time a frame and their ratio, and the
+// monsters' think times by kind: each awake monster's think is run, timed,
+// from the bench's own tick right before the frame in which the entity
+// pass would run it, and the pass then passes it by (its think delay kept
+// just above zero), so every monster still thinks once a frame.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -37,10 +48,15 @@
 #include <string>
 #include <vector>
 
+#include "actors/player_character.h"
+#include "ai/base_monster.h"
 #include "core/console/console_commands.h"
+#include "core/console/cvar_table.h"
 #include "core/kernel/kernel.h"
 #include "core/kernel/kernel_hooks.h"
 #include "core/kernel/message_bus.h"
+#include "entity/entity_container.h"
+#include "entity/game_logic.h"
 #include "game/app_main.h"
 #include "game/shell_hooks.h"
 #include "platform/gpu/gpu_device.h"
@@ -67,6 +83,34 @@ struct Options {
     // A binary PPM of the last warm-up frame, to compare pictures between
     // builds.
     std::string shot;
+    // The board, then the arena with twelve monsters awake, in one run.
+    bool arena = false;
+};
+
+#ifdef VK2_BENCH_ARENA_DATA_DIR
+const char* const kArenaData = VK2_BENCH_ARENA_DATA_DIR;
+#else
+const char* const kArenaData = nullptr;
+#endif
+
+// The arena's monsters woken for its frame: the yard's (but the
+// kamikadze, which would blow itself up) and three of room 2 (not the
+// gunner: one that loses the player may crash the game today).
+const char* const kAwakeMonsters[] = {"soldier1", "soldier2", "soldier3", "colossus", "annihilator", "disrupter",
+                                      "sparg",    "explorer", "sentry",   "marauder", "hunter",      "terminator"};
+
+// The stages of a run: the board of an --arena run, the switch to the
+// arena (no frame counted), the measured level (the only stage without
+// --arena).
+enum Stage { kBoardStage, kSwitchStage, kMeasuredStage };
+
+// What one level's untimed frames gave.
+struct LevelFigures {
+    size_t frames = 0;
+    double cpuSeconds = 0;
+    double wallSeconds = 0;
+    double medianFrame = 0;
+    double medianUpdate = 0;
 };
 
 // What the render job reports, read by the main thread at the end.
@@ -82,6 +126,20 @@ Clock::time_point g_lastPresent;
 // time at the start and the end of the untimed frames.
 double g_cpuStart = 0, g_cpuEnd = 0;
 Clock::time_point g_wallStart, g_wallEnd;
+std::atomic<int> g_stage{kMeasuredStage};
+// The present count at which the current stage's count starts.
+std::atomic<int> g_stageBase{0};
+LevelFigures g_board;
+
+// The monsters' think times of the measured frames, by definition name:
+// microseconds of each think run, and the monster-frames (an awake monster
+// through one frame, thinking or not).
+struct KindThinks {
+    std::vector<double> micros;
+    long monsterFrames = 0;
+};
+std::map<std::string, KindThinks> g_thinks;
+std::vector<double> g_thinkFrameMicros;  // all monsters' thinks a frame
 
 double ProcessCpuSeconds()
 {
@@ -90,10 +148,24 @@ double ProcessCpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+double Percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t i = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[i];
+}
+
+// Presents counted in the current stage.
+int StageCount() { return g_presented.load() - g_stageBase.load(); }
+
 void OnSteps(const vk2::FrameStepTimes& times)
 {
     // Reported before the frame's present is counted.
-    const int n = g_presented.load();
+    if (g_stage.load() == kSwitchStage)
+        return;
+    const int n = StageCount();
     if (n < g_options.warmup || n >= g_options.warmup + g_options.frames)
         return;
     std::lock_guard<std::mutex> lock(g_lock);
@@ -144,8 +216,36 @@ void OnPresented(const char* kind)
     if (std::strcmp(kind, "frame") != 0)
         return;
     const Clock::time_point now = Clock::now();
-    const int n = g_presented.fetch_add(1) + 1;
+    // The stage first: its base is set before it changes.
+    const int stage = g_stage.load();
+    const int n = g_presented.fetch_add(1) + 1 - g_stageBase.load();
     const int warmup = g_options.warmup, frames = g_options.frames;
+    if (stage == kSwitchStage)
+        return;
+    if (stage == kBoardStage) {
+        if (n == warmup) {
+            g_cpuStart = ProcessCpuSeconds();
+            g_wallStart = now;
+        }
+        std::lock_guard<std::mutex> lock(g_lock);
+        if (n > warmup && n <= warmup + frames)
+            g_frameSeconds.push_back(std::chrono::duration<double>(now - g_lastPresent).count());
+        g_lastPresent = now;
+        if (n == warmup + frames) {
+            g_board.frames = g_frameSeconds.size();
+            g_board.cpuSeconds = ProcessCpuSeconds() - g_cpuStart;
+            g_board.wallSeconds = std::chrono::duration<double>(now - g_wallStart).count();
+            g_board.medianFrame = Percentile(g_frameSeconds, 0.5) * 1000.0;
+            std::vector<double> update;
+            for (const vk2::FrameStepTimes& t : g_steps)
+                update.push_back(t.update * 1000.0);
+            g_board.medianUpdate = Percentile(update, 0.5);
+            g_frameSeconds.clear();
+            g_steps.clear();
+            g_stage.store(kSwitchStage);
+        }
+        return;
+    }
     // Frames warmup+1 .. warmup+frames are drawn untimed; timing switched on
     // at a present takes effect at the one after, so frames
     // warmup+frames+2 .. warmup+2*frames+1 are the timed ones.
@@ -176,7 +276,22 @@ class QuitListener : public vk2::BusListener {
 public:
     void OnMessage(const vk2::BusMessage& message) override
     {
-        if (message.id == vk2::kMsgTick && !lateRun && g_presented.load() >= g_options.warmup / 2) {
+        if (message.id != vk2::kMsgTick)
+            return;
+        if (g_stage.load() == kSwitchStage) {
+            SwitchToArena();
+            return;
+        }
+        if (g_stage.load() == kBoardStage)
+            return;
+        if (g_options.arena) {
+            const int n = StageCount();
+            if (n >= g_options.warmup && n < g_options.warmup + g_options.frames)
+                ThinkMonsters(true);
+            else
+                ThinkMonsters(false);
+        }
+        if (message.id == vk2::kMsgTick && !lateRun && StageCount() >= g_options.warmup / 2) {
             lateRun = true;
             for (const std::string& line : g_options.lateLines)
                 vk2::AppendCommandText((line + "\n").c_str());
@@ -188,16 +303,68 @@ public:
     }
     bool asked = false;
     bool lateRun = false;
+
+private:
+    // Asks for the arena, then, once it runs, wakes its monsters and
+    // starts the measured stage.
+    void SwitchToArena()
+    {
+        if (!mapAsked) {
+            mapAsked = true;
+            vk2::AppendCommandText("map levels/work/arena\n");
+            return;
+        }
+        vk2::ai::GameLogic* logic = vk2::ai::GetGameLogic();
+        vk2::ai::EntityContainer* c = vk2::ai::GetEntityContainer();
+        if (!logic || !logic->levelRunning || !c || !c->GetEntityByName("colossus") ||
+            !vk2::ai::PlayerCharacter::s_player)
+            return;
+        std::string line = "god 1";
+        for (const char* name : kAwakeMonsters)
+            line += std::string("; e_event ") + name + " ActivateMonster; e_event " + name + " SetEnemy Player";
+        vk2::AppendCommandText((line + "\n").c_str());
+        g_stageBase.store(g_presented.load());
+        g_stage.store(kMeasuredStage);
+    }
+
+    // Runs the awake monsters' thinks of the coming frame, timed when
+    // `timed`: as the entity pass would (a think delay under a microsecond
+    // thinks, then the frame's time is taken off), leaving each delay at
+    // least just above zero so that the pass does not think it again.
+    void ThinkMonsters(bool timed)
+    {
+        vk2::ai::EntityContainer* c = vk2::ai::GetEntityContainer();
+        vk2::ai::GameLogic* logic = vk2::ai::GetGameLogic();
+        if (!c || !logic || !logic->levelRunning || vk2::cvars::ai_update.GetInt() == 0)
+            return;
+        double frameMicros = 0;
+        for (int i = 0; i < c->Entities().Count(); ++i) {
+            vk2::ai::BaseMonster* m = vk2::ai::BaseMonster::Cast(c->Entities().At(i));
+            if (!m || m->IsRemoved() || m->IsDead() || m->IsDormant() ||
+                !m->HasFlag(vk2::ai::EntityFlags::kUpdating))
+                continue;
+            const char* def = m->GetEntityDefName();
+            KindThinks* kind = timed ? &g_thinks[def ? def : "?"] : nullptr;
+            if (kind)
+                ++kind->monsterFrames;
+            if (m->GetThinkDelay() < 0.000001f) {
+                const Clock::time_point t0 = Clock::now();
+                m->Think();
+                const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+                if (kind) {
+                    kind->micros.push_back(us);
+                    frameMicros += us;
+                }
+            }
+            m->SetThinkDelay(std::max(m->GetThinkDelay(), 0.00001f));
+        }
+        if (timed)
+            g_thinkFrameMicros.push_back(frameMicros);
+    }
+
+    bool mapAsked = false;
 };
 
-double Percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t i = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[i];
-}
 
 bool ParseOptions(int argc, char** argv, Options& o)
 {
@@ -227,6 +394,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.quiet = true;
         } else if (a == "--board") {
             o.board = true;
+        } else if (a == "--arena") {
+            o.arena = o.board = true;
         } else if (a.rfind("--", 0) == 0 && a != "--frames" && a != "--warmup" && a != "--width" &&
                    a != "--height") {
             return false;
@@ -317,6 +486,43 @@ void PrintReport(const std::vector<vk2::plat::GpuFrameTime>& gpu)
                 "for any draw, clear or copy)\n");
 }
 
+// The board against the arena, and the monsters' thinks by kind.
+void PrintArenaReport()
+{
+    const double boardMs = g_board.frames ? g_board.cpuSeconds * 1000.0 / double(g_board.frames) : 0.0;
+    const double arenaMs =
+        g_frameSeconds.empty() ? 0.0 : (g_cpuEnd - g_cpuStart) * 1000.0 / double(g_frameSeconds.size());
+    std::printf("board (levels/work/chess): process CPU time %.1f ms a frame over %zu frames (%.1f frames/s); "
+                "median frame %.2f ms, main thread's update %.2f ms\n",
+                boardMs, g_board.frames, g_board.wallSeconds > 0 ? double(g_board.frames) / g_board.wallSeconds : 0.0,
+                g_board.medianFrame, g_board.medianUpdate);
+    std::printf("arena (levels/work/arena, %zu monsters woken): process CPU time %.1f ms a frame over %zu frames\n",
+                sizeof kAwakeMonsters / sizeof *kAwakeMonsters, arenaMs, g_frameSeconds.size());
+    std::printf("arena / board CPU time a frame: %.2f (goal: at most 2)\n", boardMs > 0 ? arenaMs / boardMs : 0.0);
+    const size_t frames = g_thinkFrameMicros.size();
+    double total = 0;
+    for (double us : g_thinkFrameMicros)
+        total += us;
+    std::printf("monsters' thinks: %.1f us a frame in all (median %.1f us) over %zu frames\n",
+                frames ? total / double(frames) : 0.0, Percentile(g_thinkFrameMicros, 0.5), frames);
+    std::printf("  %-14s %8s %12s %12s %12s %12s\n", "kind", "thinking", "us/monster", "think median", "think p90",
+                "think max");
+    for (auto& [kind, t] : g_thinks) {
+        double sum = 0, most = 0;
+        for (double us : t.micros) {
+            sum += us;
+            most = std::max(most, us);
+        }
+        // The kind's monsters on the think list (alive, not dormant) on
+        // average a frame, and the mean think time per monster and frame
+        // (a frame it does not think in counts 0).
+        std::printf("  %-14s %8.1f %12.1f %12.1f %12.1f %12.1f\n", kind.c_str(),
+                    frames ? double(t.monsterFrames) / double(frames) : 0.0,
+                    t.monsterFrames ? sum / double(t.monsterFrames) : 0.0, Percentile(t.micros, 0.5),
+                    Percentile(t.micros, 0.9), most);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -324,9 +530,15 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, g_options)) {
         std::fprintf(stderr,
                      "usage: frame_bench [--frames N] [--warmup N] [--width W] [--height H] [--set \"name value\"]... "
-                     "[--late \"name value\"]... [--board] [--data DIR] [--shot FILE.ppm] [--quiet]\n");
+                     "[--late \"name value\"]... [--board | --arena] [--data DIR] [--shot FILE.ppm] [--quiet]\n");
         return 2;
     }
+    if (g_options.arena && !kArenaData) {
+        std::fprintf(stderr, "frame_bench: this build wrote no arena level\n");
+        return 2;
+    }
+    if (g_options.arena)
+        g_stage.store(kBoardStage);
     const Options& o = g_options;
     const fs::path scratch = fs::temp_directory_path() / ("vk2_frame_bench_" + std::to_string(getpid()));
     fs::remove_all(scratch);
@@ -334,6 +546,8 @@ int main(int argc, char** argv)
     {
         std::ofstream sources(scratch / "sources.txt");
         sources << "\"" << o.data << "\"\n\"" << VK2_BENCH_CHESS_DATA_DIR << "\"\n";
+        if (o.arena)
+            sources << "\"" << kArenaData << "\"\n";
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -382,6 +596,8 @@ int main(int argc, char** argv)
     }
     if (!g_frameSeconds.empty())
         PrintReport(gpu);
+    if (o.arena && !g_frameSeconds.empty())
+        PrintArenaReport();
     fs::remove_all(scratch);
     return complete && code == 0 ? 0 : 1;
 }
