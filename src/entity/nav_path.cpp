@@ -71,6 +71,8 @@ bool NavPath::GetLastNodes(int32_t& nextNode, int32_t& lastPassed) const {
 }
 
 float NavPath::DistanceToGoal(const Vec3& position) const {
+    // An empty route has no way left (callers ask after their moves end).
+    if (count == 0) return 0.0f;
     const NavPoint& p = Next();
     const float dx = p.x - position.x, dz = p.z - position.z;
     return std::sqrt(dx * dx + dz * dz) + p.distance;

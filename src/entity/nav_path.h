@@ -64,7 +64,7 @@ struct NavPath {
     // are not -1.
     bool GetLastNodes(int32_t& nextNode, int32_t& lastPassed) const;
     // Horizontal distance to the last point plus its distance to the goal;
-    // only on a non-empty path.
+    // 0 on an empty path.
     float DistanceToGoal(const Vec3& position) const;
     // The point `distance` along the path from `start` (through the last
     // point towards the goal); past the goal, the goal. An empty path gives

@@ -82,6 +82,9 @@ TEST(NavPathTest, LastNodesAndDistanceToGoal) {
     path.lastPassedNode = 7;
     EXPECT_TRUE(path.GetLastNodes(next, passed));
     EXPECT_FLOAT_EQ(path.DistanceToGoal({4, 5, 3}), 9.0f);  // horizontal 3 + 6
+    // A route walked to its end (a gunner asks after its move is done).
+    path.Clear();
+    EXPECT_EQ(path.DistanceToGoal({4, 5, 3}), 0.0f);
 }
 
 TEST(NavPathTest, PositionAtDistance) {
