@@ -530,10 +530,13 @@ RunStep FightStep()
 // music manager's fade, seen in the output as the old track's level
 // against the new one's in tenths of a second.
 void ExpectFade(const WaveOutput& out, const std::vector<float>& old, double oldStart, const std::vector<float>& next,
-                double nextStart, const std::string& what)
+                double nextStart, const std::string& what, double until = 1e9)
 {
+    // Three seconds of the ramp, or up to the next switch of tracks (the
+    // old one may start again then).
+    const double end = std::min(nextStart + 3.0, until);
     std::vector<double> ratio;
-    for (double t = nextStart; t < nextStart + 3.0; t += 0.1) {
+    for (double t = nextStart; t + 0.1 <= end + 1e-9; t += 0.1) {
         const std::vector<double> g = Gains(out, {&old, &next}, {oldStart, nextStart}, t, t + 0.1);
         ratio.push_back(g[0] / std::max(1e-6, g[1]));
     }
@@ -620,7 +623,7 @@ TEST_F(SoundOutput, TitleGameAndBattleMusicWithTheFade)
     // then the game's again.
     const double b0 = TrackStart(out, battle, battleCue->time, battleCue->time + 1.2, battleCue->time + 3.0);
     EXPECT_GT(Correlation(out, battle, b0, b0 + 1.2, b0 + 3.0), 0.5) << "the battle track is not heard";
-    ExpectFade(out, game, g0, battle, b0, "the game's track");
+    ExpectFade(out, game, g0, battle, b0, "the game's track", backCue->time);
     // The fighters' blows and falls sound where they fight.
     int blows = 0;
     for (const Cue& c : rec.cues)
