@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include "app/clock/game_clock.h"
 #include "core/console/cvar_table.h"
@@ -19,6 +18,7 @@
 #include "script/script_dict.h"
 #include "script/script_server.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_follow.h"
 
 namespace vk2::ai {
 
@@ -227,15 +227,7 @@ void RaceGameplayRules::StartBots() {
         if (!car) continue;
         if (path && path->GetNum() > 0) {
             // The road from the point nearest the car.
-            int nearest = 0;
-            float best = std::numeric_limits<float>::max();
-            for (int i = 0; i < path->GetNum(); ++i) {
-                const float d = (path->GetWayPoint(i) - car->GetPos()).Length();
-                if (d < best) {
-                    best = d;
-                    nearest = i;
-                }
-            }
+            const int nearest = NearestPathPoint(path, car->GetPos());
             if (ValidatePathStart(nearest, m_roadName.c_str())) car->FollowLevelPath(path, nearest);
         }
         car->SetAiEnabled(true);

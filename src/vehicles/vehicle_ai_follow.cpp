@@ -66,8 +66,11 @@ PathObject* NextPathOf(PathObject* path) {
     return path && path->FollowingCount() > 0 ? PathOf(path->Following(0)) : nullptr;
 }
 
-// The index of the path's point nearest `p` (horizontally); -1 for none.
-int NearestPoint(const PathObject* path, const Vec3& p, float* distance = nullptr) {
+
+}  // namespace
+
+int NearestPathPoint(const PathObject* path, const Vec3& p, float* distance) {
+    if (!path) return -1;
     int best = -1;
     float bestDist = 0.0f;
     for (int i = 0; i < path->GetNum(); ++i) {
@@ -80,8 +83,6 @@ int NearestPoint(const PathObject* path, const Vec3& p, float* distance = nullpt
     if (distance) *distance = bestDist;
     return best;
 }
-
-}  // namespace
 
 float FollowLookAhead(float speed) {
     const float s = std::isfinite(speed) ? std::fabs(speed) : 0.0f;
@@ -279,7 +280,7 @@ void Vehicle::PlanRouteToGoal() {
         PathObject* p = PathObject::Cast(map->Path(k));
         if (!p || p->IsRemoved() || p->GetNum() == 0) continue;
         float d = 0.0f;
-        const int i = NearestPoint(p, pos, &d);
+        const int i = NearestPathPoint(p, pos, &d);
         if (i >= 0 && d < bestDist) {
             best = p;
             bestIndex = i;
@@ -289,7 +290,7 @@ void Vehicle::PlanRouteToGoal() {
     Vec3 points[NavPath::kMaxPoints];
     uint32_t n = 0;
     if (best) {
-        const int last = NearestPoint(best, goalPoint);
+        const int last = NearestPathPoint(best, goalPoint);
         for (int i = bestIndex; i <= last && n + 1 < NavPath::kMaxPoints; ++i) points[n++] = best->GetWayPoint(i);
     }
     points[n++] = goalPoint;
@@ -346,7 +347,7 @@ void Vehicle::FollowThink() {
         headwayTime = now;
         // Pushed off the road: pick the route up again from the nearest point.
         if (PathObject* path = PathOf(followedPath)) {
-            const int i = NearestPoint(path, pos);
+            const int i = NearestPathPoint(path, pos);
             if (i >= 0) {
                 followIndex = i;
                 RefillFollowRoute();

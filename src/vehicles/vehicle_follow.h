@@ -13,6 +13,8 @@
 
 namespace vk2::ai {
 
+class PathObject;
+
 struct FollowObstacle {
     Vec3 position;
     float radius = 1.0f;
@@ -42,6 +44,9 @@ float FollowLookAhead(float speed);
 // The heading change (radians, 0..pi per corner, summed) of the route over
 // `distance` ahead of `position`.
 float RouteTurnAhead(const NavPath& route, const Vec3& position, float distance);
+// The index of the path's point nearest `p` (horizontally), its distance
+// in `distance` when asked; -1 for no path or no point.
+int NearestPathPoint(const PathObject* path, const Vec3& p, float* distance = nullptr);
 // The inputs for this moment; a route with no point gives rest (0, 0).
 FollowInputs ComputeFollowInputs(const FollowSituation& s);
 

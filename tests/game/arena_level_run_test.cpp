@@ -30,6 +30,7 @@
 #include "core/console/console_commands.h"
 #include "entity/game_logic.h"
 #include "game_run.h"
+#include "arena_run_helpers.h"
 #include "level_run_helpers.h"
 #include "whole_game_helpers.h"
 
@@ -96,7 +97,7 @@ std::vector<std::string> UnexpectedErrors(const std::string& text, const fs::pat
     return out;
 }
 
-ai::BaseMonster* Monster(const char* name) { return ai::BaseMonster::Cast(LevelEntity(name)); }
+ai::BaseMonster* Monster(const char* name) { return ArenaMonster(name); }
 
 // The monsters of each kind standing in the level.
 std::string MissingKinds() {
@@ -117,7 +118,6 @@ std::string MissingKinds() {
 struct Watch {
     float orderAt = 0.0f;
     Vec3 marauderAt;
-    float moved = 0.0f;
 };
 Watch g_watch;
 
@@ -282,21 +282,7 @@ TEST_F(ArenaLevelRun, TheLeverOpensDoorOneAndTheClearedRoomOpensTheExit) {
                       }
                       return true;
                   }},
-                 {"through the squad's trigger", 200,
-                  [] {
-                      // The player walks north through the trigger.
-                      if (g_watch.moved == 0.0f) g_watch.moved = GameClock::gameTime;
-                      const float walked = GameClock::gameTime - g_watch.moved;
-                      ai::PlayerCharacter* player = ai::PlayerCharacter::s_player;
-                      player->SetPosition({0, 0.05f, -18.0f + 8.0f * std::fmin(1.0f, walked / 4.0f)});
-                      player->TeleportPhysics();
-                      int set = 0;
-                      for (const char* name : {"soldier1", "soldier2", "soldier3"})
-                          if (ai::BaseMonster* m = Monster(name); m && m->GetEnemy() == player) ++set;
-                      if (set < 3 && walked < 6.0f) return false;
-                      Reportf("SQUAD of %d after the player", set);
-                      return true;
-                  }}})();
+                 WalkThroughTheSquadTrigger("through the squad's trigger")})();
         },
         240);
     const std::string log = ReadFile(UserFolder() / "game.log");

@@ -26,6 +26,7 @@
 #include "entity/game_logic.h"
 #include "game_run.h"
 #include "level/doors.h"
+#include "arena_run_helpers.h"
 #include "level_run_helpers.h"
 #include "whole_game_helpers.h"
 
@@ -37,7 +38,7 @@ constexpr uint32_t kClipOff = 0x4;  // the clip's collisions-off bit of its phys
 
 ai::PlayerCharacter* Player() { return ai::PlayerCharacter::s_player; }
 ai::WeaponBase* Rifle() { return Player() ? ai::WeaponBase::Cast(Player()->RangedWeapon()) : nullptr; }
-ai::BaseMonster* Monster(const char* name) { return ai::BaseMonster::Cast(LevelEntity(name)); }
+ai::BaseMonster* Monster(const char* name) { return ArenaMonster(name); }
 
 void Hit(ai::BaseEntity* target, float amount)
 {
@@ -89,7 +90,6 @@ std::string Joined(const std::vector<std::string>& lines)
 }
 
 struct Fight {
-    float since = 0.0f;
     int clip = 0;
     int shots = 0;
     int levelStarts = 0, startsAtLoad = 0;
@@ -160,21 +160,7 @@ TEST_F(ArenaSaveRun, AGameSavedMidFightLoadsWithTheSameMonstersHealthAmmunitionA
                       Reportf("FIRED the rifle");
                       return true;
                   }},
-                 {"the squad's trigger", 200,
-                  [] {
-                      // The player walks north through the trigger.
-                      if (g_fight.since == 0.0f) g_fight.since = GameClock::gameTime;
-                      const float walked = GameClock::gameTime - g_fight.since;
-                      ai::PlayerCharacter* player = Player();
-                      player->SetPosition({0, 0.05f, -18.0f + 8.0f * std::fmin(1.0f, walked / 4.0f)});
-                      player->TeleportPhysics();
-                      int set = 0;
-                      for (const char* name : {"soldier1", "soldier2", "soldier3"})
-                          if (ai::BaseMonster* m = Monster(name); m && m->GetEnemy() == player) ++set;
-                      if (set < 3 && walked < 6.0f) return false;
-                      Reportf("SQUAD of %d after the player", set);
-                      return true;
-                  }},
+                 WalkThroughTheSquadTrigger("the squad's trigger"),
                  Frames(20),
                  Do("wounds",
                     [] {
