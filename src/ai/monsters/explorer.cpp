@@ -36,6 +36,9 @@ constexpr uint32_t kBeamColour = 0x50505050u;
 // The group and mask of the characters' sight traces.
 constexpr uint32_t kSightGroup = 3;
 constexpr uint32_t kSightMask = 3;
+// How near an explore point counts as there: where it starts to face the
+// scanned spot.
+constexpr float kExploreArrival = 1.0f;
 
 class MeleeAttackSerializer : public MemberSerializer {
 public:
@@ -497,7 +500,7 @@ int Explorer::StateExploration(int& stage) {
         order.activity = kActWalk;
         // It arrives where it starts to face the scanned spot, so that the
         // turn does not walk it round the point.
-        order.distance1 = 1.0f;
+        order.distance1 = kExploreArrival;
         StartMoveOrder(order, 1);
         return StageResult::kContinueAt + 4;
     }
@@ -522,7 +525,16 @@ int Explorer::StateExploration(int& stage) {
     }
     case 4: {
         TagPoint* point = ExploreTarget();
-        if (GoalReached(*this)) {
+        // Within the arrival distance of its point it has arrived, though
+        // the route's end may lie closer: the turn to face the scanned spot
+        // can keep it circling just outside the route's own end.
+        bool arrived = GoalReached(*this);
+        if (point && !arrived) {
+            Vec3 d = m_goal.point - GetPos();
+            d.y = 0.0f;
+            arrived = d.Length() < kExploreArrival;
+        }
+        if (arrived) {
             StandStill(*this);
             if (point) {
                 PlayOnce(*this, kActExploration);
@@ -545,8 +557,10 @@ int Explorer::StateExploration(int& stage) {
             Vec3 d = goal - GetPos();
             d.y = 0.0f;
             const float dist = d.Length();
-            if (dist < 1.0f) m_facingTargets.AddPoint(point, look, 1.0f);
-            if (dist < 1.5f) m_headAimTargets.AddPoint(point, look, 0.8f);
+            if (dist < 1.5f) {
+                m_facingTargets.AddPoint(point, look, 1.0f);
+                m_headAimTargets.AddPoint(point, look, 0.8f);
+            }
         }
         return StageResult::kWait;
     }

@@ -3,6 +3,7 @@
 // exploration point choice.
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,26 @@ TEST_F(ExplorerTest, APointWhoseWalkFailedIsSkippedForFiveSeconds) {
     EXPECT_TRUE(e->SetState(MonsterState::kCombat, true));
     EXPECT_EQ(TagPoint::Cast(point)->m_locker, kNoEntity);
     EXPECT_EQ(e->m_exploreTarget, kNoEntity);
+}
+
+// Within a unit of its point it scans, though its route's end (the point
+// itself) is not reached; farther off it walks on.
+TEST_F(ExplorerTest, ItScansOnceWithinAUnitOfItsPoint) {
+    Explorer* e = Kind<Explorer>("explorer");
+    ASSERT_NE(e, nullptr);
+    BaseEntity* point = m_container->SpawnEntityByDefName("ExplorePoint", "ExplorePoint1");
+    ASSERT_NE(point, nullptr);
+    point->SetPosition({0, 0, -6});
+    e->m_flagsA = static_cast<uint8_t>(e->m_flagsA & ~MonsterFlagA::kLightFrame);
+    int stage = 1;
+    ASSERT_EQ(e->StateExploration(stage), StageResult::kContinueAt + 4);
+    for (const auto& [z, next] : {std::pair{-4.5f, StageResult::kWait}, std::pair{-5.2f, StageResult::kContinueAt + 5}}) {
+        e->SetPosition({0.3f, 0, z});
+        e->m_flagsB = static_cast<uint8_t>(e->m_flagsB & ~MonsterFlagB::kGoalReached);
+        stage = 4;
+        EXPECT_EQ(e->StateExploration(stage), next) << "at z " << z;
+    }
+    EXPECT_EQ(e->m_exploreTarget, point->GetHandle());
 }
 
 TEST_F(ExplorerTest, TheCooldownIsSavedAsTheTimeLeftAndABrokenOneRefusesTheImage) {
