@@ -22,116 +22,16 @@ using vk2::Vec3;
 
 constexpr uint32_t kCols = kLandCells + 1;
 
-// Value noise over a lattice of random values, smoothly interpolated.
-struct Noise {
-    uint32_t size;
-    std::vector<float> lattice;
-    Noise(Random& r, uint32_t n) : size(n), lattice(size_t(n) * n) {
-        for (float& v : lattice) v = r.Unit();
-    }
-    float At(float x, float z) const {
-        const float fx = std::floor(x), fz = std::floor(z);
-        const float tx = x - fx, tz = z - fz;
-        auto L = [&](int64_t i, int64_t j) {
-            i = ((i % size) + size) % size;
-            j = ((j % size) + size) % size;
-            return lattice[size_t(j) * size + size_t(i)];
-        };
-        const float sx = tx * tx * (3 - 2 * tx), sz = tz * tz * (3 - 2 * tz);
-        const int64_t i = int64_t(fx), j = int64_t(fz);
-        const float a = L(i, j) + (L(i + 1, j) - L(i, j)) * sx;
-        const float b = L(i, j + 1) + (L(i + 1, j + 1) - L(i, j + 1)) * sx;
-        return a + (b - a) * sz;
-    }
-};
-
-uint32_t Argb(float r, float g, float b, float a = 1.0f) {
-    auto c = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
-}
-
-std::vector<uint8_t> Texture(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb) {
-    std::vector<uint8_t> file = vk2::rend::BuildDdsHeader(vk2::plat::FMT_A8R8G8B8, width, height, 1, 1, false);
-    for (uint32_t p : argb)
-        for (int b = 0; b < 4; ++b) file.push_back(uint8_t(p >> (8 * b)));
-    return file;
-}
-
-// A tiling texture: a base colour with seeded flecks; with `tiles` a
-// darker grout line every 16 texels.
-std::vector<uint8_t> SurfaceTexture(Random& r, float cr, float cg, float cb, float grain, bool tiles = false) {
-    constexpr uint32_t kSize = 64;
-    std::vector<uint32_t> px(kSize * kSize);
-    for (uint32_t y = 0; y < kSize; ++y)
-        for (uint32_t x = 0; x < kSize; ++x) {
-            float k = 1.0f + (r.Unit() - 0.5f) * grain;
-            if (tiles && (x % 16 == 0 || y % 16 == 0)) k *= 0.6f;
-            px[size_t(y) * kSize + x] = Argb(cr * k, cg * k, cb * k);
-        }
-    return Texture(kSize, kSize, px);
-}
-
-float Smooth(float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
+using levelkit::Argb;
+using levelkit::MeshBuilder;
+using levelkit::Noise;
+using levelkit::Smooth;
+using levelkit::SurfaceTexture;
+using levelkit::Texture;
 
 bool InsideBuilding(float x, float z) {
     return x > kBuildingX0 && x < kBuildingX1 && z > kBuildingZ0 && z < kBuildingZ1;
 }
-
-// --- Meshes of the static pattern (position, packed normal, packed uv).
-
-struct MeshBuilder {
-    w::Mesh mesh;
-    w::MeshStream stream;
-    explicit MeshBuilder(uint32_t slot) {
-        mesh.materialSlot = slot;
-        mesh.vertexType = vk2::rend::FindVertexType("XNpTn");
-        stream.typeId = mesh.vertexType;
-    }
-    void Vertex(const Vec3& p, const Vec3& n, float u, float v) {
-        const float pos[3] = {p.x, p.y, p.z};
-        const auto* b = reinterpret_cast<const uint8_t*>(pos);
-        stream.bytes.insert(stream.bytes.end(), b, b + 12);
-        auto pack = [](float c) { return uint8_t(std::clamp(std::lround((c * 0.5f + 0.5f) * 255.0f), 0L, 255L)); };
-        const uint8_t normal[4] = {pack(n.x), pack(n.y), pack(n.z), 0};
-        stream.bytes.insert(stream.bytes.end(), normal, normal + 4);
-        auto snorm = [](float c) { return int16_t(std::lround(std::clamp(c, -1.0f, 1.0f) * 32767.0f)); };
-        const int16_t uv[2] = {snorm(u), snorm(v)};
-        const auto* t = reinterpret_cast<const uint8_t*>(uv);
-        stream.bytes.insert(stream.bytes.end(), t, t + 4);
-        ++mesh.vertexCount;
-    }
-    // A quad of four corners in order round it, facing n: each triangle
-    // (a, b, c) is wound so that (c - a) x (b - a) points along n, as the
-    // table zone's are.
-    void Quad(const Vec3 (&p)[4], const Vec3& n) {
-        const uint16_t base = uint16_t(mesh.vertexCount);
-        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (int i = 0; i < 4; ++i) Vertex(p[i], n, uv[i][0], uv[i][1]);
-        const bool along = (p[2] - p[0]).Cross(p[1] - p[0]).Dot(n) > 0.0f;
-        if (along)
-            for (uint16_t i : {0, 1, 2, 0, 2, 3}) mesh.indices.push_back(uint16_t(base + i));
-        else
-            for (uint16_t i : {0, 2, 1, 0, 3, 2}) mesh.indices.push_back(uint16_t(base + i));
-    }
-    // The six faces of a box.
-    void AddBox(const Box& b) {
-        const Vec3& lo = b.min;
-        const Vec3& hi = b.max;
-        Quad({{lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}}, {0, 1, 0});
-        Quad({{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}}, {0, -1, 0});
-        Quad({{hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}}, {1, 0, 0});
-        Quad({{lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {lo.x, lo.y, hi.z}}, {-1, 0, 0});
-        Quad({{lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}}, {0, 0, 1});
-        Quad({{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z}}, {0, 0, -1});
-    }
-    w::Mesh Take() {
-        mesh.streams.push_back(std::move(stream));
-        return std::move(mesh);
-    }
-};
 
 // The parts of the building, each a box with its material slot.
 enum Slot : uint32_t { kWallSlot = 0, kFloorSlot = 1, kCeilingSlot = 2, kBarrierSlot = 3 };

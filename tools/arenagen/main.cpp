@@ -32,55 +32,6 @@ int Usage(const char* why) {
     return 2;
 }
 
-// A seed: decimal digits only, within 64 bits.
-bool ParseSeed(const char* text, uint64_t& seed) {
-    if (!text || !*text || std::strlen(text) > 20) return false;
-    for (const char* p = text; *p; ++p)
-        if (*p < '0' || *p > '9') return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(text, &end, 10);
-    if (errno == ERANGE || !end || *end) return false;
-    seed = v;
-    return true;
-}
-
-bool WriteAll(const fs::path& root, const Files& files) {
-    std::vector<fs::path> temps, done;
-    bool ok = true;
-    for (const auto& [name, bytes] : files) {
-        const fs::path target = root / name;
-        const fs::path temp = target.string() + ".arenagen-tmp";
-        std::error_code ec;
-        fs::create_directories(target.parent_path(), ec);
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        temps.push_back(temp);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) {
-            std::fprintf(stderr, "arenagen: cannot write %s\n", temp.c_str());
-            ok = false;
-            break;
-        }
-    }
-    if (ok)
-        for (const auto& [name, bytes] : files) {
-            const fs::path target = root / name;
-            std::error_code ec;
-            fs::rename(target.string() + ".arenagen-tmp", target, ec);
-            if (ec) {
-                std::fprintf(stderr, "arenagen: cannot rename into %s: %s\n", target.c_str(), ec.message().c_str());
-                ok = false;
-                break;
-            }
-        }
-    for (const fs::path& t : temps) {
-        std::error_code ec;
-        fs::remove(t, ec);
-    }
-    return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,7 +41,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     if (fs::exists(root, ec) && !fs::is_directory(root, ec)) return Usage("the output path is not a folder");
     uint64_t seed = 1;
-    if (argc == 3 && !ParseSeed(argv[2], seed)) return Usage("the seed must be a decimal number");
+    if (argc == 3 && !levelkit::ParseSeed(argv[2], seed)) return Usage("the seed must be a decimal number");
 
     Random r{seed};
     Files files;
@@ -104,5 +55,5 @@ int main(int argc, char** argv) {
              "// building's zones in one file set.\nzone \"levels/work/arena\"\n");
     files["levels/work/arena/Scene.xml"] = Text(SceneXml(terrain, r));
     files["levels/work/arena/worldgraph.wga"] = Text(GraphNodesText(GraphNodes(terrain)));
-    return WriteAll(root, files) ? 0 : 1;
+    return levelkit::WriteAll(root, files, "arenagen") ? 0 : 1;
 }
