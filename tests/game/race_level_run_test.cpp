@@ -4,7 +4,8 @@
 // the whole race unattended. Each finishes within six minutes of the start,
 // passes the gates in order (each lap's count goes up at the gate that is
 // next), never stays off the road for 5 s, and one pushed nose first into a
-// wall beside the road backs out and drives on to its next gate.
+// wall beside the road backs out and drives on to its next gate. The cars
+// cross the lake on the bridge's deck, not through the water.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -81,6 +82,9 @@ struct RaceWatch {
     int pushedGates = 0;
     bool sawStuck = false;
     float unstuckAt = -1.0f;
+    // The road over the lake, and the lowest a bot came there below it.
+    Vec3 bridge;
+    float lowestOnBridge = 1e9f;
 };
 
 class RaceLevelRun : public GameRunTest {
@@ -130,6 +134,10 @@ TEST_F(RaceLevelRun, ComputerCarsDriveThreeLapsUnattendedAndGetOutOfAWall)
                             if (ai::BaseEntity* car = RacerCar(slot)) w->gridAt[slot] = car->GetPos();
                         Reportf("RULES %d gates, road %s, %d bots", rules->GateCount(), rules->RoadName().c_str(), bots);
                         Reportf("PIX road of %zu points", w->road.size());
+                        if (ai::BaseEntity* lake = LevelEntity("lake_water"))
+                            for (const Vec3& p : w->road)
+                                if (Flat(p - lake->GetPos()).Length() < Flat(w->bridge - lake->GetPos()).Length())
+                                    w->bridge = p;
                         // The grid faces along the road.
                         int facing = 0;
                         for (int slot = 0; slot < 4; ++slot) {
@@ -168,6 +176,8 @@ TEST_F(RaceLevelRun, ComputerCarsDriveThreeLapsUnattendedAndGetOutOfAWall)
                               if (!gate || Flat(gate->GetPos() - car->GetPos()).Length() > 12.0f) ++w->outOfOrder;
                           }
                           if (rules->HasFinished(slot) && w->finishedAt[slot] < 0.0f) w->finishedAt[slot] = now;
+                          if (Flat(car->GetPos() - w->bridge).Length() < 10.0f)
+                              w->lowestOnBridge = std::min(w->lowestOnBridge, car->GetPos().y - w->bridge.y);
                           all = all && rules->HasFinished(slot);
                       }
                       // Once the second bot has passed gate 2, it is put nose first against the
@@ -177,7 +187,7 @@ TEST_F(RaceLevelRun, ComputerCarsDriveThreeLapsUnattendedAndGetOutOfAWall)
                           const size_t i = size_t(float(w->road.size()) * 0.3f);
                           const Vec3 t = RoadTangent(w->road, i), left{t.z, 0.0f, -t.x};
                           const float side = left.Dot(Flat(w->road[i])) > 0.0f ? 1.0f : -1.0f;
-                          PlaceCar(pushed, w->road[i] + left * (side * 4.4f), left * side);
+                          PlaceCar(pushed, w->road[i] + left * (side * 4.6f), left * side);
                           w->pushedAt = now;
                           w->pushedGates = rules->GatesPassed(2);
                       }
@@ -200,6 +210,9 @@ TEST_F(RaceLevelRun, ComputerCarsDriveThreeLapsUnattendedAndGetOutOfAWall)
                      Reportf("ORDER %s", w->outOfOrder == 0 ? "kept" : "broken");
                      Reportf("PIX off the road at most %.2f s, farthest %.2f m", w->offRoad.longest, w->offRoad.farthest);
                      Reportf("ROAD %s", w->offRoad.longest < 5.0f ? "kept" : "left");
+                     // The water lies 2.8 m below the road's points there.
+                     Reportf("PIX lowest on the bridge %.2f m below the road", -w->lowestOnBridge);
+                     Reportf("BRIDGE %s", w->lowestOnBridge > -1.5f && w->lowestOnBridge < 1e8f ? "crossed" : "not crossed");
                      Reportf("PIX back at a gate %.1f s after the push", w->unstuckAt - w->pushedAt);
                      Reportf("WALL %s, %s", w->sawStuck ? "stuck" : "never stuck",
                              w->unstuckAt > 0.0f && w->unstuckAt - w->pushedAt < 30.0f ? "out again" : "still there");
@@ -212,7 +225,7 @@ TEST_F(RaceLevelRun, ComputerCarsDriveThreeLapsUnattendedAndGetOutOfAWall)
               (std::vector<std::string>{"RULES 8 gates, road road_1, 3 bots", "GRID 4 cars facing along the road",
                                         "BOT 1: finished, 3 laps, 24 gates", "BOT 2: finished, 3 laps, 24 gates",
                                         "BOT 3: finished, 3 laps, 24 gates", "TIME within six minutes", "ORDER kept",
-                                        "ROAD kept", "WALL stuck, out again", "PLAYER parked", "DONE"}))
+                                        "ROAD kept", "BRIDGE crossed", "WALL stuck, out again", "PLAYER parked", "DONE"}))
         << ReadFile(out);
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(Count(log, "[ERROR]"), 0) << log.substr(0, 20000);

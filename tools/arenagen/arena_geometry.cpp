@@ -243,16 +243,7 @@ std::string SkinFile() {
 
 }  // namespace
 
-float Terrain::At(float x, float z) const {
-    float fc = (x + kLandHalf) / kCell, fr = (z + kLandHalf) / kCell;
-    fc = std::clamp(fc, 0.0f, float(kLandCells));
-    fr = std::clamp(fr, 0.0f, float(kLandCells));
-    const uint32_t c = std::min(uint32_t(fc), kLandCells - 1), r = std::min(uint32_t(fr), kLandCells - 1);
-    const float u = fc - float(c), t = fr - float(r);
-    auto H = [&](uint32_t cc, uint32_t rr) { return heights[size_t(rr) * kCols + cc]; };
-    if (u >= t) return H(c, r) + u * (H(c + 1, r) - H(c, r)) + t * (H(c + 1, r + 1) - H(c + 1, r));
-    return H(c, r) + t * (H(c, r + 1) - H(c, r)) + u * (H(c + 1, r + 1) - H(c, r + 1));
-}
+float Terrain::At(float x, float z) const { return levelkit::GridHeightAt(heights, kLandCells, kCell, x, z); }
 
 Terrain BuildTerrain(Random& r) {
     Terrain t;
@@ -299,32 +290,7 @@ bool AddLandscape(Files& files, const Terrain& terrain, Random& r) {
             if (slope > 25.0f) s = 2;
             f.surfaces[size_t(row) * kCols + c] = s;
         }
-    // One layer per surface a sector's triangles span (a triangle from
-    // surface 0 to 2 passes 1 on the way, so that layer draws it too).
-    for (uint32_t i = 0; i < kLandCells / kSectorCells; ++i)
-        for (uint32_t j = 0; j < kLandCells / kSectorCells; ++j) {
-            land::SectorRecord s;
-            s.originX = kSectorCells * j, s.originZ = kSectorCells * i;
-            const std::vector<uint16_t> grid = land::SectorGridTriangles();
-            for (uint32_t surface = 0; surface < 3; ++surface) {
-                uint32_t count = 0;
-                for (size_t t = 0; t < grid.size(); t += 3) {
-                    uint32_t lo = 255, hi = 0;
-                    for (int k = 0; k < 3; ++k) {
-                        const uint32_t v = grid[t + k];
-                        const uint32_t at = f.surfaces[size_t(s.originZ + v / 33) * kCols + s.originX + v % 33];
-                        lo = std::min(lo, at), hi = std::max(hi, at);
-                    }
-                    if (surface < lo || surface > hi) continue;
-                    s.indices.insert(s.indices.end(), grid.begin() + long(t), grid.begin() + long(t) + 3);
-                    count += 3;
-                }
-                if (!count) continue;
-                s.layerSurfaces.push_back(surface);
-                s.layerCounts.push_back(count);
-            }
-            f.sectors.push_back(std::move(s));
-        }
+    levelkit::AddSectorLayers(f, 3);
     land::Complete(f);
     files["levels/work/arena.land"] = land::BuildLandFile(f);
     files["levels/work/arena/surfaces.txt"] =
@@ -333,29 +299,10 @@ bool AddLandscape(Files& files, const Terrain& terrain, Random& r) {
              "surface gravel { material Sand diffuse textures/arena/gravel tailing 32 mud_color 150 140 120 }\n"
              "surface rock { material Rock diffuse textures/arena/rock tailing 24 effects_color 120 120 120 }\n");
 
-    // The light map (a low sun from the south-west) and the colour map.
-    const uint32_t size = kLandCells;
-    std::vector<uint32_t> light(size_t(size) * size), colour(size_t(size) * size);
-    const Vec3 sun = Vec3{-0.4f, 0.8f, -0.45f}.GetNormalized();
-    for (uint32_t y = 0; y < size; ++y)
-        for (uint32_t x = 0; x < size; ++x) {
-            // Texel row 0 is the far edge (v = 1 - r / height).
-            const uint32_t row = size - 1 - y;
-            const float wx = (float(x) + 0.5f) * kCell - kLandHalf;
-            const float wz = (float(row) + 0.5f) * kCell - kLandHalf;
-            const float gx = (terrain.At(wx + 1, wz) - terrain.At(wx - 1, wz)) / 2.0f;
-            const float gz = (terrain.At(wx, wz + 1) - terrain.At(wx, wz - 1)) / 2.0f;
-            const Vec3 n = Vec3{-gx, 1.0f, -gz}.GetNormalized();
-            float l = 0.3f + 0.35f * std::max(0.0f, n.Dot(sun));
-            // The building's shadow on the yard north of it is left out; its
-            // floor covers the patch under it.
-            light[size_t(y) * size + x] = Argb(l, l, l);
-            const float t = std::clamp(terrain.At(wx, wz) / 12.0f, 0.0f, 1.0f);
-            colour[size_t(y) * size + x] = Argb(0.5f + 0.1f * t, 0.5f + 0.05f * t, 0.42f);
-        }
-    files["levels/work/lightmaps/landscape.dds"] = Texture(size, size, light);
-    files["levels/work/colormap/land_colormap_0_0.dds"] = Texture(size, size, colour);
-    files["levels/work/colormap/land_colormap_0_0_lm.dds"] = Texture(size, size, light);
+    // The building's shadow on the yard north of it is left out; its floor
+    // covers the patch under it.
+    levelkit::AddLandMaps(files, "levels/work/", kLandCells, kCell, [&](float x, float z) { return terrain.At(x, z); },
+                          12.0f);
     files["textures/arena/grass.dds"] = SurfaceTexture(r, 0.33f, 0.5f, 0.22f, 0.4f);
     files["textures/arena/gravel.dds"] = SurfaceTexture(r, 0.62f, 0.58f, 0.5f, 0.5f);
     files["textures/arena/rock.dds"] = SurfaceTexture(r, 0.45f, 0.43f, 0.42f, 0.6f);

@@ -25,23 +25,10 @@
 namespace fs = std::filesystem;
 using namespace arenagen;
 
-namespace {
-
-int Usage(const char* why) {
-    std::fprintf(stderr, "arenagen: %s\nusage: arenagen <output folder> [seed]\n", why);
-    return 2;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) return Usage("expected an output folder and an optional seed");
-    const fs::path root = argv[1];
-    if (root.empty()) return Usage("the output folder is empty");
-    std::error_code ec;
-    if (fs::exists(root, ec) && !fs::is_directory(root, ec)) return Usage("the output path is not a folder");
+    fs::path root;
     uint64_t seed = 1;
-    if (argc == 3 && !levelkit::ParseSeed(argv[2], seed)) return Usage("the seed must be a decimal number");
+    if (const int bad = levelkit::ParseLevelArguments("arenagen", argc, argv, root, seed)) return bad;
 
     Random r{seed};
     Files files;

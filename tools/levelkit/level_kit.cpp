@@ -19,8 +19,8 @@ namespace levelkit {
 namespace fs = std::filesystem;
 using vk2::Vec3;
 
-Noise::Noise(Random& r, uint32_t n) : size(n), lattice(size_t(n) * n) {
-    for (float& v : lattice) v = r.Unit();
+Noise::Noise(Random& r, uint32_t n, float lo, float hi) : size(n), lattice(size_t(n) * n) {
+    for (float& v : lattice) v = lo == 0.0f && hi == 1.0f ? r.Unit() : r.Unit() * (hi - lo) + lo;
 }
 
 float Noise::At(float x, float z) const {
@@ -48,6 +48,21 @@ bool ParseSeed(const char* text, uint64_t& seed) {
     if (errno == ERANGE || !end || *end) return false;
     seed = v;
     return true;
+}
+
+int ParseLevelArguments(const char* tool, int argc, char** argv, fs::path& root, uint64_t& seed) {
+    auto usage = [tool](const char* why) {
+        std::fprintf(stderr, "%s: %s\nusage: %s <output folder> [seed]\n", tool, why, tool);
+        return 2;
+    };
+    if (argc < 2 || argc > 3) return usage("expected an output folder and an optional seed");
+    root = argv[1];
+    if (root.empty()) return usage("the output folder is empty");
+    std::error_code ec;
+    if (fs::exists(root, ec) && !fs::is_directory(root, ec)) return usage("the output path is not a folder");
+    seed = 1;
+    if (argc == 3 && !ParseSeed(argv[2], seed)) return usage("the seed must be a decimal number");
+    return 0;
 }
 
 bool WriteAll(const fs::path& root, const Files& files, const char* tool) {
@@ -114,6 +129,72 @@ std::vector<uint8_t> SurfaceTexture(Random& r, float cr, float cg, float cb, flo
             px[size_t(y) * kSize + x] = Argb(cr * k, cg * k, cb * k);
         }
     return Texture(kSize, kSize, px);
+}
+
+float GridHeightAt(const std::vector<float>& heights, uint32_t cells, float cell, float x, float z) {
+    const float half = float(cells) * cell * 0.5f;
+    float fc = (x + half) / cell, fr = (z + half) / cell;
+    fc = std::clamp(fc, 0.0f, float(cells));
+    fr = std::clamp(fr, 0.0f, float(cells));
+    const uint32_t c = std::min(uint32_t(fc), cells - 1), r = std::min(uint32_t(fr), cells - 1);
+    const float u = fc - float(c), t = fr - float(r);
+    auto H = [&](uint32_t cc, uint32_t rr) { return heights[size_t(rr) * (cells + 1) + cc]; };
+    if (u >= t) return H(c, r) + u * (H(c + 1, r) - H(c, r)) + t * (H(c + 1, r + 1) - H(c + 1, r));
+    return H(c, r) + t * (H(c, r + 1) - H(c, r)) + u * (H(c + 1, r + 1) - H(c, r + 1));
+}
+
+void AddSectorLayers(vk2::rend::land::LandFile& f, uint32_t surfaceCount) {
+    namespace land = vk2::rend::land;
+    const uint32_t cols = f.width + 1;
+    const std::vector<uint16_t> grid = land::SectorGridTriangles();
+    for (uint32_t i = 0; i < f.height / 32; ++i)
+        for (uint32_t j = 0; j < f.width / 32; ++j) {
+            land::SectorRecord s;
+            s.originX = 32 * j, s.originZ = 32 * i;
+            for (uint32_t surface = 0; surface < surfaceCount; ++surface) {
+                uint32_t count = 0;
+                for (size_t t = 0; t < grid.size(); t += 3) {
+                    uint32_t lo = 255, hi = 0;
+                    for (int k = 0; k < 3; ++k) {
+                        const uint32_t v = grid[t + k];
+                        const uint32_t at = f.surfaces[size_t(s.originZ + v / 33) * cols + s.originX + v % 33];
+                        lo = std::min(lo, at), hi = std::max(hi, at);
+                    }
+                    if (surface < lo || surface > hi) continue;
+                    s.indices.insert(s.indices.end(), grid.begin() + long(t), grid.begin() + long(t) + 3);
+                    count += 3;
+                }
+                if (!count) continue;
+                s.layerSurfaces.push_back(surface);
+                s.layerCounts.push_back(count);
+            }
+            f.sectors.push_back(std::move(s));
+        }
+}
+
+void AddLandMaps(Files& files, const std::string& folder, uint32_t cells, float cell,
+                 const std::function<float(float, float)>& height, float colourHeight) {
+    const uint32_t size = cells;
+    const float half = float(cells) * cell * 0.5f;
+    std::vector<uint32_t> light(size_t(size) * size), colour(size_t(size) * size);
+    const Vec3 sun = Vec3{-0.4f, 0.8f, -0.45f}.GetNormalized();
+    for (uint32_t y = 0; y < size; ++y)
+        for (uint32_t x = 0; x < size; ++x) {
+            // Texel row 0 is the far edge (v = 1 - r / height).
+            const uint32_t row = size - 1 - y;
+            const float wx = (float(x) + 0.5f) * cell - half;
+            const float wz = (float(row) + 0.5f) * cell - half;
+            const float gx = (height(wx + 1, wz) - height(wx - 1, wz)) / 2.0f;
+            const float gz = (height(wx, wz + 1) - height(wx, wz - 1)) / 2.0f;
+            const Vec3 n = Vec3{-gx, 1.0f, -gz}.GetNormalized();
+            const float l = 0.3f + 0.35f * std::max(0.0f, n.Dot(sun));
+            light[size_t(y) * size + x] = Argb(l, l, l);
+            const float t = std::clamp(height(wx, wz) / colourHeight, 0.0f, 1.0f);
+            colour[size_t(y) * size + x] = Argb(0.5f + 0.1f * t, 0.5f + 0.05f * t, 0.42f);
+        }
+    files[folder + "lightmaps/landscape.dds"] = Texture(size, size, light);
+    files[folder + "colormap/land_colormap_0_0.dds"] = Texture(size, size, colour);
+    files[folder + "colormap/land_colormap_0_0_lm.dds"] = Texture(size, size, light);
 }
 
 MeshBuilder::MeshBuilder(uint32_t slot) {

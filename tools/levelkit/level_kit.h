@@ -5,6 +5,7 @@
 // quads, and the scene file's entity lines.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 
 #include "core/math/vec3.h"
 #include "render/model/model_writer.h"
+#include "world/landscape/land_writer.h"
 
 namespace levelkit {
 
@@ -28,12 +30,12 @@ struct Random {
     float Range(float a, float b) { return a + (b - a) * Unit(); }
 };
 
-// Value noise over a lattice of random values in [0, 1), smoothly
+// Value noise over a lattice of random values in [lo, hi), smoothly
 // interpolated; it wraps every `n` lattice steps.
 struct Noise {
     uint32_t size;
     std::vector<float> lattice;
-    Noise(Random& r, uint32_t n);
+    Noise(Random& r, uint32_t n, float lo = 0.0f, float hi = 1.0f);
     float At(float x, float z) const;
 };
 
@@ -44,6 +46,10 @@ inline std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.en
 
 // A seed: decimal digits only, within 64 bits.
 bool ParseSeed(const char* text, uint64_t& seed);
+
+// The arguments "<output folder> [seed]" (the seed 1 when left out): 0 when
+// they are good, else 2 after a usage line naming the tool on stderr.
+int ParseLevelArguments(const char* tool, int argc, char** argv, std::filesystem::path& root, uint64_t& seed);
 
 // Writes every file under a temporary name ("<name>.<tool>-tmp"), then
 // renames them all into place; on a failure nothing half-written stays and
@@ -59,6 +65,26 @@ std::vector<uint8_t> Texture(uint32_t width, uint32_t height, const std::vector<
 // A 64 x 64 tiling texture: a base colour with seeded flecks; with `tiles`
 // a darker grout line every 16 texels.
 std::vector<uint8_t> SurfaceTexture(Random& r, float cr, float cg, float cb, float grain, bool tiles = false);
+
+// --- Landscapes (cells of `cell` round the origin, 32 x 32 to a sector).
+
+// The height at (x, z) on the triangles of a square grid of `cells` cells
+// a side ((cells + 1)^2 heights, row-major in z), as the land file holds it;
+// clamped to the grid's edges.
+float GridHeightAt(const std::vector<float>& heights, uint32_t cells, float cell, float x, float z);
+
+// The land file's sectors, each with one layer per surface its triangles
+// span. A layer's weight follows the surface number across a triangle, so a
+// triangle from surface 0 to 2 passes 1 on the way: that layer draws it
+// too, or the weights there fall short of one and the base shows through.
+void AddSectorLayers(vk2::rend::land::LandFile& f, uint32_t surfaceCount);
+
+// The light map (a low sun from the south-west) and the colour map (warmer
+// up to `colourHeight`) of a square landscape of `cells` cells under
+// `folder` ("lightmaps/landscape.dds", "colormap/land_colormap_0_0.dds" and
+// its "_lm", the light map again).
+void AddLandMaps(Files& files, const std::string& folder, uint32_t cells, float cell,
+                 const std::function<float(float, float)>& height, float colourHeight);
 
 // A box by its two corners.
 struct Box {

@@ -88,16 +88,7 @@ Vec3 Course::Beside(int i, float side) const {
     return {p.x, GroundAt(p.x, p.z), p.z};
 }
 
-float Course::GroundAt(float x, float z) const {
-    float fc = (x + kLandHalf) / kCell, fr = (z + kLandHalf) / kCell;
-    fc = std::clamp(fc, 0.0f, float(kLandCells));
-    fr = std::clamp(fr, 0.0f, float(kLandCells));
-    const uint32_t c = std::min(uint32_t(fc), kLandCells - 1), r = std::min(uint32_t(fr), kLandCells - 1);
-    const float u = fc - float(c), t = fr - float(r);
-    auto H = [&](uint32_t cc, uint32_t rr) { return heights[size_t(rr) * kCols + cc]; };
-    if (u >= t) return H(c, r) + u * (H(c + 1, r) - H(c, r)) + t * (H(c + 1, r + 1) - H(c + 1, r));
-    return H(c, r) + t * (H(c, r + 1) - H(c, r)) + u * (H(c + 1, r + 1) - H(c, r + 1));
-}
+float Course::GroundAt(float x, float z) const { return levelkit::GridHeightAt(heights, kLandCells, kCell, x, z); }
 
 std::vector<Block> Course::Blocks() const {
     std::vector<Block> out;

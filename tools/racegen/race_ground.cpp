@@ -180,33 +180,8 @@ bool AddLandscape(Files& files, const Course& c, Random& r) {
             if (rough > 120.0f) continue;
             f.surfaces[size_t(row) * kCols + col] = SurfaceAt(c, x, z);
         }
-    // One layer per surface a sector's triangles span (neighbouring
-    // surfaces are numbered next to each other, so a blend passes the ones
-    // between).
-    for (uint32_t i = 0; i < kSectors; ++i)
-        for (uint32_t j = 0; j < kSectors; ++j) {
-            land::SectorRecord s;
-            s.originX = kSectorCells * j, s.originZ = kSectorCells * i;
-            const std::vector<uint16_t> grid = land::SectorGridTriangles();
-            for (uint32_t surface = 0; surface < 4; ++surface) {
-                uint32_t count = 0;
-                for (size_t t = 0; t < grid.size(); t += 3) {
-                    uint32_t lo = 255, hi = 0;
-                    for (int k = 0; k < 3; ++k) {
-                        const uint32_t v = grid[t + k];
-                        const uint32_t at = f.surfaces[size_t(s.originZ + v / 33) * kCols + s.originX + v % 33];
-                        lo = std::min(lo, at), hi = std::max(hi, at);
-                    }
-                    if (surface < lo || surface > hi) continue;
-                    s.indices.insert(s.indices.end(), grid.begin() + long(t), grid.begin() + long(t) + 3);
-                    count += 3;
-                }
-                if (!count) continue;
-                s.layerSurfaces.push_back(surface);
-                s.layerCounts.push_back(count);
-            }
-            f.sectors.push_back(std::move(s));
-        }
+    // Neighbouring surfaces are numbered next to each other.
+    levelkit::AddSectorLayers(f, 4);
     land::Complete(f);
     files["levels/work/race/track.land"] = land::BuildLandFile(f);
     files["levels/work/race/surfaces.txt"] = Text(
@@ -217,27 +192,8 @@ bool AddLandscape(Files& files, const Course& c, Random& r) {
         "surface verge_dirt { material Mud diffuse textures/race/verge_dirt tailing 24 mud_color 92 70 48 }\n"
         "surface road { material Concrete diffuse textures/race/road tailing 16 effects_color 120 120 120 }\n");
 
-    // The light map (an afternoon sun from the south-west) and the colour map.
-    const uint32_t size = kLandCells;
-    std::vector<uint32_t> light(size_t(size) * size), colour(size_t(size) * size);
-    const Vec3 sun = Vec3{-0.4f, 0.8f, -0.45f}.GetNormalized();
-    for (uint32_t y = 0; y < size; ++y)
-        for (uint32_t x = 0; x < size; ++x) {
-            // Texel row 0 is the far edge (v = 1 - r / height).
-            const uint32_t row = size - 1 - y;
-            const float wx = (float(x) + 0.5f) * kCell - kLandHalf;
-            const float wz = (float(row) + 0.5f) * kCell - kLandHalf;
-            const float gx = (c.GroundAt(wx + 2, wz) - c.GroundAt(wx - 2, wz)) / 4.0f;
-            const float gz = (c.GroundAt(wx, wz + 2) - c.GroundAt(wx, wz - 2)) / 4.0f;
-            const Vec3 n = Vec3{-gx, 1.0f, -gz}.GetNormalized();
-            const float l = 0.3f + 0.35f * std::max(0.0f, n.Dot(sun));
-            light[size_t(y) * size + x] = Argb(l, l, l);
-            const float t = std::clamp(c.GroundAt(wx, wz) / 26.0f, 0.0f, 1.0f);
-            colour[size_t(y) * size + x] = Argb(0.48f + 0.1f * t, 0.52f + 0.05f * t, 0.4f);
-        }
-    files["levels/work/race/lightmaps/landscape.dds"] = Texture(size, size, light);
-    files["levels/work/race/colormap/land_colormap_0_0.dds"] = Texture(size, size, colour);
-    files["levels/work/race/colormap/land_colormap_0_0_lm.dds"] = Texture(size, size, light);
+    levelkit::AddLandMaps(files, "levels/work/race/", kLandCells, kCell,
+                          [&](float x, float z) { return c.GroundAt(x, z); }, 26.0f);
     files["textures/race/grass.dds"] = SurfaceTexture(r, 0.3f, 0.48f, 0.2f, 0.4f);
     files["textures/race/verge_grass.dds"] = SurfaceTexture(r, 0.5f, 0.52f, 0.3f, 0.5f);
     files["textures/race/verge_dirt.dds"] = SurfaceTexture(r, 0.4f, 0.3f, 0.2f, 0.5f);
