@@ -1,5 +1,21 @@
-# Included by the level tools' test scripts (cmake -P): a tool taking
-# "<output folder> [seed]" refuses bad arguments.
+# Included by the level tools' test scripts (cmake -P): checks of a tool
+# taking "<output folder> [seed]".
+#
+# another_seed_differs(<name> <tool> <folder> <file>) runs <tool> with the
+# seed 7 into <folder>/seed7 and fails unless it succeeds and its <file>
+# differs from the one in <folder>/run1 (the first of two_runs_alike's runs).
+function(another_seed_differs name tool out f)
+  execute_process(COMMAND "${tool}" "${out}/seed7" 7 RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${name} with seed 7 ended with ${rc}")
+  endif()
+  file(SHA256 "${out}/run1/${f}" a)
+  file(SHA256 "${out}/seed7/${f}" b)
+  if(a STREQUAL b)
+    message(FATAL_ERROR "seeds 1 and 7 gave the same ${f}")
+  endif()
+endfunction()
+
 #
 # refuses_bad_arguments(<name> <tool> <folder>) runs <tool> with none, too
 # many, a seed that is not a number, a negative one, one past 64 bits and an
