@@ -15,6 +15,7 @@
 
 #include "app/clock/game_clock.h"
 #include "core/console/console_commands.h"
+#include "entity/road_map.h"
 #include "game_run.h"
 #include "level_run_helpers.h"
 #include "physics/physics_object.h"
@@ -133,6 +134,9 @@ TEST_F(RaceLevelRun, ComputerCarsDriveThreeLapsUnattendedAndGetOutOfAWall)
                         for (int slot = 0; slot < 4; ++slot)
                             if (ai::BaseEntity* car = RacerCar(slot)) w->gridAt[slot] = car->GetPos();
                         Reportf("RULES %d gates, road %s, %d bots", rules->GateCount(), rules->RoadName().c_str(), bots);
+                        ai::RoadMap* roads = ai::GetRoadMap();
+                        Reportf("ROAD MAP %d paths, %s", roads ? roads->PathCount() : 0,
+                                w->road.size() > 300 ? "round the loop" : "short");
                         Reportf("PIX road of %zu points", w->road.size());
                         if (ai::BaseEntity* lake = LevelEntity("lake_water"))
                             for (const Vec3& p : w->road)
@@ -222,7 +226,8 @@ TEST_F(RaceLevelRun, ComputerCarsDriveThreeLapsUnattendedAndGetOutOfAWall)
         580);
     ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r);
     EXPECT_EQ(LinesWithoutPixels(ReadFile(out)),
-              (std::vector<std::string>{"RULES 8 gates, road road_1, 3 bots", "GRID 4 cars facing along the road",
+              (std::vector<std::string>{"RULES 8 gates, road road_1, 3 bots", "ROAD MAP 8 paths, round the loop",
+                                        "GRID 4 cars facing along the road",
                                         "BOT 1: finished, 3 laps, 24 gates", "BOT 2: finished, 3 laps, 24 gates",
                                         "BOT 3: finished, 3 laps, 24 gates", "TIME within six minutes", "ORDER kept",
                                         "ROAD kept", "BRIDGE crossed", "WALL stuck, out again", "PLAYER parked", "DONE"}))
