@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include "app/clock/game_clock.h"
-#include "core/console/console_commands.h"
 #include "entity/road_map.h"
 #include "game_run.h"
 #include "level_run_helpers.h"
@@ -28,9 +27,9 @@
 namespace vk2::game_test {
 namespace {
 
-// Until the race cars land: the race's car and course defs stand in for
-// by the landed test ones (the lead removes these once
-// data/gamedata/def/vehicles.lua has its own).
+// Until the race cars land: the landed test defs stand in for the race's
+// car and course defs (to be removed once data/gamedata/def/vehicles.lua
+// has its own).
 constexpr const char* kRaceDefStandIns = R"(
 -- until the race cars land
 Def.RaceCar_1 = Def.RaceCar_1 or Def.Vehicle_TEST1
@@ -46,13 +45,12 @@ Def.Race_Flag = Def.Race_Flag or Def.GameFlag_TEST
 Def.Race_RoadTrain = Def.Race_RoadTrain or Def.RoadTrain_TEST1
 )";
 
-constexpr int kLaps = 3;
 constexpr int kGates = 8;
 constexpr float kRaceSeconds = 360.0f;
 
 Vec3 Flat(const Vec3& v) { return {v.x, 0.0f, v.z}; }
 
-// The road's unit direction at point i, and its left.
+// The road's level unit direction at point i.
 Vec3 RoadTangent(const std::vector<Vec3>& road, size_t i)
 {
     return Flat(road[(i + 1) % road.size()] - road[(i + road.size() - 1) % road.size()]).GetNormalized();
