@@ -23,6 +23,7 @@
 #include "game_run.h"
 #include "level_run_helpers.h"
 #include "platform/random.h"
+#include "race_run_helpers.h"
 #include "script/script_dict.h"
 #include "script/script_server.h"
 #include "vehicles/race_gameplay_rules.h"
@@ -91,27 +92,7 @@ UI.SetRaceResults = function(self, rows) RaceResults = rows end
 UI.ShowFinalScreen = function(self) FinalScreen = {} end
 )";
 
-float DistanceToRoad(const Vec3& p)
-{
-    const std::vector<Vec3> road = RoadPoints();
-    float best = 1e9f;
-    for (size_t i = 0; i < road.size(); ++i) {
-        const Vec3 a = road[i], b = road[(i + 1) % road.size()];
-        const Vec3 d = b - a, q(p.x, 0, p.z);
-        float t = (q - a).Dot(d) / d.Dot(d);
-        t = std::min(1.0f, std::max(0.0f, t));
-        best = std::min(best, (q - (a + d * t)).Length());
-    }
-    return best;
-}
-
-ai::RaceGameplayRules* Rules() { return dynamic_cast<ai::RaceGameplayRules*>(ai::GetGameplayRules()); }
-
-struct Watch {
-    float offRoadSince[4] = {-1, -1, -1, -1};
-    float longestOffRoad = 0.0f;
-    float farthest = 0.0f;
-};
+ai::RaceGameplayRules* Rules() { return RaceRules(); }
 
 class RaceRulesRun : public GameRunTest {
 protected:
@@ -137,7 +118,7 @@ TEST_F(RaceRulesRun, ComputerCarsDriveTwoLapsThroughTheGatesInOrderAndTheRaceEnd
         args,
         [out]() {
             plat::SeedRandom(1);
-            auto watch = std::make_shared<Watch>();
+            auto watch = std::make_shared<OffRoadWatch>();
             StartSteps(
                 out,
                 {{"the title", 3000,
@@ -174,23 +155,7 @@ TEST_F(RaceRulesRun, ComputerCarsDriveTwoLapsThroughTheGatesInOrderAndTheRaceEnd
                       ai::GameLogic* logic = ai::GetGameLogic();
                       if (!rules || !logic)
                           return false;
-                      // Each bot's time off the road (farther than 6 m from it) while racing.
-                      const float now = GameClock::gameTime;
-                      for (int slot = 1; slot < 4; ++slot) {
-                          ai::BaseEntity* car = ai::GetEntityByHandle(logic->playerSlots[slot].entity);
-                          if (!car || rules->HasFinished(slot))
-                              continue;
-                          const float d = DistanceToRoad(car->GetPos());
-                          watch->farthest = std::max(watch->farthest, d);
-                          float& since = watch->offRoadSince[slot];
-                          if (d > 6.0f) {
-                              if (since < 0.0f)
-                                  since = now;
-                              watch->longestOffRoad = std::max(watch->longestOffRoad, now - since);
-                          } else {
-                              since = -1.0f;
-                          }
-                      }
+                      watch->Update(RoadPoints(), GameClock::gameTime);
                       ScriptDict results;
                       return ScriptDict::GetGlobalTable(results, "RaceResults");
                   }},
@@ -202,9 +167,9 @@ TEST_F(RaceRulesRun, ComputerCarsDriveTwoLapsThroughTheGatesInOrderAndTheRaceEnd
                                     rules->HasFinished(slot) ? "finished" : "racing", rules->Lap(slot),
                                     rules->GatesPassed(slot));
                         Reportf("PLAYER %s", rules->HasFinished(0) ? "finished" : "parked");
-                        Reportf("PIX off the road at most %.2f s, farthest %.2f m", watch->longestOffRoad,
+                        Reportf("PIX off the road at most %.2f s, farthest %.2f m", watch->longest,
                                 watch->farthest);
-                        Reportf("ROAD %s", watch->longestOffRoad < 5.0f ? "kept" : "left");
+                        Reportf("ROAD %s", watch->longest < 5.0f ? "kept" : "left");
                         ScriptDict rows;
                         ScriptDict::GetGlobalTable(rows, "RaceResults");
                         std::string places;

@@ -22,116 +22,16 @@ using vk2::Vec3;
 
 constexpr uint32_t kCols = kLandCells + 1;
 
-// Value noise over a lattice of random values, smoothly interpolated.
-struct Noise {
-    uint32_t size;
-    std::vector<float> lattice;
-    Noise(Random& r, uint32_t n) : size(n), lattice(size_t(n) * n) {
-        for (float& v : lattice) v = r.Unit();
-    }
-    float At(float x, float z) const {
-        const float fx = std::floor(x), fz = std::floor(z);
-        const float tx = x - fx, tz = z - fz;
-        auto L = [&](int64_t i, int64_t j) {
-            i = ((i % size) + size) % size;
-            j = ((j % size) + size) % size;
-            return lattice[size_t(j) * size + size_t(i)];
-        };
-        const float sx = tx * tx * (3 - 2 * tx), sz = tz * tz * (3 - 2 * tz);
-        const int64_t i = int64_t(fx), j = int64_t(fz);
-        const float a = L(i, j) + (L(i + 1, j) - L(i, j)) * sx;
-        const float b = L(i, j + 1) + (L(i + 1, j + 1) - L(i, j + 1)) * sx;
-        return a + (b - a) * sz;
-    }
-};
-
-uint32_t Argb(float r, float g, float b, float a = 1.0f) {
-    auto c = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
-}
-
-std::vector<uint8_t> Texture(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb) {
-    std::vector<uint8_t> file = vk2::rend::BuildDdsHeader(vk2::plat::FMT_A8R8G8B8, width, height, 1, 1, false);
-    for (uint32_t p : argb)
-        for (int b = 0; b < 4; ++b) file.push_back(uint8_t(p >> (8 * b)));
-    return file;
-}
-
-// A tiling texture: a base colour with seeded flecks; with `tiles` a
-// darker grout line every 16 texels.
-std::vector<uint8_t> SurfaceTexture(Random& r, float cr, float cg, float cb, float grain, bool tiles = false) {
-    constexpr uint32_t kSize = 64;
-    std::vector<uint32_t> px(kSize * kSize);
-    for (uint32_t y = 0; y < kSize; ++y)
-        for (uint32_t x = 0; x < kSize; ++x) {
-            float k = 1.0f + (r.Unit() - 0.5f) * grain;
-            if (tiles && (x % 16 == 0 || y % 16 == 0)) k *= 0.6f;
-            px[size_t(y) * kSize + x] = Argb(cr * k, cg * k, cb * k);
-        }
-    return Texture(kSize, kSize, px);
-}
-
-float Smooth(float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
+using levelkit::Argb;
+using levelkit::MeshBuilder;
+using levelkit::Noise;
+using levelkit::Smooth;
+using levelkit::SurfaceTexture;
+using levelkit::Texture;
 
 bool InsideBuilding(float x, float z) {
     return x > kBuildingX0 && x < kBuildingX1 && z > kBuildingZ0 && z < kBuildingZ1;
 }
-
-// --- Meshes of the static pattern (position, packed normal, packed uv).
-
-struct MeshBuilder {
-    w::Mesh mesh;
-    w::MeshStream stream;
-    explicit MeshBuilder(uint32_t slot) {
-        mesh.materialSlot = slot;
-        mesh.vertexType = vk2::rend::FindVertexType("XNpTn");
-        stream.typeId = mesh.vertexType;
-    }
-    void Vertex(const Vec3& p, const Vec3& n, float u, float v) {
-        const float pos[3] = {p.x, p.y, p.z};
-        const auto* b = reinterpret_cast<const uint8_t*>(pos);
-        stream.bytes.insert(stream.bytes.end(), b, b + 12);
-        auto pack = [](float c) { return uint8_t(std::clamp(std::lround((c * 0.5f + 0.5f) * 255.0f), 0L, 255L)); };
-        const uint8_t normal[4] = {pack(n.x), pack(n.y), pack(n.z), 0};
-        stream.bytes.insert(stream.bytes.end(), normal, normal + 4);
-        auto snorm = [](float c) { return int16_t(std::lround(std::clamp(c, -1.0f, 1.0f) * 32767.0f)); };
-        const int16_t uv[2] = {snorm(u), snorm(v)};
-        const auto* t = reinterpret_cast<const uint8_t*>(uv);
-        stream.bytes.insert(stream.bytes.end(), t, t + 4);
-        ++mesh.vertexCount;
-    }
-    // A quad of four corners in order round it, facing n: each triangle
-    // (a, b, c) is wound so that (c - a) x (b - a) points along n, as the
-    // table zone's are.
-    void Quad(const Vec3 (&p)[4], const Vec3& n) {
-        const uint16_t base = uint16_t(mesh.vertexCount);
-        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (int i = 0; i < 4; ++i) Vertex(p[i], n, uv[i][0], uv[i][1]);
-        const bool along = (p[2] - p[0]).Cross(p[1] - p[0]).Dot(n) > 0.0f;
-        if (along)
-            for (uint16_t i : {0, 1, 2, 0, 2, 3}) mesh.indices.push_back(uint16_t(base + i));
-        else
-            for (uint16_t i : {0, 2, 1, 0, 3, 2}) mesh.indices.push_back(uint16_t(base + i));
-    }
-    // The six faces of a box.
-    void AddBox(const Box& b) {
-        const Vec3& lo = b.min;
-        const Vec3& hi = b.max;
-        Quad({{lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}}, {0, 1, 0});
-        Quad({{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, lo.y, hi.z}, {lo.x, lo.y, hi.z}}, {0, -1, 0});
-        Quad({{hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}}, {1, 0, 0});
-        Quad({{lo.x, lo.y, lo.z}, {lo.x, hi.y, lo.z}, {lo.x, hi.y, hi.z}, {lo.x, lo.y, hi.z}}, {-1, 0, 0});
-        Quad({{lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}}, {0, 0, 1});
-        Quad({{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z}}, {0, 0, -1});
-    }
-    w::Mesh Take() {
-        mesh.streams.push_back(std::move(stream));
-        return std::move(mesh);
-    }
-};
 
 // The parts of the building, each a box with its material slot.
 enum Slot : uint32_t { kWallSlot = 0, kFloorSlot = 1, kCeilingSlot = 2, kBarrierSlot = 3 };
@@ -343,16 +243,7 @@ std::string SkinFile() {
 
 }  // namespace
 
-float Terrain::At(float x, float z) const {
-    float fc = (x + kLandHalf) / kCell, fr = (z + kLandHalf) / kCell;
-    fc = std::clamp(fc, 0.0f, float(kLandCells));
-    fr = std::clamp(fr, 0.0f, float(kLandCells));
-    const uint32_t c = std::min(uint32_t(fc), kLandCells - 1), r = std::min(uint32_t(fr), kLandCells - 1);
-    const float u = fc - float(c), t = fr - float(r);
-    auto H = [&](uint32_t cc, uint32_t rr) { return heights[size_t(rr) * kCols + cc]; };
-    if (u >= t) return H(c, r) + u * (H(c + 1, r) - H(c, r)) + t * (H(c + 1, r + 1) - H(c + 1, r));
-    return H(c, r) + t * (H(c, r + 1) - H(c, r)) + u * (H(c + 1, r + 1) - H(c, r + 1));
-}
+float Terrain::At(float x, float z) const { return levelkit::GridHeightAt(heights, kLandCells, kCell, x, z); }
 
 Terrain BuildTerrain(Random& r) {
     Terrain t;
@@ -399,32 +290,7 @@ bool AddLandscape(Files& files, const Terrain& terrain, Random& r) {
             if (slope > 25.0f) s = 2;
             f.surfaces[size_t(row) * kCols + c] = s;
         }
-    // One layer per surface a sector's triangles span (a triangle from
-    // surface 0 to 2 passes 1 on the way, so that layer draws it too).
-    for (uint32_t i = 0; i < kLandCells / kSectorCells; ++i)
-        for (uint32_t j = 0; j < kLandCells / kSectorCells; ++j) {
-            land::SectorRecord s;
-            s.originX = kSectorCells * j, s.originZ = kSectorCells * i;
-            const std::vector<uint16_t> grid = land::SectorGridTriangles();
-            for (uint32_t surface = 0; surface < 3; ++surface) {
-                uint32_t count = 0;
-                for (size_t t = 0; t < grid.size(); t += 3) {
-                    uint32_t lo = 255, hi = 0;
-                    for (int k = 0; k < 3; ++k) {
-                        const uint32_t v = grid[t + k];
-                        const uint32_t at = f.surfaces[size_t(s.originZ + v / 33) * kCols + s.originX + v % 33];
-                        lo = std::min(lo, at), hi = std::max(hi, at);
-                    }
-                    if (surface < lo || surface > hi) continue;
-                    s.indices.insert(s.indices.end(), grid.begin() + long(t), grid.begin() + long(t) + 3);
-                    count += 3;
-                }
-                if (!count) continue;
-                s.layerSurfaces.push_back(surface);
-                s.layerCounts.push_back(count);
-            }
-            f.sectors.push_back(std::move(s));
-        }
+    levelkit::AddSectorLayers(f, 3);
     land::Complete(f);
     files["levels/work/arena.land"] = land::BuildLandFile(f);
     files["levels/work/arena/surfaces.txt"] =
@@ -433,29 +299,10 @@ bool AddLandscape(Files& files, const Terrain& terrain, Random& r) {
              "surface gravel { material Sand diffuse textures/arena/gravel tailing 32 mud_color 150 140 120 }\n"
              "surface rock { material Rock diffuse textures/arena/rock tailing 24 effects_color 120 120 120 }\n");
 
-    // The light map (a low sun from the south-west) and the colour map.
-    const uint32_t size = kLandCells;
-    std::vector<uint32_t> light(size_t(size) * size), colour(size_t(size) * size);
-    const Vec3 sun = Vec3{-0.4f, 0.8f, -0.45f}.GetNormalized();
-    for (uint32_t y = 0; y < size; ++y)
-        for (uint32_t x = 0; x < size; ++x) {
-            // Texel row 0 is the far edge (v = 1 - r / height).
-            const uint32_t row = size - 1 - y;
-            const float wx = (float(x) + 0.5f) * kCell - kLandHalf;
-            const float wz = (float(row) + 0.5f) * kCell - kLandHalf;
-            const float gx = (terrain.At(wx + 1, wz) - terrain.At(wx - 1, wz)) / 2.0f;
-            const float gz = (terrain.At(wx, wz + 1) - terrain.At(wx, wz - 1)) / 2.0f;
-            const Vec3 n = Vec3{-gx, 1.0f, -gz}.GetNormalized();
-            float l = 0.3f + 0.35f * std::max(0.0f, n.Dot(sun));
-            // The building's shadow on the yard north of it is left out; its
-            // floor covers the patch under it.
-            light[size_t(y) * size + x] = Argb(l, l, l);
-            const float t = std::clamp(terrain.At(wx, wz) / 12.0f, 0.0f, 1.0f);
-            colour[size_t(y) * size + x] = Argb(0.5f + 0.1f * t, 0.5f + 0.05f * t, 0.42f);
-        }
-    files["levels/work/lightmaps/landscape.dds"] = Texture(size, size, light);
-    files["levels/work/colormap/land_colormap_0_0.dds"] = Texture(size, size, colour);
-    files["levels/work/colormap/land_colormap_0_0_lm.dds"] = Texture(size, size, light);
+    // The building's shadow on the yard north of it is left out; its floor
+    // covers the patch under it.
+    levelkit::AddLandMaps(files, "levels/work/", kLandCells, kCell, [&](float x, float z) { return terrain.At(x, z); },
+                          12.0f);
     files["textures/arena/grass.dds"] = SurfaceTexture(r, 0.33f, 0.5f, 0.22f, 0.4f);
     files["textures/arena/gravel.dds"] = SurfaceTexture(r, 0.62f, 0.58f, 0.5f, 0.5f);
     files["textures/arena/rock.dds"] = SurfaceTexture(r, 0.45f, 0.43f, 0.42f, 0.6f);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/math/vec3.h"
+#include "level_kit.h"
 
 namespace arenagen {
 
@@ -42,10 +43,7 @@ inline float RoomX0(int k) { return kBuildingX0 + 12.0f * float(k); }
 constexpr float kEntranceX = -12.0f;
 constexpr float kInnerDoorZ = 16.0f;
 
-// A box by its two corners.
-struct Box {
-    vk2::Vec3 min, max;
-};
+using levelkit::Box;
 
 // The yard's concrete barriers (cover for the soldiers near the entrance),
 // all north of z = 0 so that they share the building's yard leaves.

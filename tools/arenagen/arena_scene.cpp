@@ -35,48 +35,10 @@ namespace {
 
 using vk2::Vec3;
 
-std::string Num(float v) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.3f", double(v));
-    return b;
-}
-
-std::string V3(const Vec3& p) { return Num(p.x) + " " + Num(p.y) + " " + Num(p.z); }
-
-struct Fire {
-    Fire(std::string t, std::string a, std::string p = "", int n = 0)
-        : target(std::move(t)), action(std::move(a)), params(std::move(p)), times(n) {}
-    std::string target, action, params;
-    int times;  // 0: every time
-};
-
-struct Scene {
-    std::string xml;
-    void Add(const std::string& name, const std::string& def, const Vec3& pos, const std::string& attrs = "",
-             const std::vector<std::pair<std::string, std::vector<Fire>>>& lists = {},
-             const std::string& rot = "", const std::string& inner = "") {
-        xml += "    <Entity Name=\"" + name + "\" Def=\"" + def + "\" Pos=\"" + V3(pos) + "\"";
-        if (!rot.empty()) xml += " Rot=\"" + rot + "\"";
-        if (!attrs.empty()) xml += " " + attrs;
-        if (lists.empty() && inner.empty()) {
-            xml += "/>\n";
-            return;
-        }
-        xml += ">\n";
-        xml += inner;
-        for (const auto& [list, fires] : lists) {
-            xml += "      <ActionList Name=\"" + list + "\">";
-            for (const Fire& f : fires) {
-                xml += "<FireAction Target=\"" + f.target + "\" Action=\"" + f.action + "\"";
-                if (!f.params.empty()) xml += " Params=\"" + f.params + "\"";
-                if (f.times) xml += " TimesToFire=\"" + std::to_string(f.times) + "\"";
-                xml += "/>";
-            }
-            xml += "</ActionList>\n";
-        }
-        xml += "    </Entity>\n";
-    }
-};
+using levelkit::Fire;
+using levelkit::Num;
+using levelkit::Scene;
+using levelkit::V3;
 
 // The level's triggers are Locations, the trigger class that fires its
 // enter and leave events.

@@ -25,72 +25,10 @@
 namespace fs = std::filesystem;
 using namespace arenagen;
 
-namespace {
-
-int Usage(const char* why) {
-    std::fprintf(stderr, "arenagen: %s\nusage: arenagen <output folder> [seed]\n", why);
-    return 2;
-}
-
-// A seed: decimal digits only, within 64 bits.
-bool ParseSeed(const char* text, uint64_t& seed) {
-    if (!text || !*text || std::strlen(text) > 20) return false;
-    for (const char* p = text; *p; ++p)
-        if (*p < '0' || *p > '9') return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(text, &end, 10);
-    if (errno == ERANGE || !end || *end) return false;
-    seed = v;
-    return true;
-}
-
-bool WriteAll(const fs::path& root, const Files& files) {
-    std::vector<fs::path> temps, done;
-    bool ok = true;
-    for (const auto& [name, bytes] : files) {
-        const fs::path target = root / name;
-        const fs::path temp = target.string() + ".arenagen-tmp";
-        std::error_code ec;
-        fs::create_directories(target.parent_path(), ec);
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        temps.push_back(temp);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) {
-            std::fprintf(stderr, "arenagen: cannot write %s\n", temp.c_str());
-            ok = false;
-            break;
-        }
-    }
-    if (ok)
-        for (const auto& [name, bytes] : files) {
-            const fs::path target = root / name;
-            std::error_code ec;
-            fs::rename(target.string() + ".arenagen-tmp", target, ec);
-            if (ec) {
-                std::fprintf(stderr, "arenagen: cannot rename into %s: %s\n", target.c_str(), ec.message().c_str());
-                ok = false;
-                break;
-            }
-        }
-    for (const fs::path& t : temps) {
-        std::error_code ec;
-        fs::remove(t, ec);
-    }
-    return ok;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) return Usage("expected an output folder and an optional seed");
-    const fs::path root = argv[1];
-    if (root.empty()) return Usage("the output folder is empty");
-    std::error_code ec;
-    if (fs::exists(root, ec) && !fs::is_directory(root, ec)) return Usage("the output path is not a folder");
+    fs::path root;
     uint64_t seed = 1;
-    if (argc == 3 && !ParseSeed(argv[2], seed)) return Usage("the seed must be a decimal number");
+    if (const int bad = levelkit::ParseLevelArguments("arenagen", argc, argv, root, seed)) return bad;
 
     Random r{seed};
     Files files;
@@ -104,5 +42,5 @@ int main(int argc, char** argv) {
              "// building's zones in one file set.\nzone \"levels/work/arena\"\n");
     files["levels/work/arena/Scene.xml"] = Text(SceneXml(terrain, r));
     files["levels/work/arena/worldgraph.wga"] = Text(GraphNodesText(GraphNodes(terrain)));
-    return WriteAll(root, files) ? 0 : 1;
+    return levelkit::WriteAll(root, files, "arenagen") ? 0 : 1;
 }

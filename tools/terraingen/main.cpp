@@ -28,6 +28,7 @@
 #include "render/texture/dds.h"
 #include "world/grass/grass_writer.h"
 #include "world/landscape/land_writer.h"
+#include "level_kit.h"
 
 namespace fs = std::filesystem;
 namespace w = vk2::rend::writer;
@@ -40,41 +41,10 @@ constexpr uint32_t kBladeCopies = 64;
 constexpr uint32_t kTuftsPerSector = 180;
 constexpr uint32_t kFlowersPerSector = 60;
 
-// splitmix64: the tool's own generator, the same on every platform.
-struct Random {
-    uint64_t state;
-    uint64_t Next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    float Unit() { return float(Next() >> 40) / float(1u << 24); }
-    float Range(float a, float b) { return a + (b - a) * Unit(); }
-};
-
-// Value noise over a lattice of random values, smoothly interpolated.
-struct Noise {
-    uint32_t size;
-    std::vector<float> lattice;
-    Noise(Random& r, uint32_t n) : size(n), lattice(size_t(n) * n) {
-        for (float& v : lattice) v = r.Unit() * 2.0f - 1.0f;
-    }
-    float At(float x, float z) const {
-        const float fx = std::floor(x), fz = std::floor(z);
-        const float tx = x - fx, tz = z - fz;
-        auto L = [&](int64_t i, int64_t j) {
-            i = ((i % size) + size) % size;
-            j = ((j % size) + size) % size;
-            return lattice[size_t(j) * size + size_t(i)];
-        };
-        const float sx = tx * tx * (3 - 2 * tx), sz = tz * tz * (3 - 2 * tz);
-        const int64_t i = int64_t(fx), j = int64_t(fz);
-        const float a = L(i, j) + (L(i + 1, j) - L(i, j)) * sx;
-        const float b = L(i, j + 1) + (L(i + 1, j + 1) - L(i, j + 1)) * sx;
-        return a + (b - a) * sz;
-    }
-};
+using levelkit::Argb;
+using levelkit::Random;
+using levelkit::SurfaceTexture;
+using levelkit::Texture;
 
 bool g_failed = false;
 
@@ -87,45 +57,14 @@ void Save(const fs::path& path, const Bytes& bytes) {
     }
 }
 
-// A texture of ARGB pixels (one level).
-std::vector<uint8_t> Texture(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb) {
-    std::vector<uint8_t> file = vk2::rend::BuildDdsHeader(vk2::plat::FMT_A8R8G8B8, width, height, 1, 1, false);
-    for (uint32_t p : argb)
-        for (int b = 0; b < 4; ++b) file.push_back(uint8_t(p >> (8 * b)));
-    return file;
-}
-
-uint32_t Argb(float r, float g, float b, float a = 1.0f) {
-    auto c = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
-    return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
-}
-
-// A tiling surface texture: a base colour with seeded speckles.
-std::vector<uint8_t> SurfaceTexture(Random& r, float cr, float cg, float cb, float grain) {
-    constexpr uint32_t kSize = 64;
-    std::vector<uint32_t> px(kSize * kSize);
-    for (uint32_t& p : px) {
-        const float k = 1.0f + (r.Unit() - 0.5f) * grain;
-        p = Argb(cr * k, cg * k, cb * k);
-    }
-    return Texture(kSize, kSize, px);
-}
-
 float HeightAt(const LandFile& f, float x, float z) {
-    float fc = (x + f.width * kCell * 0.5f) / kCell, fr = (z + f.height * kCell * 0.5f) / kCell;
-    fc = std::clamp(fc, 0.0f, float(f.width));
-    fr = std::clamp(fr, 0.0f, float(f.height));
-    const uint32_t c = std::min(uint32_t(fc), f.width - 1), r = std::min(uint32_t(fr), f.height - 1);
-    const float u = fc - float(c), t = fr - float(r);
-    auto H = [&](uint32_t cc, uint32_t rr) { return f.heights[size_t(rr) * (f.width + 1) + cc]; };
-    if (u >= t) return H(c, r) + u * (H(c + 1, r) - H(c, r)) + t * (H(c + 1, r + 1) - H(c + 1, r));
-    return H(c, r) + t * (H(c, r + 1) - H(c, r)) + u * (H(c + 1, r + 1) - H(c, r + 1));
+    return levelkit::GridHeightAt(f.heights, f.width, kCell, x, z);
 }
 
 void BuildHeights(LandFile& f, Random& r) {
     const uint32_t cols = f.width + 1;
     f.heights.assign(size_t(cols) * (f.height + 1), 0.0f);
-    Noise n1(r, 64), n2(r, 64), n3(r, 64);
+    levelkit::Noise n1(r, 64, -1.0f, 1.0f), n2(r, 64, -1.0f, 1.0f), n3(r, 64, -1.0f, 1.0f);
     float lo = 1e9f, hi = -1e9f;
     for (uint32_t row = 0; row <= f.height; ++row)
         for (uint32_t c = 0; c <= f.width; ++c) {
@@ -159,40 +98,6 @@ void BuildSurfaces(LandFile& f) {
             if (h < 0.5f) s = 1;
             if (slope > 30.0f) s = 2;
             f.surfaces[size_t(row) * cols + c] = s;
-        }
-}
-
-// One layer per surface the sector uses: the triangles whose vertices'
-// surfaces span it. A layer's weight follows the surface number as it runs
-// across a triangle, so a triangle from surface 0 to 2 passes 1 on the way:
-// that layer must draw it too, or the weights there fall short of one and
-// the base shows through.
-void BuildSectors(LandFile& f) {
-    const uint32_t cols = f.width + 1;
-    for (uint32_t i = 0; i < f.height / 32; ++i)
-        for (uint32_t j = 0; j < f.width / 32; ++j) {
-            vk2::rend::land::SectorRecord s;
-            s.originX = 32 * j, s.originZ = 32 * i;
-            const std::vector<uint16_t> grid = vk2::rend::land::SectorGridTriangles();
-            for (uint32_t surface = 0; surface < 3; ++surface) {
-                uint32_t count = 0;
-                for (size_t t = 0; t < grid.size(); t += 3) {
-                    uint32_t lo = 255, hi = 0;
-                    for (int k = 0; k < 3; ++k) {
-                        const uint32_t v = grid[t + k];
-                        const uint32_t at = f.surfaces[size_t(s.originZ + v / 33) * cols + s.originX + v % 33];
-                        lo = std::min(lo, at);
-                        hi = std::max(hi, at);
-                    }
-                    if (surface < lo || surface > hi) continue;
-                    s.indices.insert(s.indices.end(), grid.begin() + long(t), grid.begin() + long(t) + 3);
-                    count += 3;
-                }
-                if (!count) continue;
-                s.layerSurfaces.push_back(surface);
-                s.layerCounts.push_back(count);
-            }
-            f.sectors.push_back(std::move(s));
         }
 }
 
@@ -412,7 +317,7 @@ int main(int argc, char** argv) {
     f.description = "levels/test/meadow/surfaces.txt";
     BuildHeights(f, r);
     BuildSurfaces(f);
-    BuildSectors(f);
+    levelkit::AddSectorLayers(f, 3);
     vk2::rend::land::Complete(f);
     Save(level / "meadow.land", vk2::rend::land::BuildLandFile(f));
     WriteMaps(level, f);
