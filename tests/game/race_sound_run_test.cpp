@@ -103,6 +103,7 @@ struct Watch {
     int gates = 0;
     bool musicStopped = false;
     double lastRpm = -1;
+    double goAt = -1;  // the device time of the go signal
 };
 Watch g_watch;
 
@@ -130,7 +131,10 @@ void OnTick() {
     }
     ScriptDict lights;
     const int n = g_scriptServer.IsRunning() && ScriptDict::GetGlobalTable(lights, "RaceLights") ? lights.GetLength() : 0;
-    for (; g_watch.lights < n; ++g_watch.lights) Reportf("EVENT %.4f light%d", now, g_watch.lights);
+    for (; g_watch.lights < n; ++g_watch.lights) {
+        Reportf("EVENT %.4f light%d", now, g_watch.lights);
+        if (g_watch.lights == 3) g_watch.goAt = now;
+    }
     if (ai::RaceGameplayRules* rules = Rules())
         for (; g_watch.gates < rules->GatesPassed(0); ++g_watch.gates) Reportf("EVENT %.4f gate%d", now, g_watch.gates);
     // Once for each step of the device's clock (frames come faster).
@@ -202,7 +206,10 @@ TEST_F(RaceSoundRun, TheCuesComeWithTheirEventsAndTheMotorsNoteFollowsItsRpm) {
                                (*pad)->Axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, -32768);
                                (*pad)->Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -32768);
                            }),
-                        {"the go signal", 30000, [] { return g_watch.lights >= 4; }},
+                        // The throttle once "go" is spoken, so that the motor's
+                        // rise does not stand in for the word's onset.
+                        {"the go signal", 30000,
+                         [] { return g_watch.goAt >= 0 && AudioDeviceTime() > g_watch.goAt + 0.7; }},
                         Do("full throttle", [pad] { (*pad)->Axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767); }),
                         // The motor falls silent before the gate, so that the
                         // checkpoint's cue is heard alone.
@@ -271,9 +278,15 @@ TEST_F(RaceSoundRun, TheCuesComeWithTheirEventsAndTheMotorsNoteFollowsItsRpm) {
         ASSERT_TRUE(events.count(event)) << report;
         const double at = events[event];
         ASSERT_NE(cueAfter(cue, at), nullptr) << "no cue " << cue << " after the event\n" << report;
-        const double onset = wave.Onset(at - 0.02, at + 0.5);
+        // Spoken words swell in gently, so the onset is where the output
+        // first rises well above its level just before the event (the idle
+        // motor on the grid, nothing at the gate).
+        const double before = wave.Power(at - 0.3, at - 0.02);
+        double onset = -1;
+        for (double t = at - 0.02; t < at + 0.5 && onset < 0; t += 0.002)
+            if (wave.Power(t, t + 0.01) > 4 * before + 1e-5) onset = t;
         ASSERT_GE(onset, 0.0) << "nothing starts within 0.5 s of " << at << " (power there " << wave.Power(at, at + 0.5)
-                              << ", before " << wave.Power(at - 0.5, at) << ")\n"
+                              << ", before " << before << ")\n"
                               << report;
         EXPECT_LE(onset - at, 0.5);
     }
