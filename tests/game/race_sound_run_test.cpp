@@ -233,18 +233,14 @@ TEST_F(RaceSoundRun, TheCuesComeWithTheirEventsAndTheMotorsNoteFollowsItsRpm) {
     ASSERT_EQ(r.exitCode, 0) << report << OutputTail(r) << log;
     ASSERT_NE(report.find("DONE"), std::string::npos) << report << log;
 
-    std::map<std::string, double> events;
+    std::map<std::string, double> events = EventStamps(report);
     std::vector<Stamp> cues;
     std::vector<Rpm> rpms;
     for (const std::string& line : Lines(report)) {
         std::istringstream in(line);
         std::string kind;
         in >> kind;
-        if (kind == "EVENT") {
-            Stamp e;
-            in >> e.time >> e.name;
-            events[e.name] = e.time;
-        } else if (kind == "CUE") {
+        if (kind == "CUE") {
             Stamp c;
             in >> c.time >> c.name;
             cues.push_back(c);
