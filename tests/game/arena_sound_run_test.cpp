@@ -177,18 +177,13 @@ TEST_F(ArenaSoundRun, StepsShotsAnExplosionAndASpokenLineSoundAtOnceOnTheirSide)
     ASSERT_EQ(r.exitCode, 0) << report << OutputTail(r) << log;
     ASSERT_NE(report.find("DONE"), std::string::npos) << report << log;
 
-    std::map<std::string, double> events;
+    std::map<std::string, double> events = EventStamps(report);
     std::vector<Cue> cues;
     for (const std::string& line : Lines(report)) {
         std::istringstream in(line);
         std::string kind;
         in >> kind;
-        if (kind == "EVENT") {
-            double t = 0;
-            std::string what;
-            in >> t >> what;
-            events[what] = t;
-        } else if (kind == "CUE") {
+        if (kind == "CUE") {
             Cue c;
             in >> c.time >> c.name >> c.lateral;
             cues.push_back(c);

@@ -8,6 +8,8 @@
 #include <AL/alext.h>
 
 #include <cstdint>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,20 @@ inline double AudioDeviceTime()
     ALCint64SOFT ns = 0;
     get(device, ALC_DEVICE_CLOCK_SOFT, 1, &ns);
     return double(ns) * 1e-9;
+}
+
+// The events a wave-output run's child stamped as "EVENT <device time>
+// <what>" lines, by what (the last of each).
+inline std::map<std::string, double> EventStamps(const std::string& report)
+{
+    std::map<std::string, double> out;
+    for (const std::string& line : Lines(report)) {
+        std::istringstream in(line);
+        std::string kind, what;
+        double t = 0;
+        if (in >> kind >> t >> what && kind == "EVENT") out[what] = t;
+    }
+    return out;
 }
 
 // The sound set-up of a wave-output run: the bundled sounds, and OpenAL

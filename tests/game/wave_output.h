@@ -10,6 +10,60 @@
 
 namespace vk2::game_test {
 
+// The power at f Hz of a stretch of samples under a Hann window (Goertzel's
+// recurrence).
+inline double PowerAt(const std::vector<double>& windowed, double f, int rate)
+{
+    const double c = 2 * std::cos(6.283185307179586 * f / rate);
+    double a = 0, b = 0;
+    for (double x : windowed) {
+        const double n = x + c * a - b;
+        b = a;
+        a = n;
+    }
+    return a * a + b * b - c * a * b;
+}
+
+inline std::vector<double> HannWindowed(const std::vector<float>& s, size_t from, size_t count, size_t step = 1)
+{
+    std::vector<double> w;
+    if (count < 2 || from + count > s.size()) return w;
+    for (size_t i = 0; i + step <= count; i += step) {
+        double x = 0;
+        for (size_t k = 0; k < step; ++k) x += s[from + i + k];
+        w.push_back(x / double(step) * (0.5 - 0.5 * std::cos(6.283185307179586 * double(i) / double(count - 1))));
+    }
+    return w;
+}
+
+// The strongest frequency between lo and hi Hz (1 Hz steps) of a stretch of
+// samples.
+inline double DominantFrequency(const std::vector<float>& s, size_t from, size_t count, int rate, double lo = 30,
+                                double hi = 1000)
+{
+    const std::vector<double> w = HannWindowed(s, from, count);
+    double best = 0, bestPower = -1;
+    for (double f = lo; f <= hi && !w.empty(); f += 1)
+        if (const double p = PowerAt(w, f, rate); p > bestPower) bestPower = p, best = f;
+    return best;
+}
+
+// The pitch of a harmonic sound between lo and hi Hz: the note whose first
+// three harmonics together are strongest, so that a weak fundamental (two
+// tones of one pitch cancelling) still names the note, not its octave. The
+// stretch is averaged down by 4 first (the harmonics stay far below its
+// rate).
+inline double Pitch(const std::vector<float>& s, size_t from, size_t count, int rate, double lo = 30, double hi = 500)
+{
+    const std::vector<double> w = HannWindowed(s, from, count, 4);
+    double best = 0, bestPower = -1;
+    for (double f = lo; f <= hi && !w.empty(); f += 1) {
+        const double p = PowerAt(w, f, rate / 4) + PowerAt(w, 2 * f, rate / 4) + PowerAt(w, 3 * f, rate / 4);
+        if (p > bestPower) bestPower = p, best = f;
+    }
+    return best;
+}
+
 struct WaveOutput {
     int rate = 0;
     std::vector<float> left, right;
@@ -80,6 +134,13 @@ struct WaveOutput {
             if (now > 1e-5 && now > 4 * before) return t;
         }
         return -1;
+    }
+    // Both channels mixed, for the frequency of what plays.
+    std::vector<float> Mono() const
+    {
+        std::vector<float> m(left.size());
+        for (size_t i = 0; i < left.size(); ++i) m[i] = 0.5f * (left[i] + right[i]);
+        return m;
     }
     float Peak() const
     {

@@ -23,6 +23,7 @@ set(cases
   "effect a length 0.1\n  voice sine 440 440 length 0.2|a voice longer than its effect"
   "effect a length 0.1\n  voice sine 5 440|a frequency out of range"
   "effect a length 0.1\n  voice hum 440 440|unknown wave"
+  "effect a length 0.1 loop 2\n  voice sine 440 440|'loop' out of range"
   "effect a length 0.1|has no voice"
   "effect a length 0.1\n  voice sine 440 440\neffect a length 0.1\n  voice sine 440 440|named twice"
   "song s bpm 120 beats 64\n  track a sine : C4:1|shorter than a minute"

@@ -1,8 +1,10 @@
 # Voices the spoken lines of a lines file with espeak-ng.
 #
-#   cmake -DESPEAK=<espeak-ng> -DLINES=<lines file> -DOUT=<data folder> -P speak.cmake
+#   cmake -DESPEAK=<espeak-ng> -DLINES=<lines file> -DOUT=<data folder> [-DFOLDER=<name>] -P speak.cmake
 #
-# Every line is spoken in every voice into OUT/sound/voice/<line><voice>.wav.
+# Every line is spoken in every voice into OUT/sound/<FOLDER>/<line><voice>.wav
+# (FOLDER "voice" unless given; each lines file its own folder, so that
+# two runs never share a scratch folder).
 # The whole file is checked before anything is voiced: a bad statement, a
 # line or voice named twice, a file without voices or lines stops with the
 # file and line and writes nothing. Each wave is voiced into a scratch
@@ -14,6 +16,11 @@ foreach(v ESPEAK LINES OUT)
     message(FATAL_ERROR "speak: ${v} is not given")
   endif()
 endforeach()
+if(NOT DEFINED FOLDER OR FOLDER STREQUAL "")
+  set(FOLDER voice)
+elseif(NOT FOLDER MATCHES "^[A-Za-z0-9_]+$")
+  message(FATAL_ERROR "speak: the folder '${FOLDER}' is not a plain name")
+endif()
 if(NOT EXISTS "${ESPEAK}")
   message(FATAL_ERROR "speak: espeak-ng is missing (${ESPEAK}): run scripts/install-deps")
 endif()
@@ -56,7 +63,7 @@ if(NOT voices OR NOT lines)
   message(FATAL_ERROR "speak: ${LINES} has no voice or no line")
 endif()
 
-set(scratch "${OUT}/sound/voice.part")
+set(scratch "${OUT}/sound/${FOLDER}.part")
 file(REMOVE_RECURSE "${scratch}")
 file(MAKE_DIRECTORY "${scratch}")
 foreach(name IN LISTS lines)
@@ -77,10 +84,10 @@ foreach(name IN LISTS lines)
     endif()
   endforeach()
 endforeach()
-file(MAKE_DIRECTORY "${OUT}/sound/voice")
+file(MAKE_DIRECTORY "${OUT}/sound/${FOLDER}")
 foreach(name IN LISTS lines)
   foreach(id IN LISTS voices)
-    file(COPY_FILE "${scratch}/${name}${id}.wav" "${OUT}/sound/voice/${name}${id}.wav" ONLY_IF_DIFFERENT)
+    file(COPY_FILE "${scratch}/${name}${id}.wav" "${OUT}/sound/${FOLDER}/${name}${id}.wav" ONLY_IF_DIFFERENT)
   endforeach()
 endforeach()
 file(REMOVE_RECURSE "${scratch}")

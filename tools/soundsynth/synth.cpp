@@ -245,7 +245,8 @@ bool Parse(const std::string& text, const std::string& fileName, Library& out, s
                 out.effects.push_back({});
                 effect = &out.effects.back();
                 effect->name = l.words[1];
-                if (!options(2, {{"length", {&effect->length, {0.005, 30}}}, {"peak", {&effect->peak, {0.01, 0.99}}}}))
+                if (!options(2, {{"length", {&effect->length, {0.005, 30}}}, {"peak", {&effect->peak, {0.01, 0.99}}},
+                                 {"loop", {&effect->loop, {0, 1}}}}))
                     return false;
             } else {
                 out.songs.push_back({});
@@ -337,17 +338,30 @@ bool Parse(const std::string& text, const std::string& fileName, Library& out, s
 
 std::vector<float> RenderEffect(const Effect& e, int rate)
 {
-    std::vector<float> out(size_t(e.length * rate), 0.0f);
+    // A loop renders past its end and cross-fades that tail into its start,
+    // so the last sample runs on into the first and the filters' settling
+    // at the start is hidden.
+    const double tail = e.loop > 0 ? std::min(0.25, e.length / 2) : 0;
+    std::vector<float> out(size_t((e.length + tail) * rate), 0.0f);
     for (size_t i = 0; i < e.voices.size(); ++i) {
         const Voice& v = e.voices[i];
         Noise noise(HashName(e.name, uint32_t(i)));
-        const double len = v.length > 0 ? v.length : e.length - v.delay;
+        const double len = v.length > 0 ? v.length : e.length + tail - v.delay;
         RenderTone(out, size_t(v.delay * rate), false, rate, v.wave, v.f0, v.f1, v.amp, v.attack, v.decay, len, 0,
                    v.lowpass, v.highpass, noise);
     }
-    // The end fades out over 4 ms, whatever the voices do.
-    const size_t fade = std::min(out.size(), size_t(rate / 250));
-    for (size_t i = 0; i < fade; ++i) out[out.size() - 1 - i] *= float(i) / float(fade);
+    if (e.loop > 0) {
+        const size_t n = size_t(e.length * rate), x = out.size() - n;
+        for (size_t i = 0; i < x; ++i) {
+            const float w = float(i) / float(x);
+            out[i] = out[i] * w + out[n + i] * (1 - w);
+        }
+        out.resize(n);
+    } else {
+        // The end fades out over 4 ms, whatever the voices do.
+        const size_t fade = std::min(out.size(), size_t(rate / 250));
+        for (size_t i = 0; i < fade; ++i) out[out.size() - 1 - i] *= float(i) / float(fade);
+    }
     ScaleToPeak(out, e.peak);
     return out;
 }

@@ -29,6 +29,9 @@ struct Effect {
     std::string name;  // "ui/click": written as sound/fx/ui/click.wav
     double length = 0.1;
     double peak = 0.7;  // the loudest sample, as a fraction of full scale
+    // 1: a loop, whose end runs on into its start without a seam (the
+    // voices that last to the end keep sounding across it).
+    double loop = 0;
     std::vector<Voice> voices;
 };
 
