@@ -5,9 +5,10 @@
 // Options to I; Title, Extras, Race start the level; the start lights go
 // red, red, amber, green a second apart while the held throttle leaves the
 // braked car where it stands, and it drives after go; the panel shows the
-// lap, the time and the speed; at the time limit the final screen lists
-// the four racers by place, "Race again" starts the race anew and "Title"
-// goes back to the title, with no ERROR logged.
+// lap, the time and the speed; R's repair counts down as news; at the time
+// limit the final screen lists the four racers by place, "Race again"
+// starts the race anew and "Title" goes back to the title, with no ERROR
+// logged.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -30,7 +31,7 @@ namespace vk2::game_test {
 namespace {
 
 constexpr int kWidth = 400, kHeight = 300;
-constexpr int kEnter = 13, kDown = 40, kKeyI = 73;
+constexpr int kEnter = 13, kDown = 40, kKeyI = 73, kKeyR = 82;
 
 constexpr const char* kScene = R"(<Scene><EntityContainer>
   <Entity Name="road" Def="PathObject" Pos="0 0 0"><Point p="-30 0 30"/><Point p="-30 0 -30"/><Point p="30 0 -30"/><Point p="30 0 30"/><FollowingPath name="road"/></Entity>
@@ -44,7 +45,7 @@ constexpr const char* kScene = R"(<Scene><EntityContainer>
 )";
 
 constexpr const char* kRaceFile = R"(
-Race = { gates = { "g1", "g2" }, grid = { "car0", "car1", "car2", "car3" }, road = "road", time_limit = 14 }
+Race = { gates = { "g1", "g2" }, grid = { "car0", "car1", "car2", "car3" }, road = "road", time_limit = 20 }
 )";
 
 ai::RaceGameplayRules* Rules() { return dynamic_cast<ai::RaceGameplayRules*>(ai::GetGameplayRules()); }
@@ -64,6 +65,7 @@ struct Seen : FrameWait {
     std::vector<float> times;
     Vec3 atFirstLight;
     float movedBeforeGo = 0.0f;
+    std::vector<std::string> infos;
     int starts = 0;
 };
 Seen* g_seen = nullptr;
@@ -145,6 +147,20 @@ std::vector<RunStep> Steps()
                        HudLine(4).rfind("Boost: ", 0) == 0 ? "boost shown" : HudLine(4).c_str());
                plat::PushKeyEvent(GetMainWindow()->Native(), kKeyI, false);
            }),
+        // R asks for a repair: its countdown shows as news by id.
+        {"repair", 200,
+         [] {
+             Seen& s = *g_seen;
+             if (s.infos.empty() && s.wait++ == 0) Key(kKeyR);
+             const std::string info = LuaString("RaceHud.info");
+             if (info != "nil" && (s.infos.empty() || s.infos.back() != info)) s.infos.push_back(info);
+             if (info != "Repair in 1 s") return false;
+             s.wait = 0;
+             std::string seen;
+             for (const std::string& i : s.infos) seen += (seen.empty() ? "" : " / ") + i;
+             Reportf("REPAIR %s", seen.c_str());
+             return true;
+         }},
         {"the final screen", 1000,
          [] {
              if (Shown() != "RaceOver") return false;
@@ -216,6 +232,7 @@ TEST_F(RaceHudRun, TitleExtrasRaceLightsHudFinalScreenRaceAgainAndTitle)
                   "LIGHTS red off off / red red off / amber amber amber / green green green",
                   "LIGHTS one second apart yes", "BEFORE GO the car stays", "AFTER GO the car drives",
                   "HUD Lap: 1 / 2 / time running / speed shown / boost shown",
+                  "REPAIR Repair in 3 s / Repair in 2 s / Repair in 1 s",
                   "FINAL 4 rows |1. dnf|2. dnf|3. dnf|4. dnf hud hidden", "AGAIN race lights off",
                   "BACK ON THE Title race hud nil", "DONE"}))
         << ReadFile(out);

@@ -34,15 +34,8 @@ local WIDTH, LINE, TOP = 420, 34, 10
 local LAPS_LAYER, TIME_LAYER, SPEED_LAYER, BOOST_LAYER = 1, 2, 3, 4  -- after the frame (0)
 local PANEL_HEIGHT = TOP * 2 + LINE * 4
 
-local function Line(rect, height, flags)
-    return {
-        layerType = 8,
-        rect = rect,
-        color = "^White",
-        formatFlags = flags or "TF_LEFT TF_VCENTER TF_SINGLELINE",
-        font = { patternName = "Default", height = height or 20, scaledForResolution = true },
-    }
-end
+-- The action HUD's pieces (ActionHud.lua loads first).
+local Line, SetText, Show, Text = ActionHud.Line, ActionHud.SetText, ActionHud.Show, ActionHud.Text
 
 UI.RaceHud = {
     def = {
@@ -76,29 +69,8 @@ UI.RaceLights = {
     },
 }
 
-UI.RaceMessage = {
-    def = {
-        className = "Wnd",
-        stretch = true,
-        props = { name = "RaceMessage", rect = Quat(240, 300, 800, 80), style = 2 },
-        layers = {
-            { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, 800, 80) },
-            Line(Quat(20, 0, 760, 80), 36, "TF_CENTER TF_VCENTER TF_SINGLELINE"),
-        },
-    },
-}
-
-UI.RaceInfo = {
-    def = {
-        className = "Wnd",
-        stretch = true,
-        props = { name = "RaceInfo", rect = Quat(340, 820, 600, 56), style = 2 },
-        layers = {
-            { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, 600, 56) },
-            Line(Quat(20, 0, 560, 56), 24, "TF_CENTER TF_VCENTER TF_SINGLELINE"),
-        },
-    },
-}
+UI.RaceMessage = ActionHud.TextPanel("RaceMessage", 240, 300, 800, 80, 36)
+UI.RaceInfo = ActionHud.TextPanel("RaceInfo", 340, 820, 600, 56, 24)
 
 local function Manager()
     return SystemGetGlobalObject and SystemGetGlobalObject("UiManager") or nil
@@ -117,51 +89,23 @@ local function Lookup(key)
     return text
 end
 
-local function Text(key)
-    if UiMenu and UiMenu.Text then return UiMenu.Text(key) end
-    return (string.gsub(tostring(key), "^%^", ""))
-end
-
--- The text of a race message's id: the id's own text, else for an id
--- ending in a number ("Rival_Finish_4") the text of "<id>_N" with the
--- number in it, else the id as it stands (logged once).
+-- The text of a race message's id: the id's own text, else for an id with
+-- a number ("Rival_Finish_4", "Repair_in_3_sec") the text of the id with N
+-- for the number ("Repair_in_N_sec") with the number in it, else the id as
+-- it stands (logged once).
 RaceHud.missing = RaceHud.missing or {}
 function RaceHud.TextOf(id)
     id = tostring(id or "")
     local text = Lookup(id)
     if text then return text end
-    local base, n = string.match(id, "^(.-)_(%d+)$")
-    if base then
-        local pattern = Lookup(base .. "_N")
-        if pattern then return (string.gsub(pattern, "%%d", n)) end
-    end
+    local n = string.match(id, "%d+")
+    local pattern = n and Lookup((string.gsub(id, "%d+", "N", 1)))
+    if pattern then return (string.gsub(pattern, "%%d", n)) end
     if not RaceHud.missing[id] then
         RaceHud.missing[id] = true
         Log("no text for '" .. id .. "'")
     end
     return id
-end
-
-local texts = {}
-local function SetText(path, layer, text)
-    local t = UI[path]
-    if not (t and t.w and CreateWStr) then return end
-    local key = path .. layer
-    local s = texts[key]
-    if not s then
-        s = CreateWStr()
-        texts[key] = s
-    end
-    s:FromMultiByte(text or "")
-    t.w:SetText(s, layer, 0)
-end
-
-local function Show(path, on)
-    local t, m = UI[path], Manager()
-    if not (t and t.w and m) then return false end
-    if on and not t.w:IsOnScreen() then m:ShowWindow(t.w:GetUiHandle()) end
-    if not on and t.w:IsOnScreen() then m:HideWindow(t.w:GetUiHandle()) end
-    return true
 end
 
 local function OnScreen(path)
@@ -246,26 +190,16 @@ end
 function RaceHud.Update(dt)
     dt = tonumber(dt) or 0
     if not RaceHud.active then return end
-    if RaceHud.lightsLeft then
-        RaceHud.lightsLeft = RaceHud.lightsLeft - dt
-        if RaceHud.lightsLeft <= 0 then
-            RaceHud.lightsLeft = nil
-            RaceHud.lights = "off"
-            Show("RaceLights", false)
-        end
-    end
-    if RaceHud.messageLeft then
-        RaceHud.messageLeft = RaceHud.messageLeft - dt
-        if RaceHud.messageLeft <= 0 then
-            RaceHud.message, RaceHud.messageLeft = nil, nil
-            Show("RaceMessage", false)
-        end
-    end
-    if RaceHud.infoLeft then
-        RaceHud.infoLeft = RaceHud.infoLeft - dt
-        if RaceHud.infoLeft <= 0 then
-            RaceHud.info, RaceHud.infoLeft = nil, nil
-            Show("RaceInfo", false)
+    -- What shows for a time: its field, the window, the field's value after.
+    for _, t in ipairs({ { "lights", "RaceLights", "off" }, { "message", "RaceMessage" }, { "info", "RaceInfo" } }) do
+        local left = t[1] .. "Left"
+        if RaceHud[left] then
+            RaceHud[left] = RaceHud[left] - dt
+            if RaceHud[left] <= 0 then
+                RaceHud[left] = nil
+                RaceHud[t[1]] = t[3]
+                Show(t[2], false)
+            end
         end
     end
     UpdatePanel()
