@@ -282,8 +282,7 @@ local function ShowLights(stage)
         local on = lamp <= lit
         names[lamp] = on and colour or "off"
         SetText("RaceLights", lamp, "O")
-        local layer = t and t.w and t.w:GetLayer(lamp)
-        if layer then layer:SetColor(LAMP_COLOURS[names[lamp]]) end
+        if t and t.w then t.w:SetColor(LAMP_COLOURS[names[lamp]], lamp, 0) end
     end
     RaceHud.lights = table.concat(names, " ")
     Show("RaceLights", true)
