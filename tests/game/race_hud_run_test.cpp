@@ -5,10 +5,10 @@
 // Options to I; Title, Extras, Race start the level; the start lights go
 // red, red, amber, green a second apart while the held throttle leaves the
 // braked car where it stands, and it drives after go; the panel shows the
-// lap, the time and the speed; R's repair counts down as news; at the time
-// limit the final screen lists the four racers by place, "Race again"
-// starts the race anew and "Title" goes back to the title, with no ERROR
-// logged.
+// lap, the time and the speed; R's repair counts down as news; Escape
+// pauses and Resume goes on; at the time limit the final screen lists the
+// four racers by place, "Race again" starts the race anew and "Title" goes
+// back to the title, with no ERROR logged.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -31,7 +31,7 @@ namespace vk2::game_test {
 namespace {
 
 constexpr int kWidth = 400, kHeight = 300;
-constexpr int kEnter = 13, kDown = 40, kKeyI = 73, kKeyR = 82;
+constexpr int kEscape = 27, kEnter = 13, kDown = 40, kKeyI = 73, kKeyR = 82;
 
 constexpr const char* kScene = R"(<Scene><EntityContainer>
   <Entity Name="road" Def="PathObject" Pos="0 0 0"><Point p="-30 0 30"/><Point p="-30 0 -30"/><Point p="30 0 -30"/><Point p="30 0 30"/><FollowingPath name="road"/></Entity>
@@ -161,6 +161,20 @@ std::vector<RunStep> Steps()
              Reportf("REPAIR %s", seen.c_str());
              return true;
          }},
+        {"escape pauses", 60,
+         [] {
+             if (!g_seen->KeyPress(kEscape)) return false;
+             Reportf("PAUSE %s paused %s", Shown().c_str(), LuaString("GetCvarValue('timer_uiPause')").c_str());
+             return true;
+         }},
+        {"resume", 60,
+         [] {
+             if (!g_seen->KeyPress(kEnter)) return false;
+             Reportf("RESUMED menu %s paused %s", Shown().c_str(), LuaString("GetCvarValue('timer_uiPause')").c_str());
+             Reportf("TEXTS %s / %s", LuaString("RaceHud.TextOf('Rival_Finish_3')").c_str(),
+                     LuaString("RaceHud.TextOf('No_Such_Text')").c_str());
+             return true;
+         }},
         {"the final screen", 1000,
          [] {
              if (Shown() != "RaceOver") return false;
@@ -232,13 +246,15 @@ TEST_F(RaceHudRun, TitleExtrasRaceLightsHudFinalScreenRaceAgainAndTitle)
                   "LIGHTS red off off / red red off / amber amber amber / green green green",
                   "LIGHTS one second apart yes", "BEFORE GO the car stays", "AFTER GO the car drives",
                   "HUD Lap: 1 / 2 / time running / speed shown / boost shown",
-                  "REPAIR Repair in 3 s / Repair in 2 s / Repair in 1 s",
+                  "REPAIR Repair in 3 s / Repair in 2 s / Repair in 1 s", "PAUSE RacePause paused 1",
+                  "RESUMED menu nil paused 0", "TEXTS A rival finishes in place 3 / No_Such_Text",
                   "FINAL 4 rows |1. dnf|2. dnf|3. dnf|4. dnf hud hidden", "AGAIN race lights off",
                   "BACK ON THE Title race hud nil", "DONE"}))
         << ReadFile(out);
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(Count(log, "RaceHud: starting levels/work/race"), 1) << log;
     EXPECT_EQ(Count(log, "Title: starting levels/work/race"), 1) << log;
+    EXPECT_EQ(Count(log, "RaceHud: no text for 'No_Such_Text'"), 1) << log;
     for (const std::string& line : Lines(r.output + log)) EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
 }
 
