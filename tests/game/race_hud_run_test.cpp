@@ -173,6 +173,11 @@ std::vector<RunStep> Steps()
              Reportf("RESUMED menu %s paused %s", Shown().c_str(), LuaString("GetCvarValue('timer_uiPause')").c_str());
              Reportf("TEXTS %s / %s", LuaString("RaceHud.TextOf('Rival_Finish_3')").c_str(),
                      LuaString("RaceHud.TextOf('No_Such_Text')").c_str());
+             // Rows as the rules give them, out of order: shown by place.
+             Reportf("ROWS %s", LuaString("(function() UI:SetRaceResults({ { name = 'B', place = 2, time = -1 }, "
+                                          "{ name = 'A', place = 1, time = 65.304 } }) local l = RaceHud.ResultLines() "
+                                          "RaceHud.results = nil return table.concat(l, ' | ') end)()")
+                                    .c_str());
              return true;
          }},
         {"the final screen", 1000,
@@ -248,6 +253,7 @@ TEST_F(RaceHudRun, TitleExtrasRaceLightsHudFinalScreenRaceAgainAndTitle)
                   "HUD Lap: 1 / 2 / time running / speed shown / boost shown",
                   "REPAIR Repair in 3 s / Repair in 2 s / Repair in 1 s", "PAUSE RacePause paused 1",
                   "RESUMED menu nil paused 0", "TEXTS A rival finishes in place 3 / No_Such_Text",
+                  "ROWS 1.  A   1:05.30 | 2.  B   did not finish",
                   "FINAL 4 rows |1. dnf|2. dnf|3. dnf|4. dnf hud hidden", "AGAIN race lights off",
                   "BACK ON THE Title race hud nil", "DONE"}))
         << ReadFile(out);
