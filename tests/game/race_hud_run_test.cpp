@@ -6,9 +6,10 @@
 // red, red, amber, green a second apart while the held throttle leaves the
 // braked car where it stands, and it drives after go; the panel shows the
 // lap, the time and the speed; R's repair counts down as news; Escape
-// pauses and Resume goes on; at the time limit the final screen lists the
-// four racers by place, "Race again" starts the race anew and "Title" goes
-// back to the title, with no ERROR logged.
+// pauses and Resume goes on; V switches to the cabin view and back; at the
+// time limit the final screen lists the four racers by place, "Race again"
+// starts the race anew and "Title" goes back to the title, with no ERROR
+// logged.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -31,7 +32,7 @@ namespace vk2::game_test {
 namespace {
 
 constexpr int kWidth = 400, kHeight = 300;
-constexpr int kEscape = 27, kEnter = 13, kDown = 40, kKeyI = 73, kKeyR = 82;
+constexpr int kEscape = 27, kEnter = 13, kDown = 40, kKeyI = 73, kKeyR = 82, kKeyV = 86;
 
 constexpr const char* kScene = R"(<Scene><EntityContainer>
   <Entity Name="road" Def="PathObject" Pos="0 0 0"><Point p="-30 0 30"/><Point p="-30 0 -30"/><Point p="30 0 -30"/><Point p="30 0 30"/><FollowingPath name="road"/></Entity>
@@ -66,6 +67,7 @@ struct Seen : FrameWait {
     Vec3 atFirstLight;
     float movedBeforeGo = 0.0f;
     std::vector<std::string> infos;
+    std::string views;
     int starts = 0;
 };
 Seen* g_seen = nullptr;
@@ -180,6 +182,16 @@ std::vector<RunStep> Steps()
                                     .c_str());
              return true;
          }},
+        {"cabin view", 40,
+         [] {
+             Seen& s = *g_seen;
+             if (s.wait == 0) s.views = std::to_string(cvars::cam_mode.GetInt());
+             if (s.wait == 0 || s.wait == 10) Key(kKeyV);
+             if (s.wait == 9 || s.wait == 19) s.views += " " + std::to_string(cvars::cam_mode.GetInt());
+             if (!s.After(20)) return false;
+             Reportf("VIEWS %s", s.views.c_str());
+             return true;
+         }},
         {"the final screen", 1000,
          [] {
              if (Shown() != "RaceOver") return false;
@@ -253,7 +265,7 @@ TEST_F(RaceHudRun, TitleExtrasRaceLightsHudFinalScreenRaceAgainAndTitle)
                   "HUD Lap: 1 / 2 / time running / speed shown / boost shown",
                   "REPAIR Repair in 3 s / Repair in 2 s / Repair in 1 s", "PAUSE RacePause paused 1",
                   "RESUMED menu nil paused 0", "TEXTS A rival finishes in place 3 / No_Such_Text",
-                  "ROWS 1.  A   1:05.30 | 2.  B   did not finish",
+                  "ROWS 1.  A   1:05.30 | 2.  B   did not finish", "VIEWS 2 7 2",
                   "FINAL 4 rows |1. dnf|2. dnf|3. dnf|4. dnf hud hidden", "AGAIN race lights off",
                   "BACK ON THE Title race hud nil", "DONE"}))
         << ReadFile(out);
