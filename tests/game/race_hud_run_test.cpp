@@ -201,6 +201,9 @@ std::vector<RunStep> Steps()
                      LuaString("UI.Menu_RaceOver.w:GetText(" + std::to_string(i) + ", 0):ToMultiByte()");
                  rows += "|" + line.substr(0, 3) + (line.find("did not finish") != std::string::npos ? "dnf" : "time");
              }
+             // The last message (gone by now): the race's end.
+             const std::string said = LuaString("RaceHud.messageId");
+             Reportf("END said %s", said == "Game_over" || said == "You_win" ? "the end" : said.c_str());
              Reportf("FINAL %s rows %s hud %s", LuaString("#RaceHud.results").c_str(), rows.c_str(),
                      UiWindow("UI.RaceHud") && UiWindow("UI.RaceHud")->IsOnScreen() ? "shown" : "hidden");
              return true;
@@ -266,7 +269,7 @@ TEST_F(RaceHudRun, TitleExtrasRaceLightsHudFinalScreenRaceAgainAndTitle)
                   "REPAIR Repair in 3 s / Repair in 2 s / Repair in 1 s", "PAUSE RacePause paused 1",
                   "RESUMED menu nil paused 0", "TEXTS A rival finishes in place 3 / No_Such_Text",
                   "ROWS 1.  A   1:05.30 | 2.  B   did not finish", "VIEWS 2 7 2",
-                  "FINAL 4 rows |1. dnf|2. dnf|3. dnf|4. dnf hud hidden", "AGAIN race lights off",
+                  "END said the end", "FINAL 4 rows |1. dnf|2. dnf|3. dnf|4. dnf hud hidden", "AGAIN race lights off",
                   "BACK ON THE Title race hud nil", "DONE"}))
         << ReadFile(out);
     const std::string log = ReadFile(UserFolder() / "game.log");

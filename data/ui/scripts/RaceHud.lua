@@ -246,27 +246,26 @@ local function ForView0(view)
     return view == 0
 end
 
+-- A text by id in one of the two lines, for its time.
+local function ShowLine(field, path, textId, seconds, what)
+    RaceHud[field] = RaceHud.TextOf(textId)
+    RaceHud[field .. "Id"] = tostring(textId)
+    RaceHud[field .. "Left"] = seconds
+    SetText(path, 1, RaceHud[field])
+    Show(path, true)
+    Log(what .. " '" .. RaceHud[field] .. "'")
+end
+
 function UI:ShowWowMsgById(textId, view)
     if not RaceHud.active then return Earlier("ShowWowMsgById", textId, view) end
-    if not ForView0(view) then return end
-    RaceHud.message = RaceHud.TextOf(textId)
-    RaceHud.messageId = tostring(textId)
-    RaceHud.messageLeft = RaceHud.MESSAGE_TIME
-    SetText("RaceMessage", 1, RaceHud.message)
-    Show("RaceMessage", true)
-    Log("message '" .. RaceHud.message .. "'")
+    if ForView0(view) then ShowLine("message", "RaceMessage", textId, RaceHud.MESSAGE_TIME, "message") end
 end
 
 function UI:ShowInfoTextById(textId)
     -- Called as a function as well as a method.
     if textId == nil and self ~= UI then textId = self end
     if not RaceHud.active then return Earlier("ShowInfoTextById", textId) end
-    RaceHud.info = RaceHud.TextOf(textId)
-    RaceHud.infoId = tostring(textId)
-    RaceHud.infoLeft = RaceHud.INFO_TIME
-    SetText("RaceInfo", 1, RaceHud.info)
-    Show("RaceInfo", true)
-    Log("news '" .. RaceHud.info .. "'")
+    ShowLine("info", "RaceInfo", textId, RaceHud.INFO_TIME, "news")
 end
 
 -- --- The start lights ----------------------------------------------------
