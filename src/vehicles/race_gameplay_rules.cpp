@@ -203,8 +203,29 @@ bool RaceGameplayRules::OnLevelLoaded() {
 }
 
 void RaceGameplayRules::OnStart() {
+    // The HUD learns of the race before the base shows it.
+    SendPlayerVehicle();
     GameplayRules::OnStart();
     m_stateThread.QueueStateById(GameplayState::kReadyCheck);
+}
+
+void RaceGameplayRules::SendPlayerVehicle() {
+    if (!g_scriptServer.IsRunning()) return;
+    GameLogic* logic = GetGameLogic();
+    Vehicle* car = logic ? SlotVehicle(logic->localSlot) : nullptr;
+    ScriptDict ui;
+    if (!ScriptDict::GetGlobalTable(ui, "UI") || !ui.BeginMethodCall("SetPlayerVehicle")) return;
+    ui.PushObject(car);
+    ui.Call();
+}
+
+void RaceGameplayRules::UpdateClient() {
+    GameplayRules::UpdateClient();
+    if (!g_scriptServer.IsRunning()) return;
+    ScriptDict ui;
+    if (!ScriptDict::GetGlobalTable(ui, "UI") || !ui.BeginMethodCall("UpdateRaceHud")) return;
+    ui.PushFloat(GameClock::delta);
+    ui.Call();
 }
 
 int RaceGameplayRules::Lap(int slot) const {

@@ -29,6 +29,8 @@ public:
     void Init() override;
     bool OnLevelLoaded() override;
     void OnStart() override;
+    // The base's HUD, then the race HUD's frame ("UI" UpdateRaceHud).
+    void UpdateClient() override;
     void OnEnterCheckPoint(BaseEntity* gate, BaseEntity* vehicle) override;
 
     // What tests and the HUD read.
@@ -49,6 +51,8 @@ private:
     // Whether every racer in the game has finished.
     bool AllFinished() const;
     void SendResults();
+    // Hands the HUD the local racer's car (nil without one).
+    void SendPlayerVehicle();
 
     std::vector<std::string> m_gateNames;
     std::string m_gridNames[kGridSize];

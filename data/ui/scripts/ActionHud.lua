@@ -51,29 +51,25 @@ UI.ActionHud = {
     },
 }
 
-UI.ActionHudText = {
-    def = {
-        className = "Wnd",
-        stretch = true,
-        props = { name = "ActionHudText", rect = Quat(190, 150, 900, 64), style = 2 },
-        layers = {
-            { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, 900, 64) },
-            Line(Quat(20, 0, 860, 64), 24, "TF_CENTER TF_VCENTER TF_SINGLELINE"),
+-- A framed panel with one centred line of text (the race's HUD makes its
+-- message lines with it too).
+function ActionHud.TextPanel(name, x, y, width, height, textHeight)
+    return {
+        def = {
+            className = "Wnd",
+            stretch = true,
+            props = { name = name, rect = Quat(x, y, width, height), style = 2 },
+            layers = {
+                { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, width, height) },
+                Line(Quat(20, 0, width - 40, height), textHeight, "TF_CENTER TF_VCENTER TF_SINGLELINE"),
+            },
         },
-    },
-}
+    }
+end
+ActionHud.Line = Line
 
-UI.ActionBanner = {
-    def = {
-        className = "Wnd",
-        stretch = true,
-        props = { name = "ActionBanner", rect = Quat(290, 390, 700, 150), style = 2 },
-        layers = {
-            { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, 700, 150) },
-            Line(Quat(20, 0, 660, 150), 44, "TF_CENTER TF_VCENTER TF_SINGLELINE"),
-        },
-    },
-}
+UI.ActionHudText = ActionHud.TextPanel("ActionHudText", 190, 150, 900, 64, 24)
+UI.ActionBanner = ActionHud.TextPanel("ActionBanner", 290, 390, 700, 150, 44)
 
 local function Manager()
     return SystemGetGlobalObject and SystemGetGlobalObject("UiManager") or nil
@@ -113,6 +109,9 @@ local function Show(path, on)
     if not on and t.w:IsOnScreen() then m:HideWindow(t.w:GetUiHandle()) end
     return true
 end
+-- A window's text layer and its showing, for the other HUDs too.
+ActionHud.SetText = SetText
+ActionHud.Show = Show
 
 local function Container()
     return SystemGetGlobalObject and SystemGetGlobalObject("EntityContainer") or nil

@@ -1,8 +1,8 @@
 -- The Options menu, from the title and from the pause menu: display (window
 -- size, full screen, vertical sync, brightness), sound (the volume of each
 -- category, with a sample at the new volume), controls (the board's keys and
--- pad buttons, and on a page of their own the action game's: choose an
--- action, then press a key or a pad button), the
+-- pad buttons, and on pages of their own the action game's and the race's:
+-- choose an action, then press a key or a pad button), the
 -- language and the player's profile (ProfileMenu.lua). Every change applies at once and is kept in the user
 -- configuration: the console variables it sets are archived, and the keys
 -- chosen here are bound at once and kept as the alias "opt_keys": its bind
@@ -57,6 +57,36 @@ OptionsMenu.ACTION_ACTIONS = {
       keys = { "shift" }, pads = { "xinput_b" } },
 }
 for _, action in ipairs(OptionsMenu.ACTION_ACTIONS) do action.mode = OptionsMenu.ACTION_MODE end
+
+-- The race's actions (the game's control mode, while a car is driven).
+OptionsMenu.RACE_MODE = 1
+OptionsMenu.RACE_ACTIONS = {
+    { id = "veh_forward", text = "^Controls_Veh_Forward", command = "+veh_forward",
+      keys = { "uparrow", "w" }, pads = {} },
+    { id = "veh_back", text = "^Controls_Veh_Back", command = "+veh_back",
+      keys = { "downarrow", "s" }, pads = {} },
+    { id = "veh_left", text = "^Controls_Veh_Left", command = "+veh_left",
+      keys = { "a", "leftarrow" }, pads = {} },
+    { id = "veh_right", text = "^Controls_Veh_Right", command = "+veh_right",
+      keys = { "d", "rightarrow" }, pads = {} },
+    { id = "veh_handbrake", text = "^Controls_Veh_Handbrake", command = "+veh_handbrake",
+      keys = { "space" }, pads = {} },
+    { id = "veh_boost", text = "^Controls_Veh_Boost", command = "+veh_boost",
+      keys = { "shift" }, pads = {} },
+    { id = "veh_horn", text = "^Controls_Veh_Horn", command = "+veh_horn",
+      keys = { "h" }, pads = {} },
+    { id = "veh_lookBack", text = "^Controls_Veh_LookBack", command = "+veh_lookBack",
+      keys = { "c" }, pads = {} },
+    { id = "veh_view", text = "^Controls_Veh_View", command = "scriptRun 'RaceHud.ToggleView()'",
+      keys = { "v" }, pads = {} },
+    { id = "veh_headlight", text = "^Controls_Veh_Headlight", command = "veh_headlight",
+      keys = { "l" }, pads = {} },
+    { id = "veh_repair", text = "^Controls_Veh_Repair", command = "veh_repair",
+      keys = { "r" }, pads = {} },
+    { id = "veh_respawn", text = "^Controls_Veh_Respawn", command = "veh_respawn",
+      keys = { "enter" }, pads = {} },
+}
+for _, action in ipairs(OptionsMenu.RACE_ACTIONS) do action.mode = OptionsMenu.RACE_MODE end
 
 -- The control mode an action is bound in.
 local function ModeOf(action)
@@ -268,7 +298,7 @@ end
 -- bundled keys taken off another.
 function OptionsMenu.KeepKeys()
     local off, on = {}, {}
-    for _, list in ipairs({ OptionsMenu.ACTIONS, OptionsMenu.ACTION_ACTIONS }) do
+    for _, list in ipairs({ OptionsMenu.ACTIONS, OptionsMenu.ACTION_ACTIONS, OptionsMenu.RACE_ACTIONS }) do
         for _, action in ipairs(list) do
             local c = OptionsMenu.chosen[action.id] or OptionsMenu.EarlierChoice(action)
             local mode = ModeOf(action)
@@ -333,7 +363,7 @@ function OptionsMenu.Captured(key)
 end
 
 function OptionsMenu.ShowKeys()
-    for _, name in ipairs({ "OptionsControls", "OptionsActionControls" }) do
+    for _, name in ipairs({ "OptionsControls", "OptionsActionControls", "OptionsRaceControls" }) do
         local menu = UiMenu.menus[name]
         for _, item in ipairs(menu and menu.items or {}) do
             if item.values then UiMenu.ShowValue(item) end
@@ -471,6 +501,8 @@ local controls = UiMenu.Define("OptionsControls", {
 })
 
 local actionItems = ControlItems(OptionsMenu.ACTION_ACTIONS, {
+    { name = "Race", text = "^Options_RaceControls", height = LINK_HEIGHT,
+      action = function() UiMenu.Show("OptionsRaceControls") end },
     { name = "Back", text = "^Menu_Back", action = ToControls },
 })
 local actionControls = UiMenu.Define("OptionsActionControls", {
@@ -480,8 +512,24 @@ local actionControls = UiMenu.Define("OptionsActionControls", {
     back = ToControls,
 })
 
+-- The race's page, from the action game's page (the board's page is full).
+local function ToActionControls()
+    UiMenu.Show("OptionsActionControls")
+end
+local raceItems = ControlItems(OptionsMenu.RACE_ACTIONS, {
+    { name = "Back", text = "^Menu_Back", action = ToActionControls },
+})
+-- Lower buttons, so that the page fits the layout's height.
+for _, item in ipairs(raceItems) do item.height = 50 end
+local raceControls = UiMenu.Define("OptionsRaceControls", {
+    title = "^Options_RaceControls",
+    rect = Quat(140, 10, 1000, 940),
+    items = raceItems,
+    back = ToActionControls,
+})
+
 -- While an action waits for its key, the next key or pad button is its key.
-for _, menu in ipairs({ controls, actionControls }) do
+for _, menu in ipairs({ controls, actionControls, raceControls }) do
     local function TakeKey(key)
         if OptionsMenu.capturing and UiMenu.current == menu then return OptionsMenu.Captured(key) end
         return UiMenu.Key(menu, key)

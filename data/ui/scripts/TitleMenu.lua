@@ -39,6 +39,7 @@ end
 TitleMenu.EXTRAS = {
     { name = "RuneRunner", text = "^Extras_RuneRunner", level = "levels/work/runerunner", tip = "^Tip_RuneRunner" },
     { name = "Arena", text = "^Extras_Arena", level = "levels/work/arena", tip = "^Tip_Arena" },
+    { name = "Race", text = "^Extras_Race", level = "levels/work/race", tip = "^Tip_Race" },
 }
 
 -- A level whose map file is missing stays unstarted (a line in the log),

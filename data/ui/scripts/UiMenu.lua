@@ -522,9 +522,9 @@ function UiMenu.Define(name, layout)
                           tooltip = item.tooltip or (layout.tooltips and layout.tooltips[item.name]) },
                 sounds = { { name = "vd/ui/click" }, { name = "vd/ui/hover" } },
                 layers = item.values and {
-                    { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, width - 80, ITEM_HEIGHT) },
-                    TextLayer(item.text, 28, Quat(24, 0, width - 128, ITEM_HEIGHT), "TF_LEFT TF_VCENTER TF_SINGLELINE"),
-                    TextLayer("", 28, Quat(24, 0, width - 128, ITEM_HEIGHT), "TF_RIGHT TF_VCENTER TF_SINGLELINE"),
+                    { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, width - 80, lastHeight) },
+                    TextLayer(item.text, 28, Quat(24, 0, width - 128, lastHeight), "TF_LEFT TF_VCENTER TF_SINGLELINE"),
+                    TextLayer("", 28, Quat(24, 0, width - 128, lastHeight), "TF_RIGHT TF_VCENTER TF_SINGLELINE"),
                 } or {
                     { layerType = 4, frame = "StatusPanel", rect = Quat(0, 0, width - 80, lastHeight) },
                     TextLayer(item.text, 30, Quat(0, 0, width - 80, lastHeight)),
