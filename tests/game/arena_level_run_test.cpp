@@ -29,6 +29,7 @@
 #include "app/clock/game_clock.h"
 #include "core/console/console_commands.h"
 #include "entity/game_logic.h"
+#include "entity/traces.h"
 #include "game_run.h"
 #include "arena_run_helpers.h"
 #include "level_run_helpers.h"
@@ -165,6 +166,13 @@ TEST_F(ArenaLevelRun, LoadsWithThePlayerEveryMonsterKindAndALinkedGraph) {
                       if (!linked && graph)
                           Reportf("GRAPH %zu nodes, %zu links, %s", graph->nodes.size(), graph->links.size(),
                                   graph->valid ? "valid" : "invalid");
+                      // The building's west wall (x -18) stops a trace from
+                      // the yard where it stands, not at the origin.
+                      ai::TraceResult hit;
+                      ai::TraceLine(nullptr, {-21.0f, 1.5f, 16.0f}, {-15.0f, 1.5f, 16.0f}, hit, 3, 0x10B3);
+                      const bool wall = hit.count > 0 && std::fabs(hit.point.x + 18.2f) < 0.1f;
+                      Reportf("WALL %s", wall ? "where it stands" : "missing");
+                      if (!wall) Reportf("WALL hit %u at %.2f", hit.count, double(hit.point.x));
                       return true;
                   }},
                  Frames(10),
@@ -202,7 +210,7 @@ TEST_F(ArenaLevelRun, LoadsWithThePlayerEveryMonsterKindAndALinkedGraph) {
     ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r) << log;
     EXPECT_EQ(Lines(ReadFile(out)),
               (std::vector<std::string>{"PLAYER at the start", "MONSTERS of every kind", "GRAPH valid with linked nodes",
-                                        "ROUTE over the graph out to the yard", "DONE"}))
+                                        "WALL where it stands", "ROUTE over the graph out to the yard", "DONE"}))
         << ReadFile(out) << log;
     for (const std::string& line : UnexpectedErrors(r.output + log, BundledData())) ADD_FAILURE() << line;
 }

@@ -211,18 +211,20 @@ std::vector<uint8_t> ZonePhysicsFile() {
     vk2::CollisionWriter image;
     int n = 0;
     for (const Part& p : BuildingParts()) {
+        const Vec3 half = (p.box.max - p.box.min) * 0.5f;
+        const Vec3 centre = (p.box.max + p.box.min) * 0.5f;
+        // A static body stands where its own frame puts it (its shape's
+        // frame is not read), so the box's centre is the body's.
         vk2::CollisionWriter::Body body;
         body.name = "part" + std::to_string(n);
         body.first = n;
         body.count = 1;
+        body.transform[9] = centre.x;
+        body.transform[10] = centre.y;
+        body.transform[11] = centre.z;
         image.bodies.push_back(body);
-        const Vec3 half = (p.box.max - p.box.min) * 0.5f;
-        const Vec3 centre = (p.box.max + p.box.min) * 0.5f;
         vk2::CollisionWriter::Shape box = vk2::CollisionWriter::Box(half.x, half.y, half.z);
         box.name = body.name;
-        box.transform[9] = centre.x;
-        box.transform[10] = centre.y;
-        box.transform[11] = centre.z;
         box.material = "Default";
         image.shapes.push_back(box);
         ++n;
