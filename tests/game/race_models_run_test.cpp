@@ -1,0 +1,510 @@
+// The race's defs and models in the running game (SDL off-screen, 0.05 s
+// steps): every race def of vehicles.lua spawns its entity with its model;
+// each car stands on its four wheels with its parts, carries the bones the
+// vehicle code looks for and a skin in every racer colour. On screen
+// (llvmpipe, 800 x 600): the four cars in their racers' colours with
+// outlines of their own, the gate and the arrow drawn where they stand; a
+// car braking on dirt leaves dark tyre tracks, its body darkens once it
+// drove through mud, and its headlight lights the floor ahead.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/console/console_commands.h"
+#include "core/registry/class_registry.h"
+#include "entity/base_entity.h"
+#include "entity/entity_defs.h"
+#include "entity/racer_tables.h"
+#include "game_run.h"
+#include "level_run_helpers.h"
+#include "platform/random.h"
+#include "vehicles/vehicle.h"
+#include "whole_game_helpers.h"
+#include "world/decals/moving_decals.h"
+
+namespace vk2::game_test {
+namespace {
+
+constexpr int kCars = 4;
+const char* const kCarBones[] = {"root",     "FL",      "FR",      "RL",      "RR",       "Smoke_01",
+                                 "Smoke_02", "Light_01", "Light_02", "Stop_01", "Stop_02", "Engine_01"};
+
+// The effects and sounds the defs name are made by the race's effects and
+// sounds; a copy of the game without them logs each missing one, which is
+// no fault of the defs.
+bool NamesAMissingEffectOrSound(const std::string& line) {
+    return line.find("particles/race/") != std::string::npos || line.find("vd/") != std::string::npos;
+}
+
+std::vector<std::string> Errors(const std::string& log) {
+    std::vector<std::string> errors;
+    for (const std::string& line : Lines(log))
+        if (line.find("[ERROR]") != std::string::npos && !NamesAMissingEffectOrSound(line)) errors.push_back(line);
+    return errors;
+}
+
+std::string RacerSkin(int index) {
+    char name[16];
+    std::snprintf(name, sizeof name, "racer_%06x", unsigned(ai::GetRacerColor(index) & 0xFFFFFFu));
+    return name;
+}
+
+ai::Vehicle* Car(const char* name) { return ai::Vehicle::Cast(LevelEntity(name)); }
+
+// ---------------------------------------------------------------------------
+// Every def on the floor room.
+
+constexpr const char* kDefsScene = R"(<Scene><EntityContainer>
+  <Entity Name="car_1" Def="RaceCar_1" Pos="-9 1 -6"/>
+  <Entity Name="car_2" Def="RaceCar_2" Pos="-3 1 -6"/>
+  <Entity Name="car_3" Def="RaceCar_3" Pos="3 1 -6"/>
+  <Entity Name="car_4" Def="RaceCar_4" Pos="9 1 -6"/>
+  <Entity Name="gate" Def="Race_Gate" Pos="0 0 6"/>
+  <Entity Name="boost" Def="Race_Bonus_Boost" Pos="-8 0 2"/>
+  <Entity Name="repair" Def="Race_Bonus_Repair" Pos="-5 0 2"/>
+  <Entity Name="drop" Def="Race_PhysBonus" Pos="-2 1 2"/>
+  <Entity Name="artifact" Def="Race_Artifact" Pos="2 0 2"/>
+  <Entity Name="flag" Def="Race_Flag" Pos="5 0 2"/>
+  <Entity Name="train" Def="Race_RoadTrain" Pos="-11.5 0 0"/>
+  <Entity Name="zombie" Def="Zombie" Pos="8 0 9"/>
+  <Entity Name="armed" Def="ArmedZombie" Pos="10 0 9"/>
+  <Entity Name="arrow" Def="Arrow" Pos="0 1 10"/>
+</EntityContainer></Scene>
+)";
+
+const char* const kDefEntities[] = {"gate", "boost", "repair", "drop", "artifact", "flag", "train", "zombie",
+                                    "armed", "arrow"};
+
+class RaceModelsRun : public GameRunTest {
+protected:
+    void SetUp() override {
+        GameRunTest::SetUp();
+        UseBundledSettings(320, 240);
+        WriteFloorRoom(root, "race_models_room", kTableFloorSkin);
+        WriteWorkLevel(root, "race_models", "race_models_room", kDefsScene);
+    }
+};
+
+TEST_F(RaceModelsRun, EveryRaceDefSpawnsWithItsModelAndEachCarWithItsBonesPartsAndSkins) {
+    const std::string out = (root / "race_models.txt").string();
+    ChildResult r = Run(
+        FixedStepLevelArgs(Sources(), "race_models"),
+        [out]() {
+            plat::SeedRandom(5);
+            StartSteps(out,
+                       {{"the level", 3000,
+                         [] {
+                             for (int n = 1; n <= kCars; ++n)
+                                 if (!Car(("car_" + std::to_string(n)).c_str())) return false;
+                             return true;
+                         }},
+                        Frames(60),
+                        Do("the cars",
+                           [] {
+                               for (int n = 1; n <= kCars; ++n) {
+                                   const std::string name = "car_" + std::to_string(n);
+                                   ai::Vehicle* car = Car(name.c_str());
+                                   int bones = 0, parts = 0, skins = 0;
+                                   for (const char* bone : kCarBones) bones += car->FindBone(bone) >= 0;
+                                   for (int slot : {0, 1, 2, 3, 17})
+                                       if (ai::BaseEntity* part = car->GetPart(slot); part && part->GetModel())
+                                           ++parts;
+                                   for (int k = 0; k < ai::kRacerColorCount; ++k)
+                                       skins += car->FindSkin(RacerSkin(k).c_str()) >= 0;
+                                   Reportf("PIX %s bones %d parts %d skins %d wheels %d cabin %d", name.c_str(),
+                                           bones, parts, skins, car->wheelsInContact, car->GetCabin() ? 1 : 0);
+                                   const bool whole = car->GetModel() && bones == int(std::size(kCarBones)) &&
+                                                      parts == 5 && skins == ai::kRacerColorCount &&
+                                                      car->GetPhysicsVehicle() && car->wheelsInContact == 4 &&
+                                                      car->GetCabin();
+                                   Reportf("%s %s", name.c_str(), whole ? "whole on its wheels" : "incomplete");
+                               }
+                           }),
+                        Do("the course",
+                           [] {
+                               for (const char* name : kDefEntities) {
+                                   ai::BaseEntity* e = LevelEntity(name);
+                                   Reportf("%s %s", name, e && e->GetModel() ? "with its model" : "missing");
+                               }
+                           })})();
+        },
+        120);
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r) << log;
+    std::vector<std::string> expected;
+    for (int n = 1; n <= kCars; ++n) expected.push_back("car_" + std::to_string(n) + " whole on its wheels");
+    for (const char* name : kDefEntities) expected.push_back(std::string(name) + " with its model");
+    expected.push_back("DONE");
+    EXPECT_EQ(LinesWithoutPixels(ReadFile(out)), expected) << ReadFile(out) << log;
+    EXPECT_EQ(Errors(log), std::vector<std::string>{}) << log;
+}
+
+// ---------------------------------------------------------------------------
+// The pictures: a flat landscape of dirt with a strip of mud across it
+// (rows 4 to 23, z -48 to 32), the floor room in the middle.
+
+constexpr int kWidth = 800, kHeight = 600;
+
+constexpr const char* kPictureScene = R"(<Scene><EntityContainer>
+  <Entity Name="view" Def="CameraEntity" Pos="0 2 -10"/>
+  <Entity Name="start" Def="LogicMapLoad" Pos="0 0 0">
+    <ActionList Name="m_onLoad"><FireAction Target="cmd" Action="ExecCommand" Params="set cam_mode 3; cam_set view"/></ActionList>
+  </Entity>
+  <Entity Name="cmd" Def="LogicConsoleCommand" Pos="0 0 0"/>
+  <Entity Name="car_1" Def="RaceCar_1" Pos="-40 1 44"/>
+  <Entity Name="car_2" Def="RaceCar_2" Pos="-28 1 44"/>
+  <Entity Name="car_3" Def="RaceCar_3" Pos="-16 1 44"/>
+  <Entity Name="car_4" Def="RaceCar_4" Pos="-4 1 44"/>
+  <Entity Name="gate" Def="Race_Gate" Pos="-24 0 -56"/>
+  <Entity Name="arrow" Def="Arrow" Pos="-40 1.5 -56"/>
+  <Entity Name="runner" Def="RaceCar_4" Pos="40 1.5 58"/>
+</EntityContainer></Scene>
+)";
+
+constexpr const char* kPictureMission = R"(
+Mission = sys.new(defaultMission)
+function Mission:OnStart()
+    local car = SystemGetGlobalObject("EntityContainer"):FindEntityByName("runner")
+    if car then car:ControlByPlayer(true) end
+end
+)";
+
+FrameCapture g_capture{kWidth, kHeight};
+void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
+
+// A colour's chromaticity: its channels over the largest.
+struct Chroma {
+    float r = 0, g = 0, b = 0, top = 0;
+};
+Chroma ChromaOf(uint32_t rgb) {
+    const float r = float((rgb >> 16) & 255), g = float((rgb >> 8) & 255), b = float(rgb & 255);
+    const float top = std::max({r, g, b});
+    if (top <= 0) return {};
+    return {r / top, g / top, b / top, top};
+}
+float ChromaDistance(const Chroma& a, const Chroma& b) {
+    return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
+}
+
+struct Outline {
+    int pixels = 0;
+    ScreenBox box;
+    int standX = -1, standY = -1;
+    float distance = 0;
+    float Width() const { return float(box.x1 - box.x0 + 1) * distance; }
+    float Height() const { return float(box.y1 - box.y0 + 1) * distance; }
+    float Area() const { return float(pixels) * distance * distance; }
+};
+Outline g_outlines[kCars];
+
+// The pixels in car k's racer colour, nearer it than any other car's.
+Outline MeasureColour(int k) {
+    Outline o;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const Chroma c = ChromaOf(g_capture.At(x, y));
+            if (c.top < 24) continue;
+            int nearest = 0;
+            float best = 1e9f;
+            for (int j = 0; j < kCars; ++j) {
+                const float d = ChromaDistance(c, ChromaOf(ai::GetRacerColor(j) & 0xFFFFFFu));
+                if (d < best) best = d, nearest = j;
+            }
+            if (nearest != k || best > 0.22f) continue;
+            ++o.pixels;
+            o.box.x0 = std::min(o.box.x0, x), o.box.y0 = std::min(o.box.y0, y);
+            o.box.x1 = std::max(o.box.x1, x), o.box.y1 = std::max(o.box.y1, y);
+        }
+    return o;
+}
+
+// The camera back and to the right of the entity's bounds centre at a
+// distance in proportion to its size; returns the distance.
+float AimCamera(ai::BaseEntity* e, const Vec3& side = Vec3(0.6f, 0.35f, 0.75f)) {
+    Vec3 lo, hi;
+    e->GetWorldBounds(lo, hi);
+    const Vec3 centre = (lo + hi) * 0.5f;
+    const float size = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z, 0.3f});
+    const float distance = 2.4f * size + 1.0f;
+    const Vec3 eye = centre + side * distance;
+    if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - centre, eye);
+    return distance;
+}
+
+Vec3 BoundsCentre(ai::BaseEntity* e) {
+    Vec3 lo, hi;
+    e->GetWorldBounds(lo, hi);
+    return (lo + hi) * 0.5f;
+}
+
+// The frame's pixels, to compare with a later one.
+std::vector<uint32_t> g_before;
+std::vector<uint32_t> Pixels() {
+    std::vector<uint32_t> p(size_t(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) p[size_t(y) * kWidth + x] = g_capture.At(x, y);
+    return p;
+}
+
+// The pixels that changed by more than 40 in a channel, and their box.
+Outline Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    Outline o;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const size_t i = size_t(y) * kWidth + x;
+            if (MaxChannelDifference(a[i], b[i]) <= 40) continue;
+            ++o.pixels;
+            o.box.x0 = std::min(o.box.x0, x), o.box.y0 = std::min(o.box.y0, y);
+            o.box.x1 = std::max(o.box.x1, x), o.box.y1 = std::max(o.box.y1, y);
+        }
+    return o;
+}
+
+void AddCarSteps(std::vector<RunStep>& steps, int k) {
+    const std::string name = "car_" + std::to_string(k + 1);
+    steps.push_back(Do("aim at " + name, [k, name] {
+        ai::Vehicle* car = Car(name.c_str());
+        if (!car) return;
+        car->SetSkinByName(RacerSkin(k).c_str());
+        g_outlines[k].distance = AimCamera(car);
+    }));
+    steps.push_back(Frames(4));
+    steps.push_back(Capture(g_capture, "capture " + name, [k, name] {
+        ai::Vehicle* car = Car(name.c_str());
+        if (!car) return;
+        const float distance = g_outlines[k].distance;
+        g_outlines[k] = MeasureColour(k);
+        g_outlines[k].distance = distance;
+        PointOnScreen(BoundsCentre(car), kWidth, kHeight, g_outlines[k].standX, g_outlines[k].standY);
+        const Outline& o = g_outlines[k];
+        Reportf("PIX %s pixels %d box %d %d %d %d stand %d %d", name.c_str(), o.pixels, o.box.x0, o.box.y0,
+                o.box.x1, o.box.y1, o.standX, o.standY);
+        const bool drawn = o.pixels >= 150 && o.box.Has(o.standX, o.standY, 6);
+        Reportf("%s %s", name.c_str(), drawn ? "drawn in its racer's colour where it stands" : "not found");
+    }));
+}
+
+// The entity drawn where it stands: the pixels that change when it is
+// taken away lie round its place.
+void AddShownSteps(std::vector<RunStep>& steps, const std::string& name) {
+    auto place = std::make_shared<Vec3>();
+    steps.push_back(Do("aim at " + name, [name, place] {
+        ai::BaseEntity* e = LevelEntity(name.c_str());
+        if (!e) return;
+        *place = e->GetPos();
+        AimCamera(e);
+    }));
+    steps.push_back(Frames(4));
+    steps.push_back(Capture(g_capture, "with " + name, [name] { g_before = Pixels(); }));
+    steps.push_back(Do("take " + name + " away", [name, place] {
+        if (ai::BaseEntity* e = LevelEntity(name.c_str())) e->SetPos(*place + Vec3(0, -200, 0));
+    }));
+    steps.push_back(Frames(3));
+    steps.push_back(Capture(g_capture, "without " + name, [name, place] {
+        const Outline o = Changed(g_before, Pixels());
+        ai::BaseEntity* e = LevelEntity(name.c_str());
+        int x = -1, y = -1;
+        if (e) {
+            e->SetPos(*place);
+            PointOnScreen(BoundsCentre(e), kWidth, kHeight, x, y);
+        }
+        Reportf("PIX %s changed %d box %d %d %d %d stand %d %d", name.c_str(), o.pixels, o.box.x0, o.box.y0,
+                o.box.x1, o.box.y1, x, y);
+        Reportf("%s %s", name.c_str(), o.pixels >= 150 && o.box.Has(x, y, 6) ? "drawn where it stands" : "not found");
+    }));
+}
+
+// The paint on the van's flank (its box's side, behind the windows), seen
+// from its right.
+Vec3 Flank(ai::Vehicle* car) { return car->GetWorldTransform().TransformPoint(Vec3(0.96f, 1.4f, 1.3f)); }
+void AimAtFlank(ai::Vehicle* car) {
+    const Vec3 flank = Flank(car);
+    const Vec3 eye = flank + car->GetWorldTransform().TransformVector(Vec3(5.0f, 1.0f, 0.0f));
+    if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - flank, eye);
+}
+
+struct Drive {
+    float top = 0;
+    int braking = -1;
+    std::vector<Vec3> tracks;  // where the rear wheels ran while skidding
+    int skidmarks = 0;
+    double cleanFlank = -1;
+    double trackBrightness = -1, besideBrightness = -1;
+    double lampOff = -1;
+};
+
+class RaceModelsPicture : public GameRunTest {
+protected:
+    void SetUp() override {
+        GameRunTest::SetUp();
+        UseBundledSettings(kWidth, kHeight);
+        const fs::path work = root / "data" / "levels" / "work";
+        WriteFile(work / "race_pictures_room.mdl", FloorRoomZoneFile());
+        WriteFile(work / "race_pictures_room.mdf", kTableFloorSkin);
+        WriteFlatLandscape(work, "race_pictures", 4.0f,
+                           "surface ground { material Dirt }\nsurface mud { material Mud }\n", 4, 24);
+        WriteWorkLevel(root, "race_pictures", "race_pictures_room", kPictureScene);
+        WriteFile(work / "race_pictures" / "mission.lua", kPictureMission);
+    }
+};
+
+TEST_F(RaceModelsPicture, CarsGateAndArrowShowTracksMudAndTheHeadlightToo) {
+    const std::string out = (root / "race_pictures.txt").string();
+    ChildResult r = Run(
+        FixedStepLevelArgs(Sources(), "race_pictures"),
+        [out]() {
+            plat::SeedRandom(7);
+            auto st = std::make_shared<Drive>();
+            std::vector<RunStep> steps;
+            steps.push_back({"the level and the runner", 3000, [] {
+                                 ai::Vehicle* runner = Car("runner");
+                                 return runner && runner->GetPhysicsVehicle() && runner->IsPlayerDriven() &&
+                                        LevelEntity("view") && Car("car_4");
+                             }});
+            steps.push_back(Do("the fixed camera", [] {
+                ExecuteCommandLine("set cam_mode 3; cam_set view");
+                if (ai::Vehicle* runner = Car("runner")) runner->SetSkinByName("racer_ffff00");
+            }));
+            steps.push_back(Frames(30));
+            for (int k = 0; k < kCars; ++k) AddCarSteps(steps, k);
+            steps.push_back(Do("outlines", [] {
+                int alike = 0;
+                for (int a = 0; a < kCars; ++a)
+                    for (int b = a + 1; b < kCars; ++b) {
+                        const Outline &p = g_outlines[a], &q = g_outlines[b];
+                        if (p.box.Empty() || q.box.Empty()) continue;
+                        const float w = std::fabs(p.Width() - q.Width()) / std::max(p.Width(), q.Width());
+                        const float h = std::fabs(p.Height() - q.Height()) / std::max(p.Height(), q.Height());
+                        const float s = std::fabs(p.Area() - q.Area()) / std::max(p.Area(), q.Area());
+                        Reportf("PIX outlines %d %d: width %.2f height %.2f area %.2f", a + 1, b + 1, double(w),
+                                double(h), double(s));
+                        if (std::max({w, h, s}) < 0.15f) ++alike;
+                    }
+                Reportf("OUTLINES alike %d", alike);
+            }));
+            AddShownSteps(steps, "gate");
+            AddShownSteps(steps, "arrow");
+            // The runner, clean, seen from its right.
+            steps.push_back(Do("aim at the runner", [] { AimAtFlank(Car("runner")); }));
+            steps.push_back(Frames(4));
+            steps.push_back(Capture(g_capture, "the clean flank", [st] {
+                int x, y;
+                st->cleanFlank = PatchBrightness(g_capture, Flank(Car("runner")), x, y);
+            }));
+            // Off down -z over the dirt; past 35 km/h the handbrake locks
+            // the rear wheels for a while.
+            steps.push_back(Do("the throttle", [] { ExecuteCommandLine("+veh_forward"); }));
+            steps.push_back({"the skid", 600, [st] {
+                                 ai::Vehicle* car = Car("runner");
+                                 st->top = std::fmax(st->top, car->GetForwardSpeedKmh());
+                                 st->skidmarks = std::max(st->skidmarks, rend::Scene::CountMovingDecals());
+                                 if (st->braking < 0 && st->top > 35.0f) {
+                                     ExecuteCommandLine("+veh_handbrake");
+                                     st->braking = 0;
+                                 } else if (st->braking >= 0) {
+                                     if (st->braking >= 4 && st->braking % 2 == 0 && car->GetPos().z > 36.0f)
+                                         st->tracks.push_back(
+                                             car->GetWorldTransform().TransformPoint(Vec3(0.9f, -0.4f, 1.45f)));
+                                     if (++st->braking == 16) ExecuteCommandLine("-veh_handbrake");
+                                 }
+                                 return st->braking >= 16 || car->GetPos().z < 36.0f;
+                             }});
+            // On through the mud.
+            steps.push_back({"the mud", 800, [] { return Car("runner")->GetPos().z < -20.0f; }});
+            steps.push_back(Do("stop", [] {
+                ExecuteCommandLine("-veh_forward");
+                ExecuteCommandLine("+veh_back");
+            }));
+            steps.push_back({"standing", 400, [] { return std::fabs(Car("runner")->GetForwardSpeedKmh()) < 3.0f; }});
+            steps.push_back(Do("aim at the muddy runner", [] {
+                ExecuteCommandLine("-veh_back");
+                AimAtFlank(Car("runner"));
+            }));
+            steps.push_back(Frames(4));
+            steps.push_back(Capture(g_capture, "the muddy flank", [st] {
+                ai::Vehicle* car = Car("runner");
+                int x, y;
+                const double muddy = PatchBrightness(g_capture, Flank(car), x, y);
+                Reportf("PIX top %.1f km/h, %d skidmarks, %zu track points, mud %.3f, flank %.1f then %.1f",
+                        double(st->top), st->skidmarks, st->tracks.size(), double(car->mudClean), st->cleanFlank,
+                        muddy);
+                Reportf("BODY %s", muddy > 0 && st->cleanFlank > 0 && muddy < st->cleanFlank * 0.8
+                                       ? "darker with mud"
+                                       : "as clean");
+            }));
+            // The tracks on the dirt, seen from above.
+            steps.push_back(Do("aim at the tracks", [st] {
+                if (st->tracks.empty()) return;
+                const Vec3 mark = st->tracks[st->tracks.size() / 2];
+                const Vec3 eye = mark + Vec3(0.5f, 8.0f, 3.0f);
+                if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - mark, eye);
+            }));
+            steps.push_back(Frames(4));
+            steps.push_back(Capture(g_capture, "the tracks", [st] {
+                if (st->tracks.empty()) {
+                    Reportf("TRACKS none");
+                    return;
+                }
+                // Each track point against the ground 4 to its right, which
+                // no wheel touched.
+                int darker = 0, seen = 0;
+                for (const Vec3& p : st->tracks) {
+                    int x, y;
+                    const double on = PatchBrightness(g_capture, p, x, y);
+                    const double beside = PatchBrightness(g_capture, p + Vec3(4.0f, 0, 0), x, y);
+                    if (on < 0 || beside < 0) continue;
+                    ++seen;
+                    darker += on < beside * 0.9;
+                }
+                Reportf("PIX %d of %d track points darker than the ground beside", darker, seen);
+                Reportf("TRACKS %s", seen > 0 && darker * 2 > seen ? "dark on the dirt" : "not seen");
+            }));
+            // The runner on the floor room facing -z, its headlight off and
+            // on: the floor 8 ahead.
+            steps.push_back(Do("on the floor", [] {
+                ai::Vehicle* car = Car("runner");
+                Matrix44 m;
+                m.SetTranslation({0.0f, 0.6f, 9.0f});
+                car->SetTransform(m);
+                car->SetVelocity(Vec3{});
+                const Vec3 eye(0.0f, 5.0f, 14.0f), at(0.0f, 0.0f, 1.0f);
+                if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - at, eye);
+            }));
+            steps.push_back(Frames(30));
+            steps.push_back(Capture(g_capture, "the lamp off", [st] {
+                int x, y;
+                st->lampOff = PatchBrightness(g_capture, Vec3(0.0f, 0.0f, 1.0f), x, y);
+                Car("runner")->m_headlight = true;
+            }));
+            steps.push_back(Frames(4));
+            steps.push_back(Capture(g_capture, "the lamp on", [st] {
+                int x, y;
+                const double on = PatchBrightness(g_capture, Vec3(0.0f, 0.0f, 1.0f), x, y);
+                const double behind = PatchBrightness(g_capture, Vec3(0.0f, 0.0f, 12.5f), x, y);
+                Reportf("PIX floor ahead %.1f off, %.1f on; behind %.1f", st->lampOff, on, behind);
+                Reportf("HEADLIGHT %s", st->lampOff >= 0 && on > st->lampOff * 1.2 + 8 ? "lights the floor ahead"
+                                                                                         : "dark");
+            }));
+            StartSteps(out, steps)();
+            GetShellObservers().framePresented = OnPresented;
+        },
+        400);
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r) << log;
+    std::vector<std::string> expected;
+    for (int n = 1; n <= kCars; ++n)
+        expected.push_back("car_" + std::to_string(n) + " drawn in its racer's colour where it stands");
+    expected.insert(expected.end(), {"OUTLINES alike 0", "gate drawn where it stands", "arrow drawn where it stands",
+                                     "BODY darker with mud", "TRACKS dark on the dirt",
+                                     "HEADLIGHT lights the floor ahead", "DONE"});
+    EXPECT_EQ(LinesWithoutPixels(ReadFile(out)), expected) << ReadFile(out) << log;
+    EXPECT_EQ(Errors(log), std::vector<std::string>{}) << log;
+}
+
+}  // namespace
+}  // namespace vk2::game_test
