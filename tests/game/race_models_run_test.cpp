@@ -5,10 +5,12 @@
 // (llvmpipe, 800 x 600): the four cars in their racers' colours with
 // outlines of their own, the gate and the arrow drawn where they stand; a
 // car braking on dirt leaves dark tyre tracks, its body darkens once it
-// drove through mud, and its headlight lights the floor ahead.
+// drove through mud, its headlight lights the floor ahead, and its brake
+// and reverse lamps light up.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,7 +92,7 @@ protected:
     }
 };
 
-TEST_F(RaceModelsRun, EveryRaceDefSpawnsWithItsModelAndEachCarWithItsBonesPartsAndSkins) {
+TEST_F(RaceModelsRun, EveryDefSpawnsWhole) {
     const std::string out = (root / "race_models.txt").string();
     ChildResult r = Run(
         FixedStepLevelArgs(Sources(), "race_models"),
@@ -145,8 +147,9 @@ TEST_F(RaceModelsRun, EveryRaceDefSpawnsWithItsModelAndEachCarWithItsBonesPartsA
 }
 
 // ---------------------------------------------------------------------------
-// The pictures: a flat landscape of dirt with a strip of mud across it
-// (rows 4 to 23, z -48 to 32), the floor room in the middle.
+// The pictures: a flat landscape of dirt a little below the floor room's
+// floor, with a strip of mud across it (rows 4 to 11, z -48 to -16); the
+// four cars stand on the floor.
 
 constexpr int kWidth = 800, kHeight = 600;
 
@@ -156,13 +159,13 @@ constexpr const char* kPictureScene = R"(<Scene><EntityContainer>
     <ActionList Name="m_onLoad"><FireAction Target="cmd" Action="ExecCommand" Params="set cam_mode 3; cam_set view"/></ActionList>
   </Entity>
   <Entity Name="cmd" Def="LogicConsoleCommand" Pos="0 0 0"/>
-  <Entity Name="car_1" Def="RaceCar_1" Pos="-40 1 44"/>
-  <Entity Name="car_2" Def="RaceCar_2" Pos="-28 1 44"/>
-  <Entity Name="car_3" Def="RaceCar_3" Pos="-16 1 44"/>
-  <Entity Name="car_4" Def="RaceCar_4" Pos="-4 1 44"/>
+  <Entity Name="car_1" Def="RaceCar_1" Pos="-8.5 1 -5"/>
+  <Entity Name="car_2" Def="RaceCar_2" Pos="-3 1 -5"/>
+  <Entity Name="car_3" Def="RaceCar_3" Pos="2.5 1 -5"/>
+  <Entity Name="car_4" Def="RaceCar_4" Pos="8 1 -5"/>
   <Entity Name="gate" Def="Race_Gate" Pos="-24 0 -56"/>
   <Entity Name="arrow" Def="Arrow" Pos="-40 1.5 -56"/>
-  <Entity Name="runner" Def="RaceCar_4" Pos="40 1.5 58"/>
+  <Entity Name="runner" Def="RaceCar_4" Pos="40 1.5 60"/>
 </EntityContainer></Scene>
 )";
 
@@ -202,11 +205,27 @@ struct Outline {
 };
 Outline g_outlines[kCars];
 
-// The pixels in car k's racer colour, nearer it than any other car's.
-Outline MeasureColour(int k) {
+// The screen box round the entity's world bounds.
+ScreenBox BoundsOnScreen(ai::BaseEntity* e) {
+    Vec3 lo, hi;
+    e->GetWorldBounds(lo, hi);
+    ScreenBox box;
+    for (int i = 0; i < 8; ++i) {
+        int x, y;
+        const Vec3 corner(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
+        if (!ProjectToScreen(corner, kWidth, kHeight, x, y)) continue;
+        box.x0 = std::max(0, std::min(box.x0, x)), box.y0 = std::max(0, std::min(box.y0, y));
+        box.x1 = std::min(kWidth - 1, std::max(box.x1, x)), box.y1 = std::min(kHeight - 1, std::max(box.y1, y));
+    }
+    return box;
+}
+
+// The pixels in car k's racer colour, nearer it than any other car's,
+// within its screen box.
+Outline MeasureColour(int k, const ScreenBox& within) {
     Outline o;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = std::max(within.y0, 0); y <= within.y1; ++y)
+        for (int x = std::max(within.x0, 0); x <= within.x1; ++x) {
             const Chroma c = ChromaOf(g_capture.At(x, y));
             if (c.top < 24) continue;
             int nearest = 0;
@@ -242,6 +261,23 @@ Vec3 BoundsCentre(ai::BaseEntity* e) {
     return (lo + hi) * 0.5f;
 }
 
+// The frame as a PPM picture in the folder RACE_MODELS_FRAMES names, if
+// any (to look at what a failing run drew).
+void KeepFrame(const std::string& name) {
+    const char* folder = std::getenv("RACE_MODELS_FRAMES");
+    if (!folder || !*folder) return;
+    FILE* f = std::fopen((std::string(folder) + "/" + name + ".ppm").c_str(), "wb");
+    if (!f) return;
+    std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t p = g_capture.At(x, y);
+            const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+            std::fwrite(rgb, 1, 3, f);
+        }
+    std::fclose(f);
+}
+
 // The frame's pixels, to compare with a later one.
 std::vector<uint32_t> g_before;
 std::vector<uint32_t> Pixels() {
@@ -271,14 +307,21 @@ void AddCarSteps(std::vector<RunStep>& steps, int k) {
         ai::Vehicle* car = Car(name.c_str());
         if (!car) return;
         car->SetSkinByName(RacerSkin(k).c_str());
-        g_outlines[k].distance = AimCamera(car);
+        g_outlines[k].distance = AimCamera(car, Vec3(0.6f, 0.8f, 0.75f));
+        Vec3 lo, hi;
+        car->GetWorldBounds(lo, hi);
+        Reportf("PIX %s at %.1f %.1f %.1f bounds %.1f %.1f %.1f .. %.1f %.1f %.1f visible %d", name.c_str(),
+                double(car->GetPos().x), double(car->GetPos().y), double(car->GetPos().z), double(lo.x),
+                double(lo.y), double(lo.z), double(hi.x), double(hi.y), double(hi.z),
+                car->GetRenderInstance() ? 1 : 0);
     }));
     steps.push_back(Frames(4));
     steps.push_back(Capture(g_capture, "capture " + name, [k, name] {
         ai::Vehicle* car = Car(name.c_str());
         if (!car) return;
         const float distance = g_outlines[k].distance;
-        g_outlines[k] = MeasureColour(k);
+        KeepFrame(name);
+        g_outlines[k] = MeasureColour(k, BoundsOnScreen(car));
         g_outlines[k].distance = distance;
         PointOnScreen(BoundsCentre(car), kWidth, kHeight, g_outlines[k].standX, g_outlines[k].standY);
         const Outline& o = g_outlines[k];
@@ -300,9 +343,12 @@ void AddShownSteps(std::vector<RunStep>& steps, const std::string& name) {
         AimCamera(e);
     }));
     steps.push_back(Frames(4));
-    steps.push_back(Capture(g_capture, "with " + name, [name] { g_before = Pixels(); }));
+    steps.push_back(Capture(g_capture, "with " + name, [name] {
+        KeepFrame(name);
+        g_before = Pixels();
+    }));
     steps.push_back(Do("take " + name + " away", [name, place] {
-        if (ai::BaseEntity* e = LevelEntity(name.c_str())) e->SetPos(*place + Vec3(0, -200, 0));
+        if (ai::BaseEntity* e = LevelEntity(name.c_str())) e->SetPosition(*place + Vec3(0, -200, 0));
     }));
     steps.push_back(Frames(3));
     steps.push_back(Capture(g_capture, "without " + name, [name, place] {
@@ -310,7 +356,7 @@ void AddShownSteps(std::vector<RunStep>& steps, const std::string& name) {
         ai::BaseEntity* e = LevelEntity(name.c_str());
         int x = -1, y = -1;
         if (e) {
-            e->SetPos(*place);
+            e->SetPosition(*place);
             PointOnScreen(BoundsCentre(e), kWidth, kHeight, x, y);
         }
         Reportf("PIX %s changed %d box %d %d %d %d stand %d %d", name.c_str(), o.pixels, o.box.x0, o.box.y0,
@@ -328,6 +374,20 @@ void AimAtFlank(ai::Vehicle* car) {
     if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - flank, eye);
 }
 
+// The van's right brake and reverse lamps on its back, and the camera
+// behind it.
+constexpr Vec3 kBrakeLamp(0.735f, 0.9f, 2.39f);
+constexpr Vec3 kReverseLamp(0.52f, 0.9f, 2.39f);
+Vec3 Lamp(ai::Vehicle* car, const Vec3& local) { return car->GetWorldTransform().TransformPoint(local); }
+void AimAtRear(ai::Vehicle* car) {
+    const Vec3 at = Lamp(car, Vec3(0.3f, 0.9f, 2.4f));
+    const Vec3 eye = Lamp(car, Vec3(0.6f, 1.5f, 5.4f));
+    if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - at, eye);
+}
+
+// The floor 10 ahead of the runner standing before the floor.
+constexpr Vec3 kAhead(0.0f, 0.0f, 6.0f);
+
 struct Drive {
     float top = 0;
     int braking = -1;
@@ -336,6 +396,7 @@ struct Drive {
     double cleanFlank = -1;
     double trackBrightness = -1, besideBrightness = -1;
     double lampOff = -1;
+    double reverseOn = -1, brakeOff = -1;
 };
 
 class RaceModelsPicture : public GameRunTest {
@@ -344,16 +405,28 @@ protected:
         GameRunTest::SetUp();
         UseBundledSettings(kWidth, kHeight);
         const fs::path work = root / "data" / "levels" / "work";
-        WriteFile(work / "race_pictures_room.mdl", FloorRoomZoneFile());
-        WriteFile(work / "race_pictures_room.mdf", kTableFloorSkin);
+        // The room reaches over the whole landscape, so that what stands on
+        // it is drawn; its floor lies in the middle.
+        WriteFile(work / "race_pictures.mdl", FloorRoomZoneFile(56.0f));
+        WriteFile(work / "race_pictures.mdf", kTableFloorSkin);
         WriteFlatLandscape(work, "race_pictures", 4.0f,
-                           "surface ground { material Dirt }\nsurface mud { material Mud }\n", 4, 24);
-        WriteWorkLevel(root, "race_pictures", "race_pictures_room", kPictureScene);
+                           "surface ground { material Dirt }\nsurface mud { material Mud }\n", 4, 12, -0.05f);
+        // Until the race's effects land, the cars leave them out (the
+        // stand-in effect's squares would hide the cars).
+        if (!fs::exists(BundledData() / "particles" / "race" / "exhaust.psys"))
+            AppendToDataFile(root, "gamedata/def/vehicles.lua",
+                             "\nfor n = 1, 4 do\n"
+                             "    local car = Def['RaceCar_' .. n]\n"
+                             "    car.exhaust_effect, car.boost_effect, car.engine_smoke_effect = nil, nil, nil\n"
+                             "    car.insane_effect, car.alarm, car.glass = nil, nil, nil\n"
+                             "    car.crush_effect = 'default_effect'\n"
+                             "end\n");
+        WriteWorkLevel(root, "race_pictures", "race_pictures", kPictureScene);
         WriteFile(work / "race_pictures" / "mission.lua", kPictureMission);
     }
 };
 
-TEST_F(RaceModelsPicture, CarsGateAndArrowShowTracksMudAndTheHeadlightToo) {
+TEST_F(RaceModelsPicture, CarsGateArrowTracksMudLamps) {
     const std::string out = (root / "race_pictures.txt").string();
     ChildResult r = Run(
         FixedStepLevelArgs(Sources(), "race_pictures"),
@@ -367,7 +440,8 @@ TEST_F(RaceModelsPicture, CarsGateAndArrowShowTracksMudAndTheHeadlightToo) {
                                         LevelEntity("view") && Car("car_4");
                              }});
             steps.push_back(Do("the fixed camera", [] {
-                ExecuteCommandLine("set cam_mode 3; cam_set view");
+                ExecuteCommandLine("set cam_mode 3");
+                ExecuteCommandLine("cam_set view");
                 if (ai::Vehicle* runner = Car("runner")) runner->SetSkinByName("racer_ffff00");
             }));
             steps.push_back(Frames(30));
@@ -396,26 +470,26 @@ TEST_F(RaceModelsPicture, CarsGateAndArrowShowTracksMudAndTheHeadlightToo) {
                 int x, y;
                 st->cleanFlank = PatchBrightness(g_capture, Flank(Car("runner")), x, y);
             }));
-            // Off down -z over the dirt; past 35 km/h the handbrake locks
+            // Off down -z over the dirt; past 30 km/h the handbrake locks
             // the rear wheels for a while.
             steps.push_back(Do("the throttle", [] { ExecuteCommandLine("+veh_forward"); }));
             steps.push_back({"the skid", 600, [st] {
                                  ai::Vehicle* car = Car("runner");
                                  st->top = std::fmax(st->top, car->GetForwardSpeedKmh());
                                  st->skidmarks = std::max(st->skidmarks, rend::Scene::CountMovingDecals());
-                                 if (st->braking < 0 && st->top > 35.0f) {
+                                 if (st->braking < 0 && st->top > 30.0f) {
                                      ExecuteCommandLine("+veh_handbrake");
                                      st->braking = 0;
                                  } else if (st->braking >= 0) {
-                                     if (st->braking >= 4 && st->braking % 2 == 0 && car->GetPos().z > 36.0f)
+                                     if (st->braking >= 4 && st->braking % 2 == 0 && car->GetPos().z > -12.0f)
                                          st->tracks.push_back(
                                              car->GetWorldTransform().TransformPoint(Vec3(0.9f, -0.4f, 1.45f)));
                                      if (++st->braking == 16) ExecuteCommandLine("-veh_handbrake");
                                  }
-                                 return st->braking >= 16 || car->GetPos().z < 36.0f;
+                                 return st->braking >= 16 || car->GetPos().z < -12.0f;
                              }});
             // On through the mud.
-            steps.push_back({"the mud", 800, [] { return Car("runner")->GetPos().z < -20.0f; }});
+            steps.push_back({"the mud", 800, [] { return Car("runner")->GetPos().z < -40.0f; }});
             steps.push_back(Do("stop", [] {
                 ExecuteCommandLine("-veh_forward");
                 ExecuteCommandLine("+veh_back");
@@ -429,6 +503,7 @@ TEST_F(RaceModelsPicture, CarsGateAndArrowShowTracksMudAndTheHeadlightToo) {
             steps.push_back(Capture(g_capture, "the muddy flank", [st] {
                 ai::Vehicle* car = Car("runner");
                 int x, y;
+                KeepFrame("muddy");
                 const double muddy = PatchBrightness(g_capture, Flank(car), x, y);
                 Reportf("PIX top %.1f km/h, %d skidmarks, %zu track points, mud %.3f, flank %.1f then %.1f",
                         double(st->top), st->skidmarks, st->tracks.size(), double(car->mudClean), st->cleanFlank,
@@ -452,6 +527,7 @@ TEST_F(RaceModelsPicture, CarsGateAndArrowShowTracksMudAndTheHeadlightToo) {
                 }
                 // Each track point against the ground 4 to its right, which
                 // no wheel touched.
+                KeepFrame("tracks");
                 int darker = 0, seen = 0;
                 for (const Vec3& p : st->tracks) {
                     int x, y;
@@ -464,31 +540,68 @@ TEST_F(RaceModelsPicture, CarsGateAndArrowShowTracksMudAndTheHeadlightToo) {
                 Reportf("PIX %d of %d track points darker than the ground beside", darker, seen);
                 Reportf("TRACKS %s", seen > 0 && darker * 2 > seen ? "dark on the dirt" : "not seen");
             }));
-            // The runner on the floor room facing -z, its headlight off and
-            // on: the floor 8 ahead.
-            steps.push_back(Do("on the floor", [] {
+            // The runner just off the floor's edge, facing -z over it, its
+            // headlight off and on: the floor ahead.
+            steps.push_back(Do("before the floor", [] {
                 ai::Vehicle* car = Car("runner");
                 Matrix44 m;
-                m.SetTranslation({0.0f, 0.6f, 9.0f});
+                m.SetTranslation({0.0f, 0.6f, 16.0f});
                 car->SetTransform(m);
                 car->SetVelocity(Vec3{});
-                const Vec3 eye(0.0f, 5.0f, 14.0f), at(0.0f, 0.0f, 1.0f);
+                const Vec3 eye(0.0f, 5.0f, 21.0f), at(0.0f, 0.0f, 6.0f);
                 if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - at, eye);
             }));
             steps.push_back(Frames(30));
             steps.push_back(Capture(g_capture, "the lamp off", [st] {
                 int x, y;
-                st->lampOff = PatchBrightness(g_capture, Vec3(0.0f, 0.0f, 1.0f), x, y);
+                st->lampOff = PatchBrightness(g_capture, kAhead, x, y);
                 Car("runner")->m_headlight = true;
             }));
             steps.push_back(Frames(4));
             steps.push_back(Capture(g_capture, "the lamp on", [st] {
                 int x, y;
-                const double on = PatchBrightness(g_capture, Vec3(0.0f, 0.0f, 1.0f), x, y);
-                const double behind = PatchBrightness(g_capture, Vec3(0.0f, 0.0f, 12.5f), x, y);
-                Reportf("PIX floor ahead %.1f off, %.1f on; behind %.1f", st->lampOff, on, behind);
+                KeepFrame("headlight");
+                const double on = PatchBrightness(g_capture, kAhead, x, y);
+                Reportf("PIX floor ahead %.1f off, %.1f on", st->lampOff, on);
                 Reportf("HEADLIGHT %s", st->lampOff >= 0 && on > st->lampOff * 1.2 + 8 ? "lights the floor ahead"
                                                                                          : "dark");
+            }));
+            // Rolling back the reverse lamps light; the throttle pressed
+            // while it still rolls back lights the brake lamps instead.
+            steps.push_back(Do("reverse", [] {
+                Car("runner")->m_headlight = false;
+                ExecuteCommandLine("+veh_back");
+            }));
+            steps.push_back({"rolling back", 200, [] {
+                                 ai::Vehicle* car = Car("runner");
+                                 AimAtRear(car);
+                                 return car->reverseLight && car->GetForwardSpeedKmh() < -3.0f;
+                             }});
+            steps.push_back(Capture(g_capture, "the reverse lamps", [st] {
+                ai::Vehicle* car = Car("runner");
+                int x, y;
+                st->reverseOn = PatchBrightness(g_capture, Lamp(car, kReverseLamp), x, y);
+                st->brakeOff = PatchBrightness(g_capture, Lamp(car, kBrakeLamp), x, y);
+                ExecuteCommandLine("-veh_back");
+                ExecuteCommandLine("+veh_forward");
+            }));
+            steps.push_back({"braking", 100, [] {
+                                 ai::Vehicle* car = Car("runner");
+                                 AimAtRear(car);
+                                 return car->brakeLight && !car->reverseLight;
+                             }});
+            steps.push_back(Capture(g_capture, "the brake lamps", [st] {
+                ai::Vehicle* car = Car("runner");
+                int x, y;
+                KeepFrame("brake");
+                const double brakeOn = PatchBrightness(g_capture, Lamp(car, kBrakeLamp), x, y);
+                const double reverseOff = PatchBrightness(g_capture, Lamp(car, kReverseLamp), x, y);
+                ExecuteCommandLine("-veh_forward");
+                Reportf("PIX brake lamp %.1f off, %.1f on; reverse lamp %.1f off, %.1f on", st->brakeOff, brakeOn,
+                        reverseOff, st->reverseOn);
+                Reportf("LAMPS %s", brakeOn > st->brakeOff * 1.3 && st->reverseOn > reverseOff * 1.3
+                                        ? "brake and reverse light up"
+                                        : "dark");
             }));
             StartSteps(out, steps)();
             GetShellObservers().framePresented = OnPresented;
@@ -501,7 +614,8 @@ TEST_F(RaceModelsPicture, CarsGateAndArrowShowTracksMudAndTheHeadlightToo) {
         expected.push_back("car_" + std::to_string(n) + " drawn in its racer's colour where it stands");
     expected.insert(expected.end(), {"OUTLINES alike 0", "gate drawn where it stands", "arrow drawn where it stands",
                                      "BODY darker with mud", "TRACKS dark on the dirt",
-                                     "HEADLIGHT lights the floor ahead", "DONE"});
+                                     "HEADLIGHT lights the floor ahead", "LAMPS brake and reverse light up",
+                                     "DONE"});
     EXPECT_EQ(LinesWithoutPixels(ReadFile(out)), expected) << ReadFile(out) << log;
     EXPECT_EQ(Errors(log), std::vector<std::string>{}) << log;
 }
