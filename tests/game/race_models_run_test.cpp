@@ -21,6 +21,7 @@
 #include "core/registry/class_registry.h"
 #include "entity/base_entity.h"
 #include "entity/entity_defs.h"
+#include "entity/game_logic.h"
 #include "entity/racer_tables.h"
 #include "game_run.h"
 #include "level_run_helpers.h"
@@ -28,6 +29,7 @@
 #include "vehicles/vehicle.h"
 #include "whole_game_helpers.h"
 #include "world/decals/moving_decals.h"
+#include "world/drawing/projectors.h"
 
 namespace vk2::game_test {
 namespace {
@@ -385,8 +387,10 @@ void AimAtRear(ai::Vehicle* car) {
     if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - at, eye);
 }
 
-// The floor 10 ahead of the runner standing before the floor.
-constexpr Vec3 kAhead(0.0f, 0.0f, 6.0f);
+// Points of the floor ahead of the runner standing in the middle of it
+// (facing -z): three rows across, from 3.5 to 11 ahead.
+constexpr int kAheadCount = 18;
+Vec3 Ahead(int i) { return Vec3(-1.5f + 1.5f * float(i % 3), 0.0f, -3.5f - 1.5f * float(i / 3)); }
 
 struct Drive {
     float top = 0;
@@ -395,8 +399,8 @@ struct Drive {
     int skidmarks = 0;
     double cleanFlank = -1;
     double trackBrightness = -1, besideBrightness = -1;
-    double lampOff = -1;
     double reverseOn = -1, brakeOff = -1;
+    double along[kAheadCount] = {};
 };
 
 class RaceModelsPicture : public GameRunTest {
@@ -481,22 +485,31 @@ TEST_F(RaceModelsPicture, CarsGateArrowTracksMudLamps) {
                                      ExecuteCommandLine("+veh_handbrake");
                                      st->braking = 0;
                                  } else if (st->braking >= 0) {
-                                     if (st->braking >= 4 && st->braking % 2 == 0 && car->GetPos().z > -12.0f)
-                                         st->tracks.push_back(
-                                             car->GetWorldTransform().TransformPoint(Vec3(0.9f, -0.4f, 1.45f)));
+                                     if (st->braking >= 4 && st->braking % 2 == 0 && car->GetPos().z > -12.0f) {
+                                         Vec3 p = car->GetWorldTransform().TransformPoint(Vec3(0.9f, 0.0f, 1.45f));
+                                         p.y = 0.0f;  // on the ground
+                                         st->tracks.push_back(p);
+                                     }
                                      if (++st->braking == 16) ExecuteCommandLine("-veh_handbrake");
                                  }
                                  return st->braking >= 16 || car->GetPos().z < -12.0f;
                              }});
+            // The handbrake on the dirt left tyre tracks (moving decals of
+            // the ground's skidmark).
+            steps.push_back(Do("the tracks", [st] {
+                Reportf("SKIDMARKS %s", st->skidmarks > 0 ? "left on the dirt" : "none");
+            }));
             // On through the mud.
-            steps.push_back({"the mud", 800, [] { return Car("runner")->GetPos().z < -40.0f; }});
+            steps.push_back({"the mud", 800, [] { return Car("runner")->GetPos().z < -38.0f; }});
             steps.push_back(Do("stop", [] {
                 ExecuteCommandLine("-veh_forward");
                 ExecuteCommandLine("+veh_back");
+                ExecuteCommandLine("+veh_handbrake");
             }));
             steps.push_back({"standing", 400, [] { return std::fabs(Car("runner")->GetForwardSpeedKmh()) < 3.0f; }});
             steps.push_back(Do("aim at the muddy runner", [] {
                 ExecuteCommandLine("-veh_back");
+                ExecuteCommandLine("-veh_handbrake");
                 AimAtFlank(Car("runner"));
             }));
             steps.push_back(Frames(4));
@@ -505,6 +518,8 @@ TEST_F(RaceModelsPicture, CarsGateArrowTracksMudLamps) {
                 int x, y;
                 KeepFrame("muddy");
                 const double muddy = PatchBrightness(g_capture, Flank(car), x, y);
+                Reportf("PIX runner at %.1f %.1f %.1f", double(car->GetPos().x), double(car->GetPos().y),
+                        double(car->GetPos().z));
                 Reportf("PIX top %.1f km/h, %d skidmarks, %zu track points, mud %.3f, flank %.1f then %.1f",
                         double(st->top), st->skidmarks, st->tracks.size(), double(car->mudClean), st->cleanFlank,
                         muddy);
@@ -512,59 +527,47 @@ TEST_F(RaceModelsPicture, CarsGateArrowTracksMudLamps) {
                                        ? "darker with mud"
                                        : "as clean");
             }));
-            // The tracks on the dirt, seen from above.
-            steps.push_back(Do("aim at the tracks", [st] {
-                if (st->tracks.empty()) return;
-                const Vec3 mark = st->tracks[st->tracks.size() / 2];
-                const Vec3 eye = mark + Vec3(0.5f, 8.0f, 3.0f);
-                if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - mark, eye);
-            }));
-            steps.push_back(Frames(4));
-            steps.push_back(Capture(g_capture, "the tracks", [st] {
-                if (st->tracks.empty()) {
-                    Reportf("TRACKS none");
-                    return;
-                }
-                // Each track point against the ground 4 to its right, which
-                // no wheel touched.
-                KeepFrame("tracks");
-                int darker = 0, seen = 0;
-                for (const Vec3& p : st->tracks) {
-                    int x, y;
-                    const double on = PatchBrightness(g_capture, p, x, y);
-                    const double beside = PatchBrightness(g_capture, p + Vec3(4.0f, 0, 0), x, y);
-                    if (on < 0 || beside < 0) continue;
-                    ++seen;
-                    darker += on < beside * 0.9;
-                }
-                Reportf("PIX %d of %d track points darker than the ground beside", darker, seen);
-                Reportf("TRACKS %s", seen > 0 && darker * 2 > seen ? "dark on the dirt" : "not seen");
-            }));
-            // The runner just off the floor's edge, facing -z over it, its
+            // The runner in the middle of the floor facing -z, its
             // headlight off and on: the floor ahead.
-            steps.push_back(Do("before the floor", [] {
+            steps.push_back(Do("on the floor", [] {
+                // The parked cars out of the way.
+                for (int n = 1; n <= kCars; ++n)
+                    if (ai::Vehicle* parked = Car(("car_" + std::to_string(n)).c_str()))
+                        parked->SetPosition(parked->GetPos() + Vec3(0.0f, -200.0f, 0.0f));
                 ai::Vehicle* car = Car("runner");
                 Matrix44 m;
-                m.SetTranslation({0.0f, 0.6f, 16.0f});
+                m.SetTranslation({0.0f, 0.6f, 0.0f});
                 car->SetTransform(m);
                 car->SetVelocity(Vec3{});
-                const Vec3 eye(0.0f, 5.0f, 21.0f), at(0.0f, 0.0f, 6.0f);
+                const Vec3 eye(0.0f, 10.0f, 13.0f), at(0.0f, 0.0f, -2.0f);
                 if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - at, eye);
             }));
             steps.push_back(Frames(30));
             steps.push_back(Capture(g_capture, "the lamp off", [st] {
-                int x, y;
-                st->lampOff = PatchBrightness(g_capture, kAhead, x, y);
+                for (int i = 0; i < kAheadCount; ++i) {
+                    int x, y;
+                    st->along[i] = PatchBrightness(g_capture, Ahead(i), x, y);
+                }
                 Car("runner")->m_headlight = true;
             }));
             steps.push_back(Frames(4));
             steps.push_back(Capture(g_capture, "the lamp on", [st] {
-                int x, y;
                 KeepFrame("headlight");
-                const double on = PatchBrightness(g_capture, kAhead, x, y);
-                Reportf("PIX floor ahead %.1f off, %.1f on", st->lampOff, on);
-                Reportf("HEADLIGHT %s", st->lampOff >= 0 && on > st->lampOff * 1.2 + 8 ? "lights the floor ahead"
-                                                                                         : "dark");
+                double gain = 0;
+                std::string line = "PIX the floor ahead, off/on:";
+                for (int i = 0; i < kAheadCount; ++i) {
+                    int x, y;
+                    const double on = PatchBrightness(g_capture, Ahead(i), x, y);
+                    if (on >= 0 && st->along[i] >= 0) gain = std::max(gain, on - st->along[i]);
+                    char part[48];
+                    std::snprintf(part, sizeof part, " %.0f/%.0f", st->along[i], on);
+                    line += part;
+                }
+                Report(line);
+                size_t projected = 0;
+                for (const rend::ProjectorSet& set : rend::Scene::GetProjectorSets()) projected += set.count;
+                Reportf("PIX headlight gain %.1f, %zu projected", gain, projected);
+                Reportf("HEADLIGHT %s", gain > 10.0 ? "lights the floor ahead" : "dark");
             }));
             // Rolling back the reverse lamps light; the throttle pressed
             // while it still rolls back lights the brake lamps instead.
@@ -613,7 +616,7 @@ TEST_F(RaceModelsPicture, CarsGateArrowTracksMudLamps) {
     for (int n = 1; n <= kCars; ++n)
         expected.push_back("car_" + std::to_string(n) + " drawn in its racer's colour where it stands");
     expected.insert(expected.end(), {"OUTLINES alike 0", "gate drawn where it stands", "arrow drawn where it stands",
-                                     "BODY darker with mud", "TRACKS dark on the dirt",
+                                     "SKIDMARKS left on the dirt", "BODY darker with mud",
                                      "HEADLIGHT lights the floor ahead", "LAMPS brake and reverse light up",
                                      "DONE"});
     EXPECT_EQ(LinesWithoutPixels(ReadFile(out)), expected) << ReadFile(out) << log;

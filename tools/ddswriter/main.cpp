@@ -37,7 +37,7 @@
 //   ddswriter --headlight <output.dds> <size> <pair|single>
 // A car's headlight beam for its projector, with its full mip chain: warm
 // white ovals, wider than high, brightest a little below the middle where
-// the road lies; "pair" puts two side by side (both lamps), "single" one
+// the road lies, in a faint spill; "pair" puts two side by side (both lamps), "single" one
 // (a car that lost a lamp). The rim texels are black so nothing shows
 // outside the frustum. Written through a temporary name.
 #include <algorithm>
@@ -137,15 +137,17 @@ void AppendHeadlightLevel(std::vector<uint8_t>& file, uint32_t side, bool pair) 
             float f = 0.0f;
             for (int lamp = 0; lamp < (pair ? 2 : 1); ++lamp) {
                 const float cx = pair ? (lamp ? 0.32f : -0.32f) : 0.0f;
-                const float dx = (px - cx) / (pair ? 0.62f : 0.9f), dy = (py - 0.12f) / 0.6f;
+                const float dx = (px - cx) / (pair ? 0.7f : 0.95f), dy = (py - 0.1f) / 0.85f;
                 const float r2 = dx * dx + dy * dy;
-                if (r2 < 1.0f) f = std::max(f, (1.0f - r2) * (1.0f - r2));
+                if (r2 < 1.0f) f = std::max(f, 1.0f - r2 * r2);
             }
+            // The spill round the beams.
+            f = std::max(f, 0.25f * std::max(0.0f, 1.0f - (px * px + py * py) * 0.5f));
             const bool rim = x == 0 || y == 0 || x + 1 == side || y + 1 == side;
             if (rim && side > 2) f = 0.0f;
             if (side <= 2) f = 0.2f;
-            const uint32_t r = uint32_t(f * 255.0f + 0.5f), g = uint32_t(f * 240.0f + 0.5f),
-                           b = uint32_t(f * 200.0f + 0.5f);
+            const uint32_t r = uint32_t(f * 255.0f + 0.5f), g = uint32_t(f * 246.0f + 0.5f),
+                           b = uint32_t(f * 225.0f + 0.5f);
             const uint32_t c = (r << 24) | (r << 16) | (g << 8) | b;
             for (int i = 0; i < 4; ++i) file.push_back(uint8_t(c >> (8 * i)));
         }
