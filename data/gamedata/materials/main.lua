@@ -3,21 +3,19 @@
 
 -- What a racing car finds on a surface: t.dust_color or t.muddy_color
 -- (0..255) dirties a car driving over it, t.drench wets it; t.skid names
--- its tyre tracks ("race_skid_<skid>" decals), t.crash its sounds ("vd/
--- vehicle/skid_<crash>" while a tyre skids, "vd/vehicle/crash_<crash>" when
--- a car runs into it); t.vehicle_fx what a scraping car throws up.
+-- its tyre tracks (a decal), t.skid_sound the sound while a tyre skids,
+-- t.crash_sound the sound of a car running into it; t.vehicle_fx what a
+-- scraping car throws up.
 function RaceSurface(m, t)
     m.dust_color = t.dust_color
     m.muddy_color = t.muddy_color
     m.drench = t.drench
     if t.skid then
-        m.skidmark = "race_skid_" .. t.skid
+        m.skidmark = t.skid
         m.blood_skidmark = "skidmark_blood"
     end
-    if t.crash then
-        m.skidding_sound = "vd/vehicle/skid_" .. t.crash
-        m.vehicle_collision_sound = "vd/vehicle/crash_" .. t.crash
-    end
+    m.skidding_sound = t.skid_sound
+    m.vehicle_collision_sound = t.crash_sound
     if t.vehicle_fx then m["vehicle hit effect"] = t.vehicle_fx end
     m.vehicle_hit = m.vehicle_hit or { decal = "decal1" }
     m["vehicle hit effect"] = m["vehicle hit effect"] or "particles/hit_sparks"
@@ -70,7 +68,9 @@ Materials = {
         phys = { friction = 0.7, restitution = 0.0 },
         bullet = "particles/arena/impact_grass", hole = "bullet_hole_dirt", step = "grass",
         step_fx = "particles/arena/step_dust",
-        skid = "grass", crash = "grass", vehicle_fx = "particles/race/dust",
+        skid = "race_skid_grass",
+        skid_sound = "vd/vehicle/skid_grass", crash_sound = "vd/vehicle/crash_grass",
+        vehicle_fx = "particles/race/dust",
     },
     Rock = Surface {
         phys = { friction = 0.6, restitution = 0.1 },
@@ -96,12 +96,14 @@ Materials = {
     Concrete = Surface {
         phys = { friction = 0.6, restitution = 0.05 },
         bullet = "particles/arena/impact_concrete", hole = "bullet_hole", step = "concrete",
-        skid = "asphalt", crash = "concrete",
+        skid = "race_skid_asphalt",
+        skid_sound = "vd/vehicle/skid_concrete", crash_sound = "vd/vehicle/crash_concrete",
     },
     Metal = Surface {
         phys = { friction = 0.4, restitution = 0.2 },
         bullet = "particles/arena/impact_metal", hole = "bullet_hole_metal", step = "metal",
-        sword_fx = "particles/arena/sparks", crash = "metal",
+        sword_fx = "particles/arena/sparks",
+        skid_sound = "vd/vehicle/skid_metal", crash_sound = "vd/vehicle/crash_metal",
     },
     Wood = Surface {
         phys = { friction = 0.6, restitution = 0.1 },
@@ -111,13 +113,16 @@ Materials = {
         phys = { friction = 0.75, restitution = 0.0 },
         bullet = "particles/arena/impact_dirt", hole = "bullet_hole_dirt", step = "dirt",
         step_fx = "particles/arena/step_dust",
-        dust_color = Vec3(150, 122, 88), skid = "dirt", crash = "dirt", vehicle_fx = "particles/race/dust",
+        dust_color = Vec3(150, 122, 88), skid = "race_skid_dirt",
+        skid_sound = "vd/vehicle/skid_dirt", crash_sound = "vd/vehicle/crash_dirt",
+        vehicle_fx = "particles/race/dust",
     },
     -- The race's road.
     Asphalt = Surface {
         phys = { friction = 0.9, restitution = 0.0 },
         bullet = "particles/arena/impact_concrete", hole = "bullet_hole", step = "concrete",
-        skid = "asphalt", crash = "asphalt",
+        skid = "race_skid_asphalt",
+        skid_sound = "vd/vehicle/skid_asphalt", crash_sound = "vd/vehicle/crash_asphalt",
     },
     -- The battle fighters' bodies: per impact type the cues of a blow that
     -- lands and of one that is blocked.
@@ -129,10 +134,12 @@ Materials = {
     -- dust; each with its tyre tracks, its skid and crash sounds and the
     -- effect a scraping vehicle throws.
     Mud = RaceSurface({ phys = { friction = 0.6, restitution = 0.0 } },
-                      { muddy_color = Vec3(92, 70, 48), skid = "mud", crash = "mud",
+                      { muddy_color = Vec3(92, 70, 48), skid = "race_skid_mud",
+                        skid_sound = "vd/vehicle/skid_mud", crash_sound = "vd/vehicle/crash_mud",
                         vehicle_fx = "particles/race/mud" }),
     Dust = RaceSurface({ phys = { friction = 0.7, restitution = 0.0 } },
-                       { dust_color = Vec3(196, 178, 140), skid = "dirt", crash = "dirt",
+                       { dust_color = Vec3(196, 178, 140), skid = "race_skid_dirt",
+                         skid_sound = "vd/vehicle/skid_dirt", crash_sound = "vd/vehicle/crash_dirt",
                          vehicle_fx = "particles/race/dust" }),
     -- Barriers along a track: a hard wall that vehicles scrape and dent on.
     Barrier = {
