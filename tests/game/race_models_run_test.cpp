@@ -4,9 +4,9 @@
 // vehicle code looks for and a skin in every racer colour. On screen
 // (llvmpipe, 800 x 600): the four cars in their racers' colours with
 // outlines of their own, the gate and the arrow drawn where they stand; a
-// car braking on dirt leaves dark tyre tracks, its body darkens once it
-// drove through mud, its headlight lights the floor ahead, and its brake
-// and reverse lamps light up.
+// car braking on dirt leaves tyre tracks (moving decals), its body darkens
+// once it drove through mud, its headlight's two beams light the floor
+// ahead, and its brake and reverse lamps light up.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -395,7 +395,6 @@ Vec3 Ahead(int i) { return Vec3(-1.5f + 1.5f * float(i % 3), 0.0f, -3.5f - 1.5f 
 struct Drive {
     float top = 0;
     int braking = -1;
-    std::vector<Vec3> tracks;  // where the rear wheels ran while skidding
     int skidmarks = 0;
     double cleanFlank = -1;
     double trackBrightness = -1, besideBrightness = -1;
@@ -414,7 +413,9 @@ protected:
         WriteFile(work / "race_pictures.mdl", FloorRoomZoneFile(56.0f));
         WriteFile(work / "race_pictures.mdf", kTableFloorSkin);
         WriteFlatLandscape(work, "race_pictures", 4.0f,
-                           "surface ground { material Dirt }\nsurface mud { material Mud }\n", 4, 12, -0.05f);
+                           "surface ground { material Dirt diffuse \"textures/chess/table\" }\n"
+                           "surface mud { material Mud diffuse \"textures/chess/table\" }\n",
+                           4, 12, -0.05f);
         // Until the race's effects land, the cars leave them out (the
         // stand-in effect's squares would hide the cars).
         if (!fs::exists(BundledData() / "particles" / "race" / "exhaust.psys"))
@@ -485,11 +486,6 @@ TEST_F(RaceModelsPicture, CarsGateArrowTracksMudLamps) {
                                      ExecuteCommandLine("+veh_handbrake");
                                      st->braking = 0;
                                  } else if (st->braking >= 0) {
-                                     if (st->braking >= 4 && st->braking % 2 == 0 && car->GetPos().z > -12.0f) {
-                                         Vec3 p = car->GetWorldTransform().TransformPoint(Vec3(0.9f, 0.0f, 1.45f));
-                                         p.y = 0.0f;  // on the ground
-                                         st->tracks.push_back(p);
-                                     }
                                      if (++st->braking == 16) ExecuteCommandLine("-veh_handbrake");
                                  }
                                  return st->braking >= 16 || car->GetPos().z < -12.0f;
@@ -520,9 +516,8 @@ TEST_F(RaceModelsPicture, CarsGateArrowTracksMudLamps) {
                 const double muddy = PatchBrightness(g_capture, Flank(car), x, y);
                 Reportf("PIX runner at %.1f %.1f %.1f", double(car->GetPos().x), double(car->GetPos().y),
                         double(car->GetPos().z));
-                Reportf("PIX top %.1f km/h, %d skidmarks, %zu track points, mud %.3f, flank %.1f then %.1f",
-                        double(st->top), st->skidmarks, st->tracks.size(), double(car->mudClean), st->cleanFlank,
-                        muddy);
+                Reportf("PIX top %.1f km/h, %d skidmarks, mud %.3f, flank %.1f then %.1f", double(st->top),
+                        st->skidmarks, double(car->mudClean), st->cleanFlank, muddy);
                 Reportf("BODY %s", muddy > 0 && st->cleanFlank > 0 && muddy < st->cleanFlank * 0.8
                                        ? "darker with mud"
                                        : "as clean");
