@@ -120,12 +120,15 @@ TEST_F(RaceModelsRun, EveryDefSpawnsWhole) {
                                            ++parts;
                                    for (int k = 0; k < ai::kRacerColorCount; ++k)
                                        skins += car->FindSkin(RacerSkin(k).c_str()) >= 0;
-                                   Reportf("PIX %s bones %d parts %d skins %d wheels %d cabin %d", name.c_str(),
-                                           bones, parts, skins, car->wheelsInContact, car->GetCabin() ? 1 : 0);
+                                   Reportf("PIX %s bones %d parts %d skins %d wheels %d cabin %d motor %d/%d",
+                                           name.c_str(), bones, parts, skins, car->wheelsInContact,
+                                           car->GetCabin() ? 1 : 0, car->motor.onLoadCount, car->motor.offLoadCount);
+                                   // Its motor table: three bands on load, two off.
                                    const bool whole = car->GetModel() && bones == int(std::size(kCarBones)) &&
                                                       parts == 5 && skins == ai::kRacerColorCount &&
                                                       car->GetPhysicsVehicle() && car->wheelsInContact == 4 &&
-                                                      car->GetCabin();
+                                                      car->GetCabin() && car->motor.onLoadCount == 3 &&
+                                                      car->motor.offLoadCount == 2;
                                    Reportf("%s %s", name.c_str(), whole ? "whole on its wheels" : "incomplete");
                                }
                            }),
