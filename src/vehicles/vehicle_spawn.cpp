@@ -283,7 +283,9 @@ void Vehicle::SpawnCabin() {
     if (!c) return;
     cabin = c->GetHandle();
     c->SetFlag(EntityFlags::kSpawnedByParent, true);
-    c->SetFlag(EntityFlags::kHidden, true);
+    // Hidden, its scene item too, until ShowCabin shows it: drawn
+    // meanwhile it would cover the body.
+    c->SetHiddenFlag(true);
     cabinShown = false;
     AddChild(c);
 }

@@ -20,7 +20,7 @@ TEST_F(DecalsRunTest, TheBundledDescriptionsLoadWithoutDecalErrors)
     const ChildResult r = Run("-multiCopies -logFull -skiplogos -ds \"" + Sources() + "\" -concmd \"wait 150; quit\"");
     ASSERT_EQ(r.exitCode, 0) << OutputTail(r);
     const std::string log = ReadFile(UserFolder() / "game.log");
-    EXPECT_NE(log.find("DecalsSystem: 17 decal descriptions"), std::string::npos) << log;
+    EXPECT_NE(log.find("DecalsSystem: 21 decal descriptions"), std::string::npos) << log;
     for (const std::string& line : Lines(log)) {
         std::string lower = line;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });

@@ -28,17 +28,17 @@
 namespace vk2::game_test {
 
 // A level's landscape under `work`: one sector of 32 x 32 cells of
-// `cellSize` at height 0 ("<level>.land"), its surfaces ("<level>/surfaces.txt",
+// `cellSize` at `height` ("<level>.land"), its surfaces ("<level>/surfaces.txt",
 // `surfaces` the text), grey light and colour maps; the cells of the rows
 // [firstRow, lastRow) take surface 1.
 inline void WriteFlatLandscape(const fs::path& work, const std::string& level, float cellSize,
-                               const std::string& surfaces, int firstRow = 0, int lastRow = 0)
+                               const std::string& surfaces, int firstRow = 0, int lastRow = 0, float height = 0.0f)
 {
     rend::land::LandFile f;
     f.width = f.height = 32;
     f.cellSize = cellSize;
     f.description = "levels/work/" + level + "/surfaces.txt";
-    f.heights.assign(33 * 33, 0.0f);
+    f.heights.assign(33 * 33, height);
     f.surfaces.assign(33 * 33, 0);
     for (int r = firstRow; r < lastRow; ++r)
         for (int c = 0; c < 33; ++c) f.surfaces[size_t(r) * 33 + size_t(c)] = 1;
@@ -98,14 +98,14 @@ inline rend::writer::Mesh FloorMesh(float half)
     return m;
 }
 
-// A zone file of one box zone (x and z -14..14, y -2..12) whose one leaf
-// carries a floor of half edge 12.
-inline std::string FloorRoomZoneFile()
+// A zone file of one box zone (x and z -14..14, y -2..12, or wider and
+// higher by `grow`) whose one leaf carries a floor of half edge 12.
+inline std::string FloorRoomZoneFile(float grow = 0.0f)
 {
     using namespace rend::test;
     rend::writer::Model model;
     model.meshes.push_back(FloorMesh(12.0f));
-    const TestZone room = TestZone::Room(1, Box(-14, -2, -14, 14, 12, 14));
+    const TestZone room = TestZone::Room(1, Box(-14 - grow, -2, -14 - grow, 14 + grow, 12 + grow, 14 + grow));
     const std::vector<uint8_t> file =
         rend::zone_writer::BuildZoneModelFile(model, {{rend::zone_writer::kQuadTreeChunk, QuadTreeChunk(room)}});
     return std::string(file.begin(), file.end());

@@ -33,6 +33,14 @@
 //
 //   ddswriter --splat ...
 // A decal's blot (decal_art.cpp).
+//
+//   ddswriter --headlight <output.dds> <size> <pair|single>
+// A car's headlight beam for its projector, with its full mip chain: warm
+// white ovals, wider than high, brightest a little below the middle where
+// the road lies, in a faint spill; "pair" puts two side by side (both lamps), "single" one
+// (a car that lost a lamp). The rim texels are black so nothing shows
+// outside the frustum. Written through a temporary name.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -120,6 +128,45 @@ int WriteSoftSpot(const char* path, uint32_t size, float power) {
     return WriteFile(path, file) ? 0 : 1;
 }
 
+// One level of the headlight beam.
+void AppendHeadlightLevel(std::vector<uint8_t>& file, uint32_t side, bool pair) {
+    const float half = float(side) * 0.5f;
+    for (uint32_t y = 0; y < side; ++y)
+        for (uint32_t x = 0; x < side; ++x) {
+            const float px = (float(x) + 0.5f - half) / half, py = (float(y) + 0.5f - half) / half;
+            float f = 0.0f;
+            for (int lamp = 0; lamp < (pair ? 2 : 1); ++lamp) {
+                const float cx = pair ? (lamp ? 0.32f : -0.32f) : 0.0f;
+                const float dx = (px - cx) / (pair ? 0.7f : 0.95f), dy = (py - 0.1f) / 0.85f;
+                const float r2 = dx * dx + dy * dy;
+                if (r2 < 1.0f) f = std::max(f, 1.0f - r2 * r2);
+            }
+            // The spill round the beams.
+            f = std::max(f, 0.25f * std::max(0.0f, 1.0f - (px * px + py * py) * 0.5f));
+            const bool rim = x == 0 || y == 0 || x + 1 == side || y + 1 == side;
+            if (rim && side > 2) f = 0.0f;
+            if (side <= 2) f = 0.2f;
+            const uint32_t r = uint32_t(f * 255.0f + 0.5f), g = uint32_t(f * 246.0f + 0.5f),
+                           b = uint32_t(f * 225.0f + 0.5f);
+            const uint32_t c = (r << 24) | (r << 16) | (g << 8) | b;
+            for (int i = 0; i < 4; ++i) file.push_back(uint8_t(c >> (8 * i)));
+        }
+}
+
+int WriteHeadlight(const char* path, uint32_t size, bool pair) {
+    uint32_t levels = 1;
+    while ((size >> (levels - 1)) > 1) ++levels;
+    std::vector<uint8_t> file = vk2::rend::BuildDdsHeader(vk2::plat::FMT_A8R8G8B8, size, size, 1, levels, false);
+    for (uint32_t l = 0; l < levels; ++l) AppendHeadlightLevel(file, size >> l, pair);
+    const std::string temporary = std::string(path) + ".part";
+    if (!WriteFile(temporary.c_str(), file) || std::rename(temporary.c_str(), path) != 0) {
+        std::remove(temporary.c_str());
+        std::fprintf(stderr, "ddswriter: cannot write %s\n", path);
+        return 1;
+    }
+    return 0;
+}
+
 int WriteMips(const char* path, uint32_t size) {
     static constexpr uint32_t kColours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu,
                                             0xFFFF00FFu, 0xFFFFFFFFu, 0xFF808080u};
@@ -187,6 +234,17 @@ int main(int argc, char** argv) {
             return 2;
         }
         return WriteSoftSpot(argv[2], size, power);
+    }
+    if (argc >= 2 && std::string(argv[1]) == "--headlight") {
+        const uint32_t size = argc == 5 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 0;
+        const std::string kind = argc == 5 ? argv[4] : "";
+        if (size < 4 || size > 1024 || (size & (size - 1)) || (kind != "pair" && kind != "single")) {
+            std::fprintf(stderr,
+                         "usage: ddswriter --headlight <output.dds> <size, a power of two from 4 to 1024> "
+                         "<pair|single>\n");
+            return 2;
+        }
+        return WriteHeadlight(argv[2], size, kind == "pair");
     }
     if (argc >= 2 && std::string(argv[1]) == "--glow") {
         const uint32_t size = argc == 4 ? uint32_t(std::strtoul(argv[3], nullptr, 10)) : 0;

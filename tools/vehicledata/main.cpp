@@ -17,7 +17,7 @@
 // at the wheels' centres (the wheel parts' slots), the exhaust bones
 // "Smoke_01", "Smoke_02"; the engine part sits at "root". Also the
 // parts, cabin and road train (vehicle_parts_models.h) and the zombie
-// (zombie_model.h). The
+// (zombie_model.h), the race's cars (race_car_models.h). The
 // same bytes come out on every run.
 #include <cstdio>
 #include <filesystem>
@@ -34,6 +34,7 @@
 #include "vehicle_shape.h"
 #include "zombie_model.h"
 #include "gps_arrow_model.h"
+#include "race_car_models.h"
 
 namespace fs = std::filesystem;
 namespace w = vk2::rend::writer;
@@ -145,5 +146,6 @@ int main(int argc, char** argv) {
     ok = WriteZombieModel(models, textures) && ok;
     ok = WriteGpsArrowModel(models, textures) && ok;
     ok = WriteRaceCourseModels(models, textures) && ok;
+    ok = WriteRaceCarModels(models, textures) && ok;
     return ok ? 0 : 1;
 }

@@ -87,7 +87,8 @@ bool WriteGate(const fs::path& models, const fs::path& textures) {
     f.Box({-5.0f, 0.0f, -0.3f}, {-4.4f, 5.0f, 0.3f}, 0);
     f.Box({4.4f, 0.0f, -0.3f}, {5.0f, 5.0f, 0.3f}, 0);
     f.Box({-5.0f, 5.0f, -0.3f}, {5.0f, 5.6f, 0.3f}, 0);
-    return WriteModel(models, textures, "race_gate", bones, f, {{"default", 0xFFE0E0E0u}});
+    // Race red, to stand out against the sky and the verges.
+    return WriteModel(models, textures, "race_gate", bones, f, {{"default", 0xFFD83A20u}});
 }
 
 bool WritePickups(const fs::path& models, const fs::path& textures) {

@@ -71,8 +71,15 @@ bool WriteVehiclePartModels(const fs::path& models, const fs::path& textures) {
     {
         // The road train rocks on its root bone.
         const std::vector<w::Bone> bones = {MakeBone("root", -1, {}), MakeBone("body", 0, {})};
+        // A tractor up front (-z) and a long trailer on their wheels.
         Figure f;
-        f.Box({-1.2f, 0.0f, -6.0f}, {1.2f, 3.0f, 6.0f}, 1);
+        f.Box({-1.2f, 0.6f, -6.0f}, {1.2f, 3.0f, -3.6f}, 1);
+        f.Box({-1.25f, 1.1f, -3.4f}, {1.25f, 3.6f, 6.0f}, 1);
+        f.Box({-0.3f, 0.6f, -3.6f}, {0.3f, 1.1f, -3.4f}, 1);
+        for (float z : {-5.0f, -2.6f, 4.0f, 5.2f}) {
+            f.Box({-1.3f, 0.0f, z - 0.5f}, {-0.9f, 1.0f, z + 0.5f}, 1);
+            f.Box({0.9f, 0.0f, z - 0.5f}, {1.3f, 1.0f, z + 0.5f}, 1);
+        }
         w::Animation rock;
         rock.length = 2.0f;
         w::Track t;

@@ -14,7 +14,7 @@ namespace vehicledata {
 //                    vehicle's root)
 //   models/vehicles/Vehicle_TEST1_Cabin    the body box, shown in place of
 //                    the body
-//   models/vehicles/road_train             a long box with a looping IDLE
+//   models/vehicles/road_train             a tractor and trailer with a looping IDLE
 //                    clip that rocks it
 //   textures/vehicles/*.dds
 // False when a file could not be written.

@@ -289,3 +289,210 @@ Def.VehicleDriver_TEST = {
     class = "VehicleDriver",
     model = "models/vehicles/race_driver",
 }
+
+-- ---------------------------------------------------------------------------
+-- The race (models written by the vehicledata tool, effects in
+-- particles/race, sounds in the vd project): four cars, the course's gates
+-- and pick-ups, the flag, the road train and the zombies by the road.
+
+-- A car's physics words: the test vehicle's, with its own mass, centre of
+-- mass height, spring force, torque scale and top engine speed (words 1, 2,
+-- 9, 37 and 38).
+local function racePhysics(mass, comHeight, springForce, torqueScale, maxRpm)
+    local words = {}
+    for i, v in ipairs(testPhysics) do words[i] = v end
+    words[2], words[3], words[10], words[38], words[39] = mass, comHeight, springForce, torqueScale, maxRpm
+    return words
+end
+
+-- Each car: its kit {speed, acceleration, boost, off-road, durability},
+-- its physics, the wheels' size and how its motor is pitched.
+local raceCars = {
+    -- The buggy: light, quick off the line, at home off the road.
+    { kit = { 4, 7, 5, 8, 3 }, physics = racePhysics(800, -0.1, 50000, 8, 7500), wheel = 0.5,
+      rpm = { 1000, 7500 }, handbrake_grip = 0.55 },
+    -- The pickup: heavy and tough, slow to turn.
+    { kit = { 5, 4, 4, 6, 8 }, physics = racePhysics(1400, 0.0, 75000, 11, 6500), wheel = 0.46,
+      rpm = { 900, 6500 }, handbrake_grip = 0.65 },
+    -- The rally coupe: the fastest on the road.
+    { kit = { 8, 6, 6, 4, 4 }, physics = racePhysics(1000, -0.15, 65000, 9, 8000), wheel = 0.4,
+      rpm = { 1000, 8000 }, handbrake_grip = 0.5 },
+    -- The van: roomy and steady, boosts long.
+    { kit = { 5, 5, 8, 4, 6 }, physics = racePhysics(1300, 0.1, 70000, 10, 6500), wheel = 0.42,
+      rpm = { 800, 6500 }, handbrake_grip = 0.7 },
+}
+
+-- The motor: three on-load bands that overlap in thirds of the range and
+-- an idle and a coasting band off load, over the race samples.
+local function raceMotor(lo, hi)
+    local span = hi - lo
+    local function band(sample, from, to, natural)
+        return { sample = sample, start = lo + span * from, length = span * (to - from), natural = lo + span * natural }
+    end
+    return {
+        min_rpm = lo, max_rpm = hi,
+        def_gear_up_lower = lo + span * 0.25,
+        gear_up_lower_1_2 = lo + span * 0.4, gear_up_lower_2_3 = lo + span * 0.45,
+        gear_up_lower_3_4 = lo + span * 0.5, gear_up_lower_4_5 = lo + span * 0.55,
+        gear_up = lo + span * 0.85,
+        on_load = {
+            band("vd/vehicle/race_on_low", 0.0, 0.42, 0.2),
+            band("vd/vehicle/race_on_mid", 0.33, 0.75, 0.55),
+            band("vd/vehicle/race_on_high", 0.66, 1.0, 0.85),
+        },
+        off_load = {
+            band("vd/vehicle/race_idle", 0.0, 0.45, 0.1),
+            band("vd/vehicle/race_coast", 0.35, 1.0, 0.65),
+        },
+    }
+end
+
+local function raceWheel(model, radius)
+    return {
+        class = "VehiclePart",
+        model = model,
+        health = 60,
+        damageable = true,
+        hit_radius = radius,
+        skidmark_width = 0.3,
+        physics = { solid_type = 4, mass = 15 },
+    }
+end
+
+for n, car in ipairs(raceCars) do
+    local name = "RaceCar_" .. n
+    VehicleSettings.entries[name] = {
+        kit = car.kit,
+        physics = car.physics,
+        handbrake_grip = car.handbrake_grip,
+        water_factor = 0.5,
+    }
+    _G[name .. "_Motor"] = raceMotor(car.rpm[1], car.rpm[2])
+    for _, wheel in ipairs({ "FL", "FR", "RL", "RR" }) do
+        Def[name .. "_Wheel_" .. wheel] = raceWheel("models/vehicles/" .. name .. "_Wheel_" .. wheel, car.wheel)
+    end
+    Def[name .. "_Engine"] = {
+        class = "VehiclePart",
+        model = "models/vehicles/" .. name .. "_Engine",
+        health = 80,
+        damageable = true,
+        hit_box_scale = 1.1,
+        physics = { solid_type = 2, mass = 40 },
+    }
+    Def[name .. "_Cabin"] = {
+        class = "Cabin",
+        model = "models/vehicles/" .. name .. "_Cabin",
+    }
+    Def[name] = {
+        class = "Vehicle",
+        model = "models/vehicles/" .. name,
+        settings = name,
+        health = 100,
+        damageable = true,
+        boost_accumulate = 10,
+        boost_empty = 15,
+        motor_snd = name .. "_Motor",
+        horn_sound = "vd/vehicle/horn_race",
+        crush_effect = "particles/race/crush",
+        exhaust_effect = "particles/race/exhaust",
+        boost_effect = "particles/race/boost",
+        engine_smoke_effect = "particles/race/engine_smoke",
+        insane_effect = "particles/race/alarm",
+        alarm = { jointName = "root", effect = "particles/race/alarm" },
+        glass = { effect = "particles/race/glass", impulse = 12 },
+        headlight = { min_dist = 1, max_dist = 50, fov_x = 63, fov_y = 52, side_shift = 1 },
+        driver_def = "Race_Driver",
+        cabin_def = name .. "_Cabin",
+        -- The wheels at their spin bones, the engine (slot 18, whose bones
+        -- carry the exhausts) at the root.
+        slot_bones = { "FL", "FR", "RL", "RR", "", "", "", "", "", "", "", "", "", "", "", "", "", "root" },
+        default_parts = { name .. "_Wheel_FL", name .. "_Wheel_FR", name .. "_Wheel_RL", name .. "_Wheel_RR",
+                          "", "", "", "", "", "", "", "", "", "", "", "", "", name .. "_Engine" },
+    }
+end
+
+-- The driver in the seat (the buggy shows it under its cage).
+Def.Race_Driver = {
+    class = "VehicleDriver",
+    model = "models/vehicles/race_driver",
+}
+
+-- The course: the checkpoint gate with its four signal lights.
+Def.Race_Gate = {
+    class = "CheckpointGate",
+    model = "models/vehicles/race_gate",
+    signal_def = "CheckpointGate_Signal",
+    trigger_box_min = Vec3(-4.4, 0, -1.5),
+    trigger_box_max = Vec3(4.4, 5, 1.5),
+}
+
+-- The pick-ups by the road: a boost that burns on the car for a while, a
+-- repair, a supply drop under its parachute and the artifact.
+local function raceBonus(kind)
+    return {
+        class = "Bonus",
+        model = "models/vehicles/race_bonus",
+        trigger_size = 2.5,
+        respawn_rate = 15,
+        bonus_type = kind,
+        sound = "vd/bonus/take",
+        work_effect = "particles/race/bonus_work",
+        touch_effect = "particles/race/bonus_touch",
+    }
+end
+Def.Race_Bonus_Boost = raceBonus("boost")
+Def.Race_Bonus_Boost.expire_time = 5
+Def.Race_Bonus_Boost.attach_effect = "particles/race/boost"
+Def.Race_Bonus_Repair = raceBonus("repair")
+
+Def.Race_PhysBonus = {
+    class = "PhysBonus",
+    model = "models/vehicles/race_phys_bonus",
+    physics = { solid_type = 2, mass = 20 },
+    gps_name = "Supply drop",
+    minimap_color = "255 200 60 255",
+    parachute_def = "PhysBonus_Parachute",
+    flare_def = "PhysBonus_Flare",
+    flare_bone = "Flare",
+    bonus_type = "repair",
+    sound = "vd/bonus/take",
+    touch_effect = "particles/race/bonus_touch",
+}
+
+Def.Race_Artifact = {
+    class = "Artifact",
+    model = "models/vehicles/race_artifact",
+    trigger_size = 2.5,
+    bonus_type = "artifact",
+    work_effect = "particles/race/artifact_work",
+    touch_effect = "particles/race/artifact_touch",
+    work_sound = "vd/artifact/work",
+    touch_sound = "vd/artifact/take",
+}
+
+Def.Race_Flag = {
+    class = "GameFlag",
+    model = "models/vehicles/race_flag",
+    onboard_model = "models/vehicles/race_flag_onboard",
+    gps_name = "Flag",
+}
+
+Def.Race_RoadTrain = {
+    class = "RoadTrain",
+    model = "models/vehicles/road_train",
+    work_sound = "vd/roadtrain/work",
+}
+
+-- The zombies by the road: their hits and deaths in the race's effects.
+Def.Zombie.hit_sound = "vd/zombie/hit"
+Def.Zombie.ignite_effect = "particles/race/zombie_fire"
+Def.Zombie.ignite_effect_bone = "chest"
+Def.Zombie.blood_splat = { { decal = "man_blood_01", size = 1.2 }, { decal = "man_blood_02", size = 1 } }
+Def.ArmedZombie.hit_sound = "vd/zombie/hit"
+Def.ArmedZombie.chop_gibs = Def.Zombie.chop_gibs
+Def.ArmedZombie.blood_splat = Def.Zombie.blood_splat
+Def.ArmedZombie.fire_effect = "particles/race/flame"
+Def.ExplosiveZombie.chop_gibs = Def.Zombie.chop_gibs
+Def.ExplosiveZombie.blood_splat = Def.Zombie.blood_splat
+Def.ExplosiveZombie.detonation_effect = "particles/race/detonator"
+Def.Zombie_Explosion.effect = "particles/race/explosion"
