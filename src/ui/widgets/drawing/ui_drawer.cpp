@@ -222,7 +222,7 @@ void UiQuadDrawer::DrawClippedRect(const UiRect& rect, const UiRect& clip, UiRes
     const bool drawn = Emit(p, uv, texture, colour);
     // An opaque picture at full alpha under the frame's blend (source alpha)
     // hides the scene wholly there: the scene need not shade those pixels.
-    if (drawn && m_drawing && m_ownsMaterial && m_blendDepth == 0 && !m_maskActive && (colour >> 24) == 0xFFu &&
+    if (drawn && m_drawing && m_blendDepth == 0 && !m_maskActive && (colour >> 24) == 0xFFu &&
         a.texture->texMap && a.texture->texMap->opaque)
         rend::NoteOpaqueScreenRect(r.x / 1024.0f, r.y / 768.0f, (r.x + r.w) / 1024.0f, (r.y + r.h) / 768.0f);
 }
