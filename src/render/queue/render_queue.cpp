@@ -75,7 +75,8 @@ struct Queue {
     PassCallback depthClearedBy = nullptr;
     uint32_t depthClearGeneration = 0;
     // The interface's opaque rectangles of the recorded frame, largest
-    // first; blocked once the frame's scene is copied or cropped.
+    // first; blocked once the frame copies its target or draws into a
+    // texture.
     OpaqueScreenRect opaque[kMaxOpaqueScreenRects];
     uint32_t opaqueCount = 0;
     bool opaqueBlocked = false;

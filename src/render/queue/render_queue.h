@@ -102,9 +102,9 @@ bool SceneDrawnIntoBackBuffer();
 // the near plane over the pixels wholly inside them, so nothing of the
 // scene is shaded there. The largest kMaxOpaqueScreenRects are kept (one
 // inside a kept one adds nothing); EmptyRenderQueue drops them, and
-// ForgetOpaqueScreenRects drops them and takes no more for the frame (a
-// frame whose scene is copied or cropped, such as a screenshot's, must
-// keep every pixel).
+// ForgetOpaqueScreenRects drops them and takes no more for the frame (the
+// command lists call it where a frame copies its target, a screenshot's
+// copy among them, or draws into a texture: those keep every pixel).
 constexpr uint32_t kMaxOpaqueScreenRects = 8;
 struct OpaqueScreenRect {
     float left = 0, top = 0, right = 0, bottom = 0;
