@@ -7,6 +7,7 @@
 #include "platform/window/window.h"
 #include "render/gl_fixture.h"
 #include "support/gl_library.h"
+#include "render/commands/debug_draw.h"
 #include "render/commands/render_commands.h"
 #include "render/commands/tracked_states.h"
 #include "render/geometry/geometry.h"
@@ -50,48 +51,106 @@ TEST_F(GlFrameTest, ClearedFrameReadsBack) {
     EXPECT_EQ(Pixel(kSize - 1, kSize - 1), 0x336699u);
 }
 
-TEST_F(GlFrameTest, GeometryDrawsThroughATechnique) {
-    const char* vs = R"(
+// A red triangle over the whole screen at depth z, drawn by a technique of
+// pass 4 with plain shaders and no culling.
+struct RedScreenDraw {
+    Technique tech;
+    MaterialPattern pattern;
+    Material material;
+    MaterialInstance instance;
+    Geometry* geometry = nullptr;
+
+    void Make(float z) {
+        const char* vs = R"(
 layout(location = VK2_ATTR_POSITION) in vec3 inPos;
 layout(location = VK2_ATTR_COLOR0) in vec4 inColour;
 out vec4 vColour;
 void main() { gl_Position = vec4(inPos, 1.0); vColour = inColour; }
 )";
-    const char* ps = "in vec4 vColour;\nvoid main() { vk2_Color0 = vColour; }\n";
-    Technique tech;
-    ASSERT_EQ(GetDevice()->CreateVertexShader(vs, &tech.vertexShader), plat::GPU_OK);
-    ASSERT_EQ(GetDevice()->CreatePixelShader(ps, &tech.pixelShader), plat::GPU_OK);
-    tech.stateMask = 1u << kSlotCull;  // Cull NONE: the reset state culls clockwise faces
-    tech.stateValues[kSlotCull] = 0;
-    tech.valid = 1;  // shaders set directly: nothing to validate
-    MaterialPattern pattern;
-    pattern.techniques.push_back(&tech);
-    pattern.conditions.push_back({});
-    tech.pattern = &pattern;
-    Material material;
-    material.pattern = &pattern;
-    MaterialInstance instance;
-    instance.pattern = &pattern;
-    instance.material = &material;
-
-    Geometry* g = CreateDynamicGeometry(3, 0, kPrimTriangleList, FindVertexType("XC"));
-    ASSERT_NE(g, nullptr);
-    AddGeometryRef(g);
-    GeometryWriter* w = LockGeometry(g, 3, 0, 0, 0, 0);
-    const float corners[3][2] = {{-1, -1}, {-1, 3}, {3, -1}};
-    for (const auto& c : corners) {
-        WriteVertexElement(w, kWriterPosition, c[0], c[1], 0.5f, 0);
-        WriteVertexElement(w, kWriterColour0, 1.0f, 0.0f, 0.0f, 1.0f);
+        const char* ps = "in vec4 vColour;\nvoid main() { vk2_Color0 = vColour; }\n";
+        ASSERT_EQ(GetDevice()->CreateVertexShader(vs, &tech.vertexShader), plat::GPU_OK);
+        ASSERT_EQ(GetDevice()->CreatePixelShader(ps, &tech.pixelShader), plat::GPU_OK);
+        tech.stateMask = 1u << kSlotCull;  // Cull NONE: the reset state culls clockwise faces
+        tech.stateValues[kSlotCull] = 0;
+        tech.valid = 1;  // shaders set directly: nothing to validate
+        tech.pass = 4;
+        pattern.techniques.push_back(&tech);
+        pattern.conditions.push_back({});
+        tech.pattern = &pattern;
+        material.pattern = &pattern;
+        instance.pattern = &pattern;
+        instance.material = &material;
+        geometry = CreateDynamicGeometry(3, 0, kPrimTriangleList, FindVertexType("XC"));
+        ASSERT_NE(geometry, nullptr);
+        AddGeometryRef(geometry);
+        GeometryWriter* w = LockGeometry(geometry, 3, 0, 0, 0, 0);
+        const float corners[3][2] = {{-1, -1}, {-1, 3}, {3, -1}};
+        for (const auto& c : corners) {
+            WriteVertexElement(w, kWriterPosition, c[0], c[1], z, 0);
+            WriteVertexElement(w, kWriterColour0, 1.0f, 0.0f, 0.0f, 1.0f);
+        }
+        UnlockGeometry(geometry);
     }
-    UnlockGeometry(g);
-    EXPECT_EQ(g->vertexCount, 3u);
+    ~RedScreenDraw() {
+        if (geometry) ReleaseGeometry(geometry);
+        if (GetDevice()) {
+            if (tech.vertexShader) GetDevice()->Release(tech.vertexShader);
+            if (tech.pixelShader) GetDevice()->Release(tech.pixelShader);
+        }
+    }
+};
+
+TEST_F(GlFrameTest, GeometryDrawsThroughATechnique) {
+    RedScreenDraw draw;
+    ASSERT_NO_FATAL_FAILURE(draw.Make(0.5f));
+    EXPECT_EQ(draw.geometry->vertexCount, 3u);
     CmdClear(1, 0xFF000000u);
-    CmdDrawGeometry(g, &instance, 0, 0);
+    CmdDrawGeometry(draw.geometry, &draw.instance, 0, 0);
     Frame();
     EXPECT_EQ(Pixel(kSize / 2, kSize / 2), 0xFF0000u) << "last result " << GetDeviceErrorText(DeviceLastResult());
-    ReleaseGeometry(g);
-    GetDevice()->Release(tech.vertexShader);
-    GetDevice()->Release(tech.pixelShader);
+}
+
+TEST_F(GlFrameTest, TheSceneLeavesOnlyThePixelsUnderTheInterfacesOpaqueRectsUndrawn) {
+    // Nearly at the near plane: only the pre-filled depth stops it.
+    RedScreenDraw draw;
+    ASSERT_NO_FATAL_FAILURE(draw.Make(0.001f));
+    // The scene's passes as the scene has them: the depth cleared, then the
+    // background.
+    SetPassCallback(
+        3, [](int, int, int, bool begin, int, void*) {
+            if (begin) DeviceClear(0, 2);
+            return true;
+        },
+        nullptr);
+    SetPassCallback(
+        4, [](int, int, int, bool begin, int, void*) {
+            if (begin) DeviceClear(0xFF0000FFu, 1);
+            return true;
+        },
+        nullptr);
+    auto frame = [&](bool withRect) {
+        EmptyRenderQueue();
+        QueueGeometryDraw(nullptr, draw.geometry, &draw.instance, 0, 0, 0, nullptr, 0, 0, 0);
+        DrawScenePresentation(Vec2(float(kSize), float(kSize)));
+        // The left half of the top quarter, its right edge inside a pixel.
+        if (withRect) NoteOpaqueScreenRect(0.0f, 0.0f, 0.5f + 0.5f / kSize, 0.25f);
+        ASSERT_NO_FATAL_FAILURE(RunGlFrame(true));
+    };
+    ASSERT_NO_FATAL_FAILURE(frame(true));
+    EXPECT_EQ(OpaqueScreenRectsApplied(), 1u);
+    // Rows from the top: the pixels wholly inside keep the background, every
+    // other pixel is the scene's.
+    EXPECT_EQ(Pixel(0, 0), 0x0000FFu);
+    EXPECT_EQ(Pixel(kSize / 2 - 1, kSize / 4 - 1), 0x0000FFu);
+    EXPECT_EQ(Pixel(kSize / 2, 0), 0xFF0000u);
+    EXPECT_EQ(Pixel(0, kSize / 4), 0xFF0000u);
+    EXPECT_EQ(Pixel(kSize - 1, kSize - 1), 0xFF0000u);
+    // The next frame without the interface draws the scene everywhere.
+    ASSERT_NO_FATAL_FAILURE(frame(false));
+    EXPECT_EQ(Pixel(0, 0), 0xFF0000u);
+    SetPassCallback(3, nullptr, nullptr);
+    SetPassCallback(4, nullptr, nullptr);
+    EmptyRenderQueue();
 }
 
 TEST_F(GlFrameTest, CoverageModesAreUnsupported) {

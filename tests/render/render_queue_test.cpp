@@ -336,6 +336,86 @@ TEST_F(QueueTest, ASceneShownAsItIsDrawsIntoTheBackBufferAndItsPresentationDraws
     cvars::g_drawDepthTex.SetInt(1);
 }
 
+// The viewports of the near-plane depth clears made at the opacity pass's
+// start, in the order made.
+std::vector<std::string> NearDepthClears(const std::vector<std::string>& calls) {
+    std::vector<std::string> out;
+    for (size_t i = 1; i < calls.size(); ++i)
+        if (calls[i] == "Clear(2, 0x00000000, 0, 0)" && calls[i - 1].rfind("SetViewport(", 0) == 0)
+            out.push_back(calls[i - 1]);
+    return out;
+}
+
+TEST_F(QueueTest, TheInterfacesOpaqueRectsFillTheNearDepthOnlyWhereTheyCoverWholePixels) {
+    // The rule of the kept rectangles: the largest first, one inside a kept
+    // one adds nothing, the empty and the off-screen parts are cut.
+    EmptyRenderQueue();
+    NoteOpaqueScreenRect(0.1f, 0.1f, 0.2f, 0.2f);
+    NoteOpaqueScreenRect(0.5f, 0.5f, 1.5f, 1.5f);    // cut to the screen
+    NoteOpaqueScreenRect(0.12f, 0.12f, 0.18f, 0.18f);  // inside the first
+    NoteOpaqueScreenRect(0.3f, 0.3f, 0.3f, 0.6f);    // no width
+    ASSERT_EQ(OpaqueScreenRectCount(), 2u);
+    EXPECT_FLOAT_EQ(OpaqueScreenRectAt(0).left, 0.5f);
+    EXPECT_FLOAT_EQ(OpaqueScreenRectAt(0).right, 1.0f);
+    EXPECT_FLOAT_EQ(OpaqueScreenRectAt(1).left, 0.1f);
+    for (uint32_t i = 0; i < kMaxOpaqueScreenRects + 3; ++i)
+        NoteOpaqueScreenRect(0.0f, 0.01f * float(i), 0.001f * float(i + 1), 0.01f * float(i) + 0.005f);
+    EXPECT_EQ(OpaqueScreenRectCount(), kMaxOpaqueScreenRects);
+    EXPECT_FLOAT_EQ(OpaqueScreenRectAt(0).left, 0.5f);
+
+    ReadGlobalParamSection();
+    cvars::g_drawDepthTex.SetInt(0);
+    cvars::r_msaa.SetInt(0);
+    ReleaseSceneSurfaces();
+    CreateSceneSurfaces();
+    SetPassCallback(4, [](int, int, int, bool, int, void*) { return true; }, nullptr);
+    const Vec2 screen(float(cvars::r_width.GetInt()), float(cvars::r_height.GetInt()));
+    MaterialInstance* opaque = Instance("pass opacity");
+    const uint32_t w = uint32_t(cvars::r_width.GetInt()), h = uint32_t(cvars::r_height.GetInt());
+    ASSERT_EQ(w, 320u);
+    ASSERT_EQ(h, 240u);
+    // A frame shown as it is: the pixels wholly inside each rectangle (the
+    // edges that fall inside a pixel leave it to the scene), then the
+    // viewport as it was, then the scene's draw.
+    auto frame = [&](bool presented, bool copied) {
+        EmptyRenderQueue();
+        Queue(opaque);
+        if (presented) DrawScenePresentation(screen);
+        NoteOpaqueScreenRect(10.5f / 320.0f, 20.0f / 240.0f, 100.0f / 320.0f, 60.7f / 240.0f);
+        if (copied) CmdCopyRenderTarget(nullptr);
+        NoteOpaqueScreenRect(0.0f, 0.0f, 0.5f, 0.5f);
+        m_system->ClearCalls();
+        ExecuteRenderQueue();
+        SwapRenderCommandLists();
+        return NearDepthClears(m_system->Calls());
+    };
+    const std::vector<std::string> clears = frame(true, false);
+    EXPECT_EQ(OpaqueScreenRectsApplied(), 2u);
+    ASSERT_EQ(clears.size(), 2u) << m_system->CallText();
+    EXPECT_EQ(clears[0].rfind("SetViewport(0, 0, 160, 120,", 0), 0u) << clears[0];
+    EXPECT_EQ(clears[1].rfind("SetViewport(11, 20, 89, 40,", 0), 0u) << clears[1];
+    const std::vector<std::string>& calls = m_system->Calls();
+    size_t lastClear = 0, draw = 0, restored = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i] == "Clear(2, 0x00000000, 0, 0)") lastClear = i;
+        if (calls[i].rfind("DrawIndexedPrimitive", 0) == 0 && !draw) draw = i;
+        if (lastClear && !restored && i > lastClear && calls[i].rfind("SetViewport(0, 0, 320, 240", 0) == 0) restored = i;
+    }
+    EXPECT_TRUE(restored > lastClear && draw > restored) << m_system->CallText();
+
+    // A post effect reads the scene, or the frame copies it (a screenshot,
+    // a script's copy): every pixel of the scene is drawn.
+    EXPECT_TRUE(frame(false, false).empty());
+    EXPECT_EQ(OpaqueScreenRectsApplied(), 0u);
+    EXPECT_TRUE(frame(true, true).empty()) << m_system->CallText();
+    EXPECT_EQ(OpaqueScreenRectCount(), 0u);
+    // The next frame notes them again.
+    EXPECT_EQ(frame(true, false).size(), 2u);
+    SetPassCallback(4, nullptr, nullptr);
+    cvars::g_drawDepthTex.SetInt(1);
+    EmptyRenderQueue();
+}
+
 TEST_F(QueueTest, ConsecutiveDrawsChangeOnlyWhatDiffers) {
     MaterialPattern* p = ParsePattern(
         PlainPattern("param UserParam1_Float4 { perMaterial default (1 2 3 4) }\n"

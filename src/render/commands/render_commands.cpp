@@ -483,11 +483,15 @@ void CmdPushProjMatrix(const Matrix44& m) {
 void CmdPopProjMatrix() { AppendRenderCommand(kOpPopProjMatrix); }
 
 void CmdCopyRenderTarget(Texture* texture) {
+    // The copy must hold the scene whole, under the interface too.
+    ForgetOpaqueScreenRects();
     AddTextureRef(texture);
     AppendRenderCommand(kOpCopyRenderTarget, CommandWord(texture));
 }
 
 void CmdRenderToTexStart(Texture* texture) {
+    // What follows may draw into the texture, not over the scene.
+    ForgetOpaqueScreenRects();
     AddTextureRef(texture);
     AppendRenderCommand(kOpRenderToTexStart, CommandWord(texture), 0, 0);
 }

@@ -1,6 +1,7 @@
 #include "render/queue/render_queue.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,6 +74,13 @@ struct Queue {
     const Texture* depthHoldsClear = nullptr;
     PassCallback depthClearedBy = nullptr;
     uint32_t depthClearGeneration = 0;
+    // The interface's opaque rectangles of the recorded frame, largest
+    // first; blocked once the frame copies its target or draws into a
+    // texture.
+    OpaqueScreenRect opaque[kMaxOpaqueScreenRects];
+    uint32_t opaqueCount = 0;
+    bool opaqueBlocked = false;
+    uint32_t opaqueApplied = 0;
     uint16_t indices[kQueueIndexCapacity];
     uint32_t begin[kQueueWindows];
     uint32_t end[kQueueWindows];
@@ -263,6 +271,41 @@ void DropSceneTextureSurface(plat::GpuDevice* device) {
     q.sceneInTexture = plat::kNoGpuHandle;
 }
 
+float RectArea(const OpaqueScreenRect& r) { return (r.right - r.left) * (r.bottom - r.top); }
+
+// The opacity pass, its target cleared: the depth at the near plane inside
+// the interface's opaque rectangles, so that no scene pixel there passes
+// the depth test (nor is shaded). Only where the target's pixels are the
+// screen's and nothing but the screen shows the scene.
+uint32_t PrefillOpaqueRects(plat::GpuDevice* device) {
+    Queue& q = Q();
+    if (!device || q.opaqueCount == 0 || q.opaqueBlocked || !q.presentedAsItIs || !SceneDepthSurface()) return 0;
+    const plat::GpuHandle target = q.sceneInBackBuffer ? BackBufferSurface() : SceneColourSurface();
+    const plat::GpuHandle back = BackBufferSurface();
+    plat::GpuResourceDesc t, b;
+    if (!target || !back || device->GetDesc(target, &t) != plat::GPU_OK || device->GetDesc(back, &b) != plat::GPU_OK ||
+        t.width != b.width || t.height != b.height || t.width == 0 || t.height == 0)
+        return 0;
+    // The interface draws over the whole target: a view of a part of it
+    // (split screen) keeps its pixels.
+    const DeviceViewport saved = CurrentViewport();
+    if (saved.x != 0 || saved.y != 0 || saved.width != t.width || saved.height != t.height) return 0;
+    uint32_t applied = 0;
+    for (uint32_t i = 0; i < q.opaqueCount; ++i) {
+        // The pixels wholly inside: their every sample is the interface's.
+        const OpaqueScreenRect& r = q.opaque[i];
+        const float w = float(t.width), h = float(t.height);
+        const int32_t left = int32_t(std::ceil(r.left * w)), top = int32_t(std::ceil(r.top * h));
+        const int32_t right = int32_t(std::floor(r.right * w)), bottom = int32_t(std::floor(r.bottom * h));
+        if (right <= left || bottom <= top) continue;
+        SetViewport({uint32_t(left), uint32_t(top), uint32_t(right - left), uint32_t(bottom - top)});
+        DeviceLastResult() = device->Clear(plat::CLEAR_ZBUFFER, 0, 0.0f, 0);
+        ++applied;
+    }
+    SetViewport(saved);
+    return applied;
+}
+
 void PassBegin(int pass) {
     plat::GpuDevice* device = GetDevice();
     if (pass == kDepthPass) {
@@ -429,6 +472,8 @@ void EmptyRenderQueue() {
     q.recordCount = 0;
     q.cubeFaceOffset = 0;
     q.presentedAsItIs = false;
+    q.opaqueCount = 0;
+    q.opaqueBlocked = false;
 }
 
 void ReleaseOcclusionQueries() {
@@ -555,6 +600,7 @@ void ExecuteRenderQueue() {
     ts.overrideMask = 0;
     ts.applied = nullptr;
     q.sceneInBackBuffer = false;
+    q.opaqueApplied = 0;
     plat::GpuDevice* device = GetDevice();
     for (int p = 0; p < kRenderPassCount; ++p) {
         for (uint32_t s = 0; s < kPasses[p].subQueues; ++s) {
@@ -565,6 +611,7 @@ void ExecuteRenderQueue() {
             const PassHook& hook = q.hooks[p];
             bool draw = !hook.callback || hook.callback(p, int(s), 0, true, entries, hook.user);
             if (draw) {
+                if (p == kOpacityPass) q.opaqueApplied += PrefillOpaqueRects(device);
                 SortWindow(p, w);
                 if (entries) {
                     UpdateGlobalShaderParams();
@@ -604,6 +651,38 @@ bool SceneDrawsIntoBackBuffer(const plat::GpuResourceDesc& sceneTarget, const pl
 }
 
 void NoteScenePresentedAsItIs() { Q().presentedAsItIs = true; }
+
+void NoteOpaqueScreenRect(float left, float top, float right, float bottom) {
+    Queue& q = Q();
+    left = std::max(left, 0.0f), top = std::max(top, 0.0f);
+    right = std::min(right, 1.0f), bottom = std::min(bottom, 1.0f);
+    if (q.opaqueBlocked || !(left < right) || !(top < bottom)) return;
+    const OpaqueScreenRect r{left, top, right, bottom};
+    // Inside a kept one: nothing new.
+    for (uint32_t i = 0; i < q.opaqueCount; ++i) {
+        const OpaqueScreenRect& k = q.opaque[i];
+        if (r.left >= k.left && r.top >= k.top && r.right <= k.right && r.bottom <= k.bottom) return;
+    }
+    const float area = RectArea(r);
+    uint32_t at = q.opaqueCount;
+    while (at > 0 && RectArea(q.opaque[at - 1]) < area) --at;
+    if (at >= kMaxOpaqueScreenRects) return;
+    const uint32_t last = std::min(q.opaqueCount, kMaxOpaqueScreenRects - 1);
+    for (uint32_t i = last; i > at; --i) q.opaque[i] = q.opaque[i - 1];
+    q.opaque[at] = r;
+    q.opaqueCount = std::min(q.opaqueCount + 1, kMaxOpaqueScreenRects);
+}
+
+void ForgetOpaqueScreenRects() {
+    Q().opaqueCount = 0;
+    Q().opaqueBlocked = true;
+}
+
+uint32_t OpaqueScreenRectCount() { return Q().opaqueCount; }
+OpaqueScreenRect OpaqueScreenRectAt(uint32_t index) {
+    return index < Q().opaqueCount ? Q().opaque[index] : OpaqueScreenRect{};
+}
+uint32_t OpaqueScreenRectsApplied() { return Q().opaqueApplied; }
 bool SceneDrawnIntoBackBuffer() { return Q().sceneInBackBuffer; }
 
 plat::GpuHandle SceneTextureDrawSurface() { return Q().sceneInTexture; }

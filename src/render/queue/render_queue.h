@@ -95,6 +95,27 @@ void NoteScenePresentedAsItIs();
 // The executing frame's scene was drawn into the back buffer (from the depth
 // pass on): its presentation draws nothing.
 bool SceneDrawnIntoBackBuffer();
+// Screen rectangles (fractions of the screen from its top left: left, top,
+// right, bottom) that this frame's interface covers with fully opaque
+// pixels, noted while the frame is recorded. Where the scene is shown as it
+// is and fills the back buffer, its opacity pass starts with the depth at
+// the near plane over the pixels wholly inside them, so nothing of the
+// scene is shaded there. The largest kMaxOpaqueScreenRects are kept (one
+// inside a kept one adds nothing); EmptyRenderQueue drops them, and
+// ForgetOpaqueScreenRects drops them and takes no more for the frame (the
+// command lists call it where a frame copies its target, a screenshot's
+// copy among them, or draws into a texture: those keep every pixel).
+constexpr uint32_t kMaxOpaqueScreenRects = 8;
+struct OpaqueScreenRect {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+void NoteOpaqueScreenRect(float left, float top, float right, float bottom);
+void ForgetOpaqueScreenRects();
+uint32_t OpaqueScreenRectCount();
+OpaqueScreenRect OpaqueScreenRectAt(uint32_t index);
+// How many rectangles the last executed frame pre-filled (0 when its scene
+// could not use them).
+uint32_t OpaqueScreenRectsApplied();
 // The unit quad drawn with the instance and no pin override.
 void DrawFullscreenQuad(MaterialInstance* instance);
 const Geometry* RenderQueueUnitQuad();

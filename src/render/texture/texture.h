@@ -54,6 +54,9 @@ struct TexMap {
     uint16_t sortId = 0;
     // Released before a device reset, to be recreated after it.
     bool restorePending = false;
+    // Every texel of level 0 has full alpha: known from a format without
+    // alpha, or read from the file's level 0 of a small 32-bit picture.
+    bool opaque = false;
     // Streamed levels still being read into the device texture.
     StreamedLoad* streaming = nullptr;
     TexMap* nextFree = nullptr;

@@ -86,6 +86,26 @@ bool ReadConverted(plat::GpuDevice* d, Stream* s, const DdsInfo& info, GpuHandle
     return true;
 }
 
+// Whether every texel of the file's level 0 (face 0) has full alpha: by the
+// format, or for a 32-bit picture of at most 64 KB by its texels; a larger
+// or compressed one is taken as not.
+bool DdsLevelZeroOpaque(Stream* s, const DdsInfo& info) {
+    if (info.cube) return false;
+    if (info.format == plat::FMT_X8R8G8B8 || info.format == plat::FMT_R8G8B8 || info.format == plat::FMT_R5G6B5)
+        return true;
+    const DdsLevel& lv = info.level[0][0];
+    if (info.format != plat::FMT_A8R8G8B8 || lv.size == 0 || lv.size > 65536 || lv.pitch < lv.width * 4u) return false;
+    std::vector<uint8_t> bytes(lv.size);
+    if (s->ReadAt(bytes.data(), lv.offset, lv.size) != lv.size) return false;
+    for (uint32_t y = 0; y < lv.height; ++y) {
+        if (size_t(y) * lv.pitch + size_t(lv.width) * 4u > bytes.size()) return false;
+        const uint8_t* row = bytes.data() + size_t(y) * lv.pitch;
+        for (uint32_t x = 0; x < lv.width; ++x)
+            if (row[x * 4u + 3u] != 0xFFu) return false;
+    }
+    return true;
+}
+
 const char* DdsStatusText(DdsStatus s) {
     switch (s) {
         case DdsStatus::kNotDds: return "File '%s' not a properly DDS file";
@@ -111,6 +131,7 @@ GpuHandle ReleaseAndNone(plat::GpuDevice* d, GpuHandle h) {
 bool LoadTexMapFromDds(TexMap* map, uint32_t flags) {
     plat::GpuDevice* d = GetDevice();
     if (!map || !d) return false;
+    map->opaque = false;
     SyncDeviceForThisThread();
     PathString file = map->name;
     file.Append(".dds");
@@ -227,6 +248,7 @@ bool LoadTexMapFromDds(TexMap* map, uint32_t flags) {
     map->loadFlags = flags;
     d->GetDesc(tex, &map->desc);
     map->kind = info.cube ? kTexMapCube : kTexMap2D;
+    map->opaque = DdsLevelZeroOpaque(s, info);
     return true;
 }
 
@@ -269,6 +291,7 @@ bool CreateDynamicTexMap(TexMap* map, uint32_t width, uint32_t height, bool mips
     uint32_t format = row.slot >= 0 ? RenderTargetFormat(row.slot) : row.format;
     uint32_t usage = row.target ? USAGE_RENDERTARGET : row.pool == POOL_MANAGED ? 0u : uint32_t(USAGE_DYNAMIC);
     map->kind = row.kind;
+    map->opaque = false;
     map->pool = row.pool;
     map->loadFlags = mips ? 1 : 0;
     uint32_t levels = mips ? 0 : 1;

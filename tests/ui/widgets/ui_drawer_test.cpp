@@ -6,6 +6,7 @@
 
 #include "core/kernel/message_bus.h"
 #include "drawing_fixture.h"
+#include "render/queue/render_queue.h"
 #include "render/texture/texture.h"
 #include "ui/services/ui_widget_services.h"
 
@@ -150,6 +151,58 @@ TEST_F(DrawerTest, BlendsAndMasksRecordTheirCommands) {
     drawer->EndMask();
     EXPECT_EQ(Opcodes(), (std::vector<uint32_t>{rend::kOpSetPin}));
     EXPECT_EQ(Commands()[0].c, 0u);
+}
+
+TEST_F(DrawerTest, OnlyOpaquePicturesAtFullAlphaTellTheSceneWhatTheyCover) {
+    const UiResourceHandle solid = Texture("solid", 8, 8);
+    const UiResourceHandle glass = Texture("glass", 8, 8, false, false, {}, 0x80FFFFFFu);
+    ASSERT_NE(solid, -1);
+    ASSERT_NE(glass, -1);
+    drawer->SetDrawing(true);
+    // Cut to its clip rectangle: the part drawn, in fractions of the screen.
+    rend::EmptyRenderQueue();
+    drawer->DrawClippedRect({256, 192, 512, 384}, {0, 0, 640, 768}, solid, 0xFFFFFFFFu, 0, 0, 1, 1);
+    ASSERT_EQ(rend::OpaqueScreenRectCount(), 1u);
+    const rend::OpaqueScreenRect r = rend::OpaqueScreenRectAt(0);
+    EXPECT_FLOAT_EQ(r.left, 0.25f);
+    EXPECT_FLOAT_EQ(r.top, 0.25f);
+    EXPECT_FLOAT_EQ(r.right, 0.625f);
+    EXPECT_FLOAT_EQ(r.bottom, 0.75f);
+
+    const UiRect rect{0, 0, 100, 100};
+    struct Case {
+        const char* what;
+        UiResourceHandle texture;
+        uint32_t colour;
+        void (*before)(UiQuadDrawer* d, UiResourceHandle mask);
+        void (*after)(UiQuadDrawer* d);
+    };
+    const auto nothing = [](UiQuadDrawer*, UiResourceHandle) {};
+    const auto none = [](UiQuadDrawer*) {};
+    const Case cases[] = {
+        {"a picture with translucent texels", glass, 0xFFFFFFFFu, nothing, none},
+        {"a colour below full alpha", solid, 0xFEFFFFFFu, nothing, none},
+        {"a blend of a script", solid, 0xFFFFFFFFu, [](UiQuadDrawer* d, UiResourceHandle) { d->PushBlend(1); },
+         [](UiQuadDrawer* d) { d->PopBlend(); }},
+        {"a mask",
+         solid, 0xFFFFFFFFu,
+         [](UiQuadDrawer* d, UiResourceHandle mask) {
+             const UiRect rects[1] = {{0, 0, 1024, 768}};
+             d->BeginMasks(1, &mask, rects);
+         },
+         [](UiQuadDrawer* d) { d->EndMask(); }},
+        {"outside the UI's frame", solid, 0xFFFFFFFFu, [](UiQuadDrawer* d, UiResourceHandle) { d->SetDrawing(false); },
+         [](UiQuadDrawer* d) { d->SetDrawing(true); }},
+    };
+    for (const Case& c : cases) {
+        rend::EmptyRenderQueue();
+        c.before(drawer, solid);
+        drawer->DrawClippedRect(rect, kScreen, c.texture, c.colour, 0, 0, 1, 1);
+        c.after(drawer);
+        EXPECT_EQ(rend::OpaqueScreenRectCount(), 0u) << c.what;
+    }
+    drawer->SetDrawing(false);
+    rend::EmptyRenderQueue();
 }
 
 TEST_F(DrawerTest, RotatedQuadsTurnRigidlyOnTheScreen) {

@@ -11,6 +11,7 @@
 #include "render/material/material_instance.h"
 #include "render/material/material_manager.h"
 #include "render/material/material_param.h"
+#include "render/queue/render_queue.h"
 #include "render/texture/texture.h"
 #include "render/texture/texture_ref.h"
 #include "ui/manager/ui_manager.h"
@@ -200,11 +201,11 @@ void UiQuadDrawer::SetTexture(UiResourceHandle handle) {
     rend::CmdSetTextureParam(t, m_material, kTextureParam);
 }
 
-void UiQuadDrawer::Emit(const float p[4][2], const float uv[4][2], UiResourceHandle texture, uint32_t colour) {
+bool UiQuadDrawer::Emit(const float p[4][2], const float uv[4][2], UiResourceHandle texture, uint32_t colour) {
     SetTexture(texture);
     Quad2DVertex q[4];
     for (int i = 0; i < 4; ++i) q[i] = {p[i][0], p[i][1], Quad2DCoord(uv[i][0]), Quad2DCoord(uv[i][1]), colour};
-    DebugText::AppendQuad(q);  // past the frame's 8192 quads the quad is dropped
+    return DebugText::AppendQuad(q);  // past the frame's 8192 quads the quad is dropped
 }
 
 void UiQuadDrawer::DrawClippedRect(const UiRect& rect, const UiRect& clip, UiResourceHandle texture,
@@ -218,7 +219,12 @@ void UiQuadDrawer::DrawClippedRect(const UiRect& rect, const UiRect& clip, UiRes
     vT = a.v0 + dv * vT, vB = a.v0 + dv * vB;
     const float p[4][2] = {{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}};
     const float uv[4][2] = {{uL, vT}, {uR, vT}, {uR, vB}, {uL, vB}};
-    Emit(p, uv, texture, colour);
+    const bool drawn = Emit(p, uv, texture, colour);
+    // An opaque picture at full alpha under the frame's blend (source alpha)
+    // hides the scene wholly there: the scene need not shade those pixels.
+    if (drawn && m_drawing && m_blendDepth == 0 && !m_maskActive && (colour >> 24) == 0xFFu &&
+        a.texture->texMap && a.texture->texMap->opaque)
+        rend::NoteOpaqueScreenRect(r.x / 1024.0f, r.y / 768.0f, (r.x + r.w) / 1024.0f, (r.y + r.h) / 768.0f);
 }
 
 void UiQuadDrawer::DrawRepeatedRect(const UiRect& rect, const UiRect& clip, UiResourceHandle texture,

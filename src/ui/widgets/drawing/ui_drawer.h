@@ -112,7 +112,8 @@ public:
 private:
     bool MakeMaterial();
     void DropMaterial();
-    void Emit(const float points[4][2], const float uvs[4][2], UiResourceHandle texture, uint32_t colour);
+    // False when the frame's quad buffer was full (nothing drawn).
+    bool Emit(const float points[4][2], const float uvs[4][2], UiResourceHandle texture, uint32_t colour);
 
     rend::MaterialInstance* m_material = nullptr;
     bool m_ownsMaterial = false;
