@@ -27,24 +27,6 @@
 namespace vk2::game_test {
 namespace {
 
-// Until the race cars land: the landed test defs stand in for the race's
-// car and course defs (to be removed once data/gamedata/def/vehicles.lua
-// has its own).
-constexpr const char* kRaceDefStandIns = R"(
--- until the race cars land
-Def.RaceCar_1 = Def.RaceCar_1 or Def.Vehicle_TEST1
-Def.RaceCar_2 = Def.RaceCar_2 or Def.Vehicle_TEST1
-Def.RaceCar_3 = Def.RaceCar_3 or Def.Vehicle_TEST1
-Def.RaceCar_4 = Def.RaceCar_4 or Def.Vehicle_TEST1
-Def.Race_Gate = Def.Race_Gate or Def.CheckpointGate_TEST
-Def.Race_Bonus_Boost = Def.Race_Bonus_Boost or Def.Bonus_TEST
-Def.Race_Bonus_Repair = Def.Race_Bonus_Repair or Def.Bonus_TEST
-Def.Race_PhysBonus = Def.Race_PhysBonus or Def.PhysBonus_TEST
-Def.Race_Artifact = Def.Race_Artifact or Def.Artifact_TEST
-Def.Race_Flag = Def.Race_Flag or Def.GameFlag_TEST
-Def.Race_RoadTrain = Def.Race_RoadTrain or Def.RoadTrain_TEST1
-)";
-
 constexpr int kGates = 8;
 constexpr float kRaceSeconds = 360.0f;
 
@@ -95,7 +77,6 @@ protected:
         GTEST_SKIP() << "the build wrote no race level";
 #else
         UseBundledSettings(320, 240);
-        AppendToDataFile(root, "gamedata/def/vehicles.lua", kRaceDefStandIns);
         std::string sources = ReadFile(root / "sources.txt");
 #ifdef VK2_ARENA_DATA_DIR
         sources += "\"" + std::string(VK2_ARENA_DATA_DIR) + "\"\n";
