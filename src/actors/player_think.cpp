@@ -208,14 +208,16 @@ float SideGapSquared(const Vec3& p, const Vec3& min, const Vec3& max) {
 
 }  // namespace
 
-// The nearest usable entity within reach: not the player or what it holds,
-// not removed or dead.
+// The usable entity within reach that the player looks at most squarely
+// (nearer first among those alike): not the player or what it holds, not
+// removed or dead.
 EntityHandle PlayerCharacter::FindUseTarget() {
     EntityContainer* container = GetEntityContainer();
     if (!container) return kNoEntity;
     const Vec3 feet = GetPos();
+    const Vec3 look = Vec3{m_cameraDir.x, 0.0f, m_cameraDir.z}.GetNormalized();
     EntityHandle best = kNoEntity;
-    float bestGap = kUseReach * kUseReach;
+    float bestScore = 0.0f;
     const EntityList& list = container->Entities();
     for (int i = 0; i < list.Count(); ++i) {
         BaseEntity* e = list.At(i);
@@ -225,9 +227,14 @@ EntityHandle PlayerCharacter::FindUseTarget() {
         Vec3 min, max;
         e->GetWorldBounds(min, max);
         if (max.y < feet.y - kUseHeight * 0.5f || min.y > feet.y + kUseHeight) continue;
-        const float gap = SideGapSquared(feet, min, max);
-        if (gap <= bestGap) {
-            bestGap = gap;
+        const float gap = std::sqrt(SideGapSquared(feet, min, max));
+        if (gap > kUseReach) continue;
+        const Vec3 centre = (min + max) * 0.5f;
+        Vec3 toward{centre.x - feet.x, 0.0f, centre.z - feet.z};
+        const float along = toward.LengthSq() > 1e-6f ? look.Dot(toward.GetNormalized()) : 1.0f;
+        const float score = gap + (1.0f - along);
+        if (best == kNoEntity || score < bestScore) {
+            bestScore = score;
             best = e->GetHandle();
         }
     }
