@@ -58,6 +58,9 @@ constexpr int kPlayerMeleeSlots = 4;
 constexpr int kPlayerMaxBodies = 32;
 constexpr int kPlayerPropertyCount = 139;
 constexpr int kPlayerStateCount = 18;
+// A crouching player walks at this part of its pace and its steps carry as
+// far.
+constexpr float kCrouchPace = 0.5f;
 
 struct PlayerMeleeSlot {
     PlayerMeleeSlot();
@@ -204,6 +207,17 @@ public:
     void SetMoveKey(int axis, int key, bool pressed) { m_moveInput.SetKey(axis, key, pressed); }
     void SetMoveStick(float x, float y) { m_moveInput.SetAnalog(x, y); }
     void RequestJump() { m_wantJump = true; }
+    // The person's commands beyond walking, jumping and the attacks
+    // (player_input.cpp): crouching held (a slower, quieter walk), a hand
+    // grenade thrown or a rolling grenade rolled, the entity in reach used
+    // (or the turret left), the next or the previous weapon taken up.
+    void SetCrouch(bool on) { m_wantCrouch = on; }
+    bool IsCrouching() const { return m_wantCrouch && !IsDead(); }
+    void CommandGrenade(bool roll);
+    void CommandUse();
+    void CommandSwitchWeapon(int step);
+    // The nearest usable entity within reach of the player's feet.
+    EntityHandle FindUseTarget();
 
     // --- Stage handlers of the 18 states.
     int StateIdle(int& stage);
@@ -401,6 +415,8 @@ public:
     // The camera's yaw of the last frame (degrees), none before the first.
     float m_lastCameraYaw = 0.0f;
     bool m_hasCameraYaw = false;
+    // Crouching is held (not saved: a loaded game starts standing).
+    bool m_wantCrouch = false;
 
     // --- The descriptor's properties (saved, in this order).
     bool godMode = false;

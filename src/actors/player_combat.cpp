@@ -427,7 +427,8 @@ void PlayerCharacter::HandleFrameCommand(const rend::FrameCommand& command, floa
     if (Is(kind, "footstep_left") || Is(kind, "footstep_right")) {
         StimulusList* stimuli = StimulusList::Get();
         if (m_groundMaterial != 0 && m_standingOnCollision && stimuli)
-            stimuli->Add(this, GetPos(), StimulusKind::kFootsteps, kFootstepStimulusRadius, kFootstepStimulusLifetime,
+            stimuli->Add(this, GetPos(), StimulusKind::kFootsteps,
+                         kFootstepStimulusRadius * (IsCrouching() ? kCrouchPace : 1.0f), kFootstepStimulusLifetime,
                          StimulusKey::kFootstep);
         return;
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "actors/player_character.h"
+#include "actors/player_input.h"
 #include "actors/player_state.h"
 #include "core/kernel/message_bus.h"
 #include "entity/entity_classes.h"
@@ -84,6 +85,7 @@ void RegisterPlayerCharacterClasses() {
     RegisterPlayerStateClasses();
     static PlayerHooks hooks;
     SetPlayerCharacterHooks(&hooks);
+    RegisterPlayerInputCommands();
 }
 
 bool CallPostEffect(const char* name) {

@@ -219,6 +219,8 @@ int PlayerCharacter::StateMove(int&) {
     // The run loops; its root motion carries the character along the way it
     // faces, which turns toward the camera's view turned by the input.
     UpdateActivity(RunActivity(), true, !IsRunningActivity());
+    // Crouched, the character sneaks: its run plays at half pace.
+    m_speedFactor = IsCrouching() ? kCrouchPace : 1.0f;
     RotateTowards(TurnAboutY(m_cameraDir, m_moveInput.GetAngle()));
     return StageResult::kWait;
 }

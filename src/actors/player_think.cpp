@@ -11,6 +11,7 @@
 #include "app/devtools/debug_draw_queue.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/message_bus.h"
+#include "entity/entity_container.h"
 #include "entity/navigation_hulls.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
@@ -191,14 +192,64 @@ void PlayerCharacter::DrawDebug() {
         DebugDraw::TextAt3D(point, 0xffffffffu, line, "%s %d", StateName(node->stateId), node->stage);
 }
 
+namespace {
+
+// How far from the player's feet a usable entity's bounds may be, sideways
+// and up or down, for the player to reach it.
+constexpr float kUseReach = 1.2f;
+constexpr float kUseHeight = 2.0f;
+
+// The squared sideways gap between a point and a box (0 inside it).
+float SideGapSquared(const Vec3& p, const Vec3& min, const Vec3& max) {
+    const float dx = std::max({min.x - p.x, 0.0f, p.x - max.x});
+    const float dz = std::max({min.z - p.z, 0.0f, p.z - max.z});
+    return dx * dx + dz * dz;
+}
+
+}  // namespace
+
+// The usable entity within reach that the player looks at most squarely
+// (nearer first among those alike): not the player or what it holds, not
+// removed or dead.
+EntityHandle PlayerCharacter::FindUseTarget() {
+    EntityContainer* container = GetEntityContainer();
+    if (!container) return kNoEntity;
+    const Vec3 feet = GetPos();
+    const Vec3 look = Vec3{m_cameraDir.x, 0.0f, m_cameraDir.z}.GetNormalized();
+    EntityHandle best = kNoEntity;
+    float bestScore = 0.0f;
+    const EntityList& list = container->Entities();
+    for (int i = 0; i < list.Count(); ++i) {
+        BaseEntity* e = list.At(i);
+        if (!e || e == this || !e->HasFlag(EntityFlags::kUsable) || e->IsRemoved() ||
+            e->HasFlag(EntityFlags::kDead) || e->GetParentHandle() == GetHandle())
+            continue;
+        Vec3 min, max;
+        e->GetWorldBounds(min, max);
+        if (max.y < feet.y - kUseHeight * 0.5f || min.y > feet.y + kUseHeight) continue;
+        const float gap = std::sqrt(SideGapSquared(feet, min, max));
+        if (gap > kUseReach) continue;
+        const Vec3 centre = (min + max) * 0.5f;
+        Vec3 toward{centre.x - feet.x, 0.0f, centre.z - feet.z};
+        const float along = toward.LengthSq() > 1e-6f ? look.Dot(toward.GetNormalized()) : 1.0f;
+        const float score = gap + (1.0f - along);
+        if (best == kNoEntity || score < bestScore) {
+            bestScore = score;
+            best = e->GetHandle();
+        }
+    }
+    return best;
+}
+
 void PlayerCharacter::UpdateUseTarget() {
     const bool blocked = rageMode || m_fatalityMode || m_isHarvesting || IsDead() || IsJumping() || m_isCastedAway;
-    // The usable-entity search finds nothing yet: no class offers a use.
-    const EntityHandle found = kNoEntity;
+    const EntityHandle found = blocked ? kNoEntity : FindUseTarget();
     if (!blocked && cvars::cl_debugUse.GetInt() != 0) DebugDraw::AddSphere(GetPos(), 0.9f, 0.0f, 0xffffff00u);
     if (m_wouldBeUsedEntity != found) {
         m_wouldBeUsedEntity = found;
-        if (MessageBus* bus = GetMessageBus()) bus->Post(BusMessage{kMsgUseTarget, -1, 0});
+        BaseEntity* target = Resolve(found);
+        if (MessageBus* bus = GetMessageBus())
+            bus->Post(BusMessage{kMsgUseTarget, target ? found : -1, target ? target->GetUseableType() : 0});
     }
 }
 

@@ -1,10 +1,12 @@
 // The arena in the running application (SDL off-screen, software GL), on a
 // small stand-in level the test writes as levels/work/arena (a floor, the
 // player's start spot, an autosave, the exit's script entity, a HUD message
-// and a monster far off) with the bundled mission script and interface:
-// Title, Extras, Arena start the level behind the loading screen; the player
-// stands at the start under the character camera with the HUD; keys and the
-// virtual pad walk, turn, jump and fire; Escape gives the pause menu and
+// a monster far off and two levers) with the bundled mission script and
+// interface: Title, Extras, Arena start the level behind the loading
+// screen; the player stands at the start under the character camera with
+// the HUD; keys and the virtual pad walk, turn, jump, crouch (a slower
+// walk), fire, throw and roll grenades, switch weapons and use a lever;
+// Escape gives the pause menu and
 // its Quit to title goes back to the title. In the level: the autosave then
 // the player's death show the death screen and its red tint, then the
 // autosave loads and play goes on; F1 shows the action game's controls; a
@@ -31,6 +33,7 @@
 #include "entity/game_logic.h"
 #include "game/shell_hooks.h"
 #include "game_run.h"
+#include "level/levers.h"
 #include "level_run_helpers.h"
 #include "menu_driving.h"
 #include "render/camera/active_camera.h"
@@ -43,7 +46,7 @@ namespace {
 
 constexpr int kWidth = 400, kHeight = 300;
 constexpr int kEscape = 27, kEnter = 13, kUp = 38, kDown = 40, kSpace = 32, kKeyE = 69, kKeyJ = 74, kKeyW = 87,
-              kF1 = 112;
+              kF1 = 112, kKeyC = 67, kKeyF = 70, kKeyG = 71, kKeyQ = 81, kKeyV = 86;
 
 // The stand-in for the generated arena: the names the mission and the
 // level's entities share.
@@ -54,6 +57,8 @@ constexpr const char* kScene = R"(<Scene><EntityContainer>
   <Entity Name="exit_script" Def="LogicEvalScript" Pos="0 0 0"/>
   <Entity Name="welcome" Def="LogicHudMessage" Pos="0 0 0" message="Welcome to the arena" time_to_show="2"/>
   <Entity Name="raider" Def="Marauder" Pos="0 0.05 -30"/>
+  <Entity Name="lever_key" Def="Arena_Lever" Pos="12 0 12"/>
+  <Entity Name="lever_pad" Def="Arena_Lever" Pos="-12 0 12"/>
 </EntityContainer></Scene>
 )";
 
@@ -101,6 +106,8 @@ struct Seen {
     Vec3 pos, view;
     int clip = 0;
     uint32_t before = 0;
+    float keysWalk = 0.0f, padWalk = 0.0f;  // how far 20 ticks walked
+    int grenades = 0;
 };
 Seen g_seen;
 
@@ -162,6 +169,89 @@ RunStep Landed()
     return {"landed", 200, [] { return StateOf() != ai::PlayerState::kJump && Player()->m_standingOnCollision; }};
 }
 
+// The pad buttons the new commands' steps press, let go four ticks later.
+constexpr int kStepButtons[] = {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+                                SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_RIGHTSTICK};
+void PadButton(int button) { g_driver->pad->Button(button, true); }
+
+// A step that presses once (when `ready`), lets the pad go four ticks on
+// and is done when `done` says so (its line reported then).
+RunStep PressStep(const std::string& name, std::function<bool()> ready, std::function<void()> press,
+                  std::function<bool()> done, int frames)
+{
+    auto ticks = std::make_shared<int>(-1);
+    return {name, frames, [ready, press, done, ticks] {
+                if (*ticks < 0) {
+                    if (!ready()) return false;
+                    press();
+                    *ticks = 0;
+                }
+                if (++*ticks == 4)
+                    for (int b : kStepButtons) g_driver->pad->Button(b, false);
+                return *ticks > 4 && done();
+            }};
+}
+
+// A grenade command: the state it starts, then the player back out of it.
+RunStep GrenadeStep(const char* what, std::function<void()> press, int state)
+{
+    auto seen = std::make_shared<bool>(false);
+    return PressStep(
+        what, [] { return StateOf() == ai::PlayerState::kIdle || StateOf() == ai::PlayerState::kMove; }, press,
+        [what, state, seen] {
+            *seen = *seen || StateOf() == state;
+            if (!*seen || StateOf() == state) return false;
+            Reportf("%s thrown", what);
+            return true;
+        },
+        160);
+}
+
+// A weapon switch: the other form taken up.
+RunStep SwitchStep(const char* what, std::function<void()> press)
+{
+    auto from = std::make_shared<int>(-1);
+    return PressStep(
+        std::string(what) + " switch",
+        [from] {
+            *from = Player()->m_curWeaponIdx;
+            return true;
+        },
+        press,
+        [what, from] {
+            if (Player()->m_curWeaponIdx == *from) return false;
+            Reportf("%s weapon %s", what, Player()->m_meleeMode ? "melee" : "ranged");
+            return true;
+        },
+        40);
+}
+
+// The player set down beside a lever, then the use pulls it.
+RunStep UseStep(const char* what, const char* lever, std::function<void()> press)
+{
+    auto placed = std::make_shared<bool>(false);
+    return PressStep(
+        std::string(what) + " use",
+        [lever, placed] {
+            ai::BaseEntity* l = LevelEntity(lever);
+            if (!l) return false;
+            if (!*placed) {
+                Player()->SetPosition(l->GetPos() + Vec3{0.0f, 0.05f, 1.0f});
+                Player()->TeleportPhysics();
+                *placed = true;
+            }
+            return Player()->m_wouldBeUsedEntity == l->GetHandle();
+        },
+        press,
+        [what, lever] {
+            auto* l = dynamic_cast<ai::SwitchLever*>(LevelEntity(lever));
+            if (!l || !l->m_used) return false;
+            Reportf("%s use: the lever pulled", what);
+            return true;
+        },
+        80);
+}
+
 std::vector<RunStep> MenuToArenaSteps()
 {
     return {
@@ -202,6 +292,7 @@ std::vector<RunStep> MenuToArenaSteps()
         Frames(10),
         HoldKey("keys walk", kKeyW, 20),
         Do("walked by keys", [] {
+            g_seen.keysWalk = Walked();
             Reportf("KEYS walk %s", Walked() > 0.5f ? "forward" : "not");
             rend::Camera* c = rend::GetActiveCamera();
             const Vec3 p = Player()->GetPos(), d = p - g_seen.pos;
@@ -214,7 +305,10 @@ std::vector<RunStep> MenuToArenaSteps()
                     double(d.x), double(d.z), double(g_seen.view.x), double(g_seen.view.z), StateOf());
         }),
         HoldAxis("pad walk", SDL_CONTROLLER_AXIS_LEFTY, -32767, 20),
-        Do("walked by pad", [] { Reportf("PAD walk %s", Walked() > 0.5f ? "forward" : "not"); }),
+        Do("walked by pad", [] {
+            g_seen.padWalk = Walked();
+            Reportf("PAD walk %s", Walked() > 0.5f ? "forward" : "not");
+        }),
         HoldAxis("pad turn", SDL_CONTROLLER_AXIS_RIGHTX, 32767, 20),
         Do("turned by pad",
            [] { Reportf("PAD turn %s", ViewDirection().Dot(g_seen.view) < std::cos(0.15f) ? "turned" : "still"); }),
@@ -240,6 +334,31 @@ std::vector<RunStep> MenuToArenaSteps()
         Jumped("by the pad"),
         Do("release y", [] { g_driver->pad->Button(SDL_CONTROLLER_BUTTON_Y, false); }),
         Landed(),
+        // C held (or the left stick's press) crouches: the walk is slower.
+        Do("c down", [] { plat::PushKeyEvent(GetMainWindow()->Native(), kKeyC, true); }),
+        HoldKey("crouched keys walk", kKeyW, 20),
+        Do("c up", [] {
+            const bool crouched = Player()->IsCrouching();
+            plat::PushKeyEvent(GetMainWindow()->Native(), kKeyC, false);
+            Reportf("KEYS crouch %s, walk %s", crouched ? "held" : "not held",
+                    Walked() > 0.2f && Walked() < 0.75f * g_seen.keysWalk ? "slower" : "not slower");
+            Reportf("PIX crouched walk %.2f of %.2f", double(Walked()), double(g_seen.keysWalk));
+        }),
+        Frames(5),
+        Do("stick press", [] { g_driver->pad->Button(SDL_CONTROLLER_BUTTON_LEFTSTICK, true); }),
+        HoldAxis("crouched pad walk", SDL_CONTROLLER_AXIS_LEFTY, -32767, 20),
+        Do("stick release", [] {
+            const bool crouched = Player()->IsCrouching();
+            g_driver->pad->Button(SDL_CONTROLLER_BUTTON_LEFTSTICK, false);
+            Reportf("PAD crouch %s, walk %s", crouched ? "held" : "not held",
+                    Walked() > 0.2f && Walked() < 0.75f * g_seen.padWalk ? "slower" : "not slower");
+            Reportf("PIX crouched walk %.2f of %.2f", double(Walked()), double(g_seen.padWalk));
+        }),
+        Frames(5),
+        {"standing again", 5, [] {
+             Reportf("CROUCH %s", Player()->IsCrouching() ? "still held" : "let go");
+             return true;
+         }},
         Do("a rifle", [] { ExecuteCommandLine("give akm"); }),
         Frames(40),
         {"space fires", 100,
@@ -282,6 +401,29 @@ std::vector<RunStep> MenuToArenaSteps()
              return true;
          }},
         Frames(40),
+        // The grenades: G or the right shoulder throws one, V or the left
+        // shoulder rolls one (paid with energy).
+        Do("grenades", [] {
+            ExecuteCommandLine("give grenades");
+            Player()->m_weaponEnergy = Player()->m_rollGrenadeEnergy * 2.0f;
+            g_seen.grenades = Player()->m_grenadeCount;
+        }),
+        GrenadeStep("KEYS grenade", [] { Key(kKeyG); }, ai::PlayerState::kThrow),
+        GrenadeStep("PAD grenade", [] { PadButton(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER); }, ai::PlayerState::kThrow),
+        GrenadeStep("KEYS roll", [] { Key(kKeyV); }, ai::PlayerState::kRollGrenade),
+        GrenadeStep("PAD roll", [] { PadButton(SDL_CONTROLLER_BUTTON_LEFTSHOULDER); }, ai::PlayerState::kRollGrenade),
+        Do("grenades thrown", [] {
+            Reportf("GRENADES %d thrown from the reserve", g_seen.grenades - Player()->m_grenadeCount);
+        }),
+        // Q or the pad's right takes up the other weapon (the sword comes
+        // into the hand).
+        Do("a sword", [] { ExecuteCommandLine("give sword"); }),
+        Frames(20),
+        SwitchStep("KEYS", [] { Key(kKeyQ); }),
+        SwitchStep("PAD", [] { PadButton(SDL_CONTROLLER_BUTTON_DPAD_RIGHT); }),
+        // F or the right stick's press uses the lever in reach.
+        UseStep("KEYS", "lever_key", [] { Key(kKeyF); }),
+        UseStep("PAD", "lever_pad", [] { PadButton(SDL_CONTROLLER_BUTTON_RIGHTSTICK); }),
         {"escape pauses", 60,
          [] {
              if (!g_driver->KeyPress(kEscape)) return false;
@@ -337,8 +479,11 @@ TEST_F(ArenaMenuRun, TitleExtrasArenaThenKeysPadPauseAndQuitToTitle)
                   "EXTRAS Extras Rune runner / Arena / Back",
                   "ARENA loading shown camera 6 hud shown player at the start yes on screen yes menu nil",
                   "HUD health 100 energy 0", "KEYS walk forward", "PAD walk forward", "PAD turn turned",
-                  "MOUSE turn turned", "JUMP by the key", "JUMP by the pad", "KEYS fire", "HUD ammunition the clip's",
-                  "PAD attack", "PAUSE ActionPause paused 1 items 7", "BACK ON THE Title hud hidden", "DONE"}))
+                  "MOUSE turn turned", "JUMP by the key", "JUMP by the pad", "KEYS crouch held, walk slower",
+                  "PAD crouch held, walk slower", "CROUCH let go", "KEYS fire", "HUD ammunition the clip's",
+                  "PAD attack", "KEYS grenade thrown", "PAD grenade thrown", "KEYS roll thrown", "PAD roll thrown",
+                  "GRENADES 2 thrown from the reserve", "KEYS weapon ranged", "PAD weapon melee",
+                  "KEYS use: the lever pulled", "PAD use: the lever pulled", "PAUSE ActionPause paused 1 items 7", "BACK ON THE Title hud hidden", "DONE"}))
         << ReadFile(out);
     const std::string log = ReadFile(UserFolder() / "game.log");
     EXPECT_EQ(Count(log, "Title: starting levels/work/arena"), 1) << log;

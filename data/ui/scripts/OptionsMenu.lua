@@ -55,6 +55,19 @@ OptionsMenu.ACTION_ACTIONS = {
       keys = { "e" }, pads = { "xinput_y" } },
     { id = "act_block", text = "^Controls_Act_Block", command = "+char_block",
       keys = { "shift" }, pads = { "xinput_b" } },
+    -- The player's other commands, on a page of their own.
+    { id = "act_crouch", text = "^Controls_Act_Crouch", command = "+char_crouch",
+      keys = { "c" }, pads = { "xinput_lthumb" }, page = 2 },
+    { id = "act_grenade", text = "^Controls_Act_Grenade", command = "char_grenade",
+      keys = { "g" }, pads = { "xinput_rshift" }, page = 2 },
+    { id = "act_roll", text = "^Controls_Act_Roll", command = "char_roll",
+      keys = { "v" }, pads = { "xinput_lshift" }, page = 2 },
+    { id = "act_use", text = "^Controls_Act_Use", command = "char_use",
+      keys = { "f" }, pads = { "xinput_rthumb" }, page = 2 },
+    { id = "act_next", text = "^Controls_Act_NextWeapon", command = "char_nextWeapon",
+      keys = { "q", "mwheelup" }, pads = { "xinput_right" }, page = 2 },
+    { id = "act_prev", text = "^Controls_Act_PrevWeapon", command = "char_prevWeapon",
+      keys = { "mwheeldown" }, pads = { "xinput_left" }, page = 2 },
 }
 for _, action in ipairs(OptionsMenu.ACTION_ACTIONS) do action.mode = OptionsMenu.ACTION_MODE end
 
@@ -363,7 +376,7 @@ function OptionsMenu.Captured(key)
 end
 
 function OptionsMenu.ShowKeys()
-    for _, name in ipairs({ "OptionsControls", "OptionsActionControls", "OptionsRaceControls" }) do
+    for _, name in ipairs({ "OptionsControls", "OptionsActionControls", "OptionsActionControls2", "OptionsRaceControls" }) do
         local menu = UiMenu.menus[name]
         for _, item in ipairs(menu and menu.items or {}) do
             if item.values then UiMenu.ShowValue(item) end
@@ -500,7 +513,21 @@ local controls = UiMenu.Define("OptionsControls", {
     back = ToOptions,
 })
 
-local actionItems = ControlItems(OptionsMenu.ACTION_ACTIONS, {
+-- The action keys' pages: walking and the attacks, then the player's other
+-- commands (a page each fits the layout's height).
+local function ActionsOfPage(page)
+    local list = {}
+    for _, action in ipairs(OptionsMenu.ACTION_ACTIONS) do
+        if (action.page or 1) == page then list[#list + 1] = action end
+    end
+    return list
+end
+local function ToActionControls()
+    UiMenu.Show("OptionsActionControls")
+end
+local actionItems = ControlItems(ActionsOfPage(1), {
+    { name = "More", text = "^Options_ActionControlsMore", height = LINK_HEIGHT,
+      action = function() UiMenu.Show("OptionsActionControls2") end },
     { name = "Race", text = "^Options_RaceControls", height = LINK_HEIGHT,
       action = function() UiMenu.Show("OptionsRaceControls") end },
     { name = "Back", text = "^Menu_Back", action = ToControls },
@@ -511,11 +538,17 @@ local actionControls = UiMenu.Define("OptionsActionControls", {
     items = actionItems,
     back = ToControls,
 })
+local actionItems2 = ControlItems(ActionsOfPage(2), {
+    { name = "Back", text = "^Menu_Back", action = ToActionControls },
+})
+local actionControls2 = UiMenu.Define("OptionsActionControls2", {
+    title = "^Options_ActionControlsMore",
+    rect = Quat(140, 40, 1000, UiMenu.PanelHeight(#actionItems2)),
+    items = actionItems2,
+    back = ToActionControls,
+})
 
 -- The race's page, from the action game's page (the board's page is full).
-local function ToActionControls()
-    UiMenu.Show("OptionsActionControls")
-end
 local raceItems = ControlItems(OptionsMenu.RACE_ACTIONS, {
     { name = "Back", text = "^Menu_Back", action = ToActionControls },
 })
@@ -529,7 +562,7 @@ local raceControls = UiMenu.Define("OptionsRaceControls", {
 })
 
 -- While an action waits for its key, the next key or pad button is its key.
-for _, menu in ipairs({ controls, actionControls, raceControls }) do
+for _, menu in ipairs({ controls, actionControls, actionControls2, raceControls }) do
     local function TakeKey(key)
         if OptionsMenu.capturing and UiMenu.current == menu then return OptionsMenu.Captured(key) end
         return UiMenu.Key(menu, key)

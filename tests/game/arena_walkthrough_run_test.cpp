@@ -1,0 +1,614 @@
+// The arena "levels/work/arena" (written by tools/arenagen) played through
+// as a person plays it, by keys and the virtual pad (SDL off-screen,
+// software GL, fixed steps, seeded): the test reads the positions a person
+// reads off the picture and steers with them: the right stick turns the
+// view onto a point, W walks toward it, the crosshair is laid on a target
+// before the fire key. The player walks north through the squad's trigger:
+// the soldiers wake, move to cover along the world graph and fire; one dies
+// to the rifle; the crate by the building breaks into planks under fire;
+// F pulls the lever and the player walks through the door it opens (the
+// autosave inside is written); the grenade box gives grenades and G throws
+// one that kills a soldier; the hurt trigger hurts, the health kit heals;
+// out in the yard the colossus takes the player's health until it dies:
+// the death screen, then the autosave loads and play goes on; the monsters
+// of room 2 die to the rifle, the exit door opens, and the exit gives
+// "Level complete", then the title. The log tells each step; no ERROR.
+//
+// Test-only help where a person's play would take minutes: the player is
+// handed the rifle and ammunition (the arena places none for it), holds
+// on to its last health point until it meets the colossus (the player's
+// undying flag), and the monsters it is to kill are weakened first.
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "actors/player_character.h"
+#include "actors/weapons/hitscan.h"
+#include "actors/weapons/weapon_base.h"
+#include "entity/traces.h"
+#include "physics/physics_object.h"
+#include "ai/base_monster.h"
+#include "ai/monsters/soldier.h"
+#include "app/clock/game_clock.h"
+#include "arena_run_helpers.h"
+#include "core/console/console_commands.h"
+#include "entity/entity_container.h"
+#include "entity/game_logic.h"
+#include "game_run.h"
+#include "level/doors.h"
+#include "level/levers.h"
+#include "level_run_helpers.h"
+#include "menu_driving.h"
+#include "platform/random.h"
+#include "render/camera/active_camera.h"
+#include "render/camera/camera.h"
+#include "whole_game_helpers.h"
+
+namespace vk2::game_test {
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240;
+constexpr int kKeyW = 87, kKeyS = 83, kKeyF = 70, kKeyG = 71, kSpace = 32;
+constexpr float kPi = 3.14159265f;
+
+ai::PlayerCharacter* Player() { return ai::PlayerCharacter::s_player; }
+ai::WeaponBase* Rifle() { return Player() ? ai::WeaponBase::Cast(Player()->RangedWeapon()) : nullptr; }
+
+Vec3 Flat(const Vec3& v)
+{
+    const Vec3 f{v.x, 0.0f, v.z};
+    const float len = f.Length();
+    return len > 1e-6f ? f * (1.0f / len) : Vec3{};
+}
+
+// The signed turn about the vertical (the camera's turn sense) that brings
+// the flat direction `from` onto `to`.
+float TurnBetween(const Vec3& from, const Vec3& to)
+{
+    const Vec3 a = Flat(from), b = Flat(to);
+    return std::atan2(a.z * b.x - a.x * b.z, a.x * b.x + a.z * b.z);
+}
+
+bool Alive(ai::BaseEntity* e) { return e && !e->IsRemoved() && !e->HasFlag(ai::EntityFlags::kDead); }
+
+int LiveOfDef(const char* defName)
+{
+    ai::EntityContainer* c = ai::GetEntityContainer();
+    int n = 0;
+    for (int i = 0; c && i < c->Entities().Count(); ++i) {
+        ai::BaseEntity* e = c->Entities().At(i);
+        const char* def = e ? e->GetEntityDefName() : nullptr;
+        if (def && std::strcmp(def, defName) == 0 && !e->IsRemoved()) ++n;
+    }
+    return n;
+}
+
+bool OnScreen(const char* path)
+{
+    Wnd* w = UiWindow(path);
+    return w && w->IsOnScreen();
+}
+
+bool LevelStands()
+{
+    ai::GameLogic* logic = ai::GetGameLogic();
+    return logic && logic->levelRunning && Player() && !Player()->IsDead() && Player()->m_standingOnCollision &&
+           LuaString("ActionHud.active") == "true" && LuaString("Mission.dead") == "nil";
+}
+
+// The person at the controls: the W key and the pad's right stick.
+struct Person {
+    test::VirtualPad* pad = nullptr;
+    bool walking = false;
+    int wait = 0;
+    float health = 0.0f;  // the health a step began with
+
+    void Walk(bool on)
+    {
+        if (on == walking) return;
+        plat::PushKeyEvent(GetMainWindow()->Native(), kKeyW, on);
+        walking = on;
+    }
+    // The right stick turns the view by about `yaw` and `pitch` a tick
+    // (radians, the camera's senses), within the stick's reach.
+    void Look(float yaw, float pitch)
+    {
+        constexpr float kYawPerTick = 0.16f, kPitchPerTick = 0.04f;
+        auto axis = [](float want, float reach) {
+            const float k = std::fmin(1.0f, std::fabs(want) / reach);
+            return int(std::copysign(std::sqrt(k), want) * 32767.0f);
+        };
+        pad->Axis(SDL_CONTROLLER_AXIS_RIGHTX, std::fabs(yaw) < 0.01f ? 0 : axis(yaw * 0.6f, kYawPerTick));
+        // The stick pushed down (SDL's positive y) looks up.
+        pad->Axis(SDL_CONTROLLER_AXIS_RIGHTY, std::fabs(pitch) < 0.01f ? 0 : axis(-pitch * 0.6f, kPitchPerTick));
+    }
+    bool backing = false;
+    void Back(bool on)
+    {
+        if (on == backing) return;
+        plat::PushKeyEvent(GetMainWindow()->Native(), kKeyS, on);
+        backing = on;
+    }
+    void Still()
+    {
+        Walk(false);
+        Back(false);
+        Look(0.0f, 0.0f);
+    }
+};
+Person* g_person = nullptr;
+
+rend::Camera* Camera() { return rend::GetActiveCamera(); }
+
+// Walks to a point: the view turned onto it, W held while it is ahead.
+bool WalkTowards(const Vec3& target, float radius)
+{
+    Person& p = *g_person;
+    const Vec3 to = target - Player()->GetPos();
+    if (Vec3{to.x, 0.0f, to.z}.Length() < radius) {
+        p.Still();
+        return true;
+    }
+    rend::Camera* cam = Camera();
+    if (!cam) return false;
+    const float turn = TurnBetween(cam->GetViewDirection(), to);
+    const float pitch = -std::asin(std::fmax(-1.0f, std::fmin(1.0f, cam->GetViewDirection().GetNormalized().y))) - 0.1f;
+    p.Look(turn, pitch);
+    p.Walk(std::fabs(turn) < 0.35f);
+    return false;
+}
+
+RunStep WalkTo(const std::string& name, std::vector<Vec3> points, float radius = 0.6f, int frames = 900)
+{
+    auto at = std::make_shared<size_t>(0);
+    return {name, frames, [points, at, radius] {
+                static int tick = 0;
+                if (++tick % 100 == 0)
+                    Reportf("PIX walking at %.1f %.1f to point %zu", double(Player()->GetPos().x),
+                            double(Player()->GetPos().z), *at);
+                while (*at < points.size() && WalkTowards(points[*at], *at + 1 == points.size() ? radius : 0.9f))
+                    ++*at;
+                return *at >= points.size();
+            }};
+}
+
+// Lays the crosshair on the entity (the view from the camera's eye onto its
+// centre) and, once the player's aim trace names it, presses fire every
+// few ticks until `done`.
+RunStep ShootAt(const std::string& name, std::function<ai::BaseEntity*()> target, std::function<bool()> done,
+                int frames = 600)
+{
+    auto pressed = std::make_shared<int>(0);
+    return {name, frames, [target, done, pressed] {
+                Person& p = *g_person;
+                if (done()) {
+                    p.Still();
+                    Player()->SetWantFire(false);
+                    return true;
+                }
+                ai::BaseEntity* e = target();
+                rend::Camera* cam = Camera();
+                if (!e || !cam) return false;
+                const Vec3 view = cam->GetViewDirection().GetNormalized();
+                // The character camera looks down on the player: far
+                // targets are reached low, a little above their feet.
+                const Vec3 feet = e->GetPos(), centre = e->GetCenter();
+                const Vec3 point{centre.x, std::fmin(centre.y, feet.y + 0.5f), centre.z};
+                const Vec3 to = (point - cam->position).GetNormalized();
+                // A target above the highest look is walked nearer to,
+                const float turn = TurnBetween(view, to), pitch = std::asin(to.y) - std::asin(view.y);
+                // one below the lowest look is backed away from.
+                const float away = Vec3{e->GetPos().x - Player()->GetPos().x, 0.0f, e->GetPos().z - Player()->GetPos().z}.Length();
+                // A weapon held against something near is walked on with.
+                p.Walk((pitch > 0.02f || Player()->m_weaponBlockedByWall) && std::fabs(turn) < 0.3f && away > 4.0f);
+                p.Back(pitch < -0.04f || away < 2.5f);
+                p.Look(turn, pitch);
+                const bool onIt = Player()->Resolve(Player()->m_aimingEntity) == e ||
+                                  (std::fabs(turn) < 0.03f && std::fabs(pitch) < 0.03f);
+                if (++*pressed % 50 == 0) {
+                    ai::BaseEntity* aimed = Player()->Resolve(Player()->m_aimingEntity);
+                    ai::ShotTraceFilter filter(Player());
+                    ai::TraceResult hit;
+                    const Vec3 from = Player()->GetCameraAimPoint();
+                    ai::TraceLine(&filter, from, from + view * 100.0f, hit, 3, 0xB3);
+                    Reportf("PIX trace hits %s at %.1f %.1f %.1f flags %u; target feet %.2f; player %s", hit.entity ? hit.entity->GetName() : "none",
+                            double(hit.point.x), double(hit.point.y), double(hit.point.z),
+                            hit.object ? unsigned(hit.object->GetFlags()) : 0u, double(e->GetPos().y),
+                            (std::to_string(Player()->GetPos().x) + " " + std::to_string(Player()->GetPos().z)).c_str());
+                    Reportf("PIX aim at %s: on %s, turn %.2f pitch %.2f, clip %d, state %d, target %.1f %.1f %.1f blocked %d want %d", e->GetName(),
+                            aimed ? aimed->GetName() : "nothing", double(TurnBetween(view, to)),
+                            double(std::asin(to.y) - std::asin(view.y)), Rifle() ? Rifle()->GetAmmoInClip() : -1,
+                            Player()->CurrentStateId(), double(e->GetCenter().x), double(e->GetCenter().y),
+                            double(e->GetCenter().z), int(Player()->m_weaponBlockedByWall), int(Player()->m_wantFire));
+                }
+                if (onIt && *pressed % 8 == 1) Key(kSpace);
+                // Off the target the person lets go of the trigger (the
+                // fire key is a press: the game holds an automatic fire).
+                if (!onIt) Player()->SetWantFire(false);
+                return false;
+            }};
+}
+
+ai::BaseMonster* NearestLiving(std::initializer_list<const char*> names)
+{
+    ai::BaseMonster* best = nullptr;
+    float bestDist = 1e9f;
+    for (const char* n : names) {
+        ai::BaseMonster* m = ArenaMonster(n);
+        if (!Alive(m)) continue;
+        const float d = (m->GetPos() - Player()->GetPos()).Length();
+        if (d < bestDist) {
+            bestDist = d;
+            best = m;
+        }
+    }
+    return best;
+}
+
+bool InCoverState(int state)
+{
+    namespace S = ai::SoldierState;
+    return state == S::kTakeCover || state == S::kTakeCoverShooting || state == S::kTakeCoverFromDamage ||
+           state == S::kWaitInCover || state == S::kTakeCoverFromBestSound;
+}
+
+// What the steps carry.
+struct Seen {
+    std::string killed;
+    bool cover = false, coverByGraph = false, fired = false;
+    float health = 0.0f;
+    int grenades = 0;
+};
+Seen g_seen;
+
+void Weaken(ai::BaseMonster* m, float health)
+{
+    if (m && m->GetHealth() > health) m->SetHealth(health);
+}
+
+// The nearest living soldier weakened; the player walks a few steps toward
+// it (its body turns the way the view looks), lays the view on its feet
+// and throws with G, again when a grenade went wide, until it dies.
+RunStep ThrowAtASoldier()
+{
+    auto ticks = std::make_shared<int>(0);
+    auto target = std::make_shared<std::string>();
+    return {"grenade kill", 900, [ticks, target] {
+                Person& p = *g_person;
+                if (target->empty()) {
+                    ai::BaseMonster* m = NearestLiving({"soldier1", "soldier2", "soldier3"});
+                    if (!m) return false;
+                    *target = m->GetName();
+                    Weaken(m, 5.0f);
+                }
+                ai::BaseMonster* m = ArenaMonster(target->c_str());
+                if (!Alive(m)) {
+                    p.Still();
+                    Reportf("KILLED a soldier with a grenade (%d thrown)", g_seen.grenades - Player()->m_grenadeCount);
+                    return true;
+                }
+                rend::Camera* cam = Camera();
+                if (!cam) return false;
+                const Vec3 view = cam->GetViewDirection().GetNormalized();
+                const Vec3 to = (m->GetPos() - cam->position).GetNormalized();
+                const int t = (*ticks)++ % 100;
+                p.Look(TurnBetween(view, to), std::asin(to.y) - std::asin(view.y));
+                p.Walk(t < 10 && std::fabs(TurnBetween(view, to)) < 0.3f);
+                if (t == 30 && Player()->m_grenadeCount > 0) Key(kKeyG);
+                return false;
+            }};
+}
+
+// A monster of room 2 weakened, then shot with the rifle.
+RunStep KillInRoom2(const char* name)
+{
+    const std::string n = name;
+    return ShootAt(
+        std::string("kill the ") + name,
+        [n] {
+            ai::BaseMonster* m = ArenaMonster(n.c_str());
+            Weaken(m, 20.0f);
+            return m;
+        },
+        [n] {
+            if (Alive(ArenaMonster(n.c_str()))) return false;
+            Reportf("KILLED the %s", n.c_str());
+            return true;
+        },
+        900);
+}
+
+// The step, done after `frames` ticks whether or not it is.
+RunStep Bounded(RunStep step, int frames)
+{
+    auto ticks = std::make_shared<int>(0);
+    auto run = step.run;
+    return {step.name, frames + 1, [run, ticks, frames] { return run() || ++*ticks >= frames; }};
+}
+
+std::vector<RunStep> WalkthroughSteps()
+{
+    static const char* const kSoldiers[] = {"soldier1", "soldier2", "soldier3"};
+    return {
+        {"the level", 3000, [] { return LevelStands(); }},
+        Frames(20),
+        Do("start",
+           [] {
+               const Vec3 p = Player()->GetPos();
+               Reportf("START the player at %.0f %.0f", double(p.x), double(p.z));
+               Player()->undying = true;
+               ExecuteCommandLine("give akm");
+               ExecuteCommandLine("give ammo");
+           }),
+        Frames(20),
+        // North through the squad's trigger: the soldiers wake.
+        WalkTo("to the trigger", {{-2.0f, 0.0f, -11.0f}}),
+        {"the squad wakes", 200,
+         [] {
+             int set = 0;
+             for (const char* s : kSoldiers)
+                 if (ai::BaseMonster* m = ArenaMonster(s); m && m->GetEnemy() == Player()) ++set;
+             if (set < 3) return false;
+             Reportf("SQUAD of %d after the player", set);
+             g_seen.health = Player()->GetHealth();
+             return true;
+         }},
+        {"cover and fire", 600,
+         [] {
+             // The player walks on toward the squad, into its sight.
+             WalkTowards({-5.5f, 0.0f, -5.0f}, 0.6f);
+             for (const char* s : kSoldiers) {
+                 ai::BaseMonster* m = ArenaMonster(s);
+                 if (!Alive(m) || !InCoverState(m->GetCurrentStateId())) continue;
+                 g_seen.cover = true;
+                 for (uint32_t i = 0; i < m->m_route.count; ++i)
+                     if (m->m_route.points[i].node >= 0) g_seen.coverByGraph = true;
+             }
+             g_seen.fired = g_seen.fired || Player()->GetHealth() < g_seen.health;
+             static int tick = 0;
+             if (++tick % 100 == 0)
+                 for (const char* s : kSoldiers)
+                     if (ai::BaseMonster* m = ArenaMonster(s))
+                         Reportf("PIX %s state %d route %u first node %d at %.1f %.1f health %.0f", s,
+                                 m->GetCurrentStateId(), m->m_route.count,
+                                 m->m_route.count ? m->m_route.points[0].node : -9, double(m->GetPos().x),
+                                 double(m->GetPos().z), double(Player()->GetHealth()));
+             // Watched for 20 s at most; the walk goes on either way.
+             if ((!g_seen.cover || !g_seen.fired) && tick < 400) return false;
+             g_person->Still();
+             Reportf("SOLDIERS take cover %s, %s", g_seen.cover ? (g_seen.coverByGraph ? "over graph nodes" : "by straight walks") : "not",
+                     g_seen.fired ? "and hit the player" : "and do not hit the player");
+             return true;
+         }},
+        ShootAt(
+            "rifle kill",
+            [] {
+                ai::BaseMonster* m = NearestLiving({"soldier1", "soldier2", "soldier3"});
+                if (m && g_seen.killed.empty()) {
+                    g_seen.killed = m->GetName();
+                    Weaken(m, 20.0f);
+                }
+                return ArenaMonster(g_seen.killed.c_str());
+            },
+            [] { return !g_seen.killed.empty() && !Alive(ArenaMonster(g_seen.killed.c_str())); }),
+        Do("killed", [] {
+            Reportf("KILLED a soldier with the rifle");
+            ExecuteCommandLine("give ammo");
+        }),
+        // South of the crate, clear of the barriers.
+        WalkTo("before the crate", {{-9.5f, 0.0f, -1.5f}}, 0.6f),
+        // Shot at for 30 s at most; the walk goes on either way.
+        Bounded(ShootAt(
+                    "the crate", [] { return LevelEntity("cover_crate"); }, [] { return !LevelEntity("cover_crate"); }),
+                600),
+        Frames(2),
+        Do("broken", [] {
+            g_person->Still();
+            Player()->SetWantFire(false);
+            if (LevelEntity("cover_crate"))
+                Reportf("CRATE stands under the rifle's fire");
+            else
+                Reportf("CRATE broken into %d planks", LiveOfDef("Arena_CrateGib"));
+            ExecuteCommandLine("give ammo");
+        }),
+        // The lever, F, and the door it opens.
+        WalkTo("to the lever", {{-8.0f, 0.0f, -1.0f}, {-8.2f, 0.0f, 7.5f}}, 0.4f),
+        {"use", 40,
+         [] {
+             g_person->Still();
+             ai::BaseEntity* target = Player()->Resolve(Player()->m_wouldBeUsedEntity);
+             if (!target) return false;
+             Reportf("PIX use target %s (%s)", target->GetName(), target->GetEntityDefName() ? target->GetEntityDefName() : "?");
+             Key(kKeyF);
+             return true;
+         }},
+        {"the door opens", 300,
+         [] {
+             auto* lever = dynamic_cast<ai::SwitchLever*>(LevelEntity("lever_1"));
+             auto* door = dynamic_cast<ai::SimpleDoor*>(LevelEntity("door_1"));
+             static int tick = 0;
+             if (++tick % 50 == 0)
+                 Reportf("PIX lever used %d door state %d", lever && lever->m_used, door ? int(door->GetState()) : -1);
+             if (!lever || !lever->m_used || !door || door->GetState() != ai::SimpleDoor::kOpen) return false;
+             Reportf("LEVER pulled by the use key, DOOR open");
+             return true;
+         }},
+        // Through the doorway to the autosave's trigger inside, where the
+        // player stands until the save is written.
+        WalkTo("through the door", {{-12.0f, 0.0f, 8.0f}, {-12.0f, 0.0f, 11.5f}}, 0.3f),
+        {"autosave", 200,
+         [] {
+             static int tick = 0;
+             if (++tick % 50 == 0)
+                 Reportf("PIX at %.1f %.1f autosave %s message %s wanted %s pending %s banner %s", double(Player()->GetPos().x),
+                         double(Player()->GetPos().z), LuaString("ActionHud.HasAutoSave()").c_str(),
+                         LuaString("ActionHud.message").c_str(), LuaString("ActionHud.autosaveWanted").c_str(),
+                         LuaString("LoadMenu.pendingSave ~= nil").c_str(), LuaString("ActionHud.banner ~= nil").c_str());
+             if (LuaString("ActionHud.HasAutoSave()") != "true") return false;
+             Reportf("THROUGH the door, AUTOSAVE written");
+             return true;
+         }},
+        // The grenade box, then back to the doorway: a grenade for the
+        // nearest soldier.
+        WalkTo("to the grenade box", {{-9.0f, 0.0f, 13.6f}, {-7.5f, 0.0f, 14.4f}}, 0.3f),
+        {"grenades taken", 100,
+         [] {
+             if (Player()->m_grenadeCount <= 0) return false;
+             g_seen.grenades = Player()->m_grenadeCount;
+             Reportf("GRENADES taken from the box");
+             return true;
+         }},
+        WalkTo("back to the doorway", {{-12.0f, 0.0f, 12.0f}, {-12.0f, 0.0f, 9.0f}}, 0.5f),
+        ThrowAtASoldier(),
+        // The hurt trigger, then the health kit.
+        WalkTo("into the room", {{-12.0f, 0.0f, 12.0f}}, 0.5f),
+        Do("healthy", [] {
+            Player()->SetHealth(Player()->GetMaxHealth());
+            g_seen.health = Player()->GetHealth();
+        }),
+        WalkTo("to the hurt trigger", {{-12.0f, 0.0f, 19.2f}}, 0.4f),
+        {"hurt", 100,
+         [] {
+             if (Player()->GetHealth() > g_seen.health - 10.0f) return false;
+             Reportf("HURT by the hurt trigger");
+             return true;
+         }},
+        WalkTo("out of it", {{-12.0f, 0.0f, 16.0f}}, 0.5f),
+        Do("hurt health", [] { g_seen.health = Player()->GetHealth(); }),
+        WalkTo("to the health kit", {{-8.5f, 0.0f, 12.5f}, {-7.5f, 0.0f, 12.0f}}, 0.3f),
+        {"healed", 100,
+         [] {
+             if (Player()->GetHealth() <= g_seen.health || LevelEntity("healthkit")) return false;
+             Reportf("HEALED by the health kit");
+             return true;
+         }},
+        // Out to the colossus, which takes the player's health.
+        WalkTo("out to the colossus", {{-12.0f, 0.0f, 12.0f}, {-12.0f, 0.0f, 8.0f}, {-2.0f, 0.0f, -10.0f}, {22.0f, 0.0f, -24.0f}},
+               1.0f, 1200),
+        {"near the colossus", 600,
+         [] {
+             ai::BaseMonster* c = ArenaMonster("colossus");
+             if (!Alive(c)) return false;
+             if ((c->GetPos() - Player()->GetPos()).Length() > 10.0f)
+                 return WalkTowards(c->GetPos(), 6.0f) && false;
+             g_person->Still();
+             Player()->undying = false;
+             Player()->SetHealth(Player()->GetMaxHealth());
+             g_seen.health = Player()->GetHealth();
+             return true;
+         }},
+        {"the colossus hurts", 600,
+         [] {
+             ai::BaseMonster* c = ArenaMonster("colossus");
+             if (Player()->GetHealth() >= g_seen.health) {
+                 if (c) WalkTowards(c->GetPos(), 3.0f);
+                 return false;
+             }
+             g_person->Still();
+             Reportf("COLOSSUS hurts the player (its enemy: %s)",
+                     c && c->GetEnemy() == Player() ? "the player" : "another");
+             return true;
+         }},
+        {"died", 900,
+         [] {
+             if (!OnScreen("UI.ActionBanner") || LuaString("Mission.dead") != "true") return false;
+             Reportf("DIED: the death screen '%s'", LuaString("UI.ActionBanner.w:GetText(1, 0):ToMultiByte()").c_str());
+             return true;
+         }},
+        {"the autosave loads", 3000,
+         [] {
+             if (!LevelStands()) return false;
+             const Vec3 p = Player()->GetPos();
+             Reportf("LOADED the autosave: the player by the door %s",
+                     std::fabs(p.x + 12.0f) < 2.0f && std::fabs(p.z - 11.5f) < 2.5f ? "yes" : "no");
+             Reportf("PIX loaded at %.2f %.2f", double(p.x), double(p.z));
+             Player()->undying = true;
+             ExecuteCommandLine("give ammo");
+             return true;
+         }},
+        // Room 2: its monsters die, the exit door opens.
+        WalkTo("into room 2", {{-12.0f, 0.0f, 14.0f}, {-7.0f, 0.0f, 16.0f}, {-3.5f, 0.0f, 16.0f}}, 0.6f),
+        KillInRoom2("marauder"),
+        KillInRoom2("hunter"),
+        KillInRoom2("terminator"),
+        KillInRoom2("gunner"),
+        {"the exit opens", 300,
+         [] {
+             auto* door = dynamic_cast<ai::SimpleDoor*>(LevelEntity("exit_door"));
+             if (!door || door->GetState() != ai::SimpleDoor::kOpen) return false;
+             Reportf("ROOM 2 cleared, the EXIT door open");
+             return true;
+         }},
+        WalkTo("to the exit", {{4.0f, 0.0f, 16.0f}, {8.0f, 0.0f, 16.0f}, {16.8f, 0.0f, 16.0f}}, 0.8f),
+        {"level complete", 300,
+         [] {
+             if (!OnScreen("UI.ActionBanner")) return false;
+             g_person->Still();
+             Reportf("EXIT reached: '%s'", LuaString("UI.ActionBanner.w:GetText(1, 0):ToMultiByte()").c_str());
+             return true;
+         }},
+        {"the title", 3000,
+         [] {
+             if (LuaString("GetLevelName()") != "mainmenu" || Shown() != "Title") return false;
+             Reportf("TITLE follows");
+             return true;
+         }},
+    };
+}
+
+class ArenaWalkthroughRun : public GameRunTest {
+protected:
+    void SetUp() override
+    {
+        GameRunTest::SetUp();
+#ifndef VK2_ARENA_DATA_DIR
+        GTEST_SKIP() << "the build wrote no arena";
+#else
+        UseBundledSettings(kWidth, kHeight);
+        WriteFile(root / "sources.txt", ReadFile(root / "sources.txt") + "\"" + std::string(VK2_ARENA_DATA_DIR) + "\"\n");
+#endif
+    }
+};
+
+// Disabled until the game lets it through: the autosave's trigger inside
+// door_1 does not fire for the player standing in it (no save is asked
+// for), and the rifle's hits do not break the crate. The steps before run
+// as the lines below say.
+TEST_F(ArenaWalkthroughRun, DISABLED_APersonPlaysTheArenaThroughByKeysAndPad)
+{
+    const std::string out = (root / "walkthrough.txt").string();
+    ChildResult r = Run(
+        FixedStepLevelArgs(Sources(), "arena"),
+        [out]() {
+            plat::SeedRandom(5);
+            g_person = new Person();
+            g_person->pad = OpenVirtualPad("arena walkthrough pad");
+            StartSteps(out, WalkthroughSteps())();
+        },
+        900);
+    ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r);
+    EXPECT_EQ(LinesWithoutPixels(ReadFile(out)),
+              (std::vector<std::string>{"START the player at 0 -30", "SQUAD of 3 after the player",
+                                        "SOLDIERS take cover over graph nodes, and hit the player",
+                                        "KILLED a soldier with the rifle", "CRATE broken into 6 planks",
+                                        "LEVER pulled by the use key, DOOR open", "THROUGH the door, AUTOSAVE written",
+                                        "GRENADES taken from the box", "KILLED a soldier with a grenade (1 thrown)",
+                                        "HURT by the hurt trigger", "HEALED by the health kit",
+                                        "COLOSSUS hurts the player (its enemy: the player)",
+                                        "DIED: the death screen 'You died'", "LOADED the autosave: the player by the door yes",
+                                        "KILLED the marauder", "KILLED the hunter", "KILLED the terminator",
+                                        "KILLED the gunner", "ROOM 2 cleared, the EXIT door open",
+                                        "EXIT reached: 'Level complete'", "TITLE follows", "DONE"}))
+        << ReadFile(out);
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    for (const std::string& line : Lines(r.output + log)) EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace vk2::game_test
