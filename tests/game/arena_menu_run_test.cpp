@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -404,6 +406,9 @@ std::vector<RunStep> MenuToArenaSteps()
         // The grenades: G or the right shoulder throws one, V or the left
         // shoulder rolls one (paid with energy).
         Do("grenades", [] {
+            // The fire key is a press: an automatic weapon fires on through
+            // its clips until the trigger is let go.
+            Player()->SetWantFire(false);
             ExecuteCommandLine("give grenades");
             Player()->m_weaponEnergy = Player()->m_rollGrenadeEnergy * 2.0f;
             g_seen.grenades = Player()->m_grenadeCount;
@@ -527,7 +532,9 @@ TEST_F(ArenaMenuRun, TheDeathScreenThenTheAutosaveAndPlayGoesOn)
                              Reportf("FLASH %s", gain > 200 ? "white" : "dim");
                              Reportf("PIX flash gain %d", gain);
                          }),
-                 {"flash over", 100,
+                 // The tint fades over two seconds of real time: however
+                 // many frames a quick machine draws in them.
+                 {"flash over", 3000,
                   [] {
                       if (LuaString("PostEffects.Apply == nil") != "true") return false;
                       Reportf("FLASH over");
@@ -554,7 +561,11 @@ TEST_F(ArenaMenuRun, TheDeathScreenThenTheAutosaveAndPlayGoesOn)
                               LuaString("PostEffects.IsRunning('death')").c_str());
                       return true;
                   }},
-                 Frames(35),
+                 // The death tint rises over 1.5 s of real time while the
+                 // banner counts game time: the frame waits for the rise, so
+                 // that a quick machine's frames do not outrun it.
+                 Do("the tint rises", [] { std::this_thread::sleep_for(std::chrono::milliseconds(1700)); }),
+                 Frames(3),
                  Capture(g_capture, "red",
                          [] {
                              const int gain = Redness(g_capture) - (int(g_seen.before) - 1000);

@@ -65,9 +65,9 @@ OptionsMenu.ACTION_ACTIONS = {
     { id = "act_use", text = "^Controls_Act_Use", command = "char_use",
       keys = { "f" }, pads = { "xinput_rthumb" }, page = 2 },
     { id = "act_next", text = "^Controls_Act_NextWeapon", command = "char_nextWeapon",
-      keys = { "q", "mwheelup" }, pads = { "xinput_right" }, page = 2 },
+      keys = { "q" }, pads = { "xinput_right" }, page = 2 },
     { id = "act_prev", text = "^Controls_Act_PrevWeapon", command = "char_prevWeapon",
-      keys = { "mwheeldown" }, pads = { "xinput_left" }, page = 2 },
+      keys = { "z" }, pads = { "xinput_left" }, page = 2 },
 }
 for _, action in ipairs(OptionsMenu.ACTION_ACTIONS) do action.mode = OptionsMenu.ACTION_MODE end
 
@@ -528,8 +528,6 @@ end
 local actionItems = ControlItems(ActionsOfPage(1), {
     { name = "More", text = "^Options_ActionControlsMore", height = LINK_HEIGHT,
       action = function() UiMenu.Show("OptionsActionControls2") end },
-    { name = "Race", text = "^Options_RaceControls", height = LINK_HEIGHT,
-      action = function() UiMenu.Show("OptionsRaceControls") end },
     { name = "Back", text = "^Menu_Back", action = ToControls },
 })
 local actionControls = UiMenu.Define("OptionsActionControls", {
@@ -539,6 +537,8 @@ local actionControls = UiMenu.Define("OptionsActionControls", {
     back = ToControls,
 })
 local actionItems2 = ControlItems(ActionsOfPage(2), {
+    { name = "Race", text = "^Options_RaceControls", height = LINK_HEIGHT,
+      action = function() UiMenu.Show("OptionsRaceControls") end },
     { name = "Back", text = "^Menu_Back", action = ToActionControls },
 })
 local actionControls2 = UiMenu.Define("OptionsActionControls2", {
@@ -548,9 +548,12 @@ local actionControls2 = UiMenu.Define("OptionsActionControls2", {
     back = ToActionControls,
 })
 
--- The race's page, from the action game's page (the board's page is full).
+-- The race's page, from the action game's second page (the board's page is full).
+local function ToActionControls2()
+    UiMenu.Show("OptionsActionControls2")
+end
 local raceItems = ControlItems(OptionsMenu.RACE_ACTIONS, {
-    { name = "Back", text = "^Menu_Back", action = ToActionControls },
+    { name = "Back", text = "^Menu_Back", action = ToActionControls2 },
 })
 -- Lower buttons, so that the page fits the layout's height.
 for _, item in ipairs(raceItems) do item.height = 50 end
@@ -558,7 +561,7 @@ local raceControls = UiMenu.Define("OptionsRaceControls", {
     title = "^Options_RaceControls",
     rect = Quat(140, 10, 1000, 940),
     items = raceItems,
-    back = ToActionControls,
+    back = ToActionControls2,
 })
 
 -- While an action waits for its key, the next key or pad button is its key.
