@@ -11,6 +11,7 @@
 // kind whose def names no ragdoll dies as before and leaves none.
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ const Kind kKinds[] = {
     {"sparg", {-20, 0.05f, -44}, {10, 0.05f, -24}, false},
     {"gunner", {4, 0.05f, 14.5f}, {-12, 0.05f, -4}, false},
 };
+
+// The kind by its name in the tests' names and messages.
+void PrintTo(const Kind& k, std::ostream* os) { *os << k.name; }
 
 constexpr float kPlayerHealth = 100000.0f;
 

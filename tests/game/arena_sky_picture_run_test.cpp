@@ -63,6 +63,7 @@ Sky MeasureSky(const std::vector<bool>* where) {
 // The camera at the eye, looking at the point (it looks along its +z).
 void Aim(const Vec3& eye, const Vec3& at) {
     if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - at, eye);
+    ExecuteCommandLine("set cam_mode 3; cam_set view");
 }
 
 // The wall's inner face and the muzzle beside it (room 1's west wall is
