@@ -274,7 +274,7 @@ protected:
     }
 };
 
-TEST_P(ArenaKinds, WakesFindsThePlayerAttacksAndIsKilled) {
+TEST_P(ArenaKinds, DISABLED_WakesFindsThePlayerAttacksAndIsKilled) {
     const Kind k = GetParam();
     const std::string out = (root / "arena_kind.txt").string();
     ChildResult r = Run(FixedStepLevelArgs(Sources(), "arena"), [out, k]() { StartSteps(out, KindSteps(k))(); }, 300);

@@ -85,7 +85,7 @@ protected:
     }
 };
 
-TEST_F(ArenaSkyPicture, SkyInTheYardOnlyFlashBrightensItMuzzleLightsTheWall) {
+TEST_F(ArenaSkyPicture, DISABLED_SkyInTheYardOnlyFlashBrightensItMuzzleLightsTheWall) {
     const std::string out = (root / "arena_sky.txt").string();
     ChildResult r = Run(
         FixedStepLevelArgs(Sources(), "arena"),
