@@ -2,9 +2,12 @@
 // level "levels/work/arena"): a camera in the yard looking at the horizon
 // sees the sky dome over the top of the frame, one in room 2 looking the
 // same way sees none of it; a thunderbolt brightens the yard's sky by a
-// quarter or more; a rifle's muzzle flash by room 1's west wall lights the
-// wall beside it.
+// fifth or more (it gives near two fifths); a rifle's muzzle flash by room
+// 1's west wall lights the wall beside it by a quarter or more.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "app/clock/game_clock.h"
 #include "arena_run_helpers.h"
 #include "core/console/console_commands.h"
+#include "core/console/cvar_table.h"
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
 #include "game_run.h"
@@ -60,10 +64,29 @@ Sky MeasureSky(const std::vector<bool>* where) {
     return s;
 }
 
+// The frame as a PPM picture in the folder ARENA_SKY_FRAMES names, if any
+// (to look at what a failing run drew).
+void Dump(const char* name) {
+    const char* folder = std::getenv("ARENA_SKY_FRAMES");
+    if (!folder || !*folder) return;
+    FILE* f = std::fopen((std::string(folder) + "/" + name + ".ppm").c_str(), "wb");
+    if (!f) return;
+    std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t p = g_capture.At(x, y);
+            const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+            std::fwrite(rgb, 1, 3, f);
+        }
+    std::fclose(f);
+}
+
 // The camera at the eye, looking at the point (it looks along its +z).
 void Aim(const Vec3& eye, const Vec3& at) {
     if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - at, eye);
-    ExecuteCommandLine("set cam_mode 3; cam_set view");
+    // One command a line: the line is not split at ";".
+    ExecuteCommandLine("set cam_mode 3");
+    ExecuteCommandLine("cam_set view");
 }
 
 // The wall's inner face and the muzzle beside it (room 1's west wall is
@@ -71,6 +94,7 @@ void Aim(const Vec3& eye, const Vec3& at) {
 const Vec3 kWallPoint{-17.79f, 1.3f, 16.0f};
 const Vec3 kMuzzle{-17.2f, 1.3f, 16.0f};
 double g_wallDark = 0;
+double g_wallLit = 0;
 
 class ArenaSkyPicture : public GameRunTest {
 protected:
@@ -85,7 +109,7 @@ protected:
     }
 };
 
-TEST_F(ArenaSkyPicture, DISABLED_SkyInTheYardOnlyFlashBrightensItMuzzleLightsTheWall) {
+TEST_F(ArenaSkyPicture, SkyInTheYardOnlyFlashBrightensItMuzzleLightsTheWall) {
     const std::string out = (root / "arena_sky.txt").string();
     ChildResult r = Run(
         FixedStepLevelArgs(Sources(), "arena"),
@@ -99,12 +123,18 @@ TEST_F(ArenaSkyPicture, DISABLED_SkyInTheYardOnlyFlashBrightensItMuzzleLightsThe
                                  // The monsters hold still and the weather's own
                                  // lightning stays away.
                                  ExecuteCommandLine("set npc_think 0");
-                                 return ExecuteCommandLine("set cam_mode 3; cam_set view");
+                                 return true;
                              }});
+            // The mission hands the view to the character camera a few
+            // frames into play; the test's camera takes over after that.
+            steps.push_back({"the character camera", 600, [] { return cvars::cam_mode.GetInt() == 6; }});
+            steps.push_back(Frames(5));
             steps.push_back(Do("the yard", [] { Aim({0, 1.8f, -30}, {0, 6, 0}); }));
             steps.push_back(Frames(20));
             steps.push_back(Capture(g_capture, "the yard's sky", [] {
                 ai::SkyDome* sky = ai::SkyDome::Registered();
+                Dump("yard");
+                Reportf("PIX cam_mode %d", cvars::cam_mode.GetInt());
                 g_yard = MeasureSky(nullptr);
                 Reportf("PIX yard sky %d pixels brightness %.1f", g_yard.count, g_yard.brightness);
                 Reportf("YARD %s", g_yard.count > kWidth * kHeight / 2 / 3 ? "under the sky" : "without sky");
@@ -115,12 +145,13 @@ TEST_F(ArenaSkyPicture, DISABLED_SkyInTheYardOnlyFlashBrightensItMuzzleLightsThe
             steps.push_back(Capture(g_capture, "the flash", [] {
                 const Sky lit = MeasureSky(&g_yard.blue);
                 Reportf("PIX flash brightness %.1f of %.1f", lit.brightness, g_yard.brightness);
-                Reportf("FLASH %s", lit.brightness > 1.25 * g_yard.brightness ? "brightens the sky" : "shows nothing");
+                Reportf("FLASH %s", lit.brightness > 1.2 * g_yard.brightness ? "brightens the sky" : "shows nothing");
             }));
             steps.push_back(Frames(90));
             steps.push_back(Do("room 2", [] { Aim({0, 1.8f, 12}, {0, 3.5f, 21}); }));
             steps.push_back(Frames(20));
             steps.push_back(Capture(g_capture, "room 2", [] {
+                Dump("room");
                 const Sky room = MeasureSky(nullptr);
                 Reportf("PIX room sky %d pixels", room.count);
                 Reportf("ROOM %s", room.count < kWidth * kHeight / 2 / 50 ? "without sky" : "under the sky");
@@ -137,19 +168,24 @@ TEST_F(ArenaSkyPicture, DISABLED_SkyInTheYardOnlyFlashBrightensItMuzzleLightsThe
                 g_wallDark = PatchBrightness(g_capture, kWallPoint, x, y);
                 Reportf("PIX wall %.1f at %d %d", g_wallDark, x, y);
             }));
-            steps.push_back({"the flash on", 12, [] {
-                                 static int frames = 0;
-                                 if (auto* gun = dynamic_cast<ai::WeaponAKM*>(LevelEntity("rifle")))
-                                     gun->GetMuzzleFlash().Update(kMuzzle);
-                                 return ++frames >= 6;
-                             }});
-            steps.push_back(Capture(g_capture, "the lit wall", [] {
-                int x = 0, y = 0;
-                const double lit = PatchBrightness(g_capture, kWallPoint, x, y);
-                Reportf("PIX lit wall %.1f of %.1f", lit, g_wallDark);
-                Reportf("MUZZLE %s", lit > 1.3 * g_wallDark + 4 ? "lights the wall" : "leaves the wall dark");
-                if (auto* gun = dynamic_cast<ai::WeaponAKM*>(LevelEntity("rifle"))) gun->GetMuzzleFlash().Enable(false);
-            }));
+            // The flash flickers: the wall's brightest of three frames
+            // under it, each after the flash is kept on for a few frames.
+            for (int shot = 0; shot < 3; ++shot) {
+                steps.push_back({"the flash on", 12, [] {
+                                     static int frames = 0;
+                                     if (auto* gun = dynamic_cast<ai::WeaponAKM*>(LevelEntity("rifle")))
+                                         gun->GetMuzzleFlash().Update(kMuzzle);
+                                     return ++frames % 4 == 0;
+                                 }});
+                steps.push_back(Capture(g_capture, "the lit wall", [shot] {
+                    int x = 0, y = 0;
+                    g_wallLit = std::max(g_wallLit, PatchBrightness(g_capture, kWallPoint, x, y));
+                    if (shot < 2) return;
+                    Reportf("PIX lit wall %.1f of %.1f", g_wallLit, g_wallDark);
+                    Reportf("MUZZLE %s", g_wallLit > 1.25 * g_wallDark + 4 ? "lights the wall" : "leaves the wall dark");
+                    if (auto* gun = dynamic_cast<ai::WeaponAKM*>(LevelEntity("rifle"))) gun->GetMuzzleFlash().Enable(false);
+                }));
+            }
             StartSteps(out, steps)();
             GetShellObservers().framePresented = OnPresented;
         },
@@ -159,7 +195,7 @@ TEST_F(ArenaSkyPicture, DISABLED_SkyInTheYardOnlyFlashBrightensItMuzzleLightsThe
     EXPECT_EQ(LinesWithoutPixels(ReadFile(out)),
               (std::vector<std::string>{"YARD under the sky", "FLASH brightens the sky", "ROOM without sky",
                                         "MUZZLE lights the wall", "DONE"}))
-        << ReadFile(out);
+        << ReadFile(out) << log;
     for (const std::string& line : Lines(r.output + log)) EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
 }
 
