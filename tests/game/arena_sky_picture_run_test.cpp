@@ -6,8 +6,6 @@
 // 1's west wall lights the wall beside it by a quarter or more.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -64,22 +62,8 @@ Sky MeasureSky(const std::vector<bool>* where) {
     return s;
 }
 
-// The frame as a PPM picture in the folder ARENA_SKY_FRAMES names, if any
-// (to look at what a failing run drew).
-void Dump(const char* name) {
-    const char* folder = std::getenv("ARENA_SKY_FRAMES");
-    if (!folder || !*folder) return;
-    FILE* f = std::fopen((std::string(folder) + "/" + name + ".ppm").c_str(), "wb");
-    if (!f) return;
-    std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const uint32_t p = g_capture.At(x, y);
-            const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
-            std::fwrite(rgb, 1, 3, f);
-        }
-    std::fclose(f);
-}
+// The frame kept as a picture when ARENA_SKY_FRAMES names a folder.
+void Dump(const char* name) { KeepFramePicture(g_capture, "ARENA_SKY_FRAMES", name); }
 
 // The camera at the eye, looking at the point (it looks along its +z).
 void Aim(const Vec3& eye, const Vec3& at) {
@@ -104,7 +88,7 @@ protected:
         GTEST_SKIP() << "the build wrote no arena";
 #else
         UseBundledSettings(kWidth, kHeight);
-        WriteFile(root / "sources.txt", ReadFile(root / "sources.txt") + "\"" + std::string(VK2_ARENA_DATA_DIR) + "\"\n");
+        MountArenaData(root);
 #endif
     }
 };
