@@ -212,6 +212,9 @@ public:
     virtual void OnHitImpulse(const DamageInfo& info);  // monster_damage.cpp
     virtual void Gib(const DamageInfo& info);           // monster_damage.cpp
     virtual void OnKilled(const DamageInfo& info);      // monster_damage.cpp
+    // The def's "ragdoll" posed like the monster takes its place; false
+    // when the def names none or it could not be made.
+    bool FallAsRagdoll();                               // monster_damage.cpp
     virtual void OnDied(BaseEntity* killer);            // monster_damage.cpp
     virtual bool ShouldGib(const DamageInfo& info, bool corpse);
     virtual const char* GetGibMaterialName();
@@ -481,6 +484,9 @@ public:
     // The ragdoll's bodies while a ragdoll body set drives the corpse
     // (empty: none; the bodies belong to the set).
     std::vector<PhysicsObject*> m_ragdollBodies;
+    // Killed inside a physics step, where no body can be made: the ragdoll
+    // takes the corpse's place on its next think.
+    bool m_ragdollPending = false;
     // Body tilt toward the ground (degrees) and the body's yaw offset from
     // the facing.
     float m_tiltPitch = 0.0f;

@@ -15,6 +15,8 @@
 #include "entity/game_materials.h"
 #include "level/blast_wave.h"
 #include "level/gibs.h"
+#include "level/ragdoll.h"
+#include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "render/model/render_model.h"
 
@@ -199,8 +201,22 @@ void BaseMonster::OnKilled(const DamageInfo& info) {
         return;
     }
     BaseEntity::PlayDefSound("death_sound", this, 0, 3);
-    const int activity = GetDeathActivity(info);
     m_stateThread.ClearStates();
+    // A kind whose def names a ragdoll falls as one in place of its death
+    // pose (a ragdoll that cannot be made leaves the death pose).
+    const ScriptDict* def = DefTable(this);
+    const char* ragdoll = def ? def->GetStringDefault("ragdoll", nullptr) : nullptr;
+    if (ragdoll && *ragdoll) {
+        if (PhysicsWorld::IsStepping()) {
+            m_ragdollPending = true;
+            return;
+        }
+        if (FallAsRagdoll()) {
+            if (!IsRemoved()) Remove();
+            return;
+        }
+    }
+    const int activity = GetDeathActivity(info);
     if (activity == 0) {
         if (!IsRemoved()) Remove();
         return;
@@ -211,6 +227,19 @@ void BaseMonster::OnKilled(const DamageInfo& info) {
     m_lastDamage.body = nullptr;
     PlayActivity(activity, false, true, false);
     m_bDeathPose = true;
+}
+
+bool BaseMonster::FallAsRagdoll() {
+    // The corpse's own body would push the ragdoll's apart.
+    DestroyPhysics();
+    RagdollEntity* ragdoll = SpawnRagdoll(this, true, true);
+    if (!ragdoll) return false;
+    if (const char* skin = GetSkinName(); skin && *skin) ragdoll->SetSkinByName(skin);
+    // The bodies go on as the animated figure moved.
+    const Vec3 velocity = GetMoverVelocity();
+    for (int i = 0; i < ragdoll->BodyCount(); ++i)
+        if (PhysicsObject* body = ragdoll->BodyAt(i).object) body->SetLinearVelocity(velocity);
+    return true;
 }
 
 void BaseMonster::Gib(const DamageInfo& info) {

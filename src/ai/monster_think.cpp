@@ -30,6 +30,12 @@ void BaseMonster::Think() {
         // A death inside a physics step leaves the boxes for this think.
         if (m_hitBoxCount > 0) RemoveHitBoxes();
         if (m_glowFadeoutTimer > 0.0f) UpdateGlowFadeout(dt);
+        if (m_ragdollPending) {
+            m_ragdollPending = false;
+            FallAsRagdoll();
+            if (!IsRemoved()) Remove();
+            return;
+        }
         if (!m_bDeathPose) {
             UpdateCorpse();
             return;

@@ -144,8 +144,10 @@ PhysicsObject* PhysicsWorld::CreateStaticModel(PhysicsMaterial* material,
     btCollisionShape* shape = ShapeFromRecord(*body.firstShape, 0.0f);
     if (!shape)
         return nullptr;
-    // The body's own frame first, then the placement.
-    const btTransform t = Matrix44ToBtTransform(transform) * Transform3x4ToBtTransform(body.transform);
+    // The shape's frame in its body, then the body's in the model, then the
+    // placement (a level's boxes are placed by their shapes' frames alone).
+    const btTransform t = Matrix44ToBtTransform(transform) * Transform3x4ToBtTransform(body.transform) *
+                          Transform3x4ToBtTransform(body.firstShape->transform);
     return MakeStatic(shape, material, &t, group);
 }
 

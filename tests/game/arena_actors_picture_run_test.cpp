@@ -26,6 +26,7 @@
 #include "core/console/console_commands.h"
 #include "entity/base_entity.h"
 #include "entity/entity_render.h"
+#include "arena_run_helpers.h"
 #include "game_run.h"
 #include "level_run_helpers.h"
 #include "platform/random.h"
@@ -157,22 +158,8 @@ struct Outline {
 };
 Outline g_outlines[kCount];
 
-// The frame as a PPM picture in the folder ARENA_ACTORS_FRAMES names, if
-// any (to look at what a failing run drew).
-void KeepFrame(const std::string& name) {
-    const char* folder = std::getenv("ARENA_ACTORS_FRAMES");
-    if (!folder || !*folder) return;
-    FILE* f = std::fopen((std::string(folder) + "/" + name + ".ppm").c_str(), "wb");
-    if (!f) return;
-    std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const uint32_t p = g_capture.At(x, y);
-            const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
-            std::fwrite(rgb, 1, 3, f);
-        }
-    std::fclose(f);
-}
+// The frame kept as a picture when ARENA_ACTORS_FRAMES names a folder.
+void KeepFrame(const std::string& name) { KeepFramePicture(g_capture, "ARENA_ACTORS_FRAMES", name); }
 
 // The pixels of the frame nearest the kind's colour, bright enough to tell.
 Outline Measure(size_t kind) {

@@ -3,11 +3,15 @@
 // player's walk north through the squad's trigger until all three soldiers
 // have the player as their enemy (or 6 s have passed).
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "actors/player_character.h"
 #include "ai/base_monster.h"
 #include "app/clock/game_clock.h"
+#include "game_run.h"
 #include "level_run_helpers.h"
 #include "whole_game_helpers.h"
 
@@ -31,6 +35,35 @@ inline RunStep WalkThroughTheSquadTrigger(const std::string& name)
                 Reportf("SQUAD of %d after the player", set);
                 return true;
             }};
+}
+
+// The generated arena's data folder mounted after the run's others.
+inline void MountArenaData(const fs::path& root)
+{
+#ifdef VK2_ARENA_DATA_DIR
+    WriteFile(root / "sources.txt", ReadFile(root / "sources.txt") + "\"" + std::string(VK2_ARENA_DATA_DIR) + "\"\n");
+#else
+    (void)root;
+#endif
+}
+
+// The captured frame as a PPM picture named `name` in the folder the
+// variable `folderVariable` names, if it is set (to look at what a failing
+// run drew).
+inline void KeepFramePicture(const FrameCapture& capture, const char* folderVariable, const std::string& name)
+{
+    const char* folder = std::getenv(folderVariable);
+    if (!folder || !*folder) return;
+    FILE* f = std::fopen((std::string(folder) + "/" + name + ".ppm").c_str(), "wb");
+    if (!f) return;
+    std::fprintf(f, "P6\n%d %d\n255\n", capture.width, capture.height);
+    for (int y = 0; y < capture.height; ++y)
+        for (int x = 0; x < capture.width; ++x) {
+            const uint32_t p = capture.At(x, y);
+            const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
+            std::fwrite(rgb, 1, 3, f);
+        }
+    std::fclose(f);
 }
 
 }  // namespace vk2::game_test

@@ -99,6 +99,25 @@ TEST_F(CollisionModelTest, OneBodyWithOneBoxLoads)
     World::DeletePendingObjects();
 }
 
+TEST_F(CollisionModelTest, StaticBoxStandsWhereItsShapeIsPlaced)
+{
+    // A level's box: the body at the model's origin, its one shape 5 along
+    // x and 1 up in it. A ray down at the shape's place meets its top; one
+    // down at the origin meets nothing.
+    CollisionImage image = CollisionImage::OneBox();
+    image.shapes[0].transform[9] = 5.0f;
+    image.shapes[0].transform[10] = 1.0f;
+    CollisionModel model;
+    ASSERT_TRUE(LoadImage(model, image.Build()));
+    PhysicsObject* object = World::CreateStaticModel(nullptr, model.Body(0), At(0, 0, 3), 0);
+    ASSERT_NE(object, nullptr);
+    RayHit hit;
+    EXPECT_EQ(World::RayTest(Vec3(5, 10, 3), Vec3(5, -10, 3), hit, QueryKinds::kAll, ~0u), object);
+    EXPECT_EQ(World::RayTest(Vec3(0, 10, 3), Vec3(0, -10, 3), hit, QueryKinds::kAll, ~0u), nullptr);
+    World::RemoveObject(object);
+    World::DeletePendingObjects();
+}
+
 TEST_F(CollisionModelTest, RecordsOutsideTheImageAreRefused)
 {
     struct Case {

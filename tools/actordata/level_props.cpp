@@ -93,6 +93,7 @@ struct Prop {
     std::string sequences;  // the description's lines after mesh, skin and physics
     bool unlit = false;    // every slot shows its texture whatever light falls on it
     int unlitSlot = -1;    // or only this slot
+    std::string material = "chess/skinned";  // every slot's material
     std::vector<uint8_t> texture;    // slot 0's texture instead of its colour
     bool collision = false;
     Vec3 boxMin, boxMax;  // the collision box
@@ -119,7 +120,7 @@ bool Fail(const std::string& prop, const std::string& why) {
 std::string Skin(const Prop& p) {
     std::string out = "materials\n{\n";
     for (size_t i = 0; i < p.slots.size(); ++i) {
-        out += "\tmaterial \"chess/skinned\"\n\t{\n\t\tparam DiffuseSampler { sampler { texture \"textures/actors/arena_" +
+        out += "\tmaterial \"" + p.material + "\"\n\t{\n\t\tparam DiffuseSampler { sampler { texture \"textures/actors/arena_" +
                p.name + "_" + std::to_string(i) + "\" } }\n";
         if (p.unlit || int(i) == p.unlitSlot) out += "\t\tparam UserParam0_Float4 { default (1 0 0 0) }\n";
         out += "\t}\n";
@@ -470,7 +471,7 @@ Prop SkyDome() {
     Prop p;
     p.name = "skydome";
     p.colours = {0xFF5078C0u};
-    p.unlit = true;
+    p.material = "world/skydome";  // its own: unlit, brightened by a thunderbolt
     p.texture = SkyTexture();
     p.rig.Add("root", -1, {});
     constexpr float kRadius = 220.0f;
