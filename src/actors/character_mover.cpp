@@ -75,15 +75,10 @@ void BaseCharacter::MoveCharacter(const Vec3& displacement, float dt) {
     // The rise of a ridden elevator is added after the ground probe: the
     // probe finds the platform where its body is now, before it moves on.
     const float carriedUp = riding ? carried.y : 0.0f;
+    Vec3 move = wanted + carried + Vec3{0.0f, m_verticalSpeed * dt - carriedUp, 0.0f};
     // A move that rises by the character's own doing (a jump's take-off)
     // leaves the ground it started on; the elevator's part does not.
     const bool rising = wanted.y + m_verticalSpeed * dt > kMinMove;
-    // On the ground the frame's fall is left to the ground probe, which
-    // sets the feet down on what lies under them: a character standing
-    // still sweeps nothing, a walking one only its walk.
-    const bool grounded = m_standingOnCollision && !rising && m_verticalSpeed <= 0.0f;
-    const float fall = grounded ? 0.0f : m_verticalSpeed * dt;
-    Vec3 move = wanted + carried + Vec3{0.0f, fall - carriedUp, 0.0f};
     const Vec3 velocity = dt > 0.0f ? move * (1.0f / dt) : Vec3{};
     const Vec3 start = GetPos();
     Vec3 position = start;
@@ -162,9 +157,7 @@ void BaseCharacter::MoveCharacter(const Vec3& displacement, float dt) {
         m_footMaterial = -1;
         position.y += carriedUp;
     }
-    // A character that stayed put keeps its transform (and its hit boxes
-    // where they are).
-    if (position.x != start.x || position.y != start.y || position.z != start.z) SetPosition(position);
+    SetPosition(position);
     // The steps count what the character walked, not what carried it.
     const Vec3 walked = position - start - Vec3{carried.x, 0.0f, carried.z};
     CountStride(std::sqrt(walked.x * walked.x + walked.z * walked.z));
