@@ -18,10 +18,14 @@
 // Counters: `median_us` of the thinks run, `thinks` the share of frames
 // with a think, `enemy` the share in which the player is its enemy,
 // `visible` the share in which it sees its enemy, `step_ms` the game's mean
-// time step (the longer the step, the longer the moves the mover sweeps).
+// time step (the longer the step, the longer the moves the mover sweeps),
+// `cpu_median_us` and `cpu_mean_us` the main thread's own CPU time in the
+// thinks (on a loaded machine the wall time also holds the time the thread
+// waited for a core).
 //
 //   arena_think_gbench [Google Benchmark options]
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,6 +85,7 @@ constexpr int kKindCount = int(sizeof kKinds / sizeof *kKinds);
 struct Sample {
     bool thought = false;
     double micros = 0;
+    double cpuMicros = 0;  // the thread's CPU time in the think
     bool enemy = false;
     bool visible = false;
     double frameMs = 0;  // the game's time step of the frame
@@ -111,6 +116,13 @@ vk2::ai::BaseMonster* OfKind(const Kind& kind)
     if ((!m || m->IsDead()) && kind.other)
         if (vk2::ai::BaseMonster* other = Named(kind.other)) return other;
     return m;
+}
+
+double ThreadCpuMicros()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
 bool InsideBuilding(const Vec3& p) { return p.x > -18.0f && p.x < 18.0f && p.z > 10.0f && p.z < 22.0f; }
@@ -180,9 +192,11 @@ public:
         // the frame's time comes off it.
         Sample s;
         if (m->GetThinkDelay() < 0.000001f && m->HasFlag(vk2::ai::EntityFlags::kUpdating)) {
+            const double c0 = ThreadCpuMicros();
             const Clock::time_point t0 = Clock::now();
             m->Think();
             s.micros = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+            s.cpuMicros = ThreadCpuMicros() - c0;
             s.thought = true;
         }
         m->SetThinkDelay(std::max(m->GetThinkDelay(), 0.00001f));
@@ -243,7 +257,7 @@ void BM_Think(benchmark::State& state, int kind)
     }
     g_kindStands.store(true);
     g_kind.store(kind);
-    std::vector<double> thinks;
+    std::vector<double> thinks, cpu;
     int enemy = 0, visible = 0, frames = 0;
     double frameMs = 0;
     for (auto _ : state) {
@@ -253,7 +267,10 @@ void BM_Think(benchmark::State& state, int kind)
             break;
         }
         state.SetIterationTime(s.micros / 1e6);
-        if (s.thought) thinks.push_back(s.micros);
+        if (s.thought) {
+            thinks.push_back(s.micros);
+            cpu.push_back(s.cpuMicros);
+        }
         enemy += s.enemy;
         visible += s.visible;
         frameMs += s.frameMs;
@@ -261,6 +278,11 @@ void BM_Think(benchmark::State& state, int kind)
     }
     g_kind.store(-1);
     std::sort(thinks.begin(), thinks.end());
+    std::sort(cpu.begin(), cpu.end());
+    double cpuSum = 0;
+    for (double c : cpu) cpuSum += c;
+    state.counters["cpu_median_us"] = cpu.empty() ? 0.0 : cpu[cpu.size() / 2];
+    state.counters["cpu_mean_us"] = cpu.empty() ? 0.0 : cpuSum / double(cpu.size());
     state.counters["median_us"] = thinks.empty() ? 0.0 : thinks[thinks.size() / 2];
     state.counters["thinks"] = frames ? double(thinks.size()) / frames : 0.0;
     state.counters["enemy"] = frames ? double(enemy) / frames : 0.0;

@@ -132,6 +132,12 @@ void BaseCharacter::Spawn(const ScriptDict& defTable) {
         }
     }
 
+    // A step about every half of the hull's height walked.
+    m_footstepStride = GetHullSize(m_hullType) * 0.5f;
+    if (valid) m_footstepStride = defTable.GetFloatDefault("footstep_stride", m_footstepStride);
+    if (!std::isfinite(m_footstepStride) || m_footstepStride < 0.0f) m_footstepStride = 0.0f;
+    m_strideLeft = m_footstepStride * 0.5f;
+
     const float viewSegment = valid ? defTable.GetFloatDefault("view_segment", 180.0f) : 180.0f;
     m_halfAngleCos = std::cos(viewSegment * kPi / 180.0f * 0.5f);
 

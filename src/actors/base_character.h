@@ -60,6 +60,8 @@ public:
     // One byte: 1 with a controller, else 0.
     void SavePhysicsState(SaveGame& save) override;
     void LoadPhysicsState(SaveGame& save) override;
+    // The footstep commands step (the base handling follows).
+    void HandleFrameCommand(const rend::FrameCommand& command, float offset) override;
 
     // --- Operations added by this class.
     // 1 here; the player character answers 2, monster kinds 4 and up.
@@ -128,6 +130,18 @@ public:
     // stood on, and pick-ups touched. The entity's origin is at its feet.
     void MoveCharacter(const Vec3& displacement, float dt);
     bool IsSliding() const { return m_sliding; }
+
+    // --- Footsteps. One step: the ground's footstep cue at the character
+    // and its footstep effect at the feet; nothing off the ground or on
+    // ground of no known material. True when a cue was played.
+    bool PlayFootstep();
+    // The footstep cue of the ground stood on, null when none.
+    const char* FootstepSound() const;
+    // Index of the game material stood on at the last move, -1 none.
+    int GetFootMaterial() const { return m_footMaterial; }
+    // Distance walked between two steps of a sequence without footstep
+    // commands (def key "footstep_stride"; 0: such sequences do not step).
+    float m_footstepStride = 0.0f;
     float GetHullRadius() const;
 
     // --- Actions.
@@ -157,6 +171,15 @@ private:
     EntityHandle m_vehicleContacts[kMaxVehicleContacts] = {};
     uint32_t m_vehicleContactCount = 0;
     PhysicsObject* MakeHitBoxBody(int bone, const Vec3& centre, const Vec3& halfExtents);
+    // The walked distance counts towards the next step.
+    void CountStride(float walked);
+    bool SequenceSendsSteps() const;
+
+    // Runtime only: the next move finds the ground again.
+    int32_t m_footMaterial = -1;
+    float m_strideLeft = 0.0f;
+    mutable const rend::Sequence* m_stepSequence = nullptr;
+    mutable bool m_stepSequenceSends = false;
 };
 
 // The character type of an entity for the level's hook: -1 for an entity

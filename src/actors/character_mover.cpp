@@ -80,7 +80,8 @@ void BaseCharacter::MoveCharacter(const Vec3& displacement, float dt) {
     // leaves the ground it started on; the elevator's part does not.
     const bool rising = wanted.y + m_verticalSpeed * dt > kMinMove;
     const Vec3 velocity = dt > 0.0f ? move * (1.0f / dt) : Vec3{};
-    Vec3 position = GetPos();
+    const Vec3 start = GetPos();
+    Vec3 position = start;
 
     if (!m_collisionEnabled) {
         SetPosition(position + move + Vec3{0.0f, carriedUp, 0.0f});
@@ -145,6 +146,7 @@ void BaseCharacter::MoveCharacter(const Vec3& displacement, float dt) {
         m_sliding = false;
         m_verticalSpeed = 0.0f;
         SetElevator(ground.entity, groundNormal, MaterialId(ground.material));
+        m_footMaterial = ground.material ? ground.material->GetIndex() : -1;
         position.y += carriedUp;
         if (BaseCharacter* below = AsCharacter(ground.entity))
             if (steppedOn.Add(below)) below->OnSteppedOn(this);
@@ -152,9 +154,13 @@ void BaseCharacter::MoveCharacter(const Vec3& displacement, float dt) {
         m_standingOnCollision = false;
         m_sliding = touching && groundNormal.y < kWalkableNormalY && groundNormal.y > 0.0f;
         SetElevator(nullptr, Vec3{}, 0);
+        m_footMaterial = -1;
         position.y += carriedUp;
     }
     SetPosition(position);
+    // The steps count what the character walked, not what carried it.
+    const Vec3 walked = position - start - Vec3{carried.x, 0.0f, carried.z};
+    CountStride(std::sqrt(walked.x * walked.x + walked.z * walked.z));
 
     // Pick-ups touched: the bodies of their group around the hull.
     const float halfHeight = std::fmax(GetHullSize(m_hullType) * 0.5f, radius);

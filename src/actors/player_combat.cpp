@@ -425,6 +425,7 @@ void PlayerCharacter::HandleFrameCommand(const rend::FrameCommand& command, floa
     }
     if (Is(kind, "ai_attack4")) return ThrowGrenade();
     if (Is(kind, "footstep_left") || Is(kind, "footstep_right")) {
+        PlayFootstep();
         StimulusList* stimuli = StimulusList::Get();
         if (m_groundMaterial != 0 && m_standingOnCollision && stimuli)
             stimuli->Add(this, GetPos(), StimulusKind::kFootsteps,

@@ -63,6 +63,7 @@ Converted Convert(const RayHit& hit) {
 class ClosestRay : public RayHitCallback {
 public:
     ClosestRay(const TraceFilter* f, float best) : filter(f) { result.distance = best; }
+    bool Skips(const PhysicsObject* object) const override { return filter->IsIgnored(OwnerOf(object)); }
     void Report(const RayHit* hit) override {
         const Converted c = Convert(*hit);
         if (filter->IsIgnored(c.entity)) return;
@@ -99,6 +100,7 @@ Entry* EntryFor(Result& r, BaseEntity* entity, const char* overflow) {
 class AllRay : public RayHitCallback {
 public:
     explicit AllRay(TraceLineAllResult& r) : result(r) {}
+    bool Skips(const PhysicsObject* object) const override { return result.filter->IsIgnored(OwnerOf(object)); }
     void Report(const RayHit* hit) override {
         const Converted c = Convert(*hit);
         if (result.filter->IsIgnored(c.entity)) return;
@@ -116,17 +118,22 @@ public:
 class ClosestSweep : public RayHitCallback {
 public:
     explicit ClosestSweep(const TraceFilter* f) : filter(f) {}
+    bool Skips(const PhysicsObject* object) const override { return filter->IsIgnored(OwnerOf(object)); }
     void Report(const RayHit* hit) override {
-        const Converted c = Convert(*hit);
-        if (filter->IsIgnored(c.entity)) return;
+        BaseEntity* entity = OwnerOf(hit->object);
+        if (filter->IsIgnored(entity)) return;
         ++result.count;
         if (hit->distance <= result.fraction) {
+            // The material only of a hit that is kept (a landscape's is
+            // looked up in its surface map).
+            const Converted c = Convert(*hit);
             result.entity = c.entity;
             result.object = hit->object;
             result.material = c.material;
             result.point = hit->point;
             result.normal = hit->normal;
             result.fraction = hit->distance;
+            if (result.fraction < sweepBound) sweepBound = result.fraction;
         }
     }
     const TraceFilter* filter;
@@ -136,6 +143,7 @@ public:
 class AllSweep : public RayHitCallback {
 public:
     AllSweep(SweepAllResult& r, float len) : result(r), length(len) {}
+    bool Skips(const PhysicsObject* object) const override { return result.filter->IsIgnored(OwnerOf(object)); }
     void Report(const RayHit* hit) override {
         const Converted c = Convert(*hit);
         if (result.filter->IsIgnored(c.entity)) return;

@@ -6,6 +6,8 @@
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 
+#include <cmath>
+
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
 #include "physics/physics_world_state.h"
@@ -46,6 +48,11 @@ bool PhysicsQueryFilter(const btCollisionObject* candidate, uint32_t kinds, uint
     return (object->GetGroup() & mask) != 0;
 }
 
+const btCollisionObject* ProxyBody(const btBroadphaseProxy* proxy)
+{
+    return proxy ? static_cast<const btCollisionObject*>(proxy->m_clientObject) : nullptr;
+}
+
 bool FilterProxy(const btBroadphaseProxy* proxy, uint32_t kinds, uint32_t mask)
 {
     return proxy && PhysicsQueryFilter(static_cast<const btCollisionObject*>(proxy->m_clientObject),
@@ -73,7 +80,7 @@ struct ReportingRay : public btCollisionWorld::RayResultCallback {
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
-        return FilterProxy(proxy, m_kinds, m_mask);
+        return FilterProxy(proxy, m_kinds, m_mask) && !m_callback.Skips(ObjectOf(ProxyBody(proxy)));
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorld) override
     {
@@ -100,14 +107,37 @@ struct ReportingRay : public btCollisionWorld::RayResultCallback {
     uint32_t m_mask;
 };
 
+// False when the box lies farther from the centre than the reach: a sphere
+// swept within that reach cannot touch it. The broadphase passes every box
+// whose bounds overlap the sweep's, and a turned box's bounds are much
+// larger than the box.
+bool BoxOutOfReach(const btCollisionObject* body, const btVector3& centre, btScalar reach)
+{
+    const btCollisionShape* shape = body ? body->getCollisionShape() : nullptr;
+    if (!shape || shape->getShapeType() != BOX_SHAPE_PROXYTYPE)
+        return false;
+    const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+    const btVector3 local = body->getWorldTransform().invXform(centre);
+    btVector3 nearest = local;
+    nearest.setMax(-half);
+    nearest.setMin(half);
+    return (nearest - local).length2() > reach * reach;
+}
+
 struct ReportingSweep : public btCollisionWorld::ConvexResultCallback {
-    ReportingSweep(RayHitCallback& callback, uint32_t kinds, uint32_t mask)
-        : m_callback(callback), m_kinds(kinds), m_mask(mask)
+    ReportingSweep(RayHitCallback& callback, uint32_t kinds, uint32_t mask, const btVector3& from,
+                   const btVector3& to, btScalar radius)
+        : m_callback(callback), m_kinds(kinds), m_mask(mask), m_centre((from + to) * btScalar(0.5)),
+          // The sphere's margin of contact is Bullet's, kept on top.
+          m_reach(radius + (to - from).length() * btScalar(0.5) + btScalar(0.05))
     {
     }
     bool needsCollision(btBroadphaseProxy* proxy) const override
     {
-        return FilterProxy(proxy, m_kinds, m_mask);
+        if (!FilterProxy(proxy, m_kinds, m_mask))
+            return false;
+        const btCollisionObject* body = ProxyBody(proxy);
+        return !BoxOutOfReach(body, m_centre, m_reach) && !m_callback.Skips(ObjectOf(body));
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorld) override
     {
@@ -122,11 +152,19 @@ struct ReportingSweep : public btCollisionWorld::ConvexResultCallback {
         hit.point = ToVec3(result.m_hitPointLocal);
         hit.distance = static_cast<float>(result.m_hitFraction);
         m_callback.Report(&hit);
+        // Bullet passes on only hits below this: a hit as near as the
+        // collector's best still reaches it (it may take the later of two
+        // equal hits), and the bound never reaches 0, where Bullet would
+        // stop looking at the other candidates.
+        const btScalar bound = std::nextafter(static_cast<btScalar>(m_callback.sweepBound), btScalar(2));
+        if (bound < m_closestHitFraction) m_closestHitFraction = bound;
         return result.m_hitFraction;
     }
     RayHitCallback& m_callback;
     uint32_t m_kinds;
     uint32_t m_mask;
+    btVector3 m_centre;
+    btScalar m_reach;
 };
 
 // Broadphase candidates judged by bounding boxes only.
@@ -235,7 +273,7 @@ void PhysicsWorld::SweepSphereTest(const Vec3& start, const Vec3& displacement, 
     btTransform to = btTransform::getIdentity();
     from.setOrigin(ToBt(start));
     to.setOrigin(ToBt(start + displacement));
-    ReportingSweep result(callback, kinds, mask);
+    ReportingSweep result(callback, kinds, mask, from.getOrigin(), to.getOrigin(), radius);
     world->convexSweepTest(&sphere, from, to, result, 0);
 }
 

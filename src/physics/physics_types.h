@@ -55,6 +55,13 @@ class RayHitCallback {
 public:
     virtual ~RayHitCallback() = default;
     virtual void Report(const RayHit* hit) = 0;
+    // True for an object whose hits the collector would drop whatever they
+    // are: the query passes it by without testing its shape.
+    virtual bool Skips(const PhysicsObject* object) const { (void)object; return false; }
+    // Sweeps: hits farther than this fraction can no longer change the
+    // answer, so the query skips them. A collector that keeps only its
+    // closest hit lowers it as it accepts hits; one that keeps all leaves 1.
+    float sweepBound = 1.0f;
 };
 
 class OverlapCallback {
