@@ -17,56 +17,16 @@
 #include "entity/road_map.h"
 #include "game_run.h"
 #include "level_run_helpers.h"
-#include "physics/physics_object.h"
 #include "platform/random.h"
 #include "race_run_helpers.h"
 #include "vehicles/vehicle.h"
 #include "whole_game_helpers.h"
-#include "world/landscape/landscape.h"
 
 namespace vk2::game_test {
 namespace {
 
-// Until the race cars land: the landed test defs stand in for the race's
-// car and course defs (to be removed once data/gamedata/def/vehicles.lua
-// has its own).
-constexpr const char* kRaceDefStandIns = R"(
--- until the race cars land
-Def.RaceCar_1 = Def.RaceCar_1 or Def.Vehicle_TEST1
-Def.RaceCar_2 = Def.RaceCar_2 or Def.Vehicle_TEST1
-Def.RaceCar_3 = Def.RaceCar_3 or Def.Vehicle_TEST1
-Def.RaceCar_4 = Def.RaceCar_4 or Def.Vehicle_TEST1
-Def.Race_Gate = Def.Race_Gate or Def.CheckpointGate_TEST
-Def.Race_Bonus_Boost = Def.Race_Bonus_Boost or Def.Bonus_TEST
-Def.Race_Bonus_Repair = Def.Race_Bonus_Repair or Def.Bonus_TEST
-Def.Race_PhysBonus = Def.Race_PhysBonus or Def.PhysBonus_TEST
-Def.Race_Artifact = Def.Race_Artifact or Def.Artifact_TEST
-Def.Race_Flag = Def.Race_Flag or Def.GameFlag_TEST
-Def.Race_RoadTrain = Def.Race_RoadTrain or Def.RoadTrain_TEST1
-)";
-
 constexpr int kGates = 8;
 constexpr float kRaceSeconds = 360.0f;
-
-Vec3 Flat(const Vec3& v) { return {v.x, 0.0f, v.z}; }
-
-// The road's level unit direction at point i.
-Vec3 RoadTangent(const std::vector<Vec3>& road, size_t i)
-{
-    return Flat(road[(i + 1) % road.size()] - road[(i + road.size() - 1) % road.size()]).GetNormalized();
-}
-
-void PlaceCar(ai::BaseEntity* car, const Vec3& at, const Vec3& facing)
-{
-    rend::Landscape* land = rend::GetLandscape();
-    const float ground = land ? land->HeightAt(at.x, at.z) : at.y;
-    car->SetPositionDirection(facing, {at.x, ground + 1.0f, at.z});
-    car->TeleportPhysics();
-    if (PhysicsObject* body = car->GetPhysicsObject()) {
-        body->SetLinearVelocity({0, 0, 0});
-        body->SetAngularVelocity({0, 0, 0});
-    }
-}
 
 struct RaceWatch {
     std::vector<Vec3> road;
@@ -86,23 +46,12 @@ struct RaceWatch {
     float lowestOnBridge = 1e9f;
 };
 
-class RaceLevelRun : public GameRunTest {
+class RaceLevelRun : public GeneratedRaceRun {
 protected:
     void SetUp() override
     {
         GameRunTest::SetUp();
-#if !defined(VK2_RACE_DATA_DIR)
-        GTEST_SKIP() << "the build wrote no race level";
-#else
-        UseBundledSettings(320, 240);
-        AppendToDataFile(root, "gamedata/def/vehicles.lua", kRaceDefStandIns);
-        std::string sources = ReadFile(root / "sources.txt");
-#ifdef VK2_ARENA_DATA_DIR
-        sources += "\"" + std::string(VK2_ARENA_DATA_DIR) + "\"\n";
-#endif
-        sources += "\"" + std::string(VK2_RACE_DATA_DIR) + "\"\n";
-        WriteFile(root / "sources.txt", sources);
-#endif
+        SetUpRace(320, 240);
     }
 };
 
