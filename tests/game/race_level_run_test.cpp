@@ -17,38 +17,16 @@
 #include "entity/road_map.h"
 #include "game_run.h"
 #include "level_run_helpers.h"
-#include "physics/physics_object.h"
 #include "platform/random.h"
 #include "race_run_helpers.h"
 #include "vehicles/vehicle.h"
 #include "whole_game_helpers.h"
-#include "world/landscape/landscape.h"
 
 namespace vk2::game_test {
 namespace {
 
 constexpr int kGates = 8;
 constexpr float kRaceSeconds = 360.0f;
-
-Vec3 Flat(const Vec3& v) { return {v.x, 0.0f, v.z}; }
-
-// The road's level unit direction at point i.
-Vec3 RoadTangent(const std::vector<Vec3>& road, size_t i)
-{
-    return Flat(road[(i + 1) % road.size()] - road[(i + road.size() - 1) % road.size()]).GetNormalized();
-}
-
-void PlaceCar(ai::BaseEntity* car, const Vec3& at, const Vec3& facing)
-{
-    rend::Landscape* land = rend::GetLandscape();
-    const float ground = land ? land->HeightAt(at.x, at.z) : at.y;
-    car->SetPositionDirection(facing, {at.x, ground + 1.0f, at.z});
-    car->TeleportPhysics();
-    if (PhysicsObject* body = car->GetPhysicsObject()) {
-        body->SetLinearVelocity({0, 0, 0});
-        body->SetAngularVelocity({0, 0, 0});
-    }
-}
 
 struct RaceWatch {
     std::vector<Vec3> road;
@@ -68,22 +46,12 @@ struct RaceWatch {
     float lowestOnBridge = 1e9f;
 };
 
-class RaceLevelRun : public GameRunTest {
+class RaceLevelRun : public GeneratedRaceRun {
 protected:
     void SetUp() override
     {
         GameRunTest::SetUp();
-#if !defined(VK2_RACE_DATA_DIR)
-        GTEST_SKIP() << "the build wrote no race level";
-#else
-        UseBundledSettings(320, 240);
-        std::string sources = ReadFile(root / "sources.txt");
-#ifdef VK2_ARENA_DATA_DIR
-        sources += "\"" + std::string(VK2_ARENA_DATA_DIR) + "\"\n";
-#endif
-        sources += "\"" + std::string(VK2_RACE_DATA_DIR) + "\"\n";
-        WriteFile(root / "sources.txt", sources);
-#endif
+        SetUpRace(320, 240);
     }
 };
 

@@ -2,18 +2,25 @@
 // What the race runs share: the race rules, the road's points (a level
 // path and the paths that follow it, round to where it began), a racer's
 // distance from that closed road, and the watch over how long each bot stays
-// off it while it races.
+// off it while it races; the generated race level's run fixture, and a
+// car put down on the ground at rest.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "entity/entity_container.h"
 #include "entity/entity_helpers.h"
 #include "entity/game_logic.h"
 #include "entity/gameplay_rules.h"
+#include "game_run.h"
 #include "level/path_object.h"
 #include "level_run_helpers.h"
+#include "physics/physics_object.h"
 #include "vehicles/race_gameplay_rules.h"
+#include "world/landscape/landscape.h"
 
 namespace vk2::game_test {
 
@@ -77,6 +84,47 @@ struct OffRoadWatch {
                 since[slot] = -1.0f;
             }
         }
+    }
+};
+
+inline Vec3 Flat(const Vec3& v) { return {v.x, 0.0f, v.z}; }
+
+// The road's level unit direction at point i.
+inline Vec3 RoadTangent(const std::vector<Vec3>& road, size_t i)
+{
+    return Flat(road[(i + 1) % road.size()] - road[(i + road.size() - 1) % road.size()]).GetNormalized();
+}
+
+// The car a metre above the ground at `at`, facing `facing`, at rest.
+inline void PlaceCar(ai::BaseEntity* car, const Vec3& at, const Vec3& facing)
+{
+    rend::Landscape* land = rend::GetLandscape();
+    const float ground = land ? land->HeightAt(at.x, at.z) : at.y;
+    car->SetPositionDirection(facing, {at.x, ground + 1.0f, at.z});
+    car->TeleportPhysics();
+    if (PhysicsObject* body = car->GetPhysicsObject()) {
+        body->SetLinearVelocity({0, 0, 0});
+        body->SetAngularVelocity({0, 0, 0});
+    }
+}
+
+// A run on the generated race level (build/racedata mounted after the
+// arena's folder); skipped when the build wrote none.
+class GeneratedRaceRun : public GameRunTest {
+protected:
+    void SetUpRace(int width, int height)
+    {
+#if !defined(VK2_RACE_DATA_DIR)
+        GTEST_SKIP() << "the build wrote no race level";
+#else
+        UseBundledSettings(width, height);
+        std::string sources = ReadFile(root / "sources.txt");
+#ifdef VK2_ARENA_DATA_DIR
+        sources += "\"" + std::string(VK2_ARENA_DATA_DIR) + "\"\n";
+#endif
+        sources += "\"" + std::string(VK2_RACE_DATA_DIR) + "\"\n";
+        WriteFile(root / "sources.txt", sources);
+#endif
     }
 };
 
