@@ -122,6 +122,8 @@ void CollisionSoundsList::PlaySound(const Vec3& position, const char* name) {
     if (d > 900.0f) return;
     auto it = name ? g_stamps.find(name) : g_stamps.end();
     if (it == g_stamps.end()) {
+        // Without a sound system no name was looked up at start: silence.
+        if (g_hooks.available && !g_hooks.available()) return;
         VK2_ERROR("CollisionSoundsList::PlaySound: could not find sound '%s'", name ? name : "");
         return;
     }

@@ -200,6 +200,26 @@ TEST_F(SoundListsTest, CollisionSoundsNearestFourAndFarDropped) {
     EXPECT_EQ(Played().size(), 4u);
 }
 
+// Without a sound system nothing was looked up at start: a collision's
+// sound is silent, not an error.
+bool Unavailable() { return false; }
+TEST_F(SoundListsTest, WithoutASoundSystemACollisionIsSilent) {
+    SoundPlayHooks h;
+    h.exists = Exists;
+    h.play = Play;
+    h.listener = Origin;
+    h.available = Unavailable;
+    SetSoundPlayHooks(h);
+    LogCapture log;
+    ASSERT_TRUE(Load("Materials = { a = { collision_sound = 'knock' } }"));
+    CollisionSoundsList::Init();
+    CollisionSoundsList::PlaySound(Vec3{1, 0, 0}, "knock");
+    CollisionSoundsList::PlaySound(Vec3{1, 0, 0}, "crash");
+    CollisionSoundsList::Update();
+    EXPECT_TRUE(Played().empty());
+    EXPECT_TRUE(log.Lines().empty()) << log.All();
+}
+
 TEST_F(SoundListsTest, BreakSoundsPlayOncePerSoundInARow) {
     BreakSoundsList::PlaySound("glass", Vec3{10, 0, 0});
     BreakSoundsList::PlaySound("glass", Vec3{10.0005f, 0, 0});
