@@ -11,8 +11,8 @@
 // groups are timed over as many frames again right after.
 //
 //   frame_bench [--frames N] [--warmup N] [--width W] [--height H]
-//               [--set "name value"]... [--late "name value"]... [--board | --arena] [--data DIR]
-//               [--shot FILE.ppm] [--quiet]
+//               [--set "name value"]... [--late "name value"]... [--board | --arena | --race]
+//               [--data DIR] [--shot FILE.ppm] [--quiet]
 //
 // --set runs a console line after the configuration files (repeatable), so
 // that settings can be compared; --late runs one halfway through the warm-up,
@@ -32,6 +32,14 @@
 // from the bench's own tick right before the frame in which the entity
 // pass would run it, and the pass then passes it by (its think delay kept
 // just above zero), so every monster still thinks once a frame.
+//
+// --race does the same with `map levels/work/race` (the build's generated
+// race folder mounted after the arena's): once the computer's three cars
+// are on their way, the player's car is driven by the same path follower
+// (a bench hook: the input records leave the car alone, and the bench hands
+// the follower's steering and throttle to its controls each frame), so
+// four cars drive while the frames are measured. It prints both levels'
+// process CPU time a frame, their ratio, and how far each car drove.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -56,12 +64,17 @@
 #include "core/kernel/kernel_hooks.h"
 #include "core/kernel/message_bus.h"
 #include "entity/entity_container.h"
+#include "entity/entity_helpers.h"
 #include "entity/game_logic.h"
 #include "game/app_main.h"
 #include "game/shell_hooks.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_timing.h"
 #include "render/device/render_device.h"
+#include "vehicles/race_gameplay_rules.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_follow.h"
+#include "level/path_object.h"
 
 namespace {
 
@@ -85,6 +98,8 @@ struct Options {
     std::string shot;
     // The board, then the arena with twelve monsters awake, in one run.
     bool arena = false;
+    // The board, then the race with four cars driving, in one run.
+    bool race = false;
 };
 
 #ifdef VK2_BENCH_ARENA_DATA_DIR
@@ -92,6 +107,29 @@ const char* const kArenaData = VK2_BENCH_ARENA_DATA_DIR;
 #else
 const char* const kArenaData = nullptr;
 #endif
+#ifdef VK2_BENCH_RACE_DATA_DIR
+const char* const kRaceData = VK2_BENCH_RACE_DATA_DIR;
+#else
+const char* const kRaceData = nullptr;
+#endif
+
+// Until the race cars land: the landed test defs stand in for the race's
+// car and course defs, appended to a copy of the bundled vehicles.lua in a
+// folder mounted first.
+const char* const kRaceDefStandIns = R"(
+-- until the race cars land
+Def.RaceCar_1 = Def.RaceCar_1 or Def.Vehicle_TEST1
+Def.RaceCar_2 = Def.RaceCar_2 or Def.Vehicle_TEST1
+Def.RaceCar_3 = Def.RaceCar_3 or Def.Vehicle_TEST1
+Def.RaceCar_4 = Def.RaceCar_4 or Def.Vehicle_TEST1
+Def.Race_Gate = Def.Race_Gate or Def.CheckpointGate_TEST
+Def.Race_Bonus_Boost = Def.Race_Bonus_Boost or Def.Bonus_TEST
+Def.Race_Bonus_Repair = Def.Race_Bonus_Repair or Def.Bonus_TEST
+Def.Race_PhysBonus = Def.Race_PhysBonus or Def.PhysBonus_TEST
+Def.Race_Artifact = Def.Race_Artifact or Def.Artifact_TEST
+Def.Race_Flag = Def.Race_Flag or Def.GameFlag_TEST
+Def.Race_RoadTrain = Def.Race_RoadTrain or Def.RoadTrain_TEST1
+)";
 
 // The arena's monsters woken for its frame: the yard's (but the
 // kamikadze, which would blow itself up) and three of room 2 (not the
@@ -140,6 +178,19 @@ struct KindThinks {
 };
 std::map<std::string, KindThinks> g_thinks;
 std::vector<double> g_thinkFrameMicros;  // all monsters' thinks a frame
+
+// The race's cars over the measured frames (the untimed ones): the way
+// each drove and the gates it passed.
+struct RaceCarFigures {
+    std::string name;
+    bool bot = false;
+    bool seen = false;
+    vk2::Vec3 last;
+    double metres = 0;
+    int gatesAtStart = 0;
+    int gates = 0;
+};
+RaceCarFigures g_raceCars[4];
 
 double ProcessCpuSeconds()
 {
@@ -279,7 +330,10 @@ public:
         if (message.id != vk2::kMsgTick)
             return;
         if (g_stage.load() == kSwitchStage) {
-            SwitchToArena();
+            if (g_options.race)
+                SwitchToRace();
+            else
+                SwitchToArena();
             return;
         }
         if (g_stage.load() == kBoardStage)
@@ -290,6 +344,10 @@ public:
                 ThinkMonsters(true);
             else
                 ThinkMonsters(false);
+        }
+        if (g_options.race) {
+            const int n = StageCount();
+            DriveRaceCars(n >= g_options.warmup && n < g_options.warmup + g_options.frames);
         }
         if (message.id == vk2::kMsgTick && !lateRun && StageCount() >= g_options.warmup / 2) {
             lateRun = true;
@@ -362,7 +420,99 @@ private:
             g_thinkFrameMicros.push_back(frameMicros);
     }
 
+    // Asks for the race, then, once the computer's cars are on their way,
+    // puts the player's car on the road path too and starts the measured
+    // stage.
+    void SwitchToRace()
+    {
+        if (!mapAsked) {
+            mapAsked = true;
+            vk2::AppendCommandText("map levels/work/race\n");
+            return;
+        }
+        if (raceAskedAt == Clock::time_point{})
+            raceAskedAt = Clock::now();
+        vk2::ai::GameLogic* logic = vk2::ai::GetGameLogic();
+        vk2::ai::RaceGameplayRules* rules = dynamic_cast<vk2::ai::RaceGameplayRules*>(vk2::ai::GetGameplayRules());
+        // The bots follow the road from the race's first stage on.
+        int following = 0;
+        for (int slot = 1; slot < 4; ++slot)
+            if (vk2::ai::Vehicle* car = RaceCar(slot))
+                following += car->pathFollowing;
+        vk2::ai::Vehicle* player = RaceCar(0);
+        vk2::ai::EntityContainer* c = vk2::ai::GetEntityContainer();
+        vk2::ai::PathObject* road =
+            rules && c ? vk2::ai::PathObject::Cast(c->GetEntityByName(rules->RoadName().c_str())) : nullptr;
+        const bool going = logic && logic->levelRunning && rules && rules->IsStarted() && following == 3;
+        if (!going || !player || !road) {
+            // Two minutes without four cars and a road: the level is not
+            // what the bench needs (the log tells why).
+            if (Clock::now() - raceAskedAt > std::chrono::seconds(120)) {
+                std::fprintf(stderr, "frame_bench: no race with three computer cars on the road and the "
+                                     "player's car after two minutes\n");
+                vk2::AppendCommandText("quit\n");
+                raceAskedAt = Clock::now() + std::chrono::hours(1);
+            }
+            return;
+        }
+        player->FollowLevelPath(road, vk2::ai::NearestPathPoint(road, player->GetPos()));
+        for (int slot = 0; slot < 4; ++slot) {
+            vk2::ai::Vehicle* car = RaceCar(slot);
+            g_raceCars[slot].name = car ? car->GetName() : "-";
+            g_raceCars[slot].bot = slot > 0;
+        }
+        g_stageBase.store(g_presented.load());
+        g_stage.store(kMeasuredStage);
+    }
+
+    static vk2::ai::Vehicle* RaceCar(int slot)
+    {
+        vk2::ai::GameLogic* logic = vk2::ai::GetGameLogic();
+        vk2::ai::BaseEntity* e = logic ? vk2::ai::GetEntityByHandle(logic->playerSlots[slot].entity) : nullptr;
+        return e && !e->IsRemoved() ? dynamic_cast<vk2::ai::Vehicle*>(e) : nullptr;
+    }
+
+    // The bench hook that drives the player's car: the input records leave
+    // it alone (it stays the player's car for the camera, the HUD and its
+    // lights), and the path follower's inputs of this frame become its
+    // controls, which its think takes as a player's. The computer's cars
+    // drive themselves. `measured`: the way each car goes is added up.
+    void DriveRaceCars(bool measured)
+    {
+        vk2::ai::RaceGameplayRules* rules = dynamic_cast<vk2::ai::RaceGameplayRules*>(vk2::ai::GetGameplayRules());
+        if (vk2::ai::Vehicle* car = RaceCar(0); car && !car->IsDead()) {
+            car->Controls().playerDriven = false;
+            car->brake = false;
+            car->forwardSpeed = car->GetVelocity().Dot(car->GetDirection());
+            if (car->pathFollowing) {
+                car->ScanObstacles();
+                car->FollowThink();
+            }
+            car->Controls().steer = car->steering;
+            car->Controls().throttle = car->throttle;
+        }
+        for (int slot = 0; slot < 4; ++slot) {
+            vk2::ai::Vehicle* car = RaceCar(slot);
+            RaceCarFigures& f = g_raceCars[slot];
+            if (!car || !measured) {
+                f.seen = false;
+                continue;
+            }
+            const vk2::Vec3 at = car->GetPos();
+            const int gates = rules ? rules->GatesPassed(slot) : 0;
+            if (f.seen) {
+                f.metres += double((at - f.last).Length());
+                f.gates = gates - f.gatesAtStart;
+            } else if (f.metres == 0) {
+                f.gatesAtStart = gates;
+            }
+            f.last = at;
+            f.seen = true;
+        }
+    }
+
     bool mapAsked = false;
+    Clock::time_point raceAskedAt{};
 };
 
 
@@ -396,6 +546,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.board = true;
         } else if (a == "--arena") {
             o.arena = o.board = true;
+        } else if (a == "--race") {
+            o.race = o.board = true;
         } else if (a.rfind("--", 0) == 0 && a != "--frames" && a != "--warmup" && a != "--width" &&
                    a != "--height") {
             return false;
@@ -523,6 +675,48 @@ void PrintArenaReport()
     }
 }
 
+// A folder, listed first in `sources` (its files win over the bundled
+// data's), whose vehicles.lua is the bundled one with the stand-in defs
+// after it.
+bool WriteRaceStandIns(const fs::path& folder, std::ostream& sources)
+{
+    const fs::path bundled = fs::path(g_options.data) / "gamedata" / "def" / "vehicles.lua";
+    std::ifstream in(bundled, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "frame_bench: cannot read %s\n", bundled.c_str());
+        return false;
+    }
+    std::error_code ec;
+    fs::create_directories(folder / "gamedata" / "def", ec);
+    std::ofstream out(folder / "gamedata" / "def" / "vehicles.lua", std::ios::binary);
+    out << in.rdbuf() << kRaceDefStandIns;
+    if (!out.flush()) {
+        std::fprintf(stderr, "frame_bench: cannot write the race's stand-in defs in %s\n", folder.c_str());
+        return false;
+    }
+    sources << "\"" << folder.string() << "\"\n";
+    return true;
+}
+
+// The board against the race, and the way each car drove.
+void PrintRaceReport()
+{
+    const double boardMs = g_board.frames ? g_board.cpuSeconds * 1000.0 / double(g_board.frames) : 0.0;
+    const double raceMs =
+        g_frameSeconds.empty() ? 0.0 : (g_cpuEnd - g_cpuStart) * 1000.0 / double(g_frameSeconds.size());
+    std::printf("board (levels/work/chess): process CPU time %.1f ms a frame over %zu frames (%.1f frames/s); "
+                "median frame %.2f ms, main thread's update %.2f ms\n",
+                boardMs, g_board.frames, g_board.wallSeconds > 0 ? double(g_board.frames) / g_board.wallSeconds : 0.0,
+                g_board.medianFrame, g_board.medianUpdate);
+    const double wall = std::chrono::duration<double>(g_wallEnd - g_wallStart).count();
+    std::printf("race (levels/work/race, four cars driving): process CPU time %.1f ms a frame over %zu frames\n",
+                raceMs, g_frameSeconds.size());
+    std::printf("race / board CPU time a frame: %.2f (goal: at most 2)\n", boardMs > 0 ? raceMs / boardMs : 0.0);
+    for (const RaceCarFigures& f : g_raceCars)
+        std::printf("  %-12s %-8s drove %7.1f m (%.1f m/s), %d gates\n", f.name.c_str(), f.bot ? "computer" : "player",
+                    f.metres, wall > 0 ? f.metres / wall : 0.0, f.gates);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -530,14 +724,22 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, g_options)) {
         std::fprintf(stderr,
                      "usage: frame_bench [--frames N] [--warmup N] [--width W] [--height H] [--set \"name value\"]... "
-                     "[--late \"name value\"]... [--board | --arena] [--data DIR] [--shot FILE.ppm] [--quiet]\n");
+                     "[--late \"name value\"]... [--board | --arena | --race] [--data DIR] [--shot FILE.ppm] [--quiet]\n");
         return 2;
     }
     if (g_options.arena && !kArenaData) {
         std::fprintf(stderr, "frame_bench: this build wrote no arena level\n");
         return 2;
     }
-    if (g_options.arena)
+    if (g_options.race && !kRaceData) {
+        std::fprintf(stderr, "frame_bench: this build wrote no race level\n");
+        return 2;
+    }
+    if (g_options.arena && g_options.race) {
+        std::fprintf(stderr, "frame_bench: --arena and --race are two runs\n");
+        return 2;
+    }
+    if (g_options.arena || g_options.race)
         g_stage.store(kBoardStage);
     const Options& o = g_options;
     const fs::path scratch = fs::temp_directory_path() / ("vk2_frame_bench_" + std::to_string(getpid()));
@@ -545,9 +747,14 @@ int main(int argc, char** argv)
     fs::create_directories(scratch / "run");
     {
         std::ofstream sources(scratch / "sources.txt");
+        if (o.race && !WriteRaceStandIns(scratch / "standins", sources))
+            return 1;
         sources << "\"" << o.data << "\"\n\"" << VK2_BENCH_CHESS_DATA_DIR << "\"\n";
         if (o.arena)
             sources << "\"" << kArenaData << "\"\n";
+        if (o.race)
+            sources << (kArenaData ? "\"" + std::string(kArenaData) + "\"\n" : std::string()) << "\"" << kRaceData
+                    << "\"\n";
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -598,6 +805,8 @@ int main(int argc, char** argv)
         PrintReport(gpu);
     if (o.arena && !g_frameSeconds.empty())
         PrintArenaReport();
+    if (o.race && !g_frameSeconds.empty())
+        PrintRaceReport();
     fs::remove_all(scratch);
     return complete && code == 0 ? 0 : 1;
 }
