@@ -75,6 +75,7 @@
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_follow.h"
 #include "level/path_object.h"
+#include "race_bench_data.h"
 
 namespace {
 
@@ -113,23 +114,6 @@ const char* const kRaceData = VK2_BENCH_RACE_DATA_DIR;
 const char* const kRaceData = nullptr;
 #endif
 
-// Until the race cars land: the landed test defs stand in for the race's
-// car and course defs, appended to a copy of the bundled vehicles.lua in a
-// folder mounted first.
-const char* const kRaceDefStandIns = R"(
--- until the race cars land
-Def.RaceCar_1 = Def.RaceCar_1 or Def.Vehicle_TEST1
-Def.RaceCar_2 = Def.RaceCar_2 or Def.Vehicle_TEST1
-Def.RaceCar_3 = Def.RaceCar_3 or Def.Vehicle_TEST1
-Def.RaceCar_4 = Def.RaceCar_4 or Def.Vehicle_TEST1
-Def.Race_Gate = Def.Race_Gate or Def.CheckpointGate_TEST
-Def.Race_Bonus_Boost = Def.Race_Bonus_Boost or Def.Bonus_TEST
-Def.Race_Bonus_Repair = Def.Race_Bonus_Repair or Def.Bonus_TEST
-Def.Race_PhysBonus = Def.Race_PhysBonus or Def.PhysBonus_TEST
-Def.Race_Artifact = Def.Race_Artifact or Def.Artifact_TEST
-Def.Race_Flag = Def.Race_Flag or Def.GameFlag_TEST
-Def.Race_RoadTrain = Def.Race_RoadTrain or Def.RoadTrain_TEST1
-)";
 
 // The arena's monsters woken for its frame: the yard's (but the
 // kamikadze, which would blow itself up) and three of room 2 (not the
@@ -675,29 +659,6 @@ void PrintArenaReport()
     }
 }
 
-// A folder, listed first in `sources` (its files win over the bundled
-// data's), whose vehicles.lua is the bundled one with the stand-in defs
-// after it.
-bool WriteRaceStandIns(const fs::path& folder, std::ostream& sources)
-{
-    const fs::path bundled = fs::path(g_options.data) / "gamedata" / "def" / "vehicles.lua";
-    std::ifstream in(bundled, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "frame_bench: cannot read %s\n", bundled.c_str());
-        return false;
-    }
-    std::error_code ec;
-    fs::create_directories(folder / "gamedata" / "def", ec);
-    std::ofstream out(folder / "gamedata" / "def" / "vehicles.lua", std::ios::binary);
-    out << in.rdbuf() << kRaceDefStandIns;
-    if (!out.flush()) {
-        std::fprintf(stderr, "frame_bench: cannot write the race's stand-in defs in %s\n", folder.c_str());
-        return false;
-    }
-    sources << "\"" << folder.string() << "\"\n";
-    return true;
-}
-
 // The board against the race, and the way each car drove.
 void PrintRaceReport()
 {
@@ -747,7 +708,7 @@ int main(int argc, char** argv)
     fs::create_directories(scratch / "run");
     {
         std::ofstream sources(scratch / "sources.txt");
-        if (o.race && !WriteRaceStandIns(scratch / "standins", sources))
+        if (o.race && !vk2::bench::WriteRaceStandIns(o.data, scratch / "standins", sources))
             return 1;
         sources << "\"" << o.data << "\"\n\"" << VK2_BENCH_CHESS_DATA_DIR << "\"\n";
         if (o.arena)
