@@ -37,8 +37,9 @@
 // race folder mounted after the arena's): once the computer's three cars
 // are on their way, the player's car is driven by the same path follower
 // (a bench hook: the input records leave the car alone, and the bench hands
-// the follower's steering and throttle to its controls each frame), so
-// four cars drive while the frames are measured. It prints both levels'
+// the follower's steering and throttle to its controls each frame); after
+// 15 s of game time, when the cars have left the grid, the warm-up and the
+// frames are counted while the four drive. It prints both levels'
 // process CPU time a frame, their ratio, and how far each car drove.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -58,6 +59,7 @@
 
 #include "actors/player_character.h"
 #include "ai/base_monster.h"
+#include "app/clock/game_clock.h"
 #include "core/console/console_commands.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/kernel.h"
@@ -439,7 +441,15 @@ private:
             }
             return;
         }
-        player->FollowLevelPath(road, vk2::ai::NearestPathPoint(road, player->GetPos()));
+        // The cars drive for a while first: at the start they stand close
+        // together on the grid, slow.
+        if (raceGoingAt < 0.0f) {
+            raceGoingAt = vk2::GameClock::gameTime;
+            player->FollowLevelPath(road, vk2::ai::NearestPathPoint(road, player->GetPos()));
+        }
+        DriveRaceCars(false);
+        if (vk2::GameClock::gameTime - raceGoingAt < kRaceLeadIn)
+            return;
         for (int slot = 0; slot < 4; ++slot) {
             vk2::ai::Vehicle* car = RaceCar(slot);
             g_raceCars[slot].name = car ? car->GetName() : "-";
@@ -497,6 +507,9 @@ private:
 
     bool mapAsked = false;
     Clock::time_point raceAskedAt{};
+    float raceGoingAt = -1.0f;
+    // Game seconds the cars drive before the measured stage's warm-up.
+    static constexpr float kRaceLeadIn = 15.0f;
 };
 
 

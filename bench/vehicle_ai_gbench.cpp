@@ -2,8 +2,9 @@
 // runs on the bundled data with the build's generated arena and race folders
 // mounted after the chess data, headless (SDL's off-screen driver,
 // llvmpipe), at its shipped settings and fixed 1/60 s steps, on
-// `-s levels/work/race`. Once the three computer cars follow the road, the
-// benchmarks start, one per computer car (slots 1 to 3), each over that
+// `-s levels/work/race`. When the three computer cars have followed the
+// road for 15 s of game time (off the grid), the benchmarks start, one per
+// computer car (slots 1 to 3), each over that
 // car. Every frame, from the main thread's tick right before the frame's
 // entity pass, the car's AI think (the obstacle scan, the path follower's
 // steering, throttle and brake, the boost decision) and the race rules'
@@ -101,7 +102,10 @@ public:
             int following = 0;
             for (int slot = 1; slot < 4; ++slot)
                 if (vk2::ai::Vehicle* car = SlotCar(slot)) following += car->pathFollowing;
-            if (following == 3) g_ready.store(true);
+            // The cars leave the grid first (15 s of game time).
+            if (following < 3) return;
+            if (goingAt < 0.0f) goingAt = vk2::GameClock::gameTime;
+            if (vk2::GameClock::gameTime - goingAt >= 15.0f) g_ready.store(true);
             return;
         }
         const int slot = g_slot.load();
@@ -141,6 +145,7 @@ private:
     int current = -1;
     int settle = 0;
     int gatesAtStart = 0;
+    float goingAt = -1.0f;
 };
 
 bool NextSample(Sample* out)
