@@ -635,19 +635,26 @@ void PrintReport(const std::vector<vk2::plat::GpuFrameTime>& gpu)
                 "for any draw, clear or copy)\n");
 }
 
-// The board against the arena, and the monsters' thinks by kind.
-void PrintArenaReport()
+// The board's and the measured level's process CPU time a frame, and their
+// ratio; `level` names the level ("arena"), `what` says what ran in it.
+void PrintBoardBeside(const char* level, const std::string& what)
 {
     const double boardMs = g_board.frames ? g_board.cpuSeconds * 1000.0 / double(g_board.frames) : 0.0;
-    const double arenaMs =
+    const double levelMs =
         g_frameSeconds.empty() ? 0.0 : (g_cpuEnd - g_cpuStart) * 1000.0 / double(g_frameSeconds.size());
     std::printf("board (levels/work/chess): process CPU time %.1f ms a frame over %zu frames (%.1f frames/s); "
                 "median frame %.2f ms, main thread's update %.2f ms\n",
                 boardMs, g_board.frames, g_board.wallSeconds > 0 ? double(g_board.frames) / g_board.wallSeconds : 0.0,
                 g_board.medianFrame, g_board.medianUpdate);
-    std::printf("arena (levels/work/arena, %zu monsters woken): process CPU time %.1f ms a frame over %zu frames\n",
-                sizeof kAwakeMonsters / sizeof *kAwakeMonsters, arenaMs, g_frameSeconds.size());
-    std::printf("arena / board CPU time a frame: %.2f (goal: at most 2)\n", boardMs > 0 ? arenaMs / boardMs : 0.0);
+    std::printf("%s (levels/work/%s, %s): process CPU time %.1f ms a frame over %zu frames\n", level, level,
+                what.c_str(), levelMs, g_frameSeconds.size());
+    std::printf("%s / board CPU time a frame: %.2f (goal: at most 2)\n", level, boardMs > 0 ? levelMs / boardMs : 0.0);
+}
+
+// The board against the arena, and the monsters' thinks by kind.
+void PrintArenaReport()
+{
+    PrintBoardBeside("arena", std::to_string(sizeof kAwakeMonsters / sizeof *kAwakeMonsters) + " monsters woken");
     const size_t frames = g_thinkFrameMicros.size();
     double total = 0;
     for (double us : g_thinkFrameMicros)
@@ -675,17 +682,8 @@ void PrintArenaReport()
 // The board against the race, and the way each car drove.
 void PrintRaceReport()
 {
-    const double boardMs = g_board.frames ? g_board.cpuSeconds * 1000.0 / double(g_board.frames) : 0.0;
-    const double raceMs =
-        g_frameSeconds.empty() ? 0.0 : (g_cpuEnd - g_cpuStart) * 1000.0 / double(g_frameSeconds.size());
-    std::printf("board (levels/work/chess): process CPU time %.1f ms a frame over %zu frames (%.1f frames/s); "
-                "median frame %.2f ms, main thread's update %.2f ms\n",
-                boardMs, g_board.frames, g_board.wallSeconds > 0 ? double(g_board.frames) / g_board.wallSeconds : 0.0,
-                g_board.medianFrame, g_board.medianUpdate);
+    PrintBoardBeside("race", "four cars driving");
     const double wall = std::chrono::duration<double>(g_wallEnd - g_wallStart).count();
-    std::printf("race (levels/work/race, four cars driving): process CPU time %.1f ms a frame over %zu frames\n",
-                raceMs, g_frameSeconds.size());
-    std::printf("race / board CPU time a frame: %.2f (goal: at most 2)\n", boardMs > 0 ? raceMs / boardMs : 0.0);
     for (const RaceCarFigures& f : g_raceCars)
         std::printf("  %-12s %-8s drove %7.1f m (%.1f m/s), %d gates\n", f.name.c_str(), f.bot ? "computer" : "player",
                     f.metres, wall > 0 ? f.metres / wall : 0.0, f.gates);

@@ -14,21 +14,22 @@
 // timer). An iteration is one frame, its manual time that work. The goal:
 // at most 30 us a driver a frame.
 //
-// Counters: `median_us`, `p90_us` and `max_us` of the frames, `scan_us` the
+// Counters: `median_us`, `p90_us` and `max_us` of the frames, `cpu_mean_us`
+// the main thread's own CPU time in it (on a loaded machine the wall time
+// also holds the time the thread waited for a core), `scan_us` the
 // mean of the frames with a fresh obstacle scan (about one in 25),
 // `obstacles` the mean count found, `speed` the car's mean speed (m/s),
 // `gates` the gates it passed while measured.
 //
 //   vehicle_ai_gbench [Google Benchmark options]
 #include <benchmark/benchmark.h>
-#include <unistd.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,7 @@
 #include "entity/entity_helpers.h"
 #include "entity/game_logic.h"
 #include "game/app_main.h"
+#include "game_bench_scratch.h"
 #include "race_bench_data.h"
 #include "vehicles/race_gameplay_rules.h"
 #include "vehicles/vehicle.h"
@@ -59,6 +61,7 @@ constexpr int kFrames = 600;
 
 struct Sample {
     double micros = 0;
+    double cpuMicros = 0;  // the main thread's own CPU time in it
     bool scanned = false;
     int obstacles = 0;
     float speed = 0;
@@ -72,6 +75,13 @@ std::deque<Sample> g_samples;
 std::atomic<int> g_slot{-1};
 std::atomic<bool> g_ready{false};
 std::atomic<bool> g_finished{false};
+
+double ThreadCpuMicros()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
 
 vk2::ai::RaceGameplayRules* Rules()
 {
@@ -120,11 +130,13 @@ public:
         if (vk2::GameClock::delta == 0.0f) return;
         Sample s;
         const float scanDue = car->nextAiThink;
+        const double c0 = ThreadCpuMicros();
         const Clock::time_point t0 = Clock::now();
         car->AiThink();
         rules->UpdatePlaces();
         benchmark::DoNotOptimize(rules->NextGate(slot));
         s.micros = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        s.cpuMicros = ThreadCpuMicros() - c0;
         s.scanned = car->nextAiThink != scanDue;
         s.obstacles = int(car->obstacleCount);
         s.speed = car->forwardSpeed;
@@ -174,7 +186,7 @@ void BM_AiDriverThink(benchmark::State& state)
     }
     g_slot.store(int(state.range(0)));
     std::vector<double> all;
-    double scanSum = 0, speedSum = 0, obstacleSum = 0;
+    double scanSum = 0, speedSum = 0, obstacleSum = 0, cpuSum = 0;
     int scans = 0, gates = 0;
     for (auto _ : state) {
         Sample s;
@@ -184,6 +196,7 @@ void BM_AiDriverThink(benchmark::State& state)
         }
         state.SetIterationTime(s.micros / 1e6);
         all.push_back(s.micros);
+        cpuSum += s.cpuMicros;
         if (s.scanned) {
             scanSum += s.micros;
             ++scans;
@@ -197,6 +210,7 @@ void BM_AiDriverThink(benchmark::State& state)
     state.counters["median_us"] = Percentile(all, 0.5);
     state.counters["p90_us"] = Percentile(all, 0.9);
     state.counters["max_us"] = Percentile(all, 1.0);
+    state.counters["cpu_mean_us"] = cpuSum / n;
     state.counters["scan_us"] = scans ? scanSum / scans : 0.0;
     state.counters["obstacles"] = obstacleSum / n;
     state.counters["speed"] = speedSum / n;
@@ -215,14 +229,7 @@ int main(int argc, char** argv)
         ->Iterations(kFrames)
         ->Unit(benchmark::kMicrosecond);
 
-    const fs::path scratch = fs::temp_directory_path() / ("vk2_vehicle_ai_gbench_" + std::to_string(getpid()));
-    fs::remove_all(scratch);
-    fs::create_directories(scratch / "run");
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("XDG_DATA_HOME", scratch.c_str(), 1);
-    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (scratch / "run").c_str(), 1);
+    const fs::path scratch = vk2::bench::MakeGameScratch("vk2_vehicle_ai_gbench");
     const std::string sources = (scratch / "sources.txt").string();
     {
         std::ofstream out(sources);
