@@ -77,7 +77,6 @@
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_follow.h"
 #include "level/path_object.h"
-#include "race_bench_data.h"
 
 namespace {
 
@@ -719,8 +718,6 @@ int main(int argc, char** argv)
     fs::create_directories(scratch / "run");
     {
         std::ofstream sources(scratch / "sources.txt");
-        if (o.race && !vk2::bench::WriteRaceStandIns(o.data, scratch / "standins", sources))
-            return 1;
         sources << "\"" << o.data << "\"\n\"" << VK2_BENCH_CHESS_DATA_DIR << "\"\n";
         if (o.arena)
             sources << "\"" << kArenaData << "\"\n";

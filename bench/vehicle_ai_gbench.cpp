@@ -47,7 +47,6 @@
 #include "entity/game_logic.h"
 #include "game/app_main.h"
 #include "game_bench_scratch.h"
-#include "race_bench_data.h"
 #include "vehicles/race_gameplay_rules.h"
 #include "vehicles/vehicle.h"
 
@@ -233,7 +232,6 @@ int main(int argc, char** argv)
     const std::string sources = (scratch / "sources.txt").string();
     {
         std::ofstream out(sources);
-        if (!vk2::bench::WriteRaceStandIns(VK2_BENCH_DATA_DIR, scratch / "standins", out)) return 1;
         out << "\"" << VK2_BENCH_DATA_DIR << "\"\n\"" << VK2_BENCH_CHESS_DATA_DIR << "\"\n\""
             << VK2_BENCH_ARENA_DATA_DIR << "\"\n\"" << VK2_BENCH_RACE_DATA_DIR << "\"\n";
     }
