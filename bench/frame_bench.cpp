@@ -70,13 +70,13 @@
 #include "entity/game_logic.h"
 #include "game/app_main.h"
 #include "game/shell_hooks.h"
+#include "level/path_object.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_timing.h"
 #include "render/device/render_device.h"
 #include "vehicles/race_gameplay_rules.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_follow.h"
-#include "level/path_object.h"
 
 namespace {
 
@@ -114,7 +114,6 @@ const char* const kRaceData = VK2_BENCH_RACE_DATA_DIR;
 #else
 const char* const kRaceData = nullptr;
 #endif
-
 
 // The arena's monsters woken for its frame: the yard's (but the
 // kamikadze, which would blow itself up) and three of room 2 (not the
