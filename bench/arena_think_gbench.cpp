@@ -53,6 +53,7 @@
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
 #include "game/app_main.h"
+#include "game_bench_scratch.h"
 
 namespace {
 
@@ -302,14 +303,7 @@ int main(int argc, char** argv)
             ->Iterations(kFrames)
             ->Unit(benchmark::kMicrosecond);
 
-    const fs::path scratch = fs::temp_directory_path() / ("vk2_arena_think_gbench_" + std::to_string(getpid()));
-    fs::remove_all(scratch);
-    fs::create_directories(scratch / "run");
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("XDG_DATA_HOME", scratch.c_str(), 1);
-    setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (scratch / "run").c_str(), 1);
+    const fs::path scratch = vk2::bench::MakeGameScratch("vk2_arena_think_gbench");
     const std::string sources = (scratch / "sources.txt").string();
     {
         std::ofstream out(sources);

@@ -11,8 +11,8 @@
 // groups are timed over as many frames again right after.
 //
 //   frame_bench [--frames N] [--warmup N] [--width W] [--height H]
-//               [--set "name value"]... [--late "name value"]... [--board | --arena] [--data DIR]
-//               [--shot FILE.ppm] [--quiet]
+//               [--set "name value"]... [--late "name value"]... [--board | --arena | --race]
+//               [--data DIR] [--shot FILE.ppm] [--quiet]
 //
 // --set runs a console line after the configuration files (repeatable), so
 // that settings can be compared; --late runs one halfway through the warm-up,
@@ -32,6 +32,15 @@
 // from the bench's own tick right before the frame in which the entity
 // pass would run it, and the pass then passes it by (its think delay kept
 // just above zero), so every monster still thinks once a frame.
+//
+// --race does the same with `map levels/work/race` (the build's generated
+// race folder mounted after the arena's): once the computer's three cars
+// are on their way, the player's car is driven by the same path follower
+// (a bench hook: the input records leave the car alone, and the bench hands
+// the follower's steering and throttle to its controls each frame); after
+// 15 s of game time, when the cars have left the grid, the warm-up and the
+// frames are counted while the four drive. It prints both levels'
+// process CPU time a frame, their ratio, and how far each car drove.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -50,18 +59,24 @@
 
 #include "actors/player_character.h"
 #include "ai/base_monster.h"
+#include "app/clock/game_clock.h"
 #include "core/console/console_commands.h"
 #include "core/console/cvar_table.h"
 #include "core/kernel/kernel.h"
 #include "core/kernel/kernel_hooks.h"
 #include "core/kernel/message_bus.h"
 #include "entity/entity_container.h"
+#include "entity/entity_helpers.h"
 #include "entity/game_logic.h"
 #include "game/app_main.h"
 #include "game/shell_hooks.h"
+#include "level/path_object.h"
 #include "platform/gpu/gpu_device.h"
 #include "platform/gpu/gpu_timing.h"
 #include "render/device/render_device.h"
+#include "vehicles/race_gameplay_rules.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_follow.h"
 
 namespace {
 
@@ -85,12 +100,19 @@ struct Options {
     std::string shot;
     // The board, then the arena with twelve monsters awake, in one run.
     bool arena = false;
+    // The board, then the race with four cars driving, in one run.
+    bool race = false;
 };
 
 #ifdef VK2_BENCH_ARENA_DATA_DIR
 const char* const kArenaData = VK2_BENCH_ARENA_DATA_DIR;
 #else
 const char* const kArenaData = nullptr;
+#endif
+#ifdef VK2_BENCH_RACE_DATA_DIR
+const char* const kRaceData = VK2_BENCH_RACE_DATA_DIR;
+#else
+const char* const kRaceData = nullptr;
 #endif
 
 // The arena's monsters woken for its frame: the yard's (but the
@@ -140,6 +162,19 @@ struct KindThinks {
 };
 std::map<std::string, KindThinks> g_thinks;
 std::vector<double> g_thinkFrameMicros;  // all monsters' thinks a frame
+
+// The race's cars over the measured frames (the untimed ones): the way
+// each drove and the gates it passed.
+struct RaceCarFigures {
+    std::string name;
+    bool bot = false;
+    bool seen = false;
+    vk2::Vec3 last;
+    double metres = 0;
+    int gatesAtStart = 0;
+    int gates = 0;
+};
+RaceCarFigures g_raceCars[4];
 
 double ProcessCpuSeconds()
 {
@@ -279,7 +314,10 @@ public:
         if (message.id != vk2::kMsgTick)
             return;
         if (g_stage.load() == kSwitchStage) {
-            SwitchToArena();
+            if (g_options.race)
+                SwitchToRace();
+            else
+                SwitchToArena();
             return;
         }
         if (g_stage.load() == kBoardStage)
@@ -290,6 +328,10 @@ public:
                 ThinkMonsters(true);
             else
                 ThinkMonsters(false);
+        }
+        if (g_options.race) {
+            const int n = StageCount();
+            DriveRaceCars(n >= g_options.warmup && n < g_options.warmup + g_options.frames);
         }
         if (message.id == vk2::kMsgTick && !lateRun && StageCount() >= g_options.warmup / 2) {
             lateRun = true;
@@ -362,7 +404,110 @@ private:
             g_thinkFrameMicros.push_back(frameMicros);
     }
 
+    // Asks for the race, then, once the computer's cars are on their way,
+    // puts the player's car on the road path too and starts the measured
+    // stage.
+    void SwitchToRace()
+    {
+        if (!mapAsked) {
+            mapAsked = true;
+            vk2::AppendCommandText("map levels/work/race\n");
+            return;
+        }
+        if (raceAskedAt == Clock::time_point{})
+            raceAskedAt = Clock::now();
+        vk2::ai::GameLogic* logic = vk2::ai::GetGameLogic();
+        vk2::ai::RaceGameplayRules* rules = dynamic_cast<vk2::ai::RaceGameplayRules*>(vk2::ai::GetGameplayRules());
+        // The bots follow the road from the race's first stage on.
+        int following = 0;
+        for (int slot = 1; slot < 4; ++slot)
+            if (vk2::ai::Vehicle* car = RaceCar(slot))
+                following += car->pathFollowing;
+        vk2::ai::Vehicle* player = RaceCar(0);
+        vk2::ai::EntityContainer* c = vk2::ai::GetEntityContainer();
+        vk2::ai::PathObject* road =
+            rules && c ? vk2::ai::PathObject::Cast(c->GetEntityByName(rules->RoadName().c_str())) : nullptr;
+        const bool going = logic && logic->levelRunning && rules && rules->IsStarted() && following == 3;
+        if (!going || !player || !road) {
+            // Two minutes without four cars and a road: the level is not
+            // what the bench needs (the log tells why).
+            if (Clock::now() - raceAskedAt > std::chrono::seconds(120)) {
+                std::fprintf(stderr, "frame_bench: no race with three computer cars on the road and the "
+                                     "player's car after two minutes\n");
+                vk2::AppendCommandText("quit\n");
+                raceAskedAt = Clock::now() + std::chrono::hours(1);
+            }
+            return;
+        }
+        // The cars drive for a while first: at the start they stand close
+        // together on the grid, slow.
+        if (raceGoingAt < 0.0f) {
+            raceGoingAt = vk2::GameClock::gameTime;
+            player->FollowLevelPath(road, vk2::ai::NearestPathPoint(road, player->GetPos()));
+        }
+        DriveRaceCars(false);
+        if (vk2::GameClock::gameTime - raceGoingAt < kRaceLeadIn)
+            return;
+        for (int slot = 0; slot < 4; ++slot) {
+            vk2::ai::Vehicle* car = RaceCar(slot);
+            g_raceCars[slot].name = car ? car->GetName() : "-";
+            g_raceCars[slot].bot = slot > 0;
+        }
+        g_stageBase.store(g_presented.load());
+        g_stage.store(kMeasuredStage);
+    }
+
+    static vk2::ai::Vehicle* RaceCar(int slot)
+    {
+        vk2::ai::GameLogic* logic = vk2::ai::GetGameLogic();
+        vk2::ai::BaseEntity* e = logic ? vk2::ai::GetEntityByHandle(logic->playerSlots[slot].entity) : nullptr;
+        return e && !e->IsRemoved() ? dynamic_cast<vk2::ai::Vehicle*>(e) : nullptr;
+    }
+
+    // The bench hook that drives the player's car: the input records leave
+    // it alone (it stays the player's car for the camera, the HUD and its
+    // lights), and the path follower's inputs of this frame become its
+    // controls, which its think takes as a player's. The computer's cars
+    // drive themselves. `measured`: the way each car goes is added up.
+    void DriveRaceCars(bool measured)
+    {
+        vk2::ai::RaceGameplayRules* rules = dynamic_cast<vk2::ai::RaceGameplayRules*>(vk2::ai::GetGameplayRules());
+        if (vk2::ai::Vehicle* car = RaceCar(0); car && !car->IsDead()) {
+            car->Controls().playerDriven = false;
+            car->brake = false;
+            car->forwardSpeed = car->GetVelocity().Dot(car->GetDirection());
+            if (car->pathFollowing) {
+                car->ScanObstacles();
+                car->FollowThink();
+            }
+            car->Controls().steer = car->steering;
+            car->Controls().throttle = car->throttle;
+        }
+        for (int slot = 0; slot < 4; ++slot) {
+            vk2::ai::Vehicle* car = RaceCar(slot);
+            RaceCarFigures& f = g_raceCars[slot];
+            if (!car || !measured) {
+                f.seen = false;
+                continue;
+            }
+            const vk2::Vec3 at = car->GetPos();
+            const int gates = rules ? rules->GatesPassed(slot) : 0;
+            if (f.seen) {
+                f.metres += double((at - f.last).Length());
+                f.gates = gates - f.gatesAtStart;
+            } else if (f.metres == 0) {
+                f.gatesAtStart = gates;
+            }
+            f.last = at;
+            f.seen = true;
+        }
+    }
+
     bool mapAsked = false;
+    Clock::time_point raceAskedAt{};
+    float raceGoingAt = -1.0f;
+    // Game seconds the cars drive before the measured stage's warm-up.
+    static constexpr float kRaceLeadIn = 15.0f;
 };
 
 
@@ -396,6 +541,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.board = true;
         } else if (a == "--arena") {
             o.arena = o.board = true;
+        } else if (a == "--race") {
+            o.race = o.board = true;
         } else if (a.rfind("--", 0) == 0 && a != "--frames" && a != "--warmup" && a != "--width" &&
                    a != "--height") {
             return false;
@@ -486,19 +633,26 @@ void PrintReport(const std::vector<vk2::plat::GpuFrameTime>& gpu)
                 "for any draw, clear or copy)\n");
 }
 
-// The board against the arena, and the monsters' thinks by kind.
-void PrintArenaReport()
+// The board's and the measured level's process CPU time a frame, and their
+// ratio; `level` names the level ("arena"), `what` says what ran in it.
+void PrintBoardBeside(const char* level, const std::string& what)
 {
     const double boardMs = g_board.frames ? g_board.cpuSeconds * 1000.0 / double(g_board.frames) : 0.0;
-    const double arenaMs =
+    const double levelMs =
         g_frameSeconds.empty() ? 0.0 : (g_cpuEnd - g_cpuStart) * 1000.0 / double(g_frameSeconds.size());
     std::printf("board (levels/work/chess): process CPU time %.1f ms a frame over %zu frames (%.1f frames/s); "
                 "median frame %.2f ms, main thread's update %.2f ms\n",
                 boardMs, g_board.frames, g_board.wallSeconds > 0 ? double(g_board.frames) / g_board.wallSeconds : 0.0,
                 g_board.medianFrame, g_board.medianUpdate);
-    std::printf("arena (levels/work/arena, %zu monsters woken): process CPU time %.1f ms a frame over %zu frames\n",
-                sizeof kAwakeMonsters / sizeof *kAwakeMonsters, arenaMs, g_frameSeconds.size());
-    std::printf("arena / board CPU time a frame: %.2f (goal: at most 2)\n", boardMs > 0 ? arenaMs / boardMs : 0.0);
+    std::printf("%s (levels/work/%s, %s): process CPU time %.1f ms a frame over %zu frames\n", level, level,
+                what.c_str(), levelMs, g_frameSeconds.size());
+    std::printf("%s / board CPU time a frame: %.2f (goal: at most 2)\n", level, boardMs > 0 ? levelMs / boardMs : 0.0);
+}
+
+// The board against the arena, and the monsters' thinks by kind.
+void PrintArenaReport()
+{
+    PrintBoardBeside("arena", std::to_string(sizeof kAwakeMonsters / sizeof *kAwakeMonsters) + " monsters woken");
     const size_t frames = g_thinkFrameMicros.size();
     double total = 0;
     for (double us : g_thinkFrameMicros)
@@ -523,6 +677,16 @@ void PrintArenaReport()
     }
 }
 
+// The board against the race, and the way each car drove.
+void PrintRaceReport()
+{
+    PrintBoardBeside("race", "four cars driving");
+    const double wall = std::chrono::duration<double>(g_wallEnd - g_wallStart).count();
+    for (const RaceCarFigures& f : g_raceCars)
+        std::printf("  %-12s %-8s drove %7.1f m (%.1f m/s), %d gates\n", f.name.c_str(), f.bot ? "computer" : "player",
+                    f.metres, wall > 0 ? f.metres / wall : 0.0, f.gates);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -530,14 +694,22 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, g_options)) {
         std::fprintf(stderr,
                      "usage: frame_bench [--frames N] [--warmup N] [--width W] [--height H] [--set \"name value\"]... "
-                     "[--late \"name value\"]... [--board | --arena] [--data DIR] [--shot FILE.ppm] [--quiet]\n");
+                     "[--late \"name value\"]... [--board | --arena | --race] [--data DIR] [--shot FILE.ppm] [--quiet]\n");
         return 2;
     }
     if (g_options.arena && !kArenaData) {
         std::fprintf(stderr, "frame_bench: this build wrote no arena level\n");
         return 2;
     }
-    if (g_options.arena)
+    if (g_options.race && !kRaceData) {
+        std::fprintf(stderr, "frame_bench: this build wrote no race level\n");
+        return 2;
+    }
+    if (g_options.arena && g_options.race) {
+        std::fprintf(stderr, "frame_bench: --arena and --race are two runs\n");
+        return 2;
+    }
+    if (g_options.arena || g_options.race)
         g_stage.store(kBoardStage);
     const Options& o = g_options;
     const fs::path scratch = fs::temp_directory_path() / ("vk2_frame_bench_" + std::to_string(getpid()));
@@ -548,6 +720,9 @@ int main(int argc, char** argv)
         sources << "\"" << o.data << "\"\n\"" << VK2_BENCH_CHESS_DATA_DIR << "\"\n";
         if (o.arena)
             sources << "\"" << kArenaData << "\"\n";
+        if (o.race)
+            sources << (kArenaData ? "\"" + std::string(kArenaData) + "\"\n" : std::string()) << "\"" << kRaceData
+                    << "\"\n";
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -598,6 +773,8 @@ int main(int argc, char** argv)
         PrintReport(gpu);
     if (o.arena && !g_frameSeconds.empty())
         PrintArenaReport();
+    if (o.race && !g_frameSeconds.empty())
+        PrintRaceReport();
     fs::remove_all(scratch);
     return complete && code == 0 ? 0 : 1;
 }
