@@ -185,20 +185,6 @@ end
 FrameCapture g_capture{kWidth, kHeight};
 void OnPresented(const char* kind) { g_capture.OnPresented(kind); }
 
-// A colour's chromaticity: its channels over the largest.
-struct Chroma {
-    float r = 0, g = 0, b = 0, top = 0;
-};
-Chroma ChromaOf(uint32_t rgb) {
-    const float r = float((rgb >> 16) & 255), g = float((rgb >> 8) & 255), b = float(rgb & 255);
-    const float top = std::max({r, g, b});
-    if (top <= 0) return {};
-    return {r / top, g / top, b / top, top};
-}
-float ChromaDistance(const Chroma& a, const Chroma& b) {
-    return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
-}
-
 struct Outline {
     int pixels = 0;
     ScreenBox box;

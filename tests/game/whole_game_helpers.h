@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -131,6 +132,20 @@ inline void PushMouseButton(int x, int y, Uint8 button, bool down)
     e.button.x = x;
     e.button.y = y;
     SDL_PushEvent(&e);
+}
+
+// A colour's chromaticity: its channels over the largest (0 for black).
+struct Chroma {
+    float r = 0, g = 0, b = 0, top = 0;
+};
+inline Chroma ChromaOf(uint32_t rgb) {
+    const float r = float((rgb >> 16) & 255), g = float((rgb >> 8) & 255), b = float(rgb & 255);
+    const float top = std::max({r, g, b});
+    if (top <= 0) return {};
+    return {r / top, g / top, b / top, top};
+}
+inline float ChromaDistance(const Chroma& a, const Chroma& b) {
+    return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
 }
 
 // A frame of the window's size read back on the render thread once the tick
