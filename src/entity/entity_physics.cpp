@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "app/clock/game_clock.h"
@@ -419,7 +420,56 @@ void ReservePhysicsEvents() {
     PhysicsWorld::SetHooks(hooks);
 }
 
+namespace {
+
+// What each character's hull overlapped at its last move, by handle.
+std::unordered_map<int32_t, std::vector<EntityHandle>> g_hullTouches;
+
+void ForgetHullTouches(const BaseEntity* e) {
+    g_hullTouches.erase(e->GetHandle());
+    for (auto& [owner, handles] : g_hullTouches)
+        handles.erase(std::remove(handles.begin(), handles.end(), e->GetHandle()), handles.end());
+}
+
+}  // namespace
+
+void SetHullTouches(BaseEntity* entity, const std::vector<BaseEntity*>& overlapped) {
+    if (!Usable(entity)) return;
+    EntityContainer* container = GetEntityContainer();
+    std::vector<EntityHandle>& before = g_hullTouches[entity->GetHandle()];
+    std::vector<EntityHandle> now;
+    for (BaseEntity* other : overlapped)
+        if (Usable(other) && other != entity && std::find(now.begin(), now.end(), other->GetHandle()) == now.end())
+            now.push_back(other->GetHandle());
+    const std::vector<EntityHandle> ended = [&] {
+        std::vector<EntityHandle> out;
+        for (EntityHandle h : before)
+            if (std::find(now.begin(), now.end(), h) == now.end()) out.push_back(h);
+        return out;
+    }();
+    const std::vector<EntityHandle> begun = [&] {
+        std::vector<EntityHandle> out;
+        for (EntityHandle h : now)
+            if (std::find(before.begin(), before.end(), h) == before.end()) out.push_back(h);
+        return out;
+    }();
+    // Stored first: the events may move or remove entities.
+    before = now;
+    const EntityHandle self = entity->GetHandle();
+    for (EntityHandle h : ended) {
+        BaseEntity* e = container ? container->GetEntity(self) : nullptr;
+        BaseEntity* other = container ? container->GetEntity(h) : nullptr;
+        if (e && other) EndTouchPair(e, other);
+    }
+    for (EntityHandle h : begun) {
+        BaseEntity* e = container ? container->GetEntity(self) : nullptr;
+        BaseEntity* other = container ? container->GetEntity(h) : nullptr;
+        if (e && other) BeginTouchPair(e, other);
+    }
+}
+
 void ResetPhysicsEvents() {
+    g_hullTouches.clear();
     g_touches.Clear();
     g_contacts.Clear();
     g_touchEvents.clear();
@@ -429,6 +479,7 @@ void ResetPhysicsEvents() {
 }
 
 void FreePhysicsEvents() {
+    std::unordered_map<int32_t, std::vector<EntityHandle>>().swap(g_hullTouches);
     g_touches.Free();
     g_contacts.Free();
     std::vector<TouchEvent>().swap(g_touchEvents);
@@ -445,6 +496,7 @@ void FreePhysicsEvents() {
 
 void ClearTouches(BaseEntity* e) {
     if (!e) return;
+    ForgetHullTouches(e);
     MarkDead(g_touches, e, &TouchEntry::handleA, &TouchEntry::handleB, TouchStateOf);
     TouchLink* n = TouchHead(e);
     TouchHead(e) = nullptr;
