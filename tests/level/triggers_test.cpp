@@ -142,21 +142,27 @@ TEST_F(TriggersTest, ACharactersHullEntersAndLeavesLikeABody) {
     auto* walker = Make("character", "walker");
 
     SetHullTouches(walker, {loc});
+    EXPECT_TRUE(QueuedActivators().empty()) << "touches come after the step, not inside the mover";
+    ProcessTouchEvents();
     SetHullTouches(walker, {loc, loc});
+    ProcessTouchEvents();
     EXPECT_EQ(QueuedActivators(), (std::vector<std::string>{"walker"}));
     std::vector<EntityHandle> touching;
     CollectTouching(loc, touching);
     EXPECT_EQ(touching, (std::vector<EntityHandle>{walker->GetHandle()}));
     SetHullTouches(walker, {});
+    ProcessTouchEvents();
     EXPECT_EQ(QueuedActivators(), (std::vector<std::string>{"walker", "walker"}));
     EXPECT_EQ(GetActionEventQueue()->At(1)->actionName, "Substract");
 
     // Removed while inside: the touch ends with the removal, once.
     SetHullTouches(walker, {loc});
+    ProcessTouchEvents();
     GetActionEventQueue()->Clear();
     walker->Remove();
     Tick();
     SetHullTouches(walker, {});
+    ProcessTouchEvents();
     CollectTouching(loc, touching);
     EXPECT_TRUE(touching.empty());
     EXPECT_LE(GetActionEventQueue()->Count(), 1);
