@@ -8,6 +8,7 @@
 #include "actors/timed_debug_boxes.h"
 #include "app/clock/game_clock.h"
 #include "core/console/cvar_table.h"
+#include "entity/entity_physics.h"
 #include "core/kernel/logger.h"
 #include "core/text/string_util.h"
 #include "entity/damage_info.h"
@@ -166,6 +167,9 @@ Vec3 BaseCharacter::GetCenter() {
 bool BaseCharacter::CreatePhysics() { return false; }
 
 void BaseCharacter::DestroyPhysics() {
+    // The hull's touches of trigger volumes end with it: no pair may
+    // outlive the character.
+    ClearTouches(this);
     RemoveHitBoxes();
     if (!m_controller) return;
     PhysicsWorld::RemoveController(m_controller);

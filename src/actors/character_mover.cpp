@@ -5,6 +5,7 @@
 
 #include "actors/base_character.h"
 #include "core/console/cvar_table.h"
+#include "entity/entity_physics.h"
 #include "entity/game_materials.h"
 #include "entity/navigation_hulls.h"
 #include "entity/physics_overlaps.h"
@@ -17,6 +18,8 @@ namespace vk2::ai {
 namespace {
 
 constexpr int kSlidePasses = 4;
+// The collision group of the trigger volumes (touchables).
+constexpr int kTriggerVolumeGroup = 3;
 // Kept between the sphere and what it stopped at, so that the next sweep
 // does not start inside it.
 constexpr float kContactGap = 0.01f;
@@ -174,6 +177,20 @@ void BaseCharacter::MoveCharacter(const Vec3& displacement, float dt) {
         if (!item || item == this || item->IsRemoved() || !picked.Add(item)) continue;
         PickUpItem(item);
     }
+
+    // Trigger volumes the hull stands in: the character has no body for the
+    // physics step to pair with them.
+    OverlapResults inTriggers;
+    const Vec3 centre = position + Vec3{0.0f, halfHeight, 0.0f};
+    PhysicsQueryBox(1u << kTriggerVolumeGroup, QueryKinds::kAll, inTriggers,
+                    OrientedBox{centre, Vec3{radius, halfHeight, radius}, Quat{}});
+    std::vector<BaseEntity*> triggers;
+    for (int i = 0; i < inTriggers.count; ++i) {
+        PhysicsObject* object = inTriggers.objects[i];
+        if (object && !(object->GetFlags() & ObjectFlags::kCollisionsOff))
+            triggers.push_back(static_cast<BaseEntity*>(object->m_owner));
+    }
+    SetHullTouches(this, triggers);
 }
 
 }  // namespace vk2::ai

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "app/clock/game_clock.h"
@@ -372,6 +373,27 @@ void RecordContacts(const ContactRecord* records, int count) {
     });
 }
 
+namespace {
+
+// What each character's hull overlapped at its last move, by handle.
+struct HullEvent {
+    int32_t state;
+    EntityHandle entity;
+    EntityHandle other;
+};
+// Never destroyed: entities may end their touches while the program exits.
+std::unordered_map<int32_t, std::vector<EntityHandle>>& g_hullTouches =
+    *new std::unordered_map<int32_t, std::vector<EntityHandle>>();
+std::vector<HullEvent>& g_hullEvents = *new std::vector<HullEvent>();
+
+void ForgetHullTouches(const BaseEntity* e) {
+    g_hullTouches.erase(e->GetHandle());
+    for (auto& [owner, handles] : g_hullTouches)
+        handles.erase(std::remove(handles.begin(), handles.end(), e->GetHandle()), handles.end());
+}
+
+}  // namespace
+
 void ProcessTouchEvents() {
     // Callbacks may queue nothing new (no step runs in them); the queues are
     // read by index all the same.
@@ -401,6 +423,15 @@ void ProcessTouchEvents() {
         }
     }
     g_touchEvents.clear();
+    if (EntityContainer* container = GetEntityContainer())
+        for (size_t i = 0; i < g_hullEvents.size(); ++i) {
+            const HullEvent ev = g_hullEvents[i];
+            BaseEntity* a = container->GetEntity(ev.entity);
+            BaseEntity* b = container->GetEntity(ev.other);
+            if (ev.state == PairState::kTouchBegin) BeginTouchPair(a, b);
+            else EndTouchPair(a, b);
+        }
+    g_hullEvents.clear();
     g_contactEvents.clear();
     g_contactEventBlocks.clear();
     g_blocks.clear();
@@ -419,7 +450,37 @@ void ReservePhysicsEvents() {
     PhysicsWorld::SetHooks(hooks);
 }
 
+
+void SetHullTouches(BaseEntity* entity, const std::vector<BaseEntity*>& overlapped) {
+    if (!Usable(entity)) return;
+    std::vector<EntityHandle>& before = g_hullTouches[entity->GetHandle()];
+    std::vector<EntityHandle> now;
+    for (BaseEntity* other : overlapped)
+        if (Usable(other) && other != entity && std::find(now.begin(), now.end(), other->GetHandle()) == now.end())
+            now.push_back(other->GetHandle());
+    const std::vector<EntityHandle> ended = [&] {
+        std::vector<EntityHandle> out;
+        for (EntityHandle h : before)
+            if (std::find(now.begin(), now.end(), h) == now.end()) out.push_back(h);
+        return out;
+    }();
+    const std::vector<EntityHandle> begun = [&] {
+        std::vector<EntityHandle> out;
+        for (EntityHandle h : now)
+            if (std::find(before.begin(), before.end(), h) == before.end()) out.push_back(h);
+        return out;
+    }();
+    before = now;
+    // Handed out with the bodies' touches, after the step: the mover runs
+    // inside the entities' update, where touch calls must not come.
+    const EntityHandle self = entity->GetHandle();
+    for (EntityHandle h : ended) g_hullEvents.push_back(HullEvent{PairState::kTouchEnd, self, h});
+    for (EntityHandle h : begun) g_hullEvents.push_back(HullEvent{PairState::kTouchBegin, self, h});
+}
+
 void ResetPhysicsEvents() {
+    g_hullTouches.clear();
+    g_hullEvents.clear();
     g_touches.Clear();
     g_contacts.Clear();
     g_touchEvents.clear();
@@ -429,6 +490,8 @@ void ResetPhysicsEvents() {
 }
 
 void FreePhysicsEvents() {
+    std::unordered_map<int32_t, std::vector<EntityHandle>>().swap(g_hullTouches);
+    std::vector<HullEvent>().swap(g_hullEvents);
     g_touches.Free();
     g_contacts.Free();
     std::vector<TouchEvent>().swap(g_touchEvents);
@@ -445,6 +508,7 @@ void FreePhysicsEvents() {
 
 void ClearTouches(BaseEntity* e) {
     if (!e) return;
+    ForgetHullTouches(e);
     MarkDead(g_touches, e, &TouchEntry::handleA, &TouchEntry::handleB, TouchStateOf);
     TouchLink* n = TouchHead(e);
     TouchHead(e) = nullptr;

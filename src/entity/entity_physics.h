@@ -71,6 +71,12 @@ void FreePhysicsEvents();
 void ClearTouches(BaseEntity* entity);
 void ClearContacts(BaseEntity* entity);
 
+// A character moves by sweeps and has no body that the physics step pairs
+// with trigger volumes: its mover hands over, each move, the entities whose
+// bodies its hull overlaps, and their touches begin and end as a body's
+// would (StartTouch and EndTouch on both, the touch lists kept).
+void SetHullTouches(BaseEntity* entity, const std::vector<BaseEntity*>& overlapped);
+
 // The handles of the entities that touch entity now, in its list's order,
 // replacing what handles held. Callers that act on the partners walk this
 // copy: ending a touch (a removal) unlinks the pair from the list.

@@ -4,6 +4,7 @@
 
 #include <pugixml.hpp>
 
+#include "entity/entity_physics.h"
 #include "entity/gameplay_rules.h"
 #include "entity/save_game.h"
 #include "level/filters.h"
@@ -129,6 +130,42 @@ TEST_F(TriggersTest, LocationEventsGoOnlyToFilterPassers) {
     SetTouching({{loc, crate}, {loc, box}});
     Step();
     EXPECT_EQ(QueuedActivators().size(), 2u);
+}
+
+// A character has no body for the physics step: its mover hands over the
+// triggers its hull stands in, and they see it enter once and leave once.
+TEST_F(TriggersTest, ACharactersHullEntersAndLeavesLikeABody) {
+    auto* loc = Make<Location>("Location", "room");
+    Wire(loc->m_enterEvent, "counter", "Add");
+    Wire(loc->m_leaveEvent, "counter", "Substract");
+    ASSERT_TRUE(loc->PostSpawn());
+    auto* walker = Make("character", "walker");
+
+    SetHullTouches(walker, {loc});
+    EXPECT_TRUE(QueuedActivators().empty()) << "touches come after the step, not inside the mover";
+    ProcessTouchEvents();
+    SetHullTouches(walker, {loc, loc});
+    ProcessTouchEvents();
+    EXPECT_EQ(QueuedActivators(), (std::vector<std::string>{"walker"}));
+    std::vector<EntityHandle> touching;
+    CollectTouching(loc, touching);
+    EXPECT_EQ(touching, (std::vector<EntityHandle>{walker->GetHandle()}));
+    SetHullTouches(walker, {});
+    ProcessTouchEvents();
+    EXPECT_EQ(QueuedActivators(), (std::vector<std::string>{"walker", "walker"}));
+    EXPECT_EQ(GetActionEventQueue()->At(1)->actionName, "Substract");
+
+    // Removed while inside: the touch ends with the removal, once.
+    SetHullTouches(walker, {loc});
+    ProcessTouchEvents();
+    GetActionEventQueue()->Clear();
+    walker->Remove();
+    Tick();
+    SetHullTouches(walker, {});
+    ProcessTouchEvents();
+    CollectTouching(loc, touching);
+    EXPECT_TRUE(touching.empty());
+    EXPECT_LE(GetActionEventQueue()->Count(), 1);
 }
 
 TEST_F(TriggersTest, TheFilterNameMustNameALiveFilter) {

@@ -109,7 +109,8 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
           "soundname=\"vd/ambience/arena_wind\" max_distance=\"90\" volume=\"0.6\" flags=\"0\" start_silent=\"0\"");
     s.Add("yard_soundscape", "EnvSoundscape", {0, 2, -20}, "soundscape=\"ArenaYard\" enable=\"1\"");
     s.Add("rooms_soundscape", "EnvSoundscape", {0, 2, 16}, "soundscape=\"ArenaRooms\" enable=\"0\"");
-    s.Add("building_location", "Location", {0, 2, 16}, "box_dimensions=\"36 4 12\" reverb_volume=\"1\"",
+    // The rooms' soundscape follows the player in and out (not the monsters).
+    s.Add("building_location", "Location", {0, 2, 16}, "box_dimensions=\"36 4 12\" reverb_volume=\"1\" filter=\"player_filter\"",
           {{"m_enterEvent", {{"rooms_soundscape", "Enable"}, {"yard_soundscape", "Disable"}}},
            {"m_leaveEvent", {{"yard_soundscape", "Enable"}, {"rooms_soundscape", "Disable"}}}});
     s.Add("room_tone", "AmbientSound", {0, 2, 16},
@@ -227,9 +228,13 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
 
     s.xml += "  </EntityContainer>\n";
     // Groups 1 (the player) and 2 (the monsters) are hostile both ways
-    // (entry = 32 x group + other group; 2 = hostile).
+    // (entry = 32 x group + other group; 2 = hostile). Both regard group 0
+    // (the crates, the lamp: every pair left out is friendly, and shots
+    // spare friends) as neutral, so that their shots break the props.
     s.xml += "  <RelationshipTable>\n    <Relationship entryIdx=\"34\" entryVal=\"2\"/>\n"
-             "    <Relationship entryIdx=\"65\" entryVal=\"2\"/>\n  </RelationshipTable>\n";
+             "    <Relationship entryIdx=\"65\" entryVal=\"2\"/>\n"
+             "    <Relationship entryIdx=\"32\" entryVal=\"1\"/>\n"
+             "    <Relationship entryIdx=\"64\" entryVal=\"1\"/>\n  </RelationshipTable>\n";
     s.xml += "</Scene>\n";
     return s.xml;
 }
