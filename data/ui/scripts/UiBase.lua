@@ -16,11 +16,13 @@ function UI:LoadRuntime()
     if Mission and Mission.LoadRuntime then Mission:LoadRuntime() end
 end
 
--- A level load hides any menu and the action HUD: the new level shows its
--- own.
+-- A level load hides any menu, the action HUD and the chess panels (the
+-- game panel and the status line): the new level shows its own, and the
+-- chess level's mission shows its panels again on its first update.
 function UI:LoadDataForLevel(levelName)
     if UiMenu then UiMenu.Hide() end
     if UI.HideActionHud then UI:HideActionHud() end
+    if ChessHud and ChessHud.HideWindows then ChessHud.HideWindows() end
 end
 
 -- Fills `target` with a deep copy of `source`: a window made from a
