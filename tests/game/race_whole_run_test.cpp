@@ -7,7 +7,7 @@
 // turn does not count, and the lap counts the gates in order. On the way the
 // car runs over a zombie (it dies, blood on the car), takes a boost bonus and
 // the artifact (each sends 50030 and is back after its respawn time), drives
-// into a wall on the outside of a bend and asks for a repair with the pad's
+// into a wall on the outside of a bend (a dent) and asks for a repair with the pad's
 // Back: "speech_repairing", then "Repair_in_3_sec" to
 // "Repair_in_1_sec", and the car is whole again. The GPS arrow points at the
 // next gate. The final screen lists the four racers with places and times,
@@ -458,10 +458,8 @@ TEST_F(RaceWholeRun, PadDrivesALapToTheFinalScreen)
                         Reportf("PIX health %.1f, after the crash %.1f, after the repair %.1f of %.1f", l->healthBefore,
                                 l->healthAfterCrash, l->healthAfterRepair, car->GetVehicleMaxHealth());
                         Reportf("PIX dents %d before, %d after", l->dentsBefore, l->dentsAfterCrash);
-                        // The race's own cars show no dent after this blow
-                        // (the test vehicle did): measured, not yet required.
-                        Reportf("WALL %s", l->crashed ? "hit" : "missed");
-                        Reportf("PIX wall %s", l->dentsAfterCrash > l->dentsBefore ? "dented" : "no dent");
+                        Reportf("WALL %s, %s", l->crashed ? "hit" : "missed",
+                                l->dentsAfterCrash > l->dentsBefore ? "dented" : "whole");
                         Reportf("REPAIR shows %s", LuaString("table.concat(RaceInfoIds, ' ')").c_str());
                         Reportf("PIX cleared %d times after the repair was asked", l->clearsAfterRepair);
                         Reportf("REPAIRED %s", l->repaired && l->clearsAfterRepair > 0 &&
@@ -526,7 +524,7 @@ TEST_F(RaceWholeRun, PadDrivesALapToTheFinalScreen)
     EXPECT_EQ(LinesWithoutPixels(ReadFile(out)),
               (std::vector<std::string>{"PAD attached", "GRID the player's car put back",
                                         "OUT OF TURN not counted", "LAP 8 gates, in order, lap 1, finished",
-                                        "ZOMBIE dead, under the car", "BLOOD on the car", "WALL hit",
+                                        "ZOMBIE dead, under the car", "BLOOD on the car", "WALL hit, dented",
                                                                                 "REPAIR shows Repair_in_3_sec Repair_in_2_sec Repair_in_1_sec",
                                         "REPAIRED whole again", "ARROW at the next gate, pointing at it",
                                         "FINAL 4 rows |1. time|2. time|3. time|4. time", "BONUS taken, back on time",

@@ -103,8 +103,11 @@ std::vector<Block> Course::Blocks() const {
     for (size_t k = 0; k < walls.size(); ++k) {
         const int i = walls[k];
         const Vec3 at = centre[size_t(i)] + Left(i) * (float(wallSides[k]) * 7.0f);
+        // From 0.3 m under the ground to 2 m over it: the verge lies lower
+        // than the road, and the cars' bodies ride a metre over their
+        // wheels' ground, so a lower wall is driven over, not into.
         const float ground = GroundAt(at.x, at.z);
-        out.push_back({{at.x, ground + 0.45f, at.z}, tangent[size_t(i)], 9.0f, 0.75f, 0.3f, 0});
+        out.push_back({{at.x, ground + 0.85f, at.z}, tangent[size_t(i)], 9.0f, 1.15f, 0.3f, 0});
     }
     return out;
 }
