@@ -391,6 +391,50 @@ struct Drive {
     double along[kAheadCount] = {};
 };
 
+// The runner standing at `at` facing -z, seen from behind and above, its
+// headlight off and on: the ground ahead of it brightens.
+void AddHeadlightSteps(std::vector<RunStep>& steps, const std::shared_ptr<Drive>& st, const Vec3& at,
+                       const std::string& ground) {
+    steps.push_back(Do("on " + ground, [at] {
+        ai::Vehicle* car = Car("runner");
+        car->m_headlight = false;
+        Matrix44 m;
+        m.SetTranslation(at + Vec3(0.0f, 0.65f, 0.0f));
+        car->SetTransform(m);
+        car->SetVelocity(Vec3{});
+        const Vec3 eye = at + Vec3(0.0f, 10.0f, 13.0f), aim = at + Vec3(0.0f, 0.0f, -2.0f);
+        if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - aim, eye);
+    }));
+    steps.push_back(Frames(30));
+    steps.push_back(Capture(g_capture, "the lamp off on " + ground, [st, at] {
+        for (int i = 0; i < kAheadCount; ++i) {
+            int x, y;
+            st->along[i] = PatchBrightness(g_capture, at + Ahead(i), x, y);
+        }
+        Car("runner")->m_headlight = true;
+    }));
+    steps.push_back(Frames(4));
+    steps.push_back(Capture(g_capture, "the lamp on on " + ground, [st, at, ground] {
+        KeepFrame("headlight " + ground);
+        double gain = 0;
+        std::string line = "PIX " + ground + " ahead, off/on:";
+        for (int i = 0; i < kAheadCount; ++i) {
+            int x, y;
+            const double on = PatchBrightness(g_capture, at + Ahead(i), x, y);
+            if (on >= 0 && st->along[i] >= 0) gain = std::max(gain, on - st->along[i]);
+            char part[48];
+            std::snprintf(part, sizeof part, " %.0f/%.0f", st->along[i], on);
+            line += part;
+        }
+        Report(line);
+        size_t projected = 0;
+        for (const rend::ProjectorSet& set : rend::Scene::GetProjectorSets()) projected += set.count;
+        Reportf("PIX headlight gain %.1f, %zu projected", gain, projected);
+        Reportf("HEADLIGHT %s", gain > 10.0 ? ("lights " + ground + " ahead").c_str() : "dark");
+        Car("runner")->m_headlight = false;
+    }));
+}
+
 class RaceModelsPicture : public GameRunTest {
 protected:
     void SetUp() override {
@@ -512,47 +556,15 @@ TEST_F(RaceModelsPicture, CarsGateArrowTracksMudLamps) {
                                        : "as clean");
             }));
             // The runner in the middle of the floor facing -z, its
-            // headlight off and on: the floor ahead.
-            steps.push_back(Do("on the floor", [] {
-                // The parked cars out of the way.
+            // headlight off and on: the floor ahead; then the same on the
+            // landscape's dirt beyond the floor.
+            steps.push_back(Do("the parked cars away", [] {
                 for (int n = 1; n <= kCars; ++n)
                     if (ai::Vehicle* parked = Car(("car_" + std::to_string(n)).c_str()))
                         parked->SetPosition(parked->GetPos() + Vec3(0.0f, -200.0f, 0.0f));
-                ai::Vehicle* car = Car("runner");
-                Matrix44 m;
-                m.SetTranslation({0.0f, 0.6f, 0.0f});
-                car->SetTransform(m);
-                car->SetVelocity(Vec3{});
-                const Vec3 eye(0.0f, 10.0f, 13.0f), at(0.0f, 0.0f, -2.0f);
-                if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - at, eye);
             }));
-            steps.push_back(Frames(30));
-            steps.push_back(Capture(g_capture, "the lamp off", [st] {
-                for (int i = 0; i < kAheadCount; ++i) {
-                    int x, y;
-                    st->along[i] = PatchBrightness(g_capture, Ahead(i), x, y);
-                }
-                Car("runner")->m_headlight = true;
-            }));
-            steps.push_back(Frames(4));
-            steps.push_back(Capture(g_capture, "the lamp on", [st] {
-                KeepFrame("headlight");
-                double gain = 0;
-                std::string line = "PIX the floor ahead, off/on:";
-                for (int i = 0; i < kAheadCount; ++i) {
-                    int x, y;
-                    const double on = PatchBrightness(g_capture, Ahead(i), x, y);
-                    if (on >= 0 && st->along[i] >= 0) gain = std::max(gain, on - st->along[i]);
-                    char part[48];
-                    std::snprintf(part, sizeof part, " %.0f/%.0f", st->along[i], on);
-                    line += part;
-                }
-                Report(line);
-                size_t projected = 0;
-                for (const rend::ProjectorSet& set : rend::Scene::GetProjectorSets()) projected += set.count;
-                Reportf("PIX headlight gain %.1f, %zu projected", gain, projected);
-                Reportf("HEADLIGHT %s", gain > 10.0 ? "lights the floor ahead" : "dark");
-            }));
+            AddHeadlightSteps(steps, st, Vec3(0.0f, 0.0f, 0.0f), "the floor");
+            AddHeadlightSteps(steps, st, Vec3(40.0f, -0.05f, 36.0f), "the dirt");
             // Rolling back the reverse lamps light; the throttle pressed
             // while it still rolls back lights the brake lamps instead.
             steps.push_back(Do("reverse", [] {
@@ -601,7 +613,7 @@ TEST_F(RaceModelsPicture, CarsGateArrowTracksMudLamps) {
         expected.push_back("car_" + std::to_string(n) + " drawn in its racer's colour where it stands");
     expected.insert(expected.end(), {"OUTLINES alike 0", "gate drawn where it stands", "arrow drawn where it stands",
                                      "SKIDMARKS left on the dirt", "BODY darker with mud",
-                                     "HEADLIGHT lights the floor ahead", "LAMPS brake and reverse light up",
+                                     "HEADLIGHT lights the floor ahead", "HEADLIGHT lights the dirt ahead", "LAMPS brake and reverse light up",
                                      "DONE"});
     EXPECT_EQ(LinesWithoutPixels(ReadFile(out)), expected) << ReadFile(out) << log;
     EXPECT_EQ(Errors(log), std::vector<std::string>{}) << log;

@@ -149,9 +149,8 @@ void QuadTreeNode::SetProjectorParams(QuadTreeNode* leaf, uint32_t count, const 
     leaf->queueWords[1] |= PinMask(kPinProjLights);
     leaf->drawStamp = frame;
     const ModelMaterialHooks& hooks = GetModelMaterialHooks();
-    for (uint32_t k = 0; k < leaf->partCount; ++k) {
-        MaterialInstance* instance = leaf->instances ? leaf->instances[k] : nullptr;
-        if (!instance) continue;
+    auto bind = [&](MaterialInstance* instance) {
+        if (!instance) return;
         BindProjectorSlot(instance, model_param::kProjLights, blocks, 4 * count);
         BindProjectorSlot(instance, model_param::kProjColors, colours, count);
         MaterialParamValue* slot =
@@ -161,7 +160,11 @@ void QuadTreeNode::SetProjectorParams(QuadTreeNode* leaf, uint32_t count, const 
             slot->data = textures;
             slot->inl.textures.count = count;
         }
-    }
+    };
+    for (uint32_t k = 0; k < leaf->partCount; ++k) bind(leaf->instances ? leaf->instances[k] : nullptr);
+    // The leaf's landscape sector takes them on its base strip, which the
+    // projectors pass draws again (a headlight on the road).
+    if (leaf->landscapeSector) bind(leaf->landscapeSector->baseInstance);
     // The leaf's decals take the same projectors.
     if (leaf->decalSlot >= 0)
         if (DecalsSystem* decals = GetDecalsSystem())
