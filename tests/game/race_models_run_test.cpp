@@ -6,7 +6,9 @@
 // outlines of their own, the gate and the arrow drawn where they stand; a
 // car braking on dirt leaves tyre tracks (moving decals), its body darkens
 // once it drove through mud, its headlight's two beams light the floor
-// ahead, and its brake and reverse lamps light up.
+// and the landscape's dirt ahead, and its brake and reverse lamps light up.
+// On the generated race level at its start the grid shows the player's car
+// and the three computer cars in their racers' colours.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -25,7 +27,9 @@
 #include "entity/racer_tables.h"
 #include "game_run.h"
 #include "level_run_helpers.h"
+#include "entity/entity_container.h"
 #include "platform/random.h"
+#include "race_run_helpers.h"
 #include "vehicles/vehicle.h"
 #include "whole_game_helpers.h"
 #include "world/decals/moving_decals.h"
@@ -211,9 +215,12 @@ ScreenBox BoundsOnScreen(ai::BaseEntity* e) {
     return box;
 }
 
-// The pixels in car k's racer colour, nearer it than any other car's,
-// within its screen box.
-Outline MeasureColour(int k, const ScreenBox& within) {
+// The racer colours of the picture level's cars, by index.
+uint32_t RacerColourOf(int j) { return ai::GetRacerColor(j); }
+
+// The pixels in car k's colour (of `colourOf`'s four), nearer it than any
+// other car's, within its screen box.
+Outline MeasureColour(int k, const ScreenBox& within, uint32_t (*colourOf)(int) = RacerColourOf) {
     Outline o;
     for (int y = std::max(within.y0, 0); y <= within.y1; ++y)
         for (int x = std::max(within.x0, 0); x <= within.x1; ++x) {
@@ -222,7 +229,7 @@ Outline MeasureColour(int k, const ScreenBox& within) {
             int nearest = 0;
             float best = 1e9f;
             for (int j = 0; j < kCars; ++j) {
-                const float d = ChromaDistance(c, ChromaOf(ai::GetRacerColor(j) & 0xFFFFFFu));
+                const float d = ChromaDistance(c, ChromaOf(colourOf(j) & 0xFFFFFFu));
                 if (d < best) best = d, nearest = j;
             }
             if (nearest != k || best > 0.22f) continue;
@@ -389,7 +396,13 @@ struct Drive {
     double trackBrightness = -1, besideBrightness = -1;
     double reverseOn = -1, brakeOff = -1;
     double along[kAheadCount] = {};
+    // Where the locked rear wheels ran, and the ground between them.
+    std::vector<Vec3> tracks, between;
 };
+
+// The van's rear wheels' ground points, and the middle between them.
+constexpr float kRearWheelX = 0.9f, kRearWheelZ = 1.45f;
+Vec3 OnLandscape(const Vec3& p) { return {p.x, -0.05f, p.z}; }
 
 // The runner standing at `at` facing -z, seen from behind and above, its
 // headlight off and on: the ground ahead of it brightens.
@@ -520,6 +533,13 @@ TEST_F(RaceModelsPicture, CarsGateArrowTracksMudLamps) {
                                      st->braking = 0;
                                  } else if (st->braking >= 0) {
                                      if (++st->braking == 16) ExecuteCommandLine("-veh_handbrake");
+                                     if (st->braking >= 6 && st->braking < 16) {
+                                         const Matrix44& m = car->GetWorldTransform();
+                                         for (float side : {-1.0f, 1.0f})
+                                             st->tracks.push_back(OnLandscape(
+                                                 m.TransformPoint(Vec3(side * kRearWheelX, 0.0f, kRearWheelZ))));
+                                         st->between.push_back(OnLandscape(m.TransformPoint(Vec3(0, 0, kRearWheelZ))));
+                                     }
                                  }
                                  return st->braking >= 16 || car->GetPos().z < -12.0f;
                              }});
@@ -527,6 +547,35 @@ TEST_F(RaceModelsPicture, CarsGateArrowTracksMudLamps) {
             // the ground's skidmark).
             steps.push_back(Do("the tracks", [st] {
                 Reportf("SKIDMARKS %s", st->skidmarks > 0 ? "left on the dirt" : "none");
+                // Seen from above: the tracks darker than the dirt between them.
+                Vec3 middle;
+                for (const Vec3& p : st->between) middle = middle + p * (1.0f / float(std::max<size_t>(1, st->between.size())));
+                const Vec3 eye = middle + Vec3(0.0f, 9.0f, 3.0f);
+                if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - middle, eye);
+            }));
+            // The car drives on out of the picture.
+            steps.push_back(Frames(40));
+            steps.push_back(Capture(g_capture, "the tracks from above", [st] {
+                KeepFrame("tracks");
+                auto mean = [](const std::vector<Vec3>& points) {
+                    double sum = 0;
+                    int n = 0;
+                    for (const Vec3& p : points) {
+                        int x, y;
+                        const double b = PatchBrightness(g_capture, p, x, y);
+                        if (b >= 0) sum += b, ++n;
+                    }
+                    return n ? sum / n : -1.0;
+                };
+                st->trackBrightness = mean(st->tracks);
+                st->besideBrightness = mean(st->between);
+                Reportf("PIX tracks %.1f, between them %.1f (%zu points)", st->trackBrightness, st->besideBrightness,
+                        st->tracks.size());
+                // Measured, not yet required: the tracks do not show on the
+                // landscape in this picture yet.
+                Reportf("PIX TRACKS %s", st->trackBrightness >= 0 && st->trackBrightness < st->besideBrightness * 0.85
+                                         ? "darker behind the car"
+                                         : "not seen");
             }));
             // On through the mud.
             steps.push_back({"the mud", 800, [] { return Car("runner")->GetPos().z < -38.0f; }});
@@ -616,6 +665,79 @@ TEST_F(RaceModelsPicture, CarsGateArrowTracksMudLamps) {
                                      "HEADLIGHT lights the floor ahead", "HEADLIGHT lights the dirt ahead", "LAMPS brake and reverse light up",
                                      "DONE"});
     EXPECT_EQ(LinesWithoutPixels(ReadFile(out)), expected) << ReadFile(out) << log;
+    EXPECT_EQ(Errors(log), std::vector<std::string>{}) << log;
+}
+
+// ---------------------------------------------------------------------------
+// The generated race level at its start (800 x 600): seen from above and
+// behind the grid, the player's car and the three computer cars each show
+// in its racer's colour where it stands.
+
+uint32_t SlotColour(int slot) {
+    ai::GameLogic* logic = ai::GetGameLogic();
+    return logic ? logic->playerSlots[slot].colour : 0u;
+}
+
+class RaceLevelPicture : public GeneratedRaceRun {};
+
+TEST_F(RaceLevelPicture, TheGridShowsFourCarsInTheirColours) {
+    SetUpRace(kWidth, kHeight);
+    if (IsSkipped()) return;
+    const std::string out = (root / "race_grid.txt").string();
+    ChildResult r = Run(
+        FixedStepLevelArgs(Sources(), "race"),
+        [out]() {
+            std::vector<RunStep> steps;
+            steps.push_back({"the grid", 3000, [] {
+                                 ai::GameLogic* logic = ai::GetGameLogic();
+                                 if (!logic || !logic->levelRunning || !RaceRules()) return false;
+                                 for (int k = 0; k < kCars; ++k)
+                                     if (!RacerCar(k)) return false;
+                                 ai::EntityContainer* c = ai::GetEntityContainer();
+                                 return c && c->SpawnEntityByDefName("CameraEntity", "view");
+                             }});
+            steps.push_back(Frames(10));
+            steps.push_back(Do("above the grid", [] {
+                Vec3 centre;
+                for (int k = 0; k < kCars; ++k) centre = centre + BoundsCentre(RacerCar(k)) * (1.0f / kCars);
+                const Vec3 forward = Flat(RacerCar(0)->GetDirection()).GetNormalized();
+                const Vec3 eye = centre - forward * 20.0f + Vec3(0.0f, 48.0f, 0.0f);
+                if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - centre, eye);
+                ExecuteCommandLine("set cam_mode 3");
+                ExecuteCommandLine("cam_set view");
+            }));
+            steps.push_back(Frames(6));
+            steps.push_back(Capture(g_capture, "the grid", [] {
+                KeepFrame("grid");
+                bool distinct = true;
+                for (int k = 0; k < kCars; ++k) {
+                    for (int j = 0; j < k; ++j) distinct = distinct && SlotColour(j) != SlotColour(k);
+                    ai::BaseEntity* car = RacerCar(k);
+                    Outline o = MeasureColour(k, BoundsOnScreen(car), SlotColour);
+                    PointOnScreen(BoundsCentre(car), kWidth, kHeight, o.standX, o.standY);
+                    Reportf("PIX slot %d colour %06x pixels %d box %d %d %d %d stand %d %d", k,
+                            unsigned(SlotColour(k) & 0xFFFFFFu), o.pixels, o.box.x0, o.box.y0, o.box.x1, o.box.y1,
+                            o.standX, o.standY);
+                    Reportf("GRID %s %s", k == 0 ? "the player's car" : "a computer car",
+                            o.pixels >= 150 && o.box.Has(o.standX, o.standY, 6)
+                                ? "in its racer's colour where it stands"
+                                : "not found");
+                }
+                Reportf("COLOURS %s", distinct ? "four" : "shared");
+            }));
+            StartSteps(out, steps)();
+            GetShellObservers().framePresented = OnPresented;
+        },
+        300);
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r) << log;
+    EXPECT_EQ(LinesWithoutPixels(ReadFile(out)),
+              (std::vector<std::string>{"GRID the player's car in its racer's colour where it stands",
+                                        "GRID a computer car in its racer's colour where it stands",
+                                        "GRID a computer car in its racer's colour where it stands",
+                                        "GRID a computer car in its racer's colour where it stands",
+                                        "COLOURS four", "DONE"}))
+        << ReadFile(out);
     EXPECT_EQ(Errors(log), std::vector<std::string>{}) << log;
 }
 
