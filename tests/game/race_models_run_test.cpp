@@ -8,7 +8,8 @@
 // once it drove through mud, its headlight's two beams light the floor
 // and the landscape's dirt ahead, and its brake and reverse lamps light up.
 // On the generated race level at its start the grid shows the player's car
-// and the three computer cars in their racers' colours.
+// and the three computer cars in their racers' colours, and the player's
+// headlight lights the road ahead.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -533,7 +534,7 @@ TEST_F(RaceModelsPicture, CarsGateArrowTracksMudLamps) {
                                      st->braking = 0;
                                  } else if (st->braking >= 0) {
                                      if (++st->braking == 16) ExecuteCommandLine("-veh_handbrake");
-                                     if (st->braking >= 6 && st->braking < 16) {
+                                     if (st->braking >= 2 && st->braking < 16) {
                                          const Matrix44& m = car->GetWorldTransform();
                                          for (float side : {-1.0f, 1.0f})
                                              st->tracks.push_back(OnLandscape(
@@ -671,7 +672,8 @@ TEST_F(RaceModelsPicture, CarsGateArrowTracksMudLamps) {
 // ---------------------------------------------------------------------------
 // The generated race level at its start (800 x 600): seen from above and
 // behind the grid, the player's car and the three computer cars each show
-// in its racer's colour where it stands.
+// in its racer's colour where it stands; the player's headlight lights the
+// road (the landscape) ahead.
 
 uint32_t SlotColour(int slot) {
     ai::GameLogic* logic = ai::GetGameLogic();
@@ -725,6 +727,38 @@ TEST_F(RaceLevelPicture, TheGridShowsFourCarsInTheirColours) {
                 }
                 Reportf("COLOURS %s", distinct ? "four" : "shared");
             }));
+            // The player's car's headlight off and on: the road ahead.
+            auto lit = std::make_shared<Drive>();
+            steps.push_back(Do("behind the player's car", [] {
+                ai::Vehicle* car = ai::Vehicle::Cast(RacerCar(0));
+                const Matrix44& m = car->GetWorldTransform();
+                const Vec3 eye = m.TransformPoint(Vec3(0.0f, 9.0f, 12.0f)), at = m.TransformPoint(Vec3(0.0f, 0.0f, -6.0f));
+                if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - at, eye);
+                car->m_headlight = false;
+            }));
+            steps.push_back(Frames(6));
+            steps.push_back(Capture(g_capture, "the road, the lamp off", [lit] {
+                ai::Vehicle* car = ai::Vehicle::Cast(RacerCar(0));
+                for (int i = 0; i < kAheadCount; ++i) {
+                    int x, y;
+                    lit->along[i] = PatchBrightness(g_capture, car->GetWorldTransform().TransformPoint(Ahead(i)), x, y);
+                }
+                car->m_headlight = true;
+            }));
+            steps.push_back(Frames(4));
+            steps.push_back(Capture(g_capture, "the road, the lamp on", [lit] {
+                ai::Vehicle* car = ai::Vehicle::Cast(RacerCar(0));
+                KeepFrame("road headlight");
+                double gain = 0;
+                for (int i = 0; i < kAheadCount; ++i) {
+                    int x, y;
+                    const double on =
+                        PatchBrightness(g_capture, car->GetWorldTransform().TransformPoint(Ahead(i)), x, y);
+                    if (on >= 0 && lit->along[i] >= 0) gain = std::max(gain, on - lit->along[i]);
+                }
+                Reportf("PIX road headlight gain %.1f", gain);
+                Reportf("HEADLIGHT %s", gain > 10.0 ? "lights the road ahead" : "dark");
+            }));
             StartSteps(out, steps)();
             GetShellObservers().framePresented = OnPresented;
         },
@@ -736,7 +770,7 @@ TEST_F(RaceLevelPicture, TheGridShowsFourCarsInTheirColours) {
                                         "GRID a computer car in its racer's colour where it stands",
                                         "GRID a computer car in its racer's colour where it stands",
                                         "GRID a computer car in its racer's colour where it stands",
-                                        "COLOURS four", "DONE"}))
+                                        "COLOURS four", "HEADLIGHT lights the road ahead", "DONE"}))
         << ReadFile(out);
     EXPECT_EQ(Errors(log), std::vector<std::string>{}) << log;
 }
