@@ -307,22 +307,6 @@ const char kPresentPixel[] =
     "    colour = texelFetch(image, ivec2(at.x, size.y - 1 - at.y), 0);\n"
     "}\n";
 
-GLuint CompilePresentShader(GLenum type, const char* source) {
-    GLuint shader = api.CreateShader(type);
-    api.ShaderSource(shader, 1, &source, nullptr);
-    api.CompileShader(shader);
-    GLint ok = 0;
-    api.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        api.GetShaderInfoLog(shader, sizeof(log) - 1, nullptr, log);
-        GpuMessage(4, "the present's shader does not compile, the present copies instead:\n%s", log);
-        api.DeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
 }  // namespace
 
 // Draws the back buffer's texture (the window's size) into the window's
@@ -331,8 +315,11 @@ GLuint CompilePresentShader(GLenum type, const char* source) {
 bool GlDevice::PresentByDraw(GLuint texture, int width, int height) {
     if (m_presentProgramFailed) return false;
     if (!m_presentProgram) {
-        GLuint vs = CompilePresentShader(GL_VERTEX_SHADER, kPresentVertex);
-        GLuint ps = vs ? CompilePresentShader(GL_FRAGMENT_SHADER, kPresentPixel) : 0;
+        const char* vsSource = kPresentVertex;
+        const char* psSource = kPresentPixel;
+        const char* what = "the present's shader (the present copies instead)";
+        GLuint vs = CompileGlsl(GL_VERTEX_SHADER, 1, &vsSource, 4, what);
+        GLuint ps = vs ? CompileGlsl(GL_FRAGMENT_SHADER, 1, &psSource, 4, what) : 0;
         GLuint prog = 0;
         if (vs && ps) {
             prog = api.CreateProgram();

@@ -31,6 +31,10 @@ class Window;
 
 namespace gl {
 
+// A compiled shader of the parts, or 0 with the compiler's log as a message
+// of that level naming what failed.
+GLuint CompileGlsl(GLenum type, GLsizei count, const char* const* parts, int level, const char* what);
+
 struct Object {
     GpuResourceDesc desc;
     uint32_t refs = 1;
