@@ -490,6 +490,18 @@ TEST_F(EntityTest, HitsMarkTheVerticesUnderThemInTheModelsSpace) {
     }
     ASSERT_EQ(RenderQueueRecordCount(), 2u);
     EXPECT_EQ(RenderQueueRecord(0).geometry, m_entity.MeshGeometry(0));
+    // A marked model draws with the variants that colour its marks (the
+    // User1 pin) from the frame of its first hit; once its marks go, with
+    // those that leave that work out.
+    const uint32_t marksPin = PinMask(kPinUser1);
+    for (uint32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(RenderQueueRecord(i).instance->pinWord & marksPin, SetPin(1, kPinUser1, 0)) << i;
+    m_entity.ClearDecals();
+    EmptyRenderQueue();
+    m_entity.Draw(m_bones, 0, false);
+    ASSERT_EQ(RenderQueueRecordCount(), 2u);
+    EXPECT_EQ(RenderQueueRecord(0).geometry, model->meshes[0]);
+    EXPECT_EQ(RenderQueueRecord(0).instance->pinWord & marksPin, 0u);
 }
 
 // The bytes of a geometry's vertex row as the device holds them.

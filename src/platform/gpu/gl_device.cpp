@@ -53,6 +53,8 @@ GlDevice::~GlDevice() {
     api.DeleteFramebuffers(1, &m_drawFbo);
     api.DeleteFramebuffers(1, &m_readFbo);
     api.DeleteFramebuffers(1, &m_blitFbo);
+    if (m_presentProgram) api.DeleteProgram(m_presentProgram);
+    if (m_presentVao) api.DeleteVertexArrays(1, &m_presentVao);
     if (m_resolveTexture) api.DeleteTextures(1, &m_resolveTexture);
     api.DeleteSamplers(kGpuSamplerStages, m_samplerObjects);
     if (m_cursor) SDL_FreeCursor(m_cursor);
@@ -269,14 +271,102 @@ GpuResult GlDevice::Present() {
     GLenum back = GL_BACK;
     api.DrawBuffers(1, &back);
     bool same = uint32_t(dw) == w && uint32_t(dh) == h;
-    api.BlitFramebuffer(0, 0, GLint(w), GLint(h), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-    m_timer.Count(EventTimer::kCopy);
+    const bool resolved = bb->renderbuffer && bb->desc.multiSampleType > 1;
+    const GLuint source = resolved ? m_resolveTexture : bb->texture;
+    if (same && source && PresentByDraw(source, dw, dh)) {
+        m_timer.Count(EventTimer::kDraw);
+    } else {
+        api.BlitFramebuffer(0, 0, GLint(w), GLint(h), 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+        m_timer.Count(EventTimer::kCopy);
+    }
     SwapWindow(m_window->Sdl());
     PaceToDisplay();
     m_timer.FrameEnd();
     api.BindFramebuffer(GL_FRAMEBUFFER, m_drawFbo);
     m_dirtyStates = ~0u;
     return GPU_OK;
+}
+
+namespace {
+
+// The window's row y (GL's rows run bottom up) shows the back buffer's row
+// height - 1 - y (row 0 of every target is its top row).
+const char kPresentVertex[] =
+    "#version 330 core\n"
+    "void main() {\n"
+    "    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));\n"
+    "    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);\n"
+    "}\n";
+const char kPresentPixel[] =
+    "#version 330 core\n"
+    "uniform sampler2D image;\n"
+    "out vec4 colour;\n"
+    "void main() {\n"
+    "    ivec2 size = textureSize(image, 0);\n"
+    "    ivec2 at = ivec2(gl_FragCoord.xy);\n"
+    "    colour = texelFetch(image, ivec2(at.x, size.y - 1 - at.y), 0);\n"
+    "}\n";
+
+}  // namespace
+
+// Draws the back buffer's texture (the window's size) into the window's
+// framebuffer, bound for drawing; false (nothing drawn) when the program
+// cannot be made.
+bool GlDevice::PresentByDraw(GLuint texture, int width, int height) {
+    if (m_presentProgramFailed) return false;
+    if (!m_presentProgram) {
+        const char* vsSource = kPresentVertex;
+        const char* psSource = kPresentPixel;
+        const char* what = "the present's shader (the present copies instead)";
+        GLuint vs = CompileGlsl(GL_VERTEX_SHADER, 1, &vsSource, 4, what);
+        GLuint ps = vs ? CompileGlsl(GL_FRAGMENT_SHADER, 1, &psSource, 4, what) : 0;
+        GLuint prog = 0;
+        if (vs && ps) {
+            prog = api.CreateProgram();
+            api.AttachShader(prog, vs);
+            api.AttachShader(prog, ps);
+            api.LinkProgram(prog);
+            GLint ok = 0;
+            api.GetProgramiv(prog, GL_LINK_STATUS, &ok);
+            if (!ok) {
+                GpuMessage(4, "the present's program does not link, the present copies instead");
+                api.DeleteProgram(prog);
+                prog = 0;
+            }
+        }
+        if (vs) api.DeleteShader(vs);
+        if (ps) api.DeleteShader(ps);
+        if (!prog) {
+            m_presentProgramFailed = true;
+            return false;
+        }
+        api.UseProgram(prog);
+        api.Uniform1i(api.GetUniformLocation(prog, "image"), 0);
+        api.GenVertexArrays(1, &m_presentVao);
+        m_presentProgram = prog;
+    }
+    api.UseProgram(m_presentProgram);
+    m_usedProgram = m_presentProgram;
+    api.BindVertexArray(m_presentVao);
+    m_boundVao = m_presentVao;
+    ScratchBind(GL_TEXTURE_2D, texture);
+    m_boundTargets[0] = GL_TEXTURE_2D;
+    m_boundTextures[0] = texture;
+    m_dirtyTextures |= 1;
+    // Filtering and the sampler's levels play no part in a texel fetch; the
+    // sampler object is unbound so that its state cannot make the level
+    // incomplete.
+    api.BindSampler(0, 0);
+    api.Disable(GL_BLEND);
+    api.Disable(GL_DEPTH_TEST);
+    api.Disable(GL_STENCIL_TEST);
+    api.Disable(GL_CULL_FACE);
+    api.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    api.Viewport(0, 0, width, height);
+    api.DrawArrays(GL_TRIANGLES, 0, 3);
+    api.BindSampler(0, m_samplerObjects[0]);
+    m_viewportDirty = true;
+    return true;
 }
 
 void GlDevice::PaceToDisplay() {

@@ -5,7 +5,8 @@
 // (glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE)), so viewports, scissor
 // rectangles, blits and read-backs take the render code's coordinates as
 // they are, and textures rendered into are sampled with v = 0 at the top.
-// Present copies the back buffer into the window, turned upright.
+// Present draws the back buffer into the window, turned upright (a copy
+// where the sizes differ or the back buffer is multisampled).
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -29,6 +30,10 @@ namespace vk2::plat {
 class Window;
 
 namespace gl {
+
+// A compiled shader of the parts, or 0 with the compiler's log as a message
+// of that level naming what failed.
+GLuint CompileGlsl(GLenum type, GLsizei count, const char* const* parts, int level, const char* what);
 
 struct Object {
     GpuResourceDesc desc;
@@ -291,6 +296,13 @@ private:
     bool m_targetsDirty = true;
     GLuint m_drawFbo = 0, m_readFbo = 0, m_blitFbo = 0;
     GLuint m_resolveTexture = 0;
+    // The present's own program (a full-screen triangle reading the back
+    // buffer texel for texel, rows turned) and its empty vertex array: a
+    // program the driver's shader cache keeps, where the flipped copy had the
+    // driver build and compile a program of its own in every start.
+    GLuint m_presentProgram = 0, m_presentVao = 0;
+    bool m_presentProgramFailed = false;
+    bool PresentByDraw(GLuint texture, int width, int height);
     uint32_t m_resolveWidth = 0, m_resolveHeight = 0;
     uint32_t m_depthBits = 24;
     uint32_t m_targetWidth = 0, m_targetHeight = 0;

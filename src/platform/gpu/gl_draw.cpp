@@ -564,22 +564,28 @@ void GlDevice::FlushTextures() {
 // ---------------------------------------------------------------------------
 // Shaders and constants
 
-GpuResult GlDevice::CompileShader(GLenum type, const char* source, GpuHandle* out) {
-    if (!source || !out) return GPUERR_INVALIDCALL;
-    bool pixel = type == GL_FRAGMENT_SHADER;
-    const char* parts[3] = {pixel ? kPixelPrologue : kVertexPrologue, source, pixel ? kPixelEpilogue : "\n"};
+GLuint CompileGlsl(GLenum type, GLsizei count, const char* const* parts, int level, const char* what) {
     GLuint shader = api.CreateShader(type);
-    api.ShaderSource(shader, 3, parts, nullptr);
+    api.ShaderSource(shader, count, parts, nullptr);
     api.CompileShader(shader);
     GLint ok = 0;
     api.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
         char log[4096] = {};
         api.GetShaderInfoLog(shader, sizeof(log) - 1, nullptr, log);
-        GpuMessage(8, "%s shader does not compile:\n%s", pixel ? "pixel" : "vertex", log);
+        GpuMessage(level, "%s does not compile:\n%s", what, log);
         api.DeleteShader(shader);
-        return GPUERR_INVALIDCALL;
+        return 0;
     }
+    return shader;
+}
+
+GpuResult GlDevice::CompileShader(GLenum type, const char* source, GpuHandle* out) {
+    if (!source || !out) return GPUERR_INVALIDCALL;
+    bool pixel = type == GL_FRAGMENT_SHADER;
+    const char* parts[3] = {pixel ? kPixelPrologue : kVertexPrologue, source, pixel ? kPixelEpilogue : "\n"};
+    GLuint shader = CompileGlsl(type, 3, parts, 8, pixel ? "pixel shader" : "vertex shader");
+    if (!shader) return GPUERR_INVALIDCALL;
     auto o = std::make_unique<Object>();
     o->desc.kind = pixel ? GpuObjectKind::PixelShader : GpuObjectKind::VertexShader;
     o->shader = shader;

@@ -113,6 +113,7 @@ bool RenderEntity::ValidSkin(int skin) const {
 void RenderEntity::ClearDecals() {
     DecalBlock* decals = m_decals;
     m_decals = nullptr;
+    LowerMarksPin();
     if (!decals) return;
     ReleaseAfterRenderJob([decals] {
         GlobalHeap().Free(decals->masks);
@@ -131,6 +132,7 @@ void RenderEntity::ReleaseModelData() {
     m_palette = nullptr;
     m_decals = nullptr;
     m_appliedSkin = -1;
+    LowerMarksPin();
     if (!palette && !decals) return;
     ReleaseAfterRenderJob([palette, decals] {
         GlobalHeap().Free(palette);
@@ -215,6 +217,11 @@ void RenderEntity::Release() {
 void RenderEntity::SetPin(int pin, uint32_t value) {
     m_pinWord = SetPinMasked(&m_pinMask, value, m_pinWord, pin);
     m_pinsDirty = true;
+}
+
+void RenderEntity::LowerMarksPin() {
+    static_assert(kMarksPin == kPinUser1, "the marks pin is User1");
+    if (m_pinWord & ::vk2::rend::PinMask(kMarksPin)) SetPin(kMarksPin, 0);
 }
 
 void RenderEntity::SetFramePin(int pin, uint32_t value) {
@@ -624,6 +631,12 @@ void RenderEntity::PaintPendingHits(const Matrix44* bones) {
     d.pendingHits = 0;
     const DecalSource& surface = m_model->decalSurface.source;
     if (!g_scene || surface.triangleCount == 0 || !MakeMarkedCopies()) return;
+    // From the first painted hit on the model draws with the variants that
+    // colour its marks, this frame already.
+    if (!(m_pinWord & ::vk2::rend::PinMask(kMarksPin))) {
+        SetPin(kMarksPin, 1);
+        UpdatePins();
+    }
     const ModelSkeleton& skeleton = m_model->skeleton;
     const uint32_t boneCount = skeleton.BoneCount();
     const size_t bytes = size_t(d.maskVertexCount) * 4;

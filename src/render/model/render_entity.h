@@ -129,6 +129,10 @@ private:
     void BindInAll(uint32_t paramId, const float* value, uint32_t count);
     bool ValidSkin(int skin) const;
     void PaintPendingHits(const Matrix44* bones);
+    // The User1 pin marks a model that carries hit marks (materials keep the
+    // marks' colouring for it); lowered once its marks go.
+    static constexpr int kMarksPin = 12;  // kPinUser1
+    void LowerMarksPin();
     bool MakeMarkedCopies();
     // The palette, lights, pins and parameters for one draw at the bones.
     void PrepareRecordedDraw(const Matrix44* bones);

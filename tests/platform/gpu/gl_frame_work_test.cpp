@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gpu/gl_api.h"
 #include "platform/gpu/gl_fixture.h"
 #include "platform/gpu/gpu_timing.h"
 
@@ -203,6 +204,47 @@ TEST_F(GlFrameWork, AChangeOfTargetOrItsReleaseMakesTheWaitingClear) {
     EXPECT_TRUE(IsColour(ReadTarget()[kSize * 16 + 16], 0xFF, 0, 0));
 }
 
+// The window's rows, read as GL counts them (bottom up), after a present.
+std::vector<Pixel> ReadWindow(uint32_t size) {
+    std::vector<Pixel> pixels(size * size);
+    gl::api.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl::api.ReadBuffer(GL_BACK);
+    gl::api.ReadPixels(0, 0, GLsizei(size), GLsizei(size), GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+TEST_F(GlFrameWork, ThePresentShowsTheBackBufferUprightAndLeavesItAsItWas) {
+    // Red over the back buffer's upper half, blue under it, and a green
+    // pixel-wide column at the left edge of the upper half.
+    m_device->Clear(CLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+    Draw({{-1, 0, 0.5f, 0xFFFF0000u}, {-1, 1, 0.5f, 0xFFFF0000u}, {3, 1, 0.5f, 0xFFFF0000u},
+          {3, 1, 0.5f, 0xFFFF0000u}, {3, 0, 0.5f, 0xFFFF0000u}, {-1, 0, 0.5f, 0xFFFF0000u}});
+    GpuViewport column{0, 0, 1, kSize / 2, 0.0f, 1.0f};
+    m_device->SetViewport(column);
+    m_device->Clear(CLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+    ASSERT_EQ(m_device->Present(), GPU_OK);
+    const std::vector<Pixel> window = ReadWindow(kSize);
+    const std::vector<Pixel> back = ReadTarget();
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            // The back buffer's row y is the window's row kSize - 1 - y.
+            const Pixel& b = back[y * kSize + x];
+            const Pixel& w = window[(kSize - 1 - y) * kSize + x];
+            ASSERT_TRUE(IsColour(w, b.r, b.g, b.b)) << "x " << x << " y " << y;
+        }
+    EXPECT_TRUE(IsColour(back[2 * kSize + 5], 0xFF, 0, 0));
+    EXPECT_TRUE(IsColour(back[2 * kSize], 0, 0xFF, 0));
+    EXPECT_TRUE(IsColour(back[(kSize - 3) * kSize + 5], 0, 0, 0xFF));
+    // The device's own state is whole again: a draw after the present
+    // lands as before it.
+    m_device->SetViewport({0, 0, kSize, kSize, 0.0f, 1.0f});
+    m_device->Clear(CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    ASSERT_EQ(Draw({{-1, 0, 0.5f, 0xFFFF0000u}, {-1, 1, 0.5f, 0xFFFF0000u}, {3, 1, 0.5f, 0xFFFF0000u}}), GPU_OK);
+    const std::vector<Pixel> after = ReadTarget();
+    EXPECT_TRUE(IsColour(after[2 * kSize + 5], 0xFF, 0, 0));
+    EXPECT_TRUE(IsColour(after[(kSize - 3) * kSize + 5], 0, 0, 0));
+}
+
 TEST_F(GlFrameWork, GroupsAreTimedApartWithWhatTheyAskOfTheGpu) {
     StartTiming();
     m_device->BeginEvent(0, "outer");
@@ -232,7 +274,9 @@ TEST_F(GlFrameWork, GroupsAreTimedApartWithWhatTheyAskOfTheGpu) {
             EXPECT_EQ(g.draws, 2u);
             EXPECT_EQ(g.stretches, 1u);
         } else if (g.path == "Present") {
-            EXPECT_EQ(g.copies, 1u);
+            // The back buffer is drawn into the window, not copied.
+            EXPECT_EQ(g.draws, 1u);
+            EXPECT_EQ(g.copies, 0u);
         }
     }
     EXPECT_EQ(paths, (std::vector<std::string>{"(no group)", "outer", "outer/inner", "Present"}));
