@@ -290,6 +290,14 @@ void Kamikadze::OnSteppedOn(BaseEntity* entity) {
     if (!IsFriend(this, entity)) Burst(false);
 }
 
+void Kamikadze::OnBumpEntity(BaseEntity* entity, const Vec3& velocity) {
+    (void)velocity;
+    if (cvars::game_stepOnKamikadze.GetInt() == 0 || !entity || m_kicked || IsDead()) return;
+    // Walls and props stop it; only a character sets it off.
+    if (!BaseCharacter::s_record || !entity->IsKindOf(*BaseCharacter::s_record)) return;
+    if (!IsFriend(this, entity)) Burst(false);
+}
+
 void Kamikadze::MoveByVelocity(const Vec3& velocity, float dt) {
     if (m_hang) {
         SetPosition(GetPos() + velocity * dt);

@@ -204,20 +204,26 @@ TEST_F(KamikadzeTest, AKickedOneBurstsAtAContactAfterHalfASecondElseAtThree) {
     }
 }
 
-TEST_F(KamikadzeTest, SteppedOnByAStrangerItBurstsUnlessSwitchedOff) {
+TEST_F(KamikadzeTest, SteppedOnByOrRunningIntoAStrangerItBurstsUnlessSwitchedOff) {
     PlayerCharacter* player = PlayerAt({0, 0, 3});
     Kamikadze* friendly = Kind<Kamikadze>("kami", {5, 0, 0});
+    BaseEntity* wall = m_container->SpawnEntityByDefName("floor", "wall");
+    ASSERT_NE(wall, nullptr);
     struct Case {
         int cvar;
-        BaseEntity* mover;
+        BaseEntity* other;
+        bool bump;  // it runs into the other (else the other steps on it)
         bool bursts;
     };
-    for (const Case c : {Case{0, player, false}, Case{1, friendly, false}, Case{1, player, true}}) {
+    for (const Case c : {Case{0, player, false, false}, Case{1, friendly, false, false}, Case{1, player, false, true},
+                         Case{0, player, true, false}, Case{1, friendly, true, false}, Case{1, wall, true, false},
+                         Case{1, player, true, true}}) {
         cvars::game_stepOnKamikadze.SetInt(c.cvar);
         Kamikadze* k = Kind<Kamikadze>("kami", {0, 0, 0});
         ASSERT_NE(k, nullptr);
-        k->OnSteppedOn(c.mover);
-        EXPECT_EQ(k->IsRemoved(), c.bursts) << c.cvar;
+        if (c.bump) k->OnBumpEntity(c.other, {0, 0, -3});
+        else k->OnSteppedOn(c.other);
+        EXPECT_EQ(k->IsRemoved(), c.bursts) << c.cvar << " " << c.other->GetName() << " bump " << c.bump;
         k->Remove();
     }
 }
