@@ -228,6 +228,30 @@ TEST_F(KamikadzeTest, SteppedOnByOrRunningIntoAStrangerItBurstsUnlessSwitchedOff
     }
 }
 
+// Characters pass through one another, so a move of its own into a
+// stranger's box is its bump; one that is switched off, or standing beside
+// it without moving, does not set it off.
+TEST_F(KamikadzeTest, ItsOwnMoveIntoAStrangerBurstsIt) {
+    PlayerCharacter* player = PlayerAt({0, 0, -3});
+    ASSERT_NE(player, nullptr);
+    struct Case {
+        bool switchedOff;
+        float speed;
+        bool bursts;
+    };
+    for (const Case c : {Case{false, 5.0f, true}, Case{true, 5.0f, false}, Case{false, 0.0f, false}}) {
+        player->SetFlag(EntityFlags::kNoTarget, c.switchedOff);
+        Kamikadze* k = Kind<Kamikadze>("kami", {0, 0, c.speed > 0.0f ? 0.0f : -3.0f});
+        ASSERT_NE(k, nullptr);
+        k->m_gravityEnabled = false;
+        for (int i = 0; i < 30 && !k->IsRemoved(); ++i) k->MoveByVelocity({0, 0, -c.speed}, 0.05f);
+        EXPECT_EQ(k->IsRemoved(), c.bursts) << c.switchedOff << " " << c.speed;
+        if (c.bursts) EXPECT_LT(player->GetHealth(), player->GetMaxHealth());
+        k->Remove();
+    }
+    player->SetFlag(EntityFlags::kNoTarget, false);
+}
+
 TEST_F(KamikadzeTest, ADeathBurstsWithOneDeathEventAndBloodUnlessLowViolence) {
     PlayerCharacter* player = PlayerAt({4, 0, 4});
     auto* ground = static_cast<DecalCatcher*>(Place("catcher", {0, -0.5f, 0}, {5, 0.5f, 5}));
