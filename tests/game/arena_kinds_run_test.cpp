@@ -56,17 +56,14 @@ const Kind kKinds[] = {
     {"explorer", {20, 0.05f, -23}, {-12, 0.05f, -32}, false},
     {"sparg", {-20, 0.05f, -44}, {10, 0.05f, -24}, false},
     {"gunner", {4, 0.05f, 14.5f}, {-12, 0.05f, -4}, false},
+    {"kamikadze", {-26, 0.05f, -33}, {2, 0.05f, -12}, false},
+    {"hunter", {0, 0.05f, 11}, {-12, 0.05f, -4}, false},
 };
 // Left out, for what their runs showed:
-// - hunter: wakes, comes over the graph and is killed, but in some whole
-//   runs it stands in its state 62 three units beside the player and never
-//   strikes (in others it does).
-// - kamikadze: wakes and comes over the graph, but with the player beside or
-//   behind it within its reach it keeps a yaw of 180 degrees to it and
-//   never turns and leaps (or it stays in its threat display).
-// - annihilator: wakes and comes over the graph, then stands in its
-//   face-the-enemy state with the player straight behind it and never turns
-//   to fire.
+// - annihilator: wakes, turns to the player and fires or charges at it, but
+//   with the player away in sight it charges straight or fires from where
+//   it stands, and with the player behind the building it still fires from
+//   the yard: its routes hold no graph node.
 // - colossus: wakes, comes over the graph and is killed, but the player
 //   within its reach and before it loses no health to its attacks.
 // - terminator: its routes hold no graph node; it stops in the doorways,
@@ -197,7 +194,11 @@ std::vector<RunStep> KindSteps(const Kind& k) {
     steps.push_back({"attacks", 1800, [k] {
                          ai::BaseMonster* m = ArenaMonster(k.name);
                          ai::PlayerCharacter* player = ai::PlayerCharacter::s_player;
-                         if (!m) return Reportf("%s gone", k.name), true;
+                         // A kind whose attack ends its life (the kamikadze's
+                         // burst) may have struck on the way.
+                         if (!m || m->IsDead())
+                             return Reportf("%s %s", k.name, player->GetHealth() < g_watch.health ? "attacks" : "gone"),
+                                    true;
                          if (g_watch.since == 0.0f) {
                              // The player steps up before it, within its attack's reach.
                              g_watch.since = GameClock::gameTime;
