@@ -60,10 +60,13 @@ const Kind kKinds[] = {
     {"hunter", {0, 0.05f, 11}, {-12, 0.05f, -4}, false},
 };
 // Left out, for what their runs showed:
-// - annihilator: wakes, turns to the player and fires or charges at it, but
-//   with the player away in sight it charges straight or fires from where
-//   it stands, and with the player behind the building it still fires from
-//   the yard: its routes hold no graph node.
+// - annihilator: wakes and turns to the player. With the player away in
+//   sight it charges straight at it or fires from where it stands (its
+//   routes hold no graph node); with the player out of sight (35, -40) it
+//   comes over the graph, but then its charges run through the player
+//   standing before it (characters pass through one another) into the
+//   yard's edge, where it staggers; in a run of that nothing hurt the
+//   player.
 // - colossus: wakes, comes over the graph and is killed, but the player
 //   within its reach and before it loses no health to its attacks.
 // - terminator: its routes hold no graph node; it stops in the doorways,
