@@ -203,6 +203,9 @@ public:
     // moves the character with it (MoveCharacter), which reports bumps and
     // step-ons.
     virtual void MoveByVelocity(const Vec3& velocity, float dt);
+    // The animation's turn of the mover bone in the frame (its rotations'
+    // yaw), given to the monster itself; the turn is used up.
+    void TurnByMover();
     virtual void SelectActivity();
     virtual void OnEnemyChanged(BaseEntity* enemy);
     virtual void OnEnemyLost();

@@ -3,6 +3,8 @@
 // a monster handles.
 #include "ai/base_monster.h"
 
+#include <cmath>
+
 #include "ai/ai_manager.h"
 #include "app/clock/game_clock.h"
 #include "core/console/cvar_table.h"
@@ -74,6 +76,7 @@ void BaseMonster::Think() {
     }
     if (rendered || (awake && GetCurrentActivity() != kActivityIdle)) {
         AnimatedEntity::Think();
+        TurnByMover();
         MoveByVelocity(GetMoverVelocity(), dt);
     }
     if (awake && !IsDead() && !IsRemoved()) PostThink();
@@ -82,6 +85,19 @@ void BaseMonster::Think() {
         FollowHitBoxes();
         ReportVehicleContacts();
     }
+}
+
+void BaseMonster::TurnByMover() {
+    // Only the turn about the up axis: the model's mover stays upright.
+    const Quat q = m_moverRotation;
+    m_moverRotation = Quat::Identity();
+    const float length = std::sqrt(q.y * q.y + q.w * q.w);
+    if (q.y == 0.0f || !std::isfinite(length) || length < 1e-6f) return;
+    const Matrix44 turn = Matrix44::FromQuat(Quat(0.0f, q.y / length, 0.0f, q.w / length));
+    const Matrix44& world = GetWorldTransform();
+    Matrix44 m = Matrix44::Multiply(turn, world);
+    m.SetTranslation(world.GetTranslation());
+    SetBoneTransform(0, m);
 }
 
 void BaseMonster::UpdateDormancy(bool near) {

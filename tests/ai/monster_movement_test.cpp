@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "../../tools/actordata/box_pose.h"
 #include "ai/monster_world_fixture.h"
 #include "level/tag_point.h"
 
@@ -17,6 +18,8 @@ float Yaw(BaseEntity* e) {
     const Vec3 d = e->GetDirection();
     return std::atan2(d.x, -d.z) * 57.29578f;
 }
+
+float Wrapped(float degrees) { return std::remainder(degrees, 360.0f); }
 
 TEST_F(MonsterMovementTest, AMoveOrderFillsItsDefaultsAndAnActivityTheModelLacksIsReported) {
     ASSERT_TRUE(MonsterDefs());
@@ -128,6 +131,65 @@ TEST_F(MonsterMovementTest, RotateActivitiesTurnBackBeyondAHundredDegreesWhenThe
     m->m_idealYaw = 4.0f;
     EXPECT_FALSE(m->StartTurnToIdealYaw());
     EXPECT_EQ(m->GetCurrentActivity(), kActivityIdle);
+}
+
+// The rotate clips as actordata writes them turn the mover bone, and the
+// monster playing one turns with it: ROT_RIGHT (asked for when its heading
+// is above the wanted one) toward smaller headings, ROT_LEFT toward greater,
+// the back turns half a turn over their length. A clip that does not turn
+// the mover leaves the heading where the last turn put it.
+TEST_F(MonsterMovementTest, TheRotateClipsTurnTheMonsterTheWayItsTurnsAskFor) {
+    ASSERT_TRUE(MonsterDefs(R"(
+        turner = { class = 'TestMonster', health = 100, model = 'turner_model' },
+    )"));
+    // The figures' first bones: root, body, mover, then the posed ones.
+    std::vector<BoneShape> bones(9, BoneShape{0, {}, {}});
+    bones[0].parent = -1;
+    AnimModel& model = MakeModel(bones, "turner_model");
+    model.model.moverBone = actordata::pose_bones::kMover;
+    auto clip = [](const char* name, float length) {
+        return actordata::ClipAnimation({name, length, {{0, {}}, {0.5f, {}}, {1, {}}}}).tracks;
+    };
+    model.Add({"rot_left", MonsterActivity::kRotLeft, 0.6f, clip("rot_left", 0.6f)});
+    model.Add({"rot_right", MonsterActivity::kRotRight, 0.6f, clip("rot_right", 0.6f)});
+    model.Add({"rot_back_left", MonsterActivity::kRotBackLeft, 0.9f, clip("rot_back_left", 0.9f)});
+    model.Add({"rot_back_right", MonsterActivity::kRotBackRight, 0.9f, clip("rot_back_right", 0.9f)});
+    model.Add({"threat", rend::GetActivityId("THREAT"), 1.0f, clip("threat", 1.0f)});
+
+    struct Case {
+        int activity;
+        float degreesPerSecond;
+    } cases[] = {
+        {MonsterActivity::kRotLeft, 150.0f},
+        {MonsterActivity::kRotRight, -150.0f},
+        {MonsterActivity::kRotBackLeft, 200.0f},
+        {MonsterActivity::kRotBackRight, -200.0f},
+        {rend::GetActivityId("THREAT"), 0.0f},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "t" + std::to_string(n++);
+        TestMonster* m = Monster({2.0f * static_cast<float>(n), 0, 0}, name.c_str(), "turner");
+        ASSERT_NE(m, nullptr);
+        Variant activity;
+        activity.SetString(rend::GetActivityName(c.activity));
+        m->AcceptEvent("SetActivityLooped", m, m, activity);
+        ASSERT_EQ(m->GetCurrentActivity(), c.activity);
+        Think(m, 10);  // 0.2 s
+        EXPECT_NEAR(Yaw(m), c.degreesPerSecond * 0.2f, 2.0f) << rend::GetActivityName(c.activity);
+        EXPECT_NEAR(m->GetDirection().y, 0.0f, 1e-4f);
+        EXPECT_NEAR(m->GetPos().x, 2.0f * static_cast<float>(n), 1e-4f);
+        // Past the end of the clip's cycle it goes on turning.
+        Think(m, 40);
+        EXPECT_NEAR(std::fabs(Wrapped(Yaw(m))), std::fabs(Wrapped(c.degreesPerSecond * 1.0f)), 8.0f)
+            << rend::GetActivityName(c.activity);
+        // Then a clip that does not turn holds the heading.
+        const float held = Yaw(m);
+        activity.SetString("THREAT");
+        m->AcceptEvent("SetActivityLooped", m, m, activity);
+        Think(m, 20);
+        EXPECT_NEAR(Yaw(m), held, 1e-3f) << rend::GetActivityName(c.activity);
+    }
 }
 
 TEST_F(MonsterMovementTest, TheOpenYawIsTheFirstProbeWithRoomOrTheFreestOne) {

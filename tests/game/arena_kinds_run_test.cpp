@@ -56,17 +56,17 @@ const Kind kKinds[] = {
     {"explorer", {20, 0.05f, -23}, {-12, 0.05f, -32}, false},
     {"sparg", {-20, 0.05f, -44}, {10, 0.05f, -24}, false},
     {"gunner", {4, 0.05f, 14.5f}, {-12, 0.05f, -4}, false},
+    {"kamikadze", {-26, 0.05f, -33}, {2, 0.05f, -12}, false},
+    {"hunter", {0, 0.05f, 11}, {-12, 0.05f, -4}, false},
 };
 // Left out, for what their runs showed:
-// - hunter: wakes, comes over the graph and is killed, but in some whole
-//   runs it stands in its state 62 three units beside the player and never
-//   strikes (in others it does).
-// - kamikadze: wakes and comes over the graph, but with the player beside or
-//   behind it within its reach it keeps a yaw of 180 degrees to it and
-//   never turns and leaps (or it stays in its threat display).
-// - annihilator: wakes and comes over the graph, then stands in its
-//   face-the-enemy state with the player straight behind it and never turns
-//   to fire.
+// - annihilator: wakes and turns to the player. With the player away in
+//   sight it charges straight at it or fires from where it stands (its
+//   routes hold no graph node); with the player out of sight (35, -40) it
+//   comes over the graph, but then its charges run through the player
+//   standing before it (characters pass through one another) into the
+//   yard's edge, where it staggers; in a run of that nothing hurt the
+//   player.
 // - colossus: wakes, comes over the graph and is killed, but the player
 //   within its reach and before it loses no health to its attacks.
 // - terminator: its routes hold no graph node; it stops in the doorways,
@@ -197,7 +197,11 @@ std::vector<RunStep> KindSteps(const Kind& k) {
     steps.push_back({"attacks", 1800, [k] {
                          ai::BaseMonster* m = ArenaMonster(k.name);
                          ai::PlayerCharacter* player = ai::PlayerCharacter::s_player;
-                         if (!m) return Reportf("%s gone", k.name), true;
+                         // A kind whose attack ends its life (the kamikadze's
+                         // burst) may have struck on the way.
+                         if (!m || m->IsDead())
+                             return Reportf("%s %s", k.name, player->GetHealth() < g_watch.health ? "attacks" : "gone"),
+                                    true;
                          if (g_watch.since == 0.0f) {
                              // The player steps up before it, within its attack's reach.
                              g_watch.since = GameClock::gameTime;

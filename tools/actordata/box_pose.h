@@ -44,7 +44,30 @@ struct Clip {
     float length;
     std::vector<std::pair<float, Pose>> keys;
     bool travels = false;  // has root motion
+    bool turnsMover = true;  // a rotate clip turns the mover (ClipTurn)
 };
+
+// How far a clip turns the mover (and with it the monster that plays it)
+// about the up axis, in degrees as headings grow (from -z toward +x). The
+// monsters ask for ROT_RIGHT when their heading is above the one they want
+// (their yaw difference, own minus wanted, is positive), so the right
+// turns go to smaller headings: a quarter turn over ROT_LEFT and
+// ROT_RIGHT, a half turn over the back turns; other clips do not turn.
+inline float ClipTurn(const Clip& c) {
+    if (!c.turnsMover) return 0.0f;
+    if (c.name == "rot_left") return 90.0f;
+    if (c.name == "rot_right") return -90.0f;
+    if (c.name == "rot_back_left") return 180.0f;
+    if (c.name == "rot_back_right") return -180.0f;
+    return 0.0f;
+}
+
+// The mover's rotation a heading change of degrees stands for.
+inline vk2::Quat HeadingQuat(float degrees) {
+    constexpr float kPi = 3.14159265f;
+    const float h = -degrees * kPi / 360.0f;
+    return vk2::Quat(0, std::sin(h), 0, std::cos(h));
+}
 
 // The posed bones' tracks, and the mover's when the clip travels.
 inline vk2::rend::writer::Animation ClipAnimation(const Clip& c) {
@@ -60,14 +83,18 @@ inline vk2::rend::writer::Animation ClipAnimation(const Clip& c) {
             t.keys.push_back({time, bone == kBody ? pose.body : vk2::Vec3{}, TurnQuat(pose.turnX[bone], pose.turnZ[bone])});
         a.tracks.push_back(t);
     }
-    if (c.travels) {
+    const float turn = ClipTurn(c);
+    if (c.travels || turn != 0.0f) {
         w::Track t;
         t.bone = kMover;
-        t.keyType = 1;
+        // Position keys for a clip that travels, rotation keys for one that
+        // turns (keys along the clip's time, the turn growing evenly).
+        t.keyType = turn == 0.0f ? 1 : c.travels ? 0 : 2;
         for (const auto& [time, pose] : c.keys) {
             w::Key k;
             k.time = time;
-            k.position = {pose.mover.x, pose.mover.y, -pose.mover.z};
+            if (c.travels) k.position = {pose.mover.x, pose.mover.y, -pose.mover.z};
+            if (turn != 0.0f) k.rotation = HeadingQuat(turn * time);
             t.keys.push_back(k);
         }
         a.tracks.push_back(t);

@@ -154,11 +154,18 @@ const std::vector<Line> kKamikadzeLines = {
 std::vector<Clip> HunterClips() {
     std::vector<Clip> c = CommonClips(1.5f, 6.0f);
     const Pose rest = Crouch(0.2f), low = Crouch(1.0f);
-    c.push_back({"attack_left", 0.6f, {{0, rest}, {0.5f, Swing(-1)}, {1, rest}}});
-    c.push_back({"attack_right", 0.6f, {{0, rest}, {0.5f, Swing(1)}, {1, rest}}});
+    // The swings lunge a unit forward by the middle of their hit window, so
+    // that the claws and the tongue reach what stands at the edge of its
+    // attack reach (the def's attack_dist, measured between the boxes).
+    const float lunge = 1.0f;
+    c.push_back({"attack_left", 0.6f, {{0, Moved(rest, 0)}, {0.5f, Moved(Swing(-1), lunge)}, {1, Moved(rest, lunge)}},
+                 true});
+    c.push_back({"attack_right", 0.6f, {{0, Moved(rest, 0)}, {0.5f, Moved(Swing(1), lunge)}, {1, Moved(rest, lunge)}},
+                 true});
     Pose tongue = rest;
     tongue.Turn(kHead, -40).Turn(kChest, 30);
-    c.push_back({"attack_tongue", 0.7f, {{0, rest}, {0.5f, tongue}, {1, rest}}});
+    c.push_back({"attack_tongue", 0.7f, {{0, Moved(rest, 0)}, {0.5f, Moved(tongue, lunge)}, {1, Moved(rest, lunge)}},
+                 true});
     c.push_back({"stand_jump", 0.6f, {{0, Moved(low, 0)}, {0.5f, Moved(rest, 2.0f, 1.0f)}, {1, Moved(rest, 4.0f, 0.8f)}},
                  true});
     c.push_back({"fall", 0.5f, {{0, rest}, {1, rest}}});

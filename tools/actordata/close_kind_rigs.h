@@ -7,8 +7,9 @@
 //                               (RUN_JUMP) rises and carries it forward
 //   models/actors/hunter.*      a crouched figure 1.2 units tall with the
 //                               bones "Rfing", "Lfing" and "tonque"; its
-//                               swings and its leap open and close their
-//                               hit windows (ai_attack1_start/_stop), the
+//                               swings (each a lunge of a unit forward)
+//                               and its leap open and close their hit
+//                               windows (ai_attack1_start/_stop), the
 //                               devouring ends its pull (ai_stop_pull)
 //   models/actors/terminator.*  a heavy figure 2.2 units tall with the gun
 //                               bone "LP_left"; its gun-butt swings open and

@@ -195,6 +195,11 @@ std::vector<Clip> Clips() {
     kneel.Turn(kChest, 35).Turn(kLegL, 70).Turn(kLegR, 20).body.y = -0.35f;
     c.push_back({"fatality", 1.5f, {{0, stand}, {0.4f, kneel}, {1, kneel}}});
     c.push_back({"fatality2", 1.8f, {{0, stand}, {0.6f, kneel}, {1, kneel}}});
+    // The soldier turns itself where its states face the enemy (the aimed
+    // turns, the fire and the throws); its rotate clips leave the mover
+    // still, as they always have: facing the enemy from cover sends it on
+    // moves along the building's wall that never end.
+    for (Clip& clip : c) clip.turnsMover = false;
     return c;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "ai/monster_math.h"
 #include "ai/monsters/light_kind_steps.h"
@@ -54,6 +55,23 @@ bool MovementStepRuns(const BaseMonster& m) { return !Has(m.m_flagsA, MonsterFla
 const ScriptDict* DefTable(const BaseEntity* e) {
     const EntityDef* def = e->GetDef();
     return def && def->table.IsValid() ? &def->table : nullptr;
+}
+
+// The characters other than k that are not its friends and pass the test.
+template <typename Test>
+std::vector<BaseEntity*> Strangers(Kamikadze& k, Test test) {
+    std::vector<BaseEntity*> found;
+    EntityContainer* container = GetEntityContainer();
+    if (!container || !BaseCharacter::s_record) return found;
+    const EntityList& all = container->Entities();
+    for (int i = 0; i < all.Count(); ++i) {
+        BaseEntity* e = all.At(i);
+        if (!e || e == &k || e->IsRemoved() || !e->IsKindOf(*BaseCharacter::s_record) ||
+            BaseEntity::IsFriend(&k, e))
+            continue;
+        if (test(*e)) found.push_back(e);
+    }
+    return found;
 }
 
 }  // namespace
@@ -203,16 +221,11 @@ void Kamikadze::Burst(bool fromDeath) {
             ProjectBloodDecal(blood, GetPos() + Vec3{0.0f, 1.0f, 0.0f}, Vec3{0.0f, -1.0f, 0.0f}, 1.0f);
     }
     // The blast: the non-friendly characters within reach take the damage.
-    if (EntityContainer* container = GetEntityContainer(); container && m_damage > 0.0f && BaseCharacter::s_record) {
+    if (m_damage > 0.0f) {
         const Vec3 at = GetPos();
-        std::vector<BaseEntity*> hit;
-        const EntityList& all = container->Entities();
-        for (int i = 0; i < all.Count(); ++i) {
-            BaseEntity* e = all.At(i);
-            if (!e || e == this || e->IsRemoved() || !e->IsKindOf(*BaseCharacter::s_record) || IsFriend(this, e))
-                continue;
-            if ((e->GetPos() - at).LengthSq() <= m_blastDistance * m_blastDistance) hit.push_back(e);
-        }
+        const float reach = m_blastDistance * m_blastDistance;
+        const std::vector<BaseEntity*> hit =
+            Strangers(*this, [&](BaseEntity& e) { return (e.GetPos() - at).LengthSq() <= reach; });
         for (BaseEntity* e : hit) {
             DamageInfo blast;
             blast.InitWithDirection((e->GetPos() - at).GetNormalized(), e->GetPos(), m_damage, this, this,
@@ -290,6 +303,14 @@ void Kamikadze::OnSteppedOn(BaseEntity* entity) {
     if (!IsFriend(this, entity)) Burst(false);
 }
 
+void Kamikadze::OnBumpEntity(BaseEntity* entity, const Vec3& velocity) {
+    (void)velocity;
+    if (cvars::game_stepOnKamikadze.GetInt() == 0 || !entity || m_kicked || IsDead()) return;
+    // Walls and props stop it; only a character sets it off.
+    if (!BaseCharacter::s_record || !entity->IsKindOf(*BaseCharacter::s_record)) return;
+    if (!IsFriend(this, entity)) Burst(false);
+}
+
 void Kamikadze::MoveByVelocity(const Vec3& velocity, float dt) {
     if (m_hang) {
         SetPosition(GetPos() + velocity * dt);
@@ -297,6 +318,22 @@ void Kamikadze::MoveByVelocity(const Vec3& velocity, float dt) {
     }
     m_addDisplacement = Vec3{};
     BaseMonster::MoveByVelocity(velocity, dt);
+    // Characters pass through one another, so the move reports no bump
+    // with them: a stranger whose box its own box runs into is one.
+    if (IsRemoved() || IsDead() || (velocity.x == 0.0f && velocity.z == 0.0f)) return;
+    Vec3 lo, hi;
+    GetWorldBounds(lo, hi);
+    const std::vector<BaseEntity*> touched = Strangers(*this, [&](BaseEntity& e) {
+        // Switched off, dead or hidden ones are not there to run into.
+        if (e.HasFlag(EntityFlags::kNoTarget) || e.HasFlag(EntityFlags::kDead)) return false;
+        Vec3 elo, ehi;
+        e.GetWorldBounds(elo, ehi);
+        return lo.x <= ehi.x && elo.x <= hi.x && lo.y <= ehi.y && elo.y <= hi.y && lo.z <= ehi.z && elo.z <= hi.z;
+    });
+    for (BaseEntity* e : touched) {
+        OnBumpEntity(e, velocity);
+        if (IsRemoved()) return;
+    }
 }
 
 void Kamikadze::OnKilled(const DamageInfo& info) {

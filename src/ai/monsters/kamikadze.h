@@ -54,6 +54,8 @@ public:
     void LoadPhysicsState(SaveGame& save) override;
     void OnContact(const void* contactEvent, int side) override;
     void OnSteppedOn(BaseEntity* entity) override;
+    // Running or leaping into a character that is not its friend bursts it.
+    void OnBumpEntity(BaseEntity* entity, const Vec3& velocity) override;
     void MoveByVelocity(const Vec3& velocity, float dt) override;
     void OnKilled(const DamageInfo& info) override;
     bool SetState(int stateId, bool force) override;

@@ -204,22 +204,52 @@ TEST_F(KamikadzeTest, AKickedOneBurstsAtAContactAfterHalfASecondElseAtThree) {
     }
 }
 
-TEST_F(KamikadzeTest, SteppedOnByAStrangerItBurstsUnlessSwitchedOff) {
+TEST_F(KamikadzeTest, SteppedOnByOrRunningIntoAStrangerItBurstsUnlessSwitchedOff) {
     PlayerCharacter* player = PlayerAt({0, 0, 3});
     Kamikadze* friendly = Kind<Kamikadze>("kami", {5, 0, 0});
+    BaseEntity* wall = m_container->SpawnEntityByDefName("floor", "wall");
+    ASSERT_NE(wall, nullptr);
     struct Case {
         int cvar;
-        BaseEntity* mover;
+        BaseEntity* other;
+        bool bump;  // it runs into the other (else the other steps on it)
         bool bursts;
     };
-    for (const Case c : {Case{0, player, false}, Case{1, friendly, false}, Case{1, player, true}}) {
+    for (const Case c : {Case{0, player, false, false}, Case{1, friendly, false, false}, Case{1, player, false, true},
+                         Case{0, player, true, false}, Case{1, friendly, true, false}, Case{1, wall, true, false},
+                         Case{1, player, true, true}}) {
         cvars::game_stepOnKamikadze.SetInt(c.cvar);
         Kamikadze* k = Kind<Kamikadze>("kami", {0, 0, 0});
         ASSERT_NE(k, nullptr);
-        k->OnSteppedOn(c.mover);
-        EXPECT_EQ(k->IsRemoved(), c.bursts) << c.cvar;
+        if (c.bump) k->OnBumpEntity(c.other, {0, 0, -3});
+        else k->OnSteppedOn(c.other);
+        EXPECT_EQ(k->IsRemoved(), c.bursts) << c.cvar << " " << c.other->GetName() << " bump " << c.bump;
         k->Remove();
     }
+}
+
+// Characters pass through one another, so a move of its own into a
+// stranger's box is its bump; one that is switched off, or standing beside
+// it without moving, does not set it off.
+TEST_F(KamikadzeTest, ItsOwnMoveIntoAStrangerBurstsIt) {
+    PlayerCharacter* player = PlayerAt({0, 0, -3});
+    ASSERT_NE(player, nullptr);
+    struct Case {
+        bool switchedOff;
+        float speed;
+        bool bursts;
+    };
+    for (const Case c : {Case{false, 5.0f, true}, Case{true, 5.0f, false}, Case{false, 0.0f, false}}) {
+        player->SetFlag(EntityFlags::kNoTarget, c.switchedOff);
+        Kamikadze* k = Kind<Kamikadze>("kami", {0, 0, c.speed > 0.0f ? 0.0f : -3.0f});
+        ASSERT_NE(k, nullptr);
+        k->m_gravityEnabled = false;
+        for (int i = 0; i < 30 && !k->IsRemoved(); ++i) k->MoveByVelocity({0, 0, -c.speed}, 0.05f);
+        EXPECT_EQ(k->IsRemoved(), c.bursts) << c.switchedOff << " " << c.speed;
+        if (c.bursts) EXPECT_LT(player->GetHealth(), player->GetMaxHealth());
+        k->Remove();
+    }
+    player->SetFlag(EntityFlags::kNoTarget, false);
 }
 
 TEST_F(KamikadzeTest, ADeathBurstsWithOneDeathEventAndBloodUnlessLowViolence) {
