@@ -57,7 +57,7 @@ const Kind kKinds[] = {
     {"explorer", {20, 0.05f, -23}, {-12, 0.05f, -32}, false},
     {"sparg", {-20, 0.05f, -44}, {10, 0.05f, -24}, false},
     {"gunner", {4, 0.05f, 14.5f}, {-12, 0.05f, -4}, false},
-    // Its swings answer a player beyond too_close_dist (5): nearer, its kick
+    // Its swings strike a player beyond too_close_dist (5): nearer, its kick
     // only throws the player back.
     {"colossus", {20, 0.05f, -28}, {-12, 0.05f, -32}, false, 6.5f},
     // An emplacement: it turns and fires where it stands.
