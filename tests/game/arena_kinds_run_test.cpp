@@ -3,7 +3,8 @@
 // monster can see it and the monster takes it for its enemy (wakes); the
 // player steps far away, out where the monster has to walk to, and the
 // monster's routes run over two or more of the world graph's nodes (kinds
-// that stand still, the sentry gun, skip this); the player stands up to it
+// that stand still, the sentry gun and the disrupter, skip this, and so does
+// the parasite, which bursts when it reaches the player); the player stands up to it
 // (before it, then behind it, then where it was first seen) and its health
 // falls while only that monster is awake (attacks); bullets from the player
 // kill it.
@@ -58,6 +59,14 @@ const Kind kKinds[] = {
     {"gunner", {4, 0.05f, 14.5f}, {-12, 0.05f, -4}, false},
     {"kamikadze", {-26, 0.05f, -33}, {2, 0.05f, -12}, false},
     {"hunter", {0, 0.05f, 11}, {-12, 0.05f, -4}, false},
+    // Its swings strike a player beyond too_close_dist (5): nearer, its kick
+    // only throws the player back.
+    {"colossus", {20, 0.05f, -28}, {-12, 0.05f, -32}, false, 6.5f},
+    // An emplacement: it turns and fires where it stands.
+    {"disrupter", {26, 0.05f, -5}, {}, false},
+    // Its attack is its burst on touching the player, which is also its
+    // death; it runs at the player where it first saw it (no route step).
+    {"parasite_1", {12, 0.05f, 10.8f}, {}, false},
 };
 // Left out, for what their runs showed:
 // - annihilator: wakes and turns to the player. With the player away in
@@ -67,15 +76,10 @@ const Kind kKinds[] = {
 //   standing before it (characters pass through one another) into the
 //   yard's edge, where it staggers; in a run of that nothing hurt the
 //   player.
-// - colossus: wakes, comes over the graph and is killed, but the player
-//   within its reach and before it loses no health to its attacks.
-// - terminator: its routes hold no graph node; it stops in the doorways,
-//   and with the player in reach its melee strikes hurt nothing; it kneels
-//   and heals rather than dying.
-// - disrupter: attacks and is killed, but never leaves its spot (its route
-//   stays empty).
-// - parasite_1 (and its squad): no entity of its name is left once it has
-//   woken, so the later steps find nothing to follow.
+// - terminator: its routes to the player out in the yard hold no graph
+//   node (one point, the goal; it stops in room 1's doorway to the yard);
+//   the parasite's routes (the tiny hull) do the same. It attacks; bullets
+//   only bring it to its knees (it then heals), as only a blast finishes it.
 // - soldier1: behind the barrier by the building it takes cover and does
 //   not shoot at the player standing before it; soldier2 shows the kind.
 
@@ -145,6 +149,9 @@ std::vector<RunStep> KindSteps(const Kind& k) {
                          if (!logic || !logic->levelRunning || !ai::PlayerCharacter::s_player) return false;
                          if (!ArenaMonster(k.name)) return Reportf("MISSING %s", k.name), true;
                          ai::PlayerCharacter::s_player->SetHealth(kPlayerHealth);
+                         // Blows that take all the health it has (the
+                         // colossus's trampling) leave it standing.
+                         ai::PlayerCharacter::s_player->undying = true;
                          SwitchOffTheOthers(k.name);
                          // The ways out of the rooms open.
                          ExecuteCommandLine("e_event door_1 Open");

@@ -331,6 +331,13 @@ Def.Colossus = {
     sector_to_face = 60,
     damage1 = 40,
     damage2 = 30,
+    -- The swings' boxes fit the model's arms: their fists strike from two
+    -- units aside and behind its front, so the boxes reach across its front
+    -- and forward past attack_dist_near, where the player stands to be hit.
+    hit_box1_min = Vec3(-3, -2, -12),
+    hit_box1_max = Vec3(3, 2, 1),
+    hit_box2_min = Vec3(-3, -2, -12),
+    hit_box2_max = Vec3(3, 2, 1),
     too_close_dist = 5,
     attack_height = 3,
     fatal_health = 500,

@@ -43,6 +43,13 @@ TEST_F(BreederDefsTest, TheBundledKindsSpawnAsTheirClassesWithTheirKeys) {
     EXPECT_FLOAT_EQ(c->m_meleeAttack1.damage, 40.0f);
     EXPECT_FLOAT_EQ(c->m_fatalHealth, 500.0f);
     EXPECT_FLOAT_EQ(c->m_distToAttackNear, 8.0f);
+    // The swings' boxes are the def's (vectors), sized to the model's arms:
+    // across its front and past attack_dist_near from the fist.
+    for (const MeleeAttack* swing : {&c->m_meleeAttack1, &c->m_meleeAttack2}) {
+        EXPECT_FLOAT_EQ(swing->boxMin.x, -3.0f);
+        EXPECT_FLOAT_EQ(swing->boxMax.x, 3.0f);
+        EXPECT_FLOAT_EQ(swing->boxMin.z, -12.0f);
+    }
     EXPECT_FLOAT_EQ(s->m_melee1.damage, 10.0f);
     EXPECT_FLOAT_EQ(p->m_damage, 5.0f);
     EXPECT_EQ(c->GetRelationshipGroup(), s->GetRelationshipGroup());

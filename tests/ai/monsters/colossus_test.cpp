@@ -469,3 +469,24 @@ TEST_F(ColossusTest, ItTurnsInPlaceBeforeWalkingToAWaypointAside) {
 
 }  // namespace
 }  // namespace vk2::ai::test
+
+namespace vk2::ai::test {
+namespace {
+
+// The player standing in the box of a moving swing takes the record's damage.
+TEST_F(ColossusTest, TheFirstSwingStrikesThePlayerInItsBoxWithItsDamage) {
+    Colossus* c = Giant();
+    PlayerCharacter* player = PlayerAt({1.0f, 3.0f, -5.0f});
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->CreatePhysics());
+    c->m_behavior = ColossusMode::kStand;
+    c->HandleFrameCommand(Command("ai_attack1_start", "1"), 0.0f);
+    c->SetPosition({0.3f, 0, 0});
+    c->PostThink();
+    EXPECT_TRUE(c->m_meleeAttack1.WasHit(player));
+    EXPECT_FLOAT_EQ(player->GetHealth(), 90.0f);
+}
+
+}  // namespace
+}  // namespace vk2::ai::test
