@@ -1,3 +1,4 @@
+#include <cmath>
 #include <vector>
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
@@ -124,6 +125,75 @@ TEST_F(PhysicsQueryTest, SweptSphereReportsItsHitFraction)
     HitList none;
     World::SweepSphereTest(Vec3(0, 0, 0), Vec3(0, 20, 0), 1.0f, none, QueryKinds::kAll, ~0u);
     EXPECT_TRUE(none.hits.empty());
+}
+
+// The landscape's sphere sweeps take an exact sphere-triangle sweep; its
+// hits must be the ones Bullet's own convex cast finds on the same field:
+// falls onto slopes and ridges, runs into hillsides, grazing moves, moves
+// that start touching the ground (towards it and away from it), and a
+// field placed off the origin with cells of 2.
+TEST_F(PhysicsQueryTest, SphereSweepsOnALandscapeMatchBulletsConvexCast)
+{
+    constexpr int kCells = 8;
+    std::vector<float> samples((kCells + 1) * (kCells + 1));
+    for (int z = 0; z <= kCells; ++z)
+        for (int x = 0; x <= kCells; ++x)
+            samples[z * (kCells + 1) + x] = 1.2f * std::sin(0.9f * float(x)) * std::cos(0.7f * float(z)) +
+                                            ((x * 7 + z * 3) % 5 == 0 ? 0.8f : 0.0f);
+    PhysicsObject* land =
+        World::CreateHeightfield(kCells, kCells, 2.0f, 2.0f, samples.data(), 2.1f, At(3.0f, 0.5f, -2.0f));
+    ASSERT_NE(land, nullptr);
+    PhysicsDynamicsWorld* world = World::GetBulletWorld();
+    uint32_t seed = 12345;
+    auto next = [&seed](float low, float high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * float(seed >> 8) / float(1u << 24);
+    };
+    int hits = 0, starts = 0, misses = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const float radius = next(0.3f, 1.6f);
+        const Vec3 start(next(-5.0f, 11.0f), next(-1.0f, 4.5f), next(-10.0f, 6.0f));
+        Vec3 move(next(-3.0f, 3.0f), next(-4.0f, 1.5f), next(-3.0f, 3.0f));
+        if (i % 4 == 0)
+            move = Vec3(0.0f, -next(0.001f, 5.0f), 0.0f);  // a fall
+        if (i % 7 == 0)
+            move = Vec3(move.x, 0.0f, move.z);  // level
+        btSphereShape sphere(radius);
+        btTransform from = btTransform::getIdentity(), to = btTransform::getIdentity();
+        from.setOrigin(btVector3(start.x, start.y, start.z));
+        to.setOrigin(btVector3(start.x + move.x, start.y + move.y, start.z + move.z));
+        btCollisionWorld::ClosestConvexResultCallback bullet(from.getOrigin(), to.getOrigin());
+        world->convexSweepTest(&sphere, from, to, bullet, 0);
+        HitList ours;
+        World::SweepSphereTest(start, move, radius, ours, QueryKinds::kAll, ~0u);
+        const RayHit* best = nullptr;
+        for (const RayHit& h : ours.hits)
+            if (!best || h.distance <= best->distance)  // the later of equal hits, as Bullet's
+                best = &h;
+        const float length = move.Length();
+        if (!bullet.hasHit()) {
+            // A graze Bullet's cast gives up on may touch within its
+            // tolerance.
+            if (best)
+                EXPECT_GT(best->distance * length, length - 0.01f) << i;
+            misses += !best;
+            continue;
+        }
+        ASSERT_NE(best, nullptr) << i << " Bullet hits at " << bullet.m_closestHitFraction;
+        EXPECT_EQ(best->object, land);
+        // Bullet's cast stops within 0.001 of the surface: along a grazing
+        // move that is a few millimetres short of the contact.
+        EXPECT_NEAR(best->distance * length, bullet.m_closestHitFraction * length, 0.01f) << i;
+        const Vec3 normal = ToVec3(bullet.m_hitNormalWorld.normalized());
+        EXPECT_TRUE(Vec3::IsNear(best->normal, normal, 0.03f)) << i;
+        EXPECT_TRUE(Vec3::IsNear(best->point, ToVec3(bullet.m_hitPointWorld), 0.03f)) << i;
+        ++hits;
+        starts += bullet.m_closestHitFraction == 0.0f;
+    }
+    // The cases cover hits, hits at the start and misses.
+    EXPECT_GT(hits, 500);
+    EXPECT_GT(starts, 20);
+    EXPECT_GT(misses, 200);
 }
 
 TEST_F(PhysicsQueryTest, SphereQueryByBoxesOrExactly)
