@@ -302,11 +302,12 @@ btVector3 NearestOnTriangle(const btVector3& p, const btVector3& a, const btVect
 // A sphere swept against the triangles of a concave shape with an exact
 // time of impact per triangle, in place of Bullet's iterated convex cast
 // (which runs a GJK query for every step of every triangle under the
-// sweep). The results follow Bullet's: a sphere that moves away is not
-// stopped, later triangles report only nearer hits, and the normal points
-// from the triangle to the sphere's centre. A sphere that touches or
-// overlaps a triangle at the start (rare: movers keep a gap) takes
-// Bullet's own cast for that triangle.
+// sweep). The results follow Bullet's: a sphere within 0.001 of a
+// triangle at the start hits it at once when it moves towards it, one that
+// moves away is not stopped, a later triangle's hit as near as the best is
+// reported too, and the normal points from the triangle to the sphere's
+// centre. A centre on the triangle itself (a deep overlap) takes Bullet's
+// own cast, whose penetration solver chooses the normal.
 ATTRIBUTE_ALIGNED16(class) SphereTriangleSweep : public btTriangleConvexcastCallback {
 public:
     SphereTriangleSweep(const btConvexShape* sphere, const btTransform& worldFrom, const btTransform& worldTo,
@@ -314,7 +315,7 @@ public:
                         const btTransform& toWorld, const btCollisionObject* body,
                         btCollisionWorld::ConvexResultCallback& result)
         : btTriangleConvexcastCallback(sphere, worldFrom, worldTo, toWorld, margin), m_from(from),
-          m_move(to - from), m_reach(static_cast<const btSphereShape*>(sphere)->getRadius() + margin),
+          m_move(to - from), m_moveLength(m_move.length()), m_reach(static_cast<const btSphereShape*>(sphere)->getRadius() + margin),
           m_toWorld(toWorld), m_body(body), m_result(result)
     {
         m_hitFraction = result.m_closestHitFraction;
@@ -342,13 +343,22 @@ public:
         btVector3 nearest = NearestOnTriangle(m_from, a, b, c);
         btVector3 gap = m_from - nearest;
         const btScalar startDistance = gap.length();
-        if (startDistance - m_reach <= btScalar(0.001)) {
+        if (startDistance > m_reach + m_moveLength)
+            return;
+        if (startDistance < btScalar(0.01)) {
+            // The centre on the triangle: Bullet's penetration solver.
             btTriangleConvexcastCallback::processTriangle(corner, partId, triangleIndex);
             return;
         }
-        {
-            if (-m_move.dot(gap) <= SIMD_EPSILON * startDistance)
-                return;
+        // Moving away: no hit, as in Bullet's cast.
+        if (-m_move.dot(gap) <= SIMD_EPSILON * startDistance)
+            return;
+        gap /= startDistance;
+        if (startDistance - m_reach <= btScalar(0.001)) {
+            // Touching (within Bullet's tolerance) or overlapping at the
+            // start, and moving towards it.
+            t = 0;
+        } else {
             btVector3 n = (b - a).cross(c - a);
             const btScalar area = n.length();
             if (area > SIMD_EPSILON) {
@@ -379,8 +389,6 @@ public:
                 gap = FaceNormal(a, b, c, -m_move);
             gap.normalize();
         }
-        // As in Bullet's cast, the bound stays the sweep's own: a later
-        // triangle's hit as near as the best is reported too.
         if (t < m_hitFraction)
             reportHit(m_toWorld.getBasis() * gap, m_toWorld * nearest, t, partId, triangleIndex);
     }
@@ -405,6 +413,7 @@ private:
 
     btVector3 m_from;
     btVector3 m_move;
+    btScalar m_moveLength;
     btScalar m_reach;
     btTransform m_toWorld;
     const btCollisionObject* m_body;
