@@ -420,8 +420,94 @@ private:
     btCollisionWorld::ConvexResultCallback& m_result;
 };
 
+// A sphere swept against a box with an exact time of impact in place of
+// Bullet's iterated convex cast, with that cast's results: the box is its
+// core rounded by its margin, a sphere within 0.001 of it at the start
+// hits at once when it moves towards it, one that moves away is not
+// stopped, only a hit nearer than the best is reported, and the normal
+// points from the box to the sphere's centre. False when the sphere's
+// centre starts inside the core, where Bullet's penetration solver is left
+// to choose the normal.
+bool SweepSphereAgainstBox(const btVector3& worldFrom, const btVector3& worldTo, btScalar radius,
+                           const btCollisionObject* body, const btBoxShape& box,
+                           btCollisionWorld::ConvexResultCallback& result)
+{
+    const btTransform& placed = body->getWorldTransform();
+    const btVector3 from = placed.invXform(worldFrom);
+    const btVector3 move = placed.invXform(worldTo) - from;
+    const btVector3 half = box.getHalfExtentsWithoutMargin();
+    const btScalar margin = box.getMargin();
+    const btScalar reach = radius + margin;
+    auto nearestOnCore = [&half](const btVector3& p) {
+        btVector3 q = p;
+        q.setMax(-half);
+        q.setMin(half);
+        return q;
+    };
+    btVector3 nearest = nearestOnCore(from);
+    btVector3 gap = from - nearest;
+    const btScalar startDistance = gap.length();
+    if (startDistance < btScalar(0.01))
+        return false;
+    if (startDistance > reach + move.length())
+        return true;
+    if (-move.dot(gap) <= SIMD_EPSILON * startDistance)
+        return true;
+    btScalar t = kNoContact;
+    if (startDistance - reach <= btScalar(0.001)) {
+        t = 0;
+        gap /= startDistance;
+    } else {
+        // The faces, widened by the reach, then the edges and corners.
+        for (int axis = 0; axis < 3; ++axis) {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            for (btScalar side : {btScalar(-1), btScalar(1)}) {
+                const btScalar plane = side * (half[axis] + reach);
+                if (side * from[axis] < half[axis] + reach || side * move[axis] >= 0)
+                    continue;
+                const btScalar tf = (plane - from[axis]) / move[axis];
+                if (tf < 0 || tf > 1 || tf >= t)
+                    continue;
+                const btVector3 at = from + move * tf;
+                if (std::fabs(at[u]) <= half[u] && std::fabs(at[v]) <= half[v])
+                    t = tf;
+            }
+        }
+        if (t == kNoContact) {
+            for (int corner = 0; corner < 8; ++corner) {
+                const btVector3 c((corner & 1) ? half.x() : -half.x(), (corner & 2) ? half.y() : -half.y(),
+                                  (corner & 4) ? half.z() : -half.z());
+                t = std::min(t, PointContact(from, move, c, reach));
+                // The three edges from this corner towards the corners
+                // above it in each axis (each edge once).
+                for (int axis = 0; axis < 3; ++axis) {
+                    if (corner & (1 << axis))
+                        continue;
+                    btVector3 end = c;
+                    end[axis] = half[axis];
+                    t = std::min(t, EdgeContact(from, move, c, end, reach));
+                }
+            }
+        }
+        if (t > 1)
+            return true;
+        const btVector3 centre = from + move * t;
+        nearest = nearestOnCore(centre);
+        gap = centre - nearest;
+        if (gap.length2() <= SIMD_EPSILON * SIMD_EPSILON)
+            return false;
+        gap.normalize();
+    }
+    if (!(t < result.m_closestHitFraction))
+        return true;
+    btCollisionWorld::LocalConvexResult hit(body, nullptr, placed.getBasis() * gap,
+                                            placed * (nearest + gap * margin), t);
+    result.addSingleResult(hit, true);
+    return true;
+}
+
 // The candidates of a sphere sweep, as Bullet's own sweep visits them; the
-// landscape's heightfields take the exact sphere-triangle sweep above.
+// landscape's heightfields and boxes take the exact sweeps above.
 struct SphereSweepCandidates : public btBroadphaseRayCallback {
     SphereSweepCandidates(const btSphereShape& sphere, const btTransform& from, const btTransform& to,
                           btCollisionWorld::ConvexResultCallback& result)
@@ -461,6 +547,10 @@ struct SphereSweepCandidates : public btBroadphaseRayCallback {
             field->processAllTriangles(&sweep, low + boxMin, high + boxMax);
             return true;
         }
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+            SweepSphereAgainstBox(m_from.getOrigin(), m_to.getOrigin(), m_sphere.getRadius(), body,
+                                  *static_cast<const btBoxShape*>(shape), m_result))
+            return true;
         btCollisionWorld::objectQuerySingle(&m_sphere, m_from, m_to, body, shape, body->getWorldTransform(),
                                             m_result, 0);
         return true;

@@ -181,9 +181,10 @@ TEST_F(PhysicsQueryTest, SphereSweepsOnALandscapeMatchBulletsConvexCast)
         }
         ASSERT_NE(best, nullptr) << i << " Bullet hits at " << bullet.m_closestHitFraction;
         EXPECT_EQ(best->object, land);
-        // Bullet's cast stops within 0.001 of the surface: along a grazing
-        // move that is a few millimetres short of the contact.
-        EXPECT_NEAR(best->distance * length, bullet.m_closestHitFraction * length, 0.01f) << i;
+        // Bullet's cast stops within 0.001 of the surface, never past the
+        // contact: along a grazing move a few millimetres short of it.
+        EXPECT_GE(best->distance * length, bullet.m_closestHitFraction * length - 1e-4f) << i;
+        EXPECT_LT(best->distance * length, bullet.m_closestHitFraction * length + 0.03f) << i;
         const Vec3 normal = ToVec3(bullet.m_hitNormalWorld.normalized());
         EXPECT_TRUE(Vec3::IsNear(best->normal, normal, 0.03f)) << i;
         EXPECT_TRUE(Vec3::IsNear(best->point, ToVec3(bullet.m_hitPointWorld), 0.03f)) << i;
@@ -192,6 +193,72 @@ TEST_F(PhysicsQueryTest, SphereSweepsOnALandscapeMatchBulletsConvexCast)
     }
     // The cases cover hits, hits at the start and misses.
     EXPECT_GT(hits, 500);
+    EXPECT_GT(starts, 20);
+    EXPECT_GT(misses, 200);
+}
+
+// Boxes take an exact sphere-box sweep as well; its hits must be those of
+// Bullet's cast: onto faces, edges and corners of turned and level boxes,
+// from starts touching a box, and from starts inside one.
+TEST_F(PhysicsQueryTest, SphereSweepsAgainstBoxesMatchBulletsConvexCast)
+{
+    const Matrix44 turned = Matrix44::FromQuat(Quat::FromAxisAngle(Vec3(0.3f, 1.0f, 0.2f).GetNormalized(), 0.7f));
+    Matrix44 placed = turned;
+    placed.SetTranslation(Vec3(6.0f, 1.0f, 0.0f));
+    PhysicsObject* boxes[] = {
+        StaticBox(Vec3(-4.0f, 0.0f, 0.0f), Vec3(1.0f, 2.0f, 0.5f)),
+        World::CreateStaticBox(nullptr, Vec3(1.5f, 0.7f, 1.0f), placed, 0),
+        StaticBox(Vec3(0.0f, -3.0f, 6.0f), Vec3(6.0f, 0.3f, 2.0f)),
+    };
+    for (PhysicsObject* box : boxes)
+        ASSERT_NE(box, nullptr);
+    PhysicsDynamicsWorld* world = World::GetBulletWorld();
+    uint32_t seed = 777;
+    auto next = [&seed](float low, float high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * float(seed >> 8) / float(1u << 24);
+    };
+    int hits = 0, starts = 0, misses = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const float radius = next(0.2f, 1.2f);
+        const Vec3 start(next(-8.0f, 10.0f), next(-4.0f, 4.0f), next(-4.0f, 9.0f));
+        Vec3 move(next(-5.0f, 5.0f), next(-5.0f, 5.0f), next(-5.0f, 5.0f));
+        if (i % 5 == 0)
+            move = Vec3(0.0f, -next(0.01f, 6.0f), 0.0f);
+        btSphereShape sphere(radius);
+        btTransform from = btTransform::getIdentity(), to = btTransform::getIdentity();
+        from.setOrigin(btVector3(start.x, start.y, start.z));
+        to.setOrigin(btVector3(start.x + move.x, start.y + move.y, start.z + move.z));
+        btCollisionWorld::ClosestConvexResultCallback bullet(from.getOrigin(), to.getOrigin());
+        world->convexSweepTest(&sphere, from, to, bullet, 0);
+        HitList ours;
+        World::SweepSphereTest(start, move, radius, ours, QueryKinds::kAll, ~0u);
+        const RayHit* best = nullptr;
+        for (const RayHit& h : ours.hits)
+            if (!best || h.distance < best->distance)
+                best = &h;
+        const float length = move.Length();
+        if (!bullet.hasHit()) {
+            if (best)
+                EXPECT_GT(best->distance * length, length - 0.01f) << i;
+            misses += !best;
+            continue;
+        }
+        const Vec3 bulletNormal = ToVec3(bullet.m_hitNormalWorld.normalized());
+        // A move along the face the sphere starts on: Bullet's cast calls
+        // it a hit or a miss by the rounding of its normal.
+        if (!best && bullet.m_closestHitFraction == 0.0f && std::fabs(Dot(bulletNormal, move)) < 1e-3f * length)
+            continue;
+        ASSERT_NE(best, nullptr) << i << " Bullet hits at " << bullet.m_closestHitFraction;
+        EXPECT_EQ(best->object, static_cast<PhysicsObject*>(bullet.m_hitCollisionObject->getUserPointer())) << i;
+        EXPECT_GE(best->distance * length, bullet.m_closestHitFraction * length - 1e-4f) << i;
+        EXPECT_LT(best->distance * length, bullet.m_closestHitFraction * length + 0.03f) << i;
+        EXPECT_TRUE(Vec3::IsNear(best->normal, bulletNormal, 0.03f)) << i;
+        EXPECT_TRUE(Vec3::IsNear(best->point, ToVec3(bullet.m_hitPointWorld), 0.03f)) << i;
+        ++hits;
+        starts += bullet.m_closestHitFraction == 0.0f;
+    }
+    EXPECT_GT(hits, 400);
     EXPECT_GT(starts, 20);
     EXPECT_GT(misses, 200);
 }
