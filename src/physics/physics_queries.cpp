@@ -612,6 +612,16 @@ void PhysicsWorld::SweepSphereTest(const Vec3& start, const Vec3& displacement, 
     SphereSweepCandidates candidates(sphere, from, to, result);
     btVector3 boxMin, boxMax;
     sphere.getAabb(btTransform::getIdentity(), boxMin, boxMax);
+    if ((to.getOrigin() - from.getOrigin()).length() <= radius) {
+        // A short sweep: the box around it is about as tight as the ray's
+        // tube and cheaper to walk the tree with. The extra candidates
+        // cannot be hit, and the tree gives the rest in the same order.
+        btVector3 low = from.getOrigin(), high = from.getOrigin();
+        low.setMin(to.getOrigin());
+        high.setMax(to.getOrigin());
+        world->getBroadphase()->aabbTest(low + boxMin, high + boxMax, candidates);
+        return;
+    }
     world->getBroadphase()->rayTest(from.getOrigin(), to.getOrigin(), candidates, boxMin, boxMax);
 }
 
