@@ -4,6 +4,7 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObject.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btConcaveShape.h>
 #include <BulletCollision/CollisionShapes/btConvexShape.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
@@ -95,20 +96,6 @@ void btConvexHeightfieldTriangleCallback::processTriangle(btVector3* triangle, i
     btTriangleShape triangleShape(triangle[0], triangle[1], triangle[2]);
     triangleShape.setMargin(m_triangleMargin);
 
-    // Does the body reach into the triangle at all?
-    btVoronoiSimplexSolver simplexSolver;
-    btGjkEpaPenetrationDepthSolver epaSolver;
-    btGjkPairDetector gjk(convex, &triangleShape, &simplexSolver, &epaSolver);
-    btDiscreteCollisionDetectorInterface::ClosestPointInput input;
-    input.m_transformA = convexTransform;
-    input.m_transformB = fieldTransform;
-    input.m_maximumDistanceSquared = btScalar(1e18);
-    btPointCollector collector;
-    gjk.getClosestPoints(input, collector, nullptr);
-    if (!collector.m_hasResult || !(collector.m_distance < 0))
-        return;
-    const btVector3 witness = collector.m_pointInWorld;
-
     // The triangle's plane in the heightfield's frame; its normal faces up,
     // out of the ground (a heightfield has no faces that look down).
     btVector3 n = (triangle[2] - triangle[0]).cross(triangle[1] - triangle[0]);
@@ -130,6 +117,41 @@ void btConvexHeightfieldTriangleCallback::processTriangle(btVector3* triangle, i
         convex->localGetSupportingVertex(planeInConvex.getBasis() * -n);
     const btVector3 supportInPlane = convexInPlane(support);
     const btScalar d = n.dot(supportInPlane) - c;
+
+    // Cheap proofs that the body does not reach into the triangle (the
+    // query below would find it apart): the body wholly above the
+    // triangle's plane, or a box wholly off the triangle along one of its
+    // axes. The margin of each test keeps it clear of that query's own
+    // tolerance.
+    constexpr btScalar kApart = btScalar(0.001);
+    if (d > m_triangleMargin + kApart)
+        return;
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+        const btVector3 a = convexInPlane.invXform(triangle[0]);
+        const btVector3 b = convexInPlane.invXform(triangle[1]);
+        const btVector3 e = convexInPlane.invXform(triangle[2]);
+        for (int axis = 0; axis < 3; ++axis) {
+            const btScalar reach = half[axis] + m_triangleMargin + kApart;
+            if ((a[axis] > reach && b[axis] > reach && e[axis] > reach) ||
+                (a[axis] < -reach && b[axis] < -reach && e[axis] < -reach))
+                return;
+        }
+    }
+
+    // Does the body reach into the triangle at all?
+    btVoronoiSimplexSolver simplexSolver;
+    btGjkEpaPenetrationDepthSolver epaSolver;
+    btGjkPairDetector gjk(convex, &triangleShape, &simplexSolver, &epaSolver);
+    btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+    input.m_transformA = convexTransform;
+    input.m_transformB = fieldTransform;
+    input.m_maximumDistanceSquared = btScalar(1e18);
+    btPointCollector collector;
+    gjk.getClosestPoints(input, collector, nullptr);
+    if (!collector.m_hasResult || !(collector.m_distance < 0))
+        return;
+    const btVector3 witness = collector.m_pointInWorld;
 
     m_resultOut->setPersistentManifold(m_manifold);
     if (!(d < m_manifold->getContactBreakingThreshold()))

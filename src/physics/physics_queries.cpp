@@ -3,9 +3,12 @@
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btConcaveShape.h>
 #include <BulletCollision/CollisionShapes/btSphereShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "physics/physics_object.h"
@@ -227,6 +230,338 @@ struct ExactOverlap : public btCollisionWorld::ContactResultCallback {
     uint32_t m_mask;
 };
 
+// The first time in [0, 1] at which a point p + d t comes within `reach` of
+// a triangle's plane, edge or corner (the sphere swept against the triangle
+// widened by the sphere's radius). False when it never does.
+constexpr btScalar kNoContact = btScalar(2);
+
+btScalar FirstRoot(btScalar a, btScalar b, btScalar c)
+{
+    // a t^2 + 2 b t + c = 0 with c > 0 (outside): the entering root.
+    if (a <= SIMD_EPSILON || b >= 0)
+        return kNoContact;
+    const btScalar disc = b * b - a * c;
+    if (disc < 0)
+        return kNoContact;
+    const btScalar t = (-b - std::sqrt(disc)) / a;
+    return t >= 0 ? t : kNoContact;
+}
+
+btScalar PointContact(const btVector3& p, const btVector3& d, const btVector3& v, btScalar reach)
+{
+    const btVector3 m = p - v;
+    return FirstRoot(d.length2(), m.dot(d), m.length2() - reach * reach);
+}
+
+btScalar EdgeContact(const btVector3& p, const btVector3& d, const btVector3& e0, const btVector3& e1,
+                     btScalar reach)
+{
+    const btVector3 e = e1 - e0;
+    const btScalar ee = e.length2();
+    if (ee <= SIMD_EPSILON)
+        return kNoContact;
+    // The distance to the edge's line, with the parts along the edge taken out.
+    const btVector3 m = p - e0;
+    const btVector3 dp = d - e * (d.dot(e) / ee);
+    const btVector3 mp = m - e * (m.dot(e) / ee);
+    const btScalar t = FirstRoot(dp.length2(), mp.dot(dp), mp.length2() - reach * reach);
+    if (t > 1)
+        return kNoContact;
+    const btScalar along = (m + d * t).dot(e) / ee;
+    return along >= 0 && along <= 1 ? t : kNoContact;
+}
+
+// The point of the triangle nearest to p.
+btVector3 NearestOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c)
+{
+    const btVector3 ab = b - a, ac = c - a, ap = p - a;
+    const btScalar d1 = ab.dot(ap), d2 = ac.dot(ap);
+    if (d1 <= 0 && d2 <= 0)
+        return a;
+    const btVector3 bp = p - b;
+    const btScalar d3 = ab.dot(bp), d4 = ac.dot(bp);
+    if (d3 >= 0 && d4 <= d3)
+        return b;
+    const btScalar vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0)
+        return a + ab * (d1 / (d1 - d3));
+    const btVector3 cp = p - c;
+    const btScalar d5 = ab.dot(cp), d6 = ac.dot(cp);
+    if (d6 >= 0 && d5 <= d6)
+        return c;
+    const btScalar vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0)
+        return a + ac * (d2 / (d2 - d6));
+    const btScalar va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+        return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+    const btScalar denom = btScalar(1) / (va + vb + vc);
+    return a + ab * (vb * denom) + ac * (vc * denom);
+}
+
+// A sphere swept against the triangles of a concave shape with an exact
+// time of impact per triangle, in place of Bullet's iterated convex cast
+// (which runs a GJK query for every step of every triangle under the
+// sweep). The results follow Bullet's: a sphere within 0.001 of a
+// triangle at the start hits it at once when it moves towards it, one that
+// moves away is not stopped, a later triangle's hit as near as the best is
+// reported too, and the normal points from the triangle to the sphere's
+// centre. A centre on the triangle itself (a deep overlap) takes Bullet's
+// own cast, whose penetration solver chooses the normal.
+ATTRIBUTE_ALIGNED16(class) SphereTriangleSweep : public btTriangleConvexcastCallback {
+public:
+    SphereTriangleSweep(const btConvexShape* sphere, const btTransform& worldFrom, const btTransform& worldTo,
+                        const btVector3& from, const btVector3& to, btScalar margin,
+                        const btTransform& toWorld, const btCollisionObject* body,
+                        btCollisionWorld::ConvexResultCallback& result)
+        : btTriangleConvexcastCallback(sphere, worldFrom, worldTo, toWorld, margin), m_from(from),
+          m_move(to - from), m_moveLength(m_move.length()), m_reach(static_cast<const btSphereShape*>(sphere)->getRadius() + margin),
+          m_toWorld(toWorld), m_body(body), m_result(result)
+    {
+        m_hitFraction = result.m_closestHitFraction;
+        m_allowedPenetration = 0;
+    }
+
+    btScalar reportHit(const btVector3& normal, const btVector3& point, btScalar fraction, int partId,
+                       int triangleIndex) override
+    {
+        if (fraction > m_result.m_closestHitFraction)
+            return fraction;
+        btCollisionWorld::LocalShapeInfo shapeInfo;
+        shapeInfo.m_shapePart = partId;
+        shapeInfo.m_triangleIndex = triangleIndex;
+        btCollisionWorld::LocalConvexResult hit(m_body, &shapeInfo, normal, point, fraction);
+        return m_result.addSingleResult(hit, true);
+    }
+
+    void processTriangle(btVector3* corner, int partId, int triangleIndex) override
+    {
+        const btVector3& a = corner[0];
+        const btVector3& b = corner[1];
+        const btVector3& c = corner[2];
+        btScalar t = kNoContact;
+        btVector3 nearest = NearestOnTriangle(m_from, a, b, c);
+        btVector3 gap = m_from - nearest;
+        const btScalar startDistance = gap.length();
+        if (startDistance > m_reach + m_moveLength)
+            return;
+        if (startDistance < btScalar(0.01)) {
+            // The centre on the triangle: Bullet's penetration solver.
+            btTriangleConvexcastCallback::processTriangle(corner, partId, triangleIndex);
+            return;
+        }
+        // Moving away: no hit, as in Bullet's cast.
+        if (-m_move.dot(gap) <= SIMD_EPSILON * startDistance)
+            return;
+        gap /= startDistance;
+        if (startDistance - m_reach <= btScalar(0.001)) {
+            // Touching (within Bullet's tolerance) or overlapping at the
+            // start, and moving towards it.
+            t = 0;
+        } else {
+            btVector3 n = (b - a).cross(c - a);
+            const btScalar area = n.length();
+            if (area > SIMD_EPSILON) {
+                n /= area;
+                const btScalar s0 = (m_from - a).dot(n);
+                const btScalar sd = m_move.dot(n);
+                if (std::fabs(s0) >= m_reach && s0 * sd < 0) {
+                    const btScalar tf = (s0 > 0 ? m_reach - s0 : -m_reach - s0) / sd;
+                    const btVector3 at = m_from + m_move * tf - n * (s0 + sd * tf);
+                    if (tf >= 0 && tf <= 1 && Inside(at, a, b, c, n))
+                        t = tf;
+                }
+            }
+            if (t == kNoContact) {
+                t = std::min({EdgeContact(m_from, m_move, a, b, m_reach),
+                              EdgeContact(m_from, m_move, b, c, m_reach),
+                              EdgeContact(m_from, m_move, c, a, m_reach),
+                              PointContact(m_from, m_move, a, m_reach),
+                              PointContact(m_from, m_move, b, m_reach),
+                              PointContact(m_from, m_move, c, m_reach)});
+                if (t > 1)
+                    return;
+            }
+            const btVector3 centre = m_from + m_move * t;
+            nearest = NearestOnTriangle(centre, a, b, c);
+            gap = centre - nearest;
+            if (gap.length2() <= SIMD_EPSILON * SIMD_EPSILON)
+                gap = FaceNormal(a, b, c, -m_move);
+            gap.normalize();
+        }
+        if (t < m_hitFraction)
+            reportHit(m_toWorld.getBasis() * gap, m_toWorld * nearest, t, partId, triangleIndex);
+    }
+
+private:
+    static btVector3 FaceNormal(const btVector3& a, const btVector3& b, const btVector3& c,
+                                const btVector3& towards)
+    {
+        btVector3 n = (b - a).cross(c - a);
+        if (n.length2() <= SIMD_EPSILON * SIMD_EPSILON)
+            return towards.fuzzyZero() ? btVector3(0, 1, 0) : towards.normalized();
+        n.normalize();
+        return n.dot(towards) < 0 ? -n : n;
+    }
+
+    static bool Inside(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c,
+                       const btVector3& n)
+    {
+        return (b - a).cross(p - a).dot(n) >= 0 && (c - b).cross(p - b).dot(n) >= 0 &&
+               (a - c).cross(p - c).dot(n) >= 0;
+    }
+
+    btVector3 m_from;
+    btVector3 m_move;
+    btScalar m_moveLength;
+    btScalar m_reach;
+    btTransform m_toWorld;
+    const btCollisionObject* m_body;
+    btCollisionWorld::ConvexResultCallback& m_result;
+};
+
+// A sphere swept against a box with an exact time of impact in place of
+// Bullet's iterated convex cast, with that cast's results: the box is its
+// core rounded by its margin, a sphere within 0.001 of it at the start
+// hits at once when it moves towards it, one that moves away is not
+// stopped, only a hit nearer than the best is reported, and the normal
+// points from the box to the sphere's centre. False when the sphere's
+// centre starts inside the core, where Bullet's penetration solver is left
+// to choose the normal.
+bool SweepSphereAgainstBox(const btVector3& worldFrom, const btVector3& worldTo, btScalar radius,
+                           const btCollisionObject* body, const btBoxShape& box,
+                           btCollisionWorld::ConvexResultCallback& result)
+{
+    const btTransform& placed = body->getWorldTransform();
+    const btVector3 from = placed.invXform(worldFrom);
+    const btVector3 move = placed.invXform(worldTo) - from;
+    const btVector3 half = box.getHalfExtentsWithoutMargin();
+    const btScalar margin = box.getMargin();
+    const btScalar reach = radius + margin;
+    auto nearestOnCore = [&half](const btVector3& p) {
+        btVector3 q = p;
+        q.setMax(-half);
+        q.setMin(half);
+        return q;
+    };
+    btVector3 nearest = nearestOnCore(from);
+    btVector3 gap = from - nearest;
+    const btScalar startDistance = gap.length();
+    if (startDistance < btScalar(0.01))
+        return false;
+    if (startDistance > reach + move.length())
+        return true;
+    if (-move.dot(gap) <= SIMD_EPSILON * startDistance)
+        return true;
+    btScalar t = kNoContact;
+    if (startDistance - reach <= btScalar(0.001)) {
+        t = 0;
+        gap /= startDistance;
+    } else {
+        // The faces, widened by the reach, then the edges and corners.
+        for (int axis = 0; axis < 3; ++axis) {
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            for (btScalar side : {btScalar(-1), btScalar(1)}) {
+                const btScalar plane = side * (half[axis] + reach);
+                if (side * from[axis] < half[axis] + reach || side * move[axis] >= 0)
+                    continue;
+                const btScalar tf = (plane - from[axis]) / move[axis];
+                if (tf < 0 || tf > 1 || tf >= t)
+                    continue;
+                const btVector3 at = from + move * tf;
+                if (std::fabs(at[u]) <= half[u] && std::fabs(at[v]) <= half[v])
+                    t = tf;
+            }
+        }
+        if (t == kNoContact) {
+            for (int corner = 0; corner < 8; ++corner) {
+                const btVector3 c((corner & 1) ? half.x() : -half.x(), (corner & 2) ? half.y() : -half.y(),
+                                  (corner & 4) ? half.z() : -half.z());
+                t = std::min(t, PointContact(from, move, c, reach));
+                // The three edges from this corner towards the corners
+                // above it in each axis (each edge once).
+                for (int axis = 0; axis < 3; ++axis) {
+                    if (corner & (1 << axis))
+                        continue;
+                    btVector3 end = c;
+                    end[axis] = half[axis];
+                    t = std::min(t, EdgeContact(from, move, c, end, reach));
+                }
+            }
+        }
+        if (t > 1)
+            return true;
+        const btVector3 centre = from + move * t;
+        nearest = nearestOnCore(centre);
+        gap = centre - nearest;
+        if (gap.length2() <= SIMD_EPSILON * SIMD_EPSILON)
+            return false;
+        gap.normalize();
+    }
+    if (!(t < result.m_closestHitFraction))
+        return true;
+    btCollisionWorld::LocalConvexResult hit(body, nullptr, placed.getBasis() * gap,
+                                            placed * (nearest + gap * margin), t);
+    result.addSingleResult(hit, true);
+    return true;
+}
+
+// The candidates of a sphere sweep, as Bullet's own sweep visits them; the
+// landscape's heightfields and boxes take the exact sweeps above.
+struct SphereSweepCandidates : public btBroadphaseRayCallback {
+    SphereSweepCandidates(const btSphereShape& sphere, const btTransform& from, const btTransform& to,
+                          btCollisionWorld::ConvexResultCallback& result)
+        : m_sphere(sphere), m_from(from), m_to(to), m_result(result)
+    {
+        const btVector3 move = to.getOrigin() - from.getOrigin();
+        const btVector3 dir = move.fuzzyZero() ? btVector3(0, 0, 0) : move.normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(move);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        // Nothing comes before a hit at the start.
+        if (m_result.m_closestHitFraction == btScalar(0))
+            return false;
+        btCollisionObject* body = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!m_result.needsCollision(body->getBroadphaseHandle()))
+            return true;
+        const btCollisionShape* shape = body->getCollisionShape();
+        if (shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) {
+            const btTransform& placed = body->getWorldTransform();
+            const btTransform toLocal = placed.inverse();
+            const btVector3 fromLocal = toLocal * m_from.getOrigin();
+            const btVector3 toLocalEnd = toLocal * m_to.getOrigin();
+            const btConcaveShape* field = static_cast<const btConcaveShape*>(shape);
+            btVector3 boxMin, boxMax;
+            m_sphere.getAabb(btTransform(toLocal.getBasis() * m_to.getBasis()), boxMin, boxMax);
+            btVector3 low = fromLocal, high = fromLocal;
+            low.setMin(toLocalEnd);
+            high.setMax(toLocalEnd);
+            SphereTriangleSweep sweep(&m_sphere, m_from, m_to, fromLocal, toLocalEnd, field->getMargin(), placed,
+                                      body, m_result);
+            field->processAllTriangles(&sweep, low + boxMin, high + boxMax);
+            return true;
+        }
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+            SweepSphereAgainstBox(m_from.getOrigin(), m_to.getOrigin(), m_sphere.getRadius(), body,
+                                  *static_cast<const btBoxShape*>(shape), m_result))
+            return true;
+        btCollisionWorld::objectQuerySingle(&m_sphere, m_from, m_to, body, shape, body->getWorldTransform(),
+                                            m_result, 0);
+        return true;
+    }
+
+    const btSphereShape& m_sphere;
+    const btTransform& m_from;
+    const btTransform& m_to;
+    btCollisionWorld::ConvexResultCallback& m_result;
+};
+
 }  // namespace
 
 PhysicsObject* PhysicsWorld::RayTest(const Vec3& start, const Vec3& end, RayHit& hit,
@@ -274,7 +609,20 @@ void PhysicsWorld::SweepSphereTest(const Vec3& start, const Vec3& displacement, 
     from.setOrigin(ToBt(start));
     to.setOrigin(ToBt(start + displacement));
     ReportingSweep result(callback, kinds, mask, from.getOrigin(), to.getOrigin(), radius);
-    world->convexSweepTest(&sphere, from, to, result, 0);
+    SphereSweepCandidates candidates(sphere, from, to, result);
+    btVector3 boxMin, boxMax;
+    sphere.getAabb(btTransform::getIdentity(), boxMin, boxMax);
+    if ((to.getOrigin() - from.getOrigin()).length() <= radius) {
+        // A short sweep: the box around it is about as tight as the ray's
+        // tube and cheaper to walk the tree with. The extra candidates
+        // cannot be hit, and the tree gives the rest in the same order.
+        btVector3 low = from.getOrigin(), high = from.getOrigin();
+        low.setMin(to.getOrigin());
+        high.setMax(to.getOrigin());
+        world->getBroadphase()->aabbTest(low + boxMin, high + boxMax, candidates);
+        return;
+    }
+    world->getBroadphase()->rayTest(from.getOrigin(), to.getOrigin(), candidates, boxMin, boxMax);
 }
 
 void PhysicsWorld::QuerySphere(const Vec3& centre, OverlapCallback& callback, float radius,

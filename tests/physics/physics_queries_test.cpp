@@ -1,3 +1,5 @@
+#include <cmath>
+#include <functional>
 #include <vector>
 
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
@@ -124,6 +126,138 @@ TEST_F(PhysicsQueryTest, SweptSphereReportsItsHitFraction)
     HitList none;
     World::SweepSphereTest(Vec3(0, 0, 0), Vec3(0, 20, 0), 1.0f, none, QueryKinds::kAll, ~0u);
     EXPECT_TRUE(none.hits.empty());
+}
+
+// One sphere sweep of the comparisons below.
+struct SweepCase {
+    float radius;
+    Vec3 start;
+    Vec3 move;
+};
+
+struct SweepTally {
+    int hits = 0, starts = 0, misses = 0;
+};
+
+// Runs each case through our sweep and Bullet's convex cast and holds our
+// nearest hit to Bullet's. Bullet's cast keeps the later of equal hits on
+// one triangle set and the first of equal hits on convex shapes.
+SweepTally CompareSweepsWithBullet(int count, const std::function<SweepCase(int)>& next, bool laterOfEqual)
+{
+    SweepTally tally;
+    PhysicsDynamicsWorld* world = PhysicsWorld::GetBulletWorld();
+    for (int i = 0; i < count; ++i) {
+        const SweepCase c = next(i);
+        btSphereShape sphere(c.radius);
+        btTransform from = btTransform::getIdentity(), to = btTransform::getIdentity();
+        from.setOrigin(btVector3(c.start.x, c.start.y, c.start.z));
+        to.setOrigin(btVector3(c.start.x + c.move.x, c.start.y + c.move.y, c.start.z + c.move.z));
+        btCollisionWorld::ClosestConvexResultCallback bullet(from.getOrigin(), to.getOrigin());
+        world->convexSweepTest(&sphere, from, to, bullet, 0);
+        HitList ours;
+        PhysicsWorld::SweepSphereTest(c.start, c.move, c.radius, ours, QueryKinds::kAll, ~0u);
+        const RayHit* best = nullptr;
+        for (const RayHit& h : ours.hits)
+            if (!best || h.distance < best->distance || (laterOfEqual && h.distance == best->distance))
+                best = &h;
+        const float length = c.move.Length();
+        if (!bullet.hasHit()) {
+            // A graze Bullet's cast gives up on may touch within its
+            // tolerance.
+            if (best)
+                EXPECT_GT(best->distance * length, length - 0.01f) << i;
+            tally.misses += !best;
+            continue;
+        }
+        const Vec3 normal = ToVec3(bullet.m_hitNormalWorld.normalized());
+        // A move along the face the sphere starts on: Bullet's cast calls
+        // it a hit or a miss by the rounding of its normal.
+        if (!best && bullet.m_closestHitFraction == 0.0f && std::fabs(Dot(normal, c.move)) < 1e-3f * length)
+            continue;
+        EXPECT_NE(best, nullptr) << i << " Bullet hits at " << bullet.m_closestHitFraction;
+        if (!best)
+            continue;
+        EXPECT_EQ(best->object, static_cast<PhysicsObject*>(bullet.m_hitCollisionObject->getUserPointer())) << i;
+        // Bullet's cast stops within 0.001 of the surface, never past the
+        // contact: along a grazing move a few millimetres short of it.
+        EXPECT_GE(best->distance * length, bullet.m_closestHitFraction * length - 1e-4f) << i;
+        EXPECT_LT(best->distance * length, bullet.m_closestHitFraction * length + 0.03f) << i;
+        EXPECT_TRUE(Vec3::IsNear(best->normal, normal, 0.03f)) << i;
+        EXPECT_TRUE(Vec3::IsNear(best->point, ToVec3(bullet.m_hitPointWorld), 0.03f)) << i;
+        ++tally.hits;
+        tally.starts += bullet.m_closestHitFraction == 0.0f;
+    }
+    return tally;
+}
+
+// A small linear congruential generator: the same cases on every run.
+struct CaseRandom {
+    uint32_t seed;
+    float operator()(float low, float high)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * float(seed >> 8) / float(1u << 24);
+    }
+};
+
+// The landscape's sphere sweeps take an exact sphere-triangle sweep; its
+// hits must be the ones Bullet's own convex cast finds on the same field:
+// falls onto slopes and ridges, runs into hillsides, grazing moves, moves
+// that start touching the ground (towards it and away from it), and a
+// field placed off the origin with cells of 2.
+TEST_F(PhysicsQueryTest, SphereSweepsOnALandscapeMatchBulletsConvexCast)
+{
+    constexpr int kCells = 8;
+    std::vector<float> samples((kCells + 1) * (kCells + 1));
+    for (int z = 0; z <= kCells; ++z)
+        for (int x = 0; x <= kCells; ++x)
+            samples[z * (kCells + 1) + x] = 1.2f * std::sin(0.9f * float(x)) * std::cos(0.7f * float(z)) +
+                                            ((x * 7 + z * 3) % 5 == 0 ? 0.8f : 0.0f);
+    ASSERT_NE(World::CreateHeightfield(kCells, kCells, 2.0f, 2.0f, samples.data(), 2.1f, At(3.0f, 0.5f, -2.0f)),
+              nullptr);
+    CaseRandom next{12345};
+    const SweepTally tally = CompareSweepsWithBullet(
+        3000,
+        [&next](int i) {
+            SweepCase c{next(0.3f, 1.6f), Vec3(next(-5.0f, 11.0f), next(-1.0f, 4.5f), next(-10.0f, 6.0f)),
+                        Vec3(next(-3.0f, 3.0f), next(-4.0f, 1.5f), next(-3.0f, 3.0f))};
+            if (i % 4 == 0)
+                c.move = Vec3(0.0f, -next(0.001f, 5.0f), 0.0f);  // a fall
+            if (i % 7 == 0)
+                c.move = Vec3(c.move.x, 0.0f, c.move.z);  // level
+            return c;
+        },
+        true);
+    // The cases cover hits, hits at the start and misses.
+    EXPECT_GT(tally.hits, 500);
+    EXPECT_GT(tally.starts, 20);
+    EXPECT_GT(tally.misses, 200);
+}
+
+// Boxes take an exact sphere-box sweep as well; its hits must be those of
+// Bullet's cast: onto faces, edges and corners of turned and level boxes,
+// from starts touching a box, and from starts inside one.
+TEST_F(PhysicsQueryTest, SphereSweepsAgainstBoxesMatchBulletsConvexCast)
+{
+    Matrix44 placed = Matrix44::FromQuat(Quat::FromAxisAngle(Vec3(0.3f, 1.0f, 0.2f).GetNormalized(), 0.7f));
+    placed.SetTranslation(Vec3(6.0f, 1.0f, 0.0f));
+    ASSERT_NE(StaticBox(Vec3(-4.0f, 0.0f, 0.0f), Vec3(1.0f, 2.0f, 0.5f)), nullptr);
+    ASSERT_NE(World::CreateStaticBox(nullptr, Vec3(1.5f, 0.7f, 1.0f), placed, 0), nullptr);
+    ASSERT_NE(StaticBox(Vec3(0.0f, -3.0f, 6.0f), Vec3(6.0f, 0.3f, 2.0f)), nullptr);
+    CaseRandom next{777};
+    const SweepTally tally = CompareSweepsWithBullet(
+        3000,
+        [&next](int i) {
+            SweepCase c{next(0.2f, 1.2f), Vec3(next(-8.0f, 10.0f), next(-4.0f, 4.0f), next(-4.0f, 9.0f)),
+                        Vec3(next(-5.0f, 5.0f), next(-5.0f, 5.0f), next(-5.0f, 5.0f))};
+            if (i % 5 == 0)
+                c.move = Vec3(0.0f, -next(0.01f, 6.0f), 0.0f);
+            return c;
+        },
+        false);
+    EXPECT_GT(tally.hits, 400);
+    EXPECT_GT(tally.starts, 20);
+    EXPECT_GT(tally.misses, 200);
 }
 
 TEST_F(PhysicsQueryTest, SphereQueryByBoxesOrExactly)
