@@ -682,11 +682,12 @@ protected:
     }
 };
 
-// Disabled until it passes run after run: the squad's fight differs from
-// run to run (the soldiers take cover by graph routes in some runs, by
-// straight walks in others; a soldier in cover behind the lever or inside
-// the doorway is not reached by the aim below, and the rifle kill times
-// out), and the grenade kill has timed out after the grenades were taken.
+// Disabled until it passes: the run is the same run after run now, and it
+// stops at the grenade kill. Back out of the doorway the room-2 monsters
+// (the marauder, then the annihilator) have followed the player into the
+// yard and stay beside it, so no grenade is thrown before the step's time
+// is up; the soldiers also reach cover by straight walks in this run, not
+// over graph nodes.
 TEST_F(ArenaWalkthroughRun, DISABLED_APersonPlaysTheArenaThroughByKeysAndPad)
 {
     const std::string out = (root / "walkthrough.txt").string();
