@@ -509,7 +509,10 @@ void PlayerCharacter::UpdateAim() {
     Shield* shield = Shield::Cast(Resolve(m_shield));
     if (hit.count > 0) {
         BaseEntity* struck = hit.entity;
-        const bool noEntity = !struck || (hit.object && (hit.object->GetFlags() & 4u) != 0);
+        // A solid body (one the simulation does not move: walls, floors)
+        // names no entity; a character's hit boxes are kinematic bodies and
+        // name their character.
+        const bool noEntity = !struck || (hit.object && (hit.object->GetFlags() & ObjectFlags::kDynamic) == 0);
         m_aimingEntity = noEntity ? kNoEntity : struck->GetHandle();
         m_aimingPoint = hit.point;
         m_aimingToFriendly = !noEntity && !struck->HasFlag(EntityFlags::kDead) && AsMonsterLink(struck) &&

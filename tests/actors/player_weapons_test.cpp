@@ -10,6 +10,7 @@
 #include "app/clock/game_clock.h"
 #include "core/console/cvar_table.h"
 #include "entity/game_commands.h"
+#include "physics/physics_object.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
 #include "support/log_capture.h"
@@ -239,6 +240,32 @@ TEST_F(PlayerWeaponsTest, AWallWithinNineTenthsOfTheGunBlocksIt) {
     p->UpdateAim();
     rend::PublishActiveCamera(nullptr);
     EXPECT_TRUE(p->m_weaponBlockedByWall) << "a wall 0.7 ahead: 0.78 from the gun";
+}
+
+// The crosshair names what it rests on: a body the simulation moves (a
+// character's hit boxes are kinematic ones) names its entity, a solid body
+// (a wall) names none.
+TEST_F(PlayerWeaponsTest, TheAimTraceNamesAHitBoxButNotAWall) {
+    PlayerCharacter* p = SpawnPlayer();
+    ASSERT_NE(p, nullptr);
+    p->EquipRangedWeapon(Weapon("Weapons_AKM"));
+    rend::Camera camera;
+    camera.position = {0, 1.4f, 4};
+    camera.target = {0, 1.4f, -4};
+    rend::PublishActiveCamera(&camera);
+    ShotTarget* target = Target({0, 1.4f, -3.0f}, {1, 1, 0.1f});
+    ASSERT_TRUE(target && target->GetPhysicsObject());
+    PhysicsObject* body = target->GetPhysicsObject();
+    const uint32_t flags = body->GetFlags();
+    for (auto [bodyFlags, named] : {std::pair{ObjectFlags::kDynamic | ObjectFlags::kKinematic, true},
+                                    std::pair{ObjectFlags::kDynamic, true}, std::pair{0u, false}}) {
+        body->SetFlags(bodyFlags);
+        p->UpdateAim();
+        EXPECT_EQ(p->Resolve(p->m_aimingEntity), named ? target : nullptr) << bodyFlags;
+        EXPECT_NEAR(p->m_aimingPoint.z, -2.9f, 1e-3f) << bodyFlags;
+    }
+    body->SetFlags(flags);
+    rend::PublishActiveCamera(nullptr);
 }
 
 TEST_F(PlayerWeaponsTest, MeleeSlotsReadTheirJointsAndBoxes) {

@@ -178,9 +178,34 @@ RunStep WalkTo(const std::string& name, std::vector<Vec3> points, float radius =
             }};
 }
 
-// Lays the crosshair on the entity (the view from the camera's eye onto its
-// centre) and, once the player's aim trace names it, presses fire every
-// few ticks until `done`.
+// The point of `e` a person aims at: its chest, else its head, as drawn
+// (their bones' places), whichever the view from the camera reaches
+// unblocked; `shows` tells whether either does (a soldier crouched behind
+// its cover shows neither). An entity without those bones is aimed at its
+// centre.
+Vec3 AimPointOn(ai::BaseEntity* e, const Vec3& eye, bool& shows)
+{
+    std::vector<Vec3> points;
+    for (const char* bone : {"chest", "head"})
+        if (const int b = e->FindBone(bone); b > 0) points.push_back(e->GetBoneTransform(b).GetTranslation());
+    if (points.empty()) points.push_back(e->GetCenter());
+    ai::ShotTraceFilter filter(Player());
+    for (const Vec3& p : points) {
+        ai::TraceResult hit;
+        const Vec3 past = p + (p - eye).GetNormalized() * 0.5f;
+        ai::TraceLine(&filter, eye, past, hit, 3, 0xB3);
+        if (hit.count > 0 && hit.entity == e) {
+            shows = true;
+            return p;
+        }
+    }
+    shows = false;
+    return points[0];
+}
+
+// Lays the crosshair on the entity's chest or head and presses fire every
+// few ticks while the player's aim trace names it, until `done`; a target
+// hidden behind its cover is aimed at and waited for.
 RunStep ShootAt(const std::string& name, std::function<ai::BaseEntity*()> target, std::function<bool()> done,
                 int frames = 600)
 {
@@ -196,10 +221,8 @@ RunStep ShootAt(const std::string& name, std::function<ai::BaseEntity*()> target
                 rend::Camera* cam = Camera();
                 if (!e || !cam) return false;
                 const Vec3 view = cam->GetViewDirection().GetNormalized();
-                // The character camera looks down on the player: far
-                // targets are reached low, a little above their feet.
-                const Vec3 feet = e->GetPos(), centre = e->GetCenter();
-                const Vec3 point{centre.x, std::fmin(centre.y, feet.y + 0.5f), centre.z};
+                bool shows = false;
+                const Vec3 point = AimPointOn(e, cam->position, shows);
                 const Vec3 to = (point - cam->position).GetNormalized();
                 // A target above the highest look is walked nearer to,
                 const float turn = TurnBetween(view, to), pitch = std::asin(to.y) - std::asin(view.y);
@@ -209,26 +232,16 @@ RunStep ShootAt(const std::string& name, std::function<ai::BaseEntity*()> target
                 p.Walk((pitch > 0.02f || Player()->m_weaponBlockedByWall) && std::fabs(turn) < 0.3f && away > 4.0f);
                 p.Back(pitch < -0.04f || away < 2.5f);
                 p.Look(turn, pitch);
-                const bool onIt = Player()->Resolve(Player()->m_aimingEntity) == e ||
-                                  (std::fabs(turn) < 0.03f && std::fabs(pitch) < 0.03f);
-                if (++*pressed % 50 == 0) {
-                    ai::BaseEntity* aimed = Player()->Resolve(Player()->m_aimingEntity);
-                    ai::ShotTraceFilter filter(Player());
-                    ai::TraceResult hit;
-                    const Vec3 from = Player()->GetCameraAimPoint();
-                    ai::TraceLine(&filter, from, from + view * 100.0f, hit, 3, 0xB3);
-                    Reportf("PIX trace hits %s at %.1f %.1f %.1f flags %u; target feet %.2f; player %s", hit.entity ? hit.entity->GetName() : "none",
-                            double(hit.point.x), double(hit.point.y), double(hit.point.z),
-                            hit.object ? unsigned(hit.object->GetFlags()) : 0u, double(e->GetPos().y),
-                            (std::to_string(Player()->GetPos().x) + " " + std::to_string(Player()->GetPos().z)).c_str());
-                    if (auto* c = dynamic_cast<ai::BaseCharacter*>(e))
-                        Reportf("PIX target hit boxes %d", c->HitBoxesEnabled() ? 1 : 0);
-                    Reportf("PIX aim at %s: on %s, turn %.2f pitch %.2f, clip %d, state %d, target %.1f %.1f %.1f blocked %d want %d", e->GetName(),
-                            aimed ? aimed->GetName() : "nothing", double(TurnBetween(view, to)),
-                            double(std::asin(to.y) - std::asin(view.y)), Rifle() ? Rifle()->GetAmmoInClip() : -1,
-                            Player()->CurrentStateId(), double(e->GetCenter().x), double(e->GetCenter().y),
-                            double(e->GetCenter().z), int(Player()->m_weaponBlockedByWall), int(Player()->m_wantFire));
-                }
+                ai::BaseEntity* aimed = Player()->Resolve(Player()->m_aimingEntity);
+                // (A solid body, such as a crate's, names no entity under
+                // the crosshair: the crosshair on its point is enough.)
+                const bool onIt = aimed == e || (shows && std::fabs(turn) < 0.02f && std::fabs(pitch) < 0.02f);
+                if (++*pressed % 50 == 0)
+                    Reportf("PIX aim at %s (%s): on %s, turn %.2f pitch %.2f, clip %d, state %d, point %.1f %.1f %.1f, player %.1f %.1f",
+                            e->GetName(), shows ? "shows" : "hidden", aimed ? aimed->GetName() : "nothing", double(turn),
+                            double(pitch), Rifle() ? Rifle()->GetAmmoInClip() : -1, Player()->CurrentStateId(),
+                            double(point.x), double(point.y), double(point.z), double(Player()->GetPos().x),
+                            double(Player()->GetPos().z));
                 if (onIt && *pressed % 8 == 1) Key(kSpace);
                 // Off the target the person lets go of the trigger (the
                 // fire key is a press: the game holds an automatic fire).
@@ -274,22 +287,74 @@ void Weaken(ai::BaseMonster* m, float health)
     if (m && m->GetHealth() > health) m->SetHealth(health);
 }
 
-// The nearest living soldier weakened; the player walks a few steps toward
-// it (its body turns the way the view looks), lays the view on its feet
-// and throws with G, again when a grenade went wide, until it dies.
+// The nearest living monster but `spared` within `reach` of the player
+// (one that stands in the way of a throw), or none.
+ai::BaseMonster* MonsterBeside(ai::BaseEntity* spared, float reach)
+{
+    ai::EntityContainer* c = ai::GetEntityContainer();
+    ai::BaseMonster* best = nullptr;
+    for (int i = 0; c && i < c->Entities().Count(); ++i) {
+        ai::BaseMonster* m = ai::BaseMonster::Cast(c->Entities().At(i));
+        if (!Alive(m) || m == spared) continue;
+        const float d = (m->GetPos() - Player()->GetPos()).Length();
+        if (d < reach && (!best || d < (best->GetPos() - Player()->GetPos()).Length())) best = m;
+    }
+    return best;
+}
+
+// The nearest living soldier weakened; the player stands off from it at
+// the reach of a throw (a hand grenade leaves 15 degrees above the facing at
+// 15 m/s: it comes down through a standing man 11 to 15 m ahead), backing
+// away when nearer and walking on when farther, faces it, throws with G and
+// waits for the blast; again while the soldier lives and grenades are left.
 RunStep ThrowAtASoldier()
 {
-    auto ticks = std::make_shared<int>(0);
-    auto target = std::make_shared<std::string>();
-    return {"grenade kill", 900, [ticks, target] {
+    struct Throw {
+        std::string target;
+        int ticks = 0, sinceThrow = -1;
+    };
+    auto t = std::make_shared<Throw>();
+    // A monster beside the player (the gunner follows it out into the
+    // yard) would take the grenade on the way: it is shot first.
+    auto blocker = std::make_shared<std::string>();
+    auto shootBlocker = std::make_shared<RunStep>(ShootAt(
+        "the monster beside", [blocker] { return ArenaMonster(blocker->c_str()); },
+        [blocker] { return !Alive(ArenaMonster(blocker->c_str())); }));
+    return {"grenade kill", 3600, [t, blocker, shootBlocker] {
                 Person& p = *g_person;
-                if (target->empty()) {
-                    ai::BaseMonster* m = NearestLiving({"soldier1", "soldier2", "soldier3"});
-                    if (!m) return false;
-                    *target = m->GetName();
-                    Weaken(m, 5.0f);
+                // The target: the nearest soldier out in the yard (south of
+                // the building's wall), another when it goes indoors.
+                auto inTheOpen = [](ai::BaseMonster* s) { return Alive(s) && s->GetPos().z < 9.0f; };
+                if (t->sinceThrow < 0 && (t->target.empty() || !inTheOpen(ArenaMonster(t->target.c_str())))) {
+                    ai::BaseMonster* best = nullptr;
+                    for (const char* n : {"soldier1", "soldier2", "soldier3"})
+                        if (ai::BaseMonster* s = ArenaMonster(n); inTheOpen(s) &&
+                            (!best || (s->GetPos() - Player()->GetPos()).Length() < (best->GetPos() - Player()->GetPos()).Length()))
+                            best = s;
+                    if (!best) {
+                        p.Still();
+                        return false;
+                    }
+                    t->target = best->GetName();
+                    Weaken(best, 5.0f);
                 }
-                ai::BaseMonster* m = ArenaMonster(target->c_str());
+                ai::BaseMonster* m = ArenaMonster(t->target.c_str());
+                if (Alive(m) && t->sinceThrow < 0) {
+                    if (blocker->empty() || !Alive(ArenaMonster(blocker->c_str()))) {
+                        ai::BaseMonster* b = MonsterBeside(m, 4.5f);
+                        *blocker = b ? b->GetName() : "";
+                        if (b) {
+                            Reportf("PIX %s beside the player: shot first", b->GetName());
+                            Weaken(b, 20.0f);
+                            ExecuteCommandLine("give ammo");
+                        }
+                    }
+                    if (!blocker->empty()) {
+                        if (!shootBlocker->run()) return false;
+                        blocker->clear();
+                        ExecuteCommandLine("give ammo");
+                    }
+                }
                 if (!Alive(m)) {
                     p.Still();
                     Reportf("KILLED a soldier with a grenade (%d thrown)", g_seen.grenades - Player()->m_grenadeCount);
@@ -297,16 +362,36 @@ RunStep ThrowAtASoldier()
                 }
                 rend::Camera* cam = Camera();
                 if (!cam) return false;
+                ++t->ticks;
                 const Vec3 view = cam->GetViewDirection().GetNormalized();
-                const Vec3 to = (m->GetPos() - cam->position).GetNormalized();
-                const int t = (*ticks)++ % 100;
-                if (t == 0)
-                    Reportf("PIX grenade at %s (%.1f %.1f, health %.0f) from %.1f %.1f, %d grenades", m->GetName(),
-                            double(m->GetPos().x), double(m->GetPos().z), double(m->GetHealth()),
-                            double(Player()->GetPos().x), double(Player()->GetPos().z), Player()->m_grenadeCount);
-                p.Look(TurnBetween(view, to), std::asin(to.y) - std::asin(view.y));
-                p.Walk(t < 10 && std::fabs(TurnBetween(view, to)) < 0.3f);
-                if (t == 30 && Player()->m_grenadeCount > 0) Key(kKeyG);
+                bool shows = false;
+                const Vec3 to = (AimPointOn(m, cam->position, shows) - cam->position).GetNormalized();
+                const float turn = TurnBetween(view, to);
+                const Vec3 flat = m->GetPos() - Player()->GetPos();
+                const float away = Vec3{flat.x, 0.0f, flat.z}.Length();
+                const float facing = std::fabs(TurnBetween(Player()->GetDirection(), flat));
+                if (t->ticks % 50 == 0)
+                    Reportf("PIX grenade at %s (%.1f %.1f, health %.0f) from %.1f %.1f, %.1f away, facing %.2f, %d grenades",
+                            m->GetName(), double(m->GetPos().x), double(m->GetPos().z), double(m->GetHealth()),
+                            double(Player()->GetPos().x), double(Player()->GetPos().z), double(away), double(facing),
+                            Player()->m_grenadeCount);
+                p.Look(turn, std::asin(to.y) - std::asin(view.y));
+                // A grenade in the air: the blast is waited for (its fuse
+                // is 3 s).
+                if (t->sinceThrow >= 0 && ++t->sinceThrow < 80) {
+                    p.Still();
+                    return false;
+                }
+                t->sinceThrow = -1;
+                const bool near = away < 11.5f, far = away > 14.0f;
+                p.Back(near && std::fabs(turn) < 0.5f);
+                // Walking on also turns the body the way the view looks.
+                p.Walk(!near && std::fabs(turn) < 0.3f && (far || facing > 0.08f));
+                if (!near && !far && facing <= 0.08f && std::fabs(turn) < 0.05f && Player()->m_grenadeCount > 0) {
+                    p.Still();
+                    Key(kKeyG);
+                    t->sinceThrow = 0;
+                }
                 return false;
             }};
 }
@@ -597,18 +682,19 @@ protected:
     }
 };
 
-// Disabled until it passes run after run: the squad's fight differs from
-// run to run (the soldiers take cover by graph routes in some runs, by
-// straight walks in others; a soldier in cover behind the lever or inside
-// the doorway is not reached by the aim below, and the rifle kill times
-// out), and the grenade kill has timed out after the grenades were taken.
+// Disabled until it passes: the run is the same run after run now, and it
+// stops at the grenade kill. Back out of the doorway the room-2 monsters
+// (the marauder, then the annihilator) have followed the player into the
+// yard and stay beside it, so no grenade is thrown before the step's time
+// is up; the soldiers also reach cover by straight walks in this run, not
+// over graph nodes.
 TEST_F(ArenaWalkthroughRun, DISABLED_APersonPlaysTheArenaThroughByKeysAndPad)
 {
     const std::string out = (root / "walkthrough.txt").string();
     ChildResult r = Run(
         FixedStepLevelArgs(Sources(), "arena"),
         [out]() {
-            plat::SeedRandom(5);
+            SeedOnFirstTick(5);
             g_person = new Person();
             g_person->pad = OpenVirtualPad("arena walkthrough pad");
             StartSteps(out, WalkthroughSteps())();
