@@ -335,7 +335,8 @@ void Vehicle::ReadWheels()
             continue;
         }
         ++wheelsInContact;
-        const drive::WheelSkid skid = drive::SkidOfWheel(w.forwardSlip, w.sideSlip, fwdLow, fwdHigh, sideLow, sideHigh);
+        const drive::WheelSkid skid =
+            drive::SkidOfWheel(drive::WheelForwardSlip(w.forwardSlip, w.spin, w.radius, w.locked != 0), w.sideSlip, fwdLow, fwdHigh, sideLow, sideHigh);
         state.skidding = skid.skidding;
         state.skidIntensity = skid.intensity;
     }
