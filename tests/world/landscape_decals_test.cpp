@@ -229,16 +229,19 @@ TEST_F(LandscapeDecalsTest, ATyreTrackLiesOnTheTerrainAlongItsPath)
     VertexSink sink;
     DrawDecals(1.0f, &sink);
     ASSERT_GE(sink.vertices.size(), 6u) << m_log.All();
-    float nearZ = 1e9f, farZ = -1e9f, alphaAtEnd = 0.0f;
+    float nearZ = 1e9f, farZ = -1e9f, left = 0.0f, right = 0.0f, alphaAtEnd = 0.0f;
     for (const DecalVertex& v : sink.vertices) {
         EXPECT_NEAR(v.y, TerrainHeight(v.x), 1e-3f);
         EXPECT_LE(std::fabs(v.x + 30.0f), 0.15f + 1e-3f);
         nearZ = std::min(nearZ, v.z), farZ = std::max(farZ, v.z);
+        left = std::min(left, v.x + 30.0f), right = std::max(right, v.x + 30.0f);
         const float alpha = v.t[1] - 16.0f * std::floor(v.t[1] / 16.0f) - 8.0f;
         if (v.z > -1.0f && v.z < 0.5f) alphaAtEnd = std::max(alphaAtEnd, alpha);
     }
     EXPECT_NEAR(nearZ, -10.0f, 0.3f);
     EXPECT_GT(farZ, 1.0f);
+    EXPECT_NEAR(left, -0.15f, 1e-3f);
+    EXPECT_NEAR(right, 0.15f, 1e-3f);
     EXPECT_GE(alphaAtEnd, 0.99f);
     Scene::ReleaseMovingDecal(slot);
 }
