@@ -335,7 +335,11 @@ void Vehicle::ReadWheels()
             continue;
         }
         ++wheelsInContact;
-        const drive::WheelSkid skid = drive::SkidOfWheel(w.forwardSlip, w.sideSlip, fwdLow, fwdHigh, sideLow, sideHigh);
+        // Held by the handbrake (the rear pair) or blocked; the lock that
+        // parks a standing car is left out.
+        const bool held = w.blocked || (pv->handbrake && i >= 2);
+        const float forwardSlip = drive::WheelForwardSlip(w.forwardSlip, w.spin, w.radius, held);
+        const drive::WheelSkid skid = drive::SkidOfWheel(forwardSlip, w.sideSlip, fwdLow, fwdHigh, sideLow, sideHigh);
         state.skidding = skid.skidding;
         state.skidIntensity = skid.intensity;
     }

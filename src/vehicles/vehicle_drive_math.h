@@ -36,6 +36,15 @@ inline WheelSkid SkidOfWheel(float forwardSlip, float sideSlip, float fwdLow, fl
     return {a > 0.0f, std::max(a, b)};
 }
 
+// The longitudinal slip that the skid reads. The raycast vehicle turns every
+// wheel in contact as if it rolled (its spin follows the ground), so a wheel
+// held by the handbrake or blocked would read almost no slip while it slides:
+// a held wheel does not turn, and its slip is its whole speed over the ground.
+inline float WheelForwardSlip(float forwardSlip, float spin, float radius, bool held)
+{
+    return held ? forwardSlip + spin * radius : forwardSlip;
+}
+
 // One wheel as the slide class reads it.
 struct SlideWheel {
     bool inContact = false;

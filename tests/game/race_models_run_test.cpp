@@ -399,7 +399,10 @@ struct Drive {
     double along[kAheadCount] = {};
     // Where the locked rear wheels ran, and the ground between them.
     std::vector<Vec3> tracks, between;
+    // A track laid beside the car's path, and the ground beside it.
+    std::vector<Vec3> laid, besideLaid;
 };
+constexpr float kLaidTrackX = 2.5f;
 
 // The van's rear wheels' ground points, and the middle between them.
 constexpr float kRearWheelX = 0.9f, kRearWheelZ = 1.45f;
@@ -553,6 +556,22 @@ TEST_F(RaceModelsPicture, CarsGateArrowTracksMudLamps) {
                 for (const Vec3& p : st->between) middle = middle + p * (1.0f / float(std::max<size_t>(1, st->between.size())));
                 const Vec3 eye = middle + Vec3(0.0f, 9.0f, 3.0f);
                 if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - middle, eye);
+                // A tyre track of the dirt laid beside the car's path through
+                // the scene's moving decals, as a wheel lays one: 7 m long,
+                // past its fade-in over its second half.
+                const Vec3 up(0.0f, 1.0f, 0.0f), ahead(0.0f, 0.0f, -1.0f);
+                const Vec3 from = OnLandscape(middle + Vec3(kLaidTrackX, 0.0f, 3.5f));
+                const int slot = rend::Scene::AddMovingDecal(from, up, ahead, 0.5f, "race_skid_dirt");
+                for (int k = 1; k <= 28; ++k)
+                    rend::Scene::UpdateMovingDecal(slot, from + ahead * (0.25f * float(k)), up, ahead, false);
+                rend::Scene::FadeOutMovingDecal(slot);
+                rend::Scene::ReleaseMovingDecal(slot);
+                st->laid.clear();
+                st->besideLaid.clear();
+                for (float z = -0.5f; z >= -3.0f; z -= 0.5f) {
+                    st->laid.push_back(OnLandscape(middle + Vec3(kLaidTrackX, 0.0f, z)));
+                    st->besideLaid.push_back(OnLandscape(middle + Vec3(kLaidTrackX + 1.2f, 0.0f, z)));
+                }
             }));
             // The car drives on out of the picture.
             steps.push_back(Frames(40));
@@ -572,8 +591,12 @@ TEST_F(RaceModelsPicture, CarsGateArrowTracksMudLamps) {
                 st->besideBrightness = mean(st->between);
                 Reportf("PIX tracks %.1f, between them %.1f (%zu points)", st->trackBrightness, st->besideBrightness,
                         st->tracks.size());
-                // Measured, not yet required: the tracks do not show on the
-                // landscape in this picture yet.
+                const double laid = mean(st->laid), beside = mean(st->besideLaid);
+                Reportf("PIX laid track %.1f, beside it %.1f", laid, beside);
+                Reportf("LAID TRACK %s", laid >= 0 && beside > 0 && laid < beside * 0.85 ? "darker on the dirt" : "not seen");
+                // Measured, not yet required: the locked rear wheels lift off
+                // the ground as the car pitches onto its nose within 2 m, so
+                // the car's own tracks stay short and faint.
                 Reportf("PIX TRACKS %s", st->trackBrightness >= 0 && st->trackBrightness < st->besideBrightness * 0.85
                                          ? "darker behind the car"
                                          : "not seen");
@@ -662,7 +685,7 @@ TEST_F(RaceModelsPicture, CarsGateArrowTracksMudLamps) {
     for (int n = 1; n <= kCars; ++n)
         expected.push_back("car_" + std::to_string(n) + " drawn in its racer's colour where it stands");
     expected.insert(expected.end(), {"OUTLINES alike 0", "gate drawn where it stands", "arrow drawn where it stands",
-                                     "SKIDMARKS left on the dirt", "BODY darker with mud",
+                                     "SKIDMARKS left on the dirt", "LAID TRACK darker on the dirt", "BODY darker with mud",
                                      "HEADLIGHT lights the floor ahead", "HEADLIGHT lights the dirt ahead", "LAMPS brake and reverse light up",
                                      "DONE"});
     EXPECT_EQ(LinesWithoutPixels(ReadFile(out)), expected) << ReadFile(out) << log;

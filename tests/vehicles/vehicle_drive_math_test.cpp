@@ -41,6 +41,16 @@ TEST(VehicleDriveMath, SkidAmountOverItsRange)
     s = SkidOfWheel(30.0f, 0.0f, 1, 30, 8, 50);
     EXPECT_TRUE(s.skidding);
     EXPECT_FLOAT_EQ(s.intensity, 1.0f);
+
+    // A wheel held by the handbrake, sliding at 8 m/s while the raycast
+    // vehicle still turns it as if it rolled (1% behind the ground): it
+    // skids; the same wheel rolling freely does not.
+    const float radius = 0.35f, spin = 0.99f * 8.0f / radius, slip = 8.0f - spin * radius;
+    EXPECT_NEAR(WheelForwardSlip(slip, spin, radius, true), 8.0f, 1e-4f);
+    EXPECT_TRUE(SkidOfWheel(WheelForwardSlip(slip, spin, radius, true), 0.0f, 1, 30, 8, 50).skidding);
+    EXPECT_FALSE(SkidOfWheel(WheelForwardSlip(slip, spin, radius, false), 0.0f, 1, 30, 8, 50).skidding);
+    // Held and standing: no slip.
+    EXPECT_FALSE(SkidOfWheel(WheelForwardSlip(0.0f, 0.0f, radius, true), 0.0f, 1, 30, 8, 50).skidding);
 }
 
 TEST(VehicleDriveMath, SlideClasses)

@@ -3,6 +3,7 @@
 // terrain's own triangles, and the from-last flag places on the sector only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "render/model/model_writer.h"
 #include "world/decals/decals_system.h"
 #include "world/decals/level_decals.h"
+#include "world/decals/moving_decals.h"
 #include "world/decals/scene_decals.h"
 #include "world/landscape/land_writer.h"
 #include "world/landscape/landscape.h"
@@ -209,6 +211,39 @@ TEST_F(LandscapeDecalsTest, LevelDecalsPlaceOnTheFloorAndTheSector)
         }
     }
     EXPECT_GT(gridPoints, 0);
+}
+
+// A tyre track driven straight over the terrain and ended (the skid stops):
+// the ribbon lies on the slope along the wheel's path, and past its fade-in
+// it is drawn opaque.
+TEST_F(LandscapeDecalsTest, ATyreTrackLiesOnTheTerrainAlongItsPath)
+{
+    const Vec3 up{0, 1, 0}, ahead{0, 0, 1};
+    auto at = [](float z) { return Vec3{-30.0f, TerrainHeight(-30.0f), z}; };
+    const int slot = Scene::AddMovingDecal(at(-10.0f), up, ahead, 0.3f, "scorch");
+    ASSERT_GE(slot, 0);
+    for (float z = -9.75f; z <= 0.0f; z += 0.25f) Scene::UpdateMovingDecal(slot, at(z), up, ahead, false);
+    Scene::FadeOutMovingDecal(slot);
+    for (float z = 0.25f; z <= 4.0f; z += 0.25f) Scene::UpdateMovingDecal(slot, at(z), up, ahead, false);
+    See(Leaf(1, 0));
+    VertexSink sink;
+    DrawDecals(1.0f, &sink);
+    ASSERT_GE(sink.vertices.size(), 6u) << m_log.All();
+    float nearZ = 1e9f, farZ = -1e9f, left = 0.0f, right = 0.0f, alphaAtEnd = 0.0f;
+    for (const DecalVertex& v : sink.vertices) {
+        EXPECT_NEAR(v.y, TerrainHeight(v.x), 1e-3f);
+        EXPECT_LE(std::fabs(v.x + 30.0f), 0.15f + 1e-3f);
+        nearZ = std::min(nearZ, v.z), farZ = std::max(farZ, v.z);
+        left = std::min(left, v.x + 30.0f), right = std::max(right, v.x + 30.0f);
+        const float alpha = v.t[1] - 16.0f * std::floor(v.t[1] / 16.0f) - 8.0f;
+        if (v.z > -1.0f && v.z < 0.5f) alphaAtEnd = std::max(alphaAtEnd, alpha);
+    }
+    EXPECT_NEAR(nearZ, -10.0f, 0.3f);
+    EXPECT_GT(farZ, 1.0f);
+    EXPECT_NEAR(left, -0.15f, 1e-3f);
+    EXPECT_NEAR(right, 0.15f, 1e-3f);
+    EXPECT_GE(alphaAtEnd, 0.99f);
+    Scene::ReleaseMovingDecal(slot);
 }
 
 }  // namespace
