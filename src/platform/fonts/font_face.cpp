@@ -163,6 +163,16 @@ std::unique_ptr<FontFace> FontFace::Open(const FontFaceRequest& request) {
     return face;
 }
 
+const char* FontFace::RasterizerVersion() {
+    static char text[48] = {};
+    if (!text[0]) {
+        FT_Int major = 0, minor = 0, patch = 0;
+        if (FT_Library library = Library()) FT_Library_Version(library, &major, &minor, &patch);
+        std::snprintf(text, sizeof text, "freetype %d.%d.%d", int(major), int(minor), int(patch));
+    }
+    return text;
+}
+
 const char* FontFace::FamilyName() const { return m_impl ? m_impl->family : ""; }
 
 bool FontFace::HasGlyph(char32_t character) const {
