@@ -21,11 +21,13 @@ constexpr char kMagic[8] = {'V', 'K', '2', 'G', 'L', 'Y', 'P', 'H'};
 
 std::string g_folder;
 
+// Adler-32: a few megabytes of pages a start, checked at a fraction of a
+// CRC's cost; enough to find a cut or damaged file.
 uint32_t Checksum(const char* data, size_t size) {
-    uLong sum = crc32(0L, Z_NULL, 0);
+    uLong sum = adler32(0L, Z_NULL, 0);
     while (size > 0) {
         const uInt n = uInt(std::min<size_t>(size, 1u << 30));
-        sum = crc32(sum, reinterpret_cast<const Bytef*>(data), n);
+        sum = adler32(sum, reinterpret_cast<const Bytef*>(data), n);
         data += n, size -= n;
     }
     return uint32_t(sum);
