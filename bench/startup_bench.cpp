@@ -10,10 +10,10 @@
 // --presents adds the first presents (the black frame, the loading frames,
 // the game's frames) to the steps.
 // Each start runs in a scratch user folder removed afterwards. The driver's
-// own shader cache (Mesa's, under XDG_CACHE_HOME) is kept from start to
-// start, filled by one start that is not counted, as a user's second start
-// finds it; --cold gives every start an empty one, as the first start after
-// an installation or a driver update. The logo slides (a fixed show that any
+// own shader cache (Mesa's, under XDG_CACHE_HOME) and the game's glyph cache
+// there are kept from start to start, filled by one start that is not
+// counted, as a user's second start finds them; --cold gives every start
+// empty ones, as the first start after an installation or a driver update. The logo slides (a fixed show that any
 // key skips) are left out with "-skiplogos" unless --logos is given. It
 // asserts nothing about the times.
 #include <spawn.h>

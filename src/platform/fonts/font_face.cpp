@@ -84,6 +84,10 @@ struct FontFace::Impl {
     FT_Face face = nullptr;
     bool embolden = false;
     bool oblique = false;
+    // The character whose rendered glyph the face's slot holds: the widths
+    // and the drawing of one glyph, asked one after the other, render it once.
+    bool loadedValid = false;
+    char32_t loaded = 0;
     char family[128] = {};
 };
 
@@ -159,6 +163,16 @@ std::unique_ptr<FontFace> FontFace::Open(const FontFaceRequest& request) {
     return face;
 }
 
+const char* FontFace::RasterizerVersion() {
+    static char text[48] = {};
+    if (!text[0]) {
+        FT_Int major = 0, minor = 0, patch = 0;
+        if (FT_Library library = Library()) FT_Library_Version(library, &major, &minor, &patch);
+        std::snprintf(text, sizeof text, "freetype %d.%d.%d", int(major), int(minor), int(patch));
+    }
+    return text;
+}
+
 const char* FontFace::FamilyName() const { return m_impl ? m_impl->family : ""; }
 
 bool FontFace::HasGlyph(char32_t character) const {
@@ -167,12 +181,17 @@ bool FontFace::HasGlyph(char32_t character) const {
 
 bool FontFace::LoadGlyph(char32_t character) {
     FT_Face ft = m_impl->face;
+    if (m_impl->loadedValid && m_impl->loaded == character) return true;
+    m_impl->loadedValid = false;
     if (FT_Load_Char(ft, character, FT_LOAD_DEFAULT) != 0) return false;
     if (ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
         if (m_impl->oblique) FT_GlyphSlot_Oblique(ft->glyph);
         if (m_impl->embolden) FT_GlyphSlot_Embolden(ft->glyph);
     }
-    return FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) == 0;
+    if (FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL) != 0) return false;
+    m_impl->loadedValid = true;
+    m_impl->loaded = character;
+    return true;
 }
 
 bool FontFace::GetWidths(char32_t character, GlyphWidths* out) {

@@ -55,6 +55,10 @@ public:
     // asked is emboldened, an upright one asked italic is slanted.
     static std::unique_ptr<FontFace> Open(const FontFaceRequest& request);
 
+    // The rasterizer library and its version, e.g. "freetype 2.13.2": what
+    // glyphs kept from another start were drawn with.
+    static const char* RasterizerVersion();
+
     const FontTextMetrics& Metrics() const { return m_metrics; }
     // The family and the file that served the request.
     const char* FamilyName() const;

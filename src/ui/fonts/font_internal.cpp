@@ -18,6 +18,7 @@
 #include "render/texture/texture.h"
 #include "render/texture/texture_file.h"
 #include "render/texture/texture_ref.h"
+#include "ui/fonts/glyph_cache.h"
 #include "ui/locale/vk2_locale.h"
 
 namespace vk2 {
@@ -320,6 +321,91 @@ bool FontInternal::CreateFontTexture(const uint32_t* pixels, int width, int heig
     return true;
 }
 
+bool FontInternal::RasterizeGlyphs(plat::FontFace& face, const std::vector<char16_t>& drawn,
+                                   const std::vector<char16_t>& recorded, int margin, CachedGlyphs* out) const {
+    const char* name = fontDesc.fontName.CStr();
+    const plat::FontTextMetrics& tm = face.Metrics();
+    const int pw = out->pageWidth, ph = out->pageHeight;
+    const int hc = int(fontHeightInPixels);
+    std::vector<uint8_t> coverage;
+    size_t next = 0;
+    int pageIndex = 0;
+    while (next < drawn.size()) {
+        coverage.assign(size_t(pw) * size_t(ph), 0);
+        int x = 2, y = 2;
+        bool full = false;
+        const size_t firstOnPage = next;
+        while (next < drawn.size() && !full) {
+            const char16_t g = drawn[next];
+            plat::GlyphWidths widths;
+            int a = 0, c = 0, b = 0;
+            if (g != 0 && face.GetWidths(g, &widths)) {
+                if (tm.trueType) {
+                    a = widths.a, b = int(widths.b), c = widths.c;
+                } else {
+                    b = widths.a + int(widths.b) + widths.c;
+                }
+            }
+            int drawOffset = 0;
+            if (margin == 0) {
+                drawOffset = a < 0 ? -a : 0;
+            } else {
+                if (a < margin) {
+                    b += margin;
+                    drawOffset = margin - a;
+                    a -= margin;
+                }
+                if (c < margin) {
+                    b += margin;
+                    c -= margin;
+                }
+            }
+            const int wc = std::max(a, 0) + b + std::max(c, 0);
+            if (wc > pw - 4) {
+                VK2_ERROR("FontInternal::CreateFromTtf: font %s: glyph 0x%04X is wider than its page, skipped", name,
+                          unsigned(g));
+                ++next;
+                continue;
+            }
+            if (x + wc + 2 > pw) {
+                y += hc + 2;
+                x = 2;
+                if (y + hc + 2 > ph) {
+                    full = true;
+                    break;
+                }
+            }
+            if (g != 0) {
+                face.Draw(g, coverage.data() + size_t(y) * size_t(pw) + size_t(x), wc, hc, pw, drawOffset,
+                          margin);
+            }
+            SymbolInfo s;
+            s.character = uint16_t(recorded[next]);
+            s.abcA = float(a);
+            s.abcB = float(uint32_t(b));
+            s.abcC = float(c);
+            s.page = pageIndex;
+            s.uLeft = float(x) / float(pw);
+            s.vTop = float(y) / float(ph);
+            s.uRight = float(x + wc) / float(pw);
+            s.vBottom = float(y + hc) / float(ph);
+            if (s.character != 0) out->symbols.push_back(s);
+            x += wc + 2;
+            ++next;
+        }
+        if (next == firstOnPage && full) {
+            // A row that cannot take the glyph on an empty page: never placeable.
+            VK2_ERROR("FontInternal::CreateFromTtf: Cannot create font %s from ttf - glyphs do not fit a %dx%d page",
+                      name, pw, ph);
+            return false;
+        }
+        out->pages.push_back(coverage);
+        ++pageIndex;
+    }
+    return true;
+}
+
+
 bool FontInternal::CreateFromTtf(const FontDesc& desc, float h, bool allowHomemade, int pageWidth, int pageHeight,
                                  int margin, const std::u16string* symbolSet) {
     const char* name = desc.fontName.CStr();
@@ -391,86 +477,35 @@ bool FontInternal::CreateFromTtf(const FontDesc& desc, float h, bool allowHomema
                   name, pw, ph);
         return false;
     }
-    std::vector<uint8_t> coverage;
+    // Glyphs an earlier start rasterized for the same face file; a
+    // hieroglyphic font's set follows its texts and is not kept.
+    GlyphCacheKey cacheKey;
+    if (!desc.isHieroglyphic)
+        cacheKey = MakeGlyphCacheKey(desc, h, margin, pw, ph, drawPage, face->FilePath(),
+                                     plat::FontFace::RasterizerVersion());
+    CachedGlyphs glyphs;
+    const bool cached = !cacheKey.request.empty() && LoadCachedGlyphs(cacheKey, &glyphs) &&
+                        glyphs.pageWidth == pw && glyphs.pageHeight == ph &&
+                        glyphs.fontHeightInPixels == fontHeightInPixels &&
+                        glyphs.symbolAverageWidth == symbolAverageWidth;
+    if (!cached) {
+        glyphs = CachedGlyphs();
+        glyphs.fontHeightInPixels = fontHeightInPixels;
+        glyphs.symbolAverageWidth = symbolAverageWidth;
+        glyphs.pageWidth = pw;
+        glyphs.pageHeight = ph;
+        if (!RasterizeGlyphs(*face, drawn, recorded, margin, &glyphs)) return false;
+        if (!cacheKey.request.empty()) SaveCachedGlyphs(cacheKey, glyphs);
+    }
+    for (const SymbolInfo& s : glyphs.symbols) AddSymbol(s);
     std::vector<uint32_t> argb;
-    size_t next = 0;
-    int pageIndex = 0;
-    while (next < drawn.size()) {
-        coverage.assign(size_t(pw) * size_t(ph), 0);
-        int x = 2, y = 2;
-        bool full = false;
-        const size_t firstOnPage = next;
-        while (next < drawn.size() && !full) {
-            const char16_t g = drawn[next];
-            plat::GlyphWidths widths;
-            int a = 0, c = 0, b = 0;
-            if (g != 0 && face->GetWidths(g, &widths)) {
-                if (tm.trueType) {
-                    a = widths.a, b = int(widths.b), c = widths.c;
-                } else {
-                    b = widths.a + int(widths.b) + widths.c;
-                }
-            }
-            int drawOffset = 0;
-            if (margin == 0) {
-                drawOffset = a < 0 ? -a : 0;
-            } else {
-                if (a < margin) {
-                    b += margin;
-                    drawOffset = margin - a;
-                    a -= margin;
-                }
-                if (c < margin) {
-                    b += margin;
-                    c -= margin;
-                }
-            }
-            const int wc = std::max(a, 0) + b + std::max(c, 0);
-            if (wc > pw - 4) {
-                VK2_ERROR("FontInternal::CreateFromTtf: font %s: glyph 0x%04X is wider than its page, skipped", name,
-                          unsigned(g));
-                ++next;
-                continue;
-            }
-            if (x + wc + 2 > pw) {
-                y += hc + 2;
-                x = 2;
-                if (y + hc + 2 > ph) {
-                    full = true;
-                    break;
-                }
-            }
-            if (g != 0) {
-                face->Draw(g, coverage.data() + size_t(y) * size_t(pw) + size_t(x), wc, hc, pw, drawOffset,
-                           margin);
-            }
-            SymbolInfo s;
-            s.character = uint16_t(recorded[next]);
-            s.abcA = float(a);
-            s.abcB = float(uint32_t(b));
-            s.abcC = float(c);
-            s.page = pageIndex;
-            s.uLeft = float(x) / float(pw);
-            s.vTop = float(y) / float(ph);
-            s.uRight = float(x + wc) / float(pw);
-            s.vBottom = float(y + hc) / float(ph);
-            if (s.character != 0) AddSymbol(s);
-            x += wc + 2;
-            ++next;
-        }
-        if (next == firstOnPage && full) {
-            // A row that cannot take the glyph on an empty page: never placeable.
-            VK2_ERROR("FontInternal::CreateFromTtf: Cannot create font %s from ttf - glyphs do not fit a %dx%d page",
-                      name, pw, ph);
-            return false;
-        }
+    for (const std::vector<uint8_t>& coverage : glyphs.pages) {
         argb.resize(coverage.size());
         for (size_t i = 0; i < coverage.size(); ++i) argb[i] = uint32_t(coverage[i]) * 0x01010101u;
         if (!CreateFontTexture(argb.data(), pw, ph)) {
             VK2_ERROR("FontInternal::CreateFromTtf: Cannot create texture for font %s", name);
             return false;
         }
-        ++pageIndex;
     }
     ScaleMetrics();
     return true;

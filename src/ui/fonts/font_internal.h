@@ -43,6 +43,11 @@ uint16_t HieroglyphSlotOf(char16_t character);
 void ResetHieroglyphSlotTable();
 uint16_t HieroglyphSlotCounter();
 
+struct CachedGlyphs;
+namespace plat {
+class FontFace;
+}
+
 class FontInternal : public vk2Unk {
 public:
     static ClassInfo s_classInfo;
@@ -69,6 +74,10 @@ public:
     // a page less 4 pixels is skipped (logged).
     bool CreateFromTtf(const FontDesc& desc, float height, bool allowHomemade, int pageWidth, int pageHeight,
                        int margin, const std::u16string* symbolSet);
+    // Places and draws the glyphs row by row into coverage pages of `out`'s
+    // size; false when a glyph cannot be placed even on an empty page.
+    bool RasterizeGlyphs(plat::FontFace& face, const std::vector<char16_t>& drawn,
+                         const std::vector<char16_t>& recorded, int margin, CachedGlyphs* out) const;
     // A page of 32-bit pixels appended to `pages`.
     bool CreateFontTexture(const uint32_t* pixels, int width, int height);
     bool DeriveScaled(FontInternal* baseFont, const FontDesc& desc, float h);

@@ -4,15 +4,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "core/console/cvar_table.h"
 #include "core/files/file_handle.h"
 #include "core/files/file_server.h"
 #include "core/files/stream.h"
 #include "core/kernel/logger.h"
+#include "core/kernel/startup_services.h"
 #include "core/lexan/lexan.h"
 #include "core/registry/global_objects.h"
 #include "core/text/path.h"
+#include "ui/fonts/glyph_cache.h"
 #include "ui/locale/vk2_locale.h"
 #include "ui/locale/wstr.h"
 
@@ -671,6 +674,9 @@ bool StartFontManager() {
     for (ClassInfo* record : {&FontManager::s_classInfo, &FontInternal::s_classInfo, &Font::s_classInfo,
                               &WStr::s_classInfo})
         if (!FindClassInfo(record->name)) RegisterClassInfo(*record);
+    // The rasterized glyphs are kept for the next start in the user's cache.
+    if (SystemFoldersSet())
+        SetGlyphCacheFolder((std::filesystem::path(GetSystemFolders().cacheFolder.CStr()) / "glyphs").string());
     auto* manager = static_cast<FontManager*>(FontManager::s_classInfo.create());
     SetFontManager(manager);
     return manager && manager->Init("fonts/fontpatterns.ptr", "fonts");
