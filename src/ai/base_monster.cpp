@@ -329,8 +329,10 @@ int BaseMonster::GetUseableType() { return IsDead() ? 3 : 8; }
 
 bool BaseMonster::CreatePhysics() {
     if (IsDead() || !m_ragdollBodies.empty()) return false;
+    // A monster placed inactive waits hidden, out of the fight and with its
+    // boxes off, until it is activated.
+    if (m_startInactive && !IsDeactivated()) SetActiveState(false);
     if (!CreateHitBoxBodies()) return false;
-    // A monster placed inactive waits with its boxes off.
     if (IsDeactivated()) SetHitBoxesEnabled(false);
     FollowHitBoxes();
     return true;
@@ -527,7 +529,9 @@ void BaseMonster::SetPinFlag(int level) {
 // --- Actions.
 
 void BaseMonster::ActionActivateMonster(const ActionArgs&) {
-    if (!IsDead()) SetActiveState(true);
+    if (IsDead()) return;
+    m_startInactive = false;
+    SetActiveState(true);
 }
 void BaseMonster::ActionDeactivateMonster(const ActionArgs&) {
     if (!IsDead()) SetActiveState(false);

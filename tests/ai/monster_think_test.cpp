@@ -165,6 +165,27 @@ TEST_F(MonsterThinkTest, DeactivationHidesAndSilencesAndActivationAsksForARebala
     EXPECT_TRUE(m->IsDeactivated());
 }
 
+// A monster placed inactive waits hidden and untargeted from its first body
+// until it is activated; a later body does not put it back to sleep.
+TEST_F(MonsterThinkTest, APlacedInactiveMonsterWaitsUntilActivated) {
+    ASSERT_TRUE(MonsterDefs());
+    TestMonster* m = Monster({0, 1, -5});
+    ASSERT_NE(m, nullptr);
+    m->DestroyPhysics();
+    m->m_startInactive = true;
+    m->CreatePhysics();
+    EXPECT_TRUE(m->IsDeactivated());
+    EXPECT_TRUE(m->HasFlag(EntityFlags::kNoTarget));
+    EXPECT_EQ(m->GetCurrentActivity(), kActivityNone);
+
+    m->AcceptEvent("ActivateMonster", m, m, Variant());
+    EXPECT_FALSE(m->IsDeactivated());
+    EXPECT_FALSE(m->HasFlag(EntityFlags::kNoTarget));
+    m->DestroyPhysics();
+    m->CreatePhysics();
+    EXPECT_FALSE(m->IsDeactivated());
+}
+
 TEST_F(MonsterThinkTest, FrameCommandsSwitchDamageReceptionAndGravity) {
     ASSERT_TRUE(MonsterDefs());
     TestMonster* m = Monster({0, 1, -5});
