@@ -628,7 +628,18 @@ std::vector<RunStep> WalkthroughSteps()
         WalkTo("to the health kit", {{-8.5f, 0.0f, 12.5f}, {-7.5f, 0.0f, 12.0f}}, 0.3f),
         {"healed", 100,
          [] {
-             if (Player()->GetHealth() <= g_seen.health || LevelEntity("healthkit")) return false;
+             static int tick = 0;
+             if (++tick % 50 == 0)
+                 Reportf("PIX health %.0f (was %.0f of %.0f), the kit %s, the player at %.1f %.1f", double(Player()->GetHealth()),
+                         double(g_seen.health), double(Player()->GetMaxHealth()), LevelEntity("healthkit") ? "there" : "gone",
+                         double(Player()->GetPos().x), double(Player()->GetPos().z));
+             // The monsters still about keep hurting the player: the heal
+             // is the rise on the tick the kit is taken.
+             if (LevelEntity("healthkit")) {
+                 g_seen.health = Player()->GetHealth();
+                 return false;
+             }
+             if (Player()->GetHealth() <= g_seen.health) return false;
              Reportf("HEALED by the health kit");
              return true;
          }},
@@ -726,7 +737,11 @@ protected:
 // the player walks out into the yard (the soldiers follow it into the
 // open), clears what stands in the way of a throw with the rifle and throws
 // both grenades at soldier1 from 12 to 14 m, but soldier1 stands against
-// the building's front by the doorway and neither blast kills it.
+// the building's front by the doorway and neither blast kills it ("MISSED"
+// is told and the walk goes on). Then it stops at "healed": the kit is
+// taken on the walk to it, and the monsters that followed the player
+// indoors have beaten its health back down (to the last point the undying
+// flag keeps) before the step looks.
 TEST_F(ArenaWalkthroughRun, DISABLED_APersonPlaysTheArenaThroughByKeysAndPad)
 {
     const std::string out = (root / "walkthrough.txt").string();
