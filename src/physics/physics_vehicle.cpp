@@ -30,9 +30,24 @@ constexpr float kIdleSpeed = 52.35988f;  // 500 rpm
 constexpr uint32_t kRayKinds = 1;        // static bodies only
 constexpr uint32_t kRayMask = 3;
 constexpr int kChassisGroup = 13;
-// A brake this large stops the wheel outright; Bullet's skid limit then caps
-// the impulse at the wheel's full friction.
+// A locked wheel asks for more brake than any tyre gives; the grip of the
+// wheel on the ground (below) is what it gets.
 constexpr btScalar kLockBrake = btScalar(1e9);
+
+// The most a braking wheel can take from the ground in one step: its load
+// times its grip. Bullet caps a rolling wheel's brake at the impulse that
+// stops the contact outright and limits it by the grip only while the wheel
+// also pushes sideways, so a locked wheel driving straight would stop the
+// car within a step and tip it onto its nose. The load is that of the last
+// step (the suspension is solved inside Bullet's update), so a wheel that
+// has just touched down brakes from its next step on.
+btScalar BrakeGripLimit(const btWheelInfo& wheel, btScalar step)
+{
+    if (!wheel.m_raycastInfo.m_isInContact)
+        return 0;
+    const btScalar grip = wheel.m_frictionSlip > 0 ? wheel.m_frictionSlip : btScalar(0);
+    return wheel.m_wheelsSuspensionForce * step * grip;
+}
 
 btVector3 ToBt(const Vec3& v)
 {
@@ -248,11 +263,15 @@ void* VehicleRaycaster::castRay(const btVector3& from, const btVector3& to,
 
 void PhysicsRaycastVehicle::updateVehicle(btScalar step)
 {
-    for (int i = 0; i < getNumWheels() && i < 4; ++i) {
-        if (!m_locked[i])
-            continue;
-        m_wheelInfo[i].m_engineForce = 0;
-        m_wheelInfo[i].m_brake = kLockBrake;
+    for (int i = 0; i < getNumWheels(); ++i) {
+        btWheelInfo& wheel = m_wheelInfo[i];
+        if (i < 4 && m_locked[i]) {
+            wheel.m_engineForce = 0;
+            wheel.m_brake = kLockBrake;
+        }
+        // A locked or braking wheel slides at its grip, not harder.
+        if (wheel.m_brake > 0)
+            wheel.m_brake = btMin(wheel.m_brake, BrakeGripLimit(wheel, step));
     }
     m_raycaster->BeginUpdate();
     btRaycastVehicle::updateVehicle(step);

@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "core/files/chunk_file.h"
+#include "entity/physics_shared.h"
+#include "physics/physics_world_hooks.h"
 #include "vehicle_fixture.h"
 
 namespace vk2::ai::test {
@@ -26,6 +28,22 @@ protected:
         // The registry of the game: read from the table at its first look-up.
         VehicleSettingsRegistry::Destroy();
         VehicleSettingsRegistry::Create();
+    }
+    void TearDown() override {
+        PhysicsWorld::SetHooks(PhysicsWorldHooks{});
+        VehicleWorldTest::TearDown();
+    }
+    // The collision model vehicledata wrote for the def's model.
+    rend::ModelPhysics* LoadShippedPhysics(const std::string& name) {
+        const std::vector<uint8_t> file =
+            ReadBytes(std::string(VK2_CHESS_DATA_DIR) + "/models/vehicles/" + name + ".mdp");
+        ChunkFile chunks;
+        if (file.empty() || ChunkFile::Open((name + ".mdp").c_str(), &chunks, file.data(), uint32_t(file.size())) != 0 ||
+            chunks.GetEntryCount() != 1 || chunks.GetEntry(0).typeId != kModelPhysicsChunk)
+            return nullptr;
+        rend::ModelPhysics* physics = LoadModelPhysics(chunks.GetChunkData(0), chunks.GetEntry(0).size);
+        if (physics) m_physics.push_back(physics);
+        return physics;
     }
 };
 
@@ -79,6 +97,81 @@ TEST_F(ShippedVehicleTest, TheSettingsEntryAndTheCollisionModelMakeAVehicleThatS
     EXPECT_GT(m.m[1][1], 0.99f);  // upright
     EXPECT_GT(m.m[3][1], 0.0f);
     EXPECT_LT(m.m[3][1], 1.0f);
+}
+
+// Each race car at 45 km/h on flat ground pulls the handbrake: the locked
+// rear wheels slide at their grip and stay on the ground, so the car slows
+// at under a g over metres (not within a step, pitched onto its nose) and
+// its rear wheels skid all the way. With the throttle held (the driver's
+// foot still down) the rear wheels slide the same and the car still slows.
+TEST_F(ShippedVehicleTest, TheHandbrakeSlidesTheRaceCarsToAStopOnTheirWheels) {
+    PhysicsWorldHooks hooks;
+    hooks.preStep = PhysicsPreStep;
+    hooks.postStep = PhysicsPostStep;
+    PhysicsWorld::SetHooks(hooks);
+    BaseEntity* ground = Place("wall", Vec3(0.0f, -0.5f, -100.0f), Vec3(20.0f, 0.5f, 150.0f));
+    ASSERT_NE(ground, nullptr);
+    constexpr float kG = 9.81f, kStep = PhysicsWorld::kSubStep;
+    for (int n = 1; n <= 4; ++n) {
+        const std::string name = "RaceCar_" + std::to_string(n);
+        rend::ModelPhysics* physics = LoadShippedPhysics(name);
+        ASSERT_NE(physics, nullptr) << name;
+        MakeCar(("models/vehicles/" + name).c_str(), vehicledata::kWheelRadius, vehicledata::kWheelRadius)
+            .model.physics = physics;
+        for (const bool footDown : {false, true}) {
+            SCOPED_TRACE(name + (footDown ? ", throttle held" : ", throttle off"));
+            Vehicle* v = SpawnVehicle(name.c_str(), Vec3(0.0f, 1.0f, 0.0f));
+            ASSERT_NE(v, nullptr);
+            ASSERT_TRUE(v->CreatePhysics()) << m_log.All();
+            StepPhysics(64);
+            v->throttle = 1.0f;
+            int steps = 0;
+            while (v->GetForwardSpeedKmh() < 45.0f && ++steps < 64 * 15) StepPhysics(1);
+            ASSERT_GE(v->GetForwardSpeedKmh(), 45.0f);
+            const float startZ = v->GetPos().z;
+            v->throttle = footDown ? 1.0f : 0.0f;
+            v->handbrake = true;
+            float speed = -v->GetPhysicsObject()->GetLinearVelocity().z, hardest = 0.0f, lowestUp = 1.0f;
+            const float startSpeed = speed;
+            int rearDown = 0, rearSkidding = 0, sliding = 0;
+            // Three quarters of a second of the slide (the engine still turns).
+            constexpr int kSlide = 48;
+            for (int k = 0; k < kSlide; ++k) {
+                StepPhysics(1);
+                const float now = -v->GetPhysicsObject()->GetLinearVelocity().z;
+                hardest = std::max(hardest, (speed - now) / kStep / kG);
+                speed = now;
+                Matrix44 m;
+                v->GetPhysicsObject()->GetTransform(m);
+                lowestUp = std::min(lowestUp, m.m[1][1]);
+                ++sliding;
+                VehicleWheelInfo rl, rr;
+                ASSERT_TRUE(v->GetPhysicsVehicle()->GetWheelInfo(2, rl));
+                ASSERT_TRUE(v->GetPhysicsVehicle()->GetWheelInfo(3, rr));
+                rearDown += rl.inContact && rr.inContact ? 1 : 0;
+                rearSkidding += v->wheels[2].skidding && v->wheels[3].skidding ? 1 : 0;
+            }
+            const float travelled = startZ - v->GetPos().z;
+            const float mean = (startSpeed - speed) / (kSlide * kStep) / kG;
+            // Within a g and a half at every step; the rear pair down and
+            // skidding through the slide.
+            EXPECT_LT(hardest, 1.5f) << "slid " << travelled << " m";
+            EXPECT_GT(lowestUp, 0.97f);
+            EXPECT_EQ(rearDown, sliding);
+            EXPECT_GE(rearSkidding, sliding - 2);
+            if (footDown) {
+                EXPECT_GT(mean, 0.1f);
+            } else {
+                // About the rear tyres' grip: 0.4 to 1.2 g, so it goes on
+                // sliding for metres.
+                EXPECT_GT(mean, 0.4f);
+                EXPECT_LT(mean, 1.2f);
+                EXPECT_GT(travelled, 5.0f);
+            }
+            v->Remove();
+            PhysicsWorld::DeletePendingObjects();
+        }
+    }
 }
 
 }  // namespace
