@@ -594,10 +594,8 @@ TEST_F(RaceModelsPicture, CarsGateArrowTracksMudLamps) {
                 const double laid = mean(st->laid), beside = mean(st->besideLaid);
                 Reportf("PIX laid track %.1f, beside it %.1f", laid, beside);
                 Reportf("LAID TRACK %s", laid >= 0 && beside > 0 && laid < beside * 0.85 ? "darker on the dirt" : "not seen");
-                // Measured, not yet required: the locked rear wheels lift off
-                // the ground as the car pitches onto its nose within 2 m, so
-                // the car's own tracks stay short and faint.
-                Reportf("PIX TRACKS %s", st->trackBrightness >= 0 && st->trackBrightness < st->besideBrightness * 0.85
+                // The car's own: its locked rear wheels slid on the dirt.
+                Reportf("TRACKS %s", st->trackBrightness >= 0 && st->trackBrightness < st->besideBrightness * 0.85
                                          ? "darker behind the car"
                                          : "not seen");
             }));
@@ -685,7 +683,8 @@ TEST_F(RaceModelsPicture, CarsGateArrowTracksMudLamps) {
     for (int n = 1; n <= kCars; ++n)
         expected.push_back("car_" + std::to_string(n) + " drawn in its racer's colour where it stands");
     expected.insert(expected.end(), {"OUTLINES alike 0", "gate drawn where it stands", "arrow drawn where it stands",
-                                     "SKIDMARKS left on the dirt", "LAID TRACK darker on the dirt", "BODY darker with mud",
+                                     "SKIDMARKS left on the dirt", "LAID TRACK darker on the dirt", "TRACKS darker behind the car",
+                                     "BODY darker with mud",
                                      "HEADLIGHT lights the floor ahead", "HEADLIGHT lights the dirt ahead", "LAMPS brake and reverse light up",
                                      "DONE"});
     EXPECT_EQ(LinesWithoutPixels(ReadFile(out)), expected) << ReadFile(out) << log;
@@ -794,6 +793,93 @@ TEST_F(RaceLevelPicture, TheGridShowsFourCarsInTheirColours) {
                                         "GRID a computer car in its racer's colour where it stands",
                                         "GRID a computer car in its racer's colour where it stands",
                                         "COLOURS four", "HEADLIGHT lights the road ahead", "DONE"}))
+        << ReadFile(out);
+    EXPECT_EQ(Errors(log), std::vector<std::string>{}) << log;
+}
+
+// The generated race level at night: its landscape's light map dark (a
+// test-only night; the shipped level stays in daylight). Behind the
+// player's car on the grid, its headlight off and on: the pool of light on
+// the road ahead brightens it well past the dark, the ground beside the
+// beam stays dark.
+constexpr int kBesideCount = 12;
+Vec3 Beside(int i) { return Vec3((i % 2 ? 1.0f : -1.0f) * 9.0f, 0.0f, -3.5f - 1.5f * float(i / 2)); }
+
+TEST_F(RaceLevelPicture, TheHeadlightLightsTheRoadAheadAtNight) {
+    SetUpRace(kWidth, kHeight);
+    if (IsSkipped()) return;
+    std::vector<uint8_t> night = rend::BuildDdsHeader(plat::FMT_A8R8G8B8, 32, 32, 1, 1, false);
+    for (int p = 0; p < 32 * 32; ++p)
+        for (uint8_t b : {uint8_t(14), uint8_t(10), uint8_t(10), uint8_t(255)}) night.push_back(b);
+    WriteFile(root / "data" / "levels" / "work" / "race" / "lightmaps" / "landscape.dds",
+              std::string(night.begin(), night.end()));
+    const std::string out = (root / "race_night.txt").string();
+    ChildResult r = Run(
+        FixedStepLevelArgs(Sources(), "race"),
+        [out]() {
+            auto ahead = std::make_shared<std::vector<double>>(kAheadCount + kBesideCount, -1.0);
+            auto point = [](int i) {
+                ai::Vehicle* car = ai::Vehicle::Cast(RacerCar(0));
+                const Vec3 local = i < kAheadCount ? Ahead(i) : Beside(i - kAheadCount);
+                Vec3 p = car->GetWorldTransform().TransformPoint(local);
+                if (rend::Landscape* land = rend::GetLandscape()) p.y = land->HeightAt(p.x, p.z);
+                return p;
+            };
+            std::vector<RunStep> steps;
+            steps.push_back({"the grid", 3000, [] {
+                                 ai::GameLogic* logic = ai::GetGameLogic();
+                                 if (!logic || !logic->levelRunning || !RaceRules() || !RacerCar(0)) return false;
+                                 ai::EntityContainer* c = ai::GetEntityContainer();
+                                 return c && c->SpawnEntityByDefName("CameraEntity", "view");
+                             }});
+            steps.push_back(Frames(10));
+            steps.push_back(Do("behind the player's car", [] {
+                ai::Vehicle* car = ai::Vehicle::Cast(RacerCar(0));
+                const Matrix44& m = car->GetWorldTransform();
+                const Vec3 eye = m.TransformPoint(Vec3(0.0f, 11.0f, 12.0f)), at = m.TransformPoint(Vec3(0.0f, 0.0f, -7.0f));
+                if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - at, eye);
+                ExecuteCommandLine("set cam_mode 3");
+                ExecuteCommandLine("cam_set view");
+                car->m_headlight = false;
+            }));
+            steps.push_back(Frames(6));
+            steps.push_back(Capture(g_capture, "the night road, the lamp off", [ahead, point] {
+                KeepFrame("night road");
+                for (int i = 0; i < kAheadCount + kBesideCount; ++i) {
+                    int x, y;
+                    (*ahead)[size_t(i)] = PatchBrightness(g_capture, point(i), x, y);
+                }
+                ai::Vehicle::Cast(RacerCar(0))->m_headlight = true;
+            }));
+            steps.push_back(Frames(4));
+            steps.push_back(Capture(g_capture, "the night road, the lamp on", [ahead, point] {
+                KeepFrame("night road headlight");
+                // The mean of each group off and on, over the points seen in both.
+                double sum[2][2] = {}, n[2] = {};
+                for (int i = 0; i < kAheadCount + kBesideCount; ++i) {
+                    int x, y;
+                    const double on = PatchBrightness(g_capture, point(i), x, y), off = (*ahead)[size_t(i)];
+                    if (on < 0 || off < 0) continue;
+                    const int g = i < kAheadCount ? 0 : 1;
+                    sum[g][0] += off, sum[g][1] += on, n[g] += 1;
+                }
+                auto mean = [&](int g, int k) { return n[g] > 0 ? sum[g][k] / n[g] : -1.0; };
+                Reportf("PIX night ahead %.1f off, %.1f on (%d points); beside %.1f off, %.1f on (%d points)",
+                        mean(0, 0), mean(0, 1), int(n[0]), mean(1, 0), mean(1, 1), int(n[1]));
+                Reportf("NIGHT %s", n[0] > 0 && mean(0, 0) < 50.0 ? "dark" : "not dark");
+                const double gain = mean(0, 1) - mean(0, 0), besideGain = n[1] > 0 ? mean(1, 1) - mean(1, 0) : 1e9;
+                Reportf("HEADLIGHT %s", n[0] > 0 && gain > 15.0 && mean(0, 1) > 1.5 * mean(0, 0) && gain > besideGain + 10.0
+                                            ? "lights a pool on the road ahead"
+                                            : "dark");
+            }));
+            StartSteps(out, steps)();
+            GetShellObservers().framePresented = OnPresented;
+        },
+        300);
+    const std::string log = ReadFile(UserFolder() / "game.log");
+    ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r) << log;
+    EXPECT_EQ(LinesWithoutPixels(ReadFile(out)),
+              (std::vector<std::string>{"NIGHT dark", "HEADLIGHT lights a pool on the road ahead", "DONE"}))
         << ReadFile(out);
     EXPECT_EQ(Errors(log), std::vector<std::string>{}) << log;
 }
