@@ -800,8 +800,8 @@ TEST_F(RaceLevelPicture, TheGridShowsFourCarsInTheirColours) {
 // The generated race level at night: its landscape's light map dark (a
 // test-only night; the shipped level stays in daylight). Behind the
 // player's car on the grid, its headlight off and on: the pool of light on
-// the road ahead brightens it well past the dark, the ground beside the
-// beam stays dark.
+// the road ahead brightens it well past the dark; the ground beside the
+// beam (lit only by the start line's lamps) gains little or nothing.
 constexpr int kBesideCount = 12;
 Vec3 Beside(int i) { return Vec3((i % 2 ? 1.0f : -1.0f) * 9.0f, 0.0f, -3.5f - 1.5f * float(i / 2)); }
 
@@ -836,7 +836,7 @@ TEST_F(RaceLevelPicture, TheHeadlightLightsTheRoadAheadAtNight) {
             steps.push_back(Do("behind the player's car", [] {
                 ai::Vehicle* car = ai::Vehicle::Cast(RacerCar(0));
                 const Matrix44& m = car->GetWorldTransform();
-                const Vec3 eye = m.TransformPoint(Vec3(0.0f, 11.0f, 12.0f)), at = m.TransformPoint(Vec3(0.0f, 0.0f, -7.0f));
+                const Vec3 eye = m.TransformPoint(Vec3(0.0f, 18.0f, 12.0f)), at = m.TransformPoint(Vec3(0.0f, 0.0f, -7.0f));
                 if (ai::BaseEntity* view = LevelEntity("view")) view->SetPositionDirection(eye - at, eye);
                 ExecuteCommandLine("set cam_mode 3");
                 ExecuteCommandLine("cam_set view");
@@ -867,8 +867,11 @@ TEST_F(RaceLevelPicture, TheHeadlightLightsTheRoadAheadAtNight) {
                 Reportf("PIX night ahead %.1f off, %.1f on (%d points); beside %.1f off, %.1f on (%d points)",
                         mean(0, 0), mean(0, 1), int(n[0]), mean(1, 0), mean(1, 1), int(n[1]));
                 Reportf("NIGHT %s", n[0] > 0 && mean(0, 0) < 50.0 ? "dark" : "not dark");
-                const double gain = mean(0, 1) - mean(0, 0), besideGain = n[1] > 0 ? mean(1, 1) - mean(1, 0) : 1e9;
-                Reportf("HEADLIGHT %s", n[0] > 0 && gain > 15.0 && mean(0, 1) > 1.5 * mean(0, 0) && gain > besideGain + 10.0
+                // Ahead at least twice as bright as in the dark; beside the
+                // beam less than half that gain.
+                const double gain = mean(0, 1) - mean(0, 0), besideGain = mean(1, 1) - mean(1, 0);
+                Reportf("HEADLIGHT %s", n[0] >= 12 && n[1] >= 4 && gain > 8.0 && mean(0, 1) > 2.0 * mean(0, 0) &&
+                                                besideGain < 0.5 * gain
                                             ? "lights a pool on the road ahead"
                                             : "dark");
             }));
