@@ -1,6 +1,6 @@
 // A grenade's blast on monsters: it reaches them through their hit-box
 // bodies, kills one at low health within its radius, finishes a downed
-// Terminator and is still stopped by a wall.
+// Terminator, hurts the player standing by and is still stopped by a wall.
 #include <gtest/gtest.h>
 
 #include "ai/monsters/close_kinds_fixture.h"
@@ -117,10 +117,17 @@ TEST_F(MonsterBlastTest, AWallBetweenTheBlastAndTheMonsterShieldsIt) {
     ASSERT_NE(open, nullptr);
     Wall({1.5f, 1.5f, 0}, {0.1f, 1.5f, 3});
     StepPhysics(1);
+    // The player's body is reached as the monsters' boxes are.
+    PlayerCharacter* player = PlayerAt({0, 0, -3});
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->CreatePhysics());
+    StepPhysics(1);
+    const float before = player->GetHealth();
     Explode({0, 0.1f, 0});
     EXPECT_FALSE(Dead(hidden));
     EXPECT_FLOAT_EQ(hidden->GetHealth(), 5.0f);
     EXPECT_TRUE(Dead(open));
+    EXPECT_LT(player->GetHealth(), before);
 }
 
 }  // namespace
