@@ -13,30 +13,12 @@ class MonsterBlastTest : public CloseKindsTest {
 protected:
     void SetUp() override {
         CloseKindsTest::SetUp();
-        // A model with its own hit-box table: legs and chest.
-        AnimModel& m = MakeModel({{-1, {}, {}}, {0, {0, 1.3f, 0}, {}}}, "boxed");
-        m.Add({"idle", 1, 1.0f});
-        rend::RenderModel& r = m.model;
-        r.hitBoxCount = 2;
-        r.hitBoxes[0].bone = 0;
-        r.hitBoxes[0].boneName = "b0";
-        SetBox(r.hitBoxes[0], {0, 0.5f, 0}, {0.3f, 0.5f, 0.3f});
-        r.hitBoxes[1].bone = 1;
-        r.hitBoxes[1].boneName = "b1";
-        SetBox(r.hitBoxes[1], {0, 0, 0}, {0.25f, 0.25f, 0.25f});
+        MakeBoxedModel();
         // The hand grenade's explosion as the game's defs give it.
-        ASSERT_TRUE(PlayerDefs(std::string(kMonsterDefs) + kKindDefs + R"(
-            boxed = { class = 'RecordingMonster', model = 'boxed', damageable = true, health = 100,
-                      relationship_group = 1 },
+        ASSERT_TRUE(PlayerDefs(std::string(kMonsterDefs) + kKindDefs + kBoxedDef + R"(
             grenade_blast = { class = 'PhysExplosion', blast_radius = 6, intensity = 400, damage_intensity = 120,
                               apply_shake = false },
         )"));
-    }
-    static void SetBox(rend::ModelHitBox& box, const Vec3& centre, const Vec3& half) {
-        for (int a = 0; a < 3; ++a) {
-            box.origin[a] = centre[a];
-            box.halfExtents[a] = half[a];
-        }
     }
     // A monster of the def standing at the point with its hit boxes built.
     template <typename T>
