@@ -35,6 +35,11 @@ namespace {
 constexpr float kMaxFloat = 3.4028235e38f;
 constexpr float kNormalizeEpsilon = 1.1920929e-7f;
 constexpr uint32_t kRed = 0xFFFF0000u;
+// The moving bodies a blast reaches: loose objects, weapons, vehicles and
+// debris, and the characters, whose bodies are their hit boxes and the
+// player's body (group 7). Without that group a blast hurt no living
+// character at all.
+constexpr uint32_t kBlastGroups = 0x22011u | (1u << 7);
 
 Vec3 SoftNormalize(const Vec3& v) { return v * (1.0f / std::sqrt(v.LengthSq() + kNormalizeEpsilon)); }
 
@@ -206,7 +211,7 @@ void BlastWave::Blast() {
     // A radius of 0 or less reaches nothing (and would divide the torque by 0).
     const bool reaches = m_blastMaxDistance > 0.0f;
     OverlapResults results;
-    if (reaches) PhysicsQuerySphereNoWrap(c, results, m_blastMaxDistance, 2, 0x22011u);
+    if (reaches) PhysicsQuerySphereNoWrap(c, results, m_blastMaxDistance, 2, kBlastGroups);
     for (int i = 0; reaches && i < results.count; ++i) {
         PhysicsObject* object = results.objects[i];
         if (!object) break;

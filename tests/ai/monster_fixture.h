@@ -123,6 +123,30 @@ protected:
         PlayerTest::TearDown();
     }
 
+    // The model "boxed" with a hit-box table of its own: b0 the root with
+    // the legs' box, b1 the chest 1.3 above it with the chest's box.
+    static constexpr const char* kBoxedDef = R"(
+        boxed = { class = 'RecordingMonster', model = 'boxed', damageable = true, health = 100,
+                  relationship_group = 1 },
+    )";
+    void MakeBoxedModel() {
+        AnimModel& m = MakeModel({{-1, {}, {}}, {0, {0, 1.3f, 0}, {}}}, "boxed");
+        m.Add({"idle", 1, 1.0f});
+        rend::RenderModel& r = m.model;
+        r.hitBoxCount = 2;
+        r.hitBoxes[0].bone = 0;
+        r.hitBoxes[0].boneName = "b0";
+        SetBox(r.hitBoxes[0], {0, 0.5f, 0}, {0.3f, 0.5f, 0.3f});
+        r.hitBoxes[1].bone = 1;
+        r.hitBoxes[1].boneName = "b1";
+        SetBox(r.hitBoxes[1], {0, 0, 0}, {0.25f, 0.25f, 0.25f});
+    }
+    static void SetBox(rend::ModelHitBox& box, const Vec3& centre, const Vec3& half) {
+        for (int a = 0; a < 3; ++a) {
+            box.origin[a] = centre[a];
+            box.halfExtents[a] = half[a];
+        }
+    }
     // A monster of the def at the point, facing -z.
     RecordingMonster* Monster(const Vec3& at, const char* def = "monster", const char* name = nullptr) {
         auto* m = static_cast<RecordingMonster*>(m_container->SpawnEntityByDefName(def, name));

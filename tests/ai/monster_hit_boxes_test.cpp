@@ -41,28 +41,10 @@ protected:
     void SetUp() override {
         MonsterTest::SetUp();
         RegisterClassInfo(ContactRecorder::s_classInfo);
-        // b0 root, b1 the chest 1.3 above it.
-        AnimModel& m = MakeModel({{-1, {}, {}}, {0, {0, 1.3f, 0}, {}}}, "boxed");
-        m.Add({"idle", 1, 1.0f});
-        rend::RenderModel& r = m.model;
-        r.hitBoxCount = 2;
-        r.hitBoxes[0].bone = 0;
-        r.hitBoxes[0].boneName = "b0";
-        SetBox(r.hitBoxes[0], {0, 0.5f, 0}, {0.3f, 0.5f, 0.3f});
-        r.hitBoxes[1].bone = 1;
-        r.hitBoxes[1].boneName = "b1";
-        SetBox(r.hitBoxes[1], {0, 0, 0}, {0.25f, 0.25f, 0.25f});
-        ASSERT_TRUE(PlayerDefs(std::string(kMonsterDefs) + R"(
-            boxed = { class = 'RecordingMonster', model = 'boxed', damageable = true, health = 100,
-                      relationship_group = 1 },
+        MakeBoxedModel();
+        ASSERT_TRUE(PlayerDefs(std::string(kMonsterDefs) + kBoxedDef + R"(
             car = { class = 'ContactRecorder' },
         )"));
-    }
-    static void SetBox(rend::ModelHitBox& box, const Vec3& centre, const Vec3& half) {
-        for (int a = 0; a < 3; ++a) {
-            box.origin[a] = centre[a];
-            box.halfExtents[a] = half[a];
-        }
     }
     RecordingMonster* Boxed(const Vec3& at) {
         RecordingMonster* m = Monster(at, "boxed");

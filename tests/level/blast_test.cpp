@@ -83,6 +83,29 @@ TEST_F(BlastTest, BoundsCentreBeyondTheRadiusIsNotPushedAndTakesTheMinimumDamage
     EXPECT_FLOAT_EQ(Damage(t), 1.0f);
 }
 
+TEST_F(BlastTest, ItReachesTheMovingBodiesOfItsGroupsAndTheCharactersButNotSwitchedOffHitBoxes) {
+    ASSERT_TRUE(Defs("still_target = { class = 'BaseEntity', damageable = true, health = 1000,"
+                     " physics = { solid_type = 2, kinematic = true } },"
+                     "blast = { class = 'BlastWave', apply_shake = false },"));
+    struct Case {
+        int group;
+        bool reached;
+    };
+    // 7: the characters' hit boxes and the player's body; 2: hit boxes
+    // switched off; 3: trigger volumes; 5: settled debris.
+    for (const Case& c : {Case{0, true}, Case{4, true}, Case{7, true}, Case{13, true}, Case{17, true},
+                          Case{2, false}, Case{3, false}, Case{5, false}}) {
+        SCOPED_TRACE("group " + std::to_string(c.group));
+        BaseEntity* t = Place("still_target", {3, 0, 0});
+        ASSERT_NE(t->GetPhysicsObject(), nullptr);
+        t->GetPhysicsObject()->SetCollisionGroup(c.group);
+        Wave("blast")->Blast();
+        EXPECT_EQ(Damage(t) > 0.0f, c.reached);
+        t->Remove();
+        m_container->DeleteRemovedEntities();
+    }
+}
+
 // An entity with two bodies of its own.
 class TwoBodies : public BaseEntity {
 public:
