@@ -1,7 +1,7 @@
 // A person who starts the arena and stands idle at the start spot, looking
 // around, lives: for 60 s of game time the player keeps its health above 0
-// and the level does not start again; the colossus stays out of the fight
-// (or far from the start) all that while.
+// and the level does not start again, with no error logged. On failure the
+// report tells each loss of health with where the yard's monsters stood.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -75,18 +75,7 @@ std::vector<RunStep> IdleSteps() {
     return steps;
 }
 
-class ArenaIdle : public GameRunTest {
-protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-#ifndef VK2_ARENA_DATA_DIR
-        GTEST_SKIP() << "the build wrote no arena";
-#else
-        UseBundledSettings(320, 240);
-        MountArenaData(root);
-#endif
-    }
-};
+using ArenaIdle = ArenaRunTest;
 
 TEST_F(ArenaIdle, APlayerStandingAtTheStartLives) {
     const std::string out = (root / "arena_idle.txt").string();
@@ -98,6 +87,7 @@ TEST_F(ArenaIdle, APlayerStandingAtTheStartLives) {
     ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r) << log;
     const std::vector<std::string> expected = {"the player at the start", "the player lives 60 s", "DONE"};
     EXPECT_EQ(LinesWithoutPixels(ReadFile(out)), expected) << ReadFile(out);
+    for (const std::string& line : Lines(r.output + log)) EXPECT_EQ(line.find("[ERROR]"), std::string::npos) << line;
 }
 
 }  // namespace

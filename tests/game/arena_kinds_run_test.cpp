@@ -327,18 +327,7 @@ std::vector<std::string> Expected(const Kind& k) {
     return out;
 }
 
-class ArenaKinds : public GameRunTest, public ::testing::WithParamInterface<Kind> {
-protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-#ifndef VK2_ARENA_DATA_DIR
-        GTEST_SKIP() << "the build wrote no arena";
-#else
-        UseBundledSettings(320, 240);
-        MountArenaData(root);
-#endif
-    }
-};
+class ArenaKinds : public ArenaRunTest, public ::testing::WithParamInterface<Kind> {};
 
 TEST_P(ArenaKinds, WakesFindsThePlayerAttacksAndIsKilled) {
     const Kind k = GetParam();
