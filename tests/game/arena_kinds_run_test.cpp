@@ -212,6 +212,13 @@ std::vector<RunStep> KindSteps(const Kind& k) {
                          if (g_watch.since == 0.0f) {
                              // The player steps up before it, within its attack's reach.
                              g_watch.since = GameClock::gameTime;
+                             // A blow that took all its health (the colossus's
+                             // trampling) leaves it at 1, which would hide
+                             // every later one: made whole again.
+                             if (player->GetHealth() <= 1.0f) {
+                                 player->SetHealth(kPlayerHealth);
+                                 g_watch.health = kPlayerHealth;
+                             }
                              Vec3 ahead = m->GetDirection();
                              ahead.y = 0.0f;
                              ahead = ahead.LengthSq() > 1e-4f ? ahead.GetNormalized() : Vec3{0, 0, -1};
@@ -320,18 +327,7 @@ std::vector<std::string> Expected(const Kind& k) {
     return out;
 }
 
-class ArenaKinds : public GameRunTest, public ::testing::WithParamInterface<Kind> {
-protected:
-    void SetUp() override {
-        GameRunTest::SetUp();
-#ifndef VK2_ARENA_DATA_DIR
-        GTEST_SKIP() << "the build wrote no arena";
-#else
-        UseBundledSettings(320, 240);
-        MountArenaData(root);
-#endif
-    }
-};
+class ArenaKinds : public ArenaRunTest, public ::testing::WithParamInterface<Kind> {};
 
 TEST_P(ArenaKinds, WakesFindsThePlayerAttacksAndIsKilled) {
     const Kind k = GetParam();

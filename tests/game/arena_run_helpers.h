@@ -80,4 +80,20 @@ inline void KeepFramePicture(const FrameCapture& capture, const char* folderVari
     std::fclose(f);
 }
 
+// A whole run of the game on the generated arena, in the bundled settings at
+// 320 x 240 (skipped when the build wrote no arena).
+class ArenaRunTest : public GameRunTest {
+protected:
+    void SetUp() override
+    {
+        GameRunTest::SetUp();
+#ifndef VK2_ARENA_DATA_DIR
+        GTEST_SKIP() << "the build wrote no arena";
+#else
+        UseBundledSettings(320, 240);
+        MountArenaData(root);
+#endif
+    }
+};
+
 }  // namespace vk2::game_test

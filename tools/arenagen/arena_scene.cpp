@@ -5,7 +5,8 @@
 //             three soldiers behind the concrete barriers before the
 //             entrance, set on the player by the trigger across the yard
 //             (if they have not seen it first); the colossus
-//             to the east; the annihilator, disrupter, kamikadze, explorer
+//             to the east, out of the fight until the player steps into
+//             its trigger; the annihilator, disrupter, kamikadze, explorer
 //             (with its "ExplorePoint" tag points) and sparg round the
 //             yard; the sentry gun on the building's front; the lever that
 //             opens door_1 beside the entrance; the monster button, the
@@ -143,7 +144,12 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
     s.Add("turret", "Turret", {6, 0, -22});
 
     // --- The yard's other monsters.
-    s.Add("colossus", "Colossus", {30, 0.05f, -28}, MonsterKeys(false));
+    // The colossus waits out of the fight (hidden) in the yard's east until
+    // the player walks into its trigger, which wakes it after the player:
+    // one standing at the start, 14 units west of the trigger, is left alone.
+    s.Add("colossus", "Colossus", {30, 0.05f, -28}, MonsterKeys(true));
+    s.Add("colossus_trigger", "Location", {26, 1.5f, -28}, std::string("box_dimensions=\"24 3 24\" ") + kTriggerKeys,
+          {{"m_enterEvent", {{"colossus", "ActivateMonster", "", 1}, {"colossus", "SetEnemy", "Player", 1}}}});
     s.Add("annihilator", "Annihilator", {-30, 0.05f, -8}, MonsterKeys(false));
     s.Add("disrupter", "Disrupter", {26, 0.05f, 2}, MonsterKeys(false));
     s.Add("kamikadze", "Kamikadze", {-26, 0.05f, -26}, MonsterKeys(false) + " hang=\"0\"");

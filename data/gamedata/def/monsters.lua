@@ -340,6 +340,10 @@ Def.Colossus = {
     hit_box2_max = Vec3(3, 2, 1),
     too_close_dist = 5,
     attack_height = 3,
+    -- The trampling box fits the body (its arms hang 3.3 units aside), so
+    -- that a player beside the giant is not trampled from ten units off.
+    root_hit_box_min = Vec3(-4, -3, -2),
+    root_hit_box_max = Vec3(4, 15, 2),
     fatal_health = 500,
     damage_before_pain = 600,
     time_reset_pain_damage = 5,

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "ai/monsters/colossus.h"
 #include "ai/monsters/monster_kinds.h"
@@ -486,6 +489,77 @@ TEST_F(ColossusTest, TheFirstSwingStrikesThePlayerInItsBoxWithItsDamage) {
     c->PostThink();
     EXPECT_TRUE(c->m_meleeAttack1.WasHit(player));
     EXPECT_FLOAT_EQ(player->GetHealth(), 90.0f);
+}
+
+}  // namespace
+}  // namespace vk2::ai::test
+
+namespace vk2::ai::test {
+namespace {
+
+// --- Placed inactive, woken later.
+
+// Placed inactive it thinks not at all (a player in its body box stays
+// whole); activated, it is back in the fight: the player in its reach gets
+// an attack from the choice and its swing's damage.
+TEST_F(ColossusTest, PlacedInactiveItWaitsThenOnceActivatedStrikesThePlayerInReach) {
+    Colossus* c = Giant();
+    PlayerCharacter* player = PlayerAt({0, 0, -1.5f});
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->CreatePhysics());
+    c->m_startInactive = true;
+    c->CreatePhysics();
+    ASSERT_TRUE(c->IsDeactivated());
+    for (int i = 0; i < 5; ++i) c->Think();
+    EXPECT_FLOAT_EQ(player->GetHealth(), 100.0f);
+
+    c->ActionActivateMonster(ActionArgs{});
+    EXPECT_FALSE(c->IsDeactivated());
+    EXPECT_FALSE(c->m_startInactive);
+    // Before it, 6 units off: within the near reach, beyond too close.
+    player->SetPosition({1.0f, 3.0f, -5.0f});
+    player->TeleportPhysics();
+    c->SetCurrentEnemy(player);
+    c->m_distToAttackNear = 8.0f;
+    c->m_tooCloseDist = 5.0f;
+    c->m_distToEnemy2d = 6.0f;
+    c->m_yawToEnemy = 0.0f;
+    c->m_enemyLastKnownPos = player->GetPos();
+    c->UpdateAttackFlags();
+    EXPECT_EQ(c->SelectCombatState(), MonsterState::kMeleeAttack);
+    c->HandleFrameCommand(Command("ai_attack1_start", "1"), 0.0f);
+    c->SetPosition({0.3f, 0, 0});
+    c->PostThink();
+    EXPECT_TRUE(c->m_meleeAttack1.WasHit(player));
+    EXPECT_FLOAT_EQ(player->GetHealth(), 90.0f);
+}
+
+// The bundled definition's body box fits the model: in pursuit a player
+// just before the giant is trampled, one 8 units beside it is not.
+TEST_F(ColossusTest, TheBundledBodyBoxTramplesBeforeItButNotEightUnitsAside) {
+    std::ifstream in(std::string(VK2_SOURCE_DATA_DIR) + "/gamedata/def/monsters.lua");
+    std::stringstream text;
+    text << in.rdbuf();
+    ASSERT_FALSE(text.str().empty());
+    ASSERT_TRUE(LoadDefs(text.str()));
+    struct Case {
+        Vec3 at;
+        bool trampled;
+    } cases[] = {{{8.0f, 0, 0}, false}, {{-8.0f, 0, -1}, false}, {{0, 0, -1.5f}, true}};
+    for (const Case& k : cases) {
+        auto* c = Colossus::Cast(m_container->SpawnEntityByDefName("Colossus", nullptr));
+        PlayerCharacter* player = PlayerAt(k.at);
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(player, nullptr);
+        ASSERT_TRUE(player->CreatePhysics());
+        c->m_behavior = ColossusMode::kPursuit;
+        c->PostThink();
+        EXPECT_EQ(player->GetHealth() <= 0.0f, k.trampled) << k.at.x << " " << k.at.z;
+        c->Remove();
+        player->Remove();
+        m_container->DeleteRemovedEntities();
+    }
 }
 
 }  // namespace
