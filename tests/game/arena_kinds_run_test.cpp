@@ -71,15 +71,12 @@ const Kind kKinds[] = {
     {"parasite_1", {12, 0.05f, 10.8f}, {}, false},
     // Bullets bring it to its knees; a blast finishes it.
     {"terminator", {-3, 0.05f, 14}, {-12, 0.05f, -4}, false, 0, true},
+    // Out of its sight it comes over the graph. Its ram only throws the
+    // player aside: it hurts with its bolt, so the player stands a dozen
+    // units before it, beyond the reach at which it flees or stamps.
+    {"annihilator", {-24, 0.05f, -8}, {35, 0.05f, -40}, false, 12.0f},
 };
 // Left out, for what their runs showed:
-// - annihilator: wakes and turns to the player. With the player away in
-//   sight it charges straight at it or fires from where it stands (its
-//   routes hold no graph node); with the player out of sight (35, -40) it
-//   comes over the graph, but then its charges run through the player
-//   standing before it (characters pass through one another) into the
-//   yard's edge, where it staggers; in a run of that nothing hurt the
-//   player.
 // - soldier1: behind the barrier by the building it takes cover and does
 //   not shoot at the player standing before it; soldier2 shows the kind.
 
