@@ -267,6 +267,8 @@ public:
     void AlignToGround();
     Vec3 GetNearestRememberedPosition();
     Vec3 GetMoveDirection();
+    // The root motion's world velocity carried along the steered direction.
+    Vec3 GetSteeredMoverVelocity();
     bool ScriptRunTo(const char* targetName, BaseEntity* activator, BaseEntity* caller, bool force);
     void ScriptMoveToPoint(const Vec3& point);
     void ScriptPatrol(const char* tagPointName);
@@ -491,7 +493,7 @@ public:
     // takes the corpse's place on its next think.
     bool m_ragdollPending = false;
     // Body tilt toward the ground (degrees) and the body's yaw offset from
-    // the facing.
+    // the facing (set by this frame's steering, cleared each update).
     float m_tiltPitch = 0.0f;
     float m_tiltRoll = 0.0f;
     float m_bodyYawOffset = 0.0f;

@@ -242,6 +242,13 @@ Vec3 BaseMonster::GetMoveDirection() {
     return GetDirection();
 }
 
+Vec3 BaseMonster::GetSteeredMoverVelocity() {
+    // A body turned toward its facing targets still walks its route: the
+    // forward run of the animation goes along the steered direction.
+    const Vec3 v = GetMoverVelocity();
+    return m_bodyYawOffset != 0.0f ? TurnAboutY(v, -m_bodyYawOffset) : v;
+}
+
 // --- Scripted orders.
 
 bool BaseMonster::ScriptRunTo(const char* targetName, BaseEntity* activator, BaseEntity* caller, bool force) {

@@ -77,7 +77,7 @@ void BaseMonster::Think() {
     if (rendered || (awake && GetCurrentActivity() != kActivityIdle)) {
         AnimatedEntity::Think();
         TurnByMover();
-        MoveByVelocity(GetMoverVelocity(), dt);
+        MoveByVelocity(GetSteeredMoverVelocity(), dt);
     }
     if (awake && !IsDead() && !IsRemoved()) PostThink();
     // The boxes follow the pose of this frame.
@@ -119,6 +119,8 @@ void BaseMonster::UpdateDormancy(bool near) {
 }
 
 void BaseMonster::Update() {
+    // Only a frame that steers turns the body off its way.
+    m_bodyYawOffset = 0.0f;
     UpdateSenses();
     m_stateThread.RunStates();
     if (IsDead() || IsRemoved()) return;

@@ -196,15 +196,43 @@ bool WorldGraph::DirectRoute(const Vec3& from, const WalkAgent& agent, const Vec
     return true;
 }
 
+namespace {
+
+// The sight rays of a straight walk pass through the walker and its target.
+class EndsFilter : public TraceFilter {
+public:
+    EndsFilter(const BaseEntity* a, const BaseEntity* b) : m_a(a), m_b(b) {}
+    bool IsIgnored(BaseEntity* entity) const override { return entity && (entity == m_a || entity == m_b); }
+
+private:
+    const BaseEntity* m_a;
+    const BaseEntity* m_b;
+};
+
+// The walk's floor rays do not see a wall standing on the floor, so a
+// straight walk first needs its two ends in sight of each other at the
+// hull's full height above them; else a route would run through the wall.
+// Lower obstacles (a barrier a body steps round or over) stay the walk's.
+bool EndsInSight(const Vec3& a, const Vec3& b, const WalkAgent& agent, BaseEntity* target) {
+    const EndsFilter filter(agent.ignored, target);
+    TraceResult hit;
+    const Vec3 up{0.0f, GetHullSize(agent.hull), 0.0f};
+    TraceLine(&filter, a + up, b + up, hit, kSightGroup, kSightMask);
+    return hit.count == 0;
+}
+
+}  // namespace
+
 bool WorldGraph::FindDirectRoute(const Vec3& from, const WalkAgent& agent, const Vec3& to, NavPath& path,
                                  float arriveDistance, int32_t nodeId, BaseEntity* target) {
+    if (!(HorizontalDistance(from, to) <= kDirectRouteMax) || !EndsInSight(from, to, agent, target)) return false;
     return DirectRoute(from, agent, to, path, arriveDistance, nodeId, target, true);
 }
 
 bool WorldGraph::FindPath(const WalkAgent& agent, const Vec3& from, const Vec3& to, NavPath& path,
                           float arriveDistance, int32_t goalNode, BaseEntity* target) {
     SearchTimer timer(lastSearchTime);
-    if (DirectRoute(to, agent, from, path, arriveDistance, -1, target, true)) return true;
+    if (FindDirectRoute(to, agent, from, path, arriveDistance, -1, target)) return true;
     return FindGraphRoute(agent, from, to, path, arriveDistance, goalNode, target);
 }
 

@@ -288,6 +288,39 @@ TEST_F(MonsterNavigationTest, SteeringWithoutMovementPosesTurnsByTheRotationSpee
     EXPECT_NEAR(move.z, 0.0f, 1e-4f);
 }
 
+// A body held toward its enemy (a facing target) still runs its route: the
+// root motion goes toward the waypoint, not where the body faces; an update
+// that does not steer moves the body along its facing again.
+TEST_F(MonsterNavigationTest, ABodyTurnedToItsEnemyRunsAlongItsRouteAndOnlyWhileSteering) {
+    TestMonster* m = Monster({0, 0, 0});
+    ASSERT_NE(m, nullptr);
+    GameClock::delta = 0.05f;
+    m->m_moverBoneVel = {0, 0, -4};  // the run's forward motion
+    struct Case {
+        Vec3 enemy;
+        float weight;
+    };
+    // Enemy ahead (the body keeps facing it), beside and behind the way.
+    for (const Case& c : {Case{{0, 0, -10}, 1.0f}, Case{{0, 0, -10}, 0.8f}, Case{{-10, 0, 0}, 0.8f},
+                          Case{{0, 0, 10}, 1.0f}}) {
+        SCOPED_TRACE(c.enemy.x * 100 + c.enemy.z);
+        m->SetPosition({0, 0, 0});
+        m->FaceDirection({0, 0, -1});
+        Following(m, {{10, 0, 0, -1, 0, NavPointFlags::kEnd}});
+        m->m_facingTargets.AddPoint(nullptr, c.enemy, c.weight);
+        m->NavigationStep();
+        const Vec3 v = m->GetSteeredMoverVelocity();
+        EXPECT_NEAR(v.x, 4.0f, 1e-3f);
+        EXPECT_NEAR(v.z, 0.0f, 1e-3f);
+    }
+    m->StartMoveOrder(MoveOrder(MoveOrderKind::kNone), 1);
+    m->Update();
+    const Vec3 facing = m->GetDirection();
+    const Vec3 v = m->GetSteeredMoverVelocity();
+    EXPECT_NEAR(v.x, 4.0f * facing.x, 1e-3f);
+    EXPECT_NEAR(v.z, 4.0f * facing.z, 1e-3f);
+}
+
 TEST_F(MonsterNavigationTest, AWanderMoveStartsAPlannedKindThreeOrderToTheRouteEnd) {
     BuildGraph({{0, 0, -1}, {0, 0, -5}, {0, 0, -9}}, {{0, 1}, {1, 2}});
     TestMonster* m = Monster({0, 0, 0});

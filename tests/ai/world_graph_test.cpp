@@ -354,6 +354,37 @@ TEST_F(WorldGraphTest, WithoutAWalkerStraightWalksFailAndTheGraphIsUsed) {
     ASSERT_TRUE(graph.FindWanderRoute(agent, {0, 0, 0.1f}, 5.0f, path, {}));
 }
 
+// The walk sees only floors, so a wall standing on the floor between the two
+// ends leaves it clear; the straight walk then needs the ends in sight of
+// each other at the hull's full height, and a route through a wall goes over
+// the graph instead. An obstacle lower than the hull is left to the walk.
+TEST_F(WorldGraphTest, AStraightWalkThroughAWallGoesOverTheGraph) {
+    Build({{0, 0, 3}, {5, 0, 4}, {10, 0, 3}}, {{0, 1}, {1, 2}});
+    struct Case {
+        const char* name;
+        float wallTop;
+        bool straight;
+    };
+    for (const Case& c : {Case{"a wall", 4.0f, false}, Case{"a barrier lower than the hull", 1.2f, true}, Case{"no wall", 0.0f, true}}) {
+        const float top = c.wallTop;
+        // The wall: x = 5, z from -1 to 1, from the floor up to its top.
+        g_rayBlocked = [top](const Vec3& a, const Vec3& b) {
+            if ((a.x - 5.0f) * (b.x - 5.0f) >= 0.0f) return false;
+            const float t = (5.0f - a.x) / (b.x - a.x);
+            return std::fabs(a.z + t * (b.z - a.z)) < 1.0f && a.y + t * (b.y - a.y) < top;
+        };
+        graph.ClearCache();
+        NavPath path;
+        EXPECT_EQ(graph.FindDirectRoute({10, 0, 0}, agent, {0, 0, 0}, path, 0.0f, -1, nullptr), c.straight) << c.name;
+        ASSERT_TRUE(graph.FindPath(agent, {0, 0, 0}, {10, 0, 0}, path, 0.0f, -1, nullptr)) << c.name;
+        if (c.straight) {
+            EXPECT_EQ(Nodes(path), (std::vector<int>{-1})) << c.name;
+        } else {
+            EXPECT_EQ(Nodes(path), (std::vector<int>{-1, 2, 1, 0})) << c.name;
+        }
+    }
+}
+
 TEST(WorldGraphGlobal, NullWhileNone) {
     EXPECT_EQ(GetWorldGraph(), nullptr);
     WorldGraph* g = CreateWorldGraph();

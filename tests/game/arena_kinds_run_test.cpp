@@ -7,7 +7,8 @@
 // the parasite, which bursts when it reaches the player); the player stands up to it
 // (before it, then behind it, then where it was first seen) and its health
 // falls while only that monster is awake (attacks); bullets from the player
-// kill it.
+// kill it (the terminator they bring to its knees, and a blast's damage
+// finishes it).
 //
 // A soldier falls as its ragdoll: the def's ragdoll with one body a bone of
 // the ragdoll model's collision bodies, which drops and comes to rest. A
@@ -45,6 +46,7 @@ struct Kind {
     Vec3 away;         // where the player waits for it (none: it stands still)
     bool ragdoll;      // whether it falls as a ragdoll
     float reach = 0;   // how far before it the player stands to be attacked (0: by its def's reach)
+    bool blast = false;  // only an explosion finishes it once bullets have brought it down
 };
 
 // The yard lies south of z = 10, the building's three rooms north of it
@@ -67,19 +69,14 @@ const Kind kKinds[] = {
     // Its attack is its burst on touching the player, which is also its
     // death; it runs at the player where it first saw it (no route step).
     {"parasite_1", {12, 0.05f, 10.8f}, {}, false},
+    // Bullets bring it to its knees; a blast finishes it.
+    {"terminator", {-3, 0.05f, 14}, {-12, 0.05f, -4}, false, 0, true},
+    // Out of its sight it comes over the graph. Its ram only throws the
+    // player aside: it hurts with its bolt, so the player stands a dozen
+    // units before it, beyond the reach at which it flees or stamps.
+    {"annihilator", {-24, 0.05f, -8}, {35, 0.05f, -40}, false, 12.0f},
 };
 // Left out, for what their runs showed:
-// - annihilator: wakes and turns to the player. With the player away in
-//   sight it charges straight at it or fires from where it stands (its
-//   routes hold no graph node); with the player out of sight (35, -40) it
-//   comes over the graph, but then its charges run through the player
-//   standing before it (characters pass through one another) into the
-//   yard's edge, where it staggers; in a run of that nothing hurt the
-//   player.
-// - terminator: its routes to the player out in the yard hold no graph
-//   node (one point, the goal; it stops in room 1's doorway to the yard);
-//   the parasite's routes (the tiny hull) do the same. It attacks; bullets
-//   only bring it to its knees (it then heals), as only a blast finishes it.
 // - soldier1: behind the barrier by the building it takes cover and does
 //   not shoot at the player standing before it; soldier2 shows the kind.
 
@@ -266,6 +263,15 @@ std::vector<RunStep> KindSteps(const Kind& k) {
                              return true;
                          }
                          if (GameClock::gameTime - g_watch.since > 15.0f) return Reportf("%s lives on", k.name), true;
+                         // Down on its knees: a blast's damage at its feet
+                         // (explosive, gibbing, as a grenade's blast deals).
+                         if (k.blast && m->GetHealth() <= 1.0f) {
+                             ai::DamageInfo blast;
+                             blast.InitWithDirection(Vec3{0, 1, 0}, m->GetPos(), 50.0f, player, player,
+                                                     ai::DamageType::kExplosion | ai::DamageType::kAlwaysGib);
+                             m->TakeDamage(blast);
+                             return false;
+                         }
                          // A bullet of the player's every fifth of a second
                          // into its chest.
                          static float next = 0.0f;

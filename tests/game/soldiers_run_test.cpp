@@ -170,7 +170,7 @@ constexpr const char* kSquadScene = R"(<Scene>
   <Entity Name="soldier1" Def="Soldier" Pos="-2 0.05 -10" Rot="0 1 0 0" Relationship="3" squad_name="squad1"/>
   <Entity Name="soldier2" Def="Soldier" Pos="0 0.05 -10" Rot="0 1 0 0" Relationship="3" squad_name="squad1"/>
   <Entity Name="soldier3" Def="Soldier" Pos="2 0.05 -10" Rot="0 1 0 0" Relationship="3" squad_name="squad1"/>
-  <Entity Name="raider" Def="Marauder" Pos="0 0.05 -6" Relationship="2"/>
+  <Entity Name="raider" Def="Marauder" Pos="0 0.05 10" Relationship="2"/>
 </EntityContainer></Scene>
 )";
 

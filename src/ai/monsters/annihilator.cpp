@@ -282,12 +282,30 @@ void Annihilator::FireProjectile() {
     const Vec3 zero{};
     if (!(m_curAimingPoint == zero)) {
         const Vec3 aimed = (m_curAimingPoint - start).GetNormalized();
-        if (aimed.Dot(forward) > std::cos(kAimedCone * 0.017453292f)) {
+        if (IsAimedWithinCone(forward, aimed)) {
             bolt->SetPositionDirection(aimed, start);
             return;
         }
     }
     bolt->SetTransform(at);
+}
+
+// A model whose sequence blends by the aim's yaw turns its head, and the
+// fire bone with it, toward the target. One without that blend keeps the
+// bone straight ahead however far the aim has turned, so its gun's axis is
+// the bone's turned by the tracked aim yaw, measured across the ground (the
+// head's own tilt is not the aim's); without that turn every shot within the
+// firing sector but off the bone's line flew past the target.
+bool Annihilator::IsAimedWithinCone(const Vec3& forward, const Vec3& aimed) const {
+    const float cone = std::cos(kAimedCone * 0.017453292f);
+    const bool posed = m_sequence && (m_sequence->poseX == kPoseAimYaw || m_sequence->poseY == kPoseAimYaw);
+    if (posed) return aimed.Dot(forward) > cone;
+    const Vec3 axis = monster_math::TurnAboutY(Vec3{forward.x, 0.0f, forward.z}, -m_poseParameters[kPoseAimYaw]);
+    const Vec3 across{aimed.x, 0.0f, aimed.z};
+    const float la = axis.Length(), lb = across.Length();
+    if (!(la > 0.0f && lb > 0.0f)) return false;
+    const float elevation = std::atan2(std::fabs(aimed.y), lb) * monster_math::kDegrees;
+    return axis.Dot(across) / (la * lb) > cone && elevation <= kAimLimit;
 }
 
 void Annihilator::ShakeCamera() {

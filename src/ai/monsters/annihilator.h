@@ -63,6 +63,8 @@ public:
     void StrikeWithRam(BaseEntity* hit);
     void StrikeWithHip(BaseEntity* hit);
     void FireProjectile();
+    // Whether the aimed direction lies within the gun's cone about the fire bone.
+    bool IsAimedWithinCone(const Vec3& forward, const Vec3& aimed) const;
     void ShakeCamera();
     // The stamp's blow to the characters around it.
     void Stamp();

@@ -252,7 +252,18 @@ TEST_F(AnnihilatorTest, PainShowsTheDamageLevelAndTheBoltIsAimedWithinTenDegrees
     EXPECT_FLOAT_EQ(a->m_damageLevel, (1.0f - 75.0f / 100.0f) * 4.0f);
     // An aiming point just off the bone's axis: the bolt flies at it.
     const Vec3 muzzle = a->GetBoneTransform(a->m_fireBone).GetTranslation();
-    for (const auto& [offset, aimed] : {std::pair{0.5f, true}, std::pair{5.0f, false}}) {
+    // The model cannot turn its head: the aim's tracked yaw turns the gun's
+    // axis. A point 26.6 degrees to the right is shot at once the aim has
+    // turned there (within ten degrees), not while it still looks ahead.
+    struct Case {
+        float offset, aimYaw;
+        bool aimed;
+    };
+    for (const Case& c : {Case{0.5f, 0, true}, Case{5.0f, 0, false}, Case{5.0f, -20, true}, Case{5.0f, -10, false},
+                          Case{-5.0f, -20, false}}) {
+        const float offset = c.offset;
+        const bool aimed = c.aimed;
+        a->m_poseParameters[4] = c.aimYaw;
         a->m_curAimingPoint = muzzle + Vec3{offset, 0, -10};
         a->FireProjectile();
         std::vector<BaseEntity*> bolts = OfDef("AnnihilatorProjectile");
@@ -260,7 +271,7 @@ TEST_F(AnnihilatorTest, PainShowsTheDamageLevelAndTheBoltIsAimedWithinTenDegrees
         auto* b = DisrupterProjectile::Cast(bolts[0]);
         EXPECT_EQ(b->GetOwner(), a);
         const Vec3 want = aimed ? (a->m_curAimingPoint - muzzle).GetNormalized() : Vec3{0, 0, -1};
-        EXPECT_GT(b->GetDirection().Dot(want), 0.9999f) << offset;
+        EXPECT_GT(b->GetDirection().Dot(want), 0.9999f) << offset << " " << c.aimYaw;
         b->Remove();
         m_container->DeleteRemovedEntities();
     }
