@@ -7,11 +7,14 @@
 // the soldiers wake, move to cover along the world graph and fire; one dies
 // to the rifle; the crate by the building breaks into planks under fire;
 // F pulls the lever and the player walks through the door it opens (the
-// autosave inside is written); the grenade box gives grenades and G throws
-// one that kills a soldier; the hurt trigger hurts, the health kit heals;
-// out in the yard the colossus takes the player's health until it dies:
-// the death screen, then the autosave loads and play goes on; the monsters
-// of room 2 die to the rifle, the exit door opens, and the exit gives
+// autosave inside is written); the annihilator, which rams to death any
+// monster it runs into, is shot before it meets the colossus; the grenade
+// box gives grenades and G throws one that kills a soldier; the hurt
+// trigger hurts, the health kit heals; out in the yard's east the colossus
+// takes the player's health until it dies: the death screen, then the
+// autosave loads and play goes on; the grenades are taken again, room 2's
+// monsters die to the rifle (the terminator, which bullets only bring to
+// its knees, to a grenade then), the exit door opens, and the exit gives
 // "Level complete", then the title. The log tells each step; no ERROR.
 //
 // Test-only help where a person's play would take minutes: the player is
@@ -36,6 +39,7 @@
 #include "physics/physics_object.h"
 #include "ai/base_monster.h"
 #include "ai/monsters/soldier.h"
+#include "ai/monsters/terminator.h"
 #include "app/clock/game_clock.h"
 #include "arena_run_helpers.h"
 #include "core/console/console_commands.h"
@@ -495,6 +499,65 @@ RunStep KillInRoom2(const char* name)
         900);
 }
 
+// The terminator is not killed by bullets: a lethal hit brings it to its
+// knees at one point of health for a few seconds, when an explosion kills
+// it. It is shot to its knees, then a grenade is thrown at it; again while
+// grenades are left.
+RunStep KillTheTerminator()
+{
+    auto shoot = std::make_shared<RunStep>(ShootAt(
+        "shoot the terminator down",
+        [] {
+            ai::BaseMonster* m = ArenaMonster("terminator");
+            Weaken(m, 20.0f);
+            return m;
+        },
+        [] {
+            auto* t = dynamic_cast<ai::Terminator*>(ArenaMonster("terminator"));
+            return !Alive(t) || t->m_pain;
+        },
+        900));
+    auto sinceThrow = std::make_shared<int>(-1);
+    return {"kill the terminator", 1800, [shoot, sinceThrow] {
+                Person& p = *g_person;
+                auto* t = dynamic_cast<ai::Terminator*>(ArenaMonster("terminator"));
+                if (!Alive(t)) {
+                    p.Still();
+                    Reportf("KILLED the terminator");
+                    return true;
+                }
+                if (*sinceThrow >= 0 && ++*sinceThrow < 90) {
+                    p.Still();
+                    return false;
+                }
+                *sinceThrow = -1;
+                if (Player()->m_grenadeCount <= 0) {
+                    p.Still();
+                    Reportf("TERMINATOR lives: no grenade left");
+                    return true;
+                }
+                if (!t->m_pain) {
+                    shoot->run();
+                    return false;
+                }
+                Player()->SetWantFire(false);
+                rend::Camera* cam = Camera();
+                if (!cam) return false;
+                const Vec3 view = cam->GetViewDirection().GetNormalized();
+                const Vec3 to = (t->GetCenter() - cam->position).GetNormalized();
+                const float turn = TurnBetween(view, to);
+                p.Look(turn, std::asin(to.y) - std::asin(view.y));
+                if (std::fabs(turn) < 0.1f) {
+                    p.Still();
+                    Reportf("PIX grenade at the kneeling terminator, %.1f away",
+                            double((t->GetPos() - Player()->GetPos()).Length()));
+                    Key(kKeyG);
+                    *sinceThrow = 0;
+                }
+                return false;
+            }};
+}
+
 // The step, done after `frames` ticks whether or not it is.
 RunStep Bounded(RunStep step, int frames)
 {
@@ -755,12 +818,21 @@ std::vector<RunStep> WalkthroughSteps()
              ExecuteCommandLine("give ammo");
              return true;
          }},
+        // The grenades again (the autosave was written before they were
+        // taken): the terminator dies only to an explosion.
+        WalkTo("to the grenade box again", {{-9.0f, 0.0f, 13.6f}, {-7.5f, 0.0f, 14.4f}}, 0.3f),
+        {"grenades again", 100,
+         [] {
+             if (Player()->m_grenadeCount <= 0) return false;
+             Reportf("GRENADES taken again");
+             return true;
+         }},
         // Room 2: its monsters die, the exit door opens.
         WalkTo("into room 2", {{-12.0f, 0.0f, 14.0f}, {-7.0f, 0.0f, 16.0f}, {-3.5f, 0.0f, 16.0f}}, 0.6f),
         KillInRoom2("marauder"),
         KillInRoom2("hunter"),
-        KillInRoom2("terminator"),
         KillInRoom2("gunner"),
+        KillTheTerminator(),
         {"the exit opens", 300,
          [] {
              auto* door = dynamic_cast<ai::SimpleDoor*>(LevelEntity("exit_door"));
@@ -799,17 +871,17 @@ protected:
     }
 };
 
-// Disabled until it passes: the run is the same run after run, and it
-// stops at the grenade kill. Room 2's monsters, roused by the rifle's
-// shots, come out of the opened door with the soldiers after the player;
-// the player walks out into the yard (the soldiers follow it into the
-// open), clears what stands in the way of a throw with the rifle and throws
-// both grenades at soldier1 from 12 to 14 m, but soldier1 stands against
-// the building's front by the doorway and neither blast kills it ("MISSED"
-// is told and the walk goes on). Then it stops at "healed": the kit is
-// taken on the walk to it, and the monsters that followed the player
-// indoors have beaten its health back down (to the last point the undying
-// flag keeps) before the step looks.
+// Disabled until it passes: the run is the same run after run (two at
+// once too), and on this tree it stops at "into the room" after the throw:
+// the colossus, awake from the start, follows the player to the building
+// and its body box throws the player back again and again by the doorway.
+// With the colossus waiting in the yard's east until its trigger (and its
+// body box fitted to its model) it gets through the heal, the colossus's
+// kill, the death screen, the autosave's load and three of room 2's
+// monsters, then stops at the terminator: shot to its knees, it outlives
+// both grenades thrown at it from 3 to 4 m, so the exit never opens. The
+// grenade's kill of a soldier is not checked while a blast by the
+// building's front spares the soldier (kGrenadeKillChecked).
 TEST_F(ArenaWalkthroughRun, DISABLED_APersonPlaysTheArenaThroughByKeysAndPad)
 {
     const std::string out = (root / "walkthrough.txt").string();
@@ -882,8 +954,8 @@ TEST_F(ArenaWalkthroughRun, DISABLED_APersonPlaysTheArenaThroughByKeysAndPad)
                                         "HURT by the hurt trigger", "HEALED by the health kit",
                                         "COLOSSUS hurts the player (its enemy: the player)",
                                         "DIED: the death screen 'You died'", "LOADED the autosave: the player by the door yes",
-                                        "KILLED the marauder", "KILLED the hunter", "KILLED the terminator",
-                                        "KILLED the gunner", "ROOM 2 cleared, the EXIT door open",
+                                        "GRENADES taken again", "KILLED the marauder", "KILLED the hunter",
+                                        "KILLED the gunner", "KILLED the terminator", "ROOM 2 cleared, the EXIT door open",
                                         "EXIT reached: 'Level complete'", "TITLE follows", "DONE"}))
         << ReadFile(out);
     const std::string log = ReadFile(UserFolder() / "game.log");
