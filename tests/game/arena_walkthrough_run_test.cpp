@@ -518,7 +518,8 @@ RunStep KillTheTerminator()
         },
         900));
     auto sinceThrow = std::make_shared<int>(-1);
-    return {"kill the terminator", 1800, [shoot, sinceThrow] {
+    auto backing = std::make_shared<int>(0);
+    return {"kill the terminator", 2400, [shoot, sinceThrow, backing] {
                 Person& p = *g_person;
                 auto* t = dynamic_cast<ai::Terminator*>(ArenaMonster("terminator"));
                 if (!Alive(t)) {
@@ -527,6 +528,9 @@ RunStep KillTheTerminator()
                     return true;
                 }
                 if (*sinceThrow >= 0 && ++*sinceThrow < 90) {
+                    if (*sinceThrow % 10 == 0)
+                        Reportf("PIX %d ticks after the throw: the terminator at %.0f health, %s", *sinceThrow,
+                                double(t->GetHealth()), t->m_pain ? "kneeling" : "standing");
                     p.Still();
                     return false;
                 }
@@ -537,6 +541,17 @@ RunStep KillTheTerminator()
                     return true;
                 }
                 if (!t->m_pain) {
+                    // A throw from near flies over a kneeling terminator:
+                    // the player first stands off in room 2's corner
+                    // farthest from it.
+                    const Vec3 at = t->GetPos();
+                    if (Vec3{at.x - Player()->GetPos().x, 0.0f, at.z - Player()->GetPos().z}.Length() < 8.0f &&
+                        *backing < 300) {
+                        ++*backing;
+                        Vec3 corner{at.x < 0.0f ? 4.6f : -4.6f, 0.0f, at.z < 16.0f ? 20.6f : 11.4f};
+                        WalkTowards(corner, 0.6f);
+                        return false;
+                    }
                     shoot->run();
                     return false;
                 }
@@ -553,6 +568,7 @@ RunStep KillTheTerminator()
                             double((t->GetPos() - Player()->GetPos()).Length()));
                     Key(kKeyG);
                     *sinceThrow = 0;
+                    *backing = 0;
                 }
                 return false;
             }};
@@ -878,8 +894,9 @@ protected:
 // With the colossus waiting in the yard's east until its trigger (and its
 // body box fitted to its model) it gets through the heal, the colossus's
 // kill, the death screen, the autosave's load and three of room 2's
-// monsters, then stops at the terminator: shot to its knees, it outlives
-// both grenades thrown at it from 3 to 4 m, so the exit never opens. The
+// monsters, then stops at the terminator: shot to its knees from 8 m, it
+// stays at one point of health through the first grenade's fuse and blast
+// and rises before the second's, so the exit never opens. The
 // grenade's kill of a soldier is not checked while a blast by the
 // building's front spares the soldier (kGrenadeKillChecked).
 TEST_F(ArenaWalkthroughRun, DISABLED_APersonPlaysTheArenaThroughByKeysAndPad)
