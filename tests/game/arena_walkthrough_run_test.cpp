@@ -888,17 +888,17 @@ protected:
 };
 
 // Disabled until it passes: the run is the same run after run (two at
-// once too), and on this tree it stops at "into the room" after the throw:
-// the colossus, awake from the start, follows the player to the building
-// and its body box throws the player back again and again by the doorway.
-// With the colossus waiting in the yard's east until its trigger (and its
-// body box fitted to its model) it gets through the heal, the colossus's
-// kill, the death screen, the autosave's load and three of room 2's
-// monsters, then stops at the terminator: shot to its knees from 8 m, it
-// stays at one point of health through the first grenade's fuse and blast
-// and rises before the second's, so the exit never opens. The
-// grenade's kill of a soldier is not checked while a blast by the
-// building's front spares the soldier (kGrenadeKillChecked).
+// once too). Without the colossus's trigger it stops at "into the room"
+// after the throw: the colossus, awake from the start, follows the player
+// to the building and its body box throws the player back again and again
+// by the doorway. With that trigger (and the blast that reaches the
+// characters) it gets through the heal, the colossus, the death screen,
+// the autosave's load and three of room 2's monsters, then stops at the
+// terminator: shot to its knees 8 m off, it stays at one point of health
+// through the first grenade's fuse (the throw carries past it) and rises
+// before the second's blast, which takes 94 of its health, so the exit
+// never opens. The grenade's kill of a soldier is not checked for now
+// (kGrenadeKillChecked).
 TEST_F(ArenaWalkthroughRun, DISABLED_APersonPlaysTheArenaThroughByKeysAndPad)
 {
     const std::string out = (root / "walkthrough.txt").string();
