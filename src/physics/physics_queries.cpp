@@ -562,6 +562,122 @@ struct SphereSweepCandidates : public btBroadphaseRayCallback {
     btCollisionWorld::ConvexResultCallback& m_result;
 };
 
+// Where a ray p + d t, t in [0, 1], enters a box of half extents `half`
+// centred at the origin: false when it misses; `axis` the face's axis, -1
+// when p lies inside.
+bool RayEntersBox(const btVector3& p, const btVector3& d, const btVector3& half, btScalar& enter, int& axisIn)
+{
+    enter = 0;
+    axisIn = -1;
+    btScalar leave = 1;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(d[axis]) <= SIMD_EPSILON) {
+            if (std::fabs(p[axis]) > half[axis])
+                return false;
+            continue;
+        }
+        const btScalar inverse = btScalar(1) / d[axis];
+        btScalar t0 = (-half[axis] - p[axis]) * inverse;
+        btScalar t1 = (half[axis] - p[axis]) * inverse;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        if (t0 > enter) {
+            enter = t0;
+            axisIn = axis;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return false;
+    }
+    return true;
+}
+
+// A ray against a box with an exact slab test in place of Bullet's
+// iterated convex cast. Bullet's cast hits where the ray first comes within
+// about 0.01 of the box (its full extents, the margin inside them); a ray
+// that enters the box hits it there too, a ray that never comes within
+// 0.05 misses it, and both are answered here: the entry point, the face
+// entered as the normal, and only a hit nearer than the best reported
+// (Bullet's cast now and then calls a ray that leaves a box a hit; here it
+// misses). False for the rest (a ray that passes within 0.05 without
+// entering, or starts within 0.05 of the box or inside it), where Bullet's
+// cast is left to decide.
+bool RayAgainstBox(const btVector3& worldFrom, const btVector3& worldTo, const btCollisionObject* body,
+                   const btBoxShape& box, btCollisionWorld::RayResultCallback& result)
+{
+    constexpr btScalar kTolerance = btScalar(0.05);
+    const btTransform& placed = body->getWorldTransform();
+    const btVector3 from = placed.invXform(worldFrom);
+    const btVector3 move = placed.invXform(worldTo) - from;
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    btScalar enter;
+    int axisIn;
+    if (!RayEntersBox(from, move, half + btVector3(kTolerance, kTolerance, kTolerance), enter, axisIn))
+        return true;
+    if (axisIn < 0 || !RayEntersBox(from, move, half, enter, axisIn) || axisIn < 0 ||
+        enter * move.length() < kTolerance)
+        return false;
+    if (!(enter < result.m_closestHitFraction))
+        return true;
+    btVector3 normal(0, 0, 0);
+    normal[axisIn] = move[axisIn] > 0 ? btScalar(-1) : btScalar(1);
+    btCollisionWorld::LocalRayResult hit(body, nullptr, placed.getBasis() * normal, enter);
+    result.addSingleResult(hit, true);
+    return true;
+}
+
+// The candidates of a ray, as Bullet's own ray test visits them; boxes take
+// the exact test above, every other shape Bullet's.
+struct RayCandidates : public btBroadphaseRayCallback {
+    RayCandidates(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result)
+        : m_from(from), m_to(to), m_result(result)
+    {
+        m_fromFrame.setIdentity();
+        m_fromFrame.setOrigin(from);
+        m_toFrame.setIdentity();
+        m_toFrame.setOrigin(to);
+        const btVector3 dir = (to - from).normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(to - from);
+    }
+
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        if (m_result.m_closestHitFraction == btScalar(0))
+            return false;
+        btCollisionObject* body = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (!m_result.needsCollision(body->getBroadphaseHandle()))
+            return true;
+        const btCollisionShape* shape = body->getCollisionShape();
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+            RayAgainstBox(m_from, m_to, body, *static_cast<const btBoxShape*>(shape), m_result))
+            return true;
+        btCollisionWorld::rayTestSingle(m_fromFrame, m_toFrame, body, shape, body->getWorldTransform(), m_result);
+        return true;
+    }
+
+    btVector3 m_from;
+    btVector3 m_to;
+    btTransform m_fromFrame;
+    btTransform m_toFrame;
+    btCollisionWorld::RayResultCallback& m_result;
+};
+
+// The world's ray test over the candidates above.
+void CastRay(PhysicsDynamicsWorld* world, const btVector3& from, const btVector3& to,
+             btCollisionWorld::RayResultCallback& result)
+{
+    // A ray of no length has no direction and meets nothing (Bullet's own
+    // test finds nothing either).
+    if ((to - from).length2() <= SIMD_EPSILON * SIMD_EPSILON)
+        return;
+    RayCandidates candidates(from, to, result);
+    world->getBroadphase()->rayTest(from, to, candidates);
+}
+
 }  // namespace
 
 PhysicsObject* PhysicsWorld::RayTest(const Vec3& start, const Vec3& end, RayHit& hit,
@@ -573,7 +689,7 @@ PhysicsObject* PhysicsWorld::RayTest(const Vec3& start, const Vec3& end, RayHit&
     const btVector3 from = ToBt(start);
     const btVector3 to = ToBt(end);
     FilteredClosestRay result(from, to, kinds, mask);
-    world->rayTest(from, to, result);
+    CastRay(world, from, to, result);
     if (!result.hasHit())
         return nullptr;
     btVector3 normal = result.m_hitNormalWorld;
@@ -594,7 +710,7 @@ void PhysicsWorld::RayTestAll(const Vec3& start, const Vec3& end, RayHitCallback
     if (!world)
         return;
     ReportingRay result(ToBt(start), ToBt(end), callback, kinds, mask);
-    world->rayTest(result.m_from, result.m_to, result);
+    CastRay(world, result.m_from, result.m_to, result);
 }
 
 void PhysicsWorld::SweepSphereTest(const Vec3& start, const Vec3& displacement, float radius,

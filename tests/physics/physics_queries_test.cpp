@@ -260,6 +260,121 @@ TEST_F(PhysicsQueryTest, SphereSweepsAgainstBoxesMatchBulletsConvexCast)
     EXPECT_GT(tally.misses, 200);
 }
 
+// How far a point lies outside a body's box (below 0 inside it).
+float OutsideBox(const btCollisionObject* body, const Vec3& point)
+{
+    const btVector3 half = static_cast<const btBoxShape*>(body->getCollisionShape())->getHalfExtentsWithMargin();
+    const btVector3 local = body->getWorldTransform().invXform(btVector3(point.x, point.y, point.z));
+    btVector3 nearest = local;
+    nearest.setMax(-half);
+    nearest.setMin(half);
+    if (nearest != local)
+        return (local - nearest).length();
+    const btVector3 depth = half - local.absolute();
+    return -std::min({depth.x(), depth.y(), depth.z()});
+}
+
+// Our hit against Bullet's on the same body: Bullet's cast stops where the
+// ray first comes within about 0.01 of the box (along a grazing ray well before
+// it enters), never past the surface; ours lies on the surface (or is
+// Bullet's for a ray that passes that close without entering), never
+// before Bullet's, and its normal is the face entered, which Bullet's
+// blends with its neighbours' near an edge.
+void ExpectSameRayHit(const btCollisionObject* body, const Vec3& from, const Vec3& to, float theirFraction,
+                      const RayHit& ours, int i)
+{
+    const float length = (to - from).Length();
+    const Vec3 theirs = from + (to - from) * theirFraction;
+    EXPECT_LT(OutsideBox(body, theirs), 0.02f) << i;
+    EXPECT_GE(OutsideBox(body, theirs), -1e-4f) << i;
+    EXPECT_GE(ours.distance, theirFraction * length - 1e-4f) << i;
+    EXPECT_GT(OutsideBox(body, ours.point), -1e-4f) << i;
+    EXPECT_LT(OutsideBox(body, ours.point), 0.02f) << i;
+    EXPECT_LT(Dot(ours.normal, to - from), 0.0f) << i;
+}
+
+// Rays against boxes take an exact slab test; the nearest hit and every
+// hit of RayTestAll must be Bullet's own ray test's: level and turned
+// boxes, a moving one, rays that start on or inside a box, rays along a
+// face and grazing an edge, and rays of no length.
+TEST_F(PhysicsQueryTest, RaysAgainstBoxesMatchBulletsRayTest)
+{
+    Matrix44 placed = Matrix44::FromQuat(Quat::FromAxisAngle(Vec3(0.3f, 1.0f, 0.2f).GetNormalized(), 0.7f));
+    placed.SetTranslation(Vec3(6.0f, 1.0f, 0.0f));
+    ASSERT_NE(StaticBox(Vec3(-4.0f, 0.0f, 0.0f), Vec3(1.0f, 2.0f, 0.5f)), nullptr);
+    ASSERT_NE(World::CreateStaticBox(nullptr, Vec3(1.5f, 0.7f, 1.0f), placed, 0), nullptr);
+    ASSERT_NE(StaticBox(Vec3(0.0f, -3.0f, 6.0f), Vec3(6.0f, 0.3f, 2.0f)), nullptr);
+    ASSERT_NE(DynamicBox(Vec3(1.0f, 2.0f, 3.0f), Vec3(0.4f, 0.4f, 0.4f), 2), nullptr);
+    PhysicsDynamicsWorld* world = PhysicsWorld::GetBulletWorld();
+    CaseRandom next{4242};
+    int hits = 0, misses = 0, several = 0, falseHits = 0;
+    for (int i = 0; i < 4000; ++i) {
+        Vec3 from(next(-8.0f, 10.0f), next(-4.0f, 4.0f), next(-4.0f, 9.0f));
+        Vec3 to(next(-8.0f, 10.0f), next(-4.0f, 4.0f), next(-4.0f, 9.0f));
+        if (i % 11 == 0) from = Vec3(-4.0f + next(-1.0f, 1.0f), 2.0f, next(-0.5f, 0.5f));  // on a top face
+        if (i % 13 == 0) to = from + Vec3(next(-5.0f, 5.0f), 0.0f, 0.0f);                 // level
+        if (i % 17 == 0) from = Vec3(1.0f, 2.0f, 3.0f) + Vec3(next(-0.3f, 0.3f), 0.0f, 0.0f);  // inside
+        if (i % 19 == 0) {  // along the floor box's top, grazing its edge
+            from = Vec3(next(-5.0f, 5.0f), -2.7f, 3.0f);
+            to = from + Vec3(0.0f, 0.0f, 6.0f);
+        }
+        if (i % 97 == 0) to = from;
+        const btVector3 bf(from.x, from.y, from.z), bt(to.x, to.y, to.z);
+        btCollisionWorld::ClosestRayResultCallback bullet(bf, bt);
+        world->rayTest(bf, bt, bullet);
+        RayHit ours;
+        PhysicsObject* hit = World::RayTest(from, to, ours, QueryKinds::kAll, ~0u);
+        if (!bullet.hasHit()) {
+            EXPECT_EQ(hit, nullptr) << i;
+            misses += hit == nullptr;
+            continue;
+        }
+        // Bullet's cast now and then reports a ray that moves away from a
+        // box as hitting it, at a point well off the box: those are misses.
+        const Vec3 theirPoint = from + (to - from) * bullet.m_closestHitFraction;
+        if (!hit && OutsideBox(bullet.m_collisionObject, theirPoint) > 0.05f) {
+            ++falseHits;
+            continue;
+        }
+        ASSERT_NE(hit, nullptr) << i << " Bullet hits at " << bullet.m_closestHitFraction;
+        // Two boxes within Bullet's tolerance of the same point may come
+        // in either order.
+        if (hit != static_cast<PhysicsObject*>(bullet.m_collisionObject->getUserPointer())) {
+            EXPECT_LT(ours.distance - bullet.m_closestHitFraction * (to - from).Length(), 0.02f) << i;
+            continue;
+        }
+        ExpectSameRayHit(bullet.m_collisionObject, from, to, bullet.m_closestHitFraction, ours, i);
+        ++hits;
+
+        // Every body on the way, once, in the same order.
+        struct AllHits : btCollisionWorld::RayResultCallback {
+            btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool) override
+            {
+                found.push_back({r.m_collisionObject, r.m_hitFraction});
+                return r.m_hitFraction;
+            }
+            std::vector<std::pair<const btCollisionObject*, btScalar>> found;
+        } bulletAll;
+        world->rayTest(bf, bt, bulletAll);
+        std::erase_if(bulletAll.found, [&](const auto& h) {
+            return OutsideBox(h.first, from + (to - from) * h.second) > 0.05f;
+        });
+        HitList all;
+        World::RayTestAll(from, to, all, QueryKinds::kAll, ~0u);
+        ASSERT_EQ(all.hits.size(), bulletAll.found.size()) << i;
+        several += all.hits.size() > 1;
+        for (size_t k = 0; k < all.hits.size(); ++k) {
+            const btCollisionObject* body = bulletAll.found[k].first;
+            ASSERT_EQ(all.hits[k].object, static_cast<PhysicsObject*>(body->getUserPointer())) << i;
+            ExpectSameRayHit(body, from, to, bulletAll.found[k].second, all.hits[k], i);
+        }
+    }
+    EXPECT_GT(hits, 400) << misses << " " << several << " " << falseHits;
+    EXPECT_GT(misses, 1000);
+    EXPECT_GT(several, 10);
+    EXPECT_LT(falseHits, 20);
+}
+
 TEST_F(PhysicsQueryTest, SphereQueryByBoxesOrExactly)
 {
     PhysicsObject* ball = World::CreateStaticSphere(nullptr, 1.0f, Vec3(0, 0, 0), 0);
