@@ -230,6 +230,84 @@ struct ExactOverlap : public btCollisionWorld::ContactResultCallback {
     uint32_t m_mask;
 };
 
+// Whether two boxes (centres, unit axes as the columns of their bases,
+// full half extents) overlap or touch: no separating axis among the faces'
+// normals and the edges' cross products leaves a gap.
+bool BoxesOverlap(const btTransform& a, const btVector3& halfA, const btTransform& b, const btVector3& halfB)
+{
+    const btMatrix3x3& ba = a.getBasis();
+    const btMatrix3x3& bb = b.getBasis();
+    // B's axes and centre in A's frame.
+    btScalar r[3][3], absR[3][3];
+    const btVector3 d = b.getOrigin() - a.getOrigin();
+    btVector3 t;
+    for (int i = 0; i < 3; ++i) {
+        const btVector3 ai = ba.getColumn(i);
+        t[i] = ai.dot(d);
+        for (int j = 0; j < 3; ++j) {
+            r[i][j] = ai.dot(bb.getColumn(j));
+            // Edges near parallel give a cross product near zero: the
+            // small term keeps that axis from reporting a false gap.
+            absR[i][j] = std::fabs(r[i][j]) + btScalar(1e-6);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        const btScalar rb = halfB[0] * absR[i][0] + halfB[1] * absR[i][1] + halfB[2] * absR[i][2];
+        if (std::fabs(t[i]) > halfA[i] + rb)
+            return false;
+    }
+    for (int j = 0; j < 3; ++j) {
+        const btScalar ra = halfA[0] * absR[0][j] + halfA[1] * absR[1][j] + halfA[2] * absR[2][j];
+        const btScalar along = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
+        if (std::fabs(along) > ra + halfB[j])
+            return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const btScalar ra = halfA[i1] * absR[i2][j] + halfA[i2] * absR[i1][j];
+            const btScalar rb = halfB[j1] * absR[i][j2] + halfB[j2] * absR[i][j1];
+            if (std::fabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra + rb)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The candidates of a box query, as Bullet's contact test visits them;
+// boxes take the exact overlap test above, every other shape Bullet's
+// contact algorithm.
+struct BoxOverlapCandidates : public btBroadphaseAabbCallback {
+    BoxOverlapCandidates(PhysicsDynamicsWorld* world, btCollisionObject* probe, const btVector3& half,
+                         ExactOverlap& result)
+        : m_world(world), m_probe(probe), m_half(half), m_result(result)
+    {
+    }
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        btCollisionObject* body = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (body == m_probe || !m_result.needsCollision(body->getBroadphaseHandle()))
+            return true;
+        const btCollisionShape* shape = body->getCollisionShape();
+        if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) {
+            m_world->contactPairTest(m_probe, body, m_result);
+            return true;
+        }
+        if (BoxesOverlap(m_probe->getWorldTransform(), m_half, body->getWorldTransform(),
+                         static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin()))
+            if (PhysicsObject* object = ObjectOf(body)) {
+                m_result.m_last = body;
+                m_result.m_callback.Report(object);
+            }
+        return true;
+    }
+    PhysicsDynamicsWorld* m_world;
+    btCollisionObject* m_probe;
+    btVector3 m_half;
+    ExactOverlap& m_result;
+};
+
 // The first time in [0, 1] at which a point p + d t comes within `reach` of
 // a triangle's plane, edge or corner (the sphere swept against the triangle
 // widened by the sphere's radius). False when it never does.
@@ -776,7 +854,10 @@ void PhysicsWorld::QueryBox(OverlapCallback& callback, uint32_t kinds, const Ori
     const Quat& q = box.orientation;
     probe.setWorldTransform(btTransform(btQuaternion(q.x, q.y, q.z, q.w), ToBt(box.centre)));
     ExactOverlap result(&probe, callback, kinds, mask);
-    world->contactTest(&probe, result);
+    btVector3 low, high;
+    shape.getAabb(probe.getWorldTransform(), low, high);
+    BoxOverlapCandidates candidates(world, &probe, shape.getHalfExtentsWithMargin(), result);
+    world->getBroadphase()->aabbTest(low, high, candidates);
 }
 
 }  // namespace vk2

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -413,6 +414,143 @@ TEST_F(PhysicsQueryTest, OrientedBoxQuery)
 }
 
 class PhysicsFactoryTest : public PhysicsTest {};
+
+// A box as its frame and half extents.
+struct PlacedBox {
+    btTransform frame;
+    btVector3 half;
+};
+
+// Whether the segment p q meets the box (a slab test in the box's frame).
+bool SegmentMeetsBox(const PlacedBox& box, const btVector3& p, const btVector3& q)
+{
+    const btVector3 from = box.frame.invXform(p);
+    const btVector3 d = box.frame.invXform(q) - from;
+    btScalar enter = 0, leave = 1;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(d[axis]) < 1e-9f) {
+            if (std::fabs(from[axis]) > box.half[axis])
+                return false;
+            continue;
+        }
+        btScalar t0 = (-box.half[axis] - from[axis]) / d[axis];
+        btScalar t1 = (box.half[axis] - from[axis]) / d[axis];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+    }
+    return enter <= leave;
+}
+
+// Two convex solids meet exactly when an edge of one meets the other.
+bool EdgesMeet(const PlacedBox& a, const PlacedBox& b)
+{
+    for (int corner = 0; corner < 8; ++corner)
+        for (int axis = 0; axis < 3; ++axis) {
+            if (corner & (1 << axis))
+                continue;
+            btVector3 c((corner & 1) ? a.half.x() : -a.half.x(), (corner & 2) ? a.half.y() : -a.half.y(),
+                        (corner & 4) ? a.half.z() : -a.half.z());
+            btVector3 end = c;
+            end[axis] = a.half[axis];
+            if (SegmentMeetsBox(b, a.frame * c, a.frame * end))
+                return true;
+        }
+    return false;
+}
+
+bool BoxesMeet(const PlacedBox& a, PlacedBox b, btScalar grow)
+{
+    b.half += btVector3(grow, grow, grow);
+    return EdgesMeet(a, b) || EdgesMeet(b, a);
+}
+
+// Box queries take an exact overlap test against boxes: what they find
+// must be what the boxes' edges show (boxes within 0.001 of touching may
+// go either way), and what Bullet's contact test finds but for a few
+// corner overlaps of a centimetre or so that its closest-points algorithm
+// misses: level and turned probes against level, turned and moving boxes
+// and a thin box (under the shape's margin); a sphere and a capsule keep
+// Bullet's own test.
+TEST_F(PhysicsQueryTest, BoxQueriesMatchTheBoxesAndBulletsContactTest)
+{
+    Matrix44 placed = Matrix44::FromQuat(Quat::FromAxisAngle(Vec3(0.3f, 1.0f, 0.2f).GetNormalized(), 0.7f));
+    placed.SetTranslation(Vec3(3.0f, 1.0f, 0.0f));
+    ASSERT_NE(StaticBox(Vec3(-2.0f, 0.0f, 0.0f), Vec3(1.0f, 2.0f, 0.5f)), nullptr);
+    ASSERT_NE(World::CreateStaticBox(nullptr, Vec3(1.5f, 0.7f, 1.0f), placed, 0), nullptr);
+    ASSERT_NE(StaticBox(Vec3(0.0f, -2.0f, 3.0f), Vec3(4.0f, 0.02f, 2.0f)), nullptr);
+    ASSERT_NE(DynamicBox(Vec3(1.0f, 2.0f, 3.0f), Vec3(0.4f, 0.4f, 0.4f), 2), nullptr);
+    PhysicsObject* ball = World::CreateStaticSphere(nullptr, 0.8f, Vec3(-1.0f, 1.0f, 4.0f), 0);
+    PhysicsObject* capsule = World::CreateStaticCapsule(nullptr, 0.3f, 1.5f, At(4.0f, -1.0f, 4.0f), 0);
+    ASSERT_NE(ball, nullptr);
+    ASSERT_NE(capsule, nullptr);
+    PhysicsDynamicsWorld* world = PhysicsWorld::GetBulletWorld();
+    CaseRandom next{99};
+    int found = 0, empty = 0, several = 0, round = 0, bulletMisses = 0;
+    for (int i = 0; i < 3000; ++i) {
+        OrientedBox box;
+        box.centre = Vec3(next(-4.0f, 6.0f), next(-3.0f, 3.0f), next(-2.0f, 6.0f));
+        box.halfExtents = Vec3(next(0.05f, 1.5f), next(0.05f, 1.5f), next(0.05f, 1.5f));
+        if (i % 3 != 0)
+            box.orientation =
+                Quat::FromAxisAngle(Vec3(next(-1.0f, 1.0f), next(0.1f, 1.0f), next(-1.0f, 1.0f)).GetNormalized(),
+                                    next(-3.0f, 3.0f));
+        FoundList ours;
+        World::QueryBox(ours, QueryKinds::kAll, box, ~0u);
+
+        btBoxShape shape(btVector3(box.halfExtents.x, box.halfExtents.y, box.halfExtents.z));
+        btCollisionObject probe;
+        probe.setCollisionShape(&shape);
+        const Quat& q = box.orientation;
+        probe.setWorldTransform(
+            btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(box.centre.x, box.centre.y, box.centre.z)));
+        struct Touching : btCollisionWorld::ContactResultCallback {
+            btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
+                                     const btCollisionObjectWrapper* b, int, int) override
+            {
+                const btCollisionObject* other = a->getCollisionObject() == probe ? b->getCollisionObject()
+                                                                                  : a->getCollisionObject();
+                if (point.getDistance() <= 0 && (found.empty() || found.back() != other))
+                    found.push_back(other);
+                return 0;
+            }
+            const btCollisionObject* probe = nullptr;
+            std::vector<const btCollisionObject*> found;
+        } bullet;
+        bullet.probe = &probe;
+        world->contactTest(&probe, bullet);
+
+        const PlacedBox probeBox{probe.getWorldTransform(), shape.getHalfExtentsWithMargin()};
+        for (int k = 0; k < world->getNumCollisionObjects(); ++k) {
+            const btCollisionObject* body = world->getCollisionObjectArray()[k];
+            PhysicsObject* object = static_cast<PhysicsObject*>(body->getUserPointer());
+            const bool ourFind = std::find(ours.found.begin(), ours.found.end(), object) != ours.found.end();
+            const bool bulletFind = std::find(bullet.found.begin(), bullet.found.end(), body) != bullet.found.end();
+            if (object == ball || object == capsule) {
+                EXPECT_EQ(ourFind, bulletFind) << i;
+                continue;
+            }
+            const PlacedBox other{body->getWorldTransform(),
+                                  static_cast<const btBoxShape*>(body->getCollisionShape())->getHalfExtentsWithMargin()};
+            const bool surely = BoxesMeet(probeBox, other, -1e-3f);
+            const bool maybe = BoxesMeet(probeBox, other, 1e-3f);
+            if (surely != maybe) {
+                ++round;
+                continue;
+            }
+            EXPECT_EQ(ourFind, surely) << i;
+            bulletMisses += bulletFind != surely;
+        }
+        found += !ours.found.empty();
+        empty += ours.found.empty();
+        several += ours.found.size() > 1;
+    }
+    EXPECT_GT(found, 800) << empty << " " << several << " " << round << " " << bulletMisses;
+    EXPECT_GT(empty, 500);
+    EXPECT_GT(several, 100);
+    EXPECT_LT(bulletMisses, 30);
+}
 
 TEST_F(PhysicsFactoryTest, CylinderAxes)
 {
