@@ -171,17 +171,7 @@ void BaseCharacter::ReportVehicleContacts() {
 
 void BaseCharacter::FollowHitBoxes() {
     if (m_hitBoxCount == 0 || PhysicsWorld::IsStepping()) return;
-    // The boxes follow the bones at every move and pose, and are read far
-    // less often: the physics world places them when a query, or the step,
-    // may find them.
-    const rend::RenderModel* model = GetModel();
-    for (uint32_t i = 0; i < m_hitBoxCount; ++i) {
-        PhysicsObject* body = m_hitBoxes[i].body;
-        if (!body) continue;
-        const int index = m_hitBoxes[i].index;
-        const int bone = model && index >= 0 && index < model->hitBoxCount ? model->hitBoxes[index].bone : 0;
-        body->TeleportWhenRead(GetBoneTransform(bone));
-    }
+    TeleportHitBoxes();
 }
 
 }  // namespace vk2::ai

@@ -147,8 +147,6 @@ PhysicsObject::PhysicsObject()
 
 PhysicsObject::~PhysicsObject()
 {
-    if (m_placePending)
-        PhysicsWorld::ForgetPendingPlace(this);
     IdStack().PushBack(m_id);
     if (m_body) {
         DeleteRigidBody(m_body);
@@ -373,7 +371,6 @@ PhysicsAabb PhysicsObject::GetWorldAabb() const
     ClearAabb(box);
     if (!PhysicsThreadAllowed() || !m_body)
         return box;
-    const_cast<PhysicsObject*>(this)->PlaceBodyNow();
     return ShapeAabb(m_body->getCollisionShape(), m_body->getWorldTransform());
 }
 
@@ -439,8 +436,6 @@ void PhysicsObject::MoveKinematic(const Matrix44& transform)
     const btTransform t = Matrix44ToBtTransform(transform);
     if (!CheckFinite(IsFiniteTransform(t), "vk2::PhysicsObject::MoveKinematic"))
         return;
-    // The step moves the body from where it stands now.
-    PlaceBodyNow();
     if (PhysicsMotionState* ms = GetMotionState()) {
         ms->m_currentEntityTransform = t;
         ms->m_previousEntityTransform = t;
@@ -455,14 +450,6 @@ void PhysicsObject::SetBodyTransform(const Matrix44& transform)
     const btTransform t = Matrix44ToBtTransform(transform);
     ms->m_previousEntityTransform = t;
     ms->m_currentEntityTransform = t;
-    PlaceBody();
-}
-
-void PhysicsObject::PlaceBody()
-{
-    PhysicsMotionState* ms = GetMotionState();
-    if (!ms || !m_body)
-        return;
     btTransform bodyTransform;
     ms->getWorldTransform(bodyTransform);
     m_body->setWorldTransform(bodyTransform);
@@ -480,74 +467,6 @@ void PhysicsObject::Teleport(const Matrix44& transform)
         return;
     m_transform = transform;
     SetBodyTransform(m_transform);
-}
-
-void PhysicsObject::TeleportWhenRead(const Matrix44& transform)
-{
-    if (!PhysicsThreadAllowed() || !IsDynamic())
-        return;
-    if (!CheckFinite(IsFiniteMatrix44(transform), "vk2::PhysicsObject::TeleportWhenRead"))
-        return;
-    PhysicsMotionState* ms = GetMotionState();
-    if (!ms || !m_body)
-        return;
-    // A simulated body's place feeds the step's own motion: it goes now.
-    if (!(m_flags & ObjectFlags::kKinematic)) {
-        Teleport(transform);
-        return;
-    }
-    m_transform = transform;
-    const btTransform t = Matrix44ToBtTransform(transform);
-    ms->m_previousEntityTransform = t;
-    ms->m_currentEntityTransform = t;
-    PhysicsWorldState& s = PhysicsState();
-    if (!s.world || PhysicsWorld::IsStepping()) {
-        PlaceBody();
-        return;
-    }
-    s.pendingPlaceGroups |= m_group;
-    s.pendingPlaceKinds |= m_body->isStaticObject() ? QueryKinds::kStatic : QueryKinds::kMoving;
-    if (m_placePending)
-        return;
-    if (!s.pendingPlaces.PushBack(this)) {
-        PlaceBody();
-        return;
-    }
-    m_placePending = true;
-}
-
-void PhysicsObject::PlaceBodyNow()
-{
-    if (!m_placePending)
-        return;
-    PhysicsState().pendingPlaces.RemoveValueSwap(this);
-    m_placePending = false;
-    PlaceBody();
-}
-
-void PhysicsWorld::PlacePendingBodies()
-{
-    PhysicsWorldState& s = PhysicsState();
-    for (int i = 0; i < s.pendingPlaces.Count(); ++i) {
-        PhysicsObject* object = s.pendingPlaces[i];
-        object->m_placePending = false;
-        object->PlaceBody();
-    }
-    s.pendingPlaces.Clear();
-    s.pendingPlaceGroups = 0;
-    s.pendingPlaceKinds = 0;
-}
-
-void PhysicsWorld::PlacePendingBodiesFor(uint32_t kinds, uint32_t mask)
-{
-    const PhysicsWorldState& s = PhysicsState();
-    if ((s.pendingPlaceKinds & kinds) && (s.pendingPlaceGroups & mask))
-        PlacePendingBodies();
-}
-
-void PhysicsWorld::ForgetPendingPlace(PhysicsObject* object)
-{
-    PhysicsState().pendingPlaces.RemoveValueSwap(object);
 }
 
 void PhysicsObject::Teleport(const Vec3& position)
@@ -730,8 +649,6 @@ bool PhysicsObject::SetCollisionGroup(int index)
     }
     m_group = 1u << index;
     m_mask = PhysicsState().groupMasks[index];
-    // Re-added, the body takes its place now.
-    PlaceBodyNow();
     if (m_body)
         PhysicsWorld::ReAddBody(m_body);
     return true;

@@ -113,14 +113,6 @@ public:
     void MoveKinematic(const Matrix44& transform);
     void Teleport(const Matrix44& transform);
     void Teleport(const Vec3& position);
-    // Teleport for a body moved often and read seldom (a character's hit
-    // boxes): the object's transform changes at once, the Bullet body and
-    // the broadphase follow when something may read them (a query that can
-    // find the body, the step, the Bullet world handed out), once however
-    // often it moved in between.
-    void TeleportWhenRead(const Matrix44& transform);
-    // Brings the Bullet body to the last TeleportWhenRead, if one waits.
-    void PlaceBodyNow();
     void SetRealTransform(const Matrix44& transform);
     void SetLinearVelocity(const Vec3& velocity);
     void SetAngularVelocity(const Vec3& velocity);
@@ -177,9 +169,6 @@ public:
 private:
     // The motion state's transforms both become the matrix, the body follows.
     void SetBodyTransform(const Matrix44& transform);
-    // The body, its interpolation and its broadphase entry at the motion
-    // state's transform.
-    void PlaceBody();
     bool IsDynamic() const { return (m_flags & ObjectFlags::kDynamic) != 0; }
     bool IsMovable() const
     {
@@ -187,9 +176,7 @@ private:
                ObjectFlags::kDynamic;
     }
 
-    friend class PhysicsWorld;
     btRigidBody* m_body = nullptr;
-    bool m_placePending = false;
     Matrix44 m_transform;
     uint32_t m_flags = 0;
     int32_t m_id = 0;

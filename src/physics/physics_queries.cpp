@@ -764,7 +764,6 @@ PhysicsObject* PhysicsWorld::RayTest(const Vec3& start, const Vec3& end, RayHit&
     PhysicsDynamicsWorld* world = PhysicsState().world;
     if (!world)
         return nullptr;
-    PlacePendingBodiesFor(kinds, mask);
     const btVector3 from = ToBt(start);
     const btVector3 to = ToBt(end);
     FilteredClosestRay result(from, to, kinds, mask);
@@ -788,7 +787,6 @@ void PhysicsWorld::RayTestAll(const Vec3& start, const Vec3& end, RayHitCallback
     PhysicsDynamicsWorld* world = PhysicsState().world;
     if (!world)
         return;
-    PlacePendingBodiesFor(kinds, mask);
     ReportingRay result(ToBt(start), ToBt(end), callback, kinds, mask);
     CastRay(world, result.m_from, result.m_to, result);
 }
@@ -799,7 +797,6 @@ void PhysicsWorld::SweepSphereTest(const Vec3& start, const Vec3& displacement, 
     PhysicsDynamicsWorld* world = PhysicsState().world;
     if (!world)
         return;
-    PlacePendingBodiesFor(kinds, mask);
     btSphereShape sphere(radius);
     btTransform from = btTransform::getIdentity();
     btTransform to = btTransform::getIdentity();
@@ -828,7 +825,6 @@ void PhysicsWorld::QuerySphere(const Vec3& centre, OverlapCallback& callback, fl
     PhysicsDynamicsWorld* world = PhysicsState().world;
     if (!world)
         return;
-    PlacePendingBodiesFor(kinds, mask);
     const btVector3 c = ToBt(centre);
     if (!exact) {
         SphereBoxCandidates candidates(c, radius, callback, kinds, mask);
@@ -852,7 +848,6 @@ void PhysicsWorld::QueryBox(OverlapCallback& callback, uint32_t kinds, const Ori
     PhysicsDynamicsWorld* world = PhysicsState().world;
     if (!world)
         return;
-    PlacePendingBodiesFor(kinds, mask);
     btBoxShape shape(ToBt(box.halfExtents));
     btCollisionObject probe;
     probe.setCollisionShape(&shape);

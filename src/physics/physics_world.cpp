@@ -196,7 +196,6 @@ void PhysicsWorld::Step(float frameTime)
     PhysicsWorldState& s = PhysicsState();
     if (!s.world)
         return;
-    PlacePendingBodies();
     s.stepping = 1;
     s.steppingThread = plat::CurrentThreadId();
     s.accumulator += frameTime;
@@ -419,12 +418,7 @@ void PhysicsWorld::ReAddBody(btRigidBody* body)
 
 // --- State reads.
 
-PhysicsDynamicsWorld* PhysicsWorld::GetBulletWorld()
-{
-    // Whoever reads Bullet's world directly sees every body in its place.
-    PlacePendingBodies();
-    return PhysicsState().world;
-}
+PhysicsDynamicsWorld* PhysicsWorld::GetBulletWorld() { return PhysicsState().world; }
 bool PhysicsWorld::IsStepping() { return PhysicsState().stepping != 0; }
 uint64_t PhysicsWorld::SteppingThread() { return PhysicsState().steppingThread; }
 const Vec3& PhysicsWorld::Gravity() { return PhysicsState().gravity; }

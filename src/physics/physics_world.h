@@ -126,13 +126,6 @@ public:
                             uint32_t kinds, uint32_t mask, bool exact);
     static void QueryBox(OverlapCallback& callback, uint32_t kinds, const OrientedBox& box,
                          uint32_t mask);
-    // The bodies moved by PhysicsObject::TeleportWhenRead brought to their
-    // places: all, or only when a query of these kinds and groups could
-    // find one of them. The queries, the step and GetBulletWorld do it
-    // themselves.
-    static void PlacePendingBodies();
-    static void PlacePendingBodiesFor(uint32_t kinds, uint32_t mask);
-    static void ForgetPendingPlace(PhysicsObject* object);
 
     // --- Factories: null when the body cannot be made (for example during
     // a step); on null nothing is left behind.

@@ -47,11 +47,6 @@ struct PhysicsWorldState {
     PhysicsArray<PhysicsObject*> interpolation;
     PhysicsArray<PhysicsJoint*> pendingJoints;
     PhysicsArray<PhysicsObject*> pendingObjects;
-    // Bodies moved by TeleportWhenRead and not placed yet, with the union
-    // of their groups and query kinds.
-    PhysicsArray<PhysicsObject*> pendingPlaces;
-    uint32_t pendingPlaceGroups = 0;
-    uint32_t pendingPlaceKinds = 0;
     PhysicsArray<PhysicsVehicle*> vehicles;
     PhysicsArray<PhysicsVehicle*> pendingVehicles;
     PhysicsArray<PhysicsController*> pendingControllers;

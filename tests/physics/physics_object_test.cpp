@@ -1,7 +1,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <vector>
 
 #include "physics_test_support.h"
 #include "support/log_capture.h"
@@ -192,66 +191,6 @@ TEST_F(PhysicsObjectTest, DeactivateAllBodiesLeavesStaticAndAwakeOnesAlone)
     EXPECT_EQ(resting->GetBody()->getActivationState(), WANTS_DEACTIVATION);
     EXPECT_EQ(kept->GetBody()->getActivationState(), DISABLE_DEACTIVATION);
     EXPECT_EQ(wall->GetBody()->getActivationState(), wallState);
-}
-
-}  // namespace
-}  // namespace vk2::test
-
-namespace vk2::test {
-namespace {
-
-struct FoundObjects : OverlapCallback {
-    void Report(PhysicsObject* object) override { found.push_back(object); }
-    std::vector<PhysicsObject*> found;
-};
-
-// A kinematic body moved by TeleportWhenRead: its own transform at once,
-// Bullet's body and broadphase only when read, at the last place however
-// often it moved: a query that cannot find it leaves it, one that can finds
-// it at its new place, the step and the Bullet world handed out place it,
-// and an object deleted while waiting leaves nothing behind.
-TEST_F(PhysicsObjectTest, TeleportWhenReadPlacesTheBodyWhenItIsRead)
-{
-    PhysicsObject* box = DynamicBox(Vec3(0, 0, 0), Vec3(0.5f, 0.5f, 0.5f), 3);
-    ASSERT_NE(box, nullptr);
-    box->SetKinematic(true);
-    box->TeleportWhenRead(At(5, 0, 0));
-    box->TeleportWhenRead(At(10, 0, 0));
-    Matrix44 now;
-    box->GetTransform(now);
-    EXPECT_TRUE(Vec3::IsNear(now.GetTranslation(), Vec3(10, 0, 0), 1e-5f));
-    EXPECT_NEAR(box->GetBody()->getWorldTransform().getOrigin().x(), 0.0f, 1e-5f);
-
-    // Another group's query: still waiting.
-    FoundObjects other;
-    PhysicsWorld::QuerySphere(Vec3(10, 0, 0), other, 1.0f, QueryKinds::kAll, 1u << 4, true);
-    EXPECT_TRUE(other.found.empty());
-    EXPECT_NEAR(box->GetBody()->getWorldTransform().getOrigin().x(), 0.0f, 1e-5f);
-    // Its own group's: found where it went.
-    FoundObjects own;
-    PhysicsWorld::QuerySphere(Vec3(10, 0, 0), own, 1.0f, QueryKinds::kAll, 1u << 3, true);
-    ASSERT_EQ(own.found.size(), 1u);
-    EXPECT_EQ(own.found[0], box);
-    RayHit hit;
-    EXPECT_EQ(PhysicsWorld::RayTest(Vec3(10, 5, 0), Vec3(10, -5, 0), hit, QueryKinds::kAll, ~0u), box);
-
-    // The step, the world handed out and the box's bounds place it too.
-    box->TeleportWhenRead(At(20, 0, 0));
-    PhysicsWorld::Step(1.0f / 60.0f);
-    EXPECT_NEAR(box->GetBody()->getWorldTransform().getOrigin().x(), 20.0f, 1e-4f);
-    box->TeleportWhenRead(At(30, 0, 0));
-    ASSERT_NE(PhysicsWorld::GetBulletWorld(), nullptr);
-    EXPECT_NEAR(box->GetBody()->getWorldTransform().getOrigin().x(), 30.0f, 1e-4f);
-    box->TeleportWhenRead(At(40, 0, 0));
-    EXPECT_NEAR(box->GetWorldAabb().min.x, 39.5f, 0.1f);
-
-    // Deleted while waiting.
-    box->TeleportWhenRead(At(50, 0, 0));
-    PhysicsWorld::RemoveObject(box);
-    PhysicsWorld::DeletePendingObjects();
-    FoundObjects none;
-    PhysicsWorld::QuerySphere(Vec3(50, 0, 0), none, 1.0f, QueryKinds::kAll, ~0u, true);
-    EXPECT_TRUE(none.found.empty());
 }
 
 }  // namespace
