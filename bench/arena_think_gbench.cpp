@@ -131,8 +131,11 @@ public:
         if (message.id != vk2::kMsgTick) return;
         vk2::bench::QuitWhenFinished();
         vk2::ai::GameLogic* logic = vk2::ai::GetGameLogic();
-        if (!logic || !logic->levelRunning || !vk2::ai::PlayerCharacter::s_player || !Named("colossus")) return;
+        if (!logic || !logic->levelRunning || !vk2::ai::PlayerCharacter::s_player) return;
         if (!started) {
+            // The level's monsters are in once the colossus is (it may die
+            // later, in the others' fights, and they go on).
+            if (!Named("colossus")) return;
             started = true;
             vk2::AppendCommandText("god 1; e_event gunner IgnoreEnemies\n");
             vk2::bench::RunFlags().ready.store(true);

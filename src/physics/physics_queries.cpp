@@ -584,14 +584,13 @@ bool SweepSphereAgainstBox(const btVector3& worldFrom, const btVector3& worldTo,
     return true;
 }
 
-// The candidates of a sphere sweep, as Bullet's own sweep visits them; the
-// landscape's heightfields and boxes take the exact sweeps above.
-struct SphereSweepCandidates : public btBroadphaseRayCallback {
-    SphereSweepCandidates(const btSphereShape& sphere, const btTransform& from, const btTransform& to,
-                          btCollisionWorld::ConvexResultCallback& result)
-        : m_sphere(sphere), m_from(from), m_to(to), m_result(result)
+// The broadphase's walk along a move as Bullet's own ray and sweep tests
+// set it up, and the candidates' first checks: nothing comes before a hit
+// at the start, and the rest pass the result's filter.
+template <class Result>
+struct AlongMove : public btBroadphaseRayCallback {
+    AlongMove(const btVector3& move, Result& result) : m_result(result)
     {
-        const btVector3 move = to.getOrigin() - from.getOrigin();
         const btVector3 dir = move.fuzzyZero() ? btVector3(0, 0, 0) : move.normalized();
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
@@ -599,14 +598,30 @@ struct SphereSweepCandidates : public btBroadphaseRayCallback {
         }
         m_lambda_max = dir.dot(move);
     }
+    bool Done() const { return m_result.m_closestHitFraction == btScalar(0); }
+    btCollisionObject* Wanted(const btBroadphaseProxy* proxy) const
+    {
+        btCollisionObject* body = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        return m_result.needsCollision(body->getBroadphaseHandle()) ? body : nullptr;
+    }
+    Result& m_result;
+};
+
+// The candidates of a sphere sweep, as Bullet's own sweep visits them; the
+// landscape's heightfields and boxes take the exact sweeps above.
+struct SphereSweepCandidates : public AlongMove<btCollisionWorld::ConvexResultCallback> {
+    SphereSweepCandidates(const btSphereShape& sphere, const btTransform& from, const btTransform& to,
+                          btCollisionWorld::ConvexResultCallback& result)
+        : AlongMove(to.getOrigin() - from.getOrigin(), result), m_sphere(sphere), m_from(from), m_to(to)
+    {
+    }
 
     bool process(const btBroadphaseProxy* proxy) override
     {
-        // Nothing comes before a hit at the start.
-        if (m_result.m_closestHitFraction == btScalar(0))
+        if (Done())
             return false;
-        btCollisionObject* body = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!m_result.needsCollision(body->getBroadphaseHandle()))
+        btCollisionObject* body = Wanted(proxy);
+        if (!body)
             return true;
         const btCollisionShape* shape = body->getCollisionShape();
         if (shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) {
@@ -637,7 +652,6 @@ struct SphereSweepCandidates : public btBroadphaseRayCallback {
     const btSphereShape& m_sphere;
     const btTransform& m_from;
     const btTransform& m_to;
-    btCollisionWorld::ConvexResultCallback& m_result;
 };
 
 // Where a ray p + d t, t in [0, 1], enters a box of half extents `half`
@@ -706,28 +720,22 @@ bool RayAgainstBox(const btVector3& worldFrom, const btVector3& worldTo, const b
 
 // The candidates of a ray, as Bullet's own ray test visits them; boxes take
 // the exact test above, every other shape Bullet's.
-struct RayCandidates : public btBroadphaseRayCallback {
+struct RayCandidates : public AlongMove<btCollisionWorld::RayResultCallback> {
     RayCandidates(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result)
-        : m_from(from), m_to(to), m_result(result)
+        : AlongMove(to - from, result), m_from(from), m_to(to)
     {
         m_fromFrame.setIdentity();
         m_fromFrame.setOrigin(from);
         m_toFrame.setIdentity();
         m_toFrame.setOrigin(to);
-        const btVector3 dir = (to - from).normalized();
-        for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
-            m_signs[i] = m_rayDirectionInverse[i] < 0;
-        }
-        m_lambda_max = dir.dot(to - from);
     }
 
     bool process(const btBroadphaseProxy* proxy) override
     {
-        if (m_result.m_closestHitFraction == btScalar(0))
+        if (Done())
             return false;
-        btCollisionObject* body = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!m_result.needsCollision(body->getBroadphaseHandle()))
+        btCollisionObject* body = Wanted(proxy);
+        if (!body)
             return true;
         const btCollisionShape* shape = body->getCollisionShape();
         if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE &&
@@ -741,7 +749,6 @@ struct RayCandidates : public btBroadphaseRayCallback {
     btVector3 m_to;
     btTransform m_fromFrame;
     btTransform m_toFrame;
-    btCollisionWorld::RayResultCallback& m_result;
 };
 
 // The world's ray test over the candidates above.
