@@ -598,12 +598,17 @@ struct AlongMove : public btBroadphaseRayCallback {
         }
         m_lambda_max = dir.dot(move);
     }
-    bool Done() const { return m_result.m_closestHitFraction == btScalar(0); }
-    btCollisionObject* Wanted(const btBroadphaseProxy* proxy) const
+    bool process(const btBroadphaseProxy* proxy) final
     {
+        if (m_result.m_closestHitFraction == btScalar(0))
+            return false;
         btCollisionObject* body = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        return m_result.needsCollision(body->getBroadphaseHandle()) ? body : nullptr;
+        if (m_result.needsCollision(body->getBroadphaseHandle()))
+            Test(body, body->getCollisionShape());
+        return true;
     }
+    // One candidate that passed.
+    virtual void Test(btCollisionObject* body, const btCollisionShape* shape) = 0;
     Result& m_result;
 };
 
@@ -616,14 +621,8 @@ struct SphereSweepCandidates : public AlongMove<btCollisionWorld::ConvexResultCa
     {
     }
 
-    bool process(const btBroadphaseProxy* proxy) override
+    void Test(btCollisionObject* body, const btCollisionShape* shape) override
     {
-        if (Done())
-            return false;
-        btCollisionObject* body = Wanted(proxy);
-        if (!body)
-            return true;
-        const btCollisionShape* shape = body->getCollisionShape();
         if (shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) {
             const btTransform& placed = body->getWorldTransform();
             const btTransform toLocal = placed.inverse();
@@ -638,15 +637,14 @@ struct SphereSweepCandidates : public AlongMove<btCollisionWorld::ConvexResultCa
             SphereTriangleSweep sweep(&m_sphere, m_from, m_to, fromLocal, toLocalEnd, field->getMargin(), placed,
                                       body, m_result);
             field->processAllTriangles(&sweep, low + boxMin, high + boxMax);
-            return true;
+            return;
         }
         if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE &&
             SweepSphereAgainstBox(m_from.getOrigin(), m_to.getOrigin(), m_sphere.getRadius(), body,
                                   *static_cast<const btBoxShape*>(shape), m_result))
-            return true;
+            return;
         btCollisionWorld::objectQuerySingle(&m_sphere, m_from, m_to, body, shape, body->getWorldTransform(),
                                             m_result, 0);
-        return true;
     }
 
     const btSphereShape& m_sphere;
@@ -730,19 +728,12 @@ struct RayCandidates : public AlongMove<btCollisionWorld::RayResultCallback> {
         m_toFrame.setOrigin(to);
     }
 
-    bool process(const btBroadphaseProxy* proxy) override
+    void Test(btCollisionObject* body, const btCollisionShape* shape) override
     {
-        if (Done())
-            return false;
-        btCollisionObject* body = Wanted(proxy);
-        if (!body)
-            return true;
-        const btCollisionShape* shape = body->getCollisionShape();
         if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE &&
             RayAgainstBox(m_from, m_to, body, *static_cast<const btBoxShape*>(shape), m_result))
-            return true;
+            return;
         btCollisionWorld::rayTestSingle(m_fromFrame, m_toFrame, body, shape, body->getWorldTransform(), m_result);
-        return true;
     }
 
     btVector3 m_from;
