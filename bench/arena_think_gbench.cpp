@@ -25,39 +25,23 @@
 //
 //   arena_think_gbench [Google Benchmark options]
 #include <benchmark/benchmark.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <deque>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "actors/player_character.h"
 #include "ai/base_monster.h"
 #include "app/clock/game_clock.h"
-#include "core/console/console_commands.h"
-#include "core/kernel/kernel.h"
-#include "core/kernel/kernel_hooks.h"
-#include "core/kernel/message_bus.h"
 #include "entity/entity_container.h"
 #include "entity/game_logic.h"
-#include "game/app_main.h"
-#include "game_bench_scratch.h"
+#include "game_frame_samples.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using vk2::Vec3;
 
@@ -92,15 +76,11 @@ struct Sample {
     double frameMs = 0;  // the game's time step of the frame
 };
 
-std::mutex g_lock;
-std::condition_variable g_signal;
-std::deque<Sample> g_samples;
+vk2::bench::FrameSamples<Sample> g_samples;
 // The kind whose monster is timed (-1: none); set by the benchmark thread.
 std::atomic<int> g_kind{-1};
 // False once the kind's monster is gone (dead or removed).
 std::atomic<bool> g_kindStands{true};
-std::atomic<bool> g_ready{false};
-std::atomic<bool> g_finished{false};
 
 vk2::ai::BaseMonster* Named(const char* name)
 {
@@ -117,13 +97,6 @@ vk2::ai::BaseMonster* OfKind(const Kind& kind)
     if ((!m || m->IsDead()) && kind.other)
         if (vk2::ai::BaseMonster* other = Named(kind.other)) return other;
     return m;
-}
-
-double ThreadCpuMicros()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
 bool InsideBuilding(const Vec3& p) { return p.x > -18.0f && p.x < 18.0f && p.z > 10.0f && p.z < 22.0f; }
@@ -156,16 +129,16 @@ public:
     void OnMessage(const vk2::BusMessage& message) override
     {
         if (message.id != vk2::kMsgTick) return;
-        if (g_finished.load() && !quitAsked) {
-            quitAsked = true;
-            vk2::AppendCommandText("quit\n");
-        }
+        vk2::bench::QuitWhenFinished();
         vk2::ai::GameLogic* logic = vk2::ai::GetGameLogic();
-        if (!logic || !logic->levelRunning || !vk2::ai::PlayerCharacter::s_player || !Named("colossus")) return;
+        if (!logic || !logic->levelRunning || !vk2::ai::PlayerCharacter::s_player) return;
         if (!started) {
+            // The level's monsters are in once the colossus is (it may die
+            // later, in the others' fights, and they go on).
+            if (!Named("colossus")) return;
             started = true;
             vk2::AppendCommandText("god 1; e_event gunner IgnoreEnemies\n");
-            g_ready.store(true);
+            vk2::bench::RunFlags().ready.store(true);
             return;
         }
         const int kind = g_kind.load();
@@ -183,7 +156,7 @@ public:
         if (kind < 0) return;
         if (!m || m->IsDead()) {
             g_kindStands.store(false);
-            g_signal.notify_all();
+            g_samples.Wake();
             return;
         }
         vk2::ai::PlayerCharacter* player = vk2::ai::PlayerCharacter::s_player;
@@ -193,11 +166,11 @@ public:
         // the frame's time comes off it.
         Sample s;
         if (m->GetThinkDelay() < 0.000001f && m->HasFlag(vk2::ai::EntityFlags::kUpdating)) {
-            const double c0 = ThreadCpuMicros();
+            const double c0 = vk2::bench::ThreadCpuMicros();
             const Clock::time_point t0 = Clock::now();
             m->Think();
             s.micros = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-            s.cpuMicros = ThreadCpuMicros() - c0;
+            s.cpuMicros = vk2::bench::ThreadCpuMicros() - c0;
             s.thought = true;
         }
         m->SetThinkDelay(std::max(m->GetThinkDelay(), 0.00001f));
@@ -214,11 +187,7 @@ public:
             --settle;
             return;
         }
-        {
-            std::lock_guard<std::mutex> guard(g_lock);
-            g_samples.push_back(s);
-        }
-        g_signal.notify_all();
+        g_samples.Push(s);
     }
 
 private:
@@ -230,32 +199,15 @@ private:
         vk2::AppendCommandText(line.c_str());
     }
 
-    bool quitAsked = false;
     bool started = false;
     int sinceSet = 0;
     int current = -1;
     int settle = 0;
 };
 
-// The next frame's sample; false when the game or the monster is gone.
-bool NextSample(Sample* out)
-{
-    std::unique_lock<std::mutex> guard(g_lock);
-    if (!g_signal.wait_for(guard, std::chrono::seconds(20),
-                           [] { return !g_samples.empty() || !g_kindStands.load() || g_finished.load(); }) ||
-        g_samples.empty())
-        return false;
-    *out = g_samples.front();
-    g_samples.pop_front();
-    return true;
-}
-
 void BM_Think(benchmark::State& state, int kind)
 {
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        g_samples.clear();
-    }
+    g_samples.Clear();
     g_kindStands.store(true);
     g_kind.store(kind);
     std::vector<double> thinks, cpu;
@@ -263,7 +215,7 @@ void BM_Think(benchmark::State& state, int kind)
     double frameMs = 0;
     for (auto _ : state) {
         Sample s;
-        if (!NextSample(&s)) {
+        if (!g_samples.Next(&s, [] { return !g_kindStands.load(); })) {
             state.SkipWithError(g_kindStands.load() ? "the game stopped" : "the monster died");
             break;
         }
@@ -303,37 +255,8 @@ int main(int argc, char** argv)
             ->Iterations(kFrames)
             ->Unit(benchmark::kMicrosecond);
 
-    const fs::path scratch = vk2::bench::MakeGameScratch("vk2_arena_think_gbench");
-    const std::string sources = (scratch / "sources.txt").string();
-    {
-        std::ofstream out(sources);
-        out << "\"" << VK2_BENCH_DATA_DIR << "\"\n\"" << VK2_BENCH_CHESS_DATA_DIR << "\"\n\""
-            << VK2_BENCH_ARENA_DATA_DIR << "\"\n";
-    }
-
-    vk2::KernelHooks().runApplication = vk2::RunApplication;
-    vk2::MessageBus* bus = vk2::GetMessageBus();
-    if (!bus) bus = vk2::CreateMessageBus();
-    const int slot = bus->AddListener(new MainThreadListener());
-    bus->EnableListener(slot, true);
-
-    std::thread runner([] {
-        while (!g_ready.load()) {
-            if (g_finished.load()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        g_finished.store(true);
-        g_signal.notify_all();
-    });
-    const std::string commandLine =
-        "-multiCopies -skiplogos -ds \"" + sources + "\" -concmd \"set r_fullscreen 0; set r_width 1024; set r_height 768; set timer_fixedstep 1; set timer_fixedvalue 0.0166667\" -s levels/work/arena";
-    const int result = vk2::KernelMain(commandLine.c_str());
-    g_finished.store(true);
-    g_signal.notify_all();
-    runner.join();
-    std::error_code ec;
-    fs::remove_all(scratch, ec);
-    return result;
+    return vk2::bench::RunGameWithBenchmarks("vk2_arena_think_gbench",
+                                             {VK2_BENCH_DATA_DIR, VK2_BENCH_CHESS_DATA_DIR, VK2_BENCH_ARENA_DATA_DIR},
+                                             "levels/work/arena", new MainThreadListener(), std::chrono::hours(1),
+                                             "the arena never started");
 }

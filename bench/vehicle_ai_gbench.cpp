@@ -23,36 +23,22 @@
 //
 //   vehicle_ai_gbench [Google Benchmark options]
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <deque>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/clock/game_clock.h"
-#include "core/console/console_commands.h"
-#include "core/kernel/kernel.h"
-#include "core/kernel/kernel_hooks.h"
-#include "core/kernel/message_bus.h"
 #include "entity/entity_helpers.h"
 #include "entity/game_logic.h"
-#include "game/app_main.h"
-#include "game_bench_scratch.h"
+#include "game_frame_samples.h"
 #include "vehicles/race_gameplay_rules.h"
 #include "vehicles/vehicle.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSettleFrames = 30;
@@ -67,20 +53,9 @@ struct Sample {
     int gates = 0;
 };
 
-std::mutex g_lock;
-std::condition_variable g_signal;
-std::deque<Sample> g_samples;
+vk2::bench::FrameSamples<Sample> g_samples;
 // The slot whose car is timed (-1: none); set by the benchmark thread.
 std::atomic<int> g_slot{-1};
-std::atomic<bool> g_ready{false};
-std::atomic<bool> g_finished{false};
-
-double ThreadCpuMicros()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
 
 vk2::ai::RaceGameplayRules* Rules()
 {
@@ -100,21 +75,18 @@ public:
     void OnMessage(const vk2::BusMessage& message) override
     {
         if (message.id != vk2::kMsgTick) return;
-        if (g_finished.load() && !quitAsked) {
-            quitAsked = true;
-            vk2::AppendCommandText("quit\n");
-        }
+        vk2::bench::QuitWhenFinished();
         vk2::ai::GameLogic* logic = vk2::ai::GetGameLogic();
         vk2::ai::RaceGameplayRules* rules = Rules();
         if (!logic || !logic->levelRunning || !rules || !rules->IsStarted()) return;
-        if (!g_ready.load()) {
+        if (!vk2::bench::RunFlags().ready.load()) {
             int following = 0;
             for (int slot = 1; slot < 4; ++slot)
                 if (vk2::ai::Vehicle* car = SlotCar(slot)) following += car->pathFollowing;
             // The cars leave the grid first (15 s of game time).
             if (following < 3) return;
             if (goingAt < 0.0f) goingAt = vk2::GameClock::gameTime;
-            if (vk2::GameClock::gameTime - goingAt >= 15.0f) g_ready.store(true);
+            if (vk2::GameClock::gameTime - goingAt >= 15.0f) vk2::bench::RunFlags().ready.store(true);
             return;
         }
         const int slot = g_slot.load();
@@ -129,13 +101,13 @@ public:
         if (vk2::GameClock::delta == 0.0f) return;
         Sample s;
         const float scanDue = car->nextAiThink;
-        const double c0 = ThreadCpuMicros();
+        const double c0 = vk2::bench::ThreadCpuMicros();
         const Clock::time_point t0 = Clock::now();
         car->AiThink();
         rules->UpdatePlaces();
         benchmark::DoNotOptimize(rules->NextGate(slot));
         s.micros = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-        s.cpuMicros = ThreadCpuMicros() - c0;
+        s.cpuMicros = vk2::bench::ThreadCpuMicros() - c0;
         s.scanned = car->nextAiThink != scanDue;
         s.obstacles = int(car->obstacleCount);
         s.speed = car->forwardSpeed;
@@ -144,31 +116,15 @@ public:
             --settle;
             return;
         }
-        {
-            std::lock_guard<std::mutex> guard(g_lock);
-            g_samples.push_back(s);
-        }
-        g_signal.notify_all();
+        g_samples.Push(s);
     }
 
 private:
-    bool quitAsked = false;
     int current = -1;
     int settle = 0;
     int gatesAtStart = 0;
     float goingAt = -1.0f;
 };
-
-bool NextSample(Sample* out)
-{
-    std::unique_lock<std::mutex> guard(g_lock);
-    if (!g_signal.wait_for(guard, std::chrono::seconds(20), [] { return !g_samples.empty() || g_finished.load(); }) ||
-        g_samples.empty())
-        return false;
-    *out = g_samples.front();
-    g_samples.pop_front();
-    return true;
-}
 
 double Percentile(std::vector<double> v, double p)
 {
@@ -179,17 +135,14 @@ double Percentile(std::vector<double> v, double p)
 
 void BM_AiDriverThink(benchmark::State& state)
 {
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        g_samples.clear();
-    }
+    g_samples.Clear();
     g_slot.store(int(state.range(0)));
     std::vector<double> all;
     double scanSum = 0, speedSum = 0, obstacleSum = 0, cpuSum = 0;
     int scans = 0, gates = 0;
     for (auto _ : state) {
         Sample s;
-        if (!NextSample(&s)) {
+        if (!g_samples.Next(&s, [] { return false; })) {
             state.SkipWithError("the game stopped or the car no longer drives");
             break;
         }
@@ -228,45 +181,10 @@ int main(int argc, char** argv)
         ->Iterations(kFrames)
         ->Unit(benchmark::kMicrosecond);
 
-    const fs::path scratch = vk2::bench::MakeGameScratch("vk2_vehicle_ai_gbench");
-    const std::string sources = (scratch / "sources.txt").string();
-    {
-        std::ofstream out(sources);
-        out << "\"" << VK2_BENCH_DATA_DIR << "\"\n\"" << VK2_BENCH_CHESS_DATA_DIR << "\"\n\""
-            << VK2_BENCH_ARENA_DATA_DIR << "\"\n\"" << VK2_BENCH_RACE_DATA_DIR << "\"\n";
-    }
-
-    vk2::KernelHooks().runApplication = vk2::RunApplication;
-    vk2::MessageBus* bus = vk2::GetMessageBus();
-    if (!bus) bus = vk2::CreateMessageBus();
-    const int slot = bus->AddListener(new MainThreadListener());
-    bus->EnableListener(slot, true);
-
-    std::thread runner([] {
-        // Two minutes for the race to get going.
-        const Clock::time_point until = Clock::now() + std::chrono::seconds(120);
-        while (!g_ready.load()) {
-            if (g_finished.load()) return;
-            if (Clock::now() > until) {
-                std::fprintf(stderr, "vehicle_ai_gbench: no race with three computer cars on the road\n");
-                g_finished.store(true);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        g_finished.store(true);
-        g_signal.notify_all();
-    });
-    const std::string commandLine = "-multiCopies -skiplogos -ds \"" + sources +
-                                    "\" -concmd \"set r_fullscreen 0; set r_width 1024; set r_height 768; set "
-                                    "timer_fixedstep 1; set timer_fixedvalue 0.0166667\" -s levels/work/race";
-    const int result = vk2::KernelMain(commandLine.c_str());
-    g_finished.store(true);
-    g_signal.notify_all();
-    runner.join();
-    std::error_code ec;
-    fs::remove_all(scratch, ec);
-    return result;
+    // Two minutes for the race to get going.
+    return vk2::bench::RunGameWithBenchmarks(
+        "vk2_vehicle_ai_gbench",
+        {VK2_BENCH_DATA_DIR, VK2_BENCH_CHESS_DATA_DIR, VK2_BENCH_ARENA_DATA_DIR, VK2_BENCH_RACE_DATA_DIR},
+        "levels/work/race", new MainThreadListener(), std::chrono::seconds(120),
+        "no race with three computer cars on the road");
 }

@@ -230,6 +230,84 @@ struct ExactOverlap : public btCollisionWorld::ContactResultCallback {
     uint32_t m_mask;
 };
 
+// Whether two boxes (centres, unit axes as the columns of their bases,
+// full half extents) overlap or touch: no separating axis among the faces'
+// normals and the edges' cross products leaves a gap.
+bool BoxesOverlap(const btTransform& a, const btVector3& halfA, const btTransform& b, const btVector3& halfB)
+{
+    const btMatrix3x3& ba = a.getBasis();
+    const btMatrix3x3& bb = b.getBasis();
+    // B's axes and centre in A's frame.
+    btScalar r[3][3], absR[3][3];
+    const btVector3 d = b.getOrigin() - a.getOrigin();
+    btVector3 t;
+    for (int i = 0; i < 3; ++i) {
+        const btVector3 ai = ba.getColumn(i);
+        t[i] = ai.dot(d);
+        for (int j = 0; j < 3; ++j) {
+            r[i][j] = ai.dot(bb.getColumn(j));
+            // Edges near parallel give a cross product near zero: the
+            // small term keeps that axis from reporting a false gap.
+            absR[i][j] = std::fabs(r[i][j]) + btScalar(1e-6);
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        const btScalar rb = halfB[0] * absR[i][0] + halfB[1] * absR[i][1] + halfB[2] * absR[i][2];
+        if (std::fabs(t[i]) > halfA[i] + rb)
+            return false;
+    }
+    for (int j = 0; j < 3; ++j) {
+        const btScalar ra = halfA[0] * absR[0][j] + halfA[1] * absR[1][j] + halfA[2] * absR[2][j];
+        const btScalar along = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
+        if (std::fabs(along) > ra + halfB[j])
+            return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            const btScalar ra = halfA[i1] * absR[i2][j] + halfA[i2] * absR[i1][j];
+            const btScalar rb = halfB[j1] * absR[i][j2] + halfB[j2] * absR[i][j1];
+            if (std::fabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra + rb)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The candidates of a box query, as Bullet's contact test visits them;
+// boxes take the exact overlap test above, every other shape Bullet's
+// contact algorithm.
+struct BoxOverlapCandidates : public btBroadphaseAabbCallback {
+    BoxOverlapCandidates(PhysicsDynamicsWorld* world, btCollisionObject* probe, const btVector3& half,
+                         ExactOverlap& result)
+        : m_world(world), m_probe(probe), m_half(half), m_result(result)
+    {
+    }
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        btCollisionObject* body = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (body == m_probe || !m_result.needsCollision(body->getBroadphaseHandle()))
+            return true;
+        const btCollisionShape* shape = body->getCollisionShape();
+        if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) {
+            m_world->contactPairTest(m_probe, body, m_result);
+            return true;
+        }
+        if (BoxesOverlap(m_probe->getWorldTransform(), m_half, body->getWorldTransform(),
+                         static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin()))
+            if (PhysicsObject* object = ObjectOf(body)) {
+                m_result.m_last = body;
+                m_result.m_callback.Report(object);
+            }
+        return true;
+    }
+    PhysicsDynamicsWorld* m_world;
+    btCollisionObject* m_probe;
+    btVector3 m_half;
+    ExactOverlap& m_result;
+};
+
 // The first time in [0, 1] at which a point p + d t comes within `reach` of
 // a triangle's plane, edge or corner (the sphere swept against the triangle
 // widened by the sphere's radius). False when it never does.
@@ -506,14 +584,13 @@ bool SweepSphereAgainstBox(const btVector3& worldFrom, const btVector3& worldTo,
     return true;
 }
 
-// The candidates of a sphere sweep, as Bullet's own sweep visits them; the
-// landscape's heightfields and boxes take the exact sweeps above.
-struct SphereSweepCandidates : public btBroadphaseRayCallback {
-    SphereSweepCandidates(const btSphereShape& sphere, const btTransform& from, const btTransform& to,
-                          btCollisionWorld::ConvexResultCallback& result)
-        : m_sphere(sphere), m_from(from), m_to(to), m_result(result)
+// The broadphase's walk along a move as Bullet's own ray and sweep tests
+// set it up, and the candidates' first checks: nothing comes before a hit
+// at the start, and the rest pass the result's filter.
+template <class Result>
+struct AlongMove : public btBroadphaseRayCallback {
+    AlongMove(const btVector3& move, Result& result) : m_result(result)
     {
-        const btVector3 move = to.getOrigin() - from.getOrigin();
         const btVector3 dir = move.fuzzyZero() ? btVector3(0, 0, 0) : move.normalized();
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
@@ -521,16 +598,31 @@ struct SphereSweepCandidates : public btBroadphaseRayCallback {
         }
         m_lambda_max = dir.dot(move);
     }
-
-    bool process(const btBroadphaseProxy* proxy) override
+    bool process(const btBroadphaseProxy* proxy) final
     {
-        // Nothing comes before a hit at the start.
         if (m_result.m_closestHitFraction == btScalar(0))
             return false;
         btCollisionObject* body = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!m_result.needsCollision(body->getBroadphaseHandle()))
-            return true;
-        const btCollisionShape* shape = body->getCollisionShape();
+        if (m_result.needsCollision(body->getBroadphaseHandle()))
+            Test(body, body->getCollisionShape());
+        return true;
+    }
+    // One candidate that passed.
+    virtual void Test(btCollisionObject* body, const btCollisionShape* shape) = 0;
+    Result& m_result;
+};
+
+// The candidates of a sphere sweep, as Bullet's own sweep visits them; the
+// landscape's heightfields and boxes take the exact sweeps above.
+struct SphereSweepCandidates : public AlongMove<btCollisionWorld::ConvexResultCallback> {
+    SphereSweepCandidates(const btSphereShape& sphere, const btTransform& from, const btTransform& to,
+                          btCollisionWorld::ConvexResultCallback& result)
+        : AlongMove(to.getOrigin() - from.getOrigin(), result), m_sphere(sphere), m_from(from), m_to(to)
+    {
+    }
+
+    void Test(btCollisionObject* body, const btCollisionShape* shape) override
+    {
         if (shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) {
             const btTransform& placed = body->getWorldTransform();
             const btTransform toLocal = placed.inverse();
@@ -545,22 +637,122 @@ struct SphereSweepCandidates : public btBroadphaseRayCallback {
             SphereTriangleSweep sweep(&m_sphere, m_from, m_to, fromLocal, toLocalEnd, field->getMargin(), placed,
                                       body, m_result);
             field->processAllTriangles(&sweep, low + boxMin, high + boxMax);
-            return true;
+            return;
         }
         if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE &&
             SweepSphereAgainstBox(m_from.getOrigin(), m_to.getOrigin(), m_sphere.getRadius(), body,
                                   *static_cast<const btBoxShape*>(shape), m_result))
-            return true;
+            return;
         btCollisionWorld::objectQuerySingle(&m_sphere, m_from, m_to, body, shape, body->getWorldTransform(),
                                             m_result, 0);
-        return true;
     }
 
     const btSphereShape& m_sphere;
     const btTransform& m_from;
     const btTransform& m_to;
-    btCollisionWorld::ConvexResultCallback& m_result;
 };
+
+// Where a ray p + d t, t in [0, 1], enters a box of half extents `half`
+// centred at the origin: false when it misses; `axis` the face's axis, -1
+// when p lies inside.
+bool RayEntersBox(const btVector3& p, const btVector3& d, const btVector3& half, btScalar& enter, int& axisIn)
+{
+    enter = 0;
+    axisIn = -1;
+    btScalar leave = 1;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(d[axis]) <= SIMD_EPSILON) {
+            if (std::fabs(p[axis]) > half[axis])
+                return false;
+            continue;
+        }
+        const btScalar inverse = btScalar(1) / d[axis];
+        btScalar t0 = (-half[axis] - p[axis]) * inverse;
+        btScalar t1 = (half[axis] - p[axis]) * inverse;
+        if (t0 > t1)
+            std::swap(t0, t1);
+        if (t0 > enter) {
+            enter = t0;
+            axisIn = axis;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave)
+            return false;
+    }
+    return true;
+}
+
+// A ray against a box with an exact slab test in place of Bullet's
+// iterated convex cast. Bullet's cast hits where the ray first comes within
+// about 0.01 of the box (its full extents, the margin inside them); a ray
+// that enters the box hits it there too, a ray that never comes within
+// 0.05 misses it, and both are answered here: the entry point, the face
+// entered as the normal, and only a hit nearer than the best reported
+// (Bullet's cast now and then calls a ray that leaves a box a hit; here it
+// misses). False for the rest (a ray that passes within 0.05 without
+// entering, or starts within 0.05 of the box or inside it), where Bullet's
+// cast is left to decide.
+bool RayAgainstBox(const btVector3& worldFrom, const btVector3& worldTo, const btCollisionObject* body,
+                   const btBoxShape& box, btCollisionWorld::RayResultCallback& result)
+{
+    constexpr btScalar kTolerance = btScalar(0.05);
+    const btTransform& placed = body->getWorldTransform();
+    const btVector3 from = placed.invXform(worldFrom);
+    const btVector3 move = placed.invXform(worldTo) - from;
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    btScalar enter;
+    int axisIn;
+    if (!RayEntersBox(from, move, half + btVector3(kTolerance, kTolerance, kTolerance), enter, axisIn))
+        return true;
+    if (axisIn < 0 || !RayEntersBox(from, move, half, enter, axisIn) || axisIn < 0 ||
+        enter * move.length() < kTolerance)
+        return false;
+    if (!(enter < result.m_closestHitFraction))
+        return true;
+    btVector3 normal(0, 0, 0);
+    normal[axisIn] = move[axisIn] > 0 ? btScalar(-1) : btScalar(1);
+    btCollisionWorld::LocalRayResult hit(body, nullptr, placed.getBasis() * normal, enter);
+    result.addSingleResult(hit, true);
+    return true;
+}
+
+// The candidates of a ray, as Bullet's own ray test visits them; boxes take
+// the exact test above, every other shape Bullet's.
+struct RayCandidates : public AlongMove<btCollisionWorld::RayResultCallback> {
+    RayCandidates(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result)
+        : AlongMove(to - from, result), m_from(from), m_to(to)
+    {
+        m_fromFrame.setIdentity();
+        m_fromFrame.setOrigin(from);
+        m_toFrame.setIdentity();
+        m_toFrame.setOrigin(to);
+    }
+
+    void Test(btCollisionObject* body, const btCollisionShape* shape) override
+    {
+        if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+            RayAgainstBox(m_from, m_to, body, *static_cast<const btBoxShape*>(shape), m_result))
+            return;
+        btCollisionWorld::rayTestSingle(m_fromFrame, m_toFrame, body, shape, body->getWorldTransform(), m_result);
+    }
+
+    btVector3 m_from;
+    btVector3 m_to;
+    btTransform m_fromFrame;
+    btTransform m_toFrame;
+};
+
+// The world's ray test over the candidates above.
+void CastRay(PhysicsDynamicsWorld* world, const btVector3& from, const btVector3& to,
+             btCollisionWorld::RayResultCallback& result)
+{
+    // A ray of no length has no direction and meets nothing (Bullet's own
+    // test finds nothing either).
+    if ((to - from).length2() <= SIMD_EPSILON * SIMD_EPSILON)
+        return;
+    RayCandidates candidates(from, to, result);
+    world->getBroadphase()->rayTest(from, to, candidates);
+}
 
 }  // namespace
 
@@ -573,7 +765,7 @@ PhysicsObject* PhysicsWorld::RayTest(const Vec3& start, const Vec3& end, RayHit&
     const btVector3 from = ToBt(start);
     const btVector3 to = ToBt(end);
     FilteredClosestRay result(from, to, kinds, mask);
-    world->rayTest(from, to, result);
+    CastRay(world, from, to, result);
     if (!result.hasHit())
         return nullptr;
     btVector3 normal = result.m_hitNormalWorld;
@@ -594,7 +786,7 @@ void PhysicsWorld::RayTestAll(const Vec3& start, const Vec3& end, RayHitCallback
     if (!world)
         return;
     ReportingRay result(ToBt(start), ToBt(end), callback, kinds, mask);
-    world->rayTest(result.m_from, result.m_to, result);
+    CastRay(world, result.m_from, result.m_to, result);
 }
 
 void PhysicsWorld::SweepSphereTest(const Vec3& start, const Vec3& displacement, float radius,
@@ -660,7 +852,10 @@ void PhysicsWorld::QueryBox(OverlapCallback& callback, uint32_t kinds, const Ori
     const Quat& q = box.orientation;
     probe.setWorldTransform(btTransform(btQuaternion(q.x, q.y, q.z, q.w), ToBt(box.centre)));
     ExactOverlap result(&probe, callback, kinds, mask);
-    world->contactTest(&probe, result);
+    btVector3 low, high;
+    shape.getAabb(probe.getWorldTransform(), low, high);
+    BoxOverlapCandidates candidates(world, &probe, shape.getHalfExtentsWithMargin(), result);
+    world->getBroadphase()->aabbTest(low, high, candidates);
 }
 
 }  // namespace vk2

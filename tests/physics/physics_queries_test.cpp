@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -234,16 +235,23 @@ TEST_F(PhysicsQueryTest, SphereSweepsOnALandscapeMatchBulletsConvexCast)
     EXPECT_GT(tally.misses, 200);
 }
 
+// A level box, a turned one and a wide flat one (thin when asked: under
+// a box shape's margin), as the comparisons with Bullet below place them.
+void AddComparisonBoxes(float floorHalfHeight = 0.3f)
+{
+    Matrix44 placed = Matrix44::FromQuat(Quat::FromAxisAngle(Vec3(0.3f, 1.0f, 0.2f).GetNormalized(), 0.7f));
+    placed.SetTranslation(Vec3(6.0f, 1.0f, 0.0f));
+    ASSERT_NE(World::CreateStaticBox(nullptr, Vec3(1.0f, 2.0f, 0.5f), At(-4.0f, 0.0f, 0.0f), 0), nullptr);
+    ASSERT_NE(World::CreateStaticBox(nullptr, Vec3(1.5f, 0.7f, 1.0f), placed, 0), nullptr);
+    ASSERT_NE(World::CreateStaticBox(nullptr, Vec3(6.0f, floorHalfHeight, 2.0f), At(0.0f, -3.0f, 6.0f), 0), nullptr);
+}
+
 // Boxes take an exact sphere-box sweep as well; its hits must be those of
 // Bullet's cast: onto faces, edges and corners of turned and level boxes,
 // from starts touching a box, and from starts inside one.
 TEST_F(PhysicsQueryTest, SphereSweepsAgainstBoxesMatchBulletsConvexCast)
 {
-    Matrix44 placed = Matrix44::FromQuat(Quat::FromAxisAngle(Vec3(0.3f, 1.0f, 0.2f).GetNormalized(), 0.7f));
-    placed.SetTranslation(Vec3(6.0f, 1.0f, 0.0f));
-    ASSERT_NE(StaticBox(Vec3(-4.0f, 0.0f, 0.0f), Vec3(1.0f, 2.0f, 0.5f)), nullptr);
-    ASSERT_NE(World::CreateStaticBox(nullptr, Vec3(1.5f, 0.7f, 1.0f), placed, 0), nullptr);
-    ASSERT_NE(StaticBox(Vec3(0.0f, -3.0f, 6.0f), Vec3(6.0f, 0.3f, 2.0f)), nullptr);
+    AddComparisonBoxes();
     CaseRandom next{777};
     const SweepTally tally = CompareSweepsWithBullet(
         3000,
@@ -258,6 +266,117 @@ TEST_F(PhysicsQueryTest, SphereSweepsAgainstBoxesMatchBulletsConvexCast)
     EXPECT_GT(tally.hits, 400);
     EXPECT_GT(tally.starts, 20);
     EXPECT_GT(tally.misses, 200);
+}
+
+// How far a point lies outside a body's box (below 0 inside it).
+float OutsideBox(const btCollisionObject* body, const Vec3& point)
+{
+    const btVector3 half = static_cast<const btBoxShape*>(body->getCollisionShape())->getHalfExtentsWithMargin();
+    const btVector3 local = body->getWorldTransform().invXform(btVector3(point.x, point.y, point.z));
+    btVector3 nearest = local;
+    nearest.setMax(-half);
+    nearest.setMin(half);
+    if (nearest != local)
+        return (local - nearest).length();
+    const btVector3 depth = half - local.absolute();
+    return -std::min({depth.x(), depth.y(), depth.z()});
+}
+
+// Our hit against Bullet's on the same body: Bullet's cast stops where the
+// ray first comes within about 0.01 of the box (along a grazing ray well before
+// it enters), never past the surface; ours lies on the surface (or is
+// Bullet's for a ray that passes that close without entering), never
+// before Bullet's, and its normal is the face entered, which Bullet's
+// blends with its neighbours' near an edge.
+void ExpectSameRayHit(const btCollisionObject* body, const Vec3& from, const Vec3& to, float theirFraction,
+                      const RayHit& ours, int i)
+{
+    const float length = (to - from).Length();
+    const Vec3 theirs = from + (to - from) * theirFraction;
+    EXPECT_LT(OutsideBox(body, theirs), 0.02f) << i;
+    EXPECT_GE(OutsideBox(body, theirs), -1e-4f) << i;
+    EXPECT_GE(ours.distance, theirFraction * length - 1e-4f) << i;
+    EXPECT_GT(OutsideBox(body, ours.point), -1e-4f) << i;
+    EXPECT_LT(OutsideBox(body, ours.point), 0.02f) << i;
+    EXPECT_LT(Dot(ours.normal, to - from), 0.0f) << i;
+}
+
+// Rays against boxes take an exact slab test; the nearest hit and every
+// hit of RayTestAll must be Bullet's own ray test's: level and turned
+// boxes, a moving one, rays that start on or inside a box, rays along a
+// face and grazing an edge, and rays of no length.
+TEST_F(PhysicsQueryTest, RaysAgainstBoxesMatchBulletsRayTest)
+{
+    AddComparisonBoxes();
+    ASSERT_NE(DynamicBox(Vec3(1.0f, 2.0f, 3.0f), Vec3(0.4f, 0.4f, 0.4f), 2), nullptr);
+    PhysicsDynamicsWorld* world = PhysicsWorld::GetBulletWorld();
+    CaseRandom next{4242};
+    int hits = 0, misses = 0, several = 0, falseHits = 0;
+    for (int i = 0; i < 4000; ++i) {
+        Vec3 from(next(-8.0f, 10.0f), next(-4.0f, 4.0f), next(-4.0f, 9.0f));
+        Vec3 to(next(-8.0f, 10.0f), next(-4.0f, 4.0f), next(-4.0f, 9.0f));
+        if (i % 11 == 0) from = Vec3(-4.0f + next(-1.0f, 1.0f), 2.0f, next(-0.5f, 0.5f));  // on a top face
+        if (i % 13 == 0) to = from + Vec3(next(-5.0f, 5.0f), 0.0f, 0.0f);                 // level
+        if (i % 17 == 0) from = Vec3(1.0f, 2.0f, 3.0f) + Vec3(next(-0.3f, 0.3f), 0.0f, 0.0f);  // inside
+        if (i % 19 == 0) {  // along the floor box's top, grazing its edge
+            from = Vec3(next(-5.0f, 5.0f), -2.7f, 3.0f);
+            to = from + Vec3(0.0f, 0.0f, 6.0f);
+        }
+        if (i % 97 == 0) to = from;
+        const btVector3 bf(from.x, from.y, from.z), bt(to.x, to.y, to.z);
+        btCollisionWorld::ClosestRayResultCallback bullet(bf, bt);
+        world->rayTest(bf, bt, bullet);
+        RayHit ours;
+        PhysicsObject* hit = World::RayTest(from, to, ours, QueryKinds::kAll, ~0u);
+        if (!bullet.hasHit()) {
+            EXPECT_EQ(hit, nullptr) << i;
+            misses += hit == nullptr;
+            continue;
+        }
+        // Bullet's cast now and then reports a ray that moves away from a
+        // box as hitting it, at a point well off the box: those are misses.
+        const Vec3 theirPoint = from + (to - from) * bullet.m_closestHitFraction;
+        if (!hit && OutsideBox(bullet.m_collisionObject, theirPoint) > 0.05f) {
+            ++falseHits;
+            continue;
+        }
+        ASSERT_NE(hit, nullptr) << i << " Bullet hits at " << bullet.m_closestHitFraction;
+        // Two boxes within Bullet's tolerance of the same point may come
+        // in either order.
+        if (hit != static_cast<PhysicsObject*>(bullet.m_collisionObject->getUserPointer())) {
+            EXPECT_LT(ours.distance - bullet.m_closestHitFraction * (to - from).Length(), 0.02f) << i;
+            continue;
+        }
+        ExpectSameRayHit(bullet.m_collisionObject, from, to, bullet.m_closestHitFraction, ours, i);
+        ++hits;
+
+        // Every body on the way, once, in the same order.
+        struct AllHits : btCollisionWorld::RayResultCallback {
+            btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool) override
+            {
+                found.push_back({r.m_collisionObject, r.m_hitFraction});
+                return r.m_hitFraction;
+            }
+            std::vector<std::pair<const btCollisionObject*, btScalar>> found;
+        } bulletAll;
+        world->rayTest(bf, bt, bulletAll);
+        std::erase_if(bulletAll.found, [&](const auto& h) {
+            return OutsideBox(h.first, from + (to - from) * h.second) > 0.05f;
+        });
+        HitList all;
+        World::RayTestAll(from, to, all, QueryKinds::kAll, ~0u);
+        ASSERT_EQ(all.hits.size(), bulletAll.found.size()) << i;
+        several += all.hits.size() > 1;
+        for (size_t k = 0; k < all.hits.size(); ++k) {
+            const btCollisionObject* body = bulletAll.found[k].first;
+            ASSERT_EQ(all.hits[k].object, static_cast<PhysicsObject*>(body->getUserPointer())) << i;
+            ExpectSameRayHit(body, from, to, bulletAll.found[k].second, all.hits[k], i);
+        }
+    }
+    EXPECT_GT(hits, 400) << misses << " " << several << " " << falseHits;
+    EXPECT_GT(misses, 1000);
+    EXPECT_GT(several, 10);
+    EXPECT_LT(falseHits, 20);
 }
 
 TEST_F(PhysicsQueryTest, SphereQueryByBoxesOrExactly)
@@ -298,6 +417,139 @@ TEST_F(PhysicsQueryTest, OrientedBoxQuery)
 }
 
 class PhysicsFactoryTest : public PhysicsTest {};
+
+// A box as its frame and half extents.
+struct PlacedBox {
+    btTransform frame;
+    btVector3 half;
+};
+
+// Whether the segment p q meets the box (a slab test in the box's frame).
+bool SegmentMeetsBox(const PlacedBox& box, const btVector3& p, const btVector3& q)
+{
+    const btVector3 from = box.frame.invXform(p);
+    const btVector3 d = box.frame.invXform(q) - from;
+    btScalar enter = 0, leave = 1;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(d[axis]) < 1e-9f) {
+            if (std::fabs(from[axis]) > box.half[axis])
+                return false;
+            continue;
+        }
+        btScalar t0 = (-box.half[axis] - from[axis]) / d[axis];
+        btScalar t1 = (box.half[axis] - from[axis]) / d[axis];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        enter = std::max(enter, t0);
+        leave = std::min(leave, t1);
+    }
+    return enter <= leave;
+}
+
+// Two convex solids meet exactly when an edge of one meets the other.
+bool EdgesMeet(const PlacedBox& a, const PlacedBox& b)
+{
+    for (int corner = 0; corner < 8; ++corner)
+        for (int axis = 0; axis < 3; ++axis) {
+            if (corner & (1 << axis))
+                continue;
+            btVector3 c((corner & 1) ? a.half.x() : -a.half.x(), (corner & 2) ? a.half.y() : -a.half.y(),
+                        (corner & 4) ? a.half.z() : -a.half.z());
+            btVector3 end = c;
+            end[axis] = a.half[axis];
+            if (SegmentMeetsBox(b, a.frame * c, a.frame * end))
+                return true;
+        }
+    return false;
+}
+
+bool BoxesMeet(const PlacedBox& a, PlacedBox b, btScalar grow)
+{
+    b.half += btVector3(grow, grow, grow);
+    return EdgesMeet(a, b) || EdgesMeet(b, a);
+}
+
+// Box queries take an exact overlap test against boxes: what they find
+// must be what the boxes' edges show (boxes within 0.001 of touching may
+// go either way), and what Bullet's contact test finds but for a few
+// corner overlaps of a centimetre or so that its closest-points algorithm
+// misses: level and turned probes against level, turned and moving boxes
+// and a thin box (under the shape's margin); a sphere and a capsule keep
+// Bullet's own test.
+TEST_F(PhysicsQueryTest, BoxQueriesMatchTheBoxesAndBulletsContactTest)
+{
+    AddComparisonBoxes(0.02f);
+    ASSERT_NE(DynamicBox(Vec3(1.0f, 2.0f, 3.0f), Vec3(0.4f, 0.4f, 0.4f), 2), nullptr);
+    PhysicsObject* ball = World::CreateStaticSphere(nullptr, 0.8f, Vec3(-1.0f, 1.0f, 4.0f), 0);
+    PhysicsObject* capsule = World::CreateStaticCapsule(nullptr, 0.3f, 1.5f, At(4.0f, -1.0f, 4.0f), 0);
+    ASSERT_NE(ball, nullptr);
+    ASSERT_NE(capsule, nullptr);
+    PhysicsDynamicsWorld* world = PhysicsWorld::GetBulletWorld();
+    CaseRandom next{99};
+    int found = 0, empty = 0, several = 0, round = 0, bulletMisses = 0;
+    for (int i = 0; i < 3000; ++i) {
+        OrientedBox box;
+        box.centre = Vec3(next(-5.0f, 7.0f), next(-3.5f, 3.0f), next(-1.0f, 7.0f));
+        box.halfExtents = Vec3(next(0.05f, 2.0f), next(0.05f, 2.0f), next(0.05f, 2.0f));
+        if (i % 3 != 0)
+            box.orientation =
+                Quat::FromAxisAngle(Vec3(next(-1.0f, 1.0f), next(0.1f, 1.0f), next(-1.0f, 1.0f)).GetNormalized(),
+                                    next(-3.0f, 3.0f));
+        FoundList ours;
+        World::QueryBox(ours, QueryKinds::kAll, box, ~0u);
+
+        btBoxShape shape(btVector3(box.halfExtents.x, box.halfExtents.y, box.halfExtents.z));
+        btCollisionObject probe;
+        probe.setCollisionShape(&shape);
+        const Quat& q = box.orientation;
+        probe.setWorldTransform(
+            btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(box.centre.x, box.centre.y, box.centre.z)));
+        struct Touching : btCollisionWorld::ContactResultCallback {
+            btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
+                                     const btCollisionObjectWrapper* b, int, int) override
+            {
+                const btCollisionObject* other = a->getCollisionObject() == probe ? b->getCollisionObject()
+                                                                                  : a->getCollisionObject();
+                if (point.getDistance() <= 0 && (found.empty() || found.back() != other))
+                    found.push_back(other);
+                return 0;
+            }
+            const btCollisionObject* probe = nullptr;
+            std::vector<const btCollisionObject*> found;
+        } bullet;
+        bullet.probe = &probe;
+        world->contactTest(&probe, bullet);
+
+        const PlacedBox probeBox{probe.getWorldTransform(), shape.getHalfExtentsWithMargin()};
+        for (int k = 0; k < world->getNumCollisionObjects(); ++k) {
+            const btCollisionObject* body = world->getCollisionObjectArray()[k];
+            PhysicsObject* object = static_cast<PhysicsObject*>(body->getUserPointer());
+            const bool ourFind = std::find(ours.found.begin(), ours.found.end(), object) != ours.found.end();
+            const bool bulletFind = std::find(bullet.found.begin(), bullet.found.end(), body) != bullet.found.end();
+            if (object == ball || object == capsule) {
+                EXPECT_EQ(ourFind, bulletFind) << i;
+                continue;
+            }
+            const PlacedBox other{body->getWorldTransform(),
+                                  static_cast<const btBoxShape*>(body->getCollisionShape())->getHalfExtentsWithMargin()};
+            const bool surely = BoxesMeet(probeBox, other, -1e-3f);
+            const bool maybe = BoxesMeet(probeBox, other, 1e-3f);
+            if (surely != maybe) {
+                ++round;
+                continue;
+            }
+            EXPECT_EQ(ourFind, surely) << i;
+            bulletMisses += bulletFind != surely;
+        }
+        found += !ours.found.empty();
+        empty += ours.found.empty();
+        several += ours.found.size() > 1;
+    }
+    EXPECT_GT(found, 800) << empty << " " << several << " " << round << " " << bulletMisses;
+    EXPECT_GT(empty, 500);
+    EXPECT_GT(several, 60);
+    EXPECT_LT(bulletMisses, 30);
+}
 
 TEST_F(PhysicsFactoryTest, CylinderAxes)
 {
