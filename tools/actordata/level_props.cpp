@@ -466,7 +466,9 @@ std::vector<uint8_t> SkyTexture() {
 }
 
 // The sky: a dome of radius 220 round the origin from 10 degrees below the
-// horizon to the zenith, its faces turned inwards, unlit.
+// horizon to the zenith, closed underneath by a cap of the horizon's colour,
+// its faces turned inwards, unlit. Its material draws it round the camera,
+// so it is a whole sphere: no direction is left without sky.
 Prop SkyDome() {
     Prop p;
     p.name = "skydome";
@@ -498,6 +500,22 @@ Prop SkyDome() {
             f.indices.insert(f.indices.end(), {base, uint16_t(base + 1), uint16_t(base + 2), base,
                                                uint16_t(base + 2), uint16_t(base + 3)});
         }
+    // The cap: a triangle from each segment of the lowest ring to the nadir.
+    for (int s = 0; s < kSegments; ++s) {
+        const uint16_t base = uint16_t(f.vertices.size());
+        const Vec3 corners[3] = {{0, -1, 0}, point(0, s + 1), point(0, s)};
+        const float us[3] = {(float(s) + 0.5f) / float(kSegments), float(s + 1) / float(kSegments),
+                             float(s) / float(kSegments)};
+        for (int k = 0; k < 3; ++k) {
+            Vertex v;
+            v.p = corners[k] * kRadius;
+            v.n = corners[k] * -1.0f;
+            v.u = us[k];
+            v.v = 1.0f;
+            f.vertices.push_back(v);
+        }
+        f.indices.insert(f.indices.end(), {base, uint16_t(base + 1), uint16_t(base + 2)});
+    }
     return p;
 }
 
