@@ -1,7 +1,7 @@
 // The race's sky on screen (llvmpipe, 320 x 240, the generated level
 // "levels/work/race"): a camera above the road point farthest from the
 // level's origin, looking 35 degrees up in four directions round it, sees
-// sky over the whole top half of the frame every time. The course runs well
+// sky over the whole band above the frame's centre every time. The course runs well
 // beyond the sky model's radius, so the sky has to be drawn round the camera
 // wherever it is.
 #include <cmath>
@@ -92,10 +92,12 @@ TEST_F(RaceSkyPicture, SkyFillsTheViewFarOutOnTheCourse)
                 steps.push_back(Frames(10));
                 steps.push_back(Capture(g_capture, names[k], [k, names] {
                     KeepFramePicture(g_capture, "RACE_SKY_FRAMES", names[k]);
+                    // The band above the frame's centre, below the race's
+                    // panels at the top.
                     int sky = 0;
-                    for (int y = 0; y < kHeight / 2; ++y)
+                    for (int y = kHeight / 4; y < kHeight / 2; ++y)
                         for (int x = 0; x < kWidth; ++x) sky += SkyBlue(g_capture.At(x, y));
-                    const int all = kWidth * kHeight / 2;
+                    const int all = kWidth * (kHeight / 2 - kHeight / 4);
                     Reportf("PIX %s: cam_mode %d, sky %d of %d, corner %06x", names[k], cvars::cam_mode.GetInt(), sky,
                             all, g_capture.At(0, 0));
                     Reportf("%s %s", names[k], sky >= all * 98 / 100 ? "under the sky" : "holes in the sky");
