@@ -62,10 +62,12 @@ constexpr int kWidth = 320, kHeight = 240;
 constexpr int kKeyW = 87, kKeyS = 83, kKeyF = 70, kKeyG = 71, kSpace = 32;
 constexpr float kPi = 3.14159265f;
 
-// Whether the grenade's kill is checked. A blast by the building's front
-// spares a soldier at 5 health for now: with the check off a missed throw
-// is told ("MISSED") and the walk goes on; set it to true once the blast
-// kills there again.
+// Whether the grenade's kill is checked. For now no soldier is left to
+// throw at: two die in the kamikadze's blast during the rifle's kill, the
+// third (at 70 health) while the monsters in the way of the throw (the
+// marauder, the explorer) are shot, before any grenade goes. With the check
+// off a missed throw is told ("MISSED") and the walk goes on; set it to
+// true once a soldier lives to take the grenade.
 constexpr bool kGrenadeKillChecked = false;
 constexpr const char* kGrenadeKill = "KILLED a soldier with a grenade (1 thrown)";
 constexpr const char* kGrenadeUnchecked = "GRENADE thrown (its kill not checked)";
@@ -376,6 +378,8 @@ RunStep ThrowAtASoldier()
                             (!best || (s->GetPos() - Player()->GetPos()).Length() < (best->GetPos() - Player()->GetPos()).Length()))
                             best = s;
                     if (!best) {
+                        if (t->ticks % 100 == 0)
+                            Reportf("PIX no soldier in the open, the target was '%s'", t->target.c_str());
                         if (++t->ticks % 100 == 0)
                             for (const char* n : {"soldier1", "soldier2", "soldier3"})
                                 if (ai::BaseMonster* s = ArenaMonster(n); Alive(s))
@@ -394,7 +398,6 @@ RunStep ThrowAtASoldier()
                         return false;
                     }
                     t->target = best->GetName();
-                    Weaken(best, 5.0f);
                 }
                 ai::BaseMonster* m = ArenaMonster(t->target.c_str());
                 if (Alive(m) && t->sinceThrow < 0) {
@@ -402,7 +405,8 @@ RunStep ThrowAtASoldier()
                         ai::BaseMonster* b = MonsterInTheWay(m, 4.5f);
                         *blocker = b ? b->GetName() : "";
                         if (b) {
-                            Reportf("PIX %s in the way of the throw: shot first", b->GetName());
+                            Reportf("PIX %s in the way of the throw: shot first (%s at %.0f health)", b->GetName(),
+                                    m->GetName(), double(m->GetHealth()));
                             Weaken(b, 20.0f);
                             ExecuteCommandLine("give ammo");
                         }
@@ -415,6 +419,8 @@ RunStep ThrowAtASoldier()
                 }
                 if (!Alive(m)) {
                     p.Still();
+                    if (t->sinceThrow < 0 && g_seen.grenades == Player()->m_grenadeCount)
+                        Reportf("PIX %s died before a throw (health %.0f)", m ? m->GetName() : "the target", m ? double(m->GetHealth()) : 0.0);
                     Reportf("KILLED a soldier with a grenade (%d thrown)", g_seen.grenades - Player()->m_grenadeCount);
                     return true;
                 }
@@ -454,6 +460,10 @@ RunStep ThrowAtASoldier()
                 p.Walk(!near && std::fabs(turn) < 0.3f && (far || facing > 0.08f));
                 if (!near && !far && facing <= 0.08f && std::fabs(turn) < 0.05f && Player()->m_grenadeCount > 0) {
                     p.Still();
+                    // Weakened only as the grenade goes: at 5 health from
+                    // the start, a stray shot of the sentry gun or of its
+                    // squad took the target before any throw.
+                    Weaken(m, 5.0f);
                     Key(kKeyG);
                     t->sinceThrow = 0;
                 }
@@ -501,74 +511,210 @@ RunStep KillInRoom2(const char* name)
 
 // The terminator is not killed by bullets: a lethal hit brings it to its
 // knees at one point of health for a few seconds, when an explosion kills
-// it. It is shot to its knees, then a grenade is thrown at it; again while
-// grenades are left.
+// it. A hand grenade leaves 15 degrees above the facing at 15 m/s and goes
+// off on a character it flies into: it meets a kneeling terminator 11 to
+// 14 m ahead (from nearer it flies over, from farther it falls short). So
+// the player first stands off at about that reach with the terminator in
+// sight (in room 2, or in room 1 looking through the doorway), shoots it to
+// its knees there and throws at once; again while grenades are left.
+namespace standoff {
+constexpr float kNear = 10.3f, kFar = 13.5f, kWant = 12.0f;
+
+bool InRoom1(const Vec3& at) { return at.x < -6.0f; }
+
+float Away(ai::BaseEntity* t, const Vec3& at) { return Vec3{t->GetPos().x - at.x, 0.0f, t->GetPos().z - at.z}.Length(); }
+
+// The floor spots of rooms 1 and 2 clear of their walls and furniture (the
+// hurt trigger, the crates, the boxes, the generator, the cocoon).
+std::vector<Vec3> Spots()
+{
+    std::vector<Vec3> spots;
+    for (float x = -17.0f; x <= 5.01f; x += 1.0f)
+        for (float z = 11.0f; z <= 21.01f; z += 1.0f) {
+            if (std::fabs(x + 6.0f) < 1.1f) continue;                                  // the wall between
+            if (x > -14.0f && x < -10.0f && z > 18.0f) continue;                       // the hurt trigger
+            if (x < -15.0f && (z < 15.0f || z > 19.5f)) continue;                      // crates, generator, cocoon
+            if (x > -9.0f && x < -6.0f && z < 15.0f) continue;                         // the boxes and the kit
+            spots.push_back({x, 0.0f, z});
+        }
+    return spots;
+}
+
+// Whether the terminator's middle is in sight from a player standing at
+// `at` (its eye about 1.6 above the floor).
+bool Sees(ai::BaseEntity* t, const Vec3& at)
+{
+    ai::ShotTraceFilter filter(Player());
+    ai::TraceResult hit;
+    const Vec3 eye{at.x, 1.6f, at.z};
+    const Vec3 to = t->GetCenter();
+    ai::TraceLine(&filter, eye, to + (to - eye).GetNormalized() * 0.5f, hit, 3, 0xB3);
+    return hit.count > 0 && hit.entity == t;
+}
+
+// Whether the straight walk from `from` to `to` passes within `gap` of the
+// terminator.
+bool PassesBy(ai::BaseEntity* t, const Vec3& from, const Vec3& to, float gap)
+{
+    const Vec3 d{to.x - from.x, 0.0f, to.z - from.z}, w{t->GetPos().x - from.x, 0.0f, t->GetPos().z - from.z};
+    const float len2 = d.x * d.x + d.z * d.z;
+    const float k = len2 > 1e-6f ? std::clamp((w.x * d.x + w.z * d.z) / len2, 0.0f, 1.0f) : 0.0f;
+    const float ex = w.x - d.x * k, ez = w.z - d.z * k;
+    return ex * ex + ez * ez < gap * gap;
+}
+
+// A spot at the throw's reach from the terminator with it in sight, the
+// nearest to walk to; else the one farthest from it (it follows the player
+// there and comes into the reach on its way). Walks past it are left out.
+Vec3 Choose(ai::BaseEntity* t)
+{
+    const Vec3 me = Player()->GetPos();
+    Vec3 spot = me;
+    float best = 1e9f, far = -1e9f;
+    Vec3 farSpot = me;
+    // (From beside it, any walk that leads away.)
+    const float gap = std::fmin(2.5f, Away(t, me) - 0.5f);
+    for (const Vec3& s : Spots()) {
+        const bool crosses = InRoom1(s) != InRoom1(me);
+        const Vec3 door{-6.0f, 0.0f, 16.0f};
+        if (crosses ? PassesBy(t, me, door, gap) || PassesBy(t, door, s, 2.5f) : PassesBy(t, me, s, gap)) continue;
+        const float walk = Away(Player(), s) + (crosses ? 10.0f : 0.0f);
+        const float d = Away(t, s);
+        if (d >= kNear + 0.3f && d <= kFar - 0.3f && Sees(t, s) && walk + 2.0f * std::fabs(d - kWant) < best) {
+            best = walk + 2.0f * std::fabs(d - kWant);
+            spot = s;
+        }
+        const float score = std::fmin(d, kFar + 1.5f) - 0.1f * walk;
+        if (score > far) {
+            far = score;
+            farSpot = s;
+        }
+    }
+    return best < 1e9f ? spot : farSpot;
+}
+}  // namespace standoff
+
 RunStep KillTheTerminator()
 {
-    auto shoot = std::make_shared<RunStep>(ShootAt(
-        "shoot the terminator down",
-        [] {
-            ai::BaseMonster* m = ArenaMonster("terminator");
-            Weaken(m, 20.0f);
-            return m;
-        },
-        [] {
-            auto* t = dynamic_cast<ai::Terminator*>(ArenaMonster("terminator"));
-            return !Alive(t) || t->m_pain;
-        },
-        900));
-    auto sinceThrow = std::make_shared<int>(-1);
-    auto backing = std::make_shared<int>(0);
-    return {"kill the terminator", 2400, [shoot, sinceThrow, backing] {
+    struct State {
+        int phase = 0;  // 0 choosing a spot, 1 walking to it, 2 shooting, 3 throwing, 4 waiting for the blast
+        Vec3 spot;
+        std::vector<Vec3> route;
+        size_t at = 0;
+        int ticks = 0, pressed = 0, nearTicks = 0;
+    };
+    auto st = std::make_shared<State>();
+    return {"kill the terminator", 3000, [st] {
+                namespace so = standoff;
                 Person& p = *g_person;
                 auto* t = dynamic_cast<ai::Terminator*>(ArenaMonster("terminator"));
                 if (!Alive(t)) {
                     p.Still();
+                    Player()->SetWantFire(false);
                     Reportf("KILLED the terminator");
                     return true;
                 }
-                if (*sinceThrow >= 0 && ++*sinceThrow < 90) {
-                    if (*sinceThrow % 10 == 0)
-                        Reportf("PIX %d ticks after the throw: the terminator at %.0f health, %s", *sinceThrow,
-                                double(t->GetHealth()), t->m_pain ? "kneeling" : "standing");
+                rend::Camera* cam = Camera();
+                if (!cam) return false;
+                ++st->ticks;
+                const Vec3 me = Player()->GetPos();
+                const float away = so::Away(t, me);
+                if (st->ticks % 50 == 0)
+                    Reportf("PIX terminator phase %d: it at %.1f %.1f (%.0f health, %s), the player at %.1f %.1f, %.1f away, %d grenades",
+                            st->phase, double(t->GetPos().x), double(t->GetPos().z), double(t->GetHealth()),
+                            t->m_pain ? "kneeling" : "standing", double(me.x), double(me.z), double(away),
+                            Player()->m_grenadeCount);
+                // The crosshair on its chest or head as drawn.
+                const Vec3 view = cam->GetViewDirection().GetNormalized();
+                bool shows = false;
+                const Vec3 to = (AimPointOn(t, cam->position, shows) - cam->position).GetNormalized();
+                const float turn = TurnBetween(view, to), pitch = std::asin(to.y) - std::asin(view.y);
+                if (st->phase == 4) {
                     p.Still();
-                    return false;
+                    if (++st->pressed < 80) return false;
+                    st->phase = 0;
                 }
-                *sinceThrow = -1;
-                if (Player()->m_grenadeCount <= 0) {
+                if (st->phase <= 1 && Player()->m_grenadeCount <= 0) {
                     p.Still();
                     Reportf("TERMINATOR lives: no grenade left");
                     return true;
                 }
-                if (!t->m_pain) {
-                    // A throw from near flies over a kneeling terminator:
-                    // the player first stands off in room 2's corner
-                    // farthest from it.
-                    const Vec3 at = t->GetPos();
-                    if (Vec3{at.x - Player()->GetPos().x, 0.0f, at.z - Player()->GetPos().z}.Length() < 8.0f &&
-                        *backing < 300) {
-                        ++*backing;
-                        Vec3 corner{at.x < 0.0f ? 4.6f : -4.6f, 0.0f, at.z < 16.0f ? 20.6f : 11.4f};
-                        WalkTowards(corner, 0.6f);
+                if (st->phase == 0) {
+                    Player()->SetWantFire(false);
+                    const Vec3 spot = so::Choose(t);
+                    st->spot = spot;
+                    st->route.clear();
+                    if (so::InRoom1(me) != so::InRoom1(spot)) {
+                        const float side = so::InRoom1(me) ? -1.0f : 1.0f;
+                        st->route.push_back({-6.0f + 1.2f * side, 0.0f, 16.0f});
+                        st->route.push_back({-6.0f - 1.2f * side, 0.0f, 16.0f});
+                    }
+                    st->route.push_back(spot);
+                    st->at = 0;
+                    st->phase = 1;
+                    Reportf("PIX the terminator's stand-off spot %.0f %.0f, %.1f from it", double(spot.x), double(spot.z),
+                            double(so::Away(t, spot)));
+                }
+                if (st->phase == 1) {
+                    while (st->at < st->route.size() &&
+                           WalkTowards(st->route[st->at], st->at + 1 == st->route.size() ? 0.4f : 0.7f))
+                        ++st->at;
+                    if (st->at < st->route.size()) return false;
+                    st->phase = 2;
+                }
+                const bool inReach = away >= so::kNear - 0.5f && away <= so::kFar + 0.5f;
+                if (st->phase == 2) {
+                    // Come too near: off to another spot; still far: waited
+                    // for with the crosshair on it.
+                    if (away < so::kNear - 0.5f && !t->m_pain) {
+                        if (++st->nearTicks > 30) {
+                            st->nearTicks = 0;
+                            st->phase = 0;
+                        }
                         return false;
                     }
-                    shoot->run();
-                    return false;
-                }
-                Player()->SetWantFire(false);
-                rend::Camera* cam = Camera();
-                if (!cam) return false;
-                const Vec3 view = cam->GetViewDirection().GetNormalized();
-                const Vec3 to = (t->GetCenter() - cam->position).GetNormalized();
-                const float turn = TurnBetween(view, to);
-                p.Look(turn, std::asin(to.y) - std::asin(view.y));
-                if (std::fabs(turn) < 0.1f) {
+                    st->nearTicks = 0;
                     p.Still();
-                    Reportf("PIX grenade at the kneeling terminator, %.1f away",
-                            double((t->GetPos() - Player()->GetPos()).Length()));
-                    Key(kKeyG);
-                    *sinceThrow = 0;
-                    *backing = 0;
+                    p.Look(turn, pitch);
+                    if (!inReach && !t->m_pain) {
+                        Player()->SetWantFire(false);
+                        return false;
+                    }
+                    if (t->m_pain) {
+                        Player()->SetWantFire(false);
+                        st->phase = 3;
+                    } else {
+                        // One bullet brings it down.
+                        Weaken(t, 2.0f);
+                        ai::BaseEntity* aimed = Player()->Resolve(Player()->m_aimingEntity);
+                        const bool onIt = aimed == t || (shows && std::fabs(turn) < 0.03f && std::fabs(pitch) < 0.03f);
+                        if (st->ticks % 50 == 0)
+                            Reportf("PIX at the terminator: on %s, %s, turn %.2f pitch %.2f", aimed ? aimed->GetName() : "nothing",
+                                    shows ? "shows" : "hidden", double(turn), double(pitch));
+                        if (onIt && ++st->pressed % 8 == 1) Key(kSpace);
+                        if (!onIt) Player()->SetWantFire(false);
+                        return false;
+                    }
+                }
+                if (st->phase == 3) {
+                    if (!t->m_pain) {
+                        st->phase = 0;
+                        return false;
+                    }
+                    const Vec3 flat = t->GetPos() - me;
+                    const float facing = std::fabs(TurnBetween(Player()->GetDirection(), flat));
+                    p.Look(turn, pitch);
+                    const bool near = away < so::kNear, far = away > so::kFar;
+                    p.Back(near && std::fabs(turn) < 0.5f);
+                    // Walking on also turns the body the way the view looks.
+                    p.Walk(!near && std::fabs(turn) < 0.3f && (far || facing > 0.08f));
+                    if (!near && !far && facing <= 0.08f && std::fabs(turn) < 0.05f) {
+                        p.Still();
+                        Reportf("PIX grenade at the kneeling terminator, %.1f away", double(away));
+                        Key(kKeyG);
+                        st->phase = 4;
+                        st->pressed = 0;
+                    }
                 }
                 return false;
             }};
@@ -856,7 +1002,9 @@ std::vector<RunStep> WalkthroughSteps()
              Reportf("ROOM 2 cleared, the EXIT door open");
              return true;
          }},
-        WalkTo("to the exit", {{4.0f, 0.0f, 16.0f}, {8.0f, 0.0f, 16.0f}, {16.8f, 0.0f, 16.0f}}, 0.8f),
+        // (The terminator may have been fought from room 1: by way of its
+        // doorway.)
+        WalkTo("to the exit", {{-7.0f, 0.0f, 16.0f}, {4.0f, 0.0f, 16.0f}, {8.0f, 0.0f, 16.0f}, {16.8f, 0.0f, 16.0f}}, 0.8f),
         {"level complete", 300,
          [] {
              if (!OnScreen("UI.ActionBanner")) return false;
@@ -887,19 +1035,9 @@ protected:
     }
 };
 
-// Disabled until it passes: the run is the same run after run (two at
-// once too). Without the colossus's trigger it stops at "into the room"
-// after the throw: the colossus, awake from the start, follows the player
-// to the building and its body box throws the player back again and again
-// by the doorway. With that trigger (and the blast that reaches the
-// characters) it gets through the heal, the colossus, the death screen,
-// the autosave's load and three of room 2's monsters, then stops at the
-// terminator: shot to its knees 8 m off, it stays at one point of health
-// through the first grenade's fuse (the throw carries past it) and rises
-// before the second's blast, which takes 94 of its health, so the exit
-// never opens. The grenade's kill of a soldier is not checked for now
-// (kGrenadeKillChecked).
-TEST_F(ArenaWalkthroughRun, DISABLED_APersonPlaysTheArenaThroughByKeysAndPad)
+// The run is the same run after run (two at once too). The grenade's kill
+// of a soldier is not checked for now (kGrenadeKillChecked).
+TEST_F(ArenaWalkthroughRun, APersonPlaysTheArenaThroughByKeysAndPad)
 {
     const std::string out = (root / "walkthrough.txt").string();
     ChildResult r = Run(
@@ -931,6 +1069,23 @@ TEST_F(ArenaWalkthroughRun, DISABLED_APersonPlaysTheArenaThroughByKeysAndPad)
                 } else if (seenKit && !g_seen.kitTaken) {
                     g_seen.kitTaken = true;
                     g_seen.healthAfterKit = Player()->GetHealth();
+                }
+            });
+            // Each soldier's death told with where it lay and which
+            // monsters about it had died or gone (for a failing run's reader).
+            ListenToTicks([] {
+                static bool dead[3] = {false, false, false};
+                static const char* const names[3] = {"soldier1", "soldier2", "soldier3"};
+                for (int i = 0; i < 3 && Player(); ++i) {
+                    ai::BaseMonster* m = ArenaMonster(names[i]);
+                    if (dead[i] || Alive(m)) continue;
+                    dead[i] = true;
+                    std::string gone;
+                    for (const char* n : {"kamikadze", "explorer", "marauder", "annihilator", "sparg", "disrupter"})
+                        if (!Alive(ArenaMonster(n))) gone += std::string(" ") + n;
+                    Reportf("PIX %s dies at %.1f %.1f, the player at %.1f %.1f, %d grenades; gone:%s", names[i],
+                            m ? double(m->GetPos().x) : 0.0, m ? double(m->GetPos().z) : 0.0, double(Player()->GetPos().x),
+                            double(Player()->GetPos().z), Player()->m_grenadeCount, gone.c_str());
                 }
             });
             // The colossus's last place and health, told when it goes.
