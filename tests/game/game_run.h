@@ -214,11 +214,15 @@ protected:
                 setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
                 setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
                 fs::create_directories(home + "/run");
-                KernelHooks().runApplication = RunApplication;
                 // A window that loses the focus pauses the game and waits
                 // for it back; runs side by side on one X display take it
-                // from each other, and a run's steps must not stop then.
-                cvars::cl_inactiveUpdate.SetInt(1);
+                // from each other, and a run's steps must not stop then
+                // (set once the kernel has put the variables to their
+                // defaults).
+                KernelHooks().runApplication = [](OptionList& options) {
+                    cvars::cl_inactiveUpdate.SetInt(1);
+                    return RunApplication(options);
+                };
                 if (prepare)
                     prepare();
                 return KernelMain(line.c_str());
