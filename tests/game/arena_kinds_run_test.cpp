@@ -338,7 +338,11 @@ class ArenaKinds : public ArenaRunTest, public ::testing::WithParamInterface<Kin
 TEST_P(ArenaKinds, WakesFindsThePlayerAttacksAndIsKilled) {
     const Kind k = GetParam();
     const std::string out = (root / "arena_kind.txt").string();
-    ChildResult r = Run(FixedStepLevelArgs(Sources(), "arena"), [out, k]() { StartSteps(out, KindSteps(k))(); }, 300);
+    ChildResult r = Run(FixedStepLevelArgs(Sources(), "arena"), [out, k]() {
+        // The fight's dice the same in every run, whenever it starts.
+        SeedOnFirstTick(1);
+        StartSteps(out, KindSteps(k))();
+    }, 300);
     const std::string log = ReadFile(UserFolder() / "game.log");
     ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r) << log;
     EXPECT_EQ(LinesWithoutPixels(ReadFile(out)), Expected(k)) << ReadFile(out);

@@ -42,6 +42,7 @@ ai::BaseMonster* Monster(const char* name) { return ArenaMonster(name); }
 
 void Hit(ai::BaseEntity* target, float amount)
 {
+    if (!target) return;  // a player killed meanwhile fails the run's facts, not the run
     ai::DamageInfo hit;
     hit.InitAtPoint(target->GetPos() + Vec3{0, 1, 0}, amount, nullptr, nullptr, ai::DamageType::kBullet);
     target->TakeDamage(hit);
@@ -126,6 +127,8 @@ TEST_F(ArenaSaveRun, AGameSavedMidFightLoadsWithTheSameMonstersHealthAmmunitionA
     ChildResult r = Run(
         FixedStepLevelArgs(Sources(), "arena"),
         [out]() {
+            // The fight's dice the same in every run, whenever it starts.
+            SeedOnFirstTick(1);
             const int slot = ListenToBus([](const BusMessage& m) {
                 if (m.id == kMsgLevelStarted) ++g_fight.levelStarts;
             });
@@ -166,8 +169,12 @@ TEST_F(ArenaSaveRun, AGameSavedMidFightLoadsWithTheSameMonstersHealthAmmunitionA
                     [] {
                         // The player and every monster hurt (a quarter of
                         // its health), the hunter killed; the ones not yet
-                        // fighting set on the player.
+                        // fighting set on the player. The player is kept
+                        // alive from here: the squad's fire killed it before
+                        // the save in some runs (the fight is not what this
+                        // run shows).
                         Hit(Player(), 15.0f);
+                        Player()->undying = true;
                         ai::EntityContainer* c = ai::GetEntityContainer();
                         for (int i = 0; c && i < c->Entities().Count(); ++i) {
                             ai::BaseEntity* e = c->Entities().At(i);

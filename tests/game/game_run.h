@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/console/cvar_table.h"
 #include "core/kernel/kernel.h"
 #include "core/kernel/kernel_hooks.h"
 #include "core/kernel/option_list.h"
@@ -26,7 +31,23 @@ namespace fs = std::filesystem;
 
 struct ChildResult {
     int exitCode = -1;  // -1: did not exit normally (signal or time-out)
+    int signal = 0;     // the signal that ended it, if one did
+    bool timedOut = false;  // ended by its time limit (SIGALRM)
+    double seconds = 0;     // wall time from start to end
     std::string output;
+    // How the child ended, for a failure's message.
+    std::string Ending() const
+    {
+        char text[160];
+        if (timedOut)
+            std::snprintf(text, sizeof text, "child stopped by its time limit after %.1f s", seconds);
+        else if (signal)
+            std::snprintf(text, sizeof text, "child killed by signal %d (%s) after %.1f s", signal, strsignal(signal),
+                          seconds);
+        else
+            std::snprintf(text, sizeof text, "child exited with %d after %.1f s", exitCode, seconds);
+        return text;
+    }
 };
 
 inline std::string ReadFile(const fs::path& path)
@@ -52,10 +73,11 @@ inline std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// The last 4000 characters of a child's output, for a failure's message.
+// The last 4000 characters of a child's output and how it ended, for a
+// failure's message.
 inline std::string OutputTail(const ChildResult& r)
 {
-    return r.output.substr(r.output.size() > 4000 ? r.output.size() - 4000 : 0);
+    return r.output.substr(r.output.size() > 4000 ? r.output.size() - 4000 : 0) + "\n[" + r.Ending() + "]\n";
 }
 
 inline int Count(const std::string& text, const std::string& what)
@@ -84,6 +106,7 @@ ChildResult RunInChild(Fn&& fn, int timeoutSeconds = kChildSeconds)
         return result;
     std::fflush(stdout);
     std::fflush(stderr);
+    const auto started = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
@@ -102,9 +125,15 @@ ChildResult RunInChild(Fn&& fn, int timeoutSeconds = kChildSeconds)
         result.output.append(buffer, size_t(n));
     close(fds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+        result.timedOut = result.signal == SIGALRM;
+    }
     return result;
 }
 
@@ -185,7 +214,15 @@ protected:
                 setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
                 setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
                 fs::create_directories(home + "/run");
-                KernelHooks().runApplication = RunApplication;
+                // A window that loses the focus pauses the game and waits
+                // for it back; runs side by side on one X display take it
+                // from each other, and a run's steps must not stop then
+                // (set once the kernel has put the variables to their
+                // defaults).
+                KernelHooks().runApplication = [](OptionList& options) {
+                    cvars::cl_inactiveUpdate.SetInt(1);
+                    return RunApplication(options);
+                };
                 if (prepare)
                     prepare();
                 return KernelMain(line.c_str());

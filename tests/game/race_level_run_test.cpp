@@ -18,6 +18,7 @@
 #include "game_run.h"
 #include "level_run_helpers.h"
 #include "platform/random.h"
+#include "arena_run_helpers.h"
 #include "race_run_helpers.h"
 #include "vehicles/vehicle.h"
 #include "whole_game_helpers.h"
@@ -61,7 +62,7 @@ TEST_F(RaceLevelRun, ComputerCarsDriveThreeLapsUnattendedAndGetOutOfAWall)
     ChildResult r = Run(
         FixedStepLevelArgs(Sources(), "race", "set sv_lapCount 3; "),
         [out]() {
-            plat::SeedRandom(1);
+            SeedOnFirstTick(1);
             auto w = std::make_shared<RaceWatch>();
             StartSteps(
                 out,
