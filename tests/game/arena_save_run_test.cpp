@@ -107,19 +107,7 @@ int Alive()
     return n;
 }
 
-class ArenaSaveRun : public GameRunTest {
-protected:
-    void SetUp() override
-    {
-        GameRunTest::SetUp();
-#ifndef VK2_ARENA_DATA_DIR
-        GTEST_SKIP() << "the build wrote no arena";
-#else
-        UseBundledSettings(320, 240);
-        WriteFile(root / "sources.txt", ReadFile(root / "sources.txt") + "\"" + std::string(VK2_ARENA_DATA_DIR) + "\"\n");
-#endif
-    }
-};
+using ArenaSaveRun = ArenaRunTest;
 
 TEST_F(ArenaSaveRun, AGameSavedMidFightLoadsWithTheSameMonstersHealthAmmunitionAndDoor)
 {
