@@ -1062,7 +1062,7 @@ protected:
         GTEST_SKIP() << "the build wrote no arena";
 #else
         UseBundledSettings(kWidth, kHeight);
-        WriteFile(root / "sources.txt", ReadFile(root / "sources.txt") + "\"" + std::string(VK2_ARENA_DATA_DIR) + "\"\n");
+        MountArenaData(root);
 #endif
     }
 };
