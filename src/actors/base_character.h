@@ -114,14 +114,8 @@ public:
     // built while it already has some or during a physics step.
     bool CreateHitBoxBodies();
     // Puts the hit boxes at their bones' current transforms; call after the
-    // pose changes. Skipped during a physics step, and put off while held.
+    // pose changes. Skipped during a physics step.
     void FollowHitBoxes();
-    // While held, moves of the character leave its hit boxes where they are
-    // until the release, which places them once (when a move came between
-    // or `place` asks). A think that moves and then poses holds them across
-    // both: every box move is a broadphase update.
-    void HoldHitBoxes() { m_hitBoxesHeld = true; }
-    void ReleaseHitBoxes(bool place);
     // Vehicles that touch the character get a contact with it (the hit boxes
     // collide with nothing in the simulation): begin on the first frame,
     // on while they stay. Only with the hit boxes enabled and alive.
@@ -176,8 +170,6 @@ private:
     // Vehicles touching at the last report (not saved: a load starts over).
     EntityHandle m_vehicleContacts[kMaxVehicleContacts] = {};
     uint32_t m_vehicleContactCount = 0;
-    bool m_hitBoxesHeld = false;
-    bool m_hitBoxesStale = false;
     PhysicsObject* MakeHitBoxBody(int bone, const Vec3& centre, const Vec3& halfExtents);
     // The walked distance counts towards the next step.
     void CountStride(float walked);

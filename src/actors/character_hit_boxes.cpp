@@ -171,18 +171,7 @@ void BaseCharacter::ReportVehicleContacts() {
 
 void BaseCharacter::FollowHitBoxes() {
     if (m_hitBoxCount == 0 || PhysicsWorld::IsStepping()) return;
-    if (m_hitBoxesHeld) {
-        m_hitBoxesStale = true;
-        return;
-    }
     TeleportHitBoxes();
-}
-
-void BaseCharacter::ReleaseHitBoxes(bool place) {
-    const bool stale = m_hitBoxesStale;
-    m_hitBoxesHeld = false;
-    m_hitBoxesStale = false;
-    if ((place || stale) && !IsRemoved()) FollowHitBoxes();
 }
 
 }  // namespace vk2::ai

@@ -74,9 +74,6 @@ void BaseMonster::Think() {
         Update();
         if (IsRemoved()) return;
     }
-    // The move's own placing of the hit boxes waits for the pose below:
-    // they are placed once, at the move's end and this frame's pose.
-    HoldHitBoxes();
     if (rendered || (awake && GetCurrentActivity() != kActivityIdle)) {
         AnimatedEntity::Think();
         TurnByMover();
@@ -84,9 +81,10 @@ void BaseMonster::Think() {
     }
     if (awake && !IsDead() && !IsRemoved()) PostThink();
     // The boxes follow the pose of this frame.
-    const bool living = !IsDead() && !IsRemoved();
-    ReleaseHitBoxes(living);
-    if (living) ReportVehicleContacts();
+    if (!IsDead() && !IsRemoved()) {
+        FollowHitBoxes();
+        ReportVehicleContacts();
+    }
 }
 
 void BaseMonster::TurnByMover() {

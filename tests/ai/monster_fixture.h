@@ -4,7 +4,6 @@
 // it gives (gibbing, the death and fatality activities, its character type).
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,9 +40,6 @@ public:
     int GetFatalityActivity() override { return fatalityActivity; }
     int GetCharacterType() override { return characterType; }
     int GetHearingMask() override { return hearingMask; }
-    void PostThink() override {
-        if (onPostThink) onPostThink(*this);
-    }
 
     int pains = 0;
     int impulses = 0;
@@ -53,8 +49,6 @@ public:
     int fatalityActivity = 0;
     int characterType = 4;
     int hearingMask = 7;
-    // Runs in the think after the move, before the hit boxes are placed.
-    std::function<void(RecordingMonster&)> onPostThink;
 };
 // The parent is the BaseMonster record, set at SetUp.
 inline ClassInfo RecordingMonster::s_classInfo("RecordingMonster", sizeof(RecordingMonster),

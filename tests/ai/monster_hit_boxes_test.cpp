@@ -108,35 +108,6 @@ TEST_F(MonsterHitBoxTest, TheBoxesFollowTheBonesAfterTheThinkAndAMove) {
     EXPECT_EQ(Across(0, 0.5f).entity, nullptr);
 }
 
-TEST_F(MonsterHitBoxTest, AMoveInsideTheThinkPlacesTheBoxesOnceAtItsEnd) {
-    RecordingMonster* m = Boxed({0, 0, 0});
-    ASSERT_NE(m, nullptr);
-    PhysicsObject* legs = m->GetHitBox(0).body;
-    Vec3 during{-1, -1, -1};
-    // Moved within the think, the boxes wait where they were until the
-    // think is over, then stand at the bones as a move outside it leaves
-    // them.
-    m->onPostThink = [&](RecordingMonster& self) {
-        self.SetPosition({3, 0, 0});
-        Matrix44 t;
-        legs->GetTransform(t);
-        during = t.GetTranslation();
-    };
-    Think(m);
-    EXPECT_NEAR(during.x, 0.0f, 1e-5f);
-    Matrix44 placed;
-    legs->GetTransform(placed);
-    const Matrix44 bone = m->GetBoneTransform(0);
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(placed.m[r][c], bone.m[r][c], 1e-5f) << r << "," << c;
-    EXPECT_EQ(Across(3, 0.5f).object, legs);
-    EXPECT_EQ(Across(0, 0.5f).entity, nullptr);
-    // Outside a think a move places them at once.
-    m->onPostThink = nullptr;
-    m->SetPosition({-3, 0, 0});
-    EXPECT_EQ(Across(-3, 0.5f).object, legs);
-}
-
 TEST_F(MonsterHitBoxTest, ABulletAtTheChestDamagesByTheChestBoxsScale) {
     struct Case {
         float height;
