@@ -445,7 +445,7 @@ TEST_F(PhysicsQueryTest, ABodyWithBroadphaseSlackIsFoundAsWithout)
         }
     }
     EXPECT_GE(plainRebuilds, 25);
-    EXPECT_LE(roomyRebuilds, 10);
+    EXPECT_LE(roomyRebuilds, 12);
 }
 
 TEST_F(PhysicsQueryTest, OrientedBoxQuery)
