@@ -24,6 +24,7 @@ namespace {
 constexpr float kHitBoxMass = 80.0f;
 // A box flatter than this on some axis is no target.
 constexpr float kMinHalfExtent = 1e-3f;
+constexpr float kHitBoxBroadphaseSlack = 0.25f;
 
 bool UsableHalfExtents(const Vec3& h) {
     return std::isfinite(h.x) && std::isfinite(h.y) && std::isfinite(h.z) && h.x >= kMinHalfExtent &&
@@ -51,6 +52,9 @@ PhysicsObject* BaseCharacter::MakeHitBoxBody(int bone, const Vec3& centre, const
                                                   halfExtents, kHitBoxGroupEnabled, params);
     if (!body) return nullptr;
     body->SetKinematic(true);
+    // The boxes move with every step and pair with nothing: room for a few
+    // frames' moves saves rebuilding their broadphase leaves each frame.
+    body->SetBroadphaseSlack(kHitBoxBroadphaseSlack);
     body->m_owner = this;
     // The bodies follow the bones, never the other way round.
     body->m_ownerFlags |= OwnerFlags::kNoTransformUpdate;

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <new>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionShapes/btCompoundShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <BulletDynamics/ConstraintSolver/btConeTwistConstraint.h>
 #include <BulletDynamics/ConstraintSolver/btPoint2PointConstraint.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
@@ -454,9 +456,37 @@ void PhysicsObject::SetBodyTransform(const Matrix44& transform)
     ms->getWorldTransform(bodyTransform);
     m_body->setWorldTransform(bodyTransform);
     m_body->setInterpolationWorldTransform(bodyTransform);
+    UpdateBroadphaseBounds();
+}
+
+void PhysicsObject::UpdateBroadphaseBounds()
+{
     PhysicsWorldState& s = PhysicsState();
-    if (s.world && m_body->getBroadphaseHandle())
+    if (!s.world || !m_body->getBroadphaseHandle())
+        return;
+    if (m_broadphaseSlack <= 0.0f || !m_body->isKinematicObject()) {
         s.world->updateSingleAabb(m_body);
+        return;
+    }
+    // The bounds as the world computes them, with the contact threshold.
+    btVector3 low, high;
+    m_body->getCollisionShape()->getAabb(m_body->getWorldTransform(), low, high);
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    low -= threshold;
+    high += threshold;
+    auto* proxy = static_cast<btDbvtProxy*>(m_body->getBroadphaseHandle());
+    btBroadphaseInterface* broadphase = s.world->getBroadphase();
+    if (proxy->leaf && proxy->leaf->volume.Contain(btDbvtVolume::FromMM(low, high))) {
+        // Still inside its leaf: the broadphase keeps the leaf (and counts
+        // the body as moving, as any update does).
+        broadphase->setAabb(proxy, proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs(), s.world->getDispatcher());
+    } else {
+        const btVector3 slack(m_broadphaseSlack, m_broadphaseSlack, m_broadphaseSlack);
+        broadphase->setAabb(proxy, low - slack, high + slack, s.world->getDispatcher());
+    }
+    // The bounds that queries judge candidates by stay exact.
+    proxy->m_aabbMin = low;
+    proxy->m_aabbMax = high;
 }
 
 void PhysicsObject::Teleport(const Matrix44& transform)

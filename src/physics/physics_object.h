@@ -110,6 +110,11 @@ public:
 
     // --- Setters and actions.
     void SetKinematic(bool on);
+    // Extra room around the body's bounds in the broadphase tree: its leaf
+    // is rebuilt only when a move leaves it. For bodies that move every
+    // frame and pair with nothing in the simulation (a character's hit
+    // boxes); queries still judge by the exact bounds.
+    void SetBroadphaseSlack(float units) { m_broadphaseSlack = units > 0.0f ? units : 0.0f; }
     void MoveKinematic(const Matrix44& transform);
     void Teleport(const Matrix44& transform);
     void Teleport(const Vec3& position);
@@ -182,6 +187,8 @@ private:
     int32_t m_id = 0;
     uint32_t m_group = 0xFFFFFFFFu;
     uint32_t m_mask = 0xFFFFFFFFu;
+    float m_broadphaseSlack = 0.0f;
+    void UpdateBroadphaseBounds();
     int32_t m_removalPending = 0;
 };
 

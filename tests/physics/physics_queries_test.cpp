@@ -10,6 +10,9 @@
 #include <BulletDynamics/ConstraintSolver/btConeTwistConstraint.h>
 #include <BulletDynamics/ConstraintSolver/btPoint2PointConstraint.h>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
+#include "physics/physics_world_state.h"
 #include "physics_test_support.h"
 #include "support/log_capture.h"
 
@@ -398,6 +401,51 @@ TEST_F(PhysicsQueryTest, SphereQueryByBoxesOrExactly)
     ASSERT_EQ(both.found.size(), 2u);
     EXPECT_NE(both.found[0], both.found[1]);
     (void)crate;
+}
+
+TEST_F(PhysicsQueryTest, ABodyWithBroadphaseSlackIsFoundAsWithout)
+{
+    // Two kinematic boxes step alike 0.1 a move, 4 apart; one has room in
+    // its broadphase leaf. The queries find each where it stands, by its
+    // exact bounds, and the slack one's leaf is rebuilt far less often.
+    const Vec3 half(0.3f, 0.5f, 0.3f);
+    PhysicsObject* plain = DynamicBox(Vec3(0, 0, 0), half, 1);
+    PhysicsObject* roomy = DynamicBox(Vec3(0, 0, 4), half, 1);
+    ASSERT_TRUE(plain && roomy);
+    plain->SetKinematic(true);
+    roomy->SetKinematic(true);
+    roomy->SetBroadphaseSlack(0.25f);
+    auto* broadphase = static_cast<btDbvtBroadphase*>(PhysicsState().broadphase);
+    int plainRebuilds = 0, roomyRebuilds = 0;
+    for (int step = 1; step <= 30; ++step) {
+        const float x = 0.1f * float(step);
+        for (PhysicsObject* body : {plain, roomy}) {
+            const int before = broadphase->m_updates_done;
+            body->Teleport(At(x, 0, body == plain ? 0.0f : 4.0f));
+            (body == plain ? plainRebuilds : roomyRebuilds) += broadphase->m_updates_done - before;
+        }
+        for (const float z : {0.0f, 4.0f}) {
+            PhysicsObject* expected = z == 0.0f ? plain : roomy;
+            // Just outside the box's bounds ahead and behind, then through it.
+            for (const float dx : {-0.45f, 0.45f}) {
+                FoundList near;
+                World::QuerySphere(Vec3(x + dx, 0, z), near, 0.1f, QueryKinds::kAll, ~0u, false);
+                EXPECT_TRUE(near.found.empty()) << "step " << step << " z " << z << " dx " << dx;
+                RayHit miss;
+                EXPECT_EQ(World::RayTest(Vec3(x + dx, 2, z), Vec3(x + dx, -2, z), miss, QueryKinds::kAll, ~0u),
+                          nullptr);
+            }
+            FoundList on;
+            World::QuerySphere(Vec3(x + 0.35f, 0, z), on, 0.1f, QueryKinds::kAll, ~0u, false);
+            ASSERT_EQ(on.found.size(), 1u) << "step " << step << " z " << z;
+            EXPECT_EQ(on.found[0], expected);
+            RayHit hit;
+            EXPECT_EQ(World::RayTest(Vec3(x, 2, z), Vec3(x, -2, z), hit, QueryKinds::kAll, ~0u), expected);
+            EXPECT_NEAR(hit.distance, 1.5f, 1e-4f);
+        }
+    }
+    EXPECT_GE(plainRebuilds, 25);
+    EXPECT_LE(roomyRebuilds, 12);
 }
 
 TEST_F(PhysicsQueryTest, OrientedBoxQuery)
