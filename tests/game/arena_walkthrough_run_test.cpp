@@ -60,7 +60,7 @@ namespace vk2::game_test {
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
-constexpr int kKeyW = 87, kKeyS = 83, kKeyF = 70, kKeyG = 71, kSpace = 32;
+constexpr int kKeyW = 87, kKeyS = 83, kKeyF = 70, kKeyG = 71, kKeyQ = 81, kSpace = 32;
 constexpr float kPi = 3.14159265f;
 
 // Whether the grenade's kill is checked. For now no soldier is left to
@@ -511,15 +511,14 @@ RunStep KillInRoom2(const char* name)
 }
 
 // The terminator is not killed by bullets: a lethal hit brings it to its
-// knees at one point of health for a few seconds, when an explosion kills
-// it. A hand grenade leaves 15 degrees above the facing at 15 m/s and goes
-// off on a character it flies into: it meets a kneeling terminator 11 to
-// 14 m ahead (from nearer it flies over, from farther it falls short). So
-// the player first stands off at about that reach with the terminator in
-// sight (in room 2, or in room 1 looking through the doorway), shoots it to
-// its knees there and throws at once; again while grenades are left.
+// knees at one point of health for a few seconds, when an explosion or the
+// player's finisher kills it. So the player stands off a few metres from it
+// with it in sight (in room 2, or in room 1 looking through the doorway; the
+// view looks at least 20 degrees down, so nearer than about 8 m for the
+// crosshair to reach its chest), shoots it to its knees, takes up the melee
+// form, walks up to it and strikes.
 namespace standoff {
-constexpr float kNear = 10.3f, kFar = 13.5f, kWant = 12.0f;
+constexpr float kNear = 5.0f, kFar = 7.8f, kWant = 6.5f;
 
 bool InRoom1(const Vec3& at) { return at.x < -6.0f; }
 
@@ -598,7 +597,7 @@ Vec3 Choose(ai::BaseEntity* t)
 RunStep KillTheTerminator()
 {
     struct State {
-        int phase = 0;  // 0 choosing a spot, 1 walking to it, 2 shooting, 3 throwing, 4 waiting for the blast
+        int phase = 0;  // 0 choosing a spot, 1 walking to it, 2 shooting, 3 finishing it
         Vec3 spot;
         std::vector<Vec3> route;
         size_t at = 0;
@@ -628,22 +627,12 @@ RunStep KillTheTerminator()
                 const Vec3 to = (aim - cam->position).GetNormalized();
                 if (st->ticks % 50 == 0)
                     Reportf("PIX terminator phase %d: it at %.1f %.1f (%.0f health, %s), the player at %.1f %.1f (%.0f health%s), "
-                            "%.1f away, %d grenades; eye %.2f, view y %.2f, aim point y %.2f",
+                            "%.1f away, energy %.0f; eye %.2f, view y %.2f, aim point y %.2f",
                             st->phase, double(t->GetPos().x), double(t->GetPos().z), double(t->GetHealth()),
                             t->m_pain ? "kneeling" : "standing", double(me.x), double(me.z), double(Player()->GetHealth()),
-                            Player()->IsDead() ? ", dead" : "", double(away), Player()->m_grenadeCount,
+                            Player()->IsDead() ? ", dead" : "", double(away), double(Player()->m_weaponEnergy),
                             double(cam->position.y), double(view.y), double(aim.y));
                 const float turn = TurnBetween(view, to), pitch = std::asin(to.y) - std::asin(view.y);
-                if (st->phase == 4) {
-                    p.Still();
-                    if (++st->pressed < 80) return false;
-                    st->phase = 0;
-                }
-                if (st->phase <= 1 && Player()->m_grenadeCount <= 0) {
-                    p.Still();
-                    Reportf("TERMINATOR lives: no grenade left");
-                    return true;
-                }
                 if (st->phase == 0) {
                     Player()->SetWantFire(false);
                     const Vec3 spot = so::Choose(t);
@@ -672,11 +661,9 @@ RunStep KillTheTerminator()
                 if (st->phase == 2) {
                     // Come too near: off to another spot; still far: waited
                     // for with the crosshair on it.
-                    // The view looks at least a little down (the camera
-                    // above the shoulder): from the throw's reach the
-                    // crosshair may not rise to its chest. Then the player
-                    // walks in until it does, shoots, and backs off to the
-                    // reach while it kneels.
+                    // The view looks at least 20 degrees down (the camera
+                    // above the shoulder): the crosshair may not rise to its
+                    // chest. Then the player walks in until it does.
                     const float top = std::sin(cvars::cam_charVertAngDown.GetFloat() * float(M_PI) / 180.0f);
                     const bool closing = !t->m_pain && pitch > 0.03f && view.y > top - 0.01f;
                     if (closing != st->closing)
@@ -709,6 +696,7 @@ RunStep KillTheTerminator()
                     if (t->m_pain) {
                         Player()->SetWantFire(false);
                         st->phase = 3;
+                        st->pressed = 0;
                     } else {
                         // One bullet brings it down.
                         Weaken(t, 2.0f);
@@ -723,29 +711,37 @@ RunStep KillTheTerminator()
                     }
                 }
                 if (st->phase == 3) {
+                    // The finisher plays to its end.
+                    if (Player()->m_fatalityMode) {
+                        p.Still();
+                        return false;
+                    }
                     if (!t->m_pain) {
+                        if (Player()->m_meleeMode) Key(kKeyQ);
                         st->phase = 0;
                         return false;
                     }
-                    const Vec3 flat = t->GetPos() - me;
-                    const float facing = std::fabs(TurnBetween(Player()->GetDirection(), flat));
                     p.Look(turn, pitch);
-                    // Backed off a little past the near end of the reach
-                    // (walking on to square the body must not bring it
-                    // back inside).
-                    const bool near = away < so::kNear, far = away > so::kFar;
-                    const bool backOn = near || (p.backing && away < so::kNear + 0.5f);
-                    p.Back(backOn && std::fabs(turn) < 0.5f);
-                    // Walking on or backing also turns the body the way the
-                    // view looks.
-                    p.Walk(!backOn && std::fabs(turn) < 0.3f && (far || (facing > 0.08f && away > so::kNear + 0.3f)));
-                    if (!backOn && !far && facing > 0.08f && away <= so::kNear + 0.3f) p.Back(std::fabs(turn) < 0.3f);
-                    if (!near && !far && facing <= 0.08f && std::fabs(turn) < 0.05f) {
+                    // The melee form taken up (Q), the player walks up to
+                    // its front and strikes: the blow on a kneeling
+                    // terminator is its finisher.
+                    if (!Player()->m_meleeMode) {
                         p.Still();
-                        Reportf("PIX grenade at the kneeling terminator, %.1f away", double(away));
-                        Key(kKeyG);
-                        st->phase = 4;
-                        st->pressed = 0;
+                        p.Look(turn, pitch);
+                        if (++st->pressed % 20 == 1) {
+                            Reportf("PIX the melee form taken up (Q): weapon %d, state %d", Player()->m_curWeaponIdx,
+                                    Player()->CurrentStateId());
+                            Key(kKeyQ);
+                        }
+                        return false;
+                    }
+                    const bool close = away < 2.4f;
+                    p.Walk(!close && std::fabs(turn) < 0.3f);
+                    p.Back(false);
+                    if (close && std::fabs(turn) < 0.15f && ++st->pressed % 8 == 1) {
+                        if (st->pressed < 10)
+                            Reportf("PIX at the kneeling terminator, %.1f away: the blow", double(away));
+                        Key(kSpace);
                     }
                 }
                 return false;
@@ -1138,6 +1134,30 @@ TEST_F(ArenaWalkthroughRun, DISABLED_APersonPlaysTheArenaThroughByKeysAndPad)
                     Reportf("PIX the colossus gone at %.1f %.1f, health %.0f, state %d, the player at %.1f %.1f", double(at.x),
                             double(at.z), double(health), state, double(Player()->GetPos().x), double(Player()->GetPos().z));
                 }
+            });
+            // Each thrown grenade followed to where it goes off, told with
+            // the terminator's place and health then.
+            ListenToTicks([] {
+                static ai::EntityHandle held = ai::kNoEntity, flying = ai::kNoEntity;
+                static Vec3 last;
+                if (!Player()) return;
+                if (Player()->m_grenade != ai::kNoEntity) held = Player()->m_grenade;
+                if (held != ai::kNoEntity && Player()->m_grenade == ai::kNoEntity) {
+                    flying = held;
+                    held = ai::kNoEntity;
+                }
+                if (flying == ai::kNoEntity) return;
+                if (ai::BaseEntity* g = Player()->Resolve(flying); g && !g->IsRemoved()) {
+                    last = g->GetPos();
+                    return;
+                }
+                flying = ai::kNoEntity;
+                ai::BaseMonster* t = ArenaMonster("terminator");
+                const Vec3 me = Player()->GetPos();
+                Reportf("PIX a grenade goes off at %.1f %.1f %.1f, %.1f from the player; the terminator %s at %.1f %.1f, %.0f health",
+                        double(last.x), double(last.y), double(last.z), double(Vec3{last.x - me.x, 0.0f, last.z - me.z}.Length()),
+                        Alive(t) ? "alive" : "gone", t ? double(t->GetPos().x) : 0.0, t ? double(t->GetPos().z) : 0.0,
+                        t ? double(t->GetHealth()) : 0.0);
             });
             g_person = new Person();
             g_person->pad = OpenVirtualPad("arena walkthrough pad");

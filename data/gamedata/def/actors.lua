@@ -20,6 +20,9 @@ Def.Player = {
     safe_fall_height = 2,
     fatal_fall_height = 10,
     melee_weapon_lp = "LP_right",
+    -- The mutant form strikes with its own limbs (the melee slots below),
+    -- not with a weapon entity: it is always there to switch back to.
+    use_melee_weapon = false,
     -- Combat, abilities, harvest and death. An ability's list holds its
     -- value at each level 0..5 (level 0 while the ability is forbidden).
     -- No sounds or harvest effect are named yet: none play.

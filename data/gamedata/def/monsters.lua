@@ -162,7 +162,8 @@ Def.Marauder = {
 -- until its JumpDown action. The hunter's claws and tongue are the bones
 -- it swings along. The terminator carries "ranged_weapon" on its
 -- "LP_left" bone, kneels for "pain_time" seconds after a lethal hit and
--- rises with "restore_health".
+-- rises with "restore_health"; a melee blow on it while it kneels is always
+-- the player's finisher ("auto_fatality_prob").
 Def.Kamikadze = {
     death_effect = "particles/arena/explosion_kamikadze",
     class = "Kamikadze",
@@ -226,6 +227,7 @@ Def.Terminator = {
     damage = 100,
     pain_time = 4,
     restore_health = 200,
+    auto_fatality_prob = 1,
     ranged_weapon = "TerminatorChainGun",
 }
 
