@@ -40,6 +40,7 @@
 #include "ai/base_monster.h"
 #include "ai/monsters/soldier.h"
 #include "ai/monsters/terminator.h"
+#include "level/ragdoll.h"
 #include "app/clock/game_clock.h"
 #include "arena_run_helpers.h"
 #include "core/console/console_commands.h"
@@ -63,16 +64,7 @@ constexpr int kWidth = 320, kHeight = 240;
 constexpr int kKeyW = 87, kKeyS = 83, kKeyF = 70, kKeyG = 71, kKeyQ = 81, kSpace = 32;
 constexpr float kPi = 3.14159265f;
 
-// Whether the grenade's kill is checked. For now no soldier is left to
-// throw at: two die in the kamikadze's blast during the rifle's kill, the
-// third (at 70 health) while the monsters in the way of the throw (the
-// marauder, the explorer) are shot, before any grenade goes. With the check
-// off a missed throw is told ("MISSED") and the walk goes on; set it to
-// true once a soldier lives to take the grenade.
-constexpr bool kGrenadeKillChecked = false;
 constexpr const char* kGrenadeKill = "KILLED a soldier with a grenade (1 thrown)";
-constexpr const char* kGrenadeUnchecked = "GRENADE thrown (its kill not checked)";
-constexpr int kUncheckedThrowTicks = 900;
 
 ai::PlayerCharacter* Player() { return ai::PlayerCharacter::s_player; }
 ai::WeaponBase* Rifle() { return Player() ? ai::WeaponBase::Cast(Player()->RangedWeapon()) : nullptr; }
@@ -298,6 +290,7 @@ bool InCoverState(int state)
 // What the steps carry.
 struct Seen {
     std::string killed;
+    Vec3 killedAt;  // where the rifle's target last stood
     bool cover = false, coverByGraph = false, fired = false;
     float health = 0.0f;
     int grenades = 0;
@@ -334,15 +327,16 @@ ai::BaseMonster* MonsterInTheWay(ai::BaseEntity* target, float reach)
 }
 
 // The nearest living soldier weakened; the player stands off from it at
-// the reach of a throw (a hand grenade leaves 15 degrees above the facing at
-// 15 m/s: it comes down through a standing man 11 to 15 m ahead), backing
-// away when nearer and walking on when farther, faces it, throws with G and
-// waits for the blast; again while the soldier lives and grenades are left.
+// the reach of a throw (a hand grenade leaves 15 degrees above the facing
+// at 15 m/s: it passes a standing man between head and knees 9 to 14 m
+// ahead), backing away when nearer and walking on when farther, faces it,
+// throws with G and waits for the blast; again while the soldier lives and
+// grenades are left.
 RunStep ThrowAtASoldier()
 {
     struct Throw {
         std::string target;
-        int ticks = 0, sinceThrow = -1, all = 0;
+        int ticks = 0, sinceThrow = -1;
     };
     auto t = std::make_shared<Throw>();
     // A monster in the way of the throw (the gunner, whose shield sets a
@@ -359,18 +353,11 @@ RunStep ThrowAtASoldier()
         600, false));
     return {"grenade kill", 3600, [t, blocker, shootBlocker] {
                 Person& p = *g_person;
-                // Unchecked, the throw is given a minute: then the miss is
-                // told and the walk goes on.
-                if (!kGrenadeKillChecked && ++t->all > kUncheckedThrowTicks && t->sinceThrow < 0) {
-                    p.Still();
-                    Player()->SetWantFire(false);
-                    Reportf("MISSED: no soldier killed by a grenade in the time given (%d thrown)",
-                            g_seen.grenades - Player()->m_grenadeCount);
-                    return true;
-                }
                 // The target: the nearest soldier out in the yard (outside
-                // the building), another when it goes indoors.
-                auto indoors = [](const Vec3& at) { return std::fabs(at.x) < 18.3f && at.z > 9.7f && at.z < 22.3f; };
+                // the building, or in its doorway, which the yard sees:
+                // the south wall stands at z 10), another when it goes
+                // indoors.
+                auto indoors = [](const Vec3& at) { return std::fabs(at.x) < 18.3f && at.z > 10.4f && at.z < 22.3f; };
                 auto inTheOpen = [indoors](ai::BaseMonster* s) { return Alive(s) && !indoors(s->GetPos()); };
                 if (t->sinceThrow < 0 && (t->target.empty() || !inTheOpen(ArenaMonster(t->target.c_str())))) {
                     ai::BaseMonster* best = nullptr;
@@ -455,11 +442,11 @@ RunStep ThrowAtASoldier()
                     Reportf("MISSED: %s lives after %d grenades", m->GetName(), g_seen.grenades);
                     return true;
                 }
-                const bool near = away < 11.5f, far = away > 14.0f;
+                const bool near = away < 9.0f, far = away > 14.0f;
                 p.Back(near && std::fabs(turn) < 0.5f);
                 // Walking on also turns the body the way the view looks.
-                p.Walk(!near && std::fabs(turn) < 0.3f && (far || facing > 0.08f));
-                if (!near && !far && facing <= 0.08f && std::fabs(turn) < 0.05f && Player()->m_grenadeCount > 0) {
+                p.Walk(!near && std::fabs(turn) < 0.3f && (far || facing > 0.15f));
+                if (!near && !far && facing <= 0.15f && std::fabs(turn) < 0.08f && Player()->m_grenadeCount > 0) {
                     p.Still();
                     // Weakened only as the grenade goes: at 5 health from
                     // the start, a stray shot of the sentry gun or of its
@@ -825,11 +812,27 @@ std::vector<RunStep> WalkthroughSteps()
                 }
                 return ArenaMonster(g_seen.killed.c_str());
             },
-            [] { return !g_seen.killed.empty() && !Alive(ArenaMonster(g_seen.killed.c_str())); }),
-        Do("killed", [] {
-            Reportf("KILLED a soldier with the rifle");
-            ExecuteCommandLine("give ammo");
-        }),
+            [] {
+                ai::BaseMonster* m = g_seen.killed.empty() ? nullptr : ArenaMonster(g_seen.killed.c_str());
+                if (Alive(m)) g_seen.killedAt = m->GetPos();
+                return !g_seen.killed.empty() && !Alive(m);
+            }),
+        // It falls as its ragdoll: one lies where it stood.
+        {"the ragdoll", 100,
+         [] {
+             ai::EntityContainer* c = ai::GetEntityContainer();
+             for (int i = 0; c && i < c->Entities().Count(); ++i) {
+                 ai::BaseEntity* e = c->Entities().At(i);
+                 if (!e || e->IsRemoved() || !ai::RagdollEntity::s_record || !e->IsKindOf(*ai::RagdollEntity::s_record))
+                     continue;
+                 const Vec3 d = e->GetPos() - g_seen.killedAt;
+                 if (Vec3{d.x, 0.0f, d.z}.Length() > 2.5f) continue;
+                 Reportf("KILLED a soldier with the rifle: it falls as a ragdoll");
+                 ExecuteCommandLine("give ammo");
+                 return true;
+             }
+             return false;
+         }},
         // South of the crate, clear of the barriers.
         WalkTo("before the crate", {{-9.5f, 0.0f, -1.5f}}, 0.6f),
         // Shot at for 30 s at most; the walk goes on either way.
@@ -1063,9 +1066,8 @@ protected:
     }
 };
 
-// The run is the same run after run (two at once too). The grenade's kill
-// of a soldier is not checked for now (kGrenadeKillChecked).
-TEST_F(ArenaWalkthroughRun, DISABLED_APersonPlaysTheArenaThroughByKeysAndPad)
+// The run is the same run after run (two at once too).
+TEST_F(ArenaWalkthroughRun, APersonPlaysTheArenaThroughByKeysAndPad)
 {
     const std::string out = (root / "walkthrough.txt").string();
     ChildResult r = Run(
@@ -1135,8 +1137,7 @@ TEST_F(ArenaWalkthroughRun, DISABLED_APersonPlaysTheArenaThroughByKeysAndPad)
                             double(at.z), double(health), state, double(Player()->GetPos().x), double(Player()->GetPos().z));
                 }
             });
-            // Each thrown grenade followed to where it goes off, told with
-            // the terminator's place and health then.
+            // Each thrown grenade followed to where it goes off.
             ListenToTicks([] {
                 static ai::EntityHandle held = ai::kNoEntity, flying = ai::kNoEntity;
                 static Vec3 last;
@@ -1152,12 +1153,9 @@ TEST_F(ArenaWalkthroughRun, DISABLED_APersonPlaysTheArenaThroughByKeysAndPad)
                     return;
                 }
                 flying = ai::kNoEntity;
-                ai::BaseMonster* t = ArenaMonster("terminator");
                 const Vec3 me = Player()->GetPos();
-                Reportf("PIX a grenade goes off at %.1f %.1f %.1f, %.1f from the player; the terminator %s at %.1f %.1f, %.0f health",
-                        double(last.x), double(last.y), double(last.z), double(Vec3{last.x - me.x, 0.0f, last.z - me.z}.Length()),
-                        Alive(t) ? "alive" : "gone", t ? double(t->GetPos().x) : 0.0, t ? double(t->GetPos().z) : 0.0,
-                        t ? double(t->GetHealth()) : 0.0);
+                Reportf("PIX a grenade goes off at %.1f %.1f %.1f, %.1f from the player", double(last.x), double(last.y),
+                        double(last.z), double(Vec3{last.x - me.x, 0.0f, last.z - me.z}.Length()));
             });
             g_person = new Person();
             g_person->pad = OpenVirtualPad("arena walkthrough pad");
@@ -1165,16 +1163,12 @@ TEST_F(ArenaWalkthroughRun, DISABLED_APersonPlaysTheArenaThroughByKeysAndPad)
         },
         900);
     ASSERT_EQ(r.exitCode, 0) << ReadFile(out) << OutputTail(r);
-    std::vector<std::string> lines = LinesWithoutPixels(ReadFile(out));
-    if (!kGrenadeKillChecked)
-        for (std::string& line : lines)
-            if (line.rfind("MISSED:", 0) == 0 || line.rfind("KILLED a soldier with a grenade", 0) == 0) line = kGrenadeUnchecked;
-    EXPECT_EQ(lines,
+    EXPECT_EQ(LinesWithoutPixels(ReadFile(out)),
               (std::vector<std::string>{"START the player at 0 -30", "SQUAD of 3 after the player",
                                         "SOLDIERS take cover at graph nodes, and hit the player",
-                                        "KILLED a soldier with the rifle", "CRATE broken into planks",
+                                        "KILLED a soldier with the rifle: it falls as a ragdoll", "CRATE broken into planks",
                                         "KILLED the annihilator", "LEVER pulled by the use key, DOOR open", "THROUGH the door, AUTOSAVE written",
-                                        "GRENADES taken from the box", kGrenadeKillChecked ? kGrenadeKill : kGrenadeUnchecked,
+                                        "GRENADES taken from the box", kGrenadeKill,
                                         "HURT by the hurt trigger", "HEALED by the health kit",
                                         "COLOSSUS hurts the player (its enemy: the player)",
                                         "DIED: the death screen 'You died'", "LOADED the autosave: the player by the door yes",
