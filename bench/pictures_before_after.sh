@@ -69,6 +69,13 @@ for ((i = 0; i < ${#scenes[@]}; i += 2)); do
     ""|*[!A-Za-z0-9_-]*|title|board|fight) echo "$0: a scene's name is letters, digits, - and _ (not title, board or fight): ${scenes[i]}" >&2; exit 2 ;;
   esac
 done
+# The game's command line groups a text by one kind of quote, and the
+# script's own lines hold double quotes: a scene's lines cannot hold single.
+for ((i = 1; i < ${#scenes[@]}; i += 2)); do
+  case "${scenes[i]}" in
+    *"'"*) echo "$0: a scene's console lines take double quotes only: ${scenes[i]}" >&2; exit 2 ;;
+  esac
+done
 for b in "$old" "$new"; do
   [ -x "$b/bin/vk2chess" ] || { echo "$0: $b/bin/vk2chess is not there" >&2; exit 2; }
   [ -f "$b/bin/datasources.txt" ] || { echo "$0: $b/bin/datasources.txt is not there" >&2; exit 2; }
