@@ -2,10 +2,9 @@
 // context of the game's size and attributes that, each frame, clears a
 // texture of the window's size, draws it into the window by texel fetch with
 // its rows turned (as the game's present does) and swaps. It prints the
-// frame rate from the second second on. Not part of the build:
+// frame rate from the second second on. Built with the benchmarks:
 //
-//   g++ -O2 -std=c++20 bench/present_floor.cpp -o /tmp/present_floor $(sdl2-config --cflags --libs) -lGL
-//   DISPLAY=:99 SDL_VIDEODRIVER=x11 /tmp/present_floor [--seconds 8] [--clear-only] [--blit]
+//   DISPLAY=:99 SDL_VIDEODRIVER=x11 build/bench/present_floor [--seconds 8] [--clear-only] [--blit]
 //
 // --clear-only clears the window and swaps (no texture); --blit copies the
 // texture with a flipped glBlitFramebuffer instead of the draw.

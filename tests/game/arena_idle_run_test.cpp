@@ -1,10 +1,10 @@
 // A person who starts the arena and stands idle at the start spot, looking
-// around, is left alone by the colossus: for 60 s of game time it stays out
-// of the fight in the yard's east, never nearer than its trigger's edge, and
-// the level does not start again, with no error logged. The other monsters
-// of the yard hunt the player as they do (the annihilator's bolts find it
-// in seconds), so the player is made undying; the report tells each loss of
-// health with where the yard's monsters stood.
+// around, lives: for 60 s of game time the colossus stays out of the fight
+// in the yard's east, never nearer than its trigger's edge, the annihilator
+// waits for the squad's trigger (awake from the start its bolts killed the
+// player in 5 s), the player does not die and the level does not start
+// again, with no error logged. The report tells each loss of health with
+// where the yard's monsters stood.
 //
 // The colossus waits hidden out of the fight until the player steps into its
 // trigger, which wakes it with the player for its enemy; a game saved then
@@ -44,7 +44,6 @@ std::vector<RunStep> IdleSteps() {
                          ai::GameLogic* logic = ai::GetGameLogic();
                          if (!logic || !logic->levelRunning || !ai::PlayerCharacter::s_player) return false;
                          w->player = ai::PlayerCharacter::s_player;
-                         w->player->undying = true;
                          w->since = GameClock::gameTime;
                          w->lowest = w->player->GetHealth();
                          const Vec3 p = w->player->GetPos();
@@ -81,7 +80,7 @@ std::vector<RunStep> IdleSteps() {
                          if (!gone && t < 60.0f) return false;
                          Reportf("PIX after %.1f s lowest health %.0f colossus nearest %.1f", double(t),
                                  double(w->lowest), double(w->colossusNearest));
-                         if (gone) Reportf("the player is gone");
+                         if (gone) Reportf("the player died or is gone");
                          else if (w->colossusWoke || w->colossusNearest < 20.0f)
                              Reportf("the colossus woke or came near: %.1f units", double(w->colossusNearest));
                          else Reportf("the colossus leaves the player alone for 60 s");
@@ -151,7 +150,7 @@ std::vector<RunStep> TriggerSteps() {
 
 using ArenaIdle = ArenaRunTest;
 
-TEST_F(ArenaIdle, TheColossusLeavesAPlayerIdleAtTheStartAlone) {
+TEST_F(ArenaIdle, APlayerIdleAtTheStartLivesAndTheColossusLeavesItAlone) {
     const std::string out = (root / "arena_idle.txt").string();
     ChildResult r = Run(FixedStepLevelArgs(Sources(), "arena"), [out]() {
         SeedOnFirstTick(85);

@@ -47,6 +47,7 @@ struct Kind {
     bool ragdoll;      // whether it falls as a ragdoll
     float reach = 0;   // how far before it the player stands to be attacked (0: by its def's reach)
     bool blast = false;  // only an explosion finishes it once bullets have brought it down
+    Vec3 trigger{};      // the level's trigger that wakes it, stepped through first (none: awake from the start)
 };
 
 // The yard lies south of z = 10, the building's three rooms north of it
@@ -73,8 +74,9 @@ const Kind kKinds[] = {
     {"terminator", {-3, 0.05f, 14}, {-12, 0.05f, -4}, false, 0, true},
     // Out of its sight it comes over the graph. Its ram only throws the
     // player aside: it hurts with its bolt, so the player stands a dozen
-    // units before it, beyond the reach at which it flees or stamps.
-    {"annihilator", {-24, 0.05f, -8}, {35, 0.05f, -40}, false, 12.0f},
+    // units before it, beyond the reach at which it flees or stamps. It
+    // waits for the squad's trigger.
+    {"annihilator", {-24, 0.05f, -8}, {35, 0.05f, -40}, false, 12.0f, false, {-12, 0.05f, -14}},
 };
 // Left out, for what their runs showed:
 // - soldier1: behind the barrier by the building it takes cover and does
@@ -91,6 +93,7 @@ struct Watch {
     int ragdollsBefore = 0;
     ai::EntityHandle ragdoll = ai::kNoEntity;
     float ragdollTop = 0.0f;
+    int inTrigger = 0;       // ticks the player has stood in the kind's trigger
     Vec3 front, behind;      // where the player stands up to it
     std::vector<int> nodes;  // the graph nodes of its routes
 };
@@ -159,6 +162,12 @@ std::vector<RunStep> KindSteps(const Kind& k) {
     steps.push_back({"wakes", 600, [k] {
                          ai::BaseMonster* m = ArenaMonster(k.name);
                          if (!m) return Reportf("%s gone", k.name), true;
+                         // Through its trigger first, a few ticks.
+                         if ((k.trigger.x != 0.0f || k.trigger.z != 0.0f) && g_watch.inTrigger < 5) {
+                             PutPlayer(k.trigger);
+                             ++g_watch.inTrigger;
+                             return false;
+                         }
                          if (g_watch.since == 0.0f) g_watch.since = GameClock::gameTime;
                          PutPlayer(k.seen);
                          const bool woke = m->GetEnemy() == ai::PlayerCharacter::s_player;

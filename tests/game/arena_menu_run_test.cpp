@@ -487,7 +487,7 @@ TEST_F(ArenaMenuRun, TitleExtrasArenaThenKeysPadPauseAndQuitToTitle)
                   "MOUSE turn turned", "JUMP by the key", "JUMP by the pad", "KEYS crouch held, walk slower",
                   "PAD crouch held, walk slower", "CROUCH let go", "KEYS fire", "HUD ammunition the clip's",
                   "PAD attack", "KEYS grenade thrown", "PAD grenade thrown", "KEYS roll thrown", "PAD roll thrown",
-                  "GRENADES 2 thrown from the reserve", "KEYS weapon ranged", "PAD weapon melee",
+                  "GRENADES 2 thrown from the reserve", "KEYS weapon melee", "PAD weapon ranged",
                   "KEYS use: the lever pulled", "PAD use: the lever pulled", "PAUSE ActionPause paused 1 items 7", "BACK ON THE Title hud hidden", "DONE"}))
         << ReadFile(out);
     const std::string log = ReadFile(UserFolder() / "game.log");

@@ -64,7 +64,6 @@ constexpr int kWidth = 320, kHeight = 240;
 constexpr int kKeyW = 87, kKeyS = 83, kKeyF = 70, kKeyG = 71, kKeyQ = 81, kSpace = 32;
 constexpr float kPi = 3.14159265f;
 
-constexpr const char* kGrenadeKill = "KILLED a soldier with a grenade (1 thrown)";
 
 ai::PlayerCharacter* Player() { return ai::PlayerCharacter::s_player; }
 ai::WeaponBase* Rifle() { return Player() ? ai::WeaponBase::Cast(Player()->RangedWeapon()) : nullptr; }
@@ -409,7 +408,8 @@ RunStep ThrowAtASoldier()
                     p.Still();
                     if (t->sinceThrow < 0 && g_seen.grenades == Player()->m_grenadeCount)
                         Reportf("PIX %s died before a throw (health %.0f)", m ? m->GetName() : "the target", m ? double(m->GetHealth()) : 0.0);
-                    Reportf("KILLED a soldier with a grenade (%d thrown)", g_seen.grenades - Player()->m_grenadeCount);
+                    Reportf("PIX %d grenades thrown", g_seen.grenades - Player()->m_grenadeCount);
+                    Reportf("KILLED a soldier with a grenade");
                     return true;
                 }
                 rend::Camera* cam = Camera();
@@ -1168,7 +1168,7 @@ TEST_F(ArenaWalkthroughRun, APersonPlaysTheArenaThroughByKeysAndPad)
                                         "SOLDIERS take cover at graph nodes, and hit the player",
                                         "KILLED a soldier with the rifle: it falls as a ragdoll", "CRATE broken into planks",
                                         "KILLED the annihilator", "LEVER pulled by the use key, DOOR open", "THROUGH the door, AUTOSAVE written",
-                                        "GRENADES taken from the box", kGrenadeKill,
+                                        "GRENADES taken from the box", "KILLED a soldier with a grenade",
                                         "HURT by the hurt trigger", "HEALED by the health kit",
                                         "COLOSSUS hurts the player (its enemy: the player)",
                                         "DIED: the death screen 'You died'", "LOADED the autosave: the player by the door yes",

@@ -136,6 +136,10 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
               MonsterKeys(false, "squad1") + " do_patrol=\"0\" hold_position=\"0\" num_grenades=\"2\"");
         wake.push_back({name, "SetEnemy", "Player", 1});
     }
+    // The annihilator (below) waits for the same trigger: awake from the
+    // start, its bolts killed a player standing at the start in 5 s.
+    wake.push_back({"annihilator", "ActivateMonster", "", 1});
+    wake.push_back({"annihilator", "SetEnemy", "Player", 1});
     s.Add("squad_trigger", "Location", {0, 1.5f, -14}, std::string("box_dimensions=\"40 3 4\" ") + kTriggerKeys,
           {{"m_enterEvent", wake}});
     // The sentry gun's origin is its gun's pivot, 1.15 above its tripod's feet.
@@ -150,7 +154,7 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
     s.Add("colossus", "Colossus", {30, 0.05f, -28}, MonsterKeys(true));
     s.Add("colossus_trigger", "Location", {26, 1.5f, -28}, std::string("box_dimensions=\"24 3 24\" ") + kTriggerKeys,
           {{"m_enterEvent", {{"colossus", "ActivateMonster", "", 1}, {"colossus", "SetEnemy", "Player", 1}}}});
-    s.Add("annihilator", "Annihilator", {-30, 0.05f, -8}, MonsterKeys(false));
+    s.Add("annihilator", "Annihilator", {-30, 0.05f, -8}, MonsterKeys(true));
     s.Add("disrupter", "Disrupter", {26, 0.05f, 2}, MonsterKeys(false));
     s.Add("kamikadze", "Kamikadze", {-26, 0.05f, -26}, MonsterKeys(false) + " hang=\"0\"");
     s.Add("sparg", "Sparg", {-20, 0.05f, -38}, MonsterKeys(false) + " spawn_invisible=\"0\"");
@@ -231,6 +235,12 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
     s.Add("exit_trigger", "Location", {16.8f, 1.5f, 16},
           std::string("box_dimensions=\"2 3 3\" ") + kTriggerKeys,
           {{"m_enterEvent", {{"exit_script", "Eval", "ArenaMission.LevelComplete()", 1}}}});
+    // The player takes up the rifle where the level starts: a trigger round
+    // the start spot runs the console's "give akm" once (a saved game keeps
+    // both the rifle and the spent trigger).
+    s.Add("give_rifle", "LogicConsoleCommand", {0, 0, -30});
+    s.Add("start_trigger", "Location", {0, 1.5f, -30}, std::string("box_dimensions=\"6 3 6\" ") + kTriggerKeys,
+          {{"m_enterEvent", {{"give_rifle", "ExecCommand", "give akm", 1}}}});
 
     s.xml += "  </EntityContainer>\n";
     // Groups 1 (the player) and 2 (the monsters) are hostile both ways

@@ -20,7 +20,7 @@ ActionHud.PLAYER = "Player"          -- the player character's entity name
 ActionHud.AUTOSAVE = "autosave"      -- the save folder of the level's autosaves
 ActionHud.MESSAGE_TIME = 2.5         -- seconds a news line shows
 
-local WIDTH, LINE, TOP = 560, 34, 10
+local WIDTH, LINE, TOP = 660, 34, 10
 local HEALTH_LAYER, ENERGY_LAYER, AMMO_LAYER, ENEMY_LAYER = 1, 2, 3, 4  -- after the frame
 local PANEL_HEIGHT = TOP * 2 + LINE * 4
 
