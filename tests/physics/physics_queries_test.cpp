@@ -204,6 +204,19 @@ struct CaseRandom {
     }
 };
 
+// An 8 by 8 landscape of cells of 2 with slopes (and ridges when asked),
+// placed at `at`; the field reads its heights from `samples` while it stands.
+PhysicsObject* TestLandscape(std::vector<float>& samples, const Matrix44& at, bool ridges)
+{
+    constexpr int kCells = 8;
+    samples.assign((kCells + 1) * (kCells + 1), 0.0f);
+    for (int z = 0; z <= kCells; ++z)
+        for (int x = 0; x <= kCells; ++x)
+            samples[z * (kCells + 1) + x] = (ridges ? 1.2f : 0.8f) * std::sin(0.9f * float(x)) * std::cos(0.7f * float(z)) +
+                                            (ridges && (x * 7 + z * 3) % 5 == 0 ? 0.8f : 0.0f);
+    return World::CreateHeightfield(kCells, kCells, 2.0f, 2.0f, samples.data(), 2.1f, at);
+}
+
 // The landscape's sphere sweeps take an exact sphere-triangle sweep; its
 // hits must be the ones Bullet's own convex cast finds on the same field:
 // falls onto slopes and ridges, runs into hillsides, grazing moves, moves
@@ -211,14 +224,8 @@ struct CaseRandom {
 // field placed off the origin with cells of 2.
 TEST_F(PhysicsQueryTest, SphereSweepsOnALandscapeMatchBulletsConvexCast)
 {
-    constexpr int kCells = 8;
-    std::vector<float> samples((kCells + 1) * (kCells + 1));
-    for (int z = 0; z <= kCells; ++z)
-        for (int x = 0; x <= kCells; ++x)
-            samples[z * (kCells + 1) + x] = 1.2f * std::sin(0.9f * float(x)) * std::cos(0.7f * float(z)) +
-                                            ((x * 7 + z * 3) % 5 == 0 ? 0.8f : 0.0f);
-    ASSERT_NE(World::CreateHeightfield(kCells, kCells, 2.0f, 2.0f, samples.data(), 2.1f, At(3.0f, 0.5f, -2.0f)),
-              nullptr);
+    std::vector<float> samples;
+    ASSERT_NE(TestLandscape(samples, At(3.0f, 0.5f, -2.0f), true), nullptr);
     CaseRandom next{12345};
     const SweepTally tally = CompareSweepsWithBullet(
         3000,
@@ -411,13 +418,8 @@ TEST_F(PhysicsQueryTest, SphereQueryByBoxesOrExactly)
 // into the way and the region was told to forget.
 TEST_F(PhysicsQueryTest, SweepsInARegionReportAsSweepsAlone)
 {
-    constexpr int kCells = 8;
-    std::vector<float> samples((kCells + 1) * (kCells + 1));
-    for (int z = 0; z <= kCells; ++z)
-        for (int x = 0; x <= kCells; ++x)
-            samples[z * (kCells + 1) + x] = 0.8f * std::sin(0.9f * float(x)) * std::cos(0.7f * float(z));
-    ASSERT_NE(World::CreateHeightfield(kCells, kCells, 2.0f, 2.0f, samples.data(), 2.1f, At(0.0f, -1.0f, 0.0f)),
-              nullptr);
+    std::vector<float> samples;
+    ASSERT_NE(TestLandscape(samples, At(0.0f, -1.0f, 0.0f), false), nullptr);
     AddComparisonBoxes();
     std::vector<PhysicsObject*> posts;
     for (int i = 0; i < 36; ++i) {
@@ -615,6 +617,13 @@ bool BoxesMeet(const PlacedBox& a, PlacedBox b, btScalar grow)
     return EdgesMeet(a, b) || EdgesMeet(b, a);
 }
 
+// A turn about a random axis that leans up.
+Quat RandomTurn(CaseRandom& next)
+{
+    return Quat::FromAxisAngle(Vec3(next(-1.0f, 1.0f), next(0.1f, 1.0f), next(-1.0f, 1.0f)).GetNormalized(),
+                               next(-3.0f, 3.0f));
+}
+
 // A box query's probe as Bullet's own contact test takes it.
 struct BulletBoxProbe {
     explicit BulletBoxProbe(const OrientedBox& box)
@@ -676,9 +685,7 @@ TEST_F(PhysicsQueryTest, BoxQueriesMatchTheBoxesAndBulletsContactTest)
         box.centre = Vec3(next(-5.0f, 7.0f), next(-3.5f, 3.0f), next(-1.0f, 7.0f));
         box.halfExtents = Vec3(next(0.05f, 2.0f), next(0.05f, 2.0f), next(0.05f, 2.0f));
         if (i % 3 != 0)
-            box.orientation =
-                Quat::FromAxisAngle(Vec3(next(-1.0f, 1.0f), next(0.1f, 1.0f), next(-1.0f, 1.0f)).GetNormalized(),
-                                    next(-3.0f, 3.0f));
+            box.orientation = RandomTurn(next);
         FoundList ours;
         World::QueryBox(ours, QueryKinds::kAll, box, ~0u);
 
@@ -723,14 +730,8 @@ TEST_F(PhysicsQueryTest, BoxQueriesMatchTheBoxesAndBulletsContactTest)
 // above, grazing, half sunk into and deep under slopes and ridges.
 TEST_F(PhysicsQueryTest, BoxQueriesOnALandscapeMatchBulletsContactTest)
 {
-    constexpr int kCells = 8;
-    std::vector<float> samples((kCells + 1) * (kCells + 1));
-    for (int z = 0; z <= kCells; ++z)
-        for (int x = 0; x <= kCells; ++x)
-            samples[z * (kCells + 1) + x] = 1.2f * std::sin(0.9f * float(x)) * std::cos(0.7f * float(z)) +
-                                            ((x * 7 + z * 3) % 5 == 0 ? 0.8f : 0.0f);
-    PhysicsObject* land =
-        World::CreateHeightfield(kCells, kCells, 2.0f, 2.0f, samples.data(), 2.1f, At(3.0f, 0.5f, -2.0f));
+    std::vector<float> samples;
+    PhysicsObject* land = TestLandscape(samples, At(3.0f, 0.5f, -2.0f), true);
     ASSERT_NE(land, nullptr);
     PhysicsDynamicsWorld* world = PhysicsWorld::GetBulletWorld();
     CaseRandom next{4242};
@@ -746,9 +747,7 @@ TEST_F(PhysicsQueryTest, BoxQueriesOnALandscapeMatchBulletsContactTest)
         const float off = i % 3 == 0 ? next(-2.0f, 2.0f) : next(-0.1f, 0.1f);
         box.centre.y = ground.point.y + box.halfExtents.y + off;
         if (i % 4 != 0)
-            box.orientation =
-                Quat::FromAxisAngle(Vec3(next(-1.0f, 1.0f), next(0.1f, 1.0f), next(-1.0f, 1.0f)).GetNormalized(),
-                                    next(-3.0f, 3.0f));
+            box.orientation = RandomTurn(next);
         FoundList ours;
         World::QueryBox(ours, QueryKinds::kAll, box, ~0u);
         BulletBoxProbe probe(box);
