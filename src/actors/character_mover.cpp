@@ -2,7 +2,6 @@
 // the level. The character is swept as the sphere of its hull's radius that
 // rests on its origin (the feet); what the sphere runs into it slides along.
 #include <cmath>
-#include <optional>
 
 #include "actors/base_character.h"
 #include "core/console/cvar_table.h"
@@ -99,15 +98,6 @@ void BaseCharacter::MoveCharacter(const Vec3& displacement, float dt) {
     const uint32_t mask = static_cast<uint32_t>(m_clipMask);
     MoverFilter filter(this);
     Reported bumped, steppedOn;
-    const float skin = cvars::char_skinWidth.GetFloat();
-    const Vec3 down{0.0f, -std::fmax(skin, kMinMove), 0.0f};
-    // Every sweep below stays within the move's length of the start, the
-    // probe the skin width under that: one broadphase walk serves them all
-    // (again after a callback, which may change the world).
-    const float reach = move.Length() + radius + -down.y + 0.1f;
-    std::optional<PhysicsWorld::SweepRegion> region;
-    if (PhysicsWorld::HasWorld() && std::isfinite(reach))
-        region.emplace(position + lift - Vec3{reach, reach, reach}, position + lift + Vec3{reach, reach, reach});
 
     // The slide passes: up to the first thing in the way, then along it.
     for (int pass = 0; pass < kSlidePasses; ++pass) {
@@ -131,15 +121,9 @@ void BaseCharacter::MoveCharacter(const Vec3& displacement, float dt) {
         // probe below), and a character there is stepped on.
         if (hit.entity) {
             if (normal.y < kWalkableNormalY) {
-                if (bumped.Add(hit.entity)) {
-                    OnBumpEntity(hit.entity, velocity);
-                    if (region) region->Forget();
-                }
+                if (bumped.Add(hit.entity)) OnBumpEntity(hit.entity, velocity);
             } else if (BaseCharacter* below = AsCharacter(hit.entity)) {
-                if (steppedOn.Add(below)) {
-                    below->OnSteppedOn(this);
-                    if (region) region->Forget();
-                }
+                if (steppedOn.Add(below)) below->OnSteppedOn(this);
             }
         }
         // Floors stop the fall, ceilings the rise; steeper ground keeps the
@@ -152,9 +136,10 @@ void BaseCharacter::MoveCharacter(const Vec3& displacement, float dt) {
     }
 
     // The ground probe: what lies within the skin width below the feet.
+    const float skin = cvars::char_skinWidth.GetFloat();
     SweepResult ground;
+    const Vec3 down{0.0f, -std::fmax(skin, kMinMove), 0.0f};
     SweepSphere(&filter, position + lift, radius, down, ground, mask, QueryKinds::kAll);
-    region.reset();
     const bool touching = ground.count > 0 && ground.fraction < 1.0f && IsFinite(ground.normal);
     const Vec3 groundNormal = touching ? ground.normal.GetNormalized() : Vec3{};
     if (touching && groundNormal.y >= kWalkableNormalY && m_verticalSpeed <= 0.0f && !rising) {

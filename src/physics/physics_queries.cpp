@@ -1,7 +1,6 @@
 // Ray, sweep and overlap queries. Every candidate passes the same filter on
 // object kind and collision group instead of Bullet's group words.
 #include <BulletCollision/BroadphaseCollision/btBroadphaseInterface.h>
-#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btConcaveShape.h>
@@ -11,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "physics/physics_object.h"
 #include "physics/physics_world.h"
@@ -833,53 +831,6 @@ struct RayCandidates : public AlongMove<btCollisionWorld::RayResultCallback> {
     btTransform m_toFrame;
 };
 
-// The broadphase leaves over a sweep region's box, in the order the tree
-// walk gives them; gathered at the region's first sweep.
-struct SweepRegionCache {
-    btVector3 low;
-    btVector3 high;
-    bool gathered = false;
-    std::vector<const btDbvtProxy*> leaves;
-};
-
-SweepRegionCache* g_sweepRegion = nullptr;
-
-struct LeafGatherer : public btBroadphaseAabbCallback {
-    explicit LeafGatherer(std::vector<const btDbvtProxy*>& leaves) : m_leaves(leaves) {}
-    bool process(const btBroadphaseProxy* proxy) override
-    {
-        m_leaves.push_back(static_cast<const btDbvtProxy*>(proxy));
-        return true;
-    }
-    std::vector<const btDbvtProxy*>& m_leaves;
-};
-
-// The broadphase's walk over a box, from the standing region's leaves when
-// the box lies within it: the leaves whose tree bounds meet the box, in the
-// tree's order, as the walk itself would give them.
-void WalkBox(PhysicsDynamicsWorld* world, const btVector3& low, const btVector3& high,
-             btBroadphaseAabbCallback& callback)
-{
-    SweepRegionCache* region = g_sweepRegion;
-    const bool within = region && low.x() >= region->low.x() && low.y() >= region->low.y() &&
-                        low.z() >= region->low.z() && high.x() <= region->high.x() &&
-                        high.y() <= region->high.y() && high.z() <= region->high.z();
-    if (!within) {
-        world->getBroadphase()->aabbTest(low, high, callback);
-        return;
-    }
-    if (!region->gathered) {
-        region->leaves.clear();
-        LeafGatherer gather(region->leaves);
-        world->getBroadphase()->aabbTest(region->low, region->high, gather);
-        region->gathered = true;
-    }
-    const btDbvtVolume bounds = btDbvtVolume::FromMM(low, high);
-    for (const btDbvtProxy* proxy : region->leaves)
-        if (proxy->leaf && Intersect(proxy->leaf->volume, bounds))
-            callback.process(proxy);
-}
-
 // The world's ray test over the candidates above.
 void CastRay(PhysicsDynamicsWorld* world, const btVector3& from, const btVector3& to,
              btCollisionWorld::RayResultCallback& result)
@@ -949,31 +900,10 @@ void PhysicsWorld::SweepSphereTest(const Vec3& start, const Vec3& displacement, 
         btVector3 low = from.getOrigin(), high = from.getOrigin();
         low.setMin(to.getOrigin());
         high.setMax(to.getOrigin());
-        WalkBox(world, low + boxMin, high + boxMax, candidates);
+        world->getBroadphase()->aabbTest(low + boxMin, high + boxMax, candidates);
         return;
     }
     world->getBroadphase()->rayTest(from.getOrigin(), to.getOrigin(), candidates, boxMin, boxMax);
-}
-
-PhysicsWorld::SweepRegion::SweepRegion(const Vec3& low, const Vec3& high)
-{
-    // Regions do not nest: an inner one stands alone until it ends.
-    static SweepRegionCache cache;
-    cache.low = ToBt(low);
-    cache.high = ToBt(high);
-    cache.gathered = false;
-    g_sweepRegion = &cache;
-}
-
-PhysicsWorld::SweepRegion::~SweepRegion()
-{
-    g_sweepRegion = nullptr;
-}
-
-void PhysicsWorld::SweepRegion::Forget()
-{
-    if (g_sweepRegion)
-        g_sweepRegion->gathered = false;
 }
 
 void PhysicsWorld::QuerySphere(const Vec3& centre, OverlapCallback& callback, float radius,

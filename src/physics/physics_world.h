@@ -122,19 +122,6 @@ public:
                            uint32_t kinds, uint32_t mask);
     static void SweepSphereTest(const Vec3& start, const Vec3& displacement, float radius,
                                 RayHitCallback& callback, uint32_t kinds, uint32_t mask);
-    // While one stands, the short sphere sweeps that lie within its box take
-    // their candidates from one broadphase walk over the box (made at the
-    // first such sweep) instead of a walk each; their results are the same.
-    // Nothing may be added, removed or moved in the world while it stands
-    // unless Forget() is called after it (the next sweep walks again).
-    class SweepRegion {
-    public:
-        SweepRegion(const Vec3& low, const Vec3& high);
-        ~SweepRegion();
-        SweepRegion(const SweepRegion&) = delete;
-        SweepRegion& operator=(const SweepRegion&) = delete;
-        void Forget();
-    };
     static void QuerySphere(const Vec3& centre, OverlapCallback& callback, float radius,
                             uint32_t kinds, uint32_t mask, bool exact);
     static void QueryBox(OverlapCallback& callback, uint32_t kinds, const OrientedBox& box,

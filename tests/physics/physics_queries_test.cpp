@@ -204,16 +204,16 @@ struct CaseRandom {
     }
 };
 
-// An 8 by 8 landscape of cells of 2 with slopes (and ridges when asked),
-// placed at `at`; the field reads its heights from `samples` while it stands.
-PhysicsObject* TestLandscape(std::vector<float>& samples, const Matrix44& at, bool ridges)
+// An 8 by 8 landscape of cells of 2 with slopes and ridges, placed at
+// `at`; the field reads its heights from `samples` while it stands.
+PhysicsObject* TestLandscape(std::vector<float>& samples, const Matrix44& at)
 {
     constexpr int kCells = 8;
     samples.assign((kCells + 1) * (kCells + 1), 0.0f);
     for (int z = 0; z <= kCells; ++z)
         for (int x = 0; x <= kCells; ++x)
-            samples[z * (kCells + 1) + x] = (ridges ? 1.2f : 0.8f) * std::sin(0.9f * float(x)) * std::cos(0.7f * float(z)) +
-                                            (ridges && (x * 7 + z * 3) % 5 == 0 ? 0.8f : 0.0f);
+            samples[z * (kCells + 1) + x] = 1.2f * std::sin(0.9f * float(x)) * std::cos(0.7f * float(z)) +
+                                            ((x * 7 + z * 3) % 5 == 0 ? 0.8f : 0.0f);
     return World::CreateHeightfield(kCells, kCells, 2.0f, 2.0f, samples.data(), 2.1f, at);
 }
 
@@ -225,7 +225,7 @@ PhysicsObject* TestLandscape(std::vector<float>& samples, const Matrix44& at, bo
 TEST_F(PhysicsQueryTest, SphereSweepsOnALandscapeMatchBulletsConvexCast)
 {
     std::vector<float> samples;
-    ASSERT_NE(TestLandscape(samples, At(3.0f, 0.5f, -2.0f), true), nullptr);
+    ASSERT_NE(TestLandscape(samples, At(3.0f, 0.5f, -2.0f)), nullptr);
     CaseRandom next{12345};
     const SweepTally tally = CompareSweepsWithBullet(
         3000,
@@ -408,99 +408,6 @@ TEST_F(PhysicsQueryTest, SphereQueryByBoxesOrExactly)
     ASSERT_EQ(both.found.size(), 2u);
     EXPECT_NE(both.found[0], both.found[1]);
     (void)crate;
-}
-
-// Short sphere sweeps inside a sweep region take their candidates from one
-// walk over the region: every sweep's reports (bodies, order, fractions,
-// points, normals) must be those of the sweep on its own, on a landscape
-// with boxes and a field of kinematic boxes with room in their leaves,
-// for sweeps inside the region, ones leaving it, and after a box moved
-// into the way and the region was told to forget.
-TEST_F(PhysicsQueryTest, SweepsInARegionReportAsSweepsAlone)
-{
-    std::vector<float> samples;
-    ASSERT_NE(TestLandscape(samples, At(0.0f, -1.0f, 0.0f), false), nullptr);
-    AddComparisonBoxes();
-    std::vector<PhysicsObject*> posts;
-    for (int i = 0; i < 36; ++i) {
-        PhysicsObject* post = DynamicBox(Vec3(-6.0f + 2.0f * float(i % 6), 0.5f, -6.0f + 2.0f * float(i / 6)),
-                                         Vec3(0.2f, 0.6f, 0.2f), 1);
-        ASSERT_NE(post, nullptr);
-        post->SetKinematic(true);
-        post->SetBroadphaseSlack(0.25f);
-        posts.push_back(post);
-    }
-    auto same = [](const std::vector<RayHit>& a, const std::vector<RayHit>& b) {
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (a[i].object != b[i].object || a[i].distance != b[i].distance || !(a[i].point == b[i].point) ||
-                !(a[i].normal == b[i].normal))
-                return false;
-        return true;
-    };
-    CaseRandom next{31337};
-    int hits = 0, fallbacks = 0;
-    for (int i = 0; i < 600; ++i) {
-        const Vec3 centre(next(-7.0f, 7.0f), next(-0.5f, 1.5f), next(-7.0f, 7.0f));
-        const float radius = next(0.2f, 0.6f);
-        const float reach = 0.3f + radius + 0.2f;
-        // A mover's passes: short moves from where the last one ended, the
-        // ground probe last; now and then one leaving the region (walked
-        // alone).
-        std::vector<std::pair<Vec3, Vec3>> sweeps;
-        Vec3 at = centre;
-        for (int pass = 0; pass < 4; ++pass) {
-            Vec3 move(next(-0.3f, 0.3f), next(-0.3f, 0.1f), next(-0.3f, 0.3f));
-            if (pass == 3)
-                move = Vec3(0.0f, -0.05f, 0.0f);
-            Vec3 from = at;
-            if (i % 9 == 0 && pass == 1) {
-                from = centre + Vec3(reach - radius, 0.0f, 0.0f);
-                move = Vec3(radius * 0.9f, 0.0f, 0.0f);
-                ++fallbacks;
-            }
-            sweeps.emplace_back(from, move);
-            at = at + move * 0.5f;
-        }
-        std::vector<std::vector<RayHit>> alone;
-        for (const auto& [from, move] : sweeps) {
-            HitList hitList;
-            World::SweepSphereTest(from, move, radius, hitList, QueryKinds::kAll, ~0u);
-            alone.push_back(hitList.hits);
-            hits += !hitList.hits.empty();
-        }
-        PhysicsWorld::SweepRegion region(centre - Vec3(reach, reach, reach), centre + Vec3(reach, reach, reach));
-        for (size_t k = 0; k < sweeps.size(); ++k) {
-            HitList inRegion;
-            World::SweepSphereTest(sweeps[k].first, sweeps[k].second, radius, inRegion, QueryKinds::kAll, ~0u);
-            EXPECT_TRUE(same(inRegion.hits, alone[k])) << i << " pass " << k;
-        }
-    }
-    EXPECT_GT(hits, 300);
-    EXPECT_GT(fallbacks, 50);
-
-    // A post moved into the way while a region stands: after Forget the
-    // sweep finds it, as the sweep alone does.
-    const Vec3 from(-5.0f, 0.5f, -3.0f);
-    const Vec3 move(0.25f, 0.0f, 0.0f);
-    std::vector<RayHit> inRegion;
-    {
-        PhysicsWorld::SweepRegion region(from - Vec3(1, 1, 1), from + Vec3(1, 1, 1));
-        HitList before;
-        World::SweepSphereTest(from, move, 0.3f, before, QueryKinds::kAll, ~0u);
-        for (const RayHit& hit : before.hits)
-            EXPECT_NE(hit.object, posts[0]);
-        posts[0]->Teleport(At(from.x + 0.6f, from.y, from.z));
-        region.Forget();
-        HitList after;
-        World::SweepSphereTest(from, move, 0.3f, after, QueryKinds::kAll, ~0u);
-        inRegion = after.hits;
-    }
-    HitList alone;
-    World::SweepSphereTest(from, move, 0.3f, alone, QueryKinds::kAll, ~0u);
-    EXPECT_TRUE(same(inRegion, alone.hits));
-    EXPECT_TRUE(std::any_of(alone.hits.begin(), alone.hits.end(), [&](const RayHit& h) { return h.object == posts[0]; }));
 }
 
 TEST_F(PhysicsQueryTest, ABodyWithBroadphaseSlackIsFoundAsWithout)
@@ -731,7 +638,7 @@ TEST_F(PhysicsQueryTest, BoxQueriesMatchTheBoxesAndBulletsContactTest)
 TEST_F(PhysicsQueryTest, BoxQueriesOnALandscapeMatchBulletsContactTest)
 {
     std::vector<float> samples;
-    PhysicsObject* land = TestLandscape(samples, At(3.0f, 0.5f, -2.0f), true);
+    PhysicsObject* land = TestLandscape(samples, At(3.0f, 0.5f, -2.0f));
     ASSERT_NE(land, nullptr);
     PhysicsDynamicsWorld* world = PhysicsWorld::GetBulletWorld();
     CaseRandom next{4242};
