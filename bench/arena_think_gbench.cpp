@@ -25,11 +25,15 @@
 //
 //   arena_think_gbench [Google Benchmark options]
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,6 +85,35 @@ vk2::bench::FrameSamples<Sample> g_samples;
 std::atomic<int> g_kind{-1};
 // False once the kind's monster is gone (dead or removed).
 std::atomic<bool> g_kindStands{true};
+
+// perf's control pipes ("VK2_THINK_PERF_CTL=ctl-fifo,ack-fifo", with
+// `perf record --control fifo:ctl-fifo,ack-fifo -D -1`): the samples are
+// taken only inside the timed thinks.
+class PerfControl {
+public:
+    PerfControl()
+    {
+        const char* spec = std::getenv("VK2_THINK_PERF_CTL");
+        const char* comma = spec ? std::strchr(spec, ',') : nullptr;
+        if (!comma) return;
+        const std::string ctl(spec, comma);
+        ctl_ = open(ctl.c_str(), O_WRONLY);
+        ack_ = open(comma + 1, O_RDONLY);
+    }
+    void Enable() { Send("enable\n"); }
+    void Disable() { Send("disable\n"); }
+
+private:
+    void Send(const char* command)
+    {
+        if (ctl_ < 0 || ack_ < 0) return;
+        if (write(ctl_, command, std::strlen(command)) < 0) return;
+        char ack[8];
+        if (read(ack_, ack, sizeof ack) < 0) return;
+    }
+    int ctl_ = -1;
+    int ack_ = -1;
+};
 
 vk2::ai::BaseMonster* Named(const char* name)
 {
@@ -166,11 +199,13 @@ public:
         // the frame's time comes off it.
         Sample s;
         if (m->GetThinkDelay() < 0.000001f && m->HasFlag(vk2::ai::EntityFlags::kUpdating)) {
+            perf.Enable();
             const double c0 = vk2::bench::ThreadCpuMicros();
             const Clock::time_point t0 = Clock::now();
             m->Think();
             s.micros = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
             s.cpuMicros = vk2::bench::ThreadCpuMicros() - c0;
+            perf.Disable();
             s.thought = true;
         }
         m->SetThinkDelay(std::max(m->GetThinkDelay(), 0.00001f));
@@ -199,6 +234,7 @@ private:
         vk2::AppendCommandText(line.c_str());
     }
 
+    PerfControl perf;
     bool started = false;
     int sinceSet = 0;
     int current = -1;

@@ -275,9 +275,72 @@ bool BoxesOverlap(const btTransform& a, const btVector3& halfA, const btTransfor
     return true;
 }
 
+// Whether a triangle (corners in the box's frame) and the box of half
+// extents `half` centred at the origin leave a gap along one of the box's
+// axes, the triangle's normal or an edge's cross product with an axis.
+bool TriangleApartFromBox(const btVector3* v, const btVector3& half)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        const btScalar low = std::min({v[0][axis], v[1][axis], v[2][axis]});
+        const btScalar high = std::max({v[0][axis], v[1][axis], v[2][axis]});
+        if (low > half[axis] || high < -half[axis])
+            return true;
+    }
+    const btVector3 edges[3] = {v[1] - v[0], v[2] - v[1], v[0] - v[2]};
+    auto apartAlong = [&](const btVector3& axis) {
+        const btScalar p0 = axis.dot(v[0]), p1 = axis.dot(v[1]), p2 = axis.dot(v[2]);
+        const btScalar r = half.x() * std::fabs(axis.x()) + half.y() * std::fabs(axis.y()) +
+                           half.z() * std::fabs(axis.z());
+        return std::min({p0, p1, p2}) > r || std::max({p0, p1, p2}) < -r;
+    };
+    if (apartAlong(edges[0].cross(edges[1])))
+        return true;
+    for (const btVector3& e : edges) {
+        if (apartAlong(btVector3(0, -e.z(), e.y())) || apartAlong(btVector3(e.z(), 0, -e.x())) ||
+            apartAlong(btVector3(-e.y(), e.x(), 0)))
+            return true;
+    }
+    return false;
+}
+
+// A box query against a heightfield's triangles, decided without Bullet's
+// per-triangle closest-points algorithm where the answer is clear. Bullet
+// finds the field when the box (its core rounded by its margin) comes
+// within the field's margin of a triangle: a triangle apart from the core
+// widened by both margins (and a little) cannot be found, one that meets
+// the core shrunk a little surely is. Between the two the field goes to
+// Bullet's own test.
+struct BoxAgainstFieldTriangles : public btTriangleCallback {
+    enum class Outcome { kApart, kTouching, kUndecided };
+
+    BoxAgainstFieldTriangles(const btTransform& fieldInBox, const btVector3& core, btScalar reach)
+        : m_fieldInBox(fieldInBox), m_sure(core - btVector3(kSlack, kSlack, kSlack)),
+          m_widened(core + btVector3(reach + kSlack, reach + kSlack, reach + kSlack))
+    {
+    }
+    void processTriangle(btVector3* triangle, int, int) override
+    {
+        if (m_outcome == Outcome::kTouching)
+            return;
+        const btVector3 v[3] = {m_fieldInBox * triangle[0], m_fieldInBox * triangle[1], m_fieldInBox * triangle[2]};
+        if (TriangleApartFromBox(v, m_widened))
+            return;
+        const bool flat = (v[1] - v[0]).cross(v[2] - v[0]).length2() <= SIMD_EPSILON;
+        if (!flat && m_sure.x() > 0 && m_sure.y() > 0 && m_sure.z() > 0 && !TriangleApartFromBox(v, m_sure))
+            m_outcome = Outcome::kTouching;
+        else
+            m_outcome = Outcome::kUndecided;
+    }
+    static constexpr btScalar kSlack = btScalar(0.001);
+    btTransform m_fieldInBox;
+    btVector3 m_sure;
+    btVector3 m_widened;
+    Outcome m_outcome = Outcome::kApart;
+};
+
 // The candidates of a box query, as Bullet's contact test visits them;
-// boxes take the exact overlap test above, every other shape Bullet's
-// contact algorithm.
+// boxes take the exact overlap test above, heightfields the triangle tests
+// above, every other shape Bullet's contact algorithm.
 struct BoxOverlapCandidates : public btBroadphaseAabbCallback {
     BoxOverlapCandidates(PhysicsDynamicsWorld* world, btCollisionObject* probe, const btVector3& half,
                          ExactOverlap& result)
@@ -290,6 +353,17 @@ struct BoxOverlapCandidates : public btBroadphaseAabbCallback {
         if (body == m_probe || !m_result.needsCollision(body->getBroadphaseHandle()))
             return true;
         const btCollisionShape* shape = body->getCollisionShape();
+        if (shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) {
+            const BoxAgainstFieldTriangles::Outcome outcome = AgainstField(body, shape);
+            if (outcome == BoxAgainstFieldTriangles::Outcome::kUndecided)
+                m_world->contactPairTest(m_probe, body, m_result);
+            else if (outcome == BoxAgainstFieldTriangles::Outcome::kTouching)
+                if (PhysicsObject* object = ObjectOf(body)) {
+                    m_result.m_last = body;
+                    m_result.m_callback.Report(object);
+                }
+            return true;
+        }
         if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) {
             m_world->contactPairTest(m_probe, body, m_result);
             return true;
@@ -301,6 +375,21 @@ struct BoxOverlapCandidates : public btBroadphaseAabbCallback {
                 m_result.m_callback.Report(object);
             }
         return true;
+    }
+    BoxAgainstFieldTriangles::Outcome AgainstField(const btCollisionObject* body, const btCollisionShape* shape)
+    {
+        const btBoxShape* box = static_cast<const btBoxShape*>(m_probe->getCollisionShape());
+        const btConcaveShape* field = static_cast<const btConcaveShape*>(shape);
+        const btScalar reach = box->getMargin() + field->getMargin();
+        const btTransform fieldInBox = m_probe->getWorldTransform().inverseTimes(body->getWorldTransform());
+        BoxAgainstFieldTriangles triangles(fieldInBox, box->getHalfExtentsWithoutMargin(), reach);
+        // The triangles under the box widened by the reach, in the field's frame.
+        btVector3 low, high;
+        const btVector3 grow(reach + btScalar(0.01), reach + btScalar(0.01), reach + btScalar(0.01));
+        btBoxShape wide(m_half + grow);
+        wide.getAabb(fieldInBox.inverse(), low, high);
+        field->processAllTriangles(&triangles, low, high);
+        return triangles.m_outcome;
     }
     PhysicsDynamicsWorld* m_world;
     btCollisionObject* m_probe;

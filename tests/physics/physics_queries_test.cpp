@@ -204,6 +204,19 @@ struct CaseRandom {
     }
 };
 
+// An 8 by 8 landscape of cells of 2 with slopes and ridges, placed at
+// `at`; the field reads its heights from `samples` while it stands.
+PhysicsObject* TestLandscape(std::vector<float>& samples, const Matrix44& at)
+{
+    constexpr int kCells = 8;
+    samples.assign((kCells + 1) * (kCells + 1), 0.0f);
+    for (int z = 0; z <= kCells; ++z)
+        for (int x = 0; x <= kCells; ++x)
+            samples[z * (kCells + 1) + x] = 1.2f * std::sin(0.9f * float(x)) * std::cos(0.7f * float(z)) +
+                                            ((x * 7 + z * 3) % 5 == 0 ? 0.8f : 0.0f);
+    return World::CreateHeightfield(kCells, kCells, 2.0f, 2.0f, samples.data(), 2.1f, at);
+}
+
 // The landscape's sphere sweeps take an exact sphere-triangle sweep; its
 // hits must be the ones Bullet's own convex cast finds on the same field:
 // falls onto slopes and ridges, runs into hillsides, grazing moves, moves
@@ -211,14 +224,8 @@ struct CaseRandom {
 // field placed off the origin with cells of 2.
 TEST_F(PhysicsQueryTest, SphereSweepsOnALandscapeMatchBulletsConvexCast)
 {
-    constexpr int kCells = 8;
-    std::vector<float> samples((kCells + 1) * (kCells + 1));
-    for (int z = 0; z <= kCells; ++z)
-        for (int x = 0; x <= kCells; ++x)
-            samples[z * (kCells + 1) + x] = 1.2f * std::sin(0.9f * float(x)) * std::cos(0.7f * float(z)) +
-                                            ((x * 7 + z * 3) % 5 == 0 ? 0.8f : 0.0f);
-    ASSERT_NE(World::CreateHeightfield(kCells, kCells, 2.0f, 2.0f, samples.data(), 2.1f, At(3.0f, 0.5f, -2.0f)),
-              nullptr);
+    std::vector<float> samples;
+    ASSERT_NE(TestLandscape(samples, At(3.0f, 0.5f, -2.0f)), nullptr);
     CaseRandom next{12345};
     const SweepTally tally = CompareSweepsWithBullet(
         3000,
@@ -517,6 +524,51 @@ bool BoxesMeet(const PlacedBox& a, PlacedBox b, btScalar grow)
     return EdgesMeet(a, b) || EdgesMeet(b, a);
 }
 
+// A turn about a random axis that leans up.
+Quat RandomTurn(CaseRandom& next)
+{
+    return Quat::FromAxisAngle(Vec3(next(-1.0f, 1.0f), next(0.1f, 1.0f), next(-1.0f, 1.0f)).GetNormalized(),
+                               next(-3.0f, 3.0f));
+}
+
+// A box query's probe as Bullet's own contact test takes it.
+struct BulletBoxProbe {
+    explicit BulletBoxProbe(const OrientedBox& box)
+        : shape(btVector3(box.halfExtents.x, box.halfExtents.y, box.halfExtents.z))
+    {
+        body.setCollisionShape(&shape);
+        const Quat& q = box.orientation;
+        body.setWorldTransform(
+            btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(box.centre.x, box.centre.y, box.centre.z)));
+    }
+    btBoxShape shape;
+    btCollisionObject body;
+};
+
+// What Bullet's contact test finds touching the probe (contacts at or
+// under no distance), each once.
+struct BulletTouches : btCollisionWorld::ContactResultCallback {
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper* b, int, int) override
+    {
+        const btCollisionObject* other =
+            a->getCollisionObject() == probe ? b->getCollisionObject() : a->getCollisionObject();
+        if (point.getDistance() <= 0 && (found.empty() || found.back() != other))
+            found.push_back(other);
+        return 0;
+    }
+    const btCollisionObject* probe = nullptr;
+    std::vector<const btCollisionObject*> found;
+};
+
+BulletTouches BulletContactTest(PhysicsDynamicsWorld* world, btCollisionObject& probe)
+{
+    BulletTouches touches;
+    touches.probe = &probe;
+    world->contactTest(&probe, touches);
+    return touches;
+}
+
 // Box queries take an exact overlap test against boxes: what they find
 // must be what the boxes' edges show (boxes within 0.001 of touching may
 // go either way), and what Bullet's contact test finds but for a few
@@ -540,35 +592,15 @@ TEST_F(PhysicsQueryTest, BoxQueriesMatchTheBoxesAndBulletsContactTest)
         box.centre = Vec3(next(-5.0f, 7.0f), next(-3.5f, 3.0f), next(-1.0f, 7.0f));
         box.halfExtents = Vec3(next(0.05f, 2.0f), next(0.05f, 2.0f), next(0.05f, 2.0f));
         if (i % 3 != 0)
-            box.orientation =
-                Quat::FromAxisAngle(Vec3(next(-1.0f, 1.0f), next(0.1f, 1.0f), next(-1.0f, 1.0f)).GetNormalized(),
-                                    next(-3.0f, 3.0f));
+            box.orientation = RandomTurn(next);
         FoundList ours;
         World::QueryBox(ours, QueryKinds::kAll, box, ~0u);
 
-        btBoxShape shape(btVector3(box.halfExtents.x, box.halfExtents.y, box.halfExtents.z));
-        btCollisionObject probe;
-        probe.setCollisionShape(&shape);
-        const Quat& q = box.orientation;
-        probe.setWorldTransform(
-            btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(box.centre.x, box.centre.y, box.centre.z)));
-        struct Touching : btCollisionWorld::ContactResultCallback {
-            btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* a, int, int,
-                                     const btCollisionObjectWrapper* b, int, int) override
-            {
-                const btCollisionObject* other = a->getCollisionObject() == probe ? b->getCollisionObject()
-                                                                                  : a->getCollisionObject();
-                if (point.getDistance() <= 0 && (found.empty() || found.back() != other))
-                    found.push_back(other);
-                return 0;
-            }
-            const btCollisionObject* probe = nullptr;
-            std::vector<const btCollisionObject*> found;
-        } bullet;
-        bullet.probe = &probe;
-        world->contactTest(&probe, bullet);
+        BulletBoxProbe probe(box);
+        const BulletTouches bullet = BulletContactTest(world, probe.body);
+        const btBoxShape& shape = probe.shape;
 
-        const PlacedBox probeBox{probe.getWorldTransform(), shape.getHalfExtentsWithMargin()};
+        const PlacedBox probeBox{probe.body.getWorldTransform(), shape.getHalfExtentsWithMargin()};
         for (int k = 0; k < world->getNumCollisionObjects(); ++k) {
             const btCollisionObject* body = world->getCollisionObjectArray()[k];
             PhysicsObject* object = static_cast<PhysicsObject*>(body->getUserPointer());
@@ -597,6 +629,45 @@ TEST_F(PhysicsQueryTest, BoxQueriesMatchTheBoxesAndBulletsContactTest)
     EXPECT_GT(empty, 500);
     EXPECT_GT(several, 60);
     EXPECT_LT(bulletMisses, 30);
+}
+
+// Box queries against a landscape decide most triangles themselves; what
+// they find must be what Bullet's contact test finds on the same field:
+// level and turned boxes of all sizes (some under the box shape's margin)
+// above, grazing, half sunk into and deep under slopes and ridges.
+TEST_F(PhysicsQueryTest, BoxQueriesOnALandscapeMatchBulletsContactTest)
+{
+    std::vector<float> samples;
+    PhysicsObject* land = TestLandscape(samples, At(3.0f, 0.5f, -2.0f));
+    ASSERT_NE(land, nullptr);
+    PhysicsDynamicsWorld* world = PhysicsWorld::GetBulletWorld();
+    CaseRandom next{4242};
+    int found = 0, missed = 0;
+    for (int i = 0; i < 4000; ++i) {
+        OrientedBox box;
+        box.centre = Vec3(next(-2.0f, 8.0f), 0.0f, next(-7.0f, 3.0f));
+        box.halfExtents = Vec3(next(0.02f, 1.5f), next(0.02f, 1.0f), next(0.02f, 1.5f));
+        // Near the ground under the centre: mostly within a few centimetres.
+        RayHit ground;
+        if (!World::RayTest(box.centre + Vec3(0, 10, 0), box.centre - Vec3(0, 10, 0), ground, QueryKinds::kAll, ~0u))
+            continue;
+        const float off = i % 3 == 0 ? next(-2.0f, 2.0f) : next(-0.1f, 0.1f);
+        box.centre.y = ground.point.y + box.halfExtents.y + off;
+        if (i % 4 != 0)
+            box.orientation = RandomTurn(next);
+        FoundList ours;
+        World::QueryBox(ours, QueryKinds::kAll, box, ~0u);
+        BulletBoxProbe probe(box);
+        const BulletTouches bullet = BulletContactTest(world, probe.body);
+        const bool ourFind = std::find(ours.found.begin(), ours.found.end(), land) != ours.found.end();
+        const bool bulletFind = std::find(bullet.found.begin(), bullet.found.end(), land->GetBody()) != bullet.found.end();
+        EXPECT_EQ(ourFind, bulletFind) << i;
+        EXPECT_LE(ours.found.size(), 1u) << i;
+        found += ourFind;
+        missed += !ourFind;
+    }
+    EXPECT_GT(found, 800);
+    EXPECT_GT(missed, 600);
 }
 
 TEST_F(PhysicsFactoryTest, CylinderAxes)
