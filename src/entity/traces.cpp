@@ -65,17 +65,17 @@ public:
     ClosestRay(const TraceFilter* f, float best) : filter(f) { result.distance = best; }
     bool Skips(const PhysicsObject* object) const override { return filter->IsIgnored(OwnerOf(object)); }
     void Report(const RayHit* hit) override {
+        if (filter->IsIgnored(OwnerOf(hit->object)) || !(hit->distance < result.distance)) return;
+        // The material only of a hit that is kept (a landscape's is looked
+        // up in its surface map, and a ray meets many of its triangles).
         const Converted c = Convert(*hit);
-        if (filter->IsIgnored(c.entity)) return;
-        if (hit->distance < result.distance) {
-            result.entity = c.entity;
-            result.object = hit->object;
-            result.material = c.material;
-            result.distance = hit->distance;
-            result.point = hit->point;
-            result.normal = hit->normal;
-            ++result.count;
-        }
+        result.entity = c.entity;
+        result.object = hit->object;
+        result.material = c.material;
+        result.distance = hit->distance;
+        result.point = hit->point;
+        result.normal = hit->normal;
+        ++result.count;
     }
     const TraceFilter* filter;
     TraceResult result;
@@ -102,12 +102,12 @@ public:
     explicit AllRay(TraceLineAllResult& r) : result(r) {}
     bool Skips(const PhysicsObject* object) const override { return result.filter->IsIgnored(OwnerOf(object)); }
     void Report(const RayHit* hit) override {
-        const Converted c = Convert(*hit);
-        if (result.filter->IsIgnored(c.entity)) return;
-        TraceResult* e = EntryFor<TraceLineAllResult, TraceResult>(result, c.entity, "'TraceLineAllFilter' overflow");
+        BaseEntity* entity = OwnerOf(hit->object);
+        if (result.filter->IsIgnored(entity)) return;
+        TraceResult* e = EntryFor<TraceLineAllResult, TraceResult>(result, entity, "'TraceLineAllFilter' overflow");
         if (!e || hit->distance >= e->distance) return;
         e->object = hit->object;
-        e->material = c.material;
+        e->material = Convert(*hit).material;
         e->distance = hit->distance;
         e->point = hit->point;
         e->normal = hit->normal;
@@ -145,12 +145,12 @@ public:
     AllSweep(SweepAllResult& r, float len) : result(r), length(len) {}
     bool Skips(const PhysicsObject* object) const override { return result.filter->IsIgnored(OwnerOf(object)); }
     void Report(const RayHit* hit) override {
-        const Converted c = Convert(*hit);
-        if (result.filter->IsIgnored(c.entity)) return;
-        SweepResult* e = EntryFor<SweepAllResult, SweepResult>(result, c.entity, "'ISweepAllFilter' overflow");
+        BaseEntity* entity = OwnerOf(hit->object);
+        if (result.filter->IsIgnored(entity)) return;
+        SweepResult* e = EntryFor<SweepAllResult, SweepResult>(result, entity, "'ISweepAllFilter' overflow");
         if (!e || hit->distance >= e->fraction) return;
         e->object = hit->object;
-        e->material = c.material;
+        e->material = Convert(*hit).material;
         e->fraction = hit->distance;
         e->distance = length * hit->distance;
         e->point = hit->point;
