@@ -93,10 +93,10 @@ class PerfControl {
 public:
     PerfControl()
     {
-        const char* spec = std::getenv("VK2_THINK_PERF_CTL");
-        const char* comma = spec ? std::strchr(spec, ',') : nullptr;
+        const char* pipes = std::getenv("VK2_THINK_PERF_CTL");
+        const char* comma = pipes ? std::strchr(pipes, ',') : nullptr;
         if (!comma) return;
-        const std::string ctl(spec, comma);
+        const std::string ctl(pipes, comma);
         ctl_ = open(ctl.c_str(), O_WRONLY);
         ack_ = open(comma + 1, O_RDONLY);
     }
