@@ -60,7 +60,6 @@
 namespace vk2::game_test {
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240;
 constexpr int kKeyW = 87, kKeyS = 83, kKeyF = 70, kKeyG = 71, kKeyQ = 81, kSpace = 32;
 constexpr float kPi = 3.14159265f;
 
@@ -1052,19 +1051,7 @@ std::vector<RunStep> WalkthroughSteps()
     };
 }
 
-class ArenaWalkthroughRun : public GameRunTest {
-protected:
-    void SetUp() override
-    {
-        GameRunTest::SetUp();
-#ifndef VK2_ARENA_DATA_DIR
-        GTEST_SKIP() << "the build wrote no arena";
-#else
-        UseBundledSettings(kWidth, kHeight);
-        MountArenaData(root);
-#endif
-    }
-};
+class ArenaWalkthroughRun : public ArenaRunTest {};
 
 // The run is the same run after run (two at once too).
 TEST_F(ArenaWalkthroughRun, APersonPlaysTheArenaThroughByKeysAndPad)
