@@ -64,8 +64,10 @@ std::string SceneXml(const Terrain& terrain, Random& r) {
 
     // --- Rules, the player, the filters.
     s.Add("level_rules", "LogicLevelRules", {0, 0, 0}, "zombie_respawn=\"0\"");
-    s.Add("player_start", "SpawnSpot", {0, 0, -30}, "spawn_dir=\"0\"");
-    s.Add("Player", "Player", {0, 0.05f, -30}, "Relationship=\"1\"");
+    // The player starts facing north, to the yard and the building (a half
+    // turn: entities without one face -z, the hills at the yard's edge).
+    s.Add("player_start", "SpawnSpot", {0, 0, -30}, "spawn_dir=\"0\"", {}, "0 1 0 0");
+    s.Add("Player", "Player", {0, 0.05f, -30}, "Relationship=\"1\"", {}, "0 1 0 0");
     // Further spawn spots: the yard's east and west, and room 1.
     s.Add("spawn_yard_east", "SpawnSpot", {24, 0, -30}, "spawn_dir=\"0\"");
     s.Add("spawn_yard_west", "SpawnSpot", {-24, 0, -30}, "spawn_dir=\"0\"");

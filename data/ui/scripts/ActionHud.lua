@@ -152,15 +152,23 @@ end
 -- (cam_charFixedPos) is kept aside while an action level plays. The camera
 -- takes its first look from the framing when its mode is entered, so the
 -- mode is entered a few frames on (the free camera meanwhile) with a
--- framing from behind and above, and the framing is cleared the frame
--- after.
+-- framing from behind the player (the way it faces) and above, and the
+-- framing is cleared the frame after.
 ActionHud.CAMERA_FRAMES = 2
-ActionHud.ENTRY_FRAMING = "0 15 20"
+ActionHud.ENTRY_BACK, ActionHud.ENTRY_UP = 20, 15
+function ActionHud.EntryFraming()
+    local p = ActionHud.Player()
+    local d = p and p.GetDir and p:GetDir()
+    if not d or d.x * d.x + d.z * d.z < 1e-6 then d = Vec3(0, 0, -1) end
+    local len = math.sqrt(d.x * d.x + d.z * d.z)
+    return string.format("%.3f %d %.3f", -d.x / len * ActionHud.ENTRY_BACK, ActionHud.ENTRY_UP,
+        -d.z / len * ActionHud.ENTRY_BACK)
+end
 function ActionHud.FollowCamera()
     if ActionHud.keptFraming == nil then
         ActionHud.keptFraming = GetCvarValue and GetCvarValue("cam_charFixedPos") or false
     end
-    SetCvarValue("cam_charFixedPos", ActionHud.ENTRY_FRAMING)
+    SetCvarValue("cam_charFixedPos", ActionHud.EntryFraming())
     SetCvarValue("cam_mode", 0)
     ActionHud.cameraIn = ActionHud.CAMERA_FRAMES
 end
