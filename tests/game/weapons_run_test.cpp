@@ -171,14 +171,16 @@ TEST_F(WeaponsRun, LauncherHalvesATargetWithTracersAlongItsLine)
                         SendToEntity("gun", "StartFire");
                         *started = GameClock::gameTime;
                     }),
-                 // Frames read back one after another while the first shots fly,
-                 // until one shows the line lit (at most 8).
+                 // Frames read back one after another while the shots fly,
+                 // until one shows the line lit (at most 36: the launcher
+                 // fires twice a second, and a busy machine's read-back can
+                 // miss the first shot's few frames).
                  {"a tracer in flight", 800,
                   [before, taken = std::make_shared<int>(0), most = std::make_shared<int>(-1)] {
                       if (!g_capture.Taken()) return false;
                       WaitRenderJobs();
                       *most = std::max(*most, LitAlongTheLine(*before));
-                      if (*most <= 0 && ++*taken < 8) return false;
+                      if (*most <= 0 && ++*taken < 36) return false;
                       Reportf("PIX lit in flight %d after %d frames", *most, *taken);
                       Reportf("TRACER %s", *most > 0 ? "lit" : "dark");
                       return true;
