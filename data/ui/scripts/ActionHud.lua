@@ -68,7 +68,9 @@ function ActionHud.TextPanel(name, x, y, width, height, textHeight)
 end
 ActionHud.Line = Line
 
-UI.ActionHudText = ActionHud.TextPanel("ActionHudText", 190, 150, 900, 64, 24)
+-- The news line below the status panel (which ends at 30 + PANEL_HEIGHT),
+-- clear of its last line.
+UI.ActionHudText = ActionHud.TextPanel("ActionHudText", 190, 40 + PANEL_HEIGHT, 900, 64, 24)
 UI.ActionBanner = ActionHud.TextPanel("ActionBanner", 290, 390, 700, 150, 44)
 
 local function Manager()
