@@ -13,7 +13,6 @@
 #include "app/clock/game_clock.h"
 #include "game_run.h"
 #include "level_run_helpers.h"
-#include "platform/random.h"
 #include "whole_game_helpers.h"
 
 namespace vk2::game_test {
@@ -36,19 +35,6 @@ inline RunStep WalkThroughTheSquadTrigger(const std::string& name)
                 Reportf("SQUAD of %d after the player", set);
                 return true;
             }};
-}
-
-// The engine seeds its generator from the clock as it starts, which is
-// after a run's `prepare`: a seed set there is lost, and runs started in
-// different seconds differ. This seeds it on the run's first tick instead.
-inline void SeedOnFirstTick(uint32_t seed)
-{
-    auto seeded = std::make_shared<bool>(false);
-    ListenToTicks([seeded, seed] {
-        if (*seeded) return;
-        plat::SeedRandom(seed);
-        *seeded = true;
-    });
 }
 
 // The generated arena's data folder mounted after the run's others.

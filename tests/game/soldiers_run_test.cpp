@@ -82,6 +82,10 @@ TEST_F(SoldiersRun, TheMaraudersFightResumesAfterALoad) {
     ChildResult r = Run(
         FixedStepLevelArgs(Sources(), "soldiers_run", "set npc_ignoreDormant 1; set ai_debugSentences 1; "),
         [out]() {
+            // The fight the same in every run (the engine seeds from the
+            // clock's second: in some seconds the squad killed the marauder
+            // before its first swing).
+            SeedOnFirstTick(1);
             StartSteps(
                 out,
                 {{"the level", 3000,
@@ -228,6 +232,10 @@ TEST_F(SoldiersRun, ASquadOfThreeKillsTheMarauderAndResumesAfterALoad) {
     ChildResult r = Run(
         FixedStepLevelArgs(Sources(), "squad_run", "set npc_ignoreDormant 1; set ai_debugSentences 1; "),
         [out]() {
+            // The fight the same in every run (the engine seeds from the
+            // clock's second: in some seconds the squad killed the marauder
+            // before its first swing).
+            SeedOnFirstTick(1);
             StartSteps(
                 out,
                 {{"the level", 3000,

@@ -27,6 +27,7 @@
 #include "entity/animated_entity.h"
 #include "game/game_app.h"
 #include "game/main_window.h"
+#include "platform/random.h"
 #include "platform/window/window.h"
 #include "render/camera/active_camera.h"
 #include "render/camera/camera.h"
@@ -116,6 +117,19 @@ inline int ListenToTicks(std::function<void()> onTick)
 {
     return ListenToBus([onTick = std::move(onTick)](const BusMessage& message) {
         if (message.id == kMsgTick) onTick();
+    });
+}
+
+// The engine seeds its generator from the clock as it starts, which is
+// after a run's `prepare`: a seed set there is lost, and runs started in
+// different seconds differ. This seeds it on the run's first tick instead.
+inline void SeedOnFirstTick(uint32_t seed)
+{
+    auto seeded = std::make_shared<bool>(false);
+    ListenToTicks([seeded, seed] {
+        if (*seeded) return;
+        plat::SeedRandom(seed);
+        *seeded = true;
     });
 }
 
