@@ -34,6 +34,7 @@
 # --step         the game's fixed step in seconds
 # --scene NAME LINES  a further scene on the board, LINES run after the waits
 set -u
+here=$(cd "$(dirname "$0")" && pwd)
 old="" new="" out="" old_data="" display="" threshold=8 waits=200 fight_waits=140 step=0.04 fight=1 self=0
 scenes=()
 usage() {
@@ -109,13 +110,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 if [ -n "$display" ]; then
-  Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    DISPLAY=":$display" xdotool getmouselocation >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  DISPLAY=":$display" xdotool getmouselocation >/dev/null 2>&1 ||
+  . "$here/xvfb_start.sh"
+  start_xvfb "$display" 1280x1024x24 "$scratch/xvfb.log" ||
     { echo "$0: Xvfb :$display did not start" >&2; exit 1; }
 fi
 

@@ -76,13 +76,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  DISPLAY=":$display" xdotool getmouselocation >/dev/null 2>&1 && break
-  sleep 0.1
-done
-if ! DISPLAY=":$display" xdotool getmouselocation >/dev/null 2>&1; then
+. "$here/xvfb_start.sh"
+if ! start_xvfb "$display" 1024x768x24 "$work/xvfb.log"; then
   echo "side_by_side_fps.sh: Xvfb :$display did not start" >&2
   exit 1
 fi
